@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+// Replaced by the resource-search tests.
+TEST(Prefs, Builds) { SUCCEED(); }
