@@ -1,16 +1,17 @@
 # qz_library(<name> [DEPS ...] [PRIVATE_DEPS ...]): one static library per folder,
-# built from every .cpp under the folder's src/ (platform layers) or the folder
+# built from every .cpp under the folder's src/ (platform layers, which
+# publish include/) or the folder
 # itself (library folders). Platform layers publish include/; library folders
 # are included from the tree root ("foundation/qzper.h").
 function(qz_library name)
   cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   else()
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
   add_library(${name} STATIC ${srcs})
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   else()
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
