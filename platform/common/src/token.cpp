@@ -228,28 +228,31 @@ constexpr std::uint32_t wordHash(std::string_view s) {
 
 class Tables {
  public:
-  Tables() {
+  constexpr Tables() {
     byIndex_.fill(nullptr);
     slots_.fill(-1);
     for (std::size_t i = 0; i < std::size(kRows); ++i) {
       const TokRow& r = kRows[i];
       byIndex_[tokIndex(r.tok)] = &r;
       if (!isWord(r.tok) || r.spelling.empty()) continue;
+      lengthLetters_[r.spelling.size()] |= letterBit(r.spelling[0]);
       std::uint32_t h = wordHash(r.spelling) & kMask;
       while (slots_[h] >= 0) h = (h + 1) & kMask;
       slots_[h] = static_cast<short>(i);
     }
   }
-  const TokRow* row(Tok t) const {
+  constexpr const TokRow* row(Tok t) const {
     std::uint32_t i = tokIndex(t);
     const TokRow* r = i < kIndexCount ? byIndex_[i] : nullptr;
     return r && r->tok == t ? r : nullptr;
   }
-  Tok at(std::uint32_t index) const {
+  constexpr Tok at(std::uint32_t index) const {
     return index < kIndexCount && byIndex_[index] ? byIndex_[index]->tok : Tok::None;
   }
-  Tok word(std::string_view text) const {
-    if (text.empty() || text.size() > kMaxWord) return Tok::None;
+  constexpr Tok word(std::string_view text) const {
+    // Most names fail here: no word has this length and first letter.
+    if (text.empty() || text.size() > kMaxWord || !(lengthLetters_[text.size()] & letterBit(text[0])))
+      return Tok::None;
     for (std::uint32_t h = wordHash(text) & kMask;; h = (h + 1) & kMask) {
       int s = slots_[h];
       if (s < 0) return Tok::None;
@@ -260,20 +263,26 @@ class Tables {
 
  private:
   static constexpr std::uint32_t kMask = 511;  // 512 slots, under a third full
-  static bool sameUpper(std::string_view upper, std::string_view text) {
+  static constexpr std::uint32_t letterBit(char c) {
+    unsigned char u = upperAscii(static_cast<unsigned char>(c));
+    return u >= 'A' && u <= 'Z' ? 1u << (u - 'A') : 0u;
+  }
+  static constexpr bool sameUpper(std::string_view upper, std::string_view text) {
     for (std::size_t i = 0; i < upper.size(); ++i)
       if (static_cast<unsigned char>(upper[i]) != upperAscii(static_cast<unsigned char>(text[i])))
         return false;
     return true;
   }
-  std::array<const TokRow*, kIndexCount> byIndex_;
-  std::array<short, kMask + 1> slots_;
+  std::array<const TokRow*, kIndexCount> byIndex_{};
+  std::array<short, kMask + 1> slots_{};
+  std::array<std::uint32_t, kMaxWord + 1> lengthLetters_{};
 };
 
-const Tables& tables() {
-  static const Tables t;
-  return t;
-}
+// Built by the compiler: no start-up work and no guard on each lookup.
+constexpr Tables kTables{};
+constexpr const Tables& tables() { return kTables; }
+
+static_assert(kTables.row(Tok::KwFunction) != nullptr && kTables.word("function") == Tok::KwFunction);
 
 }  // namespace
 
