@@ -93,7 +93,10 @@ std::string_view lexErrorText(LexError e) {
 Lexer::Lexer(std::string_view text, ScanOptions options) : text_(text), options_(options) {
   if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
     error_ = {LexError::BadCharacter, 0, 1, 1};
+    return;
   }
+  pos_ = std::min(options.from, text.size());
+  advanceOver(0, pos_);
 }
 
 Token Lexer::next() {

@@ -205,6 +205,26 @@ TEST(Lexer, PositionsOverTheWholeText) {
   }
 }
 
+TEST(Lexer, ScanFromAnOffsetKeepsWholeTextPositions) {
+  std::string_view text = "BEGIN\n  x := f(1);\nEND;";
+  auto ts = tokens(text, {.from = 10});  // at ":="
+  ASSERT_EQ(ts.size(), 8u);
+  EXPECT_EQ(ts[0].tok, Tok::Assign);
+  EXPECT_EQ(ts[0].offset, 10u);
+  EXPECT_EQ(ts[0].line, 2u);
+  EXPECT_EQ(ts[0].column, 5u);
+  EXPECT_EQ(ts[6].tok, Tok::KwEnd);
+  EXPECT_EQ(ts[6].line, 3u);
+  EXPECT_TRUE(tokens(text, {.from = 999}).empty());
+  // A copy of the scanner looks ahead without moving the original.
+  Lexer lx(text);
+  lx.next();
+  Lexer ahead = lx;
+  EXPECT_EQ(ahead.next().tok, Tok::Identifier);
+  EXPECT_EQ(ahead.next().tok, Tok::Assign);
+  EXPECT_EQ(lx.next().tok, Tok::Identifier);
+}
+
 TEST(Lexer, LayoutIsDeliveredOnRequest) {
   std::string_view text = "a  b\n-- c\n/* d */";
   EXPECT_EQ(codes(text), (V{Tok::Identifier, Tok::Identifier, Tok::LineComment, Tok::BlockComment}));

@@ -68,6 +68,9 @@ struct ScanOptions {
   // An open string or comment at the end is delivered (Token::open) and
   // reported by Lexer::carry() instead of failing the scan.
   bool openEnd = false;
+  // Byte offset where the scan starts; offsets, lines and columns still
+  // count from the start of the text. Past the end: nothing is scanned.
+  std::size_t from = 0;
 };
 
 struct Token {
@@ -88,6 +91,8 @@ struct ScanError {
   std::uint32_t column = 0;
 };
 
+// A small value over the text it scans (which must outlive it): copy it to
+// look ahead.
 class Lexer {
  public:
   // Texts of 4 GB or more are refused (status kCannotScan at offset 0).
