@@ -9,8 +9,8 @@
 //   bits 16-22  zero.
 //   bits 23-31  class flags.
 //     Words:     0x80000000 reserved in SQL, 0x40000000 other SQL word,
-//                0x10000000 Halvec block or statement word,
-//                0x08000000 other Halvec word, 0x02000000 name of a built-in
+//                0x10000000 reserved Halvec word, 0x08000000 other Halvec
+//                word, 0x02000000 name of a built-in
 //                function, 0x01000000 Java keyword.
 //     Non-words: 0x20000000 always; 0x04000000 token of Halvec and SQL text;
 //                0x00800000 token the Java scanning mode also produces.
@@ -144,7 +144,8 @@ enum class Tok : std::uint32_t {
   KwSavepoint = 0x4800023f,
   KwSelect = 0x90000240,
   KwSelf = 0x48000241,
-  JavaNameWord = 0x48000250,
+  JavaNameWord = 0x48000250,  // role codes without a spelling of ours:
+                               // never produced by the scanner
   KwSet = 0x90000263,
   KwShare = 0x80000264,
   KwSource = 0x40000278,
@@ -177,28 +178,29 @@ enum class Tok : std::uint32_t {
   Assign = 0x24000311,  // :=
   Asterisk = 0x24800312,  // *
   At = 0x24000313,  // @
-  Attribute = 0x24000314,
+  Attribute = 0x24000314,  // %name other than %TYPE and %ROWTYPE
   AttRowtype = 0x24000315,  // %ROWTYPE
   AttType = 0x24000316,  // %TYPE
-  ParamMarker = 0x24800317,
-  Blank = 0x24800318,
-  Newline = 0x24000319,
-  Bind = 0x2400031a,
+  ParamMarker = 0x24800317,  // role code (passed over after a parameter
+                             // name); never produced
+  Blank = 0x24800318,  // white space (in Java mode line ends too)
+  Newline = 0x24000319,  // one LF
+  Bind = 0x2400031a,  // host variable :name, :"Name", :1
   Comma = 0x2480031b,  // ,
-  BlockComment = 0x2480031c,
-  LineComment = 0x2400031d,
+  BlockComment = 0x2480031c,  // /* ... */
+  LineComment = 0x2400031d,  // -- to the line end (Java: //)
   Concat = 0x2400031e,  // ||
-  DecimalLit = 0x2480031f,
+  DecimalLit = 0x2480031f,  // 3.5 .5 5.
   DotDot = 0x24000320,  // ..
   Eq = 0x24800321,  // =
-  ExpLit = 0x24800322,
+  ExpLit = 0x24800322,  // 1.2E-3
   Power = 0x24000323,  // **
   Ge = 0x24000324,  // >=
   Gt = 0x24800325,  // >
-  Hint = 0x2400032a,
-  LineHint = 0x2400032b,
-  Identifier = 0x2480032c,
-  IntegerLit = 0x2480032d,
+  Hint = 0x2400032a,  // /*+ ... */
+  LineHint = 0x2400032b,  // --+ to the line end
+  Identifier = 0x2480032c,  // ordinary identifier
+  IntegerLit = 0x2480032d,  // 42
   LabelEnd = 0x2400032e,  // >>
   LabelStart = 0x2400032f,  // <<
   LBrace = 0x24800330,  // {
@@ -211,16 +213,16 @@ enum class Tok : std::uint32_t {
   NeBang = 0x2400033a,  // !=
   NeCaret = 0x2400033b,  // ^=
   NeTilde = 0x2400033c,  // ~=
-  Other = 0x2080033d,
+  Other = 0x2080033d,  // any other character of Java text
   Period = 0x24800340,  // .
   Plus = 0x24800341,  // +
-  QuotedName = 0x24000342,
+  QuotedName = 0x24000342,  // "Name", "" inside for a quote
   RBrace = 0x24800344,  // }
   RBracket = 0x20800345,  // ]
   RParen = 0x24800346,  // )
   Semicolon = 0x24800349,  // ;
   Slash = 0x2480034a,  // /
-  StringLit = 0x2480034b,
+  StringLit = 0x2480034b,  // 'it''s' (Java: "..." and '...')
 };
 
 inline constexpr std::uint32_t kTokIndexMask = 0x0000ffffu;
