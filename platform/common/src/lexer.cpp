@@ -86,13 +86,14 @@ std::string_view lexErrorText(LexError e) {
     case LexError::UnterminatedComment: return "block comment open at end of text";
     case LexError::BadHostVariable: return "host variable name expected after ':'";
     case LexError::BadAttribute: return "attribute name expected after '%'";
+    case LexError::TextTooLong: return "text too long to scan";
   }
   return "unknown error";
 }
 
 Lexer::Lexer(std::string_view text, ScanOptions options) : text_(text), options_(options) {
   if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
-    error_ = {LexError::BadCharacter, 0, 1, 1};
+    error_ = {LexError::TextTooLong, 0, 1, 1};
     return;
   }
   pos_ = std::min(options.from, text.size());

@@ -56,6 +56,7 @@ enum class LexError : std::uint8_t {
   UnterminatedComment,  // /* ... without */
   BadHostVariable,      // : not followed by a name or a number
   BadAttribute,         // % not followed by a word
+  TextTooLong,          // 4 GB or more: offsets would not fit
 };
 std::string_view lexErrorText(LexError e);
 
@@ -95,7 +96,7 @@ struct ScanError {
 // look ahead.
 class Lexer {
  public:
-  // Texts of 4 GB or more are refused (status kCannotScan at offset 0).
+  // Texts of 4 GB or more are refused (TextTooLong at offset 0).
   explicit Lexer(std::string_view text, ScanOptions options = {});
 
   // The next delivered token; Tok::None (at the end position) once the text
