@@ -7,7 +7,6 @@
 #include "common/regex.h"
 #include "common/search.h"
 #include "foundation/qzxsr.h"
-#include "foundation/qzxst.h"
 #include "nls/nls.h"
 
 namespace qz {
@@ -17,7 +16,8 @@ namespace qz {
 // searcher reads the run's text through `cursor`.
 struct qzxgs::Searcher {
   std::string pattern;
-  std::variant<std::monostate, std::unique_ptr<qzxsr>, common::LiteralSearcher, common::Regex> engine;
+  std::variant<std::monostate, std::unique_ptr<qzxsr>, common::LiteralSearcher, common::Regex>
+      engine;
   nls::Cursor cursor{std::string_view{}};
 };
 
@@ -78,7 +78,8 @@ common::MsgCode qzxgscxinit(common::Env& env, qzxgs& run) {
     s->engine = std::move(*re);
     run.compiled_ = true;
   } else if (nls::fixedWidth()) {
-    if (auto lit = common::LiteralSearcher::create(env, s->pattern, mode)) s->engine = std::move(*lit);
+    if (auto lit = common::LiteralSearcher::create(env, s->pattern, mode))
+      s->engine = std::move(*lit);
   } else {
     qzxgs::Searcher* self = s.get();
     auto reader = [self, &run](common::Env&) -> char32_t {
@@ -117,9 +118,10 @@ void qzxgs::handle(common::Env& env, std::size_t first, std::size_t firstBytes, 
       return;
     }
     if (replace) {
-      std::string result;
-      qzxstreplace(env, result, text_, first, end, replacement_);
-      text_ = std::move(result);
+      // The byte range of the match is known here, so the characters
+      // [first, end) are replaced in place rather than by re-walking the
+      // text from its start for every match.
+      text_.replace(firstBytes, endBytes - firstBytes, replacement_);
       end = first + nls::charCount(replacement_);
       endBytes = firstBytes + replacement_.size();
       changed_ = true;

@@ -14,7 +14,9 @@
 
 #include "common/msgcode.h"
 
-namespace common { class Env; }
+namespace common {
+class Env;
+}
 
 namespace qz {
 
@@ -33,8 +35,8 @@ using qzxgsnextfn = std::function<common::MsgCode(common::Env&, qzxgsobject& cur
 using qzxgsgettextfn = std::function<common::MsgCode(common::Env&, qzxgsobject, std::string& text)>;
 // Takes the text back after the object was searched; `changed` tells whether
 // any match was replaced.
-using qzxgsputtextfn = std::function<common::MsgCode(common::Env&, qzxgsobject,
-                                                     std::string_view text, bool changed)>;
+using qzxgsputtextfn =
+    std::function<common::MsgCode(common::Env&, qzxgsobject, std::string_view text, bool changed)>;
 // Decides about the match [first, end) of `text`: set `replace` to have it
 // replaced. `second` is a spare answer word, 0 on entry, not read by the run.
 using qzxgsmatchfn =

@@ -25,7 +25,8 @@ common::MsgCode qzxsrdestroy(common::Env&, std::unique_ptr<qzxsr>& searcher) {
 }
 
 common::MsgCode qzxsrs(common::Env&, qzxsr& searcher, const qzxsrdesc& desc) {
-  if (desc.mask & QZXSR_MATCH) searcher.match = desc.match ? desc.match : qzxsrmatchfn(qzxsrscmatch);
+  if (desc.mask & QZXSR_MATCH)
+    searcher.match = desc.match ? desc.match : qzxsrmatchfn(qzxsrscmatch);
   return 0;
 }
 

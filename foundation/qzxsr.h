@@ -10,7 +10,9 @@
 
 #include "common/msgcode.h"
 
-namespace common { class Env; }
+namespace common {
+class Env;
+}
 
 namespace qz {
 

@@ -1,3 +1,5 @@
+#include "foundation/qzxgs.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 
 #include "common/env.h"
 #include "common/search_codes.h"
-#include "foundation/qzxgs.h"
 
 namespace {
 
@@ -139,7 +140,11 @@ TEST(Qzxgs, LiteralModesCountCharactersAndFoldCase) {
   } cases[] = {
       {{"AB", "-", false, false}, "ab Ab AB", "- - -"},
       {{"AB", "-", false, true}, "ab Ab AB", "ab Ab -"},
-      {{"b", "xyz"}, "\xC3\xA9" "b\xE4\xB8\xAD" "b", "\xC3\xA9xyz\xE4\xB8\xADxyz"},
+      {{"b", "xyz"},
+       "\xC3\xA9"
+       "b\xE4\xB8\xAD"
+       "b",
+       "\xC3\xA9xyz\xE4\xB8\xADxyz"},
       {{"\xC3\x89", "E", false, false}, "\xC3\xA9t\xC3\xA9", "EtE"},
       {{"abc", "x"}, "ab", "ab"},
       {{"x", "y"}, "", ""},
@@ -147,7 +152,8 @@ TEST(Qzxgs, LiteralModesCountCharactersAndFoldCase) {
   for (const auto& c : cases) {
     common::Env env;
     Caller caller;
-    EXPECT_EQ(runOne(env, caller, c.options, c.text), c.expected) << c.options.pattern << " in " << c.text;
+    EXPECT_EQ(runOne(env, caller, c.options, c.text), c.expected)
+        << c.options.pattern << " in " << c.text;
   }
 }
 
@@ -166,7 +172,8 @@ TEST(Qzxgs, RegularExpressionsReplaceLikeLiterals) {
   for (const auto& c : cases) {
     common::Env env;
     Caller caller;
-    EXPECT_EQ(runOne(env, caller, c.options, c.text), c.expected) << c.options.pattern << " in " << c.text;
+    EXPECT_EQ(runOne(env, caller, c.options, c.text), c.expected)
+        << c.options.pattern << " in " << c.text;
   }
 }
 
@@ -190,7 +197,8 @@ TEST(Qzxgs, EmptyRegexMatchesAdvanceAndEnd) {
     Caller caller;
     caller.replaceAll = c.replace;
     std::size_t passes = 0;
-    EXPECT_EQ(runOne(env, caller, {c.pattern, "-", true}, c.text, &passes), c.expected) << c.pattern << " in " << c.text;
+    EXPECT_EQ(runOne(env, caller, {c.pattern, "-", true}, c.text, &passes), c.expected)
+        << c.pattern << " in " << c.text;
     EXPECT_EQ(caller.matches.size(), c.matches) << c.pattern << " in " << c.text;
     EXPECT_EQ(passes, c.matches + 1) << c.pattern;
   }
@@ -281,7 +289,7 @@ TEST(Qzxgs, ExecuteWithoutObjectsDoesNothing) {
   none.mask = qz::QZXGS_NEXTOBJECT;
   qz::qzxgsset(env, *run, none);
   caller.objects = {"a"};
-  EXPECT_EQ(qz::qzxgsexecute(env, *run, 0), 0u);  // no next-object callback
+  EXPECT_EQ(qz::qzxgsexecute(env, *run, 0), 0u);   // no next-object callback
   EXPECT_EQ(qz::qzxgs1execute(env, *run, 0), 0u);  // no current object
   EXPECT_EQ(caller.gets, 0);
 }

@@ -1,10 +1,11 @@
+#include "foundation/qzxsr.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "common/env.h"
-#include "foundation/qzxsr.h"
 #include "nls/nls.h"
 
 namespace {
@@ -73,7 +74,8 @@ TEST(Qzxsrsearch, ReportsNonOverlappingMatchesByCharacter) {
       {"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9", true, V{}},
       {"\xCE\xA3", "\xCF\x83", false, V{{0, 1}}},
   };
-  for (const auto& c : cases) EXPECT_EQ(search(c.pattern, c.text, c.matchCase), c.expected) << c.pattern << " in " << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(search(c.pattern, c.text, c.matchCase), c.expected) << c.pattern << " in " << c.text;
 }
 
 TEST(Qzxsrsearch, FoundAnsweringNonZeroStopsTheSearch) {
@@ -81,7 +83,9 @@ TEST(Qzxsrsearch, FoundAnsweringNonZeroStopsTheSearch) {
   TextReader reader("aaaa");
   auto s = qz::qzxsrcreate(env, "a", std::ref(reader));
   int calls = 0;
-  EXPECT_EQ(qz::qzxsrsearch(env, *s, [&](common::Env&, std::size_t, std::size_t) { return ++calls; }), 1u);
+  EXPECT_EQ(
+      qz::qzxsrsearch(env, *s, [&](common::Env&, std::size_t, std::size_t) { return ++calls; }),
+      1u);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(reader.reads, 1);  // nothing read beyond the match
 }

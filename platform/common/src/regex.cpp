@@ -27,12 +27,20 @@ struct CodeFree {
 struct DataFree {
   void operator()(pcre2_match_data* p) const { pcre2_match_data_free(p); }
 };
+struct ContextFree {
+  void operator()(pcre2_match_context* p) const { pcre2_match_context_free(p); }
+};
+struct StackFree {
+  void operator()(pcre2_jit_stack* p) const { pcre2_jit_stack_free(p); }
+};
 
 }  // namespace
 
 struct Regex::Impl {
   std::unique_ptr<pcre2_code, CodeFree> code;
   std::unique_ptr<pcre2_match_data, DataFree> data;
+  std::unique_ptr<pcre2_match_context, ContextFree> context;
+  std::unique_ptr<pcre2_jit_stack, StackFree> stack;
   CaseMode mode = CaseMode::exact;
 };
 
@@ -50,7 +58,10 @@ CaseMode Regex::mode() const { return impl_->mode; }
 
 std::optional<Regex> Regex::compile(Env& env, std::string_view pattern, CaseMode mode) {
   // Invalid UTF-8 in a searched text is tolerated (it never matches); the
-  // pattern itself must be well-formed.
+  // pattern itself must be well-formed. The compiled machine code handles
+  // such text without checking the whole subject on every search, which the
+  // interpreter would do (it stays the fallback where no machine code can be
+  // made).
   uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
   if (mode == CaseMode::blind) options |= PCRE2_CASELESS;
   int err = 0;
@@ -60,14 +71,20 @@ std::optional<Regex> Regex::compile(Env& env, std::string_view pattern, CaseMode
   impl->code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
                                  options, &err, &errOffset, nullptr));
   if (!impl->code) {
-    std::size_t at = nls::charCount(pattern.substr(0, std::min<std::size_t>(errOffset, pattern.size())));
+    std::size_t at =
+        nls::charCount(pattern.substr(0, std::min<std::size_t>(errOffset, pattern.size())));
     env.errors().push(searchcode::badPattern, {engineMessage(err), std::to_string(at)});
     return std::nullopt;
   }
   impl->data.reset(pcre2_match_data_create_from_pattern(impl->code.get(), nullptr));
-  if (!impl->data) {
+  impl->context.reset(pcre2_match_context_create(nullptr));
+  if (!impl->data || !impl->context) {
     env.errors().push(searchcode::noMemory);
     return std::nullopt;
+  }
+  if (pcre2_jit_compile(impl->code.get(), PCRE2_JIT_COMPLETE) == 0) {
+    impl->stack.reset(pcre2_jit_stack_create(32 * 1024, 1024 * 1024, nullptr));
+    if (impl->stack) pcre2_jit_stack_assign(impl->context.get(), nullptr, impl->stack.get());
   }
   return Regex(std::move(impl));
 }
@@ -76,7 +93,7 @@ RegexResult Regex::find(Env& env, std::string_view text, TextPos from, bool notE
   if (from.bytes > text.size()) return {};
   uint32_t options = notEmptyAtStart ? PCRE2_NOTEMPTY_ATSTART : 0;
   int rc = pcre2_match(impl_->code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
-                       from.bytes, options, impl_->data.get(), nullptr);
+                       from.bytes, options, impl_->data.get(), impl_->context.get());
   if (rc == PCRE2_ERROR_NOMATCH) return {};
   if (rc < 0) {
     if (rc == PCRE2_ERROR_NOMEMORY)

@@ -81,7 +81,8 @@ TEST(LiteralSearcher, EmptyPatternIsRefusedWithCode) {
 TEST(ReadAll, CollectsReaderCharactersUpToTheEnd) {
   std::u32string chars = U"a\u00e9\u4e2d";
   std::size_t i = 0;
-  std::string text = common::readAll([&]() -> char32_t { return i < chars.size() ? chars[i++] : 0; });
+  std::string text =
+      common::readAll([&]() -> char32_t { return i < chars.size() ? chars[i++] : 0; });
   EXPECT_EQ(text, "a\xC3\xA9\xE4\xB8\xAD");
 }
 

@@ -133,7 +133,10 @@ TEST(Regex, RunawayBacktrackingFailsWithCode) {
 TEST(Regex, MalformedTextIsSearchedAroundBadBytes) {
   common::Env env;
   // The bad byte counts as one character, as everywhere else in the system.
-  EXPECT_EQ(spans(env, "b", "a\xFF" "b"), (std::vector<Span>{{2, 3}}));
+  EXPECT_EQ(spans(env, "b",
+                  "a\xFF"
+                  "b"),
+            (std::vector<Span>{{2, 3}}));
 }
 
 TEST(Regex, FindAllStopsWhenAsked) {
