@@ -22,6 +22,10 @@ std::unique_ptr<File> File::open(Env& env, std::string_view name, Mode mode) {
   static constexpr MsgCode kCodes[] = {codes::kOpenRead, codes::kOpenWrite, codes::kOpenAppend};
   const auto m = static_cast<std::size_t>(mode);
   std::string path(name);
+  if (path.find('\0') != std::string::npos) {  // would name a different file
+    pushErrno(env, kCodes[m], name, EINVAL);
+    return nullptr;
+  }
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     pushErrno(env, kCodes[m], name, EISDIR);

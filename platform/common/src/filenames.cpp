@@ -21,6 +21,9 @@ MsgCode push(Env& env, MsgCode code, std::initializer_list<std::string_view> arg
   return code;
 }
 
+// A name with a NUL byte would reach the system as a shorter, different name.
+bool hasNul(std::string_view name) { return name.find('\0') != std::string_view::npos; }
+
 std::string directoryOf(std::string_view name) {
   auto slash = name.rfind('/');
   if (slash == std::string_view::npos) return ".";
@@ -52,15 +55,17 @@ bool writeAll(int fd, const char* data, std::size_t n) {
 
 bool exists(std::string_view name) {
   struct stat st {};
-  return !name.empty() && ::stat(std::string(name).c_str(), &st) == 0;
+  return !name.empty() && !hasNul(name) && ::stat(std::string(name).c_str(), &st) == 0;
 }
 
 bool isFile(std::string_view name) {
   struct stat st {};
-  return !name.empty() && ::stat(std::string(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return !name.empty() && !hasNul(name) && ::stat(std::string(name).c_str(), &st) == 0 &&
+         !S_ISDIR(st.st_mode);
 }
 
 MsgCode copyFile(Env& env, std::string_view from, std::string_view to) {
+  if (hasNul(from) || hasNul(to)) return push(env, codes::kCopy, {from, to, std::strerror(EINVAL)});
   const std::string src(from), dst(to);
   Fd in{::open(src.c_str(), O_RDONLY | O_CLOEXEC)};
   struct stat st {};
@@ -95,6 +100,8 @@ MsgCode copyFile(Env& env, std::string_view from, std::string_view to) {
 }
 
 MsgCode renameFile(Env& env, std::string_view from, std::string_view to) {
+  if (hasNul(from) || hasNul(to))
+    return push(env, codes::kRename, {from, to, std::strerror(EINVAL)});
   if (::rename(std::string(from).c_str(), std::string(to).c_str()) != 0) {
     if (errno == ENOENT && !exists(from)) return push(env, codes::kNoFile, {from});
     return push(env, codes::kRename, {from, to, std::strerror(errno)});
@@ -103,6 +110,7 @@ MsgCode renameFile(Env& env, std::string_view from, std::string_view to) {
 }
 
 MsgCode removeFile(Env& env, std::string_view name) {
+  if (hasNul(name)) return push(env, codes::kDelete, {name, std::strerror(EINVAL)});
   if (::unlink(std::string(name).c_str()) != 0) {
     if (errno == ENOENT) return push(env, codes::kNoFile, {name});
     return push(env, codes::kDelete, {name, std::strerror(errno)});
@@ -112,6 +120,10 @@ MsgCode removeFile(Env& env, std::string_view name) {
 
 std::optional<TempFile> makeTempFile(Env& env, std::string_view dir, std::string_view prefix,
                                      std::string_view extension) {
+  if (hasNul(dir) || hasNul(prefix) || hasNul(extension)) {
+    push(env, codes::kTempFile, {dir, std::strerror(EINVAL)});
+    return std::nullopt;
+  }
   std::string d(dir);
   if (d.empty()) d = core::getEnv("TMPDIR").value_or("");
   if (d.empty()) d = "/tmp";

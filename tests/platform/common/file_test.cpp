@@ -112,6 +112,18 @@ TEST_F(FileTest, OpenFailuresPushCodedErrorsNamingTheFile) {
   }
 }
 
+TEST_F(FileTest, NameWithNulByteIsRefusedNotShortened) {
+  write("a", "keep");
+  const std::string bad = path("a") + std::string("\0x", 2);
+  EXPECT_EQ(File::open(env, bad, File::Mode::Write), nullptr);
+  EXPECT_EQ(env.errors().last(), codes::kOpenWrite);
+  EXPECT_EQ(removeFile(env, bad), codes::kDelete);
+  EXPECT_EQ(renameFile(env, bad, path("b")), codes::kRename);
+  EXPECT_EQ(copyFile(env, path("b"), bad), codes::kCopy);
+  EXPECT_FALSE(exists(bad));
+  EXPECT_EQ(read("a"), "keep");
+}
+
 TEST_F(FileTest, CopyRenameDeleteExists) {
   write("src", "payload");
   ::chmod(path("src").c_str(), 0640);
