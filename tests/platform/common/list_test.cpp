@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "common/codes.h"
+#include "common/env.h"
 #include "common/list.h"
 
 using common::List;
@@ -29,6 +31,12 @@ TEST(List, InsertAtEndsAndIndexRemoveAndIdentity) {
   EXPECT_EQ(l.indexOf(&a), 2);
   EXPECT_EQ(l.indexOf(&other), -1);
   EXPECT_EQ(l.at(4), nullptr);
+  common::Env env;
+  EXPECT_EQ(l.get(env, 3), &b);
+  EXPECT_EQ(env.errors().count(), 0);
+  EXPECT_EQ(l.get(env, 4), nullptr);
+  EXPECT_EQ(env.errors().last(), common::codes::kListIndex);
+  EXPECT_EQ(env.errors().entry(-1)->args, (std::vector<std::string>{"4", "4"}));
   EXPECT_EQ(l.removeLast(), &b);
   EXPECT_EQ(l.removeItem(&c), 0);
   EXPECT_EQ(l.removeItem(&c), -1);

@@ -9,6 +9,10 @@
 
 namespace common {
 
+class Env;
+// Pushes cmnsv 12 (index, count) for a list position out of range.
+void pushListIndexError(Env& env, std::size_t index, std::size_t count);
+
 // Result of a binary search: whether an equal item was found, and its index
 // (the first equal one) or else the index where the key belongs.
 struct SearchPosition {
@@ -41,6 +45,12 @@ class List {
 
   // The item at index, or nullptr when out of range.
   T* at(std::size_t index) const { return index < items_.size() ? items_[index] : nullptr; }
+  // The item at index; out of range pushes cmnsv 12 and gives nullptr.
+  T* get(Env& env, std::size_t index) const {
+    if (index < items_.size()) return items_[index];
+    pushListIndexError(env, index, items_.size());
+    return nullptr;
+  }
   // Index of the first occurrence of the item, or -1.
   long indexOf(const T* item) const {
     for (std::size_t i = 0; i < items_.size(); ++i)
