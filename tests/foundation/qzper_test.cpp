@@ -275,13 +275,15 @@ TEST(UsResourceFile, EveryOwnMessageHasAUsableText) {
   const std::pair<const char*, std::vector<unsigned>> modules[] = {
       {"qzper", {1, 2}},          {"qzprf", {1, 2, 3, 4, 5, 6, 7, 8}}, {"sqzrf", {2, 3, 4, 5}},
       {"qzxst", {1, 2, 3, 4, 5, 6}}, {"qzxqu", {1}},                   {"qzxda", {1}},
-      {"qzxgs", {2, 4, 5}},
+      {"qzxgs", {2, 4, 5}},       {"sqzfi", {1}},
+      {"cmnsv", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+      {"cmnre", {1, 2, 3, 4}},
   };
   for (const auto& [module, numbers] : modules) {
     for (unsigned n : numbers) {
       std::string out;
       bool tooLong = false;
-      qz::qzperformat(env, cx, {msgcode(module, n), {"ARG"}}, out, 510, tooLong);
+      qz::qzperformat(env, cx, {msgcode(module, n), {"ARG1", "ARG2", "ARG3"}}, out, 510, tooLong);
       std::string own = nls::toUpper(module) + "-" + std::to_string(n) + ": ";
       EXPECT_TRUE(out.starts_with(own)) << out;
       EXPECT_GT(out.size(), own.size() + 10) << out;
