@@ -30,6 +30,11 @@ std::size_t fitChars(std::string_view text, std::size_t room) {
   return n;
 }
 
+// memcpy that accepts the null data of an empty view.
+void copyBytes(char* to, const char* from, std::size_t n) {
+  if (n) std::memcpy(to, from, n);
+}
+
 std::size_t decimal(std::int32_t v, char (&out)[12]) {
   auto r = std::to_chars(out, out + sizeof out, v);
   return static_cast<std::size_t>(r.ptr - out);
@@ -54,7 +59,7 @@ common::MsgCode qzxstprintf(common::Env& env, std::span<char> buf, std::string_v
         err = 4;
         break;
       }
-      std::memcpy(buf.data() + used, format.data() + p, n);
+      copyBytes(buf.data() + used, format.data() + p, n);
       used += n;
       p += n;
       continue;
@@ -96,7 +101,7 @@ common::MsgCode qzxstprintf(common::Env& env, std::span<char> buf, std::string_v
       if (!indexed) ++nextText;
       std::string_view t = texts[arg];
       std::size_t n = fitChars(t, limit - used);
-      std::memcpy(buf.data() + used, t.data(), n);
+      copyBytes(buf.data() + used, t.data(), n);
       used += n;
       if (n < t.size()) err = 4;
     } else if (d == 'd') {
@@ -112,7 +117,7 @@ common::MsgCode qzxstprintf(common::Env& env, std::span<char> buf, std::string_v
         err = 4;
         break;
       }
-      std::memcpy(buf.data() + used, digits, n);
+      copyBytes(buf.data() + used, digits, n);
       used += n;
     } else if (d == '%') {
       if (used + 1 >= limit) {
@@ -152,7 +157,7 @@ common::MsgCode qzxstappend(common::Env& env, qzxstcursor& cursor, std::string_v
   std::size_t len = cursor.buffer.size();
   std::size_t room = len > cursor.used + 2 ? len - cursor.used - 2 : 0;
   std::size_t n = fitChars(text, room);
-  std::memcpy(cursor.buffer.data() + cursor.used, text.data(), n);
+  copyBytes(cursor.buffer.data() + cursor.used, text.data(), n);
   cursor.used += n;
   return n < text.size() ? fail(env, 4) : 0;
 }
