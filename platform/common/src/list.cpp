@@ -1,0 +1,14 @@
+#include "common/list.h"
+
+#include <string>
+
+#include "common/codes.h"
+#include "common/env.h"
+
+namespace common {
+
+void pushListIndexError(Env& env, std::size_t index, std::size_t count) {
+  env.errors().push(codes::kListIndex, {std::to_string(index), std::to_string(count)});
+}
+
+}  // namespace common
