@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/env.h"
+#include "common/lexer.h"
 #include "nls/nls.h"
 
 namespace qz {
@@ -166,6 +167,20 @@ int qzxstfindspace(common::Env&, std::string_view text) {
   for (nls::Cursor c(text); !c.atEnd(); c.next())
     if (nls::isSpace(c.current())) return 1;
   return 0;
+}
+
+bool qzxstissql(common::Env& env, const char* text) {
+  return text != nullptr && qzxstissql(env, std::string_view(text));
+}
+
+bool qzxstissql(common::Env&, std::string_view text) {
+  if (text.empty()) return false;
+  common::Lexer lexer(text);
+  common::Token first = lexer.next();
+  if (lexer.status() != 0 || first.tok != common::Tok::Identifier) return false;
+  // One token that covers the whole text: no blanks, comments or second token.
+  if (first.offset != 0 || first.length != text.size()) return false;
+  return nls::isAllUpper(text);
 }
 
 void qzxststrpblnks(common::Env&, std::string_view text, std::string& out) {

@@ -51,6 +51,13 @@ int qzxstfindspace(common::Env& env, std::string_view text);
 // The text without its white-space characters.
 void qzxststrpblnks(common::Env& env, std::string_view text, std::string& out);
 
+// True when the text is a name that statements and paths may carry bare:
+// exactly one ordinary identifier of the language, with no lower-case letter.
+// Anything else (reserved or key words, quoted names, several tokens, blanks,
+// an empty or absent text) is written in double quotes by the callers.
+bool qzxstissql(common::Env& env, const char* text);
+bool qzxstissql(common::Env& env, std::string_view text);
+
 // Replaces the characters [start, end) of source by the replacement and puts
 // the whole text in result. Positions count characters from 0; start == end
 // only inserts. Positions past the end of the source are clamped to it.

@@ -230,3 +230,16 @@ TEST(Qzxstldiff1, LongLists) {
   EXPECT_EQ(d.kind, 2);
   EXPECT_EQ(d.ia, 2500u);
 }
+
+TEST(Qzxstissql, OnlyOneUpperCaseOrdinaryIdentifierIsBare) {
+  common::Env env;
+  struct Case { const char* text; bool bare; };
+  const Case cases[] = {
+      {"EMP", true},        {"EMP_1$#", true},   {"Emp", false},     {"\"EMP\"", false},
+      {"EMP DEPT", false},  {"", false},         {" EMP", false},    {"EMP--x", false},
+      {"BEGIN", false},     {"1EMP", false},     {"EMP.X", false},   {"'EMP'", false},
+      {"\xC3\x89T\xC3\x89", true}, {"\xC3\xA9t\xC3\xA9", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(qz::qzxstissql(env, c.text), c.bare) << c.text;
+  EXPECT_FALSE(qz::qzxstissql(env, static_cast<const char*>(nullptr)));
+}
