@@ -42,14 +42,13 @@ Result<Number> NumberOps::finish(bool neg, u128 c, int exp) {
 Result<Number> NumberOps::finishWide(bool neg, U256 c, int exp) {
   int nd = digits256(c);
   if (nd > 38) {
-    int k = nd - 38;  // digits to drop; the first dropped one decides
-    int pre = k - 1;
-    while (pre > 0) {
-      int s = pre > 19 ? 19 : pre;
-      c.divSmall(static_cast<uint64_t>(kPow10[s]));
-      pre -= s;
-    }
-    unsigned r = static_cast<unsigned>(c.divSmall(10));
+    // Drop k digits (k <= 38: products have at most 76) in at most two
+    // divisions; the first dropped digit decides the rounding.
+    int k = nd - 38;
+    int last = k > 19 ? 19 : k;
+    if (k > last) c.divSmall(static_cast<uint64_t>(kPow10[k - last]));
+    uint64_t rem = c.divSmall(static_cast<uint64_t>(kPow10[last]));
+    unsigned r = static_cast<unsigned>(rem / static_cast<uint64_t>(kPow10[last - 1]));
     u128 q = c.low128() + (r >= 5);
     exp += k;
     if (q == kCoefLimit) {

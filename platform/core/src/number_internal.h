@@ -43,7 +43,7 @@ inline int digits128(u128 x) {
 struct U256 {
   uint64_t w[4] = {0, 0, 0, 0};
 
-  static U256 from(u128 v) {
+  static constexpr U256 from(u128 v) {
     U256 r;
     r.w[0] = static_cast<uint64_t>(v);
     r.w[1] = static_cast<uint64_t>(v >> 64);
@@ -52,7 +52,7 @@ struct U256 {
   bool fits128() const { return w[2] == 0 && w[3] == 0; }
   u128 low128() const { return (static_cast<u128>(w[1]) << 64) | w[0]; }
   bool isZero() const { return (w[0] | w[1] | w[2] | w[3]) == 0; }
-  int bitLength() const {
+  constexpr int bitLength() const {
     for (int i = 3; i >= 0; --i)
       if (w[i]) return 64 * i + 64 - std::countl_zero(w[i]);
     return 0;
@@ -60,7 +60,7 @@ struct U256 {
   bool bit(int i) const { return (w[i >> 6] >> (i & 63)) & 1; }
   void setBit(int i) { w[i >> 6] |= uint64_t{1} << (i & 63); }
 
-  void mulSmall(uint64_t m) {
+  constexpr void mulSmall(uint64_t m) {
     u128 carry = 0;
     for (auto& x : w) {
       u128 p = static_cast<u128>(x) * m + carry;
@@ -78,7 +78,9 @@ struct U256 {
   // Divides in place, returns the remainder.
   uint64_t divSmall(uint64_t d) {
     u128 rem = 0;
-    for (int i = 3; i >= 0; --i) {
+    int top = 3;
+    while (top > 0 && w[top] == 0) --top;
+    for (int i = top; i >= 0; --i) {
       u128 cur = (rem << 64) | w[i];
       w[i] = static_cast<uint64_t>(cur / d);
       rem = cur % d;
@@ -102,7 +104,7 @@ struct U256 {
       w[i] = d;
     }
   }
-  int cmp(const U256& b) const {
+  constexpr int cmp(const U256& b) const {
     for (int i = 3; i >= 0; --i)
       if (w[i] != b.w[i]) return w[i] < b.w[i] ? -1 : 1;
     return 0;
@@ -134,27 +136,72 @@ inline U256 mul128(u128 a, u128 b) {
   return r;
 }
 
-// n := n / d, returns n mod d; d must be below 2^127.
+inline constexpr int kPow10WideCount = 78;
+inline constexpr std::array<U256, kPow10WideCount> kPow10Wide = [] {
+  std::array<U256, kPow10WideCount> t{};
+  U256 v = U256::from(1);
+  for (auto& x : t) {
+    x = v;
+    v.mulSmall(10);
+  }
+  return t;
+}();
+
+// n := n / d, returns n mod d; d must be below 2^127 and not zero.
+// Long division on 64-bit digits with a normalised divisor.
 inline u128 divmod256(U256& n, u128 d) {
+  uint64_t dHi = static_cast<uint64_t>(d >> 64);
+  if (dHi == 0) return n.divSmall(static_cast<uint64_t>(d));
+  int s = std::countl_zero(dHi);  // d < 2^127, so s >= 1
+  u128 v = d << s;
+  uint64_t v1 = static_cast<uint64_t>(v >> 64), v0 = static_cast<uint64_t>(v);
+  uint64_t u[5];
+  u[4] = n.w[3] >> (64 - s);
+  for (int i = 3; i > 0; --i) u[i] = (n.w[i] << s) | (n.w[i - 1] >> (64 - s));
+  u[0] = n.w[0] << s;
   U256 q;
-  u128 r = 0;
-  for (int i = n.bitLength() - 1; i >= 0; --i) {
-    r = (r << 1) | static_cast<u128>(n.bit(i));
-    if (r >= d) {
-      r -= d;
-      q.setBit(i);
+  constexpr u128 kBase = static_cast<u128>(1) << 64;
+  for (int j = 2; j >= 0; --j) {
+    u128 num = (static_cast<u128>(u[j + 2]) << 64) | u[j + 1];
+    u128 qhat = num / v1;
+    u128 rhat = num - qhat * v1;
+    while (qhat >= kBase || qhat * v0 > ((rhat << 64) | u[j])) {
+      --qhat;
+      rhat += v1;
+      if (rhat >= kBase) break;
     }
+    // u[j..j+2] -= qhat * (v1:v0)
+    u128 p0 = qhat * v0;
+    u128 p1 = qhat * v1 + (p0 >> 64);
+    uint64_t t0 = static_cast<uint64_t>(p0), t1 = static_cast<uint64_t>(p1),
+             t2 = static_cast<uint64_t>(p1 >> 64);
+    uint64_t b0 = u[j] < t0;
+    u[j] -= t0;
+    uint64_t x1 = u[j + 1] - t1;
+    uint64_t b1 = (u[j + 1] < t1) | (x1 < b0);
+    u[j + 1] = x1 - b0;
+    uint64_t x2 = u[j + 2] - t2;
+    uint64_t b2 = (u[j + 2] < t2) | (x2 < b1);
+    u[j + 2] = x2 - b1;
+    if (b2) {  // qhat was one too large: add the divisor back
+      --qhat;
+      u128 a0 = static_cast<u128>(u[j]) + v0;
+      u[j] = static_cast<uint64_t>(a0);
+      u128 a1 = static_cast<u128>(u[j + 1]) + v1 + (a0 >> 64);
+      u[j + 1] = static_cast<uint64_t>(a1);
+      u[j + 2] += static_cast<uint64_t>(a1 >> 64);
+    }
+    q.w[j] = static_cast<uint64_t>(qhat);
   }
   n = q;
-  return r;
+  u128 r = (static_cast<u128>(u[1]) << 64) | u[0];
+  return r >> s | (static_cast<u128>(u[2]) << (128 - s));
 }
 
 inline int digits256(const U256& x) {
   if (x.fits128()) return digits128(x.low128());
-  U256 t = x;
-  t.divSmall(static_cast<uint64_t>(kPow10[19]));
-  t.divSmall(static_cast<uint64_t>(kPow10[19]));
-  return 38 + digits128(t.low128());  // x < 10^77, so t < 10^39 fits
+  int t = (x.bitLength() * 1233) >> 12;  // at most 77
+  return t - (x.cmp(kPow10Wide[t]) < 0) + 1;
 }
 
 // Private access to Number's parts for the sources of this layer.
