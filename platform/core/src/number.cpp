@@ -269,6 +269,15 @@ Number Number::trunc(int places) const {
   return NumberOps::raw(neg_, q, exp_ + static_cast<int>(k));
 }
 
+Result<Number> Number::constrain(int precision, int scale) const {
+  if (precision < 1 || precision > kMaxDigits) return Status::BadArgument;
+  Result<Number> r = round(scale);
+  if (!r || r->isZero()) return r;
+  int msd = r->exp_ + r->digitCount() - 1;
+  if (msd >= precision - scale) return Status::OutOfRange;
+  return r;
+}
+
 Result<Number> Number::floor() const {
   Number t = trunc(0);
   if (neg_ && t.compare(*this) != 0) return t.sub(fromInt64(1));

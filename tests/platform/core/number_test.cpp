@@ -259,6 +259,21 @@ TEST(NumberArithmetic, RoundingFunctions) {
   EXPECT_EQ(N("-.3").ceil()->toText(), "0");
 }
 
+TEST(NumberArithmetic, ConstrainToPrecisionAndScale) {
+  struct Case {
+    const char* v;
+    int p, s;
+    const char* out;
+  } cases[] = {
+      {"123.456", 5, 2, "123.46"},  {"999.995", 5, 2, "status value out of range"},
+      {"-999.994", 5, 2, "-999.99"}, {"12345", 3, -2, "12300"},
+      {"123456", 3, -2, "status value out of range"}, {".000123", 2, 5, ".00012"},
+      {".00123", 2, 5, "status value out of range"},  {"0.4", 1, 0, "0"},
+      {"5", 0, 0, "status invalid argument"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text(N(c.v).constrain(c.p, c.s)), c.out) << c.v;
+}
+
 TEST(NumberArithmetic, PowerAndSqrt) {
   EXPECT_EQ(text(N("2").power(10)), "1024");
   EXPECT_EQ(text(N("2").power(-2)), ".25");

@@ -86,6 +86,9 @@ class Number {
   // Half away from zero to `places` decimal places (negative: left of the point).
   Result<Number> round(int places = 0) const;
   Number trunc(int places = 0) const;
+  // Assignment to NUMBER(precision, scale): rounded to `scale` places, then
+  // OutOfRange when more than precision − scale integer digits remain.
+  Result<Number> constrain(int precision, int scale) const;
   Result<Number> floor() const;
   Result<Number> ceil() const;
   // Integer power by repeated squaring, each step rounded to 38 digits.
