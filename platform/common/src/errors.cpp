@@ -72,4 +72,16 @@ void Env::diagLine(std::string_view text) {
   std::fflush(diag_);
 }
 
+void Env::setErrorData(MsgCode code, std::any data) {
+  if (data.has_value())
+    errorData_[code] = std::move(data);
+  else
+    errorData_.erase(code);
+}
+
+const std::any* Env::errorData(MsgCode code) const {
+  auto it = errorData_.find(code);
+  return it == errorData_.end() ? nullptr : &it->second;
+}
+
 }  // namespace common

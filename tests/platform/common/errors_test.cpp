@@ -59,3 +59,16 @@ TEST(ErrorStack, RenderingsNameCodeAndArguments) {
   EXPECT_EQ(errorBrief(e), "QZPCX-00021");
   EXPECT_EQ(errorText(e), "QZPCX-00021: a, b");
 }
+
+TEST(Env, DataAttachedToCodes) {
+  Env env;
+  const MsgCode a = msgcode("qzole", 0), b = msgcode("qzole", 1);
+  EXPECT_EQ(env.errorData(a), nullptr);
+  env.setErrorData(a, std::string("last failure"));
+  env.setErrorData(b, 42);
+  ASSERT_NE(env.errorData(a), nullptr);
+  EXPECT_EQ(std::any_cast<std::string>(*env.errorData(a)), "last failure");
+  EXPECT_EQ(std::any_cast<int>(*env.errorData(b)), 42);
+  env.setErrorData(a, std::any{});  // empty detaches
+  EXPECT_EQ(env.errorData(a), nullptr);
+}

@@ -3,8 +3,10 @@
 // handles of the services the host set up.
 #pragma once
 
+#include <any>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 
 #include "common/errors.h"
 
@@ -25,7 +27,14 @@ class Env {
   void setDiag(std::FILE* f) { diag_ = f ? f : stderr; }
   void diagLine(std::string_view text);
 
+  // Data attached to a message code for the life of the environment, shared
+  // by every session of the process (e.g. the last failure of a bridge kept
+  // under that bridge's codes). An empty value means nothing is attached.
+  void setErrorData(MsgCode code, std::any data);
+  const std::any* errorData(MsgCode code) const;
+
  private:
+  std::unordered_map<MsgCode, std::any> errorData_;
   ErrorStack errors_;
   std::FILE* diag_ = stderr;
 };
