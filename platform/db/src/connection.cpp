@@ -305,12 +305,15 @@ int Connection::authorize(int action, const char* a, const char* b, const char* 
     case SQLITE_READ:
       if (isSchemaTable(sa)) return verdict(sawDdl_ || deny("the storage schema"));
       if (inner) {
-        // Read through a view: its owner's own tables are the view's business.
+        // Read through a view: a reader of the view may read what the view
+        // reads of its owner's own tables. (SQLite reports some reads, such
+        // as count(*) over a view, without the view; those need a grant on
+        // the table itself.)
         const std::string_view v = inner;
         const auto dv = v.find('.'), dt = sa.find('.');
         if (dv != std::string_view::npos && dt != std::string_view::npos &&
             asciiUpper(v.substr(0, dv)) == asciiUpper(sa.substr(0, dt)))
-          return SQLITE_OK;
+          return verdict(allowedOn(v, "SELECT", "SELECT ANY TABLE"));
       }
       return verdict(allowedOn(sa, "SELECT", "SELECT ANY TABLE"));
     case SQLITE_INSERT:
