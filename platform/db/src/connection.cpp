@@ -41,7 +41,7 @@ Status storageStatus(sqlite3* db, int rc) {
     case SQLITE_NOMEM: return fail(err::kStorage, msg);
     default: break;
   }
-  if (std::strncmp(msg, "no such table", 13) == 0) return fail(err::kNoSuchObject, msg);
+  if (std::strncmp(msg, "no such table: ", 15) == 0) return fail(err::kNoSuchObject, msg + 15);
   return fail(err::kInvalidStatement, msg);
 }
 
