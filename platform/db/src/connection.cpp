@@ -385,6 +385,90 @@ Status Connection::syncObjects() {
       "\"SYS.OBJECTS\".name COLLATE NOCASE AND upper(m.type) = \"SYS.OBJECTS\".type)");
   if (!st) return st;
   catalogChanged();
+  return syncColumns();
+}
+
+namespace {
+
+// "NUMBER(10,2)" -> NUMBER, 10, 2; "VARCHAR2(20)" -> VARCHAR2, 20.
+struct DeclaredType {
+  std::string name;
+  Value first = Null{}, second = Null{};
+};
+
+DeclaredType parseDeclared(std::string_view decl) {
+  DeclaredType t;
+  const auto open = decl.find('(');
+  std::string_view base = decl.substr(0, open);
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  t.name = asciiUpper(base);
+  if (open == std::string_view::npos) return t;
+  std::int64_t numbers[2] = {0, 0};
+  int count = 0;
+  bool digits = false;
+  for (std::size_t i = open + 1; i < decl.size() && count < 2; ++i) {
+    const char c = decl[i];
+    if (c >= '0' && c <= '9') {
+      numbers[count] = numbers[count] * 10 + (c - '0');
+      digits = true;
+      if (numbers[count] > 1000000000) return t;
+    } else if (c == ',' || c == ')') {
+      if (digits) ++count;
+      digits = false;
+      if (c == ')') break;
+    }
+  }
+  if (count > 0) t.first = numbers[0];
+  if (count > 1) t.second = numbers[1];
+  return t;
+}
+
+}  // namespace
+
+Status Connection::syncColumns() {
+  // Recomputed whole after each DDL: simple, and DDL is rare.
+  Status st = run(
+      R"(DELETE FROM "SYS.COLUMNS" WHERE object_id IN
+         (SELECT object_id FROM "SYS.OBJECTS" WHERE type IN ('TABLE', 'VIEW')))");
+  if (!st) return st;
+  std::vector<std::pair<std::int64_t, std::string>> objects;
+  st = run(R"(SELECT object_id, owner || '.' || name FROM "SYS.OBJECTS"
+              WHERE type IN ('TABLE', 'VIEW'))",
+           {}, [&](sqlite3_stmt* s) {
+             objects.emplace_back(sqlite3_column_int64(s, 0),
+                                  std::get<std::string>(columnValue(s, 1)));
+           });
+  if (!st) return st;
+  for (const auto& [id, stored] : objects) {
+    struct Column {
+      std::int64_t position;
+      std::string name;
+      DeclaredType type;
+      bool notNull;
+      Value dflt;
+    };
+    std::vector<Column> columns;
+    st = run(R"(SELECT cid, name, type, "notnull", dflt_value FROM pragma_table_info(?1))",
+             {stored}, [&](sqlite3_stmt* s) {
+               const Value decl = columnValue(s, 2);
+               const auto* text = std::get_if<std::string>(&decl);
+               columns.push_back({sqlite3_column_int64(s, 0) + 1,
+                                  std::get<std::string>(columnValue(s, 1)),
+                                  parseDeclared(text ? *text : ""),
+                                  sqlite3_column_int(s, 3) != 0, columnValue(s, 4)});
+             });
+    if (!st) return st;
+    for (const auto& c : columns) {
+      const bool number = c.type.name == "NUMBER" || c.type.name == "DECIMAL";
+      st = run(R"(INSERT INTO "SYS.COLUMNS"(object_id, column_id, name, data_type, data_length,
+                  data_precision, data_scale, nullable, data_default)
+                  VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9))",
+               {id, c.position, c.name, c.type.name, number ? Value{Null{}} : c.type.first,
+                number ? c.type.first : Value{Null{}}, number ? c.type.second : Value{Null{}},
+                std::string(c.notNull ? "N" : "Y"), c.dflt});
+      if (!st) return st;
+    }
+  }
   return {};
 }
 

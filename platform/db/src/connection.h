@@ -87,6 +87,7 @@ class Connection {
   const Status& denial() const { return denial_; }
   // Brings the object catalog in line with the storage after DDL.
   Status syncObjects();
+  Status syncColumns();
 
   // Ends the connection: rolls back open work and closes.
   void close();

@@ -154,7 +154,10 @@ Status Session::logon(ConnectSpec& spec, int mode, std::unique_ptr<Session>& out
   auto conn = std::make_shared<Connection>(raw, name);
   struct stat ownerInfo {};
   const uid_t owner = ::stat(dataDir.c_str(), &ownerInfo) == 0 ? ownerInfo.st_uid : me;
-  if (!(st = detail::ensureCatalog(*conn, externalName(owner)))) return st;
+  // The owner of the data directory becomes the first user (when its name can be one).
+  std::string first = externalName(owner);
+  if (!detail::validUserName(first)) first.clear();
+  if (!(st = detail::ensureCatalog(*conn, first))) return st;
 
   detail::UserRow user;
   if (spec.external) {

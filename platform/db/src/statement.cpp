@@ -145,6 +145,7 @@ int Statement::bindCount() const { return s_->stmt ? sqlite3_bind_parameter_coun
 
 Status Statement::bind(int position, const Value& value) {
   if (!s_->stmt) return fail(err::kNotPrepared);
+  if (!s_->conn->isOpen()) return fail(err::kNotLoggedOn);
   if (position < 1 || position > bindCount()) return fail(err::kBindUnknown);
   detail::bindValue(s_->stmt, position, value);
   return {};
@@ -152,6 +153,7 @@ Status Statement::bind(int position, const Value& value) {
 
 Status Statement::bind(std::string_view name, const Value& value) {
   if (!s_->stmt) return fail(err::kNotPrepared);
+  if (!s_->conn->isOpen()) return fail(err::kNotLoggedOn);
   if (!name.empty() && name.front() == ':') name.remove_prefix(1);
   const std::string wanted = detail::asciiUpper(name);
   bool found = false;
@@ -220,6 +222,7 @@ Status Statement::execute() {
 }
 
 Status Statement::fetch() {
+  if (s_->conn && !s_->conn->isOpen()) return fail(err::kNotLoggedOn);
   if (!s_->stmt || !s_->executed) return fail(err::kFetchOutOfSequence);
   if (s_->pendingRow) {
     s_->pendingRow = false;
@@ -252,7 +255,7 @@ int Statement::columnCount() const { return s_->stmt ? sqlite3_column_count(s_->
 
 ColumnInfo Statement::column(int position) const {
   ColumnInfo info;
-  if (position < 1 || position > columnCount()) return info;
+  if (!s_->conn || !s_->conn->isOpen() || position < 1 || position > columnCount()) return info;
   const char* name = sqlite3_column_name(s_->stmt, position - 1);
   info.name = name ? name : "";
   const char* decl = sqlite3_column_decltype(s_->stmt, position - 1);
@@ -267,7 +270,8 @@ ColumnInfo Statement::column(int position) const {
 }
 
 Value Statement::value(int position) const {
-  if (!s_->stmt || !s_->onRow || position < 1 || position > columnCount()) return Null{};
+  if (!s_->stmt || !s_->onRow || !s_->conn->isOpen() || position < 1 || position > columnCount())
+    return Null{};
   return convertTo(detail::columnValue(s_->stmt, position - 1),
                    s_->defines[static_cast<std::size_t>(position - 1)]);
 }
