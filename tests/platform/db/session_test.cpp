@@ -235,3 +235,39 @@ TEST_F(SessionTest, StatementInterface) {
   EXPECT_EQ(st.number, err::kNoSuchObject);
   EXPECT_EQ(st.render().rfind("ERROR 942: ", 0), 0u);
 }
+
+TEST_F(SessionTest, WritesAndCommitsWhileACursorIsOpen) {
+  ASSERT_TRUE(run(*a_, R"(INSERT INTO "SCOTT.T" VALUES (1, 'a'), (2, 'b'), (3, 'c'))").ok());
+  ASSERT_TRUE(a_->commit().ok());
+  // The usual loop: fetch a row, change it, commit now and then.
+  Statement cursor;
+  ASSERT_TRUE(cursor.prepare(*a_, R"(SELECT id FROM "SCOTT.T" ORDER BY id)").ok());
+  ASSERT_TRUE(cursor.execute().ok());
+  Statement upd;
+  ASSERT_TRUE(upd.prepare(*a_, R"(UPDATE "SCOTT.T" SET v = upper(v) WHERE id = :id)").ok());
+  int seen = 0;
+  Status st;
+  while ((st = cursor.fetch())) {
+    ++seen;
+    ASSERT_TRUE(upd.bind("id", cursor.value(1)).ok());
+    st = upd.execute();
+    ASSERT_TRUE(st.ok()) << st.render();
+    EXPECT_EQ(upd.rowCount(), 1);
+    st = a_->commit();
+    ASSERT_TRUE(st.ok()) << st.render();
+  }
+  EXPECT_EQ(st.number, err::kNoDataFound);
+  EXPECT_EQ(seen, 3);
+  EXPECT_EQ(rowsOf(*b_, R"(SELECT v FROM "SCOTT.T" ORDER BY id)"), (Rows{{"A"}, {"B"}, {"C"}}));
+  // A reader's open cursor keeps its view while the other session commits.
+  Statement reader;
+  ASSERT_TRUE(reader.prepare(*b_, R"(SELECT id FROM "SCOTT.T" ORDER BY id)").ok());
+  ASSERT_TRUE(reader.execute().ok());
+  ASSERT_TRUE(reader.fetch().ok());
+  ASSERT_TRUE(run(*a_, R"(DELETE FROM "SCOTT.T")").ok());
+  ASSERT_TRUE(a_->commit().ok());
+  int rest = 0;
+  while (reader.fetch()) ++rest;
+  EXPECT_EQ(rest, 2);
+  EXPECT_EQ(rowsOf(*b_, R"(SELECT count(*) FROM "SCOTT.T")"), (Rows{{"0"}}));
+}
