@@ -300,8 +300,11 @@ int Connection::authorize(int action, const char* a, const char* b, const char* 
       // CREATE plus INSERT ... SELECT; until then it is refused.
       if (sawCreateTable_) return verdict(deny("CREATE TABLE ... AS SELECT"));
       return SQLITE_OK;
-    case SQLITE_RECURSIVE:
-    case SQLITE_FUNCTION: return SQLITE_OK;
+    case SQLITE_RECURSIVE: return SQLITE_OK;
+    case SQLITE_FUNCTION:
+      // Functions that reach past SQL (native pointers, shared libraries).
+      if (sb == "fts3_tokenizer" || sb == "load_extension") return verdict(deny(sb));
+      return SQLITE_OK;
     case SQLITE_READ:
       if (isSchemaTable(sa)) return verdict(sawDdl_ || deny("the storage schema"));
       if (inner) {

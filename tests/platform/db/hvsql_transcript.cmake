@@ -26,5 +26,6 @@ check(transcript "/" "${script}" "${expected}" 1)
 check(clean "/" "select count(*) from \"${user}.T\";\n" "2\n" 0)
 check(baddb "/@../x" "select 1;\n"
       "ERROR 12002: database cannot be opened: a database name is letters, digits, '_', '-' and '.', not starting with '.'\n" 1)
+check(version "--version" "" "Halvec Database Release 8.1.7.0.0 - Production\n" 0)
 check(nouser "nobody/secret" "select 1;\n"
       "ERROR 1017: invalid user name or password; logon denied\n" 1)

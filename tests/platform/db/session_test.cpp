@@ -163,7 +163,11 @@ TEST_F(SessionTest, StorageInternalsAreClosedToUsers) {
                           "PRAGMA journal_mode = DELETE", "ATTACH DATABASE '/tmp/x.db' AS x",
                           "CREATE TABLE plain(x)", "CREATE TEMP TABLE \"SCOTT.TMP\"(x)",
                           R"(CREATE TRIGGER "SCOTT.TR" AFTER INSERT ON "SCOTT.T" BEGIN SELECT 1; END)",
-                          "BEGIN", "END", "RELEASE sp1"}) {
+                          "BEGIN", "END", "RELEASE sp1", "UPDATE sqlite_master SET sql = ''",
+                          "DELETE FROM sqlite_master", R"(SELECT * FROM pragma_table_info('SYS.USERS'))",
+                          "SELECT * FROM dbstat", "SELECT fts3_tokenizer('simple')",
+                          "SELECT load_extension('x')",
+                          R"(CREATE VIRTUAL TABLE "SCOTT.F" USING fts5(a))"}) {
     SCOPED_TRACE(sql);
     Status st = run(*admin_, sql);
     EXPECT_FALSE(st.ok());
@@ -174,6 +178,8 @@ TEST_F(SessionTest, StorageInternalsAreClosedToUsers) {
   Status st = run(*a_, R"(SELECT 1; DROP TABLE "SCOTT.T")");
   EXPECT_EQ(st.number, err::kInvalidStatement);
   EXPECT_EQ(ids(*a_), Ids{});
+  // A double-quoted word is a name, never a string.
+  EXPECT_EQ(run(*a_, R"(SELECT "nosuchcolumn" FROM "SCOTT.T")").number, err::kInvalidStatement);
 }
 
 TEST_F(SessionTest, HostileValuesAreData) {

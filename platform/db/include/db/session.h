@@ -55,7 +55,13 @@ class Session {
   // Logs on with a connect string. The password is held only in guarded
   // memory and wiped before this returns, on every path. An unknown user, a
   // wrong password and an external logon by someone who does not own the
-  // data directory all get the same err::kLogonDenied.
+  // data directory all get the same err::kLogonDenied. The caller's own copy
+  // of the text is the caller's to wipe (wipeBytes).
+  //
+  // A database that does not exist yet is made by the first "/" logon of
+  // the operating-system user who owns the data directory; a password logon
+  // to it gets err::kDatabaseUnavailable. A "/" user missing from an existing
+  // database is added as an external user without privileges.
   static Status logon(std::string_view connect, int mode, std::unique_ptr<Session>& out);
   // The same with a parsed connect string; its password is wiped.
   static Status logon(ConnectSpec& spec, int mode, std::unique_ptr<Session>& out);
