@@ -142,11 +142,16 @@ Status Connection::beginWrite(bool nowait) {
 
 Status Connection::commit() {
   if (!db_) return fail(err::kNotLoggedOn);
-  savepoints_.clear();
-  if (!inWrite_) return {};
+  if (!inWrite_) {
+    savepoints_.clear();
+    return {};
+  }
   Status st = run("COMMIT");
   checkTransaction();
-  if (st) inWrite_ = false;
+  if (st) {
+    inWrite_ = false;
+    savepoints_.clear();
+  }
   return st;
 }
 

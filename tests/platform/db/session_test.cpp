@@ -277,3 +277,32 @@ TEST_F(SessionTest, WritesAndCommitsWhileACursorIsOpen) {
   EXPECT_EQ(rest, 2);
   EXPECT_EQ(rowsOf(*b_, R"(SELECT count(*) FROM "SCOTT.T")"), (Rows{{"0"}}));
 }
+
+TEST_F(SessionTest, HostileNamesThroughEveryNamedEntryPoint) {
+  const char* hostile[] = {"X'; DROP TABLE \"SCOTT.T\"; --", "A\" OR \"1\"=\"1", "/* C */ D",
+                           "-- E", "F\nG", "..", "/", "H;I", "SCOTT.T", "SCOTT' OR 'A'='A"};
+  ASSERT_TRUE(run(*a_, R"(INSERT INTO "SCOTT.T" VALUES (1, 'one'))").ok());
+  ASSERT_TRUE(a_->commit().ok());
+  Statement stmt;
+  ASSERT_TRUE(stmt.prepare(*a_, R"(SELECT v FROM "SCOTT.T" WHERE id = :id)").ok());
+  for (const char* h : hostile) {
+    SCOPED_TRACE(h);
+    EXPECT_EQ(admin_->alterUserPassword(h, Secret("pw")).number, err::kUserUnknown);
+    EXPECT_EQ(admin_->dropUser(h, true).number, err::kUserUnknown);
+    EXPECT_EQ(admin_->grantSystemPrivilege("CREATE TABLE", h, false).number, err::kUserUnknown);
+    EXPECT_EQ(admin_->grantSystemPrivilege(h, "SCOTT", false).number, 990);
+    EXPECT_EQ(admin_->revokeSystemPrivilege("CREATE TABLE", h).number, 1952);
+    EXPECT_EQ(a_->grantObjectPrivilege("SELECT", "SCOTT", h, "SCOTT", false).number,
+              err::kNoSuchObject);
+    EXPECT_EQ(a_->grantObjectPrivilege("SELECT", h, "T", "SCOTT", false).number, err::kNoSuchObject);
+    EXPECT_EQ(a_->grantObjectPrivilege(h, "SCOTT", "T", "SCOTT", false).number, 990);
+    EXPECT_EQ(a_->grantObjectPrivilege("SELECT", "SCOTT", "T", h, false).number, err::kUserUnknown);
+    EXPECT_EQ(stmt.bind(h, Value{std::int64_t{1}}).number, err::kBindUnknown);
+    EXPECT_EQ(tryLogon(std::string(h) + "/tiger").number,
+              std::string_view(h).starts_with("/") ? err::kBadConnectString : err::kLogonDenied);
+  }
+  // Nothing moved: the table, its row and both users are as they were.
+  EXPECT_EQ(ids(*admin_), Ids{"1"});
+  EXPECT_TRUE(tryLogon("scott/tiger").ok());
+  EXPECT_FALSE(a_->hasSystemPrivilege("CREATE TABLE"));
+}
