@@ -1,5 +1,7 @@
 #include "connection.h"
 
+#include "declared_type.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -23,7 +25,8 @@ Status storageStatus(sqlite3* db, int rc) {
       Status s{1400, std::string("cannot insert NULL: ") + msg};
       return s;
     }
-    case SQLITE_CONSTRAINT_CHECK: return Status{2290, std::string("check constraint violated: ") + msg};
+    case SQLITE_CONSTRAINT_CHECK:
+      return Status{2290, std::string("check constraint violated: ") + msg};
     case SQLITE_CONSTRAINT_FOREIGNKEY:
       return Status{2291, std::string("integrity constraint violated: ") + msg};
     default: break;
@@ -395,43 +398,6 @@ Status Connection::syncObjects() {
   catalogChanged();
   return syncColumns();
 }
-
-namespace {
-
-// "NUMBER(10,2)" -> NUMBER, 10, 2; "VARCHAR2(20)" -> VARCHAR2, 20.
-struct DeclaredType {
-  std::string name;
-  Value first = Null{}, second = Null{};
-};
-
-DeclaredType parseDeclared(std::string_view decl) {
-  DeclaredType t;
-  const auto open = decl.find('(');
-  std::string_view base = decl.substr(0, open);
-  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  t.name = asciiUpper(base);
-  if (open == std::string_view::npos) return t;
-  std::int64_t numbers[2] = {0, 0};
-  int count = 0;
-  bool digits = false;
-  for (std::size_t i = open + 1; i < decl.size() && count < 2; ++i) {
-    const char c = decl[i];
-    if (c >= '0' && c <= '9') {
-      numbers[count] = numbers[count] * 10 + (c - '0');
-      digits = true;
-      if (numbers[count] > 1000000000) return t;
-    } else if (c == ',' || c == ')') {
-      if (digits) ++count;
-      digits = false;
-      if (c == ')') break;
-    }
-  }
-  if (count > 0) t.first = numbers[0];
-  if (count > 1) t.second = numbers[1];
-  return t;
-}
-
-}  // namespace
 
 Status Connection::syncColumns() {
   // Recomputed whole after each DDL: simple, and DDL is rare.

@@ -6,6 +6,7 @@
 #include "connection.h"
 #include "db/dialect.h"
 #include "db/session.h"
+#include "declared_type.h"
 #include "sql_tokens.h"
 
 namespace db {
@@ -43,34 +44,10 @@ bool onlyCommentsLeft(const char* tail) {
          (detail::sqlTokens(tail).size() == 1 && detail::sqlTokens(tail)[0].text == ";");
 }
 
-int typeOfDeclared(const char* decl) {
-  if (!decl) return type::kVarchar2;
-  const std::string d = detail::asciiUpper(decl);
-  if (d.starts_with("CHAR") || d.starts_with("NCHAR")) return type::kChar;
-  if (d.find("LONG RAW") != std::string::npos) return type::kLongRaw;
-  if (d.find("LONG") != std::string::npos) return type::kLong;
-  if (d.find("CHAR") != std::string::npos || d.find("TEXT") != std::string::npos ||
-      d.find("CLOB") != std::string::npos)
-    return type::kVarchar2;
-  if (d.find("DATE") != std::string::npos) return type::kDate;
-  if (d.find("RAW") != std::string::npos || d.find("BLOB") != std::string::npos) return type::kRaw;
-  if (d.find("ROWID") != std::string::npos) return type::kRowid;
-  if (d.find("NUM") != std::string::npos || d.find("INT") != std::string::npos ||
-      d.find("DEC") != std::string::npos || d.find("REAL") != std::string::npos ||
-      d.find("FLOA") != std::string::npos || d.find("DOUB") != std::string::npos)
-    return type::kNumber;
-  return type::kVarchar2;
-}
-
-int sizeOfDeclared(const char* decl, int type) {
-  if (decl) {
-    const char* open = std::strchr(decl, '(');
-    int n = 0;
-    if (open) {
-      auto r = std::from_chars(open + 1, decl + std::strlen(decl), n);
-      if (r.ec == std::errc() && n > 0 && type != type::kNumber) return n;
-    }
-  }
+// The size of a column: the declared length of texts and raw, else the type's own.
+int sizeOfDeclared(const detail::DeclaredType& d, int type) {
+  if (auto n = std::get_if<std::int64_t>(&d.first); n && type != type::kNumber && *n > 0)
+    return static_cast<int>(*n);
   switch (type) {
     case type::kNumber: return 22;
     case type::kDate: return 7;
@@ -259,13 +236,27 @@ ColumnInfo Statement::column(int position) const {
   const char* name = sqlite3_column_name(s_->stmt, position - 1);
   info.name = name ? name : "";
   const char* decl = sqlite3_column_decltype(s_->stmt, position - 1);
-  info.type = typeOfDeclared(decl);
+  const detail::DeclaredType declared = detail::parseDeclared(decl ? decl : "");
+  info.type = decl ? detail::externalTypeOf(decl) : type::kVarchar2;
   if (!decl && (s_->onRow || s_->pendingRow)) {
     const int t = sqlite3_column_type(s_->stmt, position - 1);
     if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) info.type = type::kNumber;
     if (t == SQLITE_BLOB) info.type = type::kRaw;
   }
-  info.size = sizeOfDeclared(decl, info.type);
+  info.size = sizeOfDeclared(declared, info.type);
+  if (info.type == type::kNumber) {
+    if (auto p = std::get_if<std::int64_t>(&declared.first)) info.precision = static_cast<int>(*p);
+    if (auto sc = std::get_if<std::int64_t>(&declared.second)) info.scale = static_cast<int>(*sc);
+  }
+  const char* table = sqlite3_column_table_name(s_->stmt, position - 1);
+  const char* origin = sqlite3_column_origin_name(s_->stmt, position - 1);
+  int notNull = 0;
+  if (table && origin &&
+      sqlite3_table_column_metadata(s_->conn->db(),
+                                    sqlite3_column_database_name(s_->stmt, position - 1), table,
+                                    origin, nullptr, nullptr, &notNull, nullptr,
+                                    nullptr) == SQLITE_OK)
+    info.nullable = notNull == 0;
   return info;
 }
 

@@ -69,6 +69,25 @@ TEST_F(Catalog, UsersPrivilegesObjectsAndColumns) {
                   {"2", "ename", "VARCHAR2", "10", "", "", "Y", ""},
                   {"3", "sal", "NUMBER", "", "7", "2", "Y", ""},
                   {"4", "hired", "DATE", "", "", "", "Y", "'2000-01-01'"}}));
+  Statement desc;
+  ASSERT_TRUE(desc.prepare(*scott, R"(SELECT empno, ename, sal, hired, sal * 2 FROM "SCOTT.EMP")").ok());
+  struct Expected {
+    int type, size, precision, scale;
+    bool nullable;
+  } expected[] = {{type::kNumber, 22, 4, 0, false},  {type::kVarchar2, 10, 0, 0, true},
+                  {type::kNumber, 22, 7, 2, true},   {type::kDate, 7, 0, 0, true},
+                  {type::kVarchar2, 4000, 0, 0, true}};  // an expression: known once rows come
+  ASSERT_EQ(desc.columnCount(), 5);
+  for (int i = 1; i <= 5; ++i) {
+    SCOPED_TRACE(i);
+    const ColumnInfo c = desc.column(i);
+    const Expected& e = expected[i - 1];
+    EXPECT_EQ(c.type, e.type);
+    EXPECT_EQ(c.size, e.size);
+    EXPECT_EQ(c.precision, e.precision);
+    EXPECT_EQ(c.scale, e.scale);
+    EXPECT_EQ(c.nullable, e.nullable);
+  }
   // Dropping takes the catalog rows with it.
   ASSERT_TRUE(run(*scott, R"(DROP VIEW "SCOTT.RICH")").ok());
   ASSERT_TRUE(run(*scott, R"(DROP TABLE "SCOTT.EMP")").ok());

@@ -216,6 +216,7 @@ TEST_F(SessionTest, StatementInterface) {
   EXPECT_EQ(s.column(1).size, 22);
   EXPECT_EQ(s.column(2).type, type::kVarchar2);
   EXPECT_EQ(s.column(2).size, 20);
+  EXPECT_TRUE(s.column(2).nullable);
   EXPECT_EQ(s.define(4, 1).number, err::kBadColumn);
   ASSERT_TRUE(s.define(1, 1).ok());          // the number as text
   ASSERT_TRUE(s.define(2, type::kNumber).ok());

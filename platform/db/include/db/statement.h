@@ -19,6 +19,9 @@ struct ColumnInfo {
   std::string name;
   int type = type::kVarchar2;  // external datatype code
   int size = 0;                // bytes (declared length, or the type's size)
+  int precision = 0;           // NUMBER(p,s): p, 0 when not declared
+  int scale = 0;               // NUMBER(p,s): s
+  bool nullable = true;        // false for a table column declared NOT NULL
 };
 
 class Statement {
