@@ -9,7 +9,17 @@
 // SQLite name holds the dot). One file keeps transactions atomic across
 // schemas (an attached file per schema would not be, under a write-ahead
 // log), lets views and triggers refer to any schema, and lets one authorizer
-// see the owner of every table a statement touches.
+// see the owner of every table a statement touches. SQLite compares table
+// names without ASCII case, so user and object names that differ only in
+// ASCII case are one name (the catalog enforces it for users).
+//
+// Privileges: an SQLite authorizer checks every table a user statement
+// reads, writes, creates or drops. A user may do anything in its own schema;
+// another schema's table needs an object privilege (to the user or PUBLIC)
+// or the matching ANY system privilege; SYS (the catalog) and SQLite's own
+// tables, pragmas, ATTACH, triggers, temporary and virtual tables are closed
+// to user statements. A view's reader needs SELECT on the view; the view's
+// reads of its owner's own tables then pass.
 #pragma once
 
 #include <filesystem>
