@@ -1,0 +1,31 @@
+// Splits a script into the units a command-line tool sends: SQL statements
+// end with ";" outside quotes and comments; program units and anonymous
+// blocks (DECLARE, BEGIN, CREATE [OR REPLACE] PROCEDURE / FUNCTION / PACKAGE /
+// TYPE / TRIGGER / JAVA) end with a line holding only "/".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace db {
+
+class ScriptSplitter {
+ public:
+  // Feeds one line (without its line end).
+  void addLine(std::string_view line);
+  // The next complete unit, without its terminator, if one is ready.
+  std::optional<std::string> next();
+  // At end of input: what is left (a statement without ";"), if anything.
+  std::optional<std::string> finish();
+
+ private:
+  void scanStatement();
+  std::string buffer_;            // text not yet handed out
+  std::vector<std::string> ready_;
+  bool inBlock_ = false;          // collecting a unit up to "/"
+  bool decided_ = false;          // whether the current text is a block is known
+};
+
+}  // namespace db

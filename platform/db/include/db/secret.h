@@ -1,0 +1,34 @@
+// A secret text (a password) in guarded memory that is wiped when it goes
+// away. It cannot be copied, printed or converted to std::string, so it never
+// ends up in a log or error text by accident.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace db {
+
+class Secret {
+ public:
+  Secret() = default;
+  explicit Secret(std::string_view text);
+  ~Secret();
+  Secret(Secret&& other) noexcept;
+  Secret& operator=(Secret&& other) noexcept;
+  Secret(const Secret&) = delete;
+  Secret& operator=(const Secret&) = delete;
+
+  const char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void wipe();  // wipes and releases now
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// Wipes caller-owned bytes (argv, line buffers) that held a secret.
+void wipeBytes(char* bytes, std::size_t size);
+
+}  // namespace db

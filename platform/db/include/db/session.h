@@ -1,0 +1,116 @@
+// A logged-on user of one database: its own SQLite connection, its
+// transaction and savepoints, and the typed administrative operations.
+//
+// Transactions: statements that only read run on their own, each seeing the
+// latest committed data. The first statement that writes takes the
+// database's write lock (waiting up to the lock timeout for another
+// session's commit, or failing at once with NOWAIT: err::kResourceBusy) and
+// holds it until COMMIT or ROLLBACK. So two sessions never see each other's
+// uncommitted rows, and a second writer waits for the first. Locking is by
+// database, the unit SQLite locks. DDL commits before and after itself.
+//
+// Ending a session without logoff() rolls its open transaction back;
+// logoff() commits it first.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "db/connect_string.h"
+#include "db/secret.h"
+#include "db/status.h"
+
+namespace db {
+
+namespace detail { class Connection; }
+class Statement;
+
+// Logon modes: 0 normal; 2 and 4 the two privileged modes (6 asks for both),
+// open only to users granted "LOGON MODE 2" / "LOGON MODE 4".
+inline constexpr int kLogonNormal = 0;
+inline constexpr int kLogonPrivileged2 = 2;
+inline constexpr int kLogonPrivileged4 = 4;
+
+// The system privileges the catalog knows. A new database's first user (the
+// operating-system user who owns the data directory, logged on with "/")
+// holds every one of them with the admin option.
+inline constexpr std::string_view kSystemPrivileges[] = {
+    "CREATE SESSION",    "CREATE USER",         "ALTER USER",         "DROP USER",
+    "CREATE TABLE",      "CREATE ANY TABLE",    "ALTER ANY TABLE",    "DROP ANY TABLE",
+    "SELECT ANY TABLE",  "INSERT ANY TABLE",    "UPDATE ANY TABLE",   "DELETE ANY TABLE",
+    "CREATE VIEW",       "CREATE ANY VIEW",     "DROP ANY VIEW",      "CREATE ANY INDEX",
+    "DROP ANY INDEX",    "CREATE SEQUENCE",     "CREATE PROCEDURE",   "CREATE ANY PROCEDURE",
+    "DROP ANY PROCEDURE", "EXECUTE ANY PROCEDURE", "CREATE TRIGGER",  "GRANT ANY PRIVILEGE",
+    "GRANT ANY OBJECT PRIVILEGE", "LOGON MODE 2", "LOGON MODE 4"};
+
+// Object privileges on tables and views.
+inline constexpr std::string_view kObjectPrivileges[] = {"SELECT", "INSERT", "UPDATE", "DELETE"};
+
+// The version banner; the version is its first run of digits.
+std::string_view serverBanner();
+
+class Session {
+ public:
+  // Logs on with a connect string. The password is held only in guarded
+  // memory and wiped before this returns, on every path. An unknown user, a
+  // wrong password and an external logon by someone who does not own the
+  // data directory all get the same err::kLogonDenied. The caller's own copy
+  // of the text is the caller's to wipe (wipeBytes).
+  //
+  // A database that does not exist yet is made by the first "/" logon of
+  // the operating-system user who owns the data directory; a password logon
+  // to it gets err::kDatabaseUnavailable. A "/" user missing from an existing
+  // database is added as an external user without privileges.
+  static Status logon(std::string_view connect, int mode, std::unique_ptr<Session>& out);
+  // The same with a parsed connect string; its password is wiped.
+  static Status logon(ConnectSpec& spec, int mode, std::unique_ptr<Session>& out);
+
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Commits open work and ends the session; later calls get err::kNotLoggedOn.
+  Status logoff();
+
+  const std::string& user() const;
+  const std::string& database() const;
+  int mode() const;
+
+  Status commit();
+  Status rollback();
+  Status savepoint(std::string_view name);
+  Status rollbackTo(std::string_view name);
+  bool inTransaction() const;
+  // How long a writer waits for another session's lock, in milliseconds.
+  void setLockTimeout(int milliseconds);
+
+  // Users. Names are taken exactly as given (callers fold unquoted names to
+  // upper case); passwords only ever reach the catalog as salted slow hashes.
+  Status createUser(std::string_view name, const Secret& password);
+  Status alterUserPassword(std::string_view name, const Secret& password);
+  Status dropUser(std::string_view name, bool cascade);
+
+  // Privileges. Grantee "PUBLIC" stands for every user.
+  Status grantSystemPrivilege(std::string_view privilege, std::string_view grantee,
+                              bool adminOption);
+  Status revokeSystemPrivilege(std::string_view privilege, std::string_view grantee);
+  Status grantObjectPrivilege(std::string_view privilege, std::string_view owner,
+                              std::string_view object, std::string_view grantee,
+                              bool grantOption);
+  Status revokeObjectPrivilege(std::string_view privilege, std::string_view owner,
+                               std::string_view object, std::string_view grantee);
+  bool hasSystemPrivilege(std::string_view privilege);
+
+  // Runs one statement without binds or rows (a convenience over Statement).
+  Status execute(std::string_view sql);
+
+  detail::Connection& connection() { return *conn_; }
+
+ private:
+  explicit Session(std::shared_ptr<detail::Connection> conn);
+  friend class Statement;
+  std::shared_ptr<detail::Connection> conn_;
+};
+
+}  // namespace db

@@ -1,0 +1,61 @@
+// One SQL statement of a session: prepare, bind, define, execute, fetch, and
+// its description. Outside values only ever travel as binds.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/status.h"
+#include "db/value.h"
+
+namespace db {
+
+class Session;
+namespace detail { class Connection; class StatementState; }
+
+struct ColumnInfo {
+  std::string name;
+  int type = type::kVarchar2;  // external datatype code
+  int size = 0;                // bytes (declared length, or the type's size)
+  int precision = 0;           // NUMBER(p,s): p, 0 when not declared
+  int scale = 0;               // NUMBER(p,s): s
+  bool nullable = true;        // false for a table column declared NOT NULL
+};
+
+class Statement {
+ public:
+  Statement();
+  ~Statement();
+  Statement(Statement&&) noexcept;
+  Statement& operator=(Statement&&) noexcept;
+
+  // Translates the text into the storage's SQL and compiles it; a statement
+  // may be prepared again with another text.
+  Status prepare(Session& session, std::string_view sql);
+
+  int bindCount() const;
+  // Positions count from 1; a name is given with or without its ':'.
+  Status bind(int position, const Value& value);
+  Status bind(std::string_view name, const Value& value);
+  // Asks for a column as an external type (text 1/5/96, number 2, raw 23);
+  // without a define a column comes as stored.
+  Status define(int position, int externalType);
+
+  // Runs the statement with the values bound now. A query is then ready to fetch.
+  Status execute();
+  // The next row: ok, err::kNoDataFound after the last.
+  Status fetch();
+
+  bool isQuery() const;
+  int columnCount() const;
+  ColumnInfo column(int position) const;
+  Value value(int position) const;  // of the current row
+  long long rowCount() const;       // rows changed, or fetched so far
+
+ private:
+  std::unique_ptr<detail::StatementState> s_;
+};
+
+}  // namespace db

@@ -1,0 +1,49 @@
+// Outcome of a database call: 0 for success, else a positive error number
+// and its text. Numbers are the ones Halvec programs see as exceptions.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace db {
+
+// Error numbers of the database layer.
+namespace err {
+inline constexpr int kUniqueViolated = 1;         // unique key violated
+inline constexpr int kResourceBusy = 51;          // lock refused (NOWAIT) or timed out
+inline constexpr int kInvalidStatement = 900;     // statement refused by the SQL layer
+inline constexpr int kNoSuchObject = 942;         // table or view does not exist
+inline constexpr int kNotLoggedOn = 1012;         // no session
+inline constexpr int kLogonDenied = 1017;         // unknown user or wrong password
+inline constexpr int kInsufficientPrivileges = 1031;
+inline constexpr int kSavepointUnknown = 1086;    // savepoint never established
+inline constexpr int kNoDataFound = 1403;         // also the end of a fetch
+inline constexpr int kUserExists = 1920;
+inline constexpr int kUserUnknown = 1918;
+inline constexpr int kBadName = 1935;             // a name that cannot be an identifier
+inline constexpr int kBadPassword = 1988;         // a password that cannot be used
+inline constexpr int kBadConnectString = 12001;   // connect string not understood
+inline constexpr int kDatabaseUnavailable = 12002;// database cannot be found or opened
+inline constexpr int kBadLogonMode = 12003;
+inline constexpr int kBindUnknown = 1006;         // bind variable does not exist
+inline constexpr int kBadColumn = 1007;           // column position out of range
+inline constexpr int kStorage = 1114;             // the storage layer failed (I/O, full, corrupt)
+inline constexpr int kNotPrepared = 24333;        // statement used before prepare
+inline constexpr int kFetchOutOfSequence = 1002;
+inline constexpr int kUserLoggedOn = 1940;        // user to drop is logged on (reserved)
+}  // namespace err
+
+struct Status {
+  int number = 0;
+  std::string text;
+
+  bool ok() const { return number == 0; }
+  explicit operator bool() const { return number == 0; }
+  // The rendering hvsql prints: "ERROR n: text".
+  std::string render() const;
+};
+
+// A status with the standard wording of the number, plus detail when given.
+Status fail(int number, std::string_view detail = {});
+
+}  // namespace db

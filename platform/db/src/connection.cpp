@@ -1,0 +1,449 @@
+#include "connection.h"
+
+#include "declared_type.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace db::detail {
+
+std::string asciiUpper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+Status storageStatus(sqlite3* db, int rc) {
+  const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  switch (rc) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+      return fail(err::kUniqueViolated, msg);
+    case SQLITE_CONSTRAINT_NOTNULL: {
+      Status s{1400, std::string("cannot insert NULL: ") + msg};
+      return s;
+    }
+    case SQLITE_CONSTRAINT_CHECK:
+      return Status{2290, std::string("check constraint violated: ") + msg};
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+      return Status{2291, std::string("integrity constraint violated: ") + msg};
+    default: break;
+  }
+  switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return fail(err::kResourceBusy);
+    case SQLITE_AUTH: return fail(err::kInsufficientPrivileges);
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_NOMEM: return fail(err::kStorage, msg);
+    default: break;
+  }
+  if (std::strncmp(msg, "no such table: ", 15) == 0) return fail(err::kNoSuchObject, msg + 15);
+  return fail(err::kInvalidStatement, msg);
+}
+
+void bindValue(sqlite3_stmt* stmt, int position, const Value& value) {
+  struct Visitor {
+    sqlite3_stmt* s;
+    int p;
+    void operator()(const Null&) const { sqlite3_bind_null(s, p); }
+    void operator()(std::int64_t i) const { sqlite3_bind_int64(s, p, i); }
+    void operator()(double d) const { sqlite3_bind_double(s, p, d); }
+    void operator()(const std::string& t) const {
+      sqlite3_bind_text64(s, p, t.data(), t.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    void operator()(const Bytes& b) const {
+      sqlite3_bind_blob64(s, p, b.data(), b.size(), SQLITE_TRANSIENT);
+    }
+  };
+  std::visit(Visitor{stmt, position}, value);
+}
+
+Value columnValue(sqlite3_stmt* stmt, int column) {
+  switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(stmt, column));
+    case SQLITE_FLOAT: return sqlite3_column_double(stmt, column);
+    case SQLITE_TEXT: {
+      auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+      return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+    }
+    case SQLITE_BLOB: {
+      auto p = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
+      return Bytes(p, p + sqlite3_column_bytes(stmt, column));
+    }
+    default: return Null{};
+  }
+}
+
+Connection::Connection(sqlite3* db, std::string database)
+    : db_(db), database_(std::move(database)) {
+  sqlite3_set_authorizer(db_, &Connection::authorizerThunk, this);
+}
+
+Connection::~Connection() { close(); }
+
+void Connection::setUser(std::string user, int mode) {
+  user_ = std::move(user);
+  mode_ = mode;
+}
+
+void Connection::close() {
+  if (!db_) return;
+  {
+    Internal in(*this);
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  inWrite_ = false;
+  savepoints_.clear();
+  sqlite3_close_v2(db_);  // statements still open keep it until they finish
+  db_ = nullptr;
+}
+
+Status Connection::run(std::string_view sql, std::initializer_list<Value> binds,
+                       const std::function<void(sqlite3_stmt*)>& onRow) {
+  if (!db_) return fail(err::kNotLoggedOn);
+  Internal in(*this);
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+  if (rc != SQLITE_OK) return storageStatus(db_, rc);
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+  int pos = 1;
+  for (const Value& v : binds) bindValue(raw, pos++, v);
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+    if (onRow) onRow(raw);
+  if (rc != SQLITE_DONE) return storageStatus(db_, rc);
+  return {};
+}
+
+// --- transactions -------------------------------------------------------
+
+Status Connection::beginWrite(bool nowait) {
+  if (!db_) return fail(err::kNotLoggedOn);
+  if (inWrite_) return {};
+  sqlite3_busy_timeout(db_, nowait ? 0 : lockTimeoutMs_);
+  Status st = run("BEGIN IMMEDIATE");
+  sqlite3_busy_timeout(db_, lockTimeoutMs_);
+  if (!st) {
+    if (st.number == err::kResourceBusy && nowait)
+      return fail(err::kResourceBusy, "another session holds the lock and NOWAIT was given");
+    return st;
+  }
+  inWrite_ = true;
+  // Savepoints set before the first write mark the start of the transaction.
+  for (const auto& sp : savepoints_) {
+    st = run("SAVEPOINT " + sp.internal);
+    if (!st) return st;
+  }
+  return {};
+}
+
+Status Connection::commit() {
+  if (!db_) return fail(err::kNotLoggedOn);
+  if (!inWrite_) {
+    savepoints_.clear();
+    return {};
+  }
+  Status st = run("COMMIT");
+  checkTransaction();
+  if (st) {
+    inWrite_ = false;
+    savepoints_.clear();
+  }
+  return st;
+}
+
+Status Connection::rollback() {
+  if (!db_) return fail(err::kNotLoggedOn);
+  savepoints_.clear();
+  if (!inWrite_) return {};
+  Status st = run("ROLLBACK");
+  inWrite_ = false;
+  return st;
+}
+
+namespace {
+
+bool validSavepointName(std::string_view name) {
+  if (name.empty() || name.size() > 128) return false;
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7f) return false;
+  return true;
+}
+
+}  // namespace
+
+Status Connection::savepoint(std::string_view name) {
+  if (!db_) return fail(err::kNotLoggedOn);
+  if (!validSavepointName(name)) return fail(err::kBadName, "savepoint name");
+  // A name used again moves the savepoint: the old mark is forgotten.
+  std::erase_if(savepoints_, [&](const Savepoint& s) { return s.name == name; });
+  Savepoint sp{std::string(name), "sp" + std::to_string(++savepointCounter_)};
+  if (inWrite_) {
+    Status st = run("SAVEPOINT " + sp.internal);
+    if (!st) return st;
+  }
+  savepoints_.push_back(std::move(sp));
+  return {};
+}
+
+Status Connection::rollbackTo(std::string_view name) {
+  if (!db_) return fail(err::kNotLoggedOn);
+  auto it = std::find_if(savepoints_.begin(), savepoints_.end(),
+                         [&](const Savepoint& s) { return s.name == name; });
+  if (it == savepoints_.end()) return fail(err::kSavepointUnknown);
+  if (inWrite_) {
+    Status st = run("ROLLBACK TO " + it->internal);
+    if (!st) return st;
+  }
+  savepoints_.erase(it + 1, savepoints_.end());
+  return {};
+}
+
+void Connection::checkTransaction() {
+  if (inWrite_ && db_ && sqlite3_get_autocommit(db_)) {
+    inWrite_ = false;
+    savepoints_.clear();
+  }
+}
+
+// --- privileges -----------------------------------------------------------
+
+Status Connection::refreshPrivileges() {
+  long long version = 0;
+  Status st = run("PRAGMA data_version", {},
+                  [&](sqlite3_stmt* s) { version = sqlite3_column_int64(s, 0); });
+  if (!st) return st;
+  if (version == privs_.dataVersion && generation_ == privs_.generation) return {};
+  PrivilegeCache fresh;
+  st = run("SELECT name FROM \"SYS.USERS\"", {}, [&](sqlite3_stmt* s) {
+    std::string name = std::get<std::string>(columnValue(s, 0));
+    fresh.users.emplace(asciiUpper(name), name);
+  });
+  if (!st) return st;
+  st = run("SELECT privilege FROM \"SYS.SYSTEM_PRIVS\" WHERE grantee IN (?1, 'PUBLIC')",
+           {user_}, [&](sqlite3_stmt* s) {
+             fresh.system.insert(std::get<std::string>(columnValue(s, 0)));
+           });
+  if (!st) return st;
+  st = run(
+      "SELECT p.privilege, o.owner, o.name FROM \"SYS.OBJECT_PRIVS\" p "
+      "JOIN \"SYS.OBJECTS\" o ON o.object_id = p.object_id WHERE p.grantee IN (?1, 'PUBLIC')",
+      {user_}, [&](sqlite3_stmt* s) {
+        fresh.objects.insert(std::get<std::string>(columnValue(s, 0)) + "\t" +
+                             asciiUpper(std::get<std::string>(columnValue(s, 1)) + "." +
+                                        std::get<std::string>(columnValue(s, 2))));
+      });
+  if (!st) return st;
+  fresh.dataVersion = version;
+  fresh.generation = generation_;
+  privs_ = std::move(fresh);
+  return {};
+}
+
+bool Connection::hasSystemPrivilege(std::string_view privilege) const {
+  return privs_.system.count(std::string(privilege)) > 0;
+}
+
+void Connection::beginUserPrepare() {
+  sawDdl_ = false;
+  sawCreateTable_ = false;
+  dropping_.clear();
+  denial_ = {};
+}
+
+bool Connection::deny(std::string_view why) {
+  if (denial_.ok()) denial_ = fail(err::kInsufficientPrivileges, why);
+  return false;
+}
+
+bool Connection::knownOwner(std::string_view owner) const {
+  return privs_.users.count(asciiUpper(owner)) > 0;
+}
+
+// A stored name is "OWNER.NAME". The session user may do anything in its
+// own schema; elsewhere it needs the object privilege or the ANY privilege.
+// The catalog schema SYS is reached only through our own statements.
+bool Connection::allowedOn(std::string_view stored, std::string_view objectPriv,
+                           std::string_view anyPriv, bool* known) {
+  const auto dot = stored.find('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == stored.size())
+    return deny("objects are named OWNER.NAME");
+  const std::string owner = asciiUpper(stored.substr(0, dot));
+  if (known) *known = knownOwner(owner);
+  if (owner == "SYS") return deny("the catalog is read through the dictionary");
+  if (!knownOwner(owner)) return deny("no such schema");
+  if (owner == asciiUpper(user_)) return true;
+  if (!anyPriv.empty() && hasSystemPrivilege(anyPriv)) return true;
+  if (!objectPriv.empty() &&
+      privs_.objects.count(std::string(objectPriv) + "\t" + asciiUpper(stored)) > 0)
+    return true;
+  return deny(stored);
+}
+
+int Connection::authorizerThunk(void* self, int action, const char* a, const char* b,
+                                const char* dbName, const char* inner) {
+  return static_cast<Connection*>(self)->authorize(action, a, b, dbName, inner);
+}
+
+int Connection::authorize(int action, const char* a, const char* b, const char* dbName,
+                          const char* inner) {
+  if (internal_) return SQLITE_OK;
+  const std::string_view sa = a ? a : "", sb = b ? b : "", sdb = dbName ? dbName : "";
+  auto verdict = [](bool ok) { return ok ? SQLITE_OK : SQLITE_DENY; };
+  auto isSchemaTable = [](std::string_view t) {
+    return t == "sqlite_master" || t == "sqlite_schema" || t == "sqlite_temp_master" ||
+           t == "sqlite_temp_schema";
+  };
+  if (!sdb.empty() && sdb != "main" && !(sdb == "temp" && sawDdl_ && isSchemaTable(sa)))
+    return verdict(deny("only the main database is reachable"));
+  switch (action) {
+    case SQLITE_SELECT:
+      // A query inside CREATE TABLE: the dialect will rewrite it into
+      // CREATE plus INSERT ... SELECT; until then it is refused.
+      if (sawCreateTable_) return verdict(deny("CREATE TABLE ... AS SELECT"));
+      return SQLITE_OK;
+    case SQLITE_RECURSIVE: return SQLITE_OK;
+    case SQLITE_FUNCTION:
+      // Functions that reach past SQL (native pointers, shared libraries).
+      if (sb == "fts3_tokenizer" || sb == "load_extension") return verdict(deny(sb));
+      return SQLITE_OK;
+    case SQLITE_READ:
+      if (isSchemaTable(sa)) return verdict(sawDdl_ || deny("the storage schema"));
+      if (inner) {
+        // Read through a view: a reader of the view may read what the view
+        // reads of its owner's own tables. (SQLite reports some reads, such
+        // as count(*) over a view, without the view; those need a grant on
+        // the table itself.)
+        const std::string_view v = inner;
+        const auto dv = v.find('.'), dt = sa.find('.');
+        if (dv != std::string_view::npos && dt != std::string_view::npos &&
+            asciiUpper(v.substr(0, dv)) == asciiUpper(sa.substr(0, dt)))
+          return verdict(allowedOn(v, "SELECT", "SELECT ANY TABLE"));
+      }
+      return verdict(allowedOn(sa, "SELECT", "SELECT ANY TABLE"));
+    case SQLITE_INSERT:
+      if (isSchemaTable(sa)) return SQLITE_OK;  // SQLite itself refuses direct writes
+      return verdict(allowedOn(sa, "INSERT", "INSERT ANY TABLE"));
+    case SQLITE_UPDATE:
+      if (isSchemaTable(sa)) return SQLITE_OK;
+      return verdict(allowedOn(sa, "UPDATE", "UPDATE ANY TABLE"));
+    case SQLITE_DELETE:
+      if (isSchemaTable(sa) || dropping_.count(asciiUpper(sa))) return SQLITE_OK;
+      return verdict(allowedOn(sa, "DELETE", "DELETE ANY TABLE"));
+    case SQLITE_CREATE_TABLE:
+      sawDdl_ = sawCreateTable_ = true;
+      return verdict(allowedOn(sa, "", "CREATE ANY TABLE"));
+    case SQLITE_CREATE_VIEW:
+      sawDdl_ = true;
+      return verdict(allowedOn(sa, "", "CREATE ANY VIEW"));
+    case SQLITE_CREATE_INDEX: {
+      sawDdl_ = true;
+      if (sa.starts_with("sqlite_autoindex_")) return SQLITE_OK;  // a key of a new table
+      const auto di = sa.find('.'), dt = sb.find('.');
+      if (di == std::string_view::npos || dt == std::string_view::npos ||
+          asciiUpper(sa.substr(0, di)) != asciiUpper(sb.substr(0, dt)))
+        return verdict(deny("an index belongs to its table's owner"));
+      return verdict(allowedOn(sa, "", "CREATE ANY INDEX"));
+    }
+    case SQLITE_REINDEX:
+      if (!sawDdl_) return verdict(deny("REINDEX"));
+      return verdict(sa.starts_with("sqlite_autoindex_") || allowedOn(sa, "", "CREATE ANY INDEX"));
+    case SQLITE_DROP_TABLE:
+      sawDdl_ = true;
+      dropping_.insert(asciiUpper(sa));
+      return verdict(allowedOn(sa, "", "DROP ANY TABLE"));
+    case SQLITE_DROP_VIEW:
+      sawDdl_ = true;
+      dropping_.insert(asciiUpper(sa));
+      return verdict(allowedOn(sa, "", "DROP ANY VIEW"));
+    case SQLITE_DROP_INDEX:
+      sawDdl_ = true;
+      return verdict(allowedOn(sa, "", "DROP ANY INDEX"));
+    case SQLITE_ALTER_TABLE:
+      sawDdl_ = true;
+      return verdict(allowedOn(sb, "", "ALTER ANY TABLE"));
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+      return verdict(deny("transactions are controlled by COMMIT, ROLLBACK and SAVEPOINT"));
+    default:
+      // PRAGMA, ATTACH, DETACH, ANALYZE, triggers, temporary and virtual
+      // tables: not open to user statements.
+      return verdict(deny("statement kind not open to users"));
+  }
+}
+
+Status Connection::syncObjects() {
+  // Tables, views and indexes the storage has but the catalog does not, and
+  // the other way round. Names are "OWNER.NAME"; SQLite's own are skipped.
+  Status st = run(
+      "INSERT INTO \"SYS.OBJECTS\"(owner, name, type, created, last_ddl) "
+      "SELECT substr(m.name, 1, instr(m.name, '.') - 1), substr(m.name, instr(m.name, '.') + 1), "
+      "upper(m.type), datetime('now'), datetime('now') FROM sqlite_schema m "
+      "WHERE m.type IN ('table', 'view', 'index') AND instr(m.name, '.') > 1 "
+      "AND m.name NOT LIKE 'SYS.%' AND m.name NOT LIKE 'sqlite%' "
+      "AND NOT EXISTS (SELECT 1 FROM \"SYS.OBJECTS\" o WHERE o.owner || '.' || o.name = m.name "
+      "COLLATE NOCASE AND o.type = upper(m.type))");
+  if (!st) return st;
+  st = run(
+      "DELETE FROM \"SYS.OBJECTS\" WHERE type IN ('TABLE', 'VIEW', 'INDEX') AND NOT EXISTS "
+      "(SELECT 1 FROM sqlite_schema m WHERE m.name = \"SYS.OBJECTS\".owner || '.' || "
+      "\"SYS.OBJECTS\".name COLLATE NOCASE AND upper(m.type) = \"SYS.OBJECTS\".type)");
+  if (!st) return st;
+  catalogChanged();
+  return syncColumns();
+}
+
+Status Connection::syncColumns() {
+  // Recomputed whole after each DDL: simple, and DDL is rare.
+  Status st = run(
+      R"(DELETE FROM "SYS.COLUMNS" WHERE object_id IN
+         (SELECT object_id FROM "SYS.OBJECTS" WHERE type IN ('TABLE', 'VIEW')))");
+  if (!st) return st;
+  std::vector<std::pair<std::int64_t, std::string>> objects;
+  st = run(R"(SELECT object_id, owner || '.' || name FROM "SYS.OBJECTS"
+              WHERE type IN ('TABLE', 'VIEW'))",
+           {}, [&](sqlite3_stmt* s) {
+             objects.emplace_back(sqlite3_column_int64(s, 0),
+                                  std::get<std::string>(columnValue(s, 1)));
+           });
+  if (!st) return st;
+  for (const auto& [id, stored] : objects) {
+    struct Column {
+      std::int64_t position;
+      std::string name;
+      DeclaredType type;
+      bool notNull;
+      Value dflt;
+    };
+    std::vector<Column> columns;
+    st = run(R"(SELECT cid, name, type, "notnull", dflt_value FROM pragma_table_info(?1))",
+             {stored}, [&](sqlite3_stmt* s) {
+               const Value decl = columnValue(s, 2);
+               const auto* text = std::get_if<std::string>(&decl);
+               columns.push_back({sqlite3_column_int64(s, 0) + 1,
+                                  std::get<std::string>(columnValue(s, 1)),
+                                  parseDeclared(text ? *text : ""),
+                                  sqlite3_column_int(s, 3) != 0, columnValue(s, 4)});
+             });
+    if (!st) return st;
+    for (const auto& c : columns) {
+      const bool number = c.type.name == "NUMBER" || c.type.name == "DECIMAL";
+      st = run(R"(INSERT INTO "SYS.COLUMNS"(object_id, column_id, name, data_type, data_length,
+                  data_precision, data_scale, nullable, data_default)
+                  VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9))",
+               {id, c.position, c.name, c.type.name, number ? Value{Null{}} : c.type.first,
+                number ? c.type.first : Value{Null{}}, number ? c.type.second : Value{Null{}},
+                std::string(c.notNull ? "N" : "Y"), c.dflt});
+      if (!st) return st;
+    }
+  }
+  return {};
+}
+
+}  // namespace db::detail

@@ -1,0 +1,127 @@
+// The state behind a session: its SQLite connection, its transaction and
+// savepoints, and the authorizer that checks every table a user statement
+// touches against the session user's privileges.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/status.h"
+#include "db/value.h"
+
+namespace db::detail {
+
+std::string asciiUpper(std::string_view text);
+
+// Maps an SQLite result code (and the connection's message) to a status.
+Status storageStatus(sqlite3* db, int rc);
+
+void bindValue(sqlite3_stmt* stmt, int position, const Value& value);
+Value columnValue(sqlite3_stmt* stmt, int column);
+
+// What the authorizer needs, read from the catalog before each user prepare
+// (the authorizer itself may not run statements).
+struct PrivilegeCache {
+  std::set<std::string> system;             // held by the user or by PUBLIC
+  std::set<std::string> objects;            // "PRIV\tOWNER.NAME", ASCII upper
+  std::map<std::string, std::string> users; // ASCII-upper name -> name
+  long long dataVersion = -1;
+  long long generation = -1;
+};
+
+class Connection {
+ public:
+  Connection(sqlite3* db, std::string database);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  sqlite3* db() const { return db_; }
+  bool isOpen() const { return db_ != nullptr; }
+  const std::string& user() const { return user_; }
+  const std::string& database() const { return database_; }
+  int mode() const { return mode_; }
+  void setUser(std::string user, int mode);
+
+  // While one of these lives, statements are our own and pass the authorizer.
+  class Internal {
+   public:
+    explicit Internal(Connection& c) : c_(c), prev_(c.internal_) { c_.internal_ = true; }
+    ~Internal() { c_.internal_ = prev_; }
+    Internal(const Internal&) = delete;
+    Internal& operator=(const Internal&) = delete;
+   private:
+    Connection& c_;
+    bool prev_;
+  };
+
+  // Runs a statement of our own, values bound by position; each row goes to onRow.
+  Status run(std::string_view sql, std::initializer_list<Value> binds = {},
+             const std::function<void(sqlite3_stmt*)>& onRow = {});
+
+  // Transactions.
+  Status beginWrite(bool nowait);
+  Status commit();
+  Status rollback();
+  Status savepoint(std::string_view name);
+  Status rollbackTo(std::string_view name);
+  bool inWrite() const { return inWrite_; }
+  void setLockTimeout(int ms) { lockTimeoutMs_ = ms < 0 ? 0 : ms; }
+  // After a failed statement: notices when SQLite ended the transaction itself.
+  void checkTransaction();
+
+  // Privileges and the authorizer.
+  void catalogChanged() { ++generation_; }
+  Status refreshPrivileges();
+  bool hasSystemPrivilege(std::string_view privilege) const;
+  // Called before a user statement is compiled; collects its DDL and denials.
+  void beginUserPrepare();
+  bool sawDdl() const { return sawDdl_; }
+  const Status& denial() const { return denial_; }
+  // Brings the object catalog in line with the storage after DDL.
+  Status syncObjects();
+  Status syncColumns();
+
+  // Ends the connection: rolls back open work and closes.
+  void close();
+
+ private:
+  static int authorizerThunk(void* self, int action, const char* a, const char* b,
+                             const char* dbName, const char* inner);
+  int authorize(int action, const char* a, const char* b, const char* dbName, const char* inner);
+  bool deny(std::string_view why);
+  bool allowedOn(std::string_view stored, std::string_view objectPriv,
+                 std::string_view anyPriv, bool* known = nullptr);
+  bool knownOwner(std::string_view owner) const;
+
+  struct Savepoint {
+    std::string name;      // as the user gave it
+    std::string internal;  // the SQLite name we use ("sp<n>")
+  };
+
+  sqlite3* db_ = nullptr;
+  std::string database_;
+  std::string user_;
+  int mode_ = 0;
+  bool internal_ = false;
+  bool inWrite_ = false;
+  int lockTimeoutMs_ = 60000;
+  std::vector<Savepoint> savepoints_;
+  long long savepointCounter_ = 0;
+  long long generation_ = 0;
+  PrivilegeCache privs_;
+  // Per user prepare.
+  bool sawDdl_ = false;
+  bool sawCreateTable_ = false;
+  std::set<std::string> dropping_;
+  Status denial_;
+};
+
+}  // namespace db::detail

@@ -1,0 +1,52 @@
+#include "declared_type.h"
+
+#include <cstdint>
+
+#include "connection.h"
+
+namespace db::detail {
+
+DeclaredType parseDeclared(std::string_view decl) {
+  DeclaredType t;
+  const auto open = decl.find('(');
+  std::string_view base = decl.substr(0, open);
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  t.name = asciiUpper(base);
+  if (open == std::string_view::npos) return t;
+  std::int64_t numbers[2] = {0, 0};
+  int count = 0;
+  bool digits = false;
+  for (std::size_t i = open + 1; i < decl.size() && count < 2; ++i) {
+    const char c = decl[i];
+    if (c >= '0' && c <= '9') {
+      numbers[count] = numbers[count] * 10 + (c - '0');
+      digits = true;
+      if (numbers[count] > 1000000000) return t;
+    } else if (c == ',' || c == ')') {
+      if (digits) ++count;
+      digits = false;
+      if (c == ')') break;
+    }
+  }
+  if (count > 0) t.first = numbers[0];
+  if (count > 1) t.second = numbers[1];
+  return t;
+}
+
+int externalTypeOf(std::string_view decl) {
+  const std::string d = asciiUpper(decl);
+  auto has = [&](std::string_view part) { return d.find(part) != std::string::npos; };
+  if (d.empty()) return type::kVarchar2;
+  if (d.starts_with("CHAR") || d.starts_with("NCHAR")) return type::kChar;
+  if (has("LONG RAW")) return type::kLongRaw;
+  if (has("LONG")) return type::kLong;
+  if (has("CHAR") || has("TEXT") || has("CLOB")) return type::kVarchar2;
+  if (has("DATE")) return type::kDate;
+  if (has("RAW") || has("BLOB")) return type::kRaw;
+  if (has("ROWID")) return type::kRowid;
+  if (has("NUM") || has("INT") || has("DEC") || has("REAL") || has("FLOA") || has("DOUB"))
+    return type::kNumber;
+  return type::kVarchar2;
+}
+
+}  // namespace db::detail

@@ -1,0 +1,22 @@
+// Declared column types as the storage keeps them ("NUMBER(10,2)",
+// "VARCHAR2(20)") read back into name and numbers, and their external codes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "db/value.h"
+
+namespace db::detail {
+
+struct DeclaredType {
+  std::string name;                      // upper case, without the parentheses
+  Value first = Null{}, second = Null{};  // the numbers in parentheses, NULL when absent
+};
+
+DeclaredType parseDeclared(std::string_view decl);
+
+// The external datatype code of a declared type (VARCHAR2 when unknown).
+int externalTypeOf(std::string_view decl);
+
+}  // namespace db::detail

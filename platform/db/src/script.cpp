@@ -1,0 +1,123 @@
+#include "db/script.h"
+
+#include "sql_tokens.h"
+
+namespace db {
+
+namespace {
+
+using detail::isWord;
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+enum class Start { Unknown, Block, Statement };
+
+// Whether the text so far opens a unit or block that ends with "/".
+Start startOf(std::string_view text) {
+  const auto t = detail::sqlTokens(text);
+  if (t.empty()) return Start::Unknown;
+  if (isWord(t[0], "DECLARE") || isWord(t[0], "BEGIN")) return Start::Block;
+  if (!isWord(t[0], "CREATE")) return Start::Statement;
+  std::size_t i = 1;
+  if (i < t.size() && isWord(t[i], "OR")) {
+    if (++i < t.size() && isWord(t[i], "REPLACE")) ++i;
+  }
+  if (i < t.size() && (isWord(t[i], "AND") || isWord(t[i], "EDITIONABLE") ||
+                       isWord(t[i], "NONEDITIONABLE")))
+    ++i;
+  if (i >= t.size()) return Start::Unknown;
+  for (std::string_view w : {"PROCEDURE", "FUNCTION", "PACKAGE", "TYPE", "TRIGGER", "JAVA"})
+    if (isWord(t[i], w)) return Start::Block;
+  // "CREATE AND COMPILE JAVA ...", "CREATE OR REPLACE AND RESOLVE JAVA ..."
+  if (isWord(t[i], "COMPILE") || isWord(t[i], "RESOLVE")) return Start::Block;
+  return Start::Statement;
+}
+
+}  // namespace
+
+void ScriptSplitter::addLine(std::string_view line) {
+  if (inBlock_) {
+    if (trim(line) == "/") {
+      std::string unit(trim(buffer_));
+      buffer_.clear();
+      inBlock_ = decided_ = false;
+      if (!unit.empty()) ready_.push_back(std::move(unit));
+      return;
+    }
+    buffer_.append(line).append("\n");
+    return;
+  }
+  if (!decided_) {
+    if (trim(line) == "/" && detail::sqlTokens(buffer_).empty()) {
+      buffer_.clear();  // a "/" with nothing before it has nothing to end
+      return;
+    }
+    const Start s = startOf(buffer_ + std::string(line));
+    if (s == Start::Block) {
+      inBlock_ = decided_ = true;
+      buffer_.append(line).append("\n");
+      return;
+    }
+    decided_ = s == Start::Statement;
+  }
+  buffer_.append(line).append("\n");
+  scanStatement();
+}
+
+// Hands out every statement of the buffer that ends with ";" outside quotes
+// and comments; what follows the last one stays.
+void ScriptSplitter::scanStatement() {
+  enum class In { Code, Single, Double, Line, Block } in = In::Code;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < buffer_.size(); ++i) {
+    const char c = buffer_[i];
+    const char next = i + 1 < buffer_.size() ? buffer_[i + 1] : '\0';
+    switch (in) {
+      case In::Code:
+        if (c == '\'') in = In::Single;
+        else if (c == '"') in = In::Double;
+        else if (c == '-' && next == '-') in = In::Line, ++i;
+        else if (c == '/' && next == '*') in = In::Block, ++i;
+        else if (c == ';') {
+          std::string stmt(trim(std::string_view(buffer_).substr(start, i - start)));
+          if (!detail::sqlTokens(stmt).empty()) ready_.push_back(std::move(stmt));
+          start = i + 1;
+        }
+        break;
+      case In::Single: if (c == '\'') in = In::Code; break;  // '' reopens at once
+      case In::Double: if (c == '"') in = In::Code; break;
+      case In::Line: if (c == '\n') in = In::Code; break;
+      case In::Block: if (c == '*' && next == '/') in = In::Code, ++i; break;
+    }
+  }
+  if (start > 0) {
+    buffer_.erase(0, start);
+    decided_ = false;
+    // The rest of the line may open a block.
+    if (startOf(buffer_) == Start::Block) inBlock_ = decided_ = true;
+    else decided_ = startOf(buffer_) == Start::Statement;
+  }
+}
+
+std::optional<std::string> ScriptSplitter::next() {
+  if (ready_.empty()) return std::nullopt;
+  std::string s = std::move(ready_.front());
+  ready_.erase(ready_.begin());
+  return s;
+}
+
+std::optional<std::string> ScriptSplitter::finish() {
+  std::string rest(trim(buffer_));
+  buffer_.clear();
+  inBlock_ = decided_ = false;
+  if (detail::sqlTokens(rest).empty()) return std::nullopt;
+  return rest;
+}
+
+}  // namespace db

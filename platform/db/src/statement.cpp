@@ -1,0 +1,272 @@
+#include "db/statement.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "connection.h"
+#include "db/dialect.h"
+#include "db/session.h"
+#include "declared_type.h"
+#include "sql_tokens.h"
+
+namespace db {
+
+namespace detail {
+
+class StatementState {
+ public:
+  ~StatementState() { finalize(); }
+  void finalize() {
+    if (stmt) sqlite3_finalize(stmt);
+    stmt = nullptr;
+  }
+  std::shared_ptr<Connection> conn;
+  Translation tr;
+  sqlite3_stmt* stmt = nullptr;
+  bool ddl = false;
+  bool executed = false;
+  bool pendingRow = false;  // execute stepped onto the first row
+  bool onRow = false;       // value() reads the current row
+  bool done = false;
+  long long rows = 0;
+  std::vector<int> defines;
+};
+
+}  // namespace detail
+
+namespace {
+
+using detail::Connection;
+
+// Whether only spaces and comments follow the first statement.
+bool onlyCommentsLeft(const char* tail) {
+  return !tail || detail::sqlTokens(tail).empty() ||
+         (detail::sqlTokens(tail).size() == 1 && detail::sqlTokens(tail)[0].text == ";");
+}
+
+// The size of a column: the declared length of texts and raw, else the type's own.
+int sizeOfDeclared(const detail::DeclaredType& d, int type) {
+  if (auto n = std::get_if<std::int64_t>(&d.first); n && type != type::kNumber && *n > 0)
+    return static_cast<int>(*n);
+  switch (type) {
+    case type::kNumber: return 22;
+    case type::kDate: return 7;
+    case type::kRowid: return 18;
+    case type::kLong:
+    case type::kLongRaw: return 0;
+    default: return 4000;
+  }
+}
+
+Value convertTo(const Value& v, int externalType) {
+  if (isNull(v) || externalType == 0) return v;
+  switch (externalType) {
+    case 1: case 5: case 8: case 96: case 97: return toText(v);
+    case type::kNumber: {
+      if (auto s = std::get_if<std::string>(&v)) {
+        std::int64_t i = 0;
+        auto r = std::from_chars(s->data(), s->data() + s->size(), i);
+        if (r.ec == std::errc() && r.ptr == s->data() + s->size()) return i;
+        double d = 0;
+        auto rd = std::from_chars(s->data(), s->data() + s->size(), d);
+        if (rd.ec == std::errc() && rd.ptr == s->data() + s->size()) return d;
+        return Null{};
+      }
+      return v;
+    }
+    case type::kRaw:
+    case type::kLongRaw:
+      if (auto s = std::get_if<std::string>(&v)) return Bytes(s->begin(), s->end());
+      return v;
+    default: return v;
+  }
+}
+
+}  // namespace
+
+Statement::Statement() : s_(std::make_unique<detail::StatementState>()) {}
+Statement::~Statement() = default;
+Statement::Statement(Statement&&) noexcept = default;
+Statement& Statement::operator=(Statement&&) noexcept = default;
+
+Status Statement::prepare(Session& session, std::string_view sql) {
+  s_ = std::make_unique<detail::StatementState>();
+  s_->conn = session.conn_;
+  Connection& c = *s_->conn;
+  if (!c.isOpen()) return fail(err::kNotLoggedOn);
+  Status st = Dialect::translate(c, sql, s_->tr);
+  if (!st) return st;
+  if (s_->tr.kind != Translation::Kind::Sql) return {};
+  if (!(st = c.refreshPrivileges())) return st;
+  c.beginUserPrepare();
+  const char* tail = nullptr;
+  const std::string& text = s_->tr.sql;
+  int rc = sqlite3_prepare_v2(c.db(), text.c_str(), static_cast<int>(text.size()), &s_->stmt,
+                              &tail);
+  if (rc != SQLITE_OK) {
+    s_->finalize();
+    if (!c.denial().ok()) return c.denial();
+    return detail::storageStatus(c.db(), rc);
+  }
+  if (!s_->stmt) return fail(err::kInvalidStatement, "empty statement");
+  if (!onlyCommentsLeft(tail)) {
+    s_->finalize();
+    return fail(err::kInvalidStatement, "one statement at a time");
+  }
+  s_->ddl = c.sawDdl();
+  s_->defines.assign(static_cast<std::size_t>(sqlite3_column_count(s_->stmt)), 0);
+  return {};
+}
+
+int Statement::bindCount() const { return s_->stmt ? sqlite3_bind_parameter_count(s_->stmt) : 0; }
+
+Status Statement::bind(int position, const Value& value) {
+  if (!s_->stmt) return fail(err::kNotPrepared);
+  if (!s_->conn->isOpen()) return fail(err::kNotLoggedOn);
+  if (position < 1 || position > bindCount()) return fail(err::kBindUnknown);
+  detail::bindValue(s_->stmt, position, value);
+  return {};
+}
+
+Status Statement::bind(std::string_view name, const Value& value) {
+  if (!s_->stmt) return fail(err::kNotPrepared);
+  if (!s_->conn->isOpen()) return fail(err::kNotLoggedOn);
+  if (!name.empty() && name.front() == ':') name.remove_prefix(1);
+  const std::string wanted = detail::asciiUpper(name);
+  bool found = false;
+  for (int i = 1; i <= bindCount(); ++i) {
+    const char* p = sqlite3_bind_parameter_name(s_->stmt, i);
+    if (p && p[0] == ':' && detail::asciiUpper(p + 1) == wanted) {
+      detail::bindValue(s_->stmt, i, value);
+      found = true;
+    }
+  }
+  return found ? Status{} : fail(err::kBindUnknown);
+}
+
+Status Statement::define(int position, int externalType) {
+  if (!s_->stmt) return fail(err::kNotPrepared);
+  if (position < 1 || position > columnCount()) return fail(err::kBadColumn);
+  s_->defines[static_cast<std::size_t>(position - 1)] = externalType;
+  return {};
+}
+
+Status Statement::execute() {
+  if (!s_->conn) return fail(err::kNotPrepared);
+  Connection& c = *s_->conn;
+  if (!c.isOpen()) return fail(err::kNotLoggedOn);
+  switch (s_->tr.kind) {
+    case Translation::Kind::Commit: return c.commit();
+    case Translation::Kind::Rollback: return c.rollback();
+    case Translation::Kind::Savepoint: return c.savepoint(s_->tr.savepoint);
+    case Translation::Kind::RollbackTo: return c.rollbackTo(s_->tr.savepoint);
+    case Translation::Kind::Sql: break;
+  }
+  if (!s_->stmt) return fail(err::kNotPrepared);
+  sqlite3_reset(s_->stmt);
+  s_->executed = s_->pendingRow = s_->onRow = s_->done = false;
+  s_->rows = 0;
+  Status st;
+  if (s_->ddl) {
+    // DDL ends the open transaction and is its own.
+    if (!(st = c.commit()) || !(st = c.beginWrite(false))) return st;
+  } else if (!sqlite3_stmt_readonly(s_->stmt) || s_->tr.forUpdate) {
+    if (!(st = c.beginWrite(s_->tr.nowait))) return st;
+  }
+  const int rc = sqlite3_step(s_->stmt);
+  if (rc == SQLITE_ROW) {
+    s_->pendingRow = true;
+  } else if (rc == SQLITE_DONE) {
+    s_->done = true;
+    if (sqlite3_column_count(s_->stmt) == 0) s_->rows = sqlite3_changes64(c.db());
+    sqlite3_reset(s_->stmt);
+  } else {
+    st = c.denial().ok() ? detail::storageStatus(c.db(), rc) : c.denial();
+    sqlite3_reset(s_->stmt);
+    c.checkTransaction();
+    if (s_->ddl) c.rollback();
+    return st;
+  }
+  if (s_->ddl) {
+    if (!(st = c.syncObjects())) {
+      c.rollback();
+      return st;
+    }
+    if (!(st = c.commit())) return st;
+  }
+  s_->executed = true;
+  return {};
+}
+
+Status Statement::fetch() {
+  if (s_->conn && !s_->conn->isOpen()) return fail(err::kNotLoggedOn);
+  if (!s_->stmt || !s_->executed) return fail(err::kFetchOutOfSequence);
+  if (s_->pendingRow) {
+    s_->pendingRow = false;
+    s_->onRow = true;
+    ++s_->rows;
+    return {};
+  }
+  s_->onRow = false;
+  if (s_->done) return fail(err::kNoDataFound);
+  const int rc = sqlite3_step(s_->stmt);
+  if (rc == SQLITE_ROW) {
+    s_->onRow = true;
+    ++s_->rows;
+    return {};
+  }
+  s_->done = true;
+  if (rc == SQLITE_DONE) {
+    sqlite3_reset(s_->stmt);
+    return fail(err::kNoDataFound);
+  }
+  Status st = detail::storageStatus(s_->conn->db(), rc);
+  sqlite3_reset(s_->stmt);
+  s_->conn->checkTransaction();
+  return st;
+}
+
+bool Statement::isQuery() const { return columnCount() > 0; }
+
+int Statement::columnCount() const { return s_->stmt ? sqlite3_column_count(s_->stmt) : 0; }
+
+ColumnInfo Statement::column(int position) const {
+  ColumnInfo info;
+  if (!s_->conn || !s_->conn->isOpen() || position < 1 || position > columnCount()) return info;
+  const char* name = sqlite3_column_name(s_->stmt, position - 1);
+  info.name = name ? name : "";
+  const char* decl = sqlite3_column_decltype(s_->stmt, position - 1);
+  const detail::DeclaredType declared = detail::parseDeclared(decl ? decl : "");
+  info.type = decl ? detail::externalTypeOf(decl) : type::kVarchar2;
+  if (!decl && (s_->onRow || s_->pendingRow)) {
+    const int t = sqlite3_column_type(s_->stmt, position - 1);
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) info.type = type::kNumber;
+    if (t == SQLITE_BLOB) info.type = type::kRaw;
+  }
+  info.size = sizeOfDeclared(declared, info.type);
+  if (info.type == type::kNumber) {
+    if (auto p = std::get_if<std::int64_t>(&declared.first)) info.precision = static_cast<int>(*p);
+    if (auto sc = std::get_if<std::int64_t>(&declared.second)) info.scale = static_cast<int>(*sc);
+  }
+  const char* table = sqlite3_column_table_name(s_->stmt, position - 1);
+  const char* origin = sqlite3_column_origin_name(s_->stmt, position - 1);
+  int notNull = 0;
+  if (table && origin &&
+      sqlite3_table_column_metadata(s_->conn->db(),
+                                    sqlite3_column_database_name(s_->stmt, position - 1), table,
+                                    origin, nullptr, nullptr, &notNull, nullptr,
+                                    nullptr) == SQLITE_OK)
+    info.nullable = notNull == 0;
+  return info;
+}
+
+Value Statement::value(int position) const {
+  if (!s_->stmt || !s_->onRow || !s_->conn->isOpen() || position < 1 || position > columnCount())
+    return Null{};
+  return convertTo(detail::columnValue(s_->stmt, position - 1),
+                   s_->defines[static_cast<std::size_t>(position - 1)]);
+}
+
+long long Statement::rowCount() const { return s_->rows; }
+
+}  // namespace db

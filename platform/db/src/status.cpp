@@ -1,0 +1,52 @@
+#include "db/status.h"
+
+namespace db {
+
+namespace {
+
+std::string_view wording(int number) {
+  switch (number) {
+    case err::kUniqueViolated: return "unique constraint violated";
+    case err::kResourceBusy: return "resource busy: another session holds the lock";
+    case err::kInvalidStatement: return "invalid SQL statement";
+    case err::kNoSuchObject: return "table or view does not exist";
+    case err::kNotLoggedOn: return "not logged on";
+    case err::kLogonDenied: return "invalid user name or password; logon denied";
+    case err::kInsufficientPrivileges: return "insufficient privileges";
+    case err::kSavepointUnknown: return "savepoint never established in this session";
+    case err::kNoDataFound: return "no data found";
+    case err::kUserExists: return "user name conflicts with another user";
+    case err::kUserUnknown: return "user does not exist";
+    case err::kBadName: return "name is not valid";
+    case err::kBadPassword: return "password is not valid";
+    case err::kBadConnectString: return "connect string is not valid";
+    case err::kDatabaseUnavailable: return "database cannot be opened";
+    case err::kBadLogonMode: return "logon mode is not valid";
+    case err::kBindUnknown: return "bind variable does not exist";
+    case err::kBadColumn: return "column position is not valid";
+    case err::kStorage: return "storage failure";
+    case err::kNotPrepared: return "statement has not been prepared";
+    case err::kFetchOutOfSequence: return "fetch out of sequence";
+    case err::kUserLoggedOn: return "cannot drop a user that is logged on";
+    default: return "database error";
+  }
+}
+
+}  // namespace
+
+std::string Status::render() const {
+  return "ERROR " + std::to_string(number) + ": " + text;
+}
+
+Status fail(int number, std::string_view detail) {
+  Status s;
+  s.number = number;
+  s.text = wording(number);
+  if (!detail.empty()) {
+    s.text += ": ";
+    s.text += detail;
+  }
+  return s;
+}
+
+}  // namespace db

@@ -1,0 +1,82 @@
+// hvsql: runs SQL from standard input against a database.
+//
+//   hvsql [connect-string]     ("/" when none is given)
+//   hvsql --version            prints the server banner
+//
+// Statements end with ";", program units and anonymous blocks with a line
+// holding only "/". Each query's rows are printed one per line, values
+// separated by a tab, NULL as nothing; an error as "ERROR n: text". The exit
+// status is 1 when any statement failed. Open work is committed at the end.
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "db/connect_string.h"
+#include "db/script.h"
+#include "db/session.h"
+#include "db/statement.h"
+
+namespace {
+
+bool runOne(db::Session& session, const std::string& text) {
+  db::Statement stmt;
+  db::Status st = stmt.prepare(session, text);
+  if (st) st = stmt.execute();
+  if (st && stmt.isQuery()) {
+    const int n = stmt.columnCount();
+    std::string line;
+    while ((st = stmt.fetch())) {
+      line.clear();
+      for (int i = 1; i <= n; ++i) {
+        if (i > 1) line += '\t';
+        line += db::toText(stmt.value(i));
+      }
+      std::cout << line << '\n';
+    }
+    if (st.number == db::err::kNoDataFound) st = {};
+  }
+  if (!st) std::cout << st.render() << '\n';
+  return st.ok();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 2) {
+    std::cerr << "usage: hvsql [connect-string]\n";
+    return 2;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::cout << db::serverBanner() << '\n';
+    return 0;
+  }
+  db::ConnectSpec spec;
+  db::Status st = db::parseConnectString(argc == 2 ? argv[1] : "/", spec);
+  // The password now lives in guarded memory only; wipe it from argv.
+  if (argc == 2) db::wipeBytes(argv[1], std::strlen(argv[1]));
+  std::unique_ptr<db::Session> session;
+  if (st) st = db::Session::logon(spec, db::kLogonNormal, session);
+  if (!st) {
+    std::cout << st.render() << '\n';
+    return 1;
+  }
+  bool failed = false;
+  db::ScriptSplitter splitter;
+  std::string line;
+  auto drain = [&] {
+    while (auto unit = splitter.next()) failed |= !runOne(*session, *unit);
+  };
+  while (std::getline(std::cin, line)) {
+    splitter.addLine(line);
+    drain();
+  }
+  if (auto rest = splitter.finish()) failed |= !runOne(*session, *rest);
+  st = session->logoff();
+  if (!st) {
+    std::cout << st.render() << '\n';
+    failed = true;
+  }
+  std::cout.flush();
+  return failed ? 1 : 0;
+}

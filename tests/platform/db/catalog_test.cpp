@@ -1,0 +1,148 @@
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "db_fixture.h"
+
+using namespace db;
+using namespace dbtest;
+
+namespace {
+
+// Reads the catalog file the way an outsider would, read-only.
+Rows peek(const std::filesystem::path& file, const char* sql) {
+  sqlite3* raw = nullptr;
+  Rows rows;
+  if (sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << "cannot open " << file;
+    sqlite3_close(raw);
+    return rows;
+  }
+  sqlite3_stmt* stmt = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(raw, sql, -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+  while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+    std::vector<std::string> row;
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+      auto t = sqlite3_column_text(stmt, i);
+      row.push_back(t ? reinterpret_cast<const char*>(t) : "");
+    }
+    rows.push_back(std::move(row));
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(raw);
+  return rows;
+}
+
+}  // namespace
+
+using Catalog = DbTest;
+
+TEST_F(Catalog, UsersPrivilegesObjectsAndColumns) {
+  auto admin = adminWithScott();
+  ASSERT_TRUE(admin);
+  const auto file = dir_ / "default" / "data.db";
+  auto users = peek(file, R"(SELECT name, external, password_hash IS NULL,
+                             substr(password_hash, 1, 10) FROM "SYS.USERS" ORDER BY user_id)");
+  ASSERT_EQ(users.size(), 2u);
+  EXPECT_EQ(users[0], (std::vector<std::string>{admin->user(), "1", "1", ""}));
+  EXPECT_EQ(users[1], (std::vector<std::string>{"SCOTT", "0", "0", "$argon2id$"}));
+  EXPECT_EQ(peek(file, R"(SELECT admin_option FROM "SYS.SYSTEM_PRIVS"
+                          WHERE privilege = 'LOGON MODE 4' AND grantee = (SELECT name FROM "SYS.USERS" WHERE user_id = 1))"),
+            (Rows{{"1"}}));
+
+  auto scott = logon("scott/tiger");
+  ASSERT_TRUE(scott);
+  ASSERT_TRUE(run(*scott, R"(CREATE TABLE "SCOTT.EMP"(empno NUMBER(4) NOT NULL PRIMARY KEY,
+                               ename VARCHAR2(10), sal NUMBER(7,2), hired DATE DEFAULT '2000-01-01'))").ok());
+  ASSERT_TRUE(run(*scott, R"(CREATE INDEX "SCOTT.EMP_NAME" ON "SCOTT.EMP"(ename))").ok());
+  ASSERT_TRUE(run(*scott, R"(CREATE VIEW "SCOTT.RICH" AS SELECT ename FROM "SCOTT.EMP" WHERE sal > 1000)").ok());
+  EXPECT_EQ(peek(file, R"(SELECT owner, name, type, status FROM "SYS.OBJECTS" ORDER BY object_id)"),
+            (Rows{{"SCOTT", "EMP", "TABLE", "VALID"},
+                  {"SCOTT", "EMP_NAME", "INDEX", "VALID"},
+                  {"SCOTT", "RICH", "VIEW", "VALID"}}));
+  EXPECT_EQ(peek(file, R"(SELECT c.column_id, c.name, c.data_type, c.data_length, c.data_precision,
+                                 c.data_scale, c.nullable, c.data_default
+                          FROM "SYS.COLUMNS" c JOIN "SYS.OBJECTS" o USING (object_id)
+                          WHERE o.name = 'EMP' ORDER BY c.column_id)"),
+            // Column names as written: folding unquoted names is the dialect's work.
+            (Rows{{"1", "empno", "NUMBER", "", "4", "", "N", ""},
+                  {"2", "ename", "VARCHAR2", "10", "", "", "Y", ""},
+                  {"3", "sal", "NUMBER", "", "7", "2", "Y", ""},
+                  {"4", "hired", "DATE", "", "", "", "Y", "'2000-01-01'"}}));
+  Statement desc;
+  ASSERT_TRUE(desc.prepare(*scott, R"(SELECT empno, ename, sal, hired, sal * 2 FROM "SCOTT.EMP")").ok());
+  struct Expected {
+    int type, size, precision, scale;
+    bool nullable;
+  } expected[] = {{type::kNumber, 22, 4, 0, false},  {type::kVarchar2, 10, 0, 0, true},
+                  {type::kNumber, 22, 7, 2, true},   {type::kDate, 7, 0, 0, true},
+                  {type::kVarchar2, 4000, 0, 0, true}};  // an expression: known once rows come
+  ASSERT_EQ(desc.columnCount(), 5);
+  for (int i = 1; i <= 5; ++i) {
+    SCOPED_TRACE(i);
+    const ColumnInfo c = desc.column(i);
+    const Expected& e = expected[i - 1];
+    EXPECT_EQ(c.type, e.type);
+    EXPECT_EQ(c.size, e.size);
+    EXPECT_EQ(c.precision, e.precision);
+    EXPECT_EQ(c.scale, e.scale);
+    EXPECT_EQ(c.nullable, e.nullable);
+  }
+  // Dropping takes the catalog rows with it.
+  ASSERT_TRUE(run(*scott, R"(DROP VIEW "SCOTT.RICH")").ok());
+  ASSERT_TRUE(run(*scott, R"(DROP TABLE "SCOTT.EMP")").ok());
+  EXPECT_EQ(peek(file, R"(SELECT count(*) FROM "SYS.OBJECTS")"), (Rows{{"0"}}));
+  EXPECT_EQ(peek(file, R"(SELECT count(*) FROM "SYS.COLUMNS")"), (Rows{{"0"}}));
+}
+
+TEST_F(Catalog, PasswordBuffersAreWipedOnEveryPath) {
+  auto admin = adminWithScott();
+  ASSERT_TRUE(admin);
+  for (const char* connect : {"scott/tiger", "scott/wrong", "nobody/tiger", "scott/tiger@nosuchdb",
+                              "scott/tiger@../x"}) {
+    SCOPED_TRACE(connect);
+    ConnectSpec spec;
+    ASSERT_TRUE(parseConnectString(connect, spec).ok());
+    ASSERT_FALSE(spec.password.empty());
+    std::unique_ptr<Session> s;
+    (void)Session::logon(spec, kLogonNormal, s);
+    EXPECT_TRUE(spec.password.empty());
+    EXPECT_EQ(spec.password.data(), nullptr);
+  }
+  ConnectSpec spec;
+  ASSERT_TRUE(parseConnectString("scott/tiger", spec).ok());
+  std::unique_ptr<Session> s;
+  EXPECT_EQ(Session::logon(spec, 5, s).number, err::kBadLogonMode);
+  EXPECT_EQ(spec.password.data(), nullptr);
+}
+
+TEST_F(Catalog, ACrashKeepsCommittedWorkAndDropsTheRest) {
+  {
+    auto admin = adminWithScott();
+    ASSERT_TRUE(admin);
+    auto scott = logon("scott/tiger");
+    ASSERT_TRUE(scott);
+    ASSERT_TRUE(run(*scott, R"(CREATE TABLE "SCOTT.T"(x))").ok());
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Commits one row, leaves another uncommitted with the write lock held,
+    // and dies without any clean-up.
+    std::unique_ptr<Session> s;
+    if (!Session::logon("scott/tiger", kLogonNormal, s).ok()) ::_exit(2);
+    if (!run(*s, R"(INSERT INTO "SCOTT.T" VALUES (1))").ok() || !s->commit().ok()) ::_exit(3);
+    if (!run(*s, R"(INSERT INTO "SCOTT.T" VALUES (2))").ok()) ::_exit(4);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  auto scott = logon("scott/tiger");
+  ASSERT_TRUE(scott);
+  scott->setLockTimeout(0);
+  EXPECT_EQ(rowsOf(*scott, R"(SELECT x FROM "SCOTT.T")"), (Rows{{"1"}}));
+  EXPECT_TRUE(run(*scott, R"(INSERT INTO "SCOTT.T" VALUES (3))").ok());  // the lock died with it
+  EXPECT_TRUE(scott->commit().ok());
+}
