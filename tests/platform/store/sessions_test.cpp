@@ -139,6 +139,19 @@ TEST_F(StoreTest, AWriterInAnotherProcessIsRefusedToo) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// The checks on a read-only file: 0 when all hold, else the failing step.
+int readOnlyChecks(const std::string& file) {
+  common::Env e;
+  auto st = Store::file(file);
+  if (st->open(e, Access::Write) != nullptr || e.errors().last() != codes::kReadOnlyFile) return 1;
+  e.errors().clear();
+  auto s = st->open(e, Access::WriteIfPossible);
+  if (!s || s->writable() || e.errors().count() != 0) return 2;
+  std::vector<Row> rows;
+  if (s->select(e, "T", {}, Condition{}, rows) != Outcome::Done || rows != numbers({9})) return 3;
+  return 0;
+}
+
 TEST_F(StoreTest, AReadOnlyFileOpensForReadingOnly) {
   {
     auto s = fresh();
@@ -147,16 +160,22 @@ TEST_F(StoreTest, AReadOnlyFileOpensForReadingOnly) {
     ASSERT_EQ(s->commit(env), 0u);
   }
   ASSERT_EQ(::chmod(path().c_str(), 0444), 0);
-  if (::access(path().c_str(), W_OK) == 0) GTEST_SKIP() << "file permissions do not bind this user";
-  EXPECT_EQ(open(Access::Write), nullptr);
-  EXPECT_EQ(takeError(), codes::kReadOnlyFile);
-  auto s = open(Access::WriteIfPossible);
-  ASSERT_NE(s, nullptr);
-  EXPECT_FALSE(s->writable());
-  EXPECT_EQ(env.errors().count(), 0);
-  std::vector<Row> rows;
-  EXPECT_EQ(s->select(env, "T", {}, Condition{}, rows), Outcome::Done);
-  EXPECT_EQ(rows, numbers({9}));
+  if (::geteuid() != 0) {
+    EXPECT_EQ(readOnlyChecks(path()), 0);
+    return;
+  }
+  // File permissions do not bind the superuser: check as an ordinary user.
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+    ::_exit(readOnlyChecks(path()));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A back end whose store cannot be written: the read retry of
