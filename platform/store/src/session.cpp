@@ -72,6 +72,11 @@ Session::~Session() {
   }
 }
 
+void Session::setOwner(std::string_view owner) {
+  owner_ = owner;
+  if (connection_) connection_->setOwner(owner_);
+}
+
 bool Session::usable(common::Env& env) const {
   if (connection_) return true;
   env.errors().push(codes::kClosed);

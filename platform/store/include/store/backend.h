@@ -36,6 +36,9 @@ class Connection {
   virtual ~Connection() = default;
 
   virtual bool writable() const = 0;
+  // The owner the session writes for. A database back end places the
+  // logical tables by it; a library file has no use for it.
+  virtual void setOwner(std::string_view owner) {}
 
   // Writes of a writable connection stay uncommitted until commit; rollback
   // discards all of them. close ends the connection and rolls back what was

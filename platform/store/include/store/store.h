@@ -68,7 +68,7 @@ class Session : public common::StoreSession {
 
   // The owner text the session writes for; a database back end places the
   // tables by it, a library file keeps it with the session only.
-  void setOwner(std::string_view owner) { owner_ = owner; }
+  void setOwner(std::string_view owner);
   const std::string& owner() const { return owner_; }
 
   MsgCode commit(common::Env& env);
