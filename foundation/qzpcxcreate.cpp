@@ -356,9 +356,23 @@ void trace(int step) {
   if (gTrace) gTrace(step);
 }
 
-void keep(common::MsgCode& first, common::MsgCode rc) {
-  if (rc && !first) first = rc;
-}
+// Keeps the first failure of the teardown. Some releases answer the newest
+// code of the error frame; only a code pushed by the step itself counts.
+class FirstError {
+ public:
+  explicit FirstError(common::Env& env) : env_(env), depth_(env.errors().count()) {}
+  void operator()(common::MsgCode rc) {
+    int now = env_.errors().count();
+    if (rc && now > depth_ && !first_) first_ = rc;
+    depth_ = now;
+  }
+  common::MsgCode first() const { return first_; }
+
+ private:
+  common::Env& env_;
+  int depth_;
+  common::MsgCode first_ = 0;
+};
 
 }  // namespace
 
@@ -388,7 +402,7 @@ common::MsgCode qzpcxdestroy(qzpcx* cx) {
 common::MsgCode qzpcxfree(common::Env& env, qzpcx* cxp) {
   std::unique_ptr<qzpcx> owned(cxp);
   qzpcx& cx = *cxp;
-  common::MsgCode first = 0;
+  FirstError keep(env);
   // 1: the session log.
   trace(1);
   if (cx.mode & kQzpcxLogOpened) {
@@ -402,7 +416,7 @@ common::MsgCode qzpcxfree(common::Env& env, qzpcx* cxp) {
   // 4: the family, which ends every other session of it first.
   trace(4);
   if (cx.mode & kQzpcxOwnsSessionList) {
-    keep(first, qzpcldestroy(env, std::move(cx.ownSessionList)));
+    keep(qzpcldestroy(env, std::move(cx.ownSessionList)));
     cx.sessionList = nullptr;
   }
   // 5: DDE and OLE.
@@ -411,22 +425,22 @@ common::MsgCode qzpcxfree(common::Env& env, qzpcx* cxp) {
   sqzoleterminate(cx);
   // 6: observers learn that the connection goes.
   trace(6);
-  if (cx.currentHost && cx.currentHost->session) keep(first, qzpcxnotify(env, cx, &cx, 0x400));
+  if (cx.currentHost && cx.currentHost->session) keep(qzpcxnotify(env, cx, &cx, 0x400));
   // 7: load guards.
   trace(7);
   cx.loadGuards.reset();
   // 8: the database handle registry.
   trace(8);
-  if (cx.handles) keep(first, qzphdshutdown(env, cx));
+  if (cx.handles) keep(qzphdshutdown(env, cx));
   // 9: the machine state.
   trace(9);
-  if (cx.machineState) keep(first, qzpmsdestroy(env, std::move(cx.machineState)));
+  if (cx.machineState) keep(qzpmsdestroy(env, std::move(cx.machineState)));
   // 10: runs and trigger runs, last first.
   trace(10);
   for (auto* list : {&cx.runList, &cx.triggerRuns}) {
     if (!*list) continue;
     std::vector<qzpxc*> copy((*list)->begin(), (*list)->end());
-    for (auto it = copy.rbegin(); it != copy.rend(); ++it) keep(first, qzpxcdestroy(env, *it));
+    for (auto it = copy.rbegin(); it != copy.rend(); ++it) keep(qzpxcdestroy(env, *it));
     list->reset();
   }
   // 11: no dependants are invalidated while the units go.
@@ -434,11 +448,11 @@ common::MsgCode qzpcxfree(common::Env& env, qzpcx* cxp) {
   cx.mode &= ~kQzpcxFeatureInvalidate;
   // 12: the namespaces.
   trace(12);
-  if (cx.ownersNamespace) keep(first, qzpnsdestroy(env, cx.ownersNamespace));
+  if (cx.ownersNamespace) keep(qzpnsdestroy(env, cx.ownersNamespace));
   cx.ownersNamespace = nullptr;
-  if (cx.rootNamespace) keep(first, qzpnsdestroy(env, cx.rootNamespace));
+  if (cx.rootNamespace) keep(qzpnsdestroy(env, cx.rootNamespace));
   cx.rootNamespace = cx.currentNamespace = nullptr;
-  while (!cx.namespaceRoots.empty()) keep(first, qzpnsdestroy(env, cx.namespaceRoots.back().get()));
+  while (!cx.namespaceRoots.empty()) keep(qzpnsdestroy(env, cx.namespaceRoots.back().get()));
   cx.namespaces.reset();
   // 13 to 16: search path, host variables, debug actions, foreign libraries.
   trace(13);
@@ -446,7 +460,7 @@ common::MsgCode qzpcxfree(common::Env& env, qzpcx* cxp) {
   trace(14);
   cx.hostVariables.reset();
   trace(15);
-  if (cx.debugActions) keep(first, qzacxdestroy(env, std::move(cx.debugActions)));
+  if (cx.debugActions) keep(qzacxdestroy(env, std::move(cx.debugActions)));
   trace(16);
   cx.foreignLibraries.reset();
   // 17: scratch lists, observers, profiler timers.
@@ -459,7 +473,7 @@ common::MsgCode qzpcxfree(common::Env& env, qzpcx* cxp) {
   // 18: suppressions.
   trace(18);
   while (!cx.suppressed.empty()) {
-    keep(first, qzpsudestroy(env, std::move(cx.suppressed.back())));
+    keep(qzpsudestroy(env, std::move(cx.suppressed.back())));
     cx.suppressed.pop_back();
   }
   // 19, 20: the built-in registry, owned texts, the service vector.
@@ -473,8 +487,8 @@ common::MsgCode qzpcxfree(common::Env& env, qzpcx* cxp) {
   for (auto& t : cx.labels3) t.reset();
   // 21: resource file, property list, standard extensions.
   trace(21);
-  if (cx.resfile) keep(first, qzprfdestroy(env, std::move(cx.resfile)));
-  if (cx.propertyList) keep(first, qzxprdestroy(env, cx.propertyList));
+  if (cx.resfile) keep(qzprfdestroy(env, std::move(cx.resfile)));
+  if (cx.propertyList) keep(qzxprdestroy(env, cx.propertyList));
   cx.standardExtensions.clear();
   // 22, 23: engine sessions and server debug sessions go with the engine.
   trace(22);
@@ -488,13 +502,13 @@ common::MsgCode qzpcxfree(common::Env& env, qzpcx* cxp) {
   trace(25);
   if (cx.allRuns) {
     while (!cx.allRuns->empty())
-      keep(first, qzpxcdestroy(env, cx.allRuns->at(cx.allRuns->count() - 1)));
+      keep(qzpxcdestroy(env, cx.allRuns->at(cx.allRuns->count() - 1)));
     cx.allRuns.reset();
   }
   cx.runStore.clear();
   // 26: the connection block, logging off what the session owns.
   trace(26);
-  if (cx.connection) keep(first, qzpocdestroy(env, cx));
+  if (cx.connection) keep(qzpocdestroy(env, cx));
   // 27 to 29: the ICD rows, the thread key, the engine.
   trace(27);
   trace(28);
@@ -520,10 +534,10 @@ common::MsgCode qzpcxfree(common::Env& env, qzpcx* cxp) {
   cx.qzptiName.reset();
   cx.uiText1.reset();
   cx.uiText2.reset();
-  if (cx.java) keep(first, qzpjvdestroy(env, std::move(cx.java)));
+  if (cx.java) keep(qzpjvdestroy(env, std::move(cx.java)));
   cx.databaseNode.reset();
   trace(34);
-  return first;
+  return keep.first();
 }
 
 qzpcx* qzpcxfindctx() { return qzpcxactivectx(threadKey().get()); }
