@@ -37,6 +37,11 @@ struct qzpburow {
   const void* image = nullptr;
 };
 
+// The host's start-up: a tool session with package STANDARD alone, engine
+// word 64, the shared-interpreter setting asked for; in the family of
+// `parent` when one is given, named `name` when one is given.
+qzpcx* qzpbuhalveccxinit(common::Env& env, qzpcx* parent, const char* name);
+
 // Appends a row for the image and hands the tables to the engine.
 common::MsgCode qzpbuiregister(common::Env& env, qzpcx& cx, const qzpbuattr& attr);
 void qzpbucleanup(common::Env& env, qzpcx& cx);
