@@ -431,6 +431,17 @@ int qzpcxstubcheck(common::Env& env, qzpcx& cx, qzpochost* host);
 
 // Session services (hooks and observers).
 common::MsgCode qzpcxmessage(common::Env& env, qzpcx& cx, std::string_view text);
+// Asks a question: yes at once when the code is suppressed, else through
+// the confirm hook, else on the console (answer 1 yes, 0 no).
+common::MsgCode qzpcxconfirm(common::Env& env, qzpcx& cx, common::MsgCode code,
+                             std::span<const std::string_view> args, int& answer);
+// Suspends the running program (qzpcx 2 when none runs); needs the engine.
+common::MsgCode qzpcxsuspend(qzpcx& cx, int reason);
+// Resumes the last run of the run list: 0 finished, 1 suspended, 2 failed
+// (qzpcx 2 when the list is empty).
+int qzpcxrsume(qzpcx& cx);
+common::MsgCode qzpcxregistericds(qzpcx& cx, const void* table, std::string_view package,
+                                  std::size_t count);
 common::MsgCode qzpcxnotify(common::Env& env, qzpcx& cx, void* object, std::uint32_t events);
 void qzpcxperrors(common::Env& env, qzpcx& cx, bool clear);
 

@@ -6,6 +6,7 @@
 #include "exec/qzpxc.h"
 #include "foundation/qzpcl.h"
 #include "foundation/qzpoc.h"
+#include "foundation/qzpsu.h"
 #include "foundation/qzxpr.h"
 #include "session_fixture.h"
 #include "units/qzpcb.h"
@@ -386,6 +387,42 @@ TEST_F(Props, IdsRunFromTwoToAThousandThenOne) {
   for (unsigned i = 2; i <= 1000; ++i) ASSERT_EQ(qzpcxidgen(*cx), i);
   EXPECT_EQ(qzpcxidgen(*cx), 1u);
   EXPECT_EQ(qzpcxidgen(*cx), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace qz;
+
+class Services : public fixtures::SessionTest {};
+
+TEST_F(Services, ConfirmSuppressedHookedAndAsked) {
+  auto h = make();
+  const common::MsgCode q = common::msgcode("qzpcx", 3);
+  int asked = 0;
+  h->confirmHook = [&](common::Env&, qzpcx&, common::MsgCode code,
+                       std::span<const std::string_view> args, int& answer) {
+    ++asked;
+    answer = args.size() == 1 && code == q ? 0 : 1;
+    return common::MsgCode{0};
+  };
+  int answer = -1;
+  const std::string_view arg[] = {"P1"};
+  ASSERT_EQ(qzpcxconfirm(env, *h, q, arg, answer), 0u);
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(qzpsusuppress(env, *h, 0, q), 0u);
+  ASSERT_EQ(qzpcxconfirm(env, *h, q, arg, answer), 0u);
+  EXPECT_EQ(answer, 1);  // suppressed: yes without asking
+  EXPECT_EQ(asked, 1);
+}
+
+TEST_F(Services, ResumeAndSuspendWithoutARun) {
+  auto h = make();
+  EXPECT_EQ(qzpcxrsume(*h), 2);
+  EXPECT_EQ(env.errors().last(), common::msgcode("qzpcx", 2));
+  EXPECT_EQ(qzpcxsuspend(*h, 0), common::msgcode("qzpcx", 2));
 }
 
 }  // namespace
