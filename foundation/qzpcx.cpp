@@ -76,6 +76,16 @@ common::List<T>* rebuild(qzpcx& cx, std::unique_ptr<common::List<T>>& scratch, P
   return scratch.get();
 }
 
+// A list property set: the session keeps its own list and takes the
+// entries of the caller's (none when the caller gives no list).
+template <class T>
+void copyList(std::unique_ptr<common::List<T>>& mine, const common::List<T>* given) {
+  if (given == mine.get()) return;
+  if (!mine) mine = std::make_unique<common::List<T>>();
+  mine->clear();
+  if (given) mine->appendAll(*given);
+}
+
 // Tells every engine session the user name; the engine keeps the sessions.
 common::MsgCode switchUser(common::Env& env, qzpcx& cx, const qzpcxtext& slot, bool counted) {
   std::string_view name = counted ? std::string_view(slot.text, slot.length)
@@ -347,10 +357,8 @@ common::MsgCode qzpcxset(qzpcx& cx, qzpcxattrs& a) {
   }
   if (a.has2(w2::kCurrentNamespace)) cx.currentNamespace = a.currentNamespace;
   if (a.has2(w2::kRootNamespace)) cx.rootNamespace = a.rootNamespace;
-  if (a.has2(w2::kNamespaces) && a.namespaces != cx.namespaces.get())
-    cx.namespaces.reset(a.namespaces);
-  if (a.has2(w2::kKernelSessions) && a.kernelSessions != cx.kernelSessions.get())
-    cx.kernelSessions.reset(a.kernelSessions);
+  if (a.has2(w2::kNamespaces)) copyList(cx.namespaces, a.namespaces);
+  if (a.has2(w2::kKernelSessions)) copyList(cx.kernelSessions, a.kernelSessions);
   if (a.has2(w2::kCurrentUnit)) {
     cx.currentUnit = a.currentUnit;
     notifyObject(env, cx, a.currentUnit, 0x80000, nullptr, 0x4000);
@@ -359,8 +367,7 @@ common::MsgCode qzpcxset(qzpcx& cx, qzpcxattrs& a) {
     cx.currentStoredObject = a.currentStoredObject;
     notifyObject(env, cx, a.currentStoredObject, 0x4000000, nullptr, 0x80);
   }
-  if (a.has2(w2::kForeignLibraries) && a.foreignLibraries != cx.foreignLibraries.get())
-    cx.foreignLibraries.reset(a.foreignLibraries);
+  if (a.has2(w2::kForeignLibraries)) copyList(cx.foreignLibraries, a.foreignLibraries);
   // 9: full mode, mode bit 0x40 (inverted), mode bit 0x80 (one way).
   if (a.has2(w2::kFullMode)) {
     if (a.fullMode == 0) {
@@ -385,8 +392,7 @@ common::MsgCode qzpcxset(qzpcx& cx, qzpcxattrs& a) {
     setBit(cx.mode, kQzpcxMode40, a.mode40Clear == 0);
   }
   if (a.has2(w2::kMode80) && a.mode80 == 1) cx.mode |= kQzpcxMode80;
-  if (a.has2(w2::kTriggerRuns) && a.triggerRuns != cx.triggerRuns.get())
-    cx.triggerRuns.reset(a.triggerRuns);
+  if (a.has2(w2::kTriggerRuns)) copyList(cx.triggerRuns, a.triggerRuns);
   // 10: the feature group.
   if (a.has2(w2::kFeatures)) setFeatures(cx, a.features);
   // 11: the second host cannot be set.

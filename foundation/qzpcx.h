@@ -409,7 +409,10 @@ class qzpcx {
   KernelErrors* kernel = nullptr;
 };
 
-// Presence-mask get and set. The environment is the session's.
+// Presence-mask get and set. The environment is the session's. A set of a
+// list property copies the caller's entries into the session's own list; a
+// set of the service vector or the profiler table hands that object over to
+// the session, which frees it.
 common::MsgCode qzpcxget(qzpcx& cx, qzpcxattrs& attrs);
 common::MsgCode qzpcxset(qzpcx& cx, qzpcxattrs& attrs);
 common::Env& qzpcxsyscontext(qzpcx& cx);

@@ -426,3 +426,28 @@ TEST_F(Services, ResumeAndSuspendWithoutARun) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace qz;
+
+class ListSets : public fixtures::SessionTest {};
+
+TEST_F(ListSets, SessionKeepsItsOwnList) {
+  auto h = make();
+  common::List<qzpxc>* mine = h->triggerRuns.get();
+  common::List<qzpxc> given;
+  qzpxc* run = qzpxccreate(env, *h, {});
+  given.append(run);
+  qzpcxattrs a;
+  fixtures::words(a, 0, w2::kTriggerRuns, 0);
+  a.triggerRuns = &given;
+  ASSERT_EQ(qzpcxset(*h, a), 0u);
+  EXPECT_EQ(h->triggerRuns.get(), mine);
+  EXPECT_EQ(mine->count(), 1u);
+  a.triggerRuns = nullptr;
+  ASSERT_EQ(qzpcxset(*h, a), 0u);
+  EXPECT_TRUE(mine->empty());
+}
+
+}  // namespace

@@ -224,6 +224,18 @@ TEST_F(Conn, TeardownEndsAnOwnedConnectionWithItsWorkCommitted) {
   EXPECT_EQ(db::toText(st.value(1)), "7");
 }
 
+// A commit that fails at log-off is reported; the log-off still completes.
+TEST_F(Conn, FailedCommitAtLogoffIsReported) {
+  ASSERT_EQ(qzpoclogon(env, *cx, "/", 0, 0), 0u);
+  ASSERT_TRUE(cx->connection->main.service->logoff().ok());  // ended behind the session's back
+  EXPECT_EQ(qzpocl0logoff(env, *cx), kQzpocCommit);
+  ASSERT_FALSE(env.errors().entry(-1)->args.empty());
+  EXPECT_NE(env.errors().entry(-1)->args[0].find("1012"), std::string::npos);
+  EXPECT_EQ(qzpocisconnected(env, *cx, 0), 0);
+  EXPECT_EQ(cx->currentHost, cx->defaultHost.get());
+  EXPECT_TRUE(cx->connection->owned.empty());
+}
+
 // The password goes to the database only: no get, error text or output
 // shows it, whether the logon succeeds or fails.
 TEST_F(Conn, PasswordIsNeverShown) {
