@@ -112,6 +112,14 @@ common::MsgCode qzpcldelete(common::Env& env, qzpcl& list, qzpcx* cx) {
 common::MsgCode qzpcldestroy(common::Env& env, std::unique_ptr<qzpcl> list) {
   if (!list) return 0;
   common::MsgCode first = 0;
+  // Activity (and a shared interpreter) returns to the owner first, so that
+  // nothing points at a member once it is gone.
+  if (list->active != list->dflt && list->dflt) {
+    qzpclattrs back;
+    back.mask = kQzpclActive;
+    back.activeSession = list->dflt;
+    if (common::MsgCode rc = qzpclset(env, *list, back)) first = rc;
+  }
   std::vector<qzpcx*> members(list->members.begin(), list->members.end());
   list->members.clear();
   for (qzpcx* member : members) {

@@ -146,3 +146,35 @@ TEST_F(Named, CreateNeedsASession) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace qz;
+
+class Family : public fixtures::SessionTest {};
+
+TEST_F(Family, EndingTheFirstSessionWithAChildActive) {
+  fixtures::ScopedEnv share("HALVEC_SHARED_INTERPRETER", "TRUE");
+  auto a = fixtures::standardAttrs();
+  fixtures::words(a, w1::kBuiltins, 0, w3::kSharedInterpreter);
+  a.sharedInterpreter = 1;
+  qzpcx* first = qzpcccreate(env, a);
+  ASSERT_NE(first, nullptr);
+  auto c = fixtures::standardAttrs();
+  fixtures::words(c, w1::kBuiltins, w2::kParent, w3::kSessionName);
+  c.parent = first;
+  c.sessionName.text = "WORK";
+  qzpcx* work = qzpcccreate(env, c);
+  ASSERT_NE(work, nullptr);
+  qzpclattrs sw;
+  sw.mask = kQzpclActive;
+  sw.activeSession = work;
+  ASSERT_EQ(qzpclset(env, *first->sessionList, sw), 0u);
+  ASSERT_EQ(&first->interp->session(), work);
+  std::vector<int> steps;
+  qzpcxsetteardowntrace([&](int s) { steps.push_back(s); });
+  EXPECT_EQ(qzpcxdestroy(first), 0u);
+  EXPECT_EQ(steps.size(), 68u);  // the child's teardown ran inside the first one's
+}
+
+}  // namespace
