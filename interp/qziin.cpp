@@ -8,6 +8,12 @@ qziin::~qziin() {
   if (log) std::fclose(log);
 }
 
+std::unique_ptr<qziin> qziincreate(common::Env&, qzpcx& cx) { return std::make_unique<qziin>(cx); }
+
+void qziindestroy(common::Env&, std::unique_ptr<qziin>) {}
+
+void qziinsetsession(common::Env&, qziin& in, qzpcx& cx) { in.setSession(cx); }
+
 common::MsgCode qziin::message(common::Env& env, std::string_view text) {
   return qziinmessage(env, *this, text);
 }

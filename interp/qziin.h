@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 #include "common/msgcode.h"
@@ -36,6 +37,13 @@ class qziin : public MessageSink {
  private:
   qzpcx* cx_;
 };
+
+// A new interpreter working for the session.
+std::unique_ptr<qziin> qziincreate(common::Env& env, qzpcx& cx);
+// Closes its log and frees it.
+void qziindestroy(common::Env& env, std::unique_ptr<qziin> in);
+// Points the interpreter at another session of its family.
+void qziinsetsession(common::Env& env, qziin& in, qzpcx& cx);
 
 // Shows a ready text (it carries its own line ends) through the session's
 // message output, then copies it to the log. Nothing happens while quiet.

@@ -1,0 +1,68 @@
+// Services a session offers the host and the other subsystems: questions,
+// suspending and resuming the running program, the remote-debugger test.
+#include <string>
+
+#include "common/console.h"
+#include "common/env.h"
+#include "foundation/qzpcx.h"
+#include "foundation/qzpst.h"
+#include "foundation/qzpsu.h"
+#include "foundation/qzxst.h"
+#include "packages/qzpcd.h"
+
+namespace qz {
+
+namespace {
+constexpr std::size_t kQuestionRoom = 256;
+constexpr common::MsgCode kNoRun = common::msgcode("qzpcx", 2);
+}  // namespace
+
+common::MsgCode qzpcxconfirm(common::Env& env, qzpcx& cx, common::MsgCode code,
+                             std::span<const std::string_view> args, int& answer) {
+  if (qzpsuissuppressed(env, cx, 0, code)) {
+    answer = 1;
+    return 0;
+  }
+  if (cx.confirmHook) return cx.confirmHook(env, cx, code, args, answer);
+  std::string question;
+  if (common::MsgCode rc = qzpstfind(env, cx, 2, code, question, kQuestionRoom - 1)) return rc;
+  if (!args.empty()) {
+    std::string formatted;
+    if (common::MsgCode rc = qzxstprintf(env, formatted, kQuestionRoom, question, args, {}))
+      return rc;
+    question = std::move(formatted);
+  }
+  common::Console console;
+  std::optional<std::string> reply = console.ask(env, question);
+  if (!reply) return env.errors().last();
+  answer = (!reply->empty() && (reply->front() == 'y' || reply->front() == 'Y')) ? 1 : 0;
+  return 0;
+}
+
+common::MsgCode qzpcxsuspend(qzpcx& cx, int) {
+  common::Env& env = *cx.env;
+  if (!cx.running) {
+    env.errors().push(kNoRun);
+    return kNoRun;
+  }
+  // Suspending a run is the engine's.
+  env.errors().push(kQzpcxNoEngine);
+  return kQzpcxNoEngine;
+}
+
+int qzpcxrsume(qzpcx& cx) {
+  common::Env& env = *cx.env;
+  if (!cx.runList || cx.runList->empty()) {
+    env.errors().push(kNoRun);
+    return 2;
+  }
+  env.errors().push(kQzpcxNoEngine);
+  return 2;
+}
+
+common::MsgCode qzpcxregistericds(qzpcx& cx, const void* table, std::string_view package,
+                                  std::size_t count) {
+  return qzpcdregister(*cx.env, cx, table, package, count);
+}
+
+}  // namespace qz
