@@ -1,6 +1,7 @@
 // Program tree: arena, child access, the S-expression dump and SQL text rendering.
 #include "engine/ast.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -26,9 +27,11 @@ void* Arena::allocate(std::size_t size, std::size_t align) {
   auto misalign = reinterpret_cast<std::uintptr_t>(cur_) & (align - 1);
   std::size_t pad = misalign ? align - misalign : 0;
   if (!cur_ || pad + size > left_) {
-    constexpr std::size_t kBlock = 64 * 1024;
-    std::size_t want = size + align > kBlock ? size + align : kBlock;
-    blocks_.push_back(std::make_unique<std::byte[]>(want));
+    // Blocks grow with the tree (to 1 MB) and are not zeroed.
+    std::size_t block = std::min<std::size_t>(std::size_t{16} * 1024 << std::min<std::size_t>(blocks_.size(), 2),
+                                              std::size_t{1} << 20);
+    std::size_t want = size + align > block ? size + align : block;
+    blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[want]));
     cur_ = blocks_.back().get();
     left_ = want;
     misalign = reinterpret_cast<std::uintptr_t>(cur_) & (align - 1);

@@ -64,21 +64,28 @@ class Parser {
 
  private:
   // ---- tokens -------------------------------------------------------------
-  void scanAll();
-  const Token& tok(std::size_t k = 0) const {
-    std::size_t i = p_ + k;
-    return i < toks_.size() ? toks_[i] : toks_.back();
+  // Tokens are pulled from the scanner into a small ring as the parser
+  // looks ahead; p_ counts the tokens consumed.
+  void fill();
+  Token tok(std::size_t k = 0) {
+    while (p_ + k >= filled_ && !lexDone_) fill();
+    if (stopped_ || p_ + k >= filled_) return end_;
+    return ring_[(p_ + k) % kRing];
   }
-  Tok at(std::size_t k = 0) const { return tok(k).tok; }
-  bool is(Tok t) const { return at() == t; }
+  Tok at(std::size_t k = 0) { return tok(k).tok; }
+  bool is(Tok t) { return at() == t; }
   std::string_view text(const Token& t) const { return std::string_view(src_).substr(t.offset, t.length); }
   // An identifier (not a word of the table) spelled like upper.
-  bool isIdentWord(std::string_view upper, std::size_t k = 0) const {
-    return at(k) == Tok::Identifier && equalsUpper(text(tok(k)), upper);
+  bool isIdentWord(std::string_view upper, std::size_t k = 0) {
+    Token t = tok(k);
+    return t.tok == Tok::Identifier && equalsUpper(text(t), upper);
   }
-  const Token& advance() {
-    const Token& t = tok();
-    if (p_ + 1 < toks_.size()) ++p_;
+  Token advance() {
+    Token t = tok();
+    if (!stopped_ && p_ < filled_) {
+      ++p_;
+      prev_ = t.tok;
+    }
     return t;
   }
   bool accept(Tok t) {
@@ -91,9 +98,9 @@ class Parser {
     syntaxError(what);
     return false;
   }
-  bool atEnd() const { return at() == Tok::None; }
+  bool atEnd() { return at() == Tok::None; }
   static SourcePos posOf(const Token& t) { return {t.offset, t.line, t.column}; }
-  bool isNameToken(std::size_t k = 0) const {
+  bool isNameToken(std::size_t k = 0) {
     Tok t = at(k);
     return t == Tok::Identifier || t == Tok::QuotedName || (common::isWord(t) && !common::isReservedWord(t));
   }
@@ -152,7 +159,7 @@ class Parser {
 
   // ---- embedded SQL ------------------------------------------------------------
   Node* parseSql(SqlKind kind, bool inParens);
-  bool sqlStarts() const;
+  bool sqlStarts();
   void sqlToken(const Token& t);
   void sqlRef(Node* sql, Node* refs, Node* ref);
 
@@ -194,10 +201,19 @@ class Parser {
   const std::string& src_;
   const ParseOptions& options_;
   std::vector<Diagnostic>& diags_;
-  std::vector<Token> toks_;
-  std::size_t p_ = 0;
+  static constexpr std::size_t kRing = 64;
+  Token ring_[kRing];
+  std::size_t p_ = 0;       // tokens consumed
+  std::size_t filled_ = 0;  // tokens scanned
+  bool lexDone_ = false;
+  Token end_;               // the end-of-text token
+  Token last_;              // the last token scanned
+  Tok prev_ = Tok::None;    // the last token consumed
+  common::ScanOptions scanOptions_;
+  common::Lexer lexer_{std::string_view{}};
   bool panic_ = false;
   bool stopped_ = false;
+  bool cutShort_ = false;  // the scan ended in an open string or comment
   int errors_ = 0;
   int loopDepth_ = 0;
   int subprogramDepth_ = 0;
@@ -216,23 +232,25 @@ std::size_t utf8Length(unsigned char b) {
   return 1;
 }
 
-void Parser::scanAll() {
-  toks_.reserve(src_.size() / 5 + 16);
-  common::ScanOptions opt;
-  opt.comments = false;
-  for (;;) {
-    common::Lexer lx(src_, opt);
-    for (Token t = lx.next(); t.tok != Tok::None; t = lx.next()) toks_.push_back(t);
-    if (lx.status() == 0) break;
-    const common::ScanError& e = lx.error();
+void Parser::fill() {
+  Token t = lexer_.next();
+  if (t.tok != Tok::None) {
+    ring_[filled_++ % kRing] = t;
+    last_ = t;
+    return;
+  }
+  if (lexer_.status() != 0) {
+    const common::ScanError& e = lexer_.error();
     SourcePos pos{e.offset, e.line, e.column};
     std::size_t resume = src_.size();
     switch (e.reason) {
       case common::LexError::UnterminatedString:
         report(101, pos);
+        cutShort_ = true;
         break;
       case common::LexError::UnterminatedComment:
         report(105, pos);
+        cutShort_ = true;
         break;
       case common::LexError::TextTooLong:
         report(908, pos, "text too long");
@@ -252,33 +270,36 @@ void Parser::scanAll() {
         break;
       }
     }
-    if (resume >= src_.size() || stopped_) break;
-    opt.from = resume;
-  }
-  // The end marker: at the end of the text.
-  Token end;
-  end.tok = Tok::None;
-  end.offset = static_cast<std::uint32_t>(std::min<std::size_t>(src_.size(), UINT32_MAX));
-  if (!toks_.empty()) {
-    const Token& l = toks_.back();
-    end.line = l.line;
-    end.column = l.column;
-    // Count characters and lines after the last token.
-    for (std::size_t i = l.offset; i < src_.size();) {
-      unsigned char b = static_cast<unsigned char>(src_[i]);
-      if (b == '\n') {
-        ++end.line;
-        end.column = 1;
-        ++i;
-        continue;
-      }
-      ++end.column;
-      i += utf8Length(b);
+    if (resume < src_.size() && !stopped_) {
+      scanOptions_.from = resume;  // go on after the character
+      lexer_ = common::Lexer(src_, scanOptions_);
+      return;
     }
-    end.column = end.column;
   }
-  end.length = 0;
-  toks_.push_back(end);
+  // The end of the text: its position follows the last token.
+  lexDone_ = true;
+  end_ = Token{};
+  end_.tok = Tok::None;
+  end_.offset = static_cast<std::uint32_t>(std::min<std::size_t>(src_.size(), UINT32_MAX));
+  std::size_t from = 0;
+  end_.line = 1;
+  end_.column = 1;
+  if (filled_ > 0) {
+    from = last_.offset;
+    end_.line = last_.line;
+    end_.column = last_.column;
+  }
+  for (std::size_t i = from; i < src_.size();) {
+    auto b = static_cast<unsigned char>(src_[i]);
+    if (b == '\n') {
+      ++end_.line;
+      end_.column = 1;
+      ++i;
+      continue;
+    }
+    ++end_.column;
+    i += utf8Length(b);
+  }
 }
 
 void Parser::report(int number, SourcePos pos, std::string detail) {
@@ -301,8 +322,7 @@ void Parser::report(int number, SourcePos pos, std::string detail) {
     const MessageInfo* f = findMessage(900);
     diags_.push_back(Diagnostic{900, static_cast<std::uint32_t>(Severity::Fatal), pos.line, pos.column, pos.offset,
                                 std::string(f->text)});
-    stopped_ = true;
-    p_ = toks_.empty() ? 0 : toks_.size() - 1;  // nothing more is read
+    stopped_ = true;  // nothing more is read
   }
 }
 
@@ -320,12 +340,12 @@ void Parser::tooDeep() {
   diags_.push_back(Diagnostic{900, static_cast<std::uint32_t>(Severity::Fatal), t.line, t.column, t.offset,
                               std::string(f->text) + ": nesting too deep"});
   stopped_ = true;
-  p_ = toks_.size() - 1;
 }
 
 void Parser::syntaxError(std::string_view expected) {
   if (panic_) return;
   panic_ = true;
+  if (cutShort_ && atEnd()) return;  // the text's end was already reported
   std::string detail = "found " + describe(tok());
   if (!expected.empty()) {
     detail += ", expected ";
@@ -452,8 +472,9 @@ void Parser::run() {
     parseJava(unit);
     return;
   }
-  scanAll();
-  unit->pos = posOf(toks_.front());
+  scanOptions_.comments = false;
+  lexer_ = common::Lexer(src_, scanOptions_);
+  unit->pos = posOf(tok());
   parseUnitBody(unit);
   if (!atEnd() && !stopped_) {
     panic_ = false;
@@ -891,7 +912,7 @@ Node* Parser::parseParams(bool cursorParams) {
 // list moves on.
 void Parser::afterItem(std::size_t before) {
   if (panic_) {
-    if (p_ > before && toks_[p_ - 1].tok == Tok::Semicolon) {
+    if (p_ > before && prev_ == Tok::Semicolon) {
       panic_ = false;  // the broken item still ended where it should
     } else {
       recover();
@@ -1365,7 +1386,7 @@ Node* Parser::parseStatement(std::string_view label) {
   return nullptr;
 }
 
-bool Parser::sqlStarts() const {
+bool Parser::sqlStarts() {
   switch (at()) {
     case Tok::KwSelect:
     case Tok::KwInsert:
@@ -1669,31 +1690,33 @@ Node* Parser::parseSql(SqlKind kind, bool inParens) {
     if (nameStart) {
       // A name path; a function name before "(" and names in table lists,
       // column lists and aliases stay text, every other one is a reference.
-      std::size_t q = p_ + 1;
-      while (q + 1 < toks_.size() && toks_[q].tok == Tok::Period &&
-             (toks_[q + 1].tok == Tok::Identifier || toks_[q + 1].tok == Tok::QuotedName ||
-              common::isWord(toks_[q + 1].tok)))
+      std::size_t q = 1;  // tokens of the name path
+      while (q + 2 < kRing && at(q) == Tok::Period &&
+             (at(q + 1) == Tok::Identifier || at(q + 1) == Tok::QuotedName || common::isWord(at(q + 1))))
         q += 2;
-      bool call = q < toks_.size() && toks_[q].tok == Tok::LParen;
+      bool call = at(q) == Tok::LParen;
       bool alias = afterOperand || prev == Tok::KwAs;
       if (!names || call || alias || cl != Clause::Plain) {
-        for (std::size_t i = p_; i < q; ++i) {
-          if (toks_[i].tok == Tok::Period) {
+        bool afterPeriod = false;
+        for (std::size_t i = 0; i < q; ++i) {
+          Token ti = advance();
+          if (ti.tok == Tok::Period) {
             sql_ += '.';
-          } else if (toks_[i - 1].tok == Tok::Period) {
-            std::string_view s = text(toks_[i]);
-            for (char c : s) sql_ += (toks_[i].tok != Tok::QuotedName && c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+          } else if (afterPeriod) {
+            for (char c : text(ti)) {
+              sql_ += (ti.tok != Tok::QuotedName && c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+            }
           } else {
-            sqlToken(toks_[i]);
+            sqlToken(ti);
           }
+          afterPeriod = ti.tok == Tok::Period;
         }
-        p_ = q;
         afterOperand = !call;
         prev = Tok::Identifier;
         continue;
       }
       Node* n = ident(advance());
-      while (p_ < q) {
+      for (std::size_t i = 1; i < q; i += 2) {
         advance();  // .
         Node* d = mk(NodeKind::Dot, n->pos);
         d->text = nameText(advance());
@@ -2020,6 +2043,12 @@ ParseResult parseUnit(std::string_view leading, std::string_view text, std::stri
   t.source.append(leading).append(text).append(trailing);
   Parser p(t, options, r.diagnostics);
   p.run();
+  // Scanner messages come first; order all by position (a closing fatal
+  // message stays last).
+  auto& d = r.diagnostics;
+  auto end = d.end();
+  if (!d.empty() && d.back().second == static_cast<std::uint32_t>(Severity::Fatal)) --end;
+  std::stable_sort(d.begin(), end, [](const Diagnostic& a, const Diagnostic& b) { return a.offset < b.offset; });
   return r;
 }
 
