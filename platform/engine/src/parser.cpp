@@ -216,8 +216,9 @@ class Parser {
   bool cutShort_ = false;  // the scan ended in an open string or comment
   int errors_ = 0;
   int loopDepth_ = 0;
-  int subprogramDepth_ = 0;
-  bool inFunction_ = false;
+  std::uint32_t unitKind_ = 0;
+  bool inFunction_ = false;  // RETURN needs a value
+  int handlerDepth_ = 0;     // inside an exception handler: bare RAISE allowed
   int depth_ = 0;
   std::string sql_;  // scratch for SQL text
 };
@@ -557,6 +558,7 @@ void Parser::parseUnitBody(Node* unit) {
     case Tok::KwTrigger: {
       advance();
       unit->flags = kUnitTrigger;
+      unitKind_ = kUnitTrigger;
       body = mk(NodeKind::Trigger, start);
       body->text = unitName();
       parseTrigger(body);
@@ -673,6 +675,7 @@ Node* Parser::parseSubprogram(std::uint32_t methodFlags, Node** owner) {
     // IS LANGUAGE C ...; / IS LANGUAGE JAVA NAME '...'; - kept as text.
     n->flags |= kFlagLanguage;
     const Token& first = tok();
+    if (!options_.storedUnit) report(414, first);
     while (!atEnd() && !is(Tok::Semicolon)) advance();
     n->append(mk(NodeKind::DeclList, first));
     Node* clause = mk(NodeKind::StmtList, first);
@@ -687,15 +690,17 @@ Node* Parser::parseSubprogram(std::uint32_t methodFlags, Node** owner) {
     return n;
   }
   n->append(parseDeclList(false));
-  ++subprogramDepth_;
+  // A body starts outside any loop and handler of the enclosing code.
   bool saveFn = inFunction_;
-  inFunction_ = fn;
   int saveLoops = loopDepth_;
+  int saveHandlers = handlerDepth_;
+  inFunction_ = fn;
   loopDepth_ = 0;
+  handlerDepth_ = 0;
   parseBody(n, n->text, "subprogram");
   loopDepth_ = saveLoops;
+  handlerDepth_ = saveHandlers;
   inFunction_ = saveFn;
-  --subprogramDepth_;
   return n;
 }
 
@@ -1286,6 +1291,7 @@ Node* Parser::parseStatement(std::string_view label) {
     case Tok::KwRaise: {
       advance();
       Node* r = mk(NodeKind::Raise, t);
+      if (is(Tok::Semicolon) && handlerDepth_ == 0) report(510, t);
       r->append(is(Tok::Semicolon) ? a_.node(NodeKind::Empty, posOf(tok())) : parseNameExpr());
       endStatement();
       return r;
@@ -1293,6 +1299,7 @@ Node* Parser::parseStatement(std::string_view label) {
     case Tok::KwReturn: {
       advance();
       Node* r = mk(NodeKind::Return, t);
+      if (is(Tok::Semicolon) == inFunction_) report(504, t);
       r->append(is(Tok::Semicolon) ? a_.node(NodeKind::Empty, posOf(tok())) : parseExpr());
       endStatement();
       return r;
@@ -1346,6 +1353,10 @@ Node* Parser::parseStatement(std::string_view label) {
       case Tok::KwRollback: kind = SqlKind::Rollback; break;
       case Tok::KwSavepoint: kind = SqlKind::Savepoint; break;
       default: kind = SqlKind::SetTransaction; break;
+    }
+    if (unitKind_ == kUnitTrigger && (kind == SqlKind::Commit || kind == SqlKind::Rollback ||
+                                       kind == SqlKind::Savepoint || kind == SqlKind::SetTransaction)) {
+      report(611, t);
     }
     Node* s = parseSql(kind, false);
     endStatement();
@@ -1550,7 +1561,9 @@ Node* Parser::parseHandlers() {
     }
     h->append(names);
     expect(Tok::KwThen, "THEN");
+    ++handlerDepth_;
     h->append(parseStmtList());
+    --handlerDepth_;
     list->append(h);
   }
   return list;
@@ -1789,8 +1802,10 @@ Node* Parser::parseComparison() {
       default: break;
     }
     if (op != Op::None) {
-      advance();
-      l = binary(op, l, parseAdditive());
+      Token opTok = advance();
+      Node* r = parseAdditive();
+      if (l->kind == NodeKind::NullLit || r->kind == NodeKind::NullLit) report(804, opTok);
+      l = binary(op, l, r);
       continue;
     }
     if (is(Tok::KwIs)) {

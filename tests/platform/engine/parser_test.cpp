@@ -114,8 +114,8 @@ TEST(Parser, Statements) {
       {"FOR r IN (SELECT a FROM t) LOOP NULL; END LOOP;",
        "(Loop query R (Sql query \"SELECT :1 FROM T\" _ (List (Ident A :col?))) (StmtList (NullStmt)))"},
       {"<<l>> GOTO l;", "(Label L) (Goto L)"},
-      {"RAISE; RAISE pkg.e;", "(Raise _) (Raise (Dot E (Ident PKG)))"},
-      {"RETURN x + 1;", "(Return (Binary + (Ident X) (NumberLit 1)))"},
+      {"RAISE pkg.e; RETURN;", "(Raise (Dot E (Ident PKG))) (Return _)"},
+      {"NULL; EXCEPTION WHEN OTHERS THEN RAISE;", "(NullStmt)"},
       {"p; pkg.p(1, a => 2);",
        "(CallStmt (Ident P)) (CallStmt (Call (Dot P (Ident PKG)) (NumberLit 1) (NamedArg A (NumberLit 2))))"},
       {"OPEN c(1); FETCH c INTO a, r.b; CLOSE c;",
@@ -233,8 +233,12 @@ TEST(Parser, TriggerHeading) {
 }
 
 TEST(Parser, LanguageBodyAndJavaUnitsAreKeptAsText) {
-  ParseResult r = parseUnit({}, "FUNCTION f(a NUMBER) RETURN NUMBER IS LANGUAGE C NAME \"f\" LIBRARY lib;", {});
+  const std::string_view src = "FUNCTION f(a NUMBER) RETURN NUMBER IS LANGUAGE C NAME \"f\" LIBRARY lib;";
+  ParseOptions stored;
+  stored.storedUnit = true;
+  ParseResult r = parseUnit({}, src, {}, stored);
   EXPECT_TRUE(r.diagnostics.empty()) << messages(r);
+  EXPECT_EQ(messages(parseUnit({}, src, {})), "1:39 414 LANGUAGE bodies are not supported in client units\n");
   const Node* f = r.tree->root->child(1);
   EXPECT_TRUE(f->has(kFlagLanguage));
   EXPECT_EQ(f->child(3)->text, "LANGUAGE C NAME \"f\" LIBRARY lib");
@@ -340,6 +344,12 @@ TEST(Parser, IllFormedSourcesGetTheirMessageAtThePosition) {
       {"BEGIN NULL; EXCEPTION WHEN e THEN NULL; WHEN f OR e THEN NULL; END;", {{509, 1, 51}}},
       {"DECLARE PRAGMA inline(p); BEGIN NULL; END;", {{803, 1, 16}}},
       {"FOR i IN REVERSE c LOOP NULL; END LOOP;", {{150, 1, 1}}},
+      {"PROCEDURE p IS BEGIN RETURN 1; END;", {{504, 1, 22}}},
+      {"FUNCTION f RETURN NUMBER IS BEGIN RETURN; END;", {{504, 1, 35}}},
+      {"FUNCTION f RETURN NUMBER IS PROCEDURE q IS BEGIN RETURN; END; BEGIN BEGIN RETURN 1; END; END;", {}},
+      {"BEGIN RAISE; EXCEPTION WHEN OTHERS THEN BEGIN RAISE; END; END;", {{510, 1, 7}}},
+      {"TRIGGER t AFTER INSERT ON e BEGIN COMMIT; END;", {{611, 1, 35}}},
+      {"BEGIN IF x = NULL OR NULL <> y OR x IS NULL THEN NULL; END IF; END;", {{804, 1, 12}, {804, 1, 27}}},
   };
   for (const ErrCase& c : cases) {
     ParseResult r = parseUnit({}, c.src, {});

@@ -15,6 +15,9 @@ namespace engine {
 struct ParseOptions {
   // Errors after which analysis stops with message 900.
   int maxErrors = 100;
+  // The unit is compiled for the database (stored units): LANGUAGE bodies
+  // are allowed there and refused (414) in client units.
+  bool storedUnit = false;
 };
 
 struct ParseResult {
