@@ -161,7 +161,7 @@ class Parser {
   Node* parseSql(SqlKind kind, bool inParens);
   bool sqlStarts();
   void sqlToken(const Token& t);
-  void sqlRef(Node* sql, Node* refs, Node* ref);
+  void sqlRef(Node* refs, Node* ref);
 
   // ---- expressions -------------------------------------------------------------
   Node* parseExpr();
@@ -221,6 +221,7 @@ class Parser {
   int handlerDepth_ = 0;     // inside an exception handler: bare RAISE allowed
   int depth_ = 0;
   std::string sql_;  // scratch for SQL text
+  std::size_t sqlRefs_ = 0;
 };
 
 // ---- tokens and messages -----------------------------------------------------
@@ -454,16 +455,18 @@ bool isPrefixWord(Tok t) {
   }
 }
 
-
-// ---- units -----------------------------------------------------------------
-
+// [JAVA] SOURCE name / CLASS name: SOURCE and CLASS are not reserved, so
+// "source := 1;" stays a statement.
 bool Parser::peekJava() {
   common::ScanOptions opt;
   opt.comments = false;
   common::Lexer lx(src_, opt);
   Token t = lx.next();
   while (isPrefixWord(t.tok)) t = lx.next();
-  return t.tok == Tok::KwJava || t.tok == Tok::KwSource || t.tok == Tok::KwClass;
+  if (t.tok == Tok::KwJava) return true;
+  if (t.tok != Tok::KwSource && t.tok != Tok::KwClass) return false;
+  Tok n = lx.next().tok;
+  return n == Tok::Identifier || n == Tok::QuotedName || (common::isWord(n) && !common::isReservedWord(n));
 }
 
 void Parser::run() {
@@ -1587,12 +1590,12 @@ void Parser::sqlToken(const Token& t) {
   }
 }
 
-void Parser::sqlRef(Node* sql, Node* refs, Node* ref) {
+void Parser::sqlRef(Node* refs, Node* ref) {
   refs->append(ref);
+  ++sqlRefs_;
   if (!sql_.empty()) sql_ += ' ';
   sql_ += ':';
-  sql_ += std::to_string(refs->childCount());
-  (void)sql;
+  sql_ += std::to_string(sqlRefs_);
 }
 
 // Scans an embedded SQL statement up to its ";" (or the ")" closing a query in
@@ -1604,12 +1607,14 @@ Node* Parser::parseSql(SqlKind kind, bool inParens) {
   Node* into = nullptr;
   Node* refs = mk(NodeKind::List, start);
   sql_.clear();
+  sqlRefs_ = 0;
   const bool names = kind == SqlKind::SelectInto || kind == SqlKind::Insert || kind == SqlKind::Update ||
                      kind == SqlKind::Delete || kind == SqlKind::Query;
   std::vector<Clause> clause{Clause::Plain};
   bool afterOperand = false;  // a name right after an operand is an alias
   Tok prev = Tok::None;
   int depth = 0;
+  int caseDepth = 0;  // CASE ... END inside the SQL text
   bool firstToken = true;
   while (!atEnd()) {
     const Token& t = tok();
@@ -1619,7 +1624,10 @@ Node* Parser::parseSql(SqlKind kind, bool inParens) {
       break;
     }
     if (inParens && k == Tok::RParen && depth == 0) break;
-    if (!firstToken && depth == 0 && (isBlockWord(k) && k != Tok::KwWhen && k != Tok::KwElse)) {
+    if (k == Tok::KwCase) ++caseDepth;
+    if (k == Tok::KwEnd && caseDepth > 0) {
+      --caseDepth;
+    } else if (!firstToken && depth == 0 && isBlockWord(k) && k != Tok::KwWhen && k != Tok::KwElse) {
       syntaxError("\";\"");  // a missing ";" ran into the next block word
       break;
     }
@@ -1682,7 +1690,7 @@ Node* Parser::parseSql(SqlKind kind, bool inParens) {
           sqlToken(advance());
           Node* c = parseNameExpr();
           sql->flags |= kFlagCurrentOf;
-          sqlRef(sql, refs, c);
+          sqlRef(refs, c);
           afterOperand = true;
           prev = Tok::Identifier;
           continue;
@@ -1690,7 +1698,7 @@ Node* Parser::parseSql(SqlKind kind, bool inParens) {
         break;
       case Tok::Bind: {
         Node* h = parseNameExpr();
-        sqlRef(sql, refs, h);
+        sqlRef(refs, h);
         afterOperand = true;
         prev = Tok::Bind;
         continue;
@@ -1737,7 +1745,7 @@ Node* Parser::parseSql(SqlKind kind, bool inParens) {
         n = d;
       }
       n->flags |= kFlagMaybeColumn;
-      sqlRef(sql, refs, n);
+      sqlRef(refs, n);
       afterOperand = true;
       prev = Tok::Identifier;
       continue;

@@ -124,6 +124,7 @@ TEST(Parser, Statements) {
        "(Label B) (Block B (DeclList (VarDecl V (TypeRef (Ident NUMBER) _) _)) (StmtList (NullStmt)) "
        "(HandlerList (Handler (List (Others)) (StmtList (NullStmt)))))"},
       {"commit := 1;", "(Assign (Ident COMMIT) (NumberLit 1))"},
+      {"source := 1; class(2);", "(Assign (Ident SOURCE) (NumberLit 1)) (CallStmt (Call (Ident CLASS) (NumberLit 2)))"},
   };
   for (const auto& [src, want] : cases) EXPECT_EQ(stmts(src), want) << src;
 }
@@ -187,6 +188,7 @@ TEST(Parser, UnitKindsAndNames) {
       {"CREATE TRIGGER t AFTER DELETE ON emp BEGIN NULL; END;", kUnitTrigger, "T"},
       {"SELECT a INTO :h FROM t;", kUnitUnknown, ""},
       {"p(1);", kUnitUnknown, ""},
+      {"source := 1;", kUnitUnknown, ""},
   };
   for (const U& c : cases) {
     ParseResult r = parseUnit({}, c.src, {});
@@ -275,6 +277,10 @@ TEST(Parser, EmbeddedSqlKindTextIntoAndReferences) {
        "(Ident A :col?) (Ident V :col?) (Ident CUR)"},
       {"DELETE FROM t WHERE b IN (SELECT b FROM u);", "DELETE FROM T WHERE :1 IN ( SELECT :2 FROM U )", "_",
        "(Ident B :col?) (Ident B :col?)"},
+      {"SELECT CASE WHEN a > 0 THEN 1 ELSE 0 END INTO x FROM t;",
+       "SELECT CASE WHEN :1 > 0 THEN 1 ELSE 0 END FROM T", "(List (Ident X))", "(Ident A :col?)"},
+      {"SELECT a INTO x FROM t FOR UPDATE OF a NOWAIT;", "SELECT :1 FROM T FOR UPDATE OF A NOWAIT", "(List (Ident X))",
+       "(Ident A :col?)"},
       {"LOCK TABLE t IN SHARE ROW EXCLUSIVE MODE NOWAIT;", "LOCK TABLE T IN SHARE ROW EXCLUSIVE MODE NOWAIT", "_", ""},
       {"COMMIT WORK;", "COMMIT WORK", "_", ""},
       {"ROLLBACK WORK TO SAVEPOINT sp;", "ROLLBACK WORK TO SAVEPOINT SP", "_", ""},
