@@ -23,15 +23,41 @@ std::size_t Node::childCount() const {
   return n;
 }
 
+namespace {
+
+// Standard arena blocks freed by one tree are kept (up to a bound) for the
+// next tree of the same thread, so that compiling unit after unit does not
+// map and fault in fresh memory each time.
+constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr std::size_t kPoolLimit = 512;  // 32 MB per thread
+
+std::vector<std::unique_ptr<std::byte[]>>& blockPool() {
+  thread_local std::vector<std::unique_ptr<std::byte[]>> pool;
+  return pool;
+}
+
+}  // namespace
+
+Arena::~Arena() {
+  auto& pool = blockPool();
+  for (std::size_t i = 0; i < blocks_.size(); ++i) {
+    if (sizes_[i] == kBlockSize && pool.size() < kPoolLimit) pool.push_back(std::move(blocks_[i]));
+  }
+}
+
 void* Arena::allocate(std::size_t size, std::size_t align) {
   auto misalign = reinterpret_cast<std::uintptr_t>(cur_) & (align - 1);
   std::size_t pad = misalign ? align - misalign : 0;
   if (!cur_ || pad + size > left_) {
-    // Blocks grow with the tree (to 1 MB) and are not zeroed.
-    std::size_t block = std::min<std::size_t>(std::size_t{16} * 1024 << std::min<std::size_t>(blocks_.size(), 2),
-                                              std::size_t{1} << 20);
-    std::size_t want = size + align > block ? size + align : block;
-    blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[want]));
+    std::size_t want = size + align > kBlockSize ? size + align : kBlockSize;
+    auto& pool = blockPool();
+    if (want == kBlockSize && !pool.empty()) {
+      blocks_.push_back(std::move(pool.back()));
+      pool.pop_back();
+    } else {
+      blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[want]));  // not zeroed
+    }
+    sizes_.push_back(want);
     cur_ = blocks_.back().get();
     left_ = want;
     misalign = reinterpret_cast<std::uintptr_t>(cur_) & (align - 1);

@@ -267,6 +267,7 @@ struct Node {
 class Arena {
  public:
   Arena() = default;
+  ~Arena();
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
   Arena(Arena&&) = default;
@@ -286,6 +287,7 @@ class Arena {
 
  private:
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::vector<std::size_t> sizes_;
   std::byte* cur_ = nullptr;
   std::size_t left_ = 0;
   std::size_t used_ = 0;
