@@ -155,6 +155,7 @@ class Parser {
   Node* parseFor(std::string_view label);
   Node* parseHandlers();
   void endLoop(std::string_view label);
+  bool closeWith(Tok word, std::string_view what);
   void endStatement() { expect(Tok::Semicolon, "\";\""); }
 
   // ---- embedded SQL ------------------------------------------------------------
@@ -759,7 +760,7 @@ void Parser::parseObjectTypeSpec(Node* type) {
       }
       if (panic_) {
         while (!atEnd() && !is(Tok::Comma) && !is(Tok::RParen) && !is(Tok::Semicolon)) advance();
-        panic_ = false;
+        if (is(Tok::Comma) || is(Tok::RParen)) panic_ = false;  // else the list's end reports nothing more
       }
     } while (accept(Tok::Comma));
     expect(Tok::RParen, "\")\"");
@@ -907,7 +908,7 @@ Node* Parser::parseParams(bool cursorParams) {
     list->append(prm);
     if (panic_) {
       while (!atEnd() && !is(Tok::Comma) && !is(Tok::RParen) && !is(Tok::Semicolon) && !is(Tok::KwIs)) advance();
-      panic_ = false;
+      if (is(Tok::Comma) || is(Tok::RParen)) panic_ = false;  // else the list's end reports nothing more
     }
   } while (accept(Tok::Comma));
   expect(Tok::RParen, "\")\"");
@@ -1026,7 +1027,7 @@ Node* Parser::parseTypeDecl() {
       r->append(parseField());
       if (panic_) {
         while (!atEnd() && !is(Tok::Comma) && !is(Tok::RParen) && !is(Tok::Semicolon)) advance();
-        panic_ = false;
+        if (is(Tok::Comma) || is(Tok::RParen)) panic_ = false;  // else the list's end reports nothing more
       }
     } while (accept(Tok::Comma));
     expect(Tok::RParen, "\")\"");
@@ -1435,10 +1436,7 @@ Node* Parser::parseIf() {
     e->append(parseStmtList());
     n->append(e);
   }
-  if (expect(Tok::KwEnd, "END IF")) {
-    expect(Tok::KwIf, "IF");
-    endStatement();
-  }
+  if (closeWith(Tok::KwIf, "END IF")) endStatement();
   return n;
 }
 
@@ -1466,12 +1464,11 @@ Node* Parser::parseCase(bool expression) {
     e->append(expression ? parseExpr() : parseStmtList());
     n->append(e);
   }
-  if (expect(Tok::KwEnd, "END")) {
-    if (!expression) {
-      expect(Tok::KwCase, "CASE");
-      if (isNameToken()) advance();
-      endStatement();
-    }
+  if (expression) {
+    expect(Tok::KwEnd, "END");
+  } else if (closeWith(Tok::KwCase, "END CASE")) {
+    if (isNameToken()) advance();
+    endStatement();
   }
   return n;
 }
@@ -1488,8 +1485,18 @@ Node* Parser::parseLoop(const Token& start, std::string_view label) {
   return loop;
 }
 
+// END word (END IF, END LOOP, END CASE). A lone END is left to the enclosing
+// block, which it most likely closes: one message, not a cascade.
+bool Parser::closeWith(Tok word, std::string_view what) {
+  if (is(Tok::KwEnd) && at(1) != word) {
+    syntaxError(what);
+    return false;
+  }
+  return expect(Tok::KwEnd, what) && expect(word, what);
+}
+
 void Parser::endLoop(std::string_view label) {
-  if (expect(Tok::KwEnd, "END LOOP") && expect(Tok::KwLoop, "LOOP")) {
+  if (closeWith(Tok::KwLoop, "END LOOP")) {
     checkEndName(label, "label");
     endStatement();
   }
@@ -1624,6 +1631,10 @@ Node* Parser::parseSql(SqlKind kind, bool inParens) {
       break;
     }
     if (inParens && k == Tok::RParen && depth == 0) break;
+    if (k == Tok::Assign) {
+      syntaxError("\";\"");  // SQL has no ":=": a missing ";" ran into the next statement
+      break;
+    }
     if (k == Tok::KwCase) ++caseDepth;
     if (k == Tok::KwEnd && caseDepth > 0) {
       --caseDepth;

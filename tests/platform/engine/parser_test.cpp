@@ -386,6 +386,25 @@ TEST(Parser, RecoveryReportsIndependentErrorsAndKeepsTheRest) {
   EXPECT_EQ(r.errorCount(), 4);
 }
 
+TEST(Parser, OneMistakeGivesOneMessage) {
+  const std::vector<ErrCase> cases = {
+      {"BEGIN\n  IF a THEN x := 1;\nEND;", {{150, 3, 1}}},               // END IF missing
+      {"BEGIN\n  LOOP x := 1;\nEND;", {{150, 3, 1}}},                    // END LOOP missing
+      {"BEGIN\n  CASE x WHEN 1 THEN NULL;\nEND;", {{150, 3, 1}}},        // END CASE missing
+      {"BEGIN\n  IF a THEN NULL;\n  ELSEIF b THEN NULL;\n  END IF;\nEND;", {{150, 3, 10}}},
+      {"PROCEDURE p(a NUMBER IS\nBEGIN\n  NULL;\nEND;", {{150, 1, 22}}},
+      {"PACKAGE k IS\n  PROCEDURE p(;\n  x NUMBER;\nEND k;", {{150, 2, 15}}},
+      {"DECLARE TYPE r IS RECORD (a NUMBER, b);\n  x NUMBER;\nBEGIN NULL; END;", {{150, 1, 38}}},
+      {"BEGIN\n  UPDATE t SET a = 1\n  y := 2;\nEND;", {{150, 3, 5}}},  // ";" missing after SQL
+      {"BEGIN\n  SELECT a INTO x FROM t WHERE (b = 1;\n  y := 2;\nEND;", {{150, 2, 38}}},
+      {"BEGIN\n  FOR i IN 1..3\n    NULL;\n  END LOOP;\nEND;", {{150, 3, 5}}},
+  };
+  for (const ErrCase& c : cases) {
+    ParseResult r = parseUnit({}, c.src, {});
+    EXPECT_EQ(reported(r), c.want) << c.src << "\n" << messages(r);
+  }
+}
+
 TEST(Parser, PositionsCountOverTheWholeSource) {
   // Two lines of leading piece move every position down two lines.
   ParseResult r = parseUnit("-- leading\n-- piece\n", "BEGIN\n  x := ;\nEND;", "\n-- trailing");
