@@ -629,7 +629,9 @@ Node* Parser::parseBlock(std::string_view label) {
 void Parser::parseBody(Node* owner, std::string_view endName, const char* what) {
   expect(Tok::KwBegin, "BEGIN");
   owner->append(parseStmtList());
-  owner->append(is(Tok::KwException) ? parseHandlers() : mk(NodeKind::HandlerList, tok()));
+  Node* handlers = is(Tok::KwException) ? parseHandlers() : mk(NodeKind::HandlerList, tok());
+  handlers->pos = posOf(tok());  // the closing END
+  owner->append(handlers);
   if (expect(Tok::KwEnd, "END")) {
     checkEndName(endName, what);
     endStatement();
@@ -723,6 +725,7 @@ void Parser::parsePackage(Node* pkg) {
     pkg->append(mk(NodeKind::StmtList, tok()));
     pkg->append(mk(NodeKind::HandlerList, tok()));
   }
+  pkg->last->pos = posOf(tok());  // the closing END
   if (expect(Tok::KwEnd, "END")) {
     checkEndName(pkg->text, "package");
     endStatement();
@@ -872,6 +875,9 @@ void Parser::parseTrigger(Node* trg) {
     when = parseExpr();
     expect(Tok::RParen, "\")\"");
   }
+  if ((timing & 4) && (when || columns->first)) report(150, trg->pos, "INSTEAD OF triggers take no WHEN and no column list");
+  if ((timing & 4) && !(timing & 8)) report(150, trg->pos, "INSTEAD OF triggers are row triggers (FOR EACH ROW)");
+  if (when && !(timing & 8)) report(150, when->pos, "WHEN needs FOR EACH ROW");
   trg->op = timing;
   trg->append(columns);
   trg->append(table);
@@ -937,9 +943,19 @@ void Parser::afterItem(std::size_t before) {
 Node* Parser::parseDeclList(bool packageSpec) {
   Node* list = mk(NodeKind::DeclList, tok());
   panic_ = false;
+  bool bodySeen = false;  // items come before subprogram bodies
   while (!atEnd() && !is(Tok::KwBegin) && !is(Tok::KwEnd)) {
     std::size_t before = p_;
-    if (Node* d = parseDeclaration(packageSpec)) list->append(d);
+    if (Node* d = parseDeclaration(packageSpec)) {
+      list->append(d);
+      bool body = d->kind == NodeKind::Subprogram && !d->has(kFlagSpec);
+      if (body && packageSpec) report(150, d->pos, "a package specification holds headings, not bodies");
+      bool item = d->kind == NodeKind::VarDecl || d->kind == NodeKind::TypeDecl ||
+                  d->kind == NodeKind::SubtypeDecl || d->kind == NodeKind::CursorDecl ||
+                  d->kind == NodeKind::ExceptionDecl;
+      if (item && bodySeen) report(150, d->pos, "declarations come before subprogram bodies");
+      bodySeen = bodySeen || body;
+    }
     afterItem(before);
     if (isBlockWord(at()) && !is(Tok::KwBegin) && !is(Tok::KwEnd) && !atEnd()) {
       syntaxError("a declaration");

@@ -350,6 +350,10 @@ TEST(Parser, IllFormedSourcesGetTheirMessageAtThePosition) {
       {"BEGIN NULL; EXCEPTION WHEN e THEN NULL; WHEN f OR e THEN NULL; END;", {{509, 1, 51}}},
       {"DECLARE PRAGMA inline(p); BEGIN NULL; END;", {{803, 1, 16}}},
       {"FOR i IN REVERSE c LOOP NULL; END LOOP;", {{150, 1, 1}}},
+      {"DECLARE PROCEDURE p IS BEGIN NULL; END; x NUMBER; BEGIN NULL; END;", {{150, 1, 41}}},
+      {"PACKAGE k IS PROCEDURE p IS BEGIN NULL; END; END;", {{150, 1, 14}}},
+      {"TRIGGER t INSTEAD OF UPDATE OF a ON v FOR EACH ROW BEGIN NULL; END;", {{150, 1, 1}}},
+      {"TRIGGER t AFTER UPDATE ON e WHEN (a > 1) BEGIN NULL; END;", {{150, 1, 35}}},
       {"PROCEDURE p IS BEGIN RETURN 1; END;", {{504, 1, 22}}},
       {"FUNCTION f RETURN NUMBER IS BEGIN RETURN; END;", {{504, 1, 35}}},
       {"FUNCTION f RETURN NUMBER IS PROCEDURE q IS BEGIN RETURN; END; BEGIN BEGIN RETURN 1; END; END;", {}},
@@ -413,6 +417,7 @@ TEST(Parser, PositionsCountOverTheWholeSource) {
   const Node* assign = block(r)->child(1)->first;
   EXPECT_EQ(assign->pos.line, 4u);
   EXPECT_EQ(assign->pos.column, 3u);
+  EXPECT_EQ(block(r)->child(2)->pos.line, 5u);  // the handler list sits at the closing END
   // An error in the trailing piece is placed there.
   ParseResult t = parseUnit("", "BEGIN NULL; END;", "\nEND;");
   EXPECT_EQ(reported(t), (std::vector<std::tuple<int, int, int>>{{150, 2, 1}}));

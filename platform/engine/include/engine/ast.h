@@ -26,7 +26,10 @@
 //   Referencing  [old name Ident | Empty, new name Ident | Empty]
 //   JavaUnit     op = Class|Source; text = name
 //
-//   DeclList / StmtList / HandlerList / ParamList / List: children in order
+//   DeclList / StmtList / HandlerList / ParamList / List: children in order.
+//                The HandlerList of a Block, Subprogram body or Package is placed
+//                at the closing END of that body (the EXCEPTION word is not kept;
+//                each Handler has its WHEN).
 //   VarDecl      flags Constant/NotNull; text = name; [TypeRef, init expr | Empty]
 //   TypeDecl     text = name; [RecordDef | TableDef | VarrayDef]
 //   RecordDef    [Field...]
