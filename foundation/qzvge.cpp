@@ -1,13 +1,15 @@
 #include "foundation/qzvge.h"
 
-#include <cstdio>
+#include <array>
+#include <cstdint>
 
 #include "common/env.h"
+#include "foundation/qzxst.h"
 
 namespace qz {
 namespace {
 // The library's version is a build setting.
-constexpr unsigned kMajor = 10, kMinor = 1, kRelease = 0, kPatch = 0, kPort = 0;
+constexpr std::int32_t kMajor = 10, kMinor = 1, kRelease = 0, kPatch = 0, kPort = 0;
 constexpr int kStatus = 0;
 }  // namespace
 
@@ -22,16 +24,16 @@ const char* qzvgestatustext(int status) {
   }
 }
 
-qzvgeVersion qzvget(common::Env&) {
+qzvgeVersion qzvget(common::Env& env) {
   qzvgeVersion v;
   v.packed = qzvgepack(kMajor, kMinor, kRelease, kPatch, kPort);
   v.major = kMajor; v.minor = kMinor; v.release = kRelease; v.patch = kPatch; v.port = kPort;
   v.status = kStatus;
   v.statusText = qzvgestatustext(kStatus);
-  char buf[128];
-  std::snprintf(buf, sizeof buf, "Quorin Wrenwork V%u.%u.%u.%u.%u - %s", kMajor, kMinor,
-                kRelease, kPatch, kPort, v.statusText.c_str());
-  v.banner = buf;
+  // Formatted afresh on every request, in a buffer of 128 bytes.
+  std::array<std::string_view, 1> texts{v.statusText};
+  std::array<std::int32_t, 5> numbers{kMajor, kMinor, kRelease, kPatch, kPort};
+  qzxstprintf(env, v.banner, 128, "Quorin Wrenwork V%d.%d.%d.%d.%d - %s", texts, numbers);
   return v;
 }
 

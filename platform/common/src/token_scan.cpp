@@ -7,6 +7,8 @@ TokenScan::TokenScan(std::string_view text, const TokenCallback& callback, ScanO
                      std::uint32_t initialState)
     : text_(text), state_(initialState) {
   Lexer lexer(text, options);
+  // Keeping everything: room for about one token per six bytes up front.
+  if (!callback) kept_.reserve(text.size() / 6 + 1);
   for (;;) {
     Token t = lexer.next();
     if (t.tok == Tok::None) break;

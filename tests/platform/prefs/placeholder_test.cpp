@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-// Replaced by the resource-search tests.
-TEST(Prefs, Builds) { SUCCEED(); }
