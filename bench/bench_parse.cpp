@@ -2,6 +2,7 @@
 // per second (counter "lines/s").
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/parser.h"
@@ -12,8 +13,9 @@ namespace {
 // that mixes declarations, control flow, calls and embedded SQL.
 std::string package(int lines) {
   std::string s = "PACKAGE BODY bench_pkg IS\n  g_total NUMBER(12,2) := 0;\n";
-  int used = 2;
-  for (int i = 0; used + 20 + 1 <= lines; ++i, used += 20) {
+  const int procedures = (lines - 3) / 20;
+  for (int i = 0; i < lines - 3 - procedures * 20; ++i) s += "  g_" + std::to_string(i) + " NUMBER;\n";
+  for (int i = 0; i < procedures; ++i) {
     std::string n = std::to_string(i);
     s += "  PROCEDURE p_" + n + "(p_amount IN NUMBER, p_note OUT VARCHAR2) IS\n"
          "    v_rec emp%ROWTYPE;\n"
@@ -36,14 +38,13 @@ std::string package(int lines) {
          "    WHEN NO_DATA_FOUND THEN p_note := NULL; WHEN OTHERS THEN RAISE;\n"
          "  END p_" + n + ";\n";
   }
-  for (; used + 1 < lines; ++used) s += "  g_" + std::to_string(used) + " NUMBER;\n";
   s += "END bench_pkg;\n";
   return s;
 }
 
 void BM_ParsePackage(benchmark::State& state) {
-  const int lines = static_cast<int>(state.range(0));
-  const std::string text = package(lines);
+  const std::string text = package(static_cast<int>(state.range(0)));
+  const auto lines = std::count(text.begin(), text.end(), '\n');
   for (auto _ : state) {
     engine::ParseResult r = engine::parseUnit({}, text, {});
     if (r.hasErrors()) {
