@@ -85,6 +85,7 @@ class Parser {
     if (!stopped_ && p_ < filled_) {
       ++p_;
       prev_ = t.tok;
+      prevEnd_ = t.end();
     }
     return t;
   }
@@ -114,7 +115,16 @@ class Parser {
   void checkEndName(std::string_view name, const char* what);
 
   // ---- nodes ------------------------------------------------------------------
-  Node* mk(NodeKind k, const Token& t) { return a_.node(k, posOf(t)); }
+  Node* mk(NodeKind k, const Token& t) {
+    Node* n = a_.node(k, posOf(t));
+    n->end = t.end();
+    return n;
+  }
+  // The node ends with the last token consumed.
+  Node* finish(Node* n) {
+    if (prevEnd_ > n->end) n->end = prevEnd_;
+    return n;
+  }
   Node* mk(NodeKind k, SourcePos pos) { return a_.node(k, pos); }
   Node* empty() { return a_.node(NodeKind::Empty, posOf(tok())); }
   std::string_view nameText(const Token& t);
@@ -210,6 +220,7 @@ class Parser {
   Token end_;               // the end-of-text token
   Token last_;              // the last token scanned
   Tok prev_ = Tok::None;    // the last token consumed
+  std::uint32_t prevEnd_ = 0;
   common::ScanOptions scanOptions_;
   common::Lexer lexer_{std::string_view{}};
   bool panic_ = false;
@@ -608,8 +619,9 @@ void Parser::parseUnitBody(Node* unit) {
   }
   if (unit->flags != kUnitBlock && unit->flags != kUnitUnknown) unit->text = body->text;
   unit->append(owner ? owner : a_.node(NodeKind::Empty, unit->pos));
-  unit->append(body);
+  unit->append(finish(body));
   if (is(Tok::Slash) && !stopped_) advance();  // a closing slash line is allowed
+  finish(unit);
 }
 
 Node* Parser::parseBlock(std::string_view label) {
@@ -752,7 +764,7 @@ void Parser::parseObjectTypeSpec(Node* type) {
         std::uint32_t f = methodPrefix();
         if ((f & (kFlagMap | kFlagOrder)) && !(f & kFlagMember)) report(150, at0, "MAP and ORDER need MEMBER");
         if (is(Tok::KwProcedure) || is(Tok::KwFunction)) {
-          type->append(parseSubprogram(f, nullptr));
+          type->append(finish(parseSubprogram(f, nullptr)));
         } else {
           syntaxError("PROCEDURE or FUNCTION");
         }
@@ -795,7 +807,7 @@ void Parser::parseTypeBody(Node* type) {
     std::size_t before = p_;
     std::uint32_t f = methodPrefix();
     if (is(Tok::KwProcedure) || is(Tok::KwFunction)) {
-      list->append(parseSubprogram(f, nullptr));
+      list->append(finish(parseSubprogram(f, nullptr)));
     } else if (is(Tok::KwPragma)) {
       list->append(parsePragma(false));
     } else {
@@ -918,7 +930,7 @@ Node* Parser::parseParams(bool cursorParams) {
     }
   } while (accept(Tok::Comma));
   expect(Tok::RParen, "\")\"");
-  return list;
+  return finish(list);
 }
 
 // ---- declarations ------------------------------------------------------------
@@ -947,7 +959,7 @@ Node* Parser::parseDeclList(bool packageSpec) {
   while (!atEnd() && !is(Tok::KwBegin) && !is(Tok::KwEnd)) {
     std::size_t before = p_;
     if (Node* d = parseDeclaration(packageSpec)) {
-      list->append(d);
+      list->append(finish(d));
       bool body = d->kind == NodeKind::Subprogram && !d->has(kFlagSpec);
       if (body && packageSpec) report(150, d->pos, "a package specification holds headings, not bodies");
       bool item = d->kind == NodeKind::VarDecl || d->kind == NodeKind::TypeDecl ||
@@ -1161,7 +1173,7 @@ Node* Parser::parsePragma(bool needSemicolon) {
     expect(Tok::RParen, "\")\"");
   }
   if (needSemicolon) endStatement();
-  return pr;
+  return finish(pr);
 }
 
 // type_mark [(constraint)] | name%TYPE | name%ROWTYPE | REF name
@@ -1213,7 +1225,7 @@ Node* Parser::parseTypeRef(bool unconstrained) {
   } else {
     tr->append(a_.node(NodeKind::Empty, posOf(tok())));
   }
-  return tr;
+  return finish(tr);
 }
 
 // ---- statements --------------------------------------------------------------
@@ -1242,7 +1254,7 @@ Node* Parser::parseStmtList(bool needOne) {
     Node* s = parseStatement(labelPending ? label : std::string_view{});
     labelPending = false;
     if (s) {
-      list->append(s);
+      list->append(finish(s));
       if (s->kind == NodeKind::Label) {
         label = s->text;
         labelPending = true;
@@ -1486,7 +1498,7 @@ Node* Parser::parseCase(bool expression) {
     if (isNameToken()) advance();
     endStatement();
   }
-  return n;
+  return finish(n);
 }
 
 // LOOP ... END LOOP [label];  (the loop word is the current token)
@@ -1785,7 +1797,7 @@ Node* Parser::parseSql(SqlKind kind, bool inParens) {
   sql->text = a_.keep(sql_);
   sql->append(into ? into : a_.node(NodeKind::Empty, sql->pos));
   sql->append(refs);
-  return sql;
+  return finish(sql);
 }
 
 // ---- expressions -----------------------------------------------------------------
@@ -1885,7 +1897,7 @@ Node* Parser::parseComparison() {
       while (accept(Tok::Comma));
       expect(Tok::RParen, "\")\"");
       if (neg) n->flags |= kFlagNot;
-      l = n;
+      l = finish(n);
     } else {
       return l;
     }
@@ -2048,7 +2060,7 @@ Node* Parser::parsePostfix(Node* n) {
       Node* c = mk(NodeKind::Call, n->pos);
       c->append(n);
       parseArgs(c);
-      n = c;
+      n = finish(c);
     } else if (is(Tok::AttType) || is(Tok::AttRowtype) || is(Tok::Attribute)) {
       const Token& t = advance();
       Node* a = mk(NodeKind::Attr, n->pos);

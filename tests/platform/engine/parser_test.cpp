@@ -426,6 +426,29 @@ TEST(Parser, PositionsCountOverTheWholeSource) {
   EXPECT_EQ(reported(u), (std::vector<std::tuple<int, int, int>>{{150, 1, 19}}));
 }
 
+TEST(Parser, NodesSpanTheirSourceText) {
+  ParseResult r = parseUnit({}, "PROCEDURE p(a NUMBER) IS\n  v VARCHAR2(10) := 'x';\nBEGIN\n  v := f(1, 2) + 3;\n"
+                                "  IF a IN (1, 2) THEN NULL; END IF;\nEND p;", {});
+  ASSERT_TRUE(r.diagnostics.empty()) << messages(r);
+  auto span = [&](const Node* n) {
+    return r.tree->source.substr(n->pos.offset, n->end - n->pos.offset);
+  };
+  const Node* p = r.tree->root->child(1);
+  EXPECT_EQ(span(r.tree->root), r.tree->source);
+  EXPECT_EQ(span(p), r.tree->source);
+  EXPECT_EQ(span(p->child(0)), "(a NUMBER)");
+  const Node* v = p->child(2)->first;
+  EXPECT_EQ(span(v), "v VARCHAR2(10) := 'x';");
+  EXPECT_EQ(span(v->child(0)), "VARCHAR2(10)");
+  const Node* assign = p->child(3)->first;
+  EXPECT_EQ(span(assign), "v := f(1, 2) + 3;");
+  EXPECT_EQ(span(assign->child(1)), "f(1, 2) + 3");
+  EXPECT_EQ(span(assign->child(1)->first), "f(1, 2)");
+  const Node* cond = assign->next->first->first;
+  EXPECT_EQ(span(assign->next), "IF a IN (1, 2) THEN NULL; END IF;");
+  EXPECT_EQ(span(cond), "a IN (1, 2)");
+}
+
 TEST(Parser, TooManyErrorsStopsWithAFatalMessage) {
   std::string src = "BEGIN\n";
   for (int i = 0; i < 50; ++i) src += "x := ;\n";

@@ -245,7 +245,8 @@ struct Node {
   NodeKind kind = NodeKind::Empty;
   std::uint16_t op = 0;
   std::uint32_t flags = 0;
-  SourcePos pos;
+  SourcePos pos;          // the node's first token
+  std::uint32_t end = 0;  // byte offset just past the node's last token
   std::string_view text;
   Node* first = nullptr;  // first child
   Node* last = nullptr;   // last child
@@ -257,6 +258,7 @@ struct Node {
   const Node* child(std::size_t i) const;
   std::size_t childCount() const;
   void append(Node* kid) {
+    if (kid->end > end) end = kid->end;
     if (last) {
       last->next = kid;
     } else {
@@ -265,6 +267,8 @@ struct Node {
     last = kid;
   }
 };
+
+static_assert(sizeof(void*) != 8 || sizeof(Node) == 64, "a node fills one cache line");
 
 // Bump allocator for nodes and texts of one tree.
 class Arena {
