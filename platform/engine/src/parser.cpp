@@ -57,8 +57,13 @@ bool isSqlKeyword(Tok t) {
 
 class Parser {
  public:
-  Parser(Tree& tree, const ParseOptions& options, std::vector<Diagnostic>& diags)
-      : tree_(tree), a_(tree.arena), src_(tree.source), options_(options), diags_(diags) {}
+  Parser(Tree& tree, const ParseOptions& options, ParseResult& result)
+      : tree_(tree),
+        a_(tree.arena),
+        src_(tree.source),
+        options_(options),
+        diags_(result.diagnostics),
+        conversions_(result.conversions) {}
 
   void run();
 
@@ -110,6 +115,12 @@ class Parser {
   void report(int number, const Token& t, std::string detail = {}) { report(number, posOf(t), std::move(detail)); }
   void report(int number, SourcePos pos, std::string detail = {});
   void syntaxError(std::string_view expected);
+  // A version-1 construct accepted in tolerance mode: its report for the
+  // conversion, and an information message.
+  void convert(int code, SourcePos pos, std::string_view text = {});
+  void reservedName(const Token& t);  // a reserved word taken as a name
+  void v1CharType(const Node* typeRef);  // codes 1-3 for a declared type
+  bool v1Word(Tok t) const;
   std::string describe(const Token& t) const;
   void recover();
   void checkEndName(std::string_view name, const char* what);
@@ -212,6 +223,7 @@ class Parser {
   const std::string& src_;
   const ParseOptions& options_;
   std::vector<Diagnostic>& diags_;
+  std::vector<ConversionReport>& conversions_;
   static constexpr std::size_t kRing = 64;
   Token ring_[kRing];
   std::size_t p_ = 0;       // tokens consumed
@@ -336,6 +348,7 @@ void Parser::report(int number, SourcePos pos, std::string detail) {
     const MessageInfo* f = findMessage(900);
     diags_.push_back(Diagnostic{900, static_cast<std::uint32_t>(Severity::Fatal), pos.line, pos.column, pos.offset,
                                 std::string(f->text)});
+    if (options_.version1) conversions_.push_back(ConversionReport{25, pos.line, pos.column, pos.offset, {}});
     stopped_ = true;  // nothing more is read
   }
 }
@@ -353,7 +366,44 @@ void Parser::tooDeep() {
   const MessageInfo* f = findMessage(900);
   diags_.push_back(Diagnostic{900, static_cast<std::uint32_t>(Severity::Fatal), t.line, t.column, t.offset,
                               std::string(f->text) + ": nesting too deep"});
+  if (options_.version1) conversions_.push_back(ConversionReport{25, t.line, t.column, t.offset, {}});
   stopped_ = true;
+}
+
+void Parser::convert(int code, SourcePos pos, std::string_view text) {
+  if (stopped_) return;
+  conversions_.push_back(ConversionReport{code, pos.line, pos.column, pos.offset, std::string(text)});
+  if (code < 25 || code == 31) report(230, pos, "code " + std::to_string(code));
+}
+
+// Character types of declarations: version 1 read CHAR(n) as variable
+// length and allowed character types without a length.
+void Parser::v1CharType(const Node* typeRef) {
+  if (!options_.version1 || typeRef->kind != NodeKind::TypeRef || typeRef->has(kFlagRef)) return;
+  const Node* nm = typeRef->first;
+  if (!nm || nm->kind != NodeKind::Ident || nm->has(kFlagQuoted)) return;
+  bool sized = !typeRef->last->isEmpty();
+  std::string_view n = nm->text;
+  if (n == "CHAR") {
+    convert(sized ? 1 : 2, nm->pos, n);
+  } else if (!sized && (n == "VARCHAR2" || n == "VARCHAR" || n == "NVARCHAR2" || n == "NCHAR" || n == "STRING" ||
+                        n == "CHARACTER")) {
+    convert(3, nm->pos, n);
+  }
+}
+
+// Words reserved by version 2 that version-1 programs used as names.
+bool Parser::v1Word(Tok t) const {
+  return options_.version1 && (t == Tok::KwCase || t == Tok::KwSubtype || t == Tok::KwIntersect ||
+                               t == Tok::KwMinus || t == Tok::KwWith);
+}
+
+void Parser::reservedName(const Token& t) {
+  if (v1Word(t.tok)) {
+    convert(8, posOf(t), common::spelling(t.tok));
+  } else {
+    report(153, t, describe(t));
+  }
 }
 
 void Parser::syntaxError(std::string_view expected) {
@@ -379,7 +429,13 @@ void Parser::recover() {
     advance();
     skipped = true;
   }
-  if (skipped) report(503, first);
+  if (skipped) {
+    report(503, first);
+    if (options_.version1) {
+      convert(26, posOf(first));
+      convert(27, posOf(tok()));
+    }
+  }
   panic_ = false;
 }
 
@@ -431,8 +487,8 @@ std::string_view Parser::nameText(const Token& t) {
 std::string_view Parser::name(const char* what) {
   if (isNameToken()) return nameText(advance());
   if (common::isWord(at())) {  // a reserved word: say so and take it
-    report(153, tok(), describe(tok()));
-    panic_ = true;
+    reservedName(tok());
+    if (!v1Word(at())) panic_ = true;
     return nameText(advance());
   }
   syntaxError(what);
@@ -490,6 +546,7 @@ void Parser::run() {
   }
   scanOptions_.comments = false;
   lexer_ = common::Lexer(src_, scanOptions_);
+  if (options_.version1) report(215, SourcePos{0, 0, 0});
   unit->pos = posOf(tok());
   parseUnitBody(unit);
   if (!atEnd() && !stopped_) {
@@ -916,7 +973,13 @@ Node* Parser::parseParams(bool cursorParams) {
     prm->op = static_cast<std::uint16_t>(out ? (in ? ParamMode::InOut : ParamMode::Out) : ParamMode::In);
     prm->append(parseTypeRef(true));
     if (is(Tok::Assign) || is(Tok::KwDefault)) {
-      if (out) report(605, tok());
+      if (out) {
+        if (options_.version1) {
+          convert(5, posOf(tok()));
+        } else {
+          report(605, tok());
+        }
+      }
       if (is(Tok::KwDefault)) prm->flags |= kFlagDefaultKw;
       advance();
       prm->append(parseExpr());
@@ -958,6 +1021,7 @@ Node* Parser::parseDeclList(bool packageSpec) {
   bool bodySeen = false;  // items come before subprogram bodies
   while (!atEnd() && !is(Tok::KwBegin) && !is(Tok::KwEnd)) {
     std::size_t before = p_;
+    if (options_.version1 && !stopped_) convert(27, posOf(tok()));
     if (Node* d = parseDeclaration(packageSpec)) {
       list->append(finish(d));
       bool body = d->kind == NodeKind::Subprogram && !d->has(kFlagSpec);
@@ -992,6 +1056,7 @@ Node* Parser::parseDeclaration(bool packageSpec) {
       s->text = name("a subtype name");
       expect(Tok::KwIs, "IS");
       s->append(parseTypeRef(false));
+      v1CharType(s->last);
       if (is(Tok::KwNot) && at(1) == Tok::KwNull) {
         advance();
         advance();
@@ -1024,6 +1089,7 @@ Node* Parser::parseDeclaration(bool packageSpec) {
   v->text = n;
   if (accept(Tok::KwConstant)) v->flags |= kFlagConstant;
   v->append(parseTypeRef(false));
+  v1CharType(v->last);
   if (is(Tok::KwNot) && at(1) == Tok::KwNull) {
     advance();
     advance();
@@ -1101,6 +1167,7 @@ Node* Parser::parseField() {
   Node* f = mk(NodeKind::Field, t);
   f->text = name("a field name");
   f->append(parseTypeRef(false));
+  v1CharType(f->last);
   if (is(Tok::KwNot) && at(1) == Tok::KwNull) {
     advance();
     advance();
@@ -1189,7 +1256,7 @@ Node* Parser::parseTypeRef(bool unconstrained) {
     advance();
   } else if (isNameToken() || common::isWord(at())) {
     nm = ident(t);
-    if (!isNameToken()) report(153, t, describe(t));
+    if (!isNameToken()) reservedName(t);
     advance();
     while (is(Tok::Period) && (isNameToken(1) || common::isWord(at(1)))) {
       advance();
@@ -1211,7 +1278,13 @@ Node* Parser::parseTypeRef(bool unconstrained) {
   }
   tr->append(nm);
   if (is(Tok::LParen)) {
-    if (unconstrained) report(404, tok());
+    if (unconstrained) {
+      if (options_.version1) {
+        convert(31, posOf(tok()), nm->kind == NodeKind::Ident ? nm->text : std::string_view{});
+      } else {
+        report(404, tok());
+      }
+    }
     Node* c = mk(NodeKind::List, advance());
     do {
       if (is(Tok::Asterisk)) {
@@ -1251,6 +1324,7 @@ Node* Parser::parseStmtList(bool needOne) {
   bool labelPending = false;
   while (!isStmtListEnd(at())) {
     std::size_t before = p_;
+    if (options_.version1 && !stopped_) convert(27, posOf(tok()));
     Node* s = parseStatement(labelPending ? label : std::string_view{});
     labelPending = false;
     if (s) {
@@ -1269,6 +1343,16 @@ Node* Parser::parseStmtList(bool needOne) {
 Node* Parser::parseStatement(std::string_view label) {
   DepthGuard g(*this);
   const Token t = tok();
+  if (common::isReservedWord(t.tok) && !isBlockWord(t.tok) && (at(1) == Tok::Assign || at(1) == Tok::Period)) {
+    // A reserved word as the target of an assignment, e.g. "in := 1;".
+    reservedName(t);
+    Node* target = parsePostfix(ident(advance()));
+    Node* a = mk(NodeKind::Assign, t);
+    a->append(target);
+    if (expect(Tok::Assign, "\":=\"")) a->append(parseExpr());
+    endStatement();
+    return a;
+  }
   switch (t.tok) {
     case Tok::LabelStart: {
       advance();
@@ -1331,7 +1415,11 @@ Node* Parser::parseStatement(std::string_view label) {
     case Tok::KwReturn: {
       advance();
       Node* r = mk(NodeKind::Return, t);
-      if (is(Tok::Semicolon) == inFunction_) report(504, t);
+      if (is(Tok::Semicolon) && inFunction_ && options_.version1) {
+        convert(4, posOf(t));
+      } else if (is(Tok::Semicolon) == inFunction_) {
+        report(504, t);
+      }
       r->append(is(Tok::Semicolon) ? a_.node(NodeKind::Empty, posOf(tok())) : parseExpr());
       endStatement();
       return r;
@@ -1412,18 +1500,6 @@ Node* Parser::parseStatement(std::string_view label) {
     }
     endStatement();
     return c;
-  }
-  if (common::isWord(at()) && !isBlockWord(at())) {
-    // A reserved word where a statement should start, e.g. "in := 1;".
-    if (at(1) == Tok::Assign || at(1) == Tok::Period || at(1) == Tok::LParen) {
-      report(153, t, describe(t));
-      Node* target = parsePostfix(ident(advance()));
-      Node* a = mk(NodeKind::Assign, t);
-      a->append(target);
-      if (accept(Tok::Assign)) a->append(parseExpr());
-      endStatement();
-      return a;
-    }
   }
   syntaxError("a statement");
   return nullptr;
@@ -2013,7 +2089,10 @@ Node* Parser::parsePrimary() {
     default:
       break;
   }
-  if (isNameToken() || is(Tok::Bind)) return parseNameExpr();
+  // Words reserved only since version 2 are names in older programs: 8 in
+  // tolerance mode, 153 otherwise (rather than "expression expected").
+  bool oldName = t.tok == Tok::KwSubtype || t.tok == Tok::KwIntersect || t.tok == Tok::KwMinus || t.tok == Tok::KwWith;
+  if (isNameToken() || is(Tok::Bind) || oldName) return parseNameExpr();
   syntaxError("an expression");
   return a_.node(NodeKind::Empty, posOf(t));
 }
@@ -2038,7 +2117,7 @@ Node* Parser::parseNameExpr() {
   } else if (isNameToken()) {
     n = ident(advance());
   } else if (common::isWord(t.tok) && !isBlockWord(t.tok) && t.tok != Tok::Semicolon) {
-    report(153, t, describe(t));
+    reservedName(t);
     n = ident(advance());
   } else {
     syntaxError("a name");
@@ -2103,7 +2182,7 @@ ParseResult parseUnit(std::string_view leading, std::string_view text, std::stri
   Tree& t = *r.tree;
   t.source.reserve(leading.size() + text.size() + trailing.size());
   t.source.append(leading).append(text).append(trailing);
-  Parser p(t, options, r.diagnostics);
+  Parser p(t, options, r);
   p.run();
   // Scanner messages come first; order all by position (a closing fatal
   // message stays last).
