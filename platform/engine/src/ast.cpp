@@ -207,6 +207,18 @@ std::string dumpTree(const Node* n) {
   return out;
 }
 
+std::string stringValue(const Node* lit) {
+  std::string out;
+  if (!lit || lit->kind != NodeKind::StringLit || lit->text.size() < 2) return out;
+  std::string_view t = lit->text.substr(1, lit->text.size() - 2);
+  out.reserve(t.size());
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    out += t[i];
+    if (t[i] == '\'' && i + 1 < t.size() && t[i + 1] == '\'') ++i;
+  }
+  return out;
+}
+
 std::string namePath(const Node* n) {
   if (!n) return {};
   switch (n->kind) {

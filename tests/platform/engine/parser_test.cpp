@@ -298,6 +298,14 @@ TEST(Parser, EmbeddedSqlKindTextIntoAndReferences) {
   }
 }
 
+TEST(Parser, StringLiteralValues) {
+  ParseResult r = parseUnit({}, "BEGIN s := 'it''s'; t := ''; u := 'a\nb'''''; END;", {});
+  const Node* a = block(r)->child(1)->first;
+  EXPECT_EQ(stringValue(a->child(1)), "it's");
+  EXPECT_EQ(stringValue(a->next->child(1)), "");
+  EXPECT_EQ(stringValue(a->next->next->child(1)), "a\nb''");
+}
+
 TEST(Parser, SqlTextBindsOnlyTheReferencesAnalysisKeeps) {
   ParseResult r = parseUnit({}, "BEGIN UPDATE t SET a = x WHERE b = :h AND c = 'p:1'; END;", {});
   const Node* sql = block(r)->child(1)->first;

@@ -318,6 +318,10 @@ std::string dumpTree(const Node* n);
 // other ref written back as its name.
 std::string sqlText(const Node* sql, const std::function<bool(const Node* ref)>& isBind);
 
+// The value of a StringLit: the text between the quotes with each '' made
+// one quote.
+std::string stringValue(const Node* lit);
+
 // The name path of a reference (A.B.C) as written in the tree.
 std::string namePath(const Node* n);
 
