@@ -73,9 +73,13 @@ class Parser {
   // looks ahead; p_ counts the tokens consumed.
   void fill();
   Token tok(std::size_t k = 0) {
+    std::size_t i = p_ + k;
+    if (i < filled_) [[likely]] return ring_[i % kRing];
+    return tokSlow(k);
+  }
+  Token tokSlow(std::size_t k) {
     while (p_ + k >= filled_ && !lexDone_) fill();
-    if (stopped_ || p_ + k >= filled_) return end_;
-    return ring_[(p_ + k) % kRing];
+    return p_ + k < filled_ ? ring_[(p_ + k) % kRing] : end_;
   }
   Tok at(std::size_t k = 0) { return tok(k).tok; }
   bool is(Tok t) { return at() == t; }
@@ -87,7 +91,7 @@ class Parser {
   }
   Token advance() {
     Token t = tok();
-    if (!stopped_ && p_ < filled_) {
+    if (p_ < filled_) {
       ++p_;
       prev_ = t.tok;
       prevEnd_ = t.end();
@@ -217,6 +221,7 @@ class Parser {
   };
   static constexpr int kMaxDepth = 400;
   void tooDeep();
+  void stop();
 
   Tree& tree_;
   Arena& a_;
@@ -259,12 +264,18 @@ std::size_t utf8Length(unsigned char b) {
 }
 
 void Parser::fill() {
+  // Scan ahead while the ring has room; only the end of the text or a scan
+  // error takes the slow path below.
   Token t = lexer_.next();
-  if (t.tok != Tok::None) {
+  while (t.tok != Tok::None) {
     ring_[filled_++ % kRing] = t;
-    last_ = t;
-    return;
+    if (filled_ - p_ >= kRing) {
+      last_ = t;
+      return;
+    }
+    t = lexer_.next();
   }
+  if (filled_ > 0) last_ = ring_[(filled_ - 1) % kRing];
   if (lexer_.status() != 0) {
     const common::ScanError& e = lexer_.error();
     SourcePos pos{e.offset, e.line, e.column};
@@ -349,7 +360,7 @@ void Parser::report(int number, SourcePos pos, std::string detail) {
     diags_.push_back(Diagnostic{900, static_cast<std::uint32_t>(Severity::Fatal), pos.line, pos.column, pos.offset,
                                 std::string(f->text)});
     if (options_.version1) conversions_.push_back(ConversionReport{25, pos.line, pos.column, pos.offset, {}});
-    stopped_ = true;  // nothing more is read
+    stop();
   }
 }
 
@@ -367,7 +378,14 @@ void Parser::tooDeep() {
   diags_.push_back(Diagnostic{900, static_cast<std::uint32_t>(Severity::Fatal), t.line, t.column, t.offset,
                               std::string(f->text) + ": nesting too deep"});
   if (options_.version1) conversions_.push_back(ConversionReport{25, t.line, t.column, t.offset, {}});
+  stop();
+}
+
+// Nothing more is read: every token from here on is the end.
+void Parser::stop() {
   stopped_ = true;
+  filled_ = p_;
+  lexDone_ = true;
 }
 
 void Parser::convert(int code, SourcePos pos, std::string_view text) {
@@ -1830,7 +1848,8 @@ Node* Parser::parseSql(SqlKind kind, bool inParens) {
       while (q + 2 < kRing && at(q) == Tok::Period &&
              (at(q + 1) == Tok::Identifier || at(q + 1) == Tok::QuotedName || common::isWord(at(q + 1))))
         q += 2;
-      bool call = at(q) == Tok::LParen;
+      // A function name before "(", or a table before ".*".
+      bool call = at(q) == Tok::LParen || (at(q) == Tok::Period && at(q + 1) == Tok::Asterisk);
       bool alias = afterOperand || prev == Tok::KwAs;
       if (!names || call || alias || cl != Clause::Plain) {
         bool afterPeriod = false;
