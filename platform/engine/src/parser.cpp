@@ -78,6 +78,7 @@ class Parser {
     return tokSlow(k);
   }
   Token tokSlow(std::size_t k) {
+    if (k >= kRing) return end_;  // never asked: lookahead stays within the ring
     while (p_ + k >= filled_ && !lexDone_) fill();
     return p_ + k < filled_ ? ring_[(p_ + k) % kRing] : end_;
   }
@@ -601,8 +602,23 @@ void Parser::parseJava(Node* unit) {
 }
 
 void Parser::parseUnitBody(Node* unit) {
-  std::size_t save = p_;
-  while (isPrefixWord(at())) advance();
+  // Prefix words (CREATE OR REPLACE ...) are skipped only before a unit word.
+  std::size_t prefix = 0;
+  while (prefix < 16 && isPrefixWord(at(prefix))) ++prefix;
+  switch (at(prefix)) {
+    case Tok::KwProcedure:
+    case Tok::KwFunction:
+    case Tok::KwPackage:
+    case Tok::KwType:
+    case Tok::KwTrigger:
+    case Tok::KwDeclare:
+    case Tok::KwBegin:
+    case Tok::LabelStart:
+      for (; prefix > 0; --prefix) advance();
+      break;
+    default:
+      break;
+  }
   const Token start = tok();
   Node* owner = nullptr;
   Node* body = nullptr;
@@ -669,7 +685,6 @@ void Parser::parseUnitBody(Node* unit) {
     }
     default: {
       // No unit word: the whole text is the statements of a block.
-      p_ = save;
       unit->flags = kUnitUnknown;
       body = mk(NodeKind::Block, tok());
       body->append(mk(NodeKind::DeclList, tok()));
@@ -1340,7 +1355,9 @@ Node* Parser::parseStmtList(bool needOne) {
   panic_ = false;
   std::string_view label;
   bool labelPending = false;
+  bool attempted = false;  // a broken statement already has its message
   while (!isStmtListEnd(at())) {
+    attempted = true;
     std::size_t before = p_;
     if (options_.version1 && !stopped_) convert(27, posOf(tok()));
     Node* s = parseStatement(labelPending ? label : std::string_view{});
@@ -1354,7 +1371,7 @@ Node* Parser::parseStmtList(bool needOne) {
     }
     afterItem(before);
   }
-  if (!stopped_ && (labelPending || (needOne && !list->first))) syntaxError("a statement");
+  if (!stopped_ && (labelPending || (needOne && !attempted))) syntaxError("a statement");
   return list;
 }
 

@@ -189,6 +189,7 @@ TEST(Parser, UnitKindsAndNames) {
       {"SELECT a INTO :h FROM t;", kUnitUnknown, ""},
       {"p(1);", kUnitUnknown, ""},
       {"source := 1;", kUnitUnknown, ""},
+      {"CREATE OR REPLACE AND COMPILE NOFORCE FUNCTION f RETURN NUMBER;", kUnitFunctionSpec, "F"},
   };
   for (const U& c : cases) {
     ParseResult r = parseUnit({}, c.src, {});
@@ -196,6 +197,10 @@ TEST(Parser, UnitKindsAndNames) {
     EXPECT_EQ(r.tree->root->flags, c.kind) << c.src;
     EXPECT_EQ(r.tree->root->text, c.name) << c.src;
   }
+  // Prefix words before no unit word are not skipped: the text is statements.
+  ParseResult stray = parseUnit({}, "OR REPLACE x := 1;", {});
+  EXPECT_EQ(stray.tree->root->flags, kUnitUnknown);
+  EXPECT_EQ(messages(stray), "1:1 150 unexpected token: found \"OR\", expected a statement\n1:1 503 recovery skipped part of the source\n");
   ParseResult owned = parseUnit({}, "PACKAGE BODY marta.k AS END;", {});
   EXPECT_EQ(dumpTree(owned.tree->root->child(0)), "(Ident MARTA)");
 }
