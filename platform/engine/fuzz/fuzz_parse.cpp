@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "engine/parser.h"
 
@@ -28,6 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine::ParseResult r = engine::parseUnit(leading, body, trailing, options);
   if (!r.tree || !r.tree->root) std::abort();
   (void)engine::dumpTree(r.tree->root);
+  // Every node lies inside the source.
+  std::vector<const engine::Node*> stack{r.tree->root};
+  while (!stack.empty()) {
+    const engine::Node* n = stack.back();
+    stack.pop_back();
+    if (n->pos.offset > r.tree->source.size() || n->end > r.tree->source.size()) std::abort();
+    for (const engine::Node* k = n->first; k; k = k->next) stack.push_back(k);
+  }
   for (const engine::Diagnostic& d : r.diagnostics) {
     if (!engine::findMessage(d.number)) std::abort();
     if (d.offset > r.tree->source.size()) std::abort();

@@ -301,7 +301,13 @@ class Arena {
 };
 
 // A program tree: the whole source it was made from, its arena and its root.
+// Node texts point into the source and the arena, so a tree stays where it
+// was made (it is neither copied nor moved; hold it by pointer).
 struct Tree {
+  Tree() = default;
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
+
   std::string source;  // leading piece + own text + trailing piece
   Arena arena;
   Node* root = nullptr;
