@@ -220,7 +220,21 @@ class Parser {
     }
     ~DepthGuard() { --p.depth_; }
   };
-  static constexpr int kMaxDepth = 400;
+  // Each link of an operator or selector chain deepens the tree by one
+  // level, so it counts like a nesting level while the chain is parsed.
+  struct ChainGuard {
+    Parser& p;
+    int links = 0;
+    explicit ChainGuard(Parser& parser) : p(parser) {}
+    void link() {
+      ++links;
+      if (++p.depth_ > kMaxDepth) p.tooDeep();
+    }
+    ~ChainGuard() { p.depth_ -= links; }
+  };
+  // Bounds the tree's depth (a small multiple of this), so that passes over
+  // the tree may recurse; about 1.5 MB of stack at the deepest.
+  static constexpr int kMaxDepth = 1000;
   void tooDeep();
   void stop();
 
@@ -1917,7 +1931,9 @@ Node* Parser::parseSql(SqlKind kind, bool inParens) {
 Node* Parser::parseExpr() {
   DepthGuard g(*this);
   Node* l = parseAnd();
+  ChainGuard chain(*this);
   while (is(Tok::KwOr)) {
+    chain.link();
     advance();
     l = binary(Op::Or, l, parseAnd());
   }
@@ -1926,7 +1942,9 @@ Node* Parser::parseExpr() {
 
 Node* Parser::parseAnd() {
   Node* l = parseNot();
+  ChainGuard chain(*this);
   while (is(Tok::KwAnd)) {
+    chain.link();
     advance();
     l = binary(Op::And, l, parseNot());
   }
@@ -1946,7 +1964,9 @@ Node* Parser::parseNot() {
 
 Node* Parser::parseComparison() {
   Node* l = parseAdditive();
+  ChainGuard chain(*this);
   for (;;) {
+    chain.link();
     Op op = Op::None;
     switch (at()) {
       case Tok::Eq: op = Op::Eq; break;
@@ -2018,7 +2038,9 @@ Node* Parser::parseComparison() {
 
 Node* Parser::parseAdditive() {
   Node* l = parseMultiplicative();
+  ChainGuard chain(*this);
   for (;;) {
+    chain.link();
     Op op = is(Tok::Plus) ? Op::Add : is(Tok::Minus) ? Op::Sub : is(Tok::Concat) ? Op::Concat : Op::None;
     if (op == Op::None) return l;
     advance();
@@ -2028,7 +2050,9 @@ Node* Parser::parseAdditive() {
 
 Node* Parser::parseMultiplicative() {
   Node* l = parseUnary();
+  ChainGuard chain(*this);
   for (;;) {
+    chain.link();
     Op op = is(Tok::Asterisk) ? Op::Mul : is(Tok::Slash) ? Op::Div : Op::None;
     if (op == Op::None) return l;
     advance();
@@ -2050,7 +2074,9 @@ Node* Parser::parseUnary() {
 
 Node* Parser::parsePower() {
   Node* l = parsePrimary();
+  ChainGuard chain(*this);
   while (is(Tok::Power)) {
+    chain.link();
     advance();
     l = binary(Op::Power, l, (is(Tok::Minus) || is(Tok::Plus)) ? parseUnary() : parsePrimary());
   }
@@ -2163,7 +2189,9 @@ Node* Parser::parseNameExpr() {
 }
 
 Node* Parser::parsePostfix(Node* n) {
+  ChainGuard chain(*this);
   for (;;) {
+    chain.link();
     if (is(Tok::Period) && (isNameToken(1) || common::isWord(at(1)))) {
       advance();
       Node* d = mk(NodeKind::Dot, n->pos);

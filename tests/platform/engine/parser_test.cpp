@@ -483,6 +483,16 @@ TEST(Parser, DeepNestingStopsCleanly) {
   ParseResult r = parseUnit({}, src, {});
   ASSERT_FALSE(r.diagnostics.empty());
   EXPECT_EQ(r.diagnostics.back().number, 900);
+  // Long operator chains deepen the tree like nesting does.
+  auto chain = [](int terms) {
+    std::string e = "BEGIN x := 'a'";
+    for (int i = 1; i < terms; ++i) e += " || 'a'";
+    return e + "; END;";
+  };
+  EXPECT_FALSE(parseUnit({}, chain(500), {}).hasErrors());
+  ParseResult longChain = parseUnit({}, chain(5000), {});
+  ASSERT_FALSE(longChain.diagnostics.empty());
+  EXPECT_EQ(longChain.diagnostics.back().number, 900);
   std::string ifs = "BEGIN ";
   for (int i = 0; i < 5000; ++i) ifs += "IF a THEN ";
   ParseResult s = parseUnit({}, ifs, {});
