@@ -1701,12 +1701,14 @@ Node* Parser::parseHandlers() {
   while (is(Tok::KwWhen)) {
     Node* h = mk(NodeKind::Handler, advance());
     Node* names = mk(NodeKind::List, tok());
+    const Node* others = nullptr;
     do {
       const Token& t = tok();
-      if (othersSeen) report(508, t);
+      if (othersSeen) report(508, t);  // a handler after WHEN OTHERS
       if (is(Tok::KwOthers)) {
-        names->append(mk(NodeKind::Others, advance()));
-        othersSeen = true;
+        Node* o = mk(NodeKind::Others, advance());
+        names->append(o);
+        if (!others) others = o;
       } else {
         Node* e = parseNameExpr();
         std::string path = namePath(e);
@@ -1717,11 +1719,8 @@ Node* Parser::parseHandlers() {
         names->append(e);
       }
     } while (accept(Tok::KwOr));
-    if (othersSeen && names->childCount() > 1 && names->last->kind != NodeKind::Others) {
-      // OTHERS OR e: already reported at e.
-    } else if (othersSeen && names->childCount() > 1) {
-      report(508, names->last->pos);
-    }
+    if (others && names->first->next && !othersSeen) report(508, others->pos);  // OTHERS joined with names
+    othersSeen = othersSeen || others;
     h->append(names);
     expect(Tok::KwThen, "THEN");
     ++handlerDepth_;
