@@ -4,14 +4,16 @@
 // Every node has a kind, a small operator/mode field (op), flag bits, a text
 // (a name upper-cased unless quoted, a literal as written, the normalised
 // text of an embedded SQL statement) and its children. The children of each
-// kind are listed below; "opt" slots hold an Empty node when absent so that
-// child positions stay fixed.
+// kind are listed below; an optional child ("x | Empty") is an Empty node
+// when absent, so that child positions stay fixed. Every node also records
+// where its source text ends (end).
 //
 //   Unit         flags = unit kind bit (UnitKind), text = unit name;
 //                [owner Ident | Empty, the unit's node]
-//   Block        text = label after END (if any); [DeclList, StmtList, HandlerList]
-//   Subprogram   op = Procedure|Function, flags Spec/Forward/Member/Static/Map/
-//                Order/Language, text = name;
+//   Block        text = its label (<<l>>), if any; [DeclList, StmtList, HandlerList]
+//   Subprogram   op = SubprogramKind, flags Spec (heading only: specification,
+//                forward declaration, method heading), Member/Static/Map/Order,
+//                Language; text = name;
 //                [ParamList, return TypeRef | Empty, DeclList, StmtList, HandlerList]
 //                (a LANGUAGE body keeps its clause text in the StmtList's text)
 //   Package      flags Body; text = name; [DeclList, StmtList, HandlerList]
