@@ -227,7 +227,8 @@ std::string namePath(const Node* n) {
     case NodeKind::Host:
       return ":" + std::string(n->text);
     case NodeKind::Dot:
-      return namePath(n->first) + "." + std::string(n->text);
+      return namePath(n->first) + "." +
+             (n->has(kFlagQuoted) ? "\"" + std::string(n->text) + "\"" : std::string(n->text));
     default:
       return {};
   }

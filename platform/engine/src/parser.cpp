@@ -146,6 +146,7 @@ class Parser {
   std::string_view nameText(const Token& t);
   std::string_view name(const char* what);  // a name token, normalised
   Node* ident(const Token& t);
+  void selector(Node* dot, const Token& t);
 
   // ---- units ------------------------------------------------------------------
   bool peekJava();
@@ -526,6 +527,12 @@ std::string_view Parser::name(const char* what) {
   }
   syntaxError(what);
   return {};
+}
+
+// The selector after a dot: any word, a name or a quoted name.
+void Parser::selector(Node* dot, const Token& t) {
+  dot->text = nameText(t);
+  if (t.tok == Tok::QuotedName) dot->flags |= kFlagQuoted;
 }
 
 Node* Parser::ident(const Token& t) {
@@ -1308,7 +1315,7 @@ Node* Parser::parseTypeRef(bool unconstrained) {
     while (is(Tok::Period) && (isNameToken(1) || common::isWord(at(1)))) {
       advance();
       Node* d = mk(NodeKind::Dot, nm->pos);
-      d->text = nameText(advance());
+      selector(d, advance());
       d->append(nm);
       nm = d;
     }
@@ -1904,7 +1911,7 @@ Node* Parser::parseSql(SqlKind kind, bool inParens) {
       for (std::size_t i = 1; i < q; i += 2) {
         advance();  // .
         Node* d = mk(NodeKind::Dot, n->pos);
-        d->text = nameText(advance());
+        selector(d, advance());
         d->append(n);
         n = d;
       }
@@ -2194,7 +2201,7 @@ Node* Parser::parsePostfix(Node* n) {
     if (is(Tok::Period) && (isNameToken(1) || common::isWord(at(1)))) {
       advance();
       Node* d = mk(NodeKind::Dot, n->pos);
-      d->text = nameText(advance());
+      selector(d, advance());
       d->append(n);
       n = d;
     } else if (is(Tok::LParen)) {

@@ -81,7 +81,7 @@ TEST(Parser, ExpressionsFollowThePrecedenceTable) {
       {"t()", "(Call (Ident T))"},
       {":NEW.sal + :h", "(Binary + (Dot SAL (Host NEW)) (Host H))"},
       {"\"aB\" + ab", "(Binary + (Ident aB :quoted) (Ident AB))"},
-      {"pkg.\"Mixed\"", "(Dot Mixed (Ident PKG))"},
+      {"pkg.\"Mixed\"", "(Dot Mixed :quoted (Ident PKG))"},
       {"CASE x WHEN 1 THEN 'a' ELSE 'b' END",
        "(CaseExpr (Ident X) (Arm (NumberLit 1) (StringLit 'a')) (Else (StringLit 'b')))"},
       {"CASE WHEN a THEN 1 END", "(CaseExpr :searched _ (Arm (Ident A) (NumberLit 1)))"},
@@ -321,6 +321,9 @@ TEST(Parser, SqlTextBindsOnlyTheReferencesAnalysisKeeps) {
   auto isBind = [](const Node* ref) { return !ref->has(kFlagMaybeColumn) || ref->text == "X"; };
   EXPECT_EQ(sqlText(sql, isBind), "UPDATE T SET A = :1 WHERE B = :2 AND C = 'p:1'");
   EXPECT_EQ(sqlText(sql, [](const Node*) { return false; }), "UPDATE T SET A = X WHERE B = :H AND C = 'p:1'");
+  ParseResult q = parseUnit({}, "BEGIN DELETE FROM t WHERE \"Col\" = r.\"Fld\"; END;", {});
+  EXPECT_EQ(sqlText(block(q)->child(1)->first, [](const Node*) { return false; }),
+            "DELETE FROM T WHERE \"Col\" = R.\"Fld\"");
 }
 
 struct ErrCase {
