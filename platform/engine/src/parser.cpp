@@ -382,9 +382,18 @@ void Parser::report(int number, SourcePos pos, std::string detail) {
 
 std::string Parser::describe(const Token& t) const {
   if (t.tok == Tok::None) return "end of text";
+  // At most 40 bytes, cut at a character boundary, on one line.
   std::string_view s = text(t);
-  if (s.size() > 40) s = s.substr(0, 40);
-  return "\"" + std::string(s) + "\"";
+  bool cut = s.size() > 40;
+  if (cut) {
+    std::size_t n = 40;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    s = s.substr(0, n);
+  }
+  std::string out = "\"";
+  for (char c : s) out += (c == '\n' || c == '\r' || c == '\t') ? ' ' : c;
+  out += cut ? "...\"" : "\"";
+  return out;
 }
 
 void Parser::tooDeep() {

@@ -469,6 +469,15 @@ TEST(Parser, NodesSpanTheirSourceText) {
   EXPECT_EQ(span(cond), "a IN (1, 2)");
 }
 
+TEST(Parser, MessagesStayOnOneLine) {
+  ParseResult r = parseUnit({}, "BEGIN x := 1 'line one\nline two and a rather long rest äöü äöü äöü'; END;", {});
+  ASSERT_EQ(r.diagnostics.size(), 2u) << messages(r);
+  const std::string& text = r.diagnostics[0].text;
+  EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+  EXPECT_NE(text.find("\"'line one line two"), std::string::npos) << text;
+  EXPECT_NE(text.find("...\""), std::string::npos) << text;
+}
+
 TEST(Parser, TooManyErrorsStopsWithAFatalMessage) {
   std::string src = "BEGIN\n";
   for (int i = 0; i < 50; ++i) src += "x := ;\n";
