@@ -1,6 +1,8 @@
 #include "connection.h"
 
 #include "declared_type.h"
+#include "dialect_names.h"
+#include "sql_functions.h"
 
 #include <algorithm>
 #include <cstring>
@@ -84,6 +86,7 @@ Value columnValue(sqlite3_stmt* stmt, int column) {
 Connection::Connection(sqlite3* db, std::string database)
     : db_(db), database_(std::move(database)) {
   sqlite3_set_authorizer(db_, &Connection::authorizerThunk, this);
+  registerSqlFunctions(*this);
 }
 
 Connection::~Connection() { close(); }
@@ -276,7 +279,11 @@ bool Connection::allowedOn(std::string_view stored, std::string_view objectPriv,
     return deny("objects are named OWNER.NAME");
   const std::string owner = asciiUpper(stored.substr(0, dot));
   if (known) *known = knownOwner(owner);
-  if (owner == "SYS") return deny("the catalog is read through the dictionary");
+  if (owner == "SYS") {
+    // The dictionary's views and DUAL are open to every reader.
+    if (objectPriv == "SELECT" && isDictionaryName(asciiUpper(stored.substr(dot + 1)))) return true;
+    return deny("the catalog is read through the dictionary");
+  }
   if (!knownOwner(owner)) return deny("no such schema");
   if (owner == asciiUpper(user_)) return true;
   if (!anyPriv.empty() && hasSystemPrivilege(anyPriv)) return true;

@@ -36,6 +36,14 @@ struct PrivilegeCache {
   long long generation = -1;
 };
 
+// What a session keeps besides its transaction: settings of ALTER SESSION,
+// the object of its last DDL, and the last value of each sequence it advanced.
+struct SessionState {
+  std::map<std::string, std::string> settings;  // upper-case name -> value as given
+  std::string lastDdlObject;
+  std::map<std::string, std::string> currval;   // "OWNER.NAME" -> canonical number
+};
+
 class Connection {
  public:
   Connection(sqlite3* db, std::string database);
@@ -89,6 +97,8 @@ class Connection {
   Status syncObjects();
   Status syncColumns();
 
+  SessionState& state() { return state_; }
+
   // Ends the connection: rolls back open work and closes.
   void close();
 
@@ -117,6 +127,7 @@ class Connection {
   long long savepointCounter_ = 0;
   long long generation_ = 0;
   PrivilegeCache privs_;
+  SessionState state_;
   // Per user prepare.
   bool sawDdl_ = false;
   bool sawCreateTable_ = false;

@@ -12,6 +12,8 @@ DeclaredType parseDeclared(std::string_view decl) {
   std::string_view base = decl.substr(0, open);
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
   t.name = asciiUpper(base);
+  // NUMBER columns are stored as "NUMBER TEXT(p,s)" for text affinity.
+  if (t.name == "NUMBER TEXT") t.name = "NUMBER";
   if (open == std::string_view::npos) return t;
   std::int64_t numbers[2] = {0, 0};
   int count = 0;
@@ -37,6 +39,7 @@ int externalTypeOf(std::string_view decl) {
   const std::string d = asciiUpper(decl);
   auto has = [&](std::string_view part) { return d.find(part) != std::string::npos; };
   if (d.empty()) return type::kVarchar2;
+  if (d.starts_with("NUMBER")) return type::kNumber;
   if (d.starts_with("CHAR") || d.starts_with("NCHAR")) return type::kChar;
   if (has("LONG RAW")) return type::kLongRaw;
   if (has("LONG")) return type::kLong;

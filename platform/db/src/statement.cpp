@@ -7,7 +7,7 @@
 #include "db/dialect.h"
 #include "db/session.h"
 #include "declared_type.h"
-#include "sql_tokens.h"
+#include "sql_text.h"
 
 namespace db {
 
@@ -40,8 +40,7 @@ using detail::Connection;
 
 // Whether only spaces and comments follow the first statement.
 bool onlyCommentsLeft(const char* tail) {
-  return !tail || detail::sqlTokens(tail).empty() ||
-         (detail::sqlTokens(tail).size() == 1 && detail::sqlTokens(tail)[0].text == ";");
+  return !tail || !detail::hasContent(tail);
 }
 
 // The size of a column: the declared length of texts and raw, else the type's own.
@@ -118,13 +117,25 @@ Status Statement::prepare(Session& session, std::string_view sql) {
   return {};
 }
 
-int Statement::bindCount() const { return s_->stmt ? sqlite3_bind_parameter_count(s_->stmt) : 0; }
+int Statement::bindCount() const {
+  return s_->stmt ? static_cast<int>(s_->tr.binds.size()) : 0;
+}
+
+namespace {
+
+// An empty text is NULL in the dialect.
+Value bound(const Value& v) {
+  if (auto s = std::get_if<std::string>(&v); s && s->empty()) return Null{};
+  return v;
+}
+
+}  // namespace
 
 Status Statement::bind(int position, const Value& value) {
   if (!s_->stmt) return fail(err::kNotPrepared);
   if (!s_->conn->isOpen()) return fail(err::kNotLoggedOn);
   if (position < 1 || position > bindCount()) return fail(err::kBindUnknown);
-  detail::bindValue(s_->stmt, position, value);
+  detail::bindValue(s_->stmt, position, bound(value));
   return {};
 }
 
@@ -132,12 +143,16 @@ Status Statement::bind(std::string_view name, const Value& value) {
   if (!s_->stmt) return fail(err::kNotPrepared);
   if (!s_->conn->isOpen()) return fail(err::kNotLoggedOn);
   if (!name.empty() && name.front() == ':') name.remove_prefix(1);
-  const std::string wanted = detail::asciiUpper(name);
+  // Unquoted names are compared in upper case; a quoted one (":\"Name\"") as written.
+  std::string wanted(name);
+  if (wanted.size() >= 2 && wanted.front() == '"' && wanted.back() == '"')
+    wanted = wanted.substr(1, wanted.size() - 2);
+  else
+    wanted = detail::asciiUpper(wanted);
   bool found = false;
   for (int i = 1; i <= bindCount(); ++i) {
-    const char* p = sqlite3_bind_parameter_name(s_->stmt, i);
-    if (p && p[0] == ':' && detail::asciiUpper(p + 1) == wanted) {
-      detail::bindValue(s_->stmt, i, value);
+    if (s_->tr.binds[static_cast<std::size_t>(i - 1)] == wanted) {
+      detail::bindValue(s_->stmt, i, bound(value));
       found = true;
     }
   }
@@ -160,6 +175,11 @@ Status Statement::execute() {
     case Translation::Kind::Rollback: return c.rollback();
     case Translation::Kind::Savepoint: return c.savepoint(s_->tr.savepoint);
     case Translation::Kind::RollbackTo: return c.rollbackTo(s_->tr.savepoint);
+    case Translation::Kind::Command: {
+      Status st = s_->tr.command(c);
+      if (st && !s_->tr.ddlObject.empty()) c.state().lastDdlObject = s_->tr.ddlObject;
+      return st;
+    }
     case Translation::Kind::Sql: break;
   }
   if (!s_->stmt) return fail(err::kNotPrepared);
@@ -170,7 +190,7 @@ Status Statement::execute() {
   if (s_->ddl) {
     // DDL ends the open transaction and is its own.
     if (!(st = c.commit()) || !(st = c.beginWrite(false))) return st;
-  } else if (!sqlite3_stmt_readonly(s_->stmt) || s_->tr.forUpdate) {
+  } else if (!sqlite3_stmt_readonly(s_->stmt) || s_->tr.forUpdate || s_->tr.writes) {
     if (!(st = c.beginWrite(s_->tr.nowait))) return st;
   }
   const int rc = sqlite3_step(s_->stmt);
@@ -193,6 +213,7 @@ Status Statement::execute() {
       return st;
     }
     if (!(st = c.commit())) return st;
+    if (!s_->tr.ddlObject.empty()) c.state().lastDdlObject = s_->tr.ddlObject;
   }
   s_->executed = true;
   return {};

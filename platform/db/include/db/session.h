@@ -42,7 +42,8 @@ inline constexpr std::string_view kSystemPrivileges[] = {
     "CREATE VIEW",       "CREATE ANY VIEW",     "DROP ANY VIEW",      "CREATE ANY INDEX",
     "DROP ANY INDEX",    "CREATE SEQUENCE",     "CREATE PROCEDURE",   "CREATE ANY PROCEDURE",
     "DROP ANY PROCEDURE", "EXECUTE ANY PROCEDURE", "CREATE TRIGGER",  "GRANT ANY PRIVILEGE",
-    "GRANT ANY OBJECT PRIVILEGE", "LOGON MODE 2", "LOGON MODE 4"};
+    "GRANT ANY OBJECT PRIVILEGE", "CREATE PUBLIC SYNONYM", "DROP PUBLIC SYNONYM",
+    "LOGON MODE 2", "LOGON MODE 4"};
 
 // Object privileges on tables and views.
 inline constexpr std::string_view kObjectPrivileges[] = {"SELECT", "INSERT", "UPDATE", "DELETE"};

@@ -1,0 +1,326 @@
+#include "sql_functions.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/date_format.h"
+#include "core/number.h"
+#include "core/number_format.h"
+#include "nls/nls.h"
+#include "schema_objects.h"
+
+namespace db::detail {
+
+namespace {
+
+Connection& connOf(sqlite3_context* ctx) {
+  return *static_cast<Connection*>(sqlite3_user_data(ctx));
+}
+
+bool isNullArg(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+
+std::string textArg(sqlite3_value* v) {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  return p ? std::string(p, static_cast<std::size_t>(sqlite3_value_bytes(v))) : std::string();
+}
+
+// A text result; the empty text is NULL in the dialect.
+void resultText(sqlite3_context* ctx, const std::string& s) {
+  if (s.empty()) sqlite3_result_null(ctx);
+  else sqlite3_result_text64(ctx, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+void resultError(sqlite3_context* ctx, std::string_view what) {
+  sqlite3_result_error(ctx, std::string(what).c_str(), static_cast<int>(what.size()));
+}
+
+// A number argument: integers and reals as they are, texts read as decimals.
+bool numberArg(sqlite3_value* v, core::Number& out) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: out = core::Number::fromInt64(sqlite3_value_int64(v)); return true;
+    case SQLITE_FLOAT: {
+      auto n = core::Number::fromDouble(sqlite3_value_double(v));
+      if (!n) return false;
+      out = n.value();
+      return true;
+    }
+    default: {
+      auto n = core::Number::fromText(textArg(v));
+      if (!n) return false;
+      out = n.value();
+      return true;
+    }
+  }
+}
+
+// A number result: whole values in range as integers, others as exact text
+// when a double would not hold them, else as a real.
+void resultNumber(sqlite3_context* ctx, const core::Number& n) {
+  if (auto i = n.toInt64()) {
+    sqlite3_result_int64(ctx, i.value());
+    return;
+  }
+  const std::string text = n.toText();
+  auto back = core::Number::fromDouble(n.toDouble());
+  if (back && back.value() == n) sqlite3_result_double(ctx, n.toDouble());
+  else sqlite3_result_text64(ctx, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// Characters of a UTF-8 text: byte offsets of each character's start.
+std::vector<std::size_t> charStarts(std::string_view s) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) out.push_back(i);
+  return out;
+}
+
+void fnUser(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, connOf(ctx).user()); }
+
+void fnSysdate(sqlite3_context* ctx, int, sqlite3_value**) {
+  resultText(ctx, dateText(core::Date::now()));
+}
+
+void fnNvl(sqlite3_context* ctx, int, sqlite3_value** v) {
+  sqlite3_result_value(ctx, isNullArg(v[0]) ? v[1] : v[0]);
+}
+
+bool sameValue(sqlite3_value* a, sqlite3_value* b) {
+  if (isNullArg(a) || isNullArg(b)) return isNullArg(a) && isNullArg(b);
+  const bool na = sqlite3_value_type(a) == SQLITE_INTEGER || sqlite3_value_type(a) == SQLITE_FLOAT;
+  const bool nb = sqlite3_value_type(b) == SQLITE_INTEGER || sqlite3_value_type(b) == SQLITE_FLOAT;
+  if (na || nb) {
+    core::Number x, y;
+    if (numberArg(a, x) && numberArg(b, y)) return x == y;
+    return false;
+  }
+  return textArg(a) == textArg(b);
+}
+
+// DECODE(expr, search, result, ... [, default]): NULL matches NULL.
+void fnDecode(sqlite3_context* ctx, int n, sqlite3_value** v) {
+  int i = 1;
+  for (; i + 1 < n; i += 2)
+    if (sameValue(v[0], v[i])) {
+      sqlite3_result_value(ctx, v[i + 1]);
+      return;
+    }
+  if (i < n) sqlite3_result_value(ctx, v[i]);
+  else sqlite3_result_null(ctx);
+}
+
+bool intArg(sqlite3_value* v, long long& out) {
+  core::Number n;
+  if (!numberArg(v, n)) return false;
+  auto i = n.trunc().toInt64();
+  if (!i) return false;
+  out = i.value();
+  return true;
+}
+
+// SUBSTR(s, position [, length]): position 0 is 1, a negative one counts
+// from the end; a length below 1 gives NULL.
+void fnSubstr(sqlite3_context* ctx, int n, sqlite3_value** v) {
+  for (int i = 0; i < n; ++i)
+    if (isNullArg(v[i])) return sqlite3_result_null(ctx);
+  const std::string s = textArg(v[0]);
+  const auto starts = charStarts(s);
+  const long long count = static_cast<long long>(starts.size());
+  long long pos = 0, len = count;
+  if (!intArg(v[1], pos) || (n > 2 && !intArg(v[2], len)))
+    return resultError(ctx, "SUBSTR takes numbers");
+  if (pos == 0) pos = 1;
+  if (pos < 0) pos = count + pos + 1;
+  if (pos < 1 || pos > count || len < 1) return sqlite3_result_null(ctx);
+  const long long last = std::min(count, pos - 1 + len);
+  const std::size_t from = starts[static_cast<std::size_t>(pos - 1)];
+  const std::size_t to = last < count ? starts[static_cast<std::size_t>(last)] : s.size();
+  resultText(ctx, s.substr(from, to - from));
+}
+
+// INSTR(s, sub [, position [, occurrence]]): a negative position searches
+// backwards from that many characters before the end.
+void fnInstr(sqlite3_context* ctx, int n, sqlite3_value** v) {
+  for (int i = 0; i < n; ++i)
+    if (isNullArg(v[i])) return sqlite3_result_null(ctx);
+  const std::string s = textArg(v[0]), sub = textArg(v[1]);
+  long long pos = 1, occurrence = 1;
+  if ((n > 2 && !intArg(v[2], pos)) || (n > 3 && !intArg(v[3], occurrence)))
+    return resultError(ctx, "INSTR takes numbers");
+  if (pos == 0 || occurrence < 1) return sqlite3_result_int64(ctx, 0);
+  const auto starts = charStarts(s);
+  const long long count = static_cast<long long>(starts.size());
+  auto matchAt = [&](long long p) {  // 1-based character position
+    return s.compare(starts[static_cast<std::size_t>(p - 1)], sub.size(), sub) == 0 &&
+           starts[static_cast<std::size_t>(p - 1)] + sub.size() <= s.size();
+  };
+  long long found = 0;
+  if (pos > 0) {
+    for (long long p = pos; p <= count; ++p)
+      if (matchAt(p) && ++found == occurrence) return sqlite3_result_int64(ctx, p);
+  } else {
+    for (long long p = count + pos + 1; p >= 1; --p)
+      if (p <= count && matchAt(p) && ++found == occurrence) return sqlite3_result_int64(ctx, p);
+  }
+  sqlite3_result_int64(ctx, 0);
+}
+
+void fnLength(sqlite3_context* ctx, int, sqlite3_value** v) {
+  if (isNullArg(v[0])) return sqlite3_result_null(ctx);
+  const std::string s = textArg(v[0]);
+  if (s.empty()) return sqlite3_result_null(ctx);
+  sqlite3_result_int64(ctx, static_cast<long long>(charStarts(s).size()));
+}
+
+const core::DateFormat* sessionDateFormat(Connection& c, core::DateFormat& holder) {
+  auto it = c.state().settings.find("NLS_DATE_FORMAT");
+  if (it != c.state().settings.end())
+    if (auto f = core::DateFormat::compile(it->second)) {
+      holder = std::move(f.value());
+      return &holder;
+    }
+  return &core::DateFormat::defaultFormat();
+}
+
+// TO_CHAR(date or number [, mask]).
+void fnToChar(sqlite3_context* ctx, int n, sqlite3_value** v) {
+  if (isNullArg(v[0]) || (n > 1 && isNullArg(v[1]))) return sqlite3_result_null(ctx);
+  core::Date d;
+  const bool isText = sqlite3_value_type(v[0]) == SQLITE_TEXT;
+  if (isText && parseDateText(textArg(v[0]), d)) {
+    core::DateFormat holder;
+    const core::DateFormat* f = sessionDateFormat(connOf(ctx), holder);
+    if (n > 1) {
+      auto c = core::DateFormat::compile(textArg(v[1]));
+      if (!c) return resultError(ctx, "date format not recognized");
+      holder = std::move(c.value());
+      f = &holder;
+    }
+    return resultText(ctx, f->format(d));
+  }
+  core::Number num;
+  if (!numberArg(v[0], num)) {
+    if (n == 1 && isText) return resultText(ctx, textArg(v[0]));
+    return resultError(ctx, "invalid number");
+  }
+  if (n == 1) return resultText(ctx, num.toText());
+  auto f = core::NumberFormat::compile(textArg(v[1]));
+  if (!f) return resultError(ctx, "invalid number format model");
+  resultText(ctx, f.value().format(num));
+}
+
+void fnToNumber(sqlite3_context* ctx, int n, sqlite3_value** v) {
+  if (isNullArg(v[0])) return sqlite3_result_null(ctx);
+  core::Number num;
+  if (n == 1) {
+    if (!numberArg(v[0], num)) return resultError(ctx, "invalid number");
+    return resultNumber(ctx, num);
+  }
+  auto f = core::NumberFormat::compile(textArg(v[1]));
+  if (!f) return resultError(ctx, "invalid number format model");
+  auto r = f.value().parse(textArg(v[0]));
+  if (!r) return resultError(ctx, "invalid number");
+  resultNumber(ctx, r.value());
+}
+
+void fnToDate(sqlite3_context* ctx, int n, sqlite3_value** v) {
+  if (isNullArg(v[0])) return sqlite3_result_null(ctx);
+  core::DateFormat holder;
+  const core::DateFormat* f = sessionDateFormat(connOf(ctx), holder);
+  if (n > 1) {
+    auto c = core::DateFormat::compile(textArg(v[1]));
+    if (!c) return resultError(ctx, "date format not recognized");
+    holder = std::move(c.value());
+    f = &holder;
+  }
+  auto d = f->parse(textArg(v[0]), core::Date::now());
+  if (!d) return resultError(ctx, "a date does not match its format");
+  resultText(ctx, dateText(d.value()));
+}
+
+// HV_NUMBER_OK(value, precision, scale): a number that fits NUMBER(p,s).
+void fnNumberOk(sqlite3_context* ctx, int, sqlite3_value** v) {
+  if (isNullArg(v[0])) return sqlite3_result_int(ctx, 1);
+  core::Number num;
+  if (!numberArg(v[0], num)) return sqlite3_result_int(ctx, 0);
+  if (isNullArg(v[1])) return sqlite3_result_int(ctx, 1);
+  const int p = sqlite3_value_int(v[1]), s = isNullArg(v[2]) ? 0 : sqlite3_value_int(v[2]);
+  sqlite3_result_int(ctx, num.constrain(p, s) ? 1 : 0);
+}
+
+void fnSequence(sqlite3_context* ctx, int, sqlite3_value** v, bool next) {
+  std::string out;
+  Status st = next ? nextValue(connOf(ctx), textArg(v[0]), out)
+                   : currentValue(connOf(ctx), textArg(v[0]), out);
+  if (!st) return resultError(ctx, st.text);
+  resultNumber(ctx, core::Number::fromText(out).value());
+}
+void fnNextval(sqlite3_context* ctx, int n, sqlite3_value** v) { fnSequence(ctx, n, v, true); }
+void fnCurrval(sqlite3_context* ctx, int n, sqlite3_value** v) { fnSequence(ctx, n, v, false); }
+
+void fnLastDdl(sqlite3_context* ctx, int, sqlite3_value**) {
+  resultText(ctx, connOf(ctx).state().lastDdlObject);
+}
+
+// Numbers by value; texts that are no numbers after all numbers, by bytes.
+int compareNumbers(void*, int la, const void* a, int lb, const void* b) {
+  const std::string_view sa(static_cast<const char*>(a), static_cast<std::size_t>(la));
+  const std::string_view sb(static_cast<const char*>(b), static_cast<std::size_t>(lb));
+  auto na = core::Number::fromText(sa), nb = core::Number::fromText(sb);
+  if (na && nb) return na.value().compare(nb.value());
+  if (na.ok() != nb.ok()) return na ? -1 : 1;
+  return sa.compare(sb) < 0 ? -1 : sa.compare(sb) > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+std::string dateText(const core::Date& d) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(),
+                d.hour(), d.minute(), d.second());
+  return buf;
+}
+
+bool parseDateText(std::string_view text, core::Date& out) {
+  int y, mo, d, h, mi, s;
+  char tail;
+  if (text.size() != 19) return false;
+  const std::string t(text);
+  if (std::sscanf(t.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6)
+    return false;
+  auto r = core::Date::make(y, mo, d, h, mi, s);
+  if (!r) return false;
+  out = r.value();
+  return true;
+}
+
+void registerSqlFunctions(Connection& c) {
+  struct Fn {
+    const char* name;
+    int args;
+    void (*f)(sqlite3_context*, int, sqlite3_value**);
+    bool deterministic;
+  };
+  static constexpr Fn kFns[] = {
+      {"HV_USER", 0, fnUser, false},          {"HV_SYSDATE", 0, fnSysdate, false},
+      {"HV_NVL", 2, fnNvl, true},             {"HV_DECODE", -1, fnDecode, true},
+      {"HV_SUBSTR", 2, fnSubstr, true},       {"HV_SUBSTR", 3, fnSubstr, true},
+      {"HV_INSTR", 2, fnInstr, true},         {"HV_INSTR", 3, fnInstr, true},
+      {"HV_INSTR", 4, fnInstr, true},         {"HV_LENGTH", 1, fnLength, true},
+      {"HV_TO_CHAR", 1, fnToChar, false},     {"HV_TO_CHAR", 2, fnToChar, false},
+      {"HV_TO_NUMBER", 1, fnToNumber, true},  {"HV_TO_NUMBER", 2, fnToNumber, true},
+      {"HV_TO_DATE", 1, fnToDate, false},     {"HV_TO_DATE", 2, fnToDate, false},
+      {"HV_NUMBER_OK", 3, fnNumberOk, true},  {"HV_NEXTVAL", 1, fnNextval, false},
+      {"HV_CURRVAL", 1, fnCurrval, false},    {"NameFromLastDDL", 1, fnLastDdl, false},
+  };
+  for (const Fn& f : kFns) {
+    // Innocuous: they read only their arguments and the session, so the
+    // dictionary's views and the tables' checks may use them.
+    int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS;
+    if (f.deterministic) flags |= SQLITE_DETERMINISTIC;
+    if (f.f == fnNextval || f.f == fnCurrval) flags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
+    sqlite3_create_function_v2(c.db(), f.name, f.args, flags, &c, f.f, nullptr, nullptr, nullptr);
+  }
+  sqlite3_create_collation_v2(c.db(), "HV_NUMBER", SQLITE_UTF8, nullptr, compareNumbers, nullptr);
+}
+
+}  // namespace db::detail
