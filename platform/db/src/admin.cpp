@@ -97,7 +97,7 @@ Status findObject(Connection& c, std::string_view owner, std::string_view object
   id = 0;
   Status st = c.run(
       R"(SELECT object_id, owner FROM "SYS.OBJECTS"
-         WHERE owner = ?1 AND name = ?2 AND type IN ('TABLE', 'VIEW'))",
+         WHERE owner = ?1 AND name = ?2 AND type IN ('TABLE', 'VIEW', 'SEQUENCE'))",
       {std::string(owner), std::string(object)}, [&](sqlite3_stmt* s) {
         id = sqlite3_column_int64(s, 0);
         ownerName = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));

@@ -88,7 +88,7 @@ Level levelAt(const SqlTokens& t, std::size_t select) {
 // The SELECT of the level holding token at.
 std::optional<std::size_t> selectOf(const SqlTokens& t, std::size_t at) {
   int depth = 0;
-  for (std::size_t i = at + 1; i-- > 0;) {
+  for (std::size_t i = at; i-- > 0;) {
     if (t[i].tok == Tok::RParen) ++depth;
     else if (t[i].tok == Tok::LParen && depth-- == 0) return std::nullopt;
     else if (depth == 0 && isWord(t[i], "SELECT")) return i;

@@ -12,7 +12,8 @@ constexpr std::string_view kDictionary[] = {
     "USER_TABLES",   "ALL_ALL_TABLES",   "ALL_VIEWS",       "USER_VIEWS",     "ALL_TAB_COLUMNS",
     "USER_TAB_COLUMNS", "ALL_TAB_PRIVS", "ALL_TRIGGERS",    "USER_TRIGGERS",  "ALL_TRIGGER_COLS",
     "ALL_TYPES",     "ALL_TYPE_ATTRS",   "ALL_TYPE_METHODS", "ALL_COLL_TYPES", "ALL_DEPENDENCIES",
-    "USER_DEPENDENCIES", "ALL_SEQUENCES", "USER_SEQUENCES", "ALL_SYNONYMS",   "JAVASNM"};
+    "USER_DEPENDENCIES", "ALL_SEQUENCES", "USER_SEQUENCES", "ALL_SYNONYMS",   "JAVASNM",
+    "PSTUBTBL"};
 
 bool storedExists(Connection& c, const std::string& stored) {
   bool found = false;

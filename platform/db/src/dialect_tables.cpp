@@ -48,10 +48,9 @@ std::size_t resolveAt(Connection& c, SqlTokens& t, std::size_t i, Use use, bool 
   t.erase(t.begin() + static_cast<std::ptrdiff_t>(i), t.begin() + static_cast<std::ptrdiff_t>(end));
   t.insert(t.begin() + static_cast<std::ptrdiff_t>(i), made);
   end = i + 1;
-  const bool hasAlias = end < t.size() && (t[end].tok == Tok::Identifier ||
-                                           t[end].tok == Tok::QuotedName || isWord(t[end], "AS")) &&
-                        !clauseWord(t[end]) ;
-  if (alias && !(hasAlias || (end < t.size() && isWord(t[end], "AS")))) {
+  // An alias follows unless a clause word (or AS, which brings its own) does.
+  const bool hasAlias = end < t.size() && isName(t[end]) && !clauseWord(t[end]);
+  if (alias && !hasAlias && !(end < t.size() && isWord(t[end], "AS"))) {
     t.insert(t.begin() + static_cast<std::ptrdiff_t>(end), madeToken(Tok::KwAs, "AS"));
     t.insert(t.begin() + static_cast<std::ptrdiff_t>(end + 1), madeToken(Tok::QuotedName, quoteName(name)));
     end += 2;

@@ -59,7 +59,8 @@ Status rewriteColumnTypes(SqlTokens& t) {
       if (type == "NUMBER" || type == "DECIMAL" || type == "NUMERIC") {
         add(Tok::Identifier, "NUMBER");
         add(Tok::Identifier, "TEXT");
-        with.back().text += p.empty() ? "" : "(" + p + (s.empty() ? "" : "," + s) + ")";
+        // NUMBER(p) is NUMBER(p,0).
+        with.back().text += p.empty() ? "" : "(" + p + "," + (s.empty() ? "0" : s) + ")";
         add(Tok::Identifier, "COLLATE HV_NUMBER CHECK (HV_NUMBER_OK(" + col + ", " +
                                  (p.empty() || p == "*" ? "NULL" : p) + ", " +
                                  (s.empty() ? (p.empty() ? "NULL" : "0") : s) + "))");

@@ -6,7 +6,7 @@ namespace db::detail {
 
 namespace {
 
-constexpr std::string_view kVersion = "1";
+constexpr std::string_view kVersion = "3";
 
 // Catalog tables of units the engine fills once stored units arrive.
 constexpr std::string_view kTables[] = {
@@ -99,14 +99,16 @@ constexpr View kViews[] = {
      R"(SELECT o.owner AS OWNER, o.name AS TABLE_NAME, NULL AS TABLE_TYPE_OWNER,
         NULL AS TABLE_TYPE FROM "SYS.OBJECTS" o WHERE o.type = 'TABLE' AND {V})"},
     {"ALL_VIEWS",
-     R"(SELECT o.owner AS OWNER, o.name AS VIEW_NAME, length(v.text) AS TEXT_LENGTH,
-        v.text AS TEXT, NULL AS VIEW_TYPE_OWNER, NULL AS VIEW_TYPE
-        FROM "SYS.OBJECTS" o LEFT JOIN "SYS.VIEWS" v ON v.object_id = o.object_id
-        WHERE o.type = 'VIEW' AND {V})"},
+     R"(SELECT o.owner AS OWNER, o.name AS VIEW_NAME,
+        (SELECT length(v.text) FROM "SYS.VIEWS" v WHERE v.object_id = o.object_id) AS TEXT_LENGTH,
+        (SELECT v.text FROM "SYS.VIEWS" v WHERE v.object_id = o.object_id) AS TEXT,
+        NULL AS VIEW_TYPE_OWNER, NULL AS VIEW_TYPE
+        FROM "SYS.OBJECTS" o WHERE o.type = 'VIEW' AND {V})"},
     {"USER_VIEWS",
-     R"(SELECT o.name AS VIEW_NAME, length(v.text) AS TEXT_LENGTH, v.text AS TEXT
-        FROM "SYS.OBJECTS" o LEFT JOIN "SYS.VIEWS" v ON v.object_id = o.object_id
-        WHERE o.type = 'VIEW' AND o.owner = HV_USER())"},
+     R"(SELECT o.name AS VIEW_NAME,
+        (SELECT length(v.text) FROM "SYS.VIEWS" v WHERE v.object_id = o.object_id) AS TEXT_LENGTH,
+        (SELECT v.text FROM "SYS.VIEWS" v WHERE v.object_id = o.object_id) AS TEXT
+        FROM "SYS.OBJECTS" o WHERE o.type = 'VIEW' AND o.owner = HV_USER())"},
     {"ALL_TAB_COLUMNS",
      R"(SELECT o.owner AS OWNER, o.name AS TABLE_NAME, c.name AS COLUMN_NAME,
         c.data_type AS DATA_TYPE, NULL AS DATA_TYPE_MOD, NULL AS DATA_TYPE_OWNER,
@@ -194,6 +196,10 @@ constexpr View kViews[] = {
         s.table_name AS TABLE_NAME, s.db_link AS DB_LINK
         FROM "SYS.SYNONYMS" s JOIN "SYS.OBJECTS" o ON o.object_id = s.object_id
         WHERE o.owner IN (HV_USER(), 'PUBLIC') OR {V})"},
+    // Stubs of remote units; this server keeps none.
+    {"PSTUBTBL",
+     R"(SELECT NULL AS USERNAME, NULL AS DBNAME, NULL AS LUN, NULL AS LUTYPE, NULL AS LINENO,
+        NULL AS LINE WHERE 0)"},
     {"JAVASNM", R"(SELECT short AS SHORT, longname AS LONGNAME FROM "SYS.JAVA_NAMES")"},
 };
 

@@ -229,6 +229,12 @@ Status Session::revokeObjectPrivilege(std::string_view privilege, std::string_vi
   return detail::adminRevokeObject(*conn_, privilege, owner, object, grantee);
 }
 
+std::string Session::setting(std::string_view name) const {
+  const auto& all = conn_->state().settings;
+  auto it = all.find(std::string(name));
+  return it == all.end() ? std::string() : it->second;
+}
+
 Status Session::execute(std::string_view sql) {
   Statement stmt;
   Status st = stmt.prepare(*this, sql);

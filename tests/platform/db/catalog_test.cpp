@@ -65,7 +65,7 @@ TEST_F(Catalog, UsersPrivilegesObjectsAndColumns) {
                           FROM "SYS.COLUMNS" c JOIN "SYS.OBJECTS" o USING (object_id)
                           WHERE o.name = 'EMP' ORDER BY c.column_id)"),
             // Unquoted names fold to upper case.
-            (Rows{{"1", "EMPNO", "NUMBER", "", "4", "", "N", ""},
+            (Rows{{"1", "EMPNO", "NUMBER", "", "4", "0", "N", ""},
                   {"2", "ENAME", "VARCHAR2", "10", "", "", "Y", ""},
                   {"3", "SAL", "NUMBER", "", "7", "2", "Y", ""},
                   {"4", "HIRED", "DATE", "", "", "", "Y", "'2000-01-01'"}}));

@@ -103,6 +103,10 @@ class Session {
                                std::string_view object, std::string_view grantee);
   bool hasSystemPrivilege(std::string_view privilege);
 
+  // A setting made by ALTER SESSION SET name = value (name upper case);
+  // empty when never set.
+  std::string setting(std::string_view name) const;
+
   // Runs one statement without binds or rows (a convenience over Statement).
   Status execute(std::string_view sql);
 
