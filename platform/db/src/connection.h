@@ -42,6 +42,9 @@ struct SessionState {
   std::map<std::string, std::string> settings;  // upper-case name -> value as given
   std::string lastDdlObject;
   std::map<std::string, std::string> currval;   // "OWNER.NAME" -> canonical number
+  // The error of a dialect function that failed the running statement, with
+  // its own number (the storage reports only that a function failed).
+  Status functionError;
 };
 
 class Connection {

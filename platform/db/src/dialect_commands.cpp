@@ -43,7 +43,13 @@ Status alterSession(const SqlTokens& t, Translation& out) {
       return bad("ALTER SESSION SET name = value");
     const SqlToken& v = t[i + 2];
     std::string value = v.text;
-    if (v.tok == Tok::StringLit) value = v.text.substr(1, v.text.size() - 2);
+    if (v.tok == Tok::StringLit) {
+      value.clear();
+      for (std::size_t k = 1; k + 1 < v.text.size(); ++k) {
+        value += v.text[k];
+        if (v.text[k] == '\'') ++k;
+      }
+    }
     else if (isName(v)) value = nameOf(v);
     else if (!common::isNumberLiteral(v.tok)) return bad("a session setting takes a word, text or number");
     settings.emplace_back(nameOf(t[i]), value);

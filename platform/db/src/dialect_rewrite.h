@@ -17,6 +17,9 @@ Status resolveTableNames(Connection& c, SqlTokens& t);
 // functions, unquoted names folded to upper case.
 Status rewriteTokens(Connection& c, SqlTokens& t, Translation& out);
 
+// a || b as HV_CONCAT(a, b): NULL (and so '') joins as the empty text.
+Status rewriteConcat(SqlTokens& t);
+
 // ROWNUM (a WHERE limit or a row number) and the outer-join mark (+).
 Status rewriteRownum(SqlTokens& t);
 Status rewriteOuterJoins(Connection& c, SqlTokens& t);

@@ -22,10 +22,23 @@ bool isFunctionName(std::string_view upper) {
 }
 
 std::string bindName(std::string_view written) {
-  std::string_view n = written.substr(1);
-  if (n.size() >= 2 && n.front() == '"' && n.back() == '"')
-    return std::string(n.substr(1, n.size() - 2));
-  return nls::toUpper(n);
+  SqlToken name;
+  name.tok = written.size() > 1 && written[1] == '"' ? Tok::QuotedName : Tok::Identifier;
+  name.text = std::string(written.substr(1));
+  return nameOf(name);
+}
+
+std::size_t significantDigits(std::string_view number) {
+  std::size_t digits = 0;
+  bool leading = true;
+  for (char c : number) {
+    if (c == 'e' || c == 'E') break;
+    if (c < '0' || c > '9') continue;
+    if (leading && c == '0') continue;
+    leading = false;
+    ++digits;
+  }
+  return digits;
 }
 
 }  // namespace
@@ -40,6 +53,11 @@ Status rewriteTokens(Connection& c, SqlTokens& t, Translation& out) {
     if (k.tok == Tok::Bind) {
       out.binds.push_back(bindName(k.text));
       k.text = "?" + std::to_string(out.binds.size());
+    } else if (common::isNumberLiteral(k.tok) && significantDigits(k.text) > 15) {
+      // Beyond a double's digits: kept exact as text, which NUMBER columns
+      // compare by value and arithmetic reads as a number.
+      k.tok = Tok::StringLit;
+      k.text = quoteString(k.text);
     } else if (k.tok == Tok::StringLit && k.text == "''") {
       k.tok = Tok::KwNull;
       k.text = "NULL";

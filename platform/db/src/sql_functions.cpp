@@ -251,11 +251,18 @@ void fnSequence(sqlite3_context* ctx, int, sqlite3_value** v, bool next) {
   std::string out;
   Status st = next ? nextValue(connOf(ctx), textArg(v[0]), out)
                    : currentValue(connOf(ctx), textArg(v[0]), out);
-  if (!st) return resultError(ctx, st.text);
+  if (!st) {
+    connOf(ctx).state().functionError = st;
+    return resultError(ctx, st.text);
+  }
   resultNumber(ctx, core::Number::fromText(out).value());
 }
 void fnNextval(sqlite3_context* ctx, int n, sqlite3_value** v) { fnSequence(ctx, n, v, true); }
 void fnCurrval(sqlite3_context* ctx, int n, sqlite3_value** v) { fnSequence(ctx, n, v, false); }
+
+void fnConcat(sqlite3_context* ctx, int, sqlite3_value** v) {
+  resultText(ctx, textArg(v[0]) + textArg(v[1]));
+}
 
 void fnLastDdl(sqlite3_context* ctx, int, sqlite3_value**) {
   resultText(ctx, connOf(ctx).state().lastDdlObject);
@@ -310,7 +317,7 @@ void registerSqlFunctions(Connection& c) {
       {"HV_TO_NUMBER", 1, fnToNumber, true},  {"HV_TO_NUMBER", 2, fnToNumber, true},
       {"HV_TO_DATE", 1, fnToDate, false},     {"HV_TO_DATE", 2, fnToDate, false},
       {"HV_NUMBER_OK", 3, fnNumberOk, true},  {"HV_NEXTVAL", 1, fnNextval, false},
-      {"HV_CURRVAL", 1, fnCurrval, false},    {"NameFromLastDDL", 1, fnLastDdl, false},
+      {"HV_CURRVAL", 1, fnCurrval, false},    {"HV_CONCAT", 2, fnConcat, true},    {"NameFromLastDDL", 1, fnLastDdl, false},
   };
   for (const Fn& f : kFns) {
     // Innocuous: they read only their arguments and the session, so the

@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 #include "connection.h"
+#include "core/number.h"
 #include "db/dialect.h"
 #include "db/session.h"
 #include "declared_type.h"
@@ -202,6 +204,7 @@ Status Statement::execute() {
     sqlite3_reset(s_->stmt);
   } else {
     st = c.denial().ok() ? detail::storageStatus(c.db(), rc) : c.denial();
+    if (!c.state().functionError.ok()) st = std::exchange(c.state().functionError, Status{});
     sqlite3_reset(s_->stmt);
     c.checkTransaction();
     if (s_->ddl) c.rollback();
@@ -242,6 +245,8 @@ Status Statement::fetch() {
     return fail(err::kNoDataFound);
   }
   Status st = detail::storageStatus(s_->conn->db(), rc);
+  if (!s_->conn->state().functionError.ok())
+    st = std::exchange(s_->conn->state().functionError, Status{});
   sqlite3_reset(s_->stmt);
   s_->conn->checkTransaction();
   return st;
@@ -284,8 +289,12 @@ ColumnInfo Statement::column(int position) const {
 Value Statement::value(int position) const {
   if (!s_->stmt || !s_->onRow || !s_->conn->isOpen() || position < 1 || position > columnCount())
     return Null{};
-  return convertTo(detail::columnValue(s_->stmt, position - 1),
-                   s_->defines[static_cast<std::size_t>(position - 1)]);
+  Value v = detail::columnValue(s_->stmt, position - 1);
+  // A NUMBER column keeps its values as written; they are read in canonical form.
+  const char* decl = sqlite3_column_decltype(s_->stmt, position - 1);
+  if (auto* text = std::get_if<std::string>(&v); text && decl && std::strncmp(decl, "NUMBER", 6) == 0)
+    if (auto n = core::Number::fromText(*text)) v = n.value().toText();
+  return convertTo(v, s_->defines[static_cast<std::size_t>(position - 1)]);
 }
 
 long long Statement::rowCount() const { return s_->rows; }
