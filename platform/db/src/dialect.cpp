@@ -112,6 +112,7 @@ Status Dialect::translate(detail::Connection& conn, std::string_view text, Trans
   if (!(st = detail::translateCommand(conn, t, out, handled)) || handled) return st;
 
   if (!(st = forUpdate(t, out))) return st;
+  if (!(st = detail::addHeadings(t))) return st;
   if (!(st = detail::resolveTableNames(conn, t))) return st;
   if (!(st = detail::rewriteTokens(conn, t, out))) return st;
   if (isWord(t[0], "CREATE") && t.size() > 1 && isWord(t[1], "TABLE") &&

@@ -7,6 +7,9 @@
 
 namespace db::detail {
 
+// Headings for the select list's expressions, from their text as written.
+Status addHeadings(SqlTokens& t);
+
 // Table names in FROM, JOIN, INTO, UPDATE, DELETE, CREATE, DROP, ALTER,
 // REFERENCES and ON (of an index) resolved to stored names; a table read
 // under its own name gets that name as alias, so NAME.COLUMN still works.

@@ -91,7 +91,7 @@ Status rewriteTokens(Connection& c, SqlTokens& t, Translation& out) {
     } else if (isName(k) && k.tok != Tok::QuotedName && call && !afterDot &&
                isFunctionName(nls::toUpper(k.text))) {
       k.text = "HV_" + nls::toUpper(k.text);
-    } else if (k.tok == Tok::Identifier) {
+    } else if (k.tok == Tok::Identifier || common::isWord(k.tok)) {
       k.text = nls::toUpper(k.text);
     }
   }

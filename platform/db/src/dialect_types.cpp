@@ -53,7 +53,7 @@ Status rewriteColumnTypes(SqlTokens& t) {
       const std::size_t typeAt = i + 1;
       const std::string type = asciiUpper(t[typeAt].text);
       std::string p, s;
-      const std::size_t after = sizeSpec(t, typeAt + 1, p, s);
+      std::size_t after = sizeSpec(t, typeAt + 1, p, s);
       SqlTokens with;
       auto add = [&](Tok tok, std::string text) { with.push_back(madeToken(tok, std::move(text))); };
       if (type == "NUMBER" || type == "DECIMAL" || type == "NUMERIC") {
@@ -64,12 +64,24 @@ Status rewriteColumnTypes(SqlTokens& t) {
         add(Tok::Identifier, "COLLATE HV_NUMBER CHECK (HV_NUMBER_OK(" + col + ", " +
                                  (p.empty() || p == "*" ? "NULL" : p) + ", " +
                                  (s.empty() ? (p.empty() ? "NULL" : "0") : s) + "))");
-      } else if ((type == "VARCHAR2" || type == "VARCHAR" || type == "CHAR" || type == "NCHAR" ||
-                  type == "NVARCHAR2" || type == "RAW") && !p.empty()) {
-        add(Tok::Identifier, type + "(" + p + ")");
-        const std::string length = type == "RAW" ? "length(" + col + ")"
-                                                 : "length(CAST(" + col + " AS BLOB))";
-        add(Tok::Identifier, "CHECK (" + length + " <= " + p + ")");
+      } else if (type == "VARCHAR2" || type == "VARCHAR" || type == "CHAR" || type == "NCHAR" ||
+                 type == "NVARCHAR2") {
+        if (!p.empty()) {
+          add(Tok::Identifier, type + "(" + p + ")");
+          add(Tok::Identifier, "CHECK (length(CAST(" + col + " AS BLOB)) <= " + p + ")");
+        }
+      } else if (type == "RAW") {
+        add(Tok::Identifier, "RAW BLOB" + (p.empty() ? std::string() : "(" + p + ")"));
+        if (!p.empty()) add(Tok::Identifier, "CHECK (length(" + col + ") <= " + p + ")");
+      } else if (type == "LONG") {
+        // LONG or LONG RAW: text or bytes of any length.
+        const bool raw = after < t.size() && isWord(t[after], "RAW");
+        add(Tok::Identifier, raw ? "LONG RAW BLOB" : "LONG TEXT");
+        if (raw) ++after;
+      } else if (type == "DATE") {
+        add(Tok::Identifier, "DATE TEXT CHECK (HV_DATE_OK(" + col + "))");
+      } else if (type == "ROWID") {
+        add(Tok::Identifier, "ROWID TEXT");
       }
       if (!with.empty()) {
         t.erase(t.begin() + static_cast<std::ptrdiff_t>(typeAt),

@@ -247,6 +247,13 @@ void fnNumberOk(sqlite3_context* ctx, int, sqlite3_value** v) {
   sqlite3_result_int(ctx, num.constrain(p, s) ? 1 : 0);
 }
 
+// HV_DATE_OK(value): a date in the stored form.
+void fnDateOk(sqlite3_context* ctx, int, sqlite3_value** v) {
+  core::Date d;
+  sqlite3_result_int(ctx, isNullArg(v[0]) || (sqlite3_value_type(v[0]) == SQLITE_TEXT &&
+                                              parseDateText(textArg(v[0]), d)));
+}
+
 void fnSequence(sqlite3_context* ctx, int, sqlite3_value** v, bool next) {
   std::string out;
   Status st = next ? nextValue(connOf(ctx), textArg(v[0]), out)
@@ -316,7 +323,7 @@ void registerSqlFunctions(Connection& c) {
       {"HV_TO_CHAR", 1, fnToChar, false},     {"HV_TO_CHAR", 2, fnToChar, false},
       {"HV_TO_NUMBER", 1, fnToNumber, true},  {"HV_TO_NUMBER", 2, fnToNumber, true},
       {"HV_TO_DATE", 1, fnToDate, false},     {"HV_TO_DATE", 2, fnToDate, false},
-      {"HV_NUMBER_OK", 3, fnNumberOk, true},  {"HV_NEXTVAL", 1, fnNextval, false},
+      {"HV_NUMBER_OK", 3, fnNumberOk, true},  {"HV_DATE_OK", 1, fnDateOk, true},  {"HV_NEXTVAL", 1, fnNextval, false},
       {"HV_CURRVAL", 1, fnCurrval, false},    {"HV_CONCAT", 2, fnConcat, true},    {"NameFromLastDDL", 1, fnLastDdl, false},
   };
   for (const Fn& f : kFns) {

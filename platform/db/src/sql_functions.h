@@ -1,7 +1,8 @@
 // The dialect's functions and the NUMBER collation, registered on each
 // connection: HV_USER, HV_SYSDATE, HV_NVL, HV_DECODE, HV_SUBSTR, HV_INSTR,
 // HV_LENGTH, HV_TO_CHAR, HV_TO_NUMBER, HV_TO_DATE, HV_NEXTVAL, HV_CURRVAL,
-// HV_NUMBER_OK (the check of NUMBER(p,s) columns), "NameFromLastDDL", and
+// HV_NUMBER_OK and HV_DATE_OK (the checks of NUMBER(p,s) and DATE columns),
+// HV_CONCAT, "NameFromLastDDL", and
 // the collation HV_NUMBER (dialect.h).
 #pragma once
 

@@ -104,6 +104,38 @@ TEST_F(Dialect, NumbersAreExactAndSortByValue) {
             (Rows{{"X", "NUMBER", "", ""}, {"Y", "NUMBER", "5", "2"}, {"Z", "NUMBER", "3", "0"}}));
 }
 
+TEST_F(Dialect, DatatypesWithTheirChecksAndDescriptions) {
+  ASSERT_TRUE(s_->execute("CREATE TABLE ty (n NUMBER(5,2), v VARCHAR2(3), c CHAR(2), d DATE, "
+                          "l LONG, r RAW(2), lr LONG RAW, ri ROWID)").ok());
+  EXPECT_EQ(rowsOf(*s_, "SELECT column_name, data_type, data_length FROM user_tab_columns "
+                        "WHERE table_name = 'TY' ORDER BY column_id"),
+            (Rows{{"N", "NUMBER", "22"}, {"V", "VARCHAR2", "3"}, {"C", "CHAR", "2"},
+                  {"D", "DATE", "7"}, {"L", "LONG", ""}, {"R", "RAW", "2"},
+                  {"LR", "LONG RAW", ""}, {"RI", "ROWID", ""}}));
+  Statement d;
+  ASSERT_TRUE(d.prepare(*s_, "SELECT n, v, c, d, l, r, lr, ri FROM ty").ok());
+  const int types[] = {type::kNumber, type::kVarchar2, type::kChar, type::kDate,
+                       type::kLong,   type::kRaw,      type::kLongRaw, type::kRowid};
+  for (int i = 1; i <= 8; ++i) EXPECT_EQ(d.column(i).type, types[i - 1]) << i;
+  ASSERT_TRUE(s_->execute("INSERT INTO ty (d, l, r) VALUES (SYSDATE, '0123', X'0102')").ok());
+  EXPECT_EQ(rowsOf(*s_, "SELECT l, length(r) FROM ty"), (Rows{{"0123", "2"}}));  // LONG stays text
+  EXPECT_EQ(s_->execute("INSERT INTO ty (d) VALUES ('yesterday')").number, 2290);
+  EXPECT_EQ(s_->execute("INSERT INTO ty (r) VALUES (X'010203')").number, 2290);
+  EXPECT_EQ(s_->execute("INSERT INTO ty (v) VALUES ('abcd')").number, 2290);
+  EXPECT_TRUE(s_->execute("INSERT INTO ty (v, d) VALUES ('abc', TO_DATE('01-02-2003', 'DD-MM-YYYY'))").ok());
+  EXPECT_EQ(rowsOf(*s_, "SELECT TO_CHAR(d, 'YYYY-MM-DD') FROM ty WHERE v = 'abc'"),
+            (Rows{{"2003-02-01"}}));
+}
+
+TEST_F(Dialect, ExpressionsAreHeadedByTheirTextAsWritten) {
+  Statement q;
+  ASSERT_TRUE(q.prepare(*s_, "SELECT user, nvl(v, 'x'), count (*), t.v, id, v || 'a' AS va, "
+                             "sysdate FROM t GROUP BY v, id").ok());
+  const char* names[] = {"USER", "NVL(V,'x')", "COUNT(*)", "V", "ID", "VA", "SYSDATE"};
+  ASSERT_EQ(q.columnCount(), 7);
+  for (int i = 1; i <= 7; ++i) EXPECT_EQ(q.column(i).name, names[i - 1]) << i;
+}
+
 TEST_F(Dialect, SequencesSynonymsAndLastDdl) {
   ASSERT_TRUE(s_->execute("CREATE SEQUENCE s START WITH 10 INCREMENT BY 5 MAXVALUE 20").ok());
   EXPECT_EQ(rowsOf(*s_, "SELECT \"NameFromLastDDL\"(0) FROM DUAL"), (Rows{{"S"}}));
