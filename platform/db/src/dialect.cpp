@@ -4,6 +4,7 @@
 #include "dialect_commands.h"
 #include "dialect_rewrite.h"
 #include "sql_text.h"
+#include "view_ddl.h"
 
 namespace db {
 
@@ -89,6 +90,28 @@ std::string ddlObjectOf(const SqlTokens& t) {
   return {};
 }
 
+// CREATE [OR REPLACE] VIEW name [(columns)] AS query: the query as sent, and
+// whether OR REPLACE was given (the words are taken out; the storage lacks them).
+bool viewHead(SqlTokens& t, std::string_view text, std::string& query) {
+  if (t.size() < 4 || !isWord(t[0], "CREATE")) return false;
+  std::size_t i = 1;
+  const bool replace = isWord(t[1], "OR") && isWord(t[2], "REPLACE");
+  if (replace) i = 3;
+  if (i >= t.size() || !isWord(t[i], "VIEW")) return false;
+  int depth = 0;
+  for (std::size_t k = i + 1; k < t.size(); ++k) {
+    if (t[k].tok == Tok::LParen) ++depth;
+    else if (t[k].tok == Tok::RParen) --depth;
+    else if (depth == 0 && isWord(t[k], "AS") && k + 1 < t.size()) {
+      std::size_t end = t.back().offset + t.back().text.size();
+      query = std::string(text.substr(t[k + 1].offset, end - t[k + 1].offset));
+      break;
+    }
+  }
+  if (replace) t.erase(t.begin() + 1, t.begin() + 3);
+  return replace;
+}
+
 }  // namespace
 
 Status Dialect::translate(detail::Connection& conn, std::string_view text, Translation& out) {
@@ -111,6 +134,7 @@ Status Dialect::translate(detail::Connection& conn, std::string_view text, Trans
     if (isWord(t[0], w)) return fail(err::kInvalidStatement, "statement not open to users");
   if (!(st = detail::translateCommand(conn, t, out, handled)) || handled) return st;
 
+  const bool replaceView = viewHead(t, text, out.viewText);
   if (!(st = forUpdate(t, out))) return st;
   if (!(st = detail::addHeadings(t))) return st;
   if (!(st = detail::resolveTableNames(conn, t))) return st;
@@ -123,6 +147,19 @@ Status Dialect::translate(detail::Connection& conn, std::string_view text, Trans
   if (!(st = detail::rewriteOuterJoins(conn, t))) return st;
   out.ddlObject = ddlObjectOf(t);
   out.sql = detail::render(t, 0, t.size(), false);
+  if (!out.viewText.empty()) {
+    for (const auto& k : t)
+      if (!k.stored.empty()) {
+        out.viewStored = k.stored;
+        break;
+      }
+    if (!out.binds.empty()) return fail(err::kInvalidStatement, "a view has no binds");
+  }
+  if (replaceView) {
+    out.kind = Translation::Kind::Command;
+    out.command = [stored = out.viewStored, create = out.sql, query = out.viewText](
+                      detail::Connection& c) { return detail::replaceView(c, stored, create, query); };
+  }
   return {};
 }
 

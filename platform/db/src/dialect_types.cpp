@@ -17,20 +17,25 @@ bool isAny(const SqlToken& t, std::initializer_list<std::string_view> words) {
 
 // The numbers of a "(p[, s])" at i, if there is one; returns the index after it.
 std::size_t sizeSpec(const SqlTokens& t, std::size_t i, std::string& p, std::string& s) {
-  if (i >= t.size() || t[i].tok != Tok::LParen) return i;
+  auto none = [&] {
+    p.clear();
+    s.clear();
+    return i;
+  };
+  if (i >= t.size() || t[i].tok != Tok::LParen) return none();
   std::size_t j = i + 1;
-  if (j < t.size() && (t[j].tok == Tok::IntegerLit || t[j].tok == Tok::Asterisk)) p = t[j++].text;
+  // NUMBER(*, s): the largest precision.
+  if (j < t.size() && (t[j].tok == Tok::IntegerLit || t[j].tok == Tok::Asterisk))
+    p = t[j++].tok == Tok::Asterisk ? "38" : t[j - 1].text;
   if (j + 1 < t.size() && t[j].tok == Tok::Comma) {
-    if (t[j + 1].tok == Tok::Minus && j + 2 < t.size()) {
-      s = "-" + t[j + 2].text;
-      j += 3;
-    } else {
-      s = t[j + 1].text;
-      j += 2;
-    }
+    const bool negative = t[j + 1].tok == Tok::Minus;
+    const std::size_t k = j + (negative ? 2 : 1);
+    if (k >= t.size() || t[k].tok != Tok::IntegerLit) return none();  // a whole number
+    s = (negative ? "-" : "") + t[k].text;
+    j = k + 1;
   }
   if (j < t.size() && isAny(t[j], {"BYTE", "CHAR"})) ++j;
-  if (j >= t.size() || t[j].tok != Tok::RParen) return i;
+  if (j >= t.size() || t[j].tok != Tok::RParen) return none();
   return j + 1;
 }
 
@@ -62,7 +67,7 @@ Status rewriteColumnTypes(SqlTokens& t) {
         // NUMBER(p) is NUMBER(p,0).
         with.back().text += p.empty() ? "" : "(" + p + "," + (s.empty() ? "0" : s) + ")";
         add(Tok::Identifier, "COLLATE HV_NUMBER CHECK (HV_NUMBER_OK(" + col + ", " +
-                                 (p.empty() || p == "*" ? "NULL" : p) + ", " +
+                                 (p.empty() ? "NULL" : p) + ", " +
                                  (s.empty() ? (p.empty() ? "NULL" : "0") : s) + "))");
       } else if (type == "VARCHAR2" || type == "VARCHAR" || type == "CHAR" || type == "NCHAR" ||
                  type == "NVARCHAR2") {

@@ -10,6 +10,7 @@
 #include "db/session.h"
 #include "declared_type.h"
 #include "sql_text.h"
+#include "view_ddl.h"
 
 namespace db {
 
@@ -211,7 +212,9 @@ Status Statement::execute() {
     return st;
   }
   if (s_->ddl) {
-    if (!(st = c.syncObjects())) {
+    if (!(st = c.syncObjects()) ||
+        (!s_->tr.viewStored.empty() &&
+         !(st = detail::recordViewText(c, s_->tr.viewStored, s_->tr.viewText)))) {
       c.rollback();
       return st;
     }

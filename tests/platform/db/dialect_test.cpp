@@ -136,6 +136,25 @@ TEST_F(Dialect, ExpressionsAreHeadedByTheirTextAsWritten) {
   for (int i = 1; i <= 7; ++i) EXPECT_EQ(q.column(i).name, names[i - 1]) << i;
 }
 
+TEST_F(Dialect, ViewsKeepTheirTextAndCanBeReplaced) {
+  const char* query = "SELECT id, v\n  FROM t WHERE v IS NOT NULL";
+  ASSERT_TRUE(s_->execute(std::string("CREATE VIEW tv AS ") + query + ";").ok());
+  EXPECT_EQ(rowsOf(*s_, "SELECT view_name, text FROM user_views"), (Rows{{"TV", query}}));
+  EXPECT_EQ(s_->execute("CREATE VIEW tv AS SELECT 1 x FROM dual").number, err::kInvalidStatement);
+  ASSERT_TRUE(s_->execute("CREATE OR REPLACE VIEW tv AS SELECT id FROM t WHERE id > 2").ok());
+  EXPECT_EQ(rowsOf(*s_, "SELECT * FROM tv"), (Rows{{"3"}}));
+  EXPECT_EQ(rowsOf(*s_, "SELECT text FROM all_views WHERE view_name = 'TV'"),
+            (Rows{{"SELECT id FROM t WHERE id > 2"}}));
+  // Another user may not replace it: the old view stays.
+  auto adam = logon("adam/pw");
+  ASSERT_TRUE(adam);
+  EXPECT_EQ(adam->execute("CREATE OR REPLACE VIEW scott.tv AS SELECT 1 x FROM dual").number,
+            err::kInsufficientPrivileges);
+  EXPECT_EQ(rowsOf(*s_, "SELECT * FROM tv"), (Rows{{"3"}}));
+  ASSERT_TRUE(s_->execute("DROP VIEW tv").ok());
+  EXPECT_EQ(rowsOf(*s_, "SELECT count(*) FROM user_views"), (Rows{{"0"}}));
+}
+
 TEST_F(Dialect, SequencesSynonymsAndLastDdl) {
   ASSERT_TRUE(s_->execute("CREATE SEQUENCE s START WITH 10 INCREMENT BY 5 MAXVALUE 20").ok());
   EXPECT_EQ(rowsOf(*s_, "SELECT \"NameFromLastDDL\"(0) FROM DUAL"), (Rows{{"S"}}));

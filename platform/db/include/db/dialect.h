@@ -40,6 +40,8 @@ struct Translation {
   std::vector<std::string> binds;
   // The object a DDL statement creates, alters or drops ("NameFromLastDDL").
   std::string ddlObject;
+  // CREATE VIEW: the stored name of the view and its query as sent.
+  std::string viewStored, viewText;
   // Kind::Command: the work, done at execute (users, privileges, sequences,
   // synonyms, session settings).
   std::function<Status(detail::Connection&)> command;
