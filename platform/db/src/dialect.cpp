@@ -123,8 +123,10 @@ Status Dialect::translate(detail::Connection& conn, std::string_view text, Trans
   if (t.empty()) return fail(err::kInvalidStatement, "empty statement");
   if (isWord(t[0], "DECLARE") || (isWord(t[0], "BEGIN") && t.size() > 1))
     return fail(err::kInvalidStatement, "anonymous blocks are not available yet");
-  for (const auto& k : t)
+  for (const auto& k : t) {
     if (k.tok == Tok::Semicolon) return fail(err::kInvalidStatement, "one statement at a time");
+    if (k.tok == Tok::At) return Status{2019, "database links are not available"};
+  }
 
   bool handled = false;
   if (!(st = transactionControl(t, out, handled)) || handled) return st;

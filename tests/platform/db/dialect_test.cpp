@@ -68,6 +68,8 @@ TEST_F(Dialect, FunctionsAndExpressions) {
     ASSERT_TRUE(st.ok()) << st.render();
     EXPECT_EQ(rows, c.rows);
   }
+  EXPECT_EQ(run(*s_, "SELECT id FROM t@elsewhere").number, 2019);
+  EXPECT_EQ(run(*s_, "SELECT id FROM t WHERE id = ?").number, err::kInvalidStatement);
   // ROWNUM before an ORDER BY of the same query would limit before sorting.
   EXPECT_EQ(run(*s_, "SELECT id FROM t WHERE ROWNUM <= 2 ORDER BY id DESC").number,
             err::kInvalidStatement);
