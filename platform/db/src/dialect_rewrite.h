@@ -27,6 +27,10 @@ Status rewriteConcat(SqlTokens& t);
 Status rewriteRownum(SqlTokens& t);
 Status rewriteOuterJoins(Connection& c, SqlTokens& t);
 
+// Values of INSERT ... VALUES and UPDATE ... SET for NUMBER(p,s) columns
+// (rounded, canonical) and CHAR(n) columns (padded).
+Status rewriteAssignments(Connection& c, SqlTokens& t);
+
 // Column types of CREATE TABLE in the storage's terms (dialect.h).
 Status rewriteColumnTypes(SqlTokens& t);
 

@@ -75,6 +75,11 @@ Status rewriteColumnTypes(SqlTokens& t) {
           add(Tok::Identifier, type + "(" + p + ")");
           add(Tok::Identifier, "CHECK (length(CAST(" + col + " AS BLOB)) <= " + p + ")");
         }
+        // CHAR values are blank-padded; they compare without trailing blanks.
+        if (type == "CHAR" || type == "NCHAR") {
+          if (with.empty()) add(Tok::Identifier, type);
+          add(Tok::Identifier, "COLLATE RTRIM");
+        }
       } else if (type == "RAW") {
         add(Tok::Identifier, "RAW BLOB" + (p.empty() ? std::string() : "(" + p + ")"));
         if (!p.empty()) add(Tok::Identifier, "CHECK (length(" + col + ") <= " + p + ")");

@@ -247,6 +247,31 @@ void fnNumberOk(sqlite3_context* ctx, int, sqlite3_value** v) {
   sqlite3_result_int(ctx, num.constrain(p, s) ? 1 : 0);
 }
 
+// HV_NUMBER_VALUE(value, scale): a value for a NUMBER column, rounded to the
+// scale (when there is one) and in canonical form; text that is no number
+// stays as it is, for the column's check to refuse.
+void fnNumberValue(sqlite3_context* ctx, int, sqlite3_value** v) {
+  core::Number num;
+  if (isNullArg(v[0]) || !numberArg(v[0], num)) return sqlite3_result_value(ctx, v[0]);
+  if (!isNullArg(v[1])) {
+    auto r = num.round(sqlite3_value_int(v[1]));
+    if (!r) return sqlite3_result_value(ctx, v[0]);
+    num = r.value();
+  }
+  resultText(ctx, num.toText());
+}
+
+// HV_CHAR_VALUE(value, n): a value for a CHAR(n) column, blank-padded to n
+// characters.
+void fnCharValue(sqlite3_context* ctx, int, sqlite3_value** v) {
+  if (isNullArg(v[0])) return sqlite3_result_null(ctx);
+  std::string s = textArg(v[0]);
+  const auto chars = static_cast<long long>(charStarts(s).size());
+  const long long n = sqlite3_value_int64(v[1]);
+  if (chars < n) s.append(static_cast<std::size_t>(n - chars), ' ');
+  resultText(ctx, s);
+}
+
 // HV_DATE_OK(value): a date in the stored form.
 void fnDateOk(sqlite3_context* ctx, int, sqlite3_value** v) {
   core::Date d;
@@ -323,7 +348,8 @@ void registerSqlFunctions(Connection& c) {
       {"HV_TO_CHAR", 1, fnToChar, false},     {"HV_TO_CHAR", 2, fnToChar, false},
       {"HV_TO_NUMBER", 1, fnToNumber, true},  {"HV_TO_NUMBER", 2, fnToNumber, true},
       {"HV_TO_DATE", 1, fnToDate, false},     {"HV_TO_DATE", 2, fnToDate, false},
-      {"HV_NUMBER_OK", 3, fnNumberOk, true},  {"HV_DATE_OK", 1, fnDateOk, true},  {"HV_NEXTVAL", 1, fnNextval, false},
+      {"HV_NUMBER_OK", 3, fnNumberOk, true},  {"HV_NUMBER_VALUE", 2, fnNumberValue, true},
+      {"HV_CHAR_VALUE", 2, fnCharValue, true},  {"HV_DATE_OK", 1, fnDateOk, true},  {"HV_NEXTVAL", 1, fnNextval, false},
       {"HV_CURRVAL", 1, fnCurrval, false},    {"HV_CONCAT", 2, fnConcat, true},    {"NameFromLastDDL", 1, fnLastDdl, false},
   };
   for (const Fn& f : kFns) {

@@ -96,6 +96,13 @@ TEST_F(Dialect, NumbersAreExactAndSortByValue) {
   EXPECT_EQ(s_->execute("INSERT INTO n (z) VALUES (1000)").number, 2290);
   EXPECT_EQ(s_->execute("INSERT INTO n (x) VALUES ('abc')").number, 2290);
   EXPECT_EQ(s_->execute("INSERT INTO t VALUES (4, 'elevenchars')").number, 2290);
+  // Assigned values are rounded to the scale and stored in canonical form.
+  ASSERT_TRUE(s_->execute("DELETE FROM n").ok());
+  ASSERT_TRUE(s_->execute("INSERT INTO n (x, y) VALUES ('0.50', 1.234)").ok());
+  EXPECT_EQ(rowsOf(*s_, "SELECT length(x), y FROM n"), (Rows{{"2", "1.23"}}));
+  ASSERT_TRUE(run(*s_, "UPDATE n SET y = :v, z = 2.5 WHERE y = 1.23", nullptr,
+                  {Value{std::string("2.345")}}).ok());
+  EXPECT_EQ(rowsOf(*s_, "SELECT y, z FROM n"), (Rows{{"2.35", "3"}}));
   // '' is NULL on insert and in comparisons.
   ASSERT_TRUE(s_->execute("INSERT INTO t VALUES (5, '')").ok());
   EXPECT_EQ(rowsOf(*s_, "SELECT count(*) FROM t WHERE v IS NULL"), (Rows{{"2"}}));
@@ -121,6 +128,9 @@ TEST_F(Dialect, DatatypesWithTheirChecksAndDescriptions) {
   for (int i = 1; i <= 8; ++i) EXPECT_EQ(d.column(i).type, types[i - 1]) << i;
   ASSERT_TRUE(s_->execute("INSERT INTO ty (d, l, r) VALUES (SYSDATE, '0123', X'0102')").ok());
   EXPECT_EQ(rowsOf(*s_, "SELECT l, length(r) FROM ty"), (Rows{{"0123", "2"}}));  // LONG stays text
+  // CHAR values are blank-padded and compare without the padding.
+  ASSERT_TRUE(s_->execute("UPDATE ty SET c = 'a'").ok());
+  EXPECT_EQ(rowsOf(*s_, "SELECT c || '|' FROM ty WHERE c = 'a'"), (Rows{{"a |"}}));
   EXPECT_EQ(s_->execute("INSERT INTO ty (d) VALUES ('yesterday')").number, 2290);
   EXPECT_EQ(s_->execute("INSERT INTO ty (r) VALUES (X'010203')").number, 2290);
   EXPECT_EQ(s_->execute("INSERT INTO ty (v) VALUES ('abcd')").number, 2290);
