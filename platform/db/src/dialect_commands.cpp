@@ -61,16 +61,18 @@ Status alterSession(const SqlTokens& t, Translation& out) {
   return {};
 }
 
-// A password as written after IDENTIFIED BY: a name, its case kept.
-bool password(const SqlTokens& t, std::size_t i, std::shared_ptr<Secret>& out) {
+// A password as written after IDENTIFIED BY: a name, its case kept. The
+// token's copy is wiped once the secret holds it.
+bool password(SqlTokens& t, std::size_t i, std::shared_ptr<Secret>& out) {
   if (i + 1 != t.size() || !isName(t[i])) return false;
   std::string text = t[i].tok == Tok::QuotedName ? nameOf(t[i]) : t[i].text;
   out = std::make_shared<Secret>(text);
   wipeBytes(text.data(), text.size());
+  wipeBytes(t[i].text.data(), t[i].text.size());
   return true;
 }
 
-Status users(const SqlTokens& t, Translation& out) {
+Status users(SqlTokens& t, Translation& out) {
   const bool create = isWord(t[0], "CREATE"), drop = isWord(t[0], "DROP");
   if (t.size() < 3 || !isName(t[2])) return bad("a user name is missing");
   const std::string name = nameOf(t[2]);
@@ -205,7 +207,7 @@ Status synonyms(const SqlTokens& t, std::size_t i, bool isPublic, Translation& o
 
 }  // namespace
 
-Status translateCommand(Connection&, const SqlTokens& t, Translation& out, bool& handled) {
+Status translateCommand(Connection&, SqlTokens& t, Translation& out, bool& handled) {
   handled = false;
   if (t.size() < 2) return {};
   handled = true;

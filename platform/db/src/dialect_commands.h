@@ -9,6 +9,7 @@
 namespace db::detail {
 
 // Sets out.kind = Command when the statement is one of them; `handled` tells.
-Status translateCommand(Connection& c, const SqlTokens& t, Translation& out, bool& handled);
+// A password in the tokens is wiped once taken.
+Status translateCommand(Connection& c, SqlTokens& t, Translation& out, bool& handled);
 
 }  // namespace db::detail

@@ -84,14 +84,25 @@ Status resolveTableNames(Connection& c, SqlTokens& t) {
   } else if (isWord(t[0], "INSERT") && t.size() > 2 && isWord(t[1], "INTO")) {
     i = resolveAt(c, t, 2, Use::Target, false);
   }
-  // FROM lists, joins and references anywhere after the head.
+  // FROM lists, joins and references anywhere after the head. Inside
+  // parentheses only a subquery has them (not TRIM(x FROM y) and the like).
   std::vector<bool> fromList{false};
+  std::vector<bool> query{true};
   for (; i < t.size(); ++i) {
     const SqlToken& k = t[i];
     if (k.tok == Tok::LParen) {
       fromList.push_back(false);
+      query.push_back(i + 1 < t.size() && (isWord(t[i + 1], "SELECT") || isWord(t[i + 1], "WITH")));
     } else if (k.tok == Tok::RParen) {
-      if (fromList.size() > 1) fromList.pop_back();
+      if (fromList.size() > 1) {
+        fromList.pop_back();
+        query.pop_back();
+      }
+    } else if (isWord(k, "REFERENCES")) {
+      const std::size_t next = resolveAt(c, t, i + 1, Use::Target, false);
+      if (next > i + 1) i = next - 1;
+    } else if (!query.back()) {
+      continue;
     } else if (isWord(k, "FROM") || isWord(k, "JOIN")) {
       fromList.back() = true;
       if (i + 1 < t.size() && t[i + 1].tok != Tok::LParen) {
@@ -103,9 +114,6 @@ Status resolveTableNames(Connection& c, SqlTokens& t) {
         const std::size_t next = resolveAt(c, t, i + 1, Use::Read, true);
         if (next > i + 1) i = next - 1;
       }
-    } else if (isWord(k, "REFERENCES")) {
-      const std::size_t next = resolveAt(c, t, i + 1, Use::Target, false);
-      if (next > i + 1) i = next - 1;
     } else if (clauseWord(k) && !isWord(k, "AS") && !isAny(k, {"JOIN", "LEFT", "RIGHT", "INNER",
                                                                "OUTER", "CROSS", "NATURAL",
                                                                "FULL"})) {

@@ -69,6 +69,10 @@ TEST_F(Dialect, FunctionsAndExpressions) {
     EXPECT_EQ(rows, c.rows);
   }
   EXPECT_EQ(run(*s_, "SELECT id FROM t@elsewhere").number, 2019);
+  // A foreign key names its table like any other reference.
+  ASSERT_TRUE(s_->execute("CREATE TABLE child (id NUMBER REFERENCES t (id), n NUMBER)").ok());
+  ASSERT_TRUE(s_->execute("INSERT INTO child VALUES (1, 1)").ok());
+  EXPECT_EQ(s_->execute("INSERT INTO child VALUES (9, 1)").number, 2291);
   EXPECT_EQ(run(*s_, "SELECT id FROM t WHERE id = ?").number, err::kInvalidStatement);
   // ROWNUM before an ORDER BY of the same query would limit before sorting.
   EXPECT_EQ(run(*s_, "SELECT id FROM t WHERE ROWNUM <= 2 ORDER BY id DESC").number,
@@ -165,6 +169,23 @@ TEST_F(Dialect, ViewsKeepTheirTextAndCanBeReplaced) {
   EXPECT_EQ(rowsOf(*s_, "SELECT * FROM tv"), (Rows{{"3"}}));
   ASSERT_TRUE(s_->execute("DROP VIEW tv").ok());
   EXPECT_EQ(rowsOf(*s_, "SELECT count(*) FROM user_views"), (Rows{{"0"}}));
+}
+
+TEST_F(Dialect, DictionaryShowsOnlyWhatTheReaderMaySee) {
+  auto adam = logon("adam/pw");
+  ASSERT_TRUE(adam);
+  const char* q = "SELECT owner, table_name FROM all_tables WHERE owner = 'SCOTT'";
+  EXPECT_EQ(rowsOf(*adam, q), Rows{});
+  EXPECT_EQ(rowsOf(*adam, "SELECT count(*) FROM all_tab_columns WHERE owner = 'SCOTT'"),
+            (Rows{{"0"}}));
+  ASSERT_TRUE(s_->execute("GRANT SELECT ON t TO adam").ok());
+  EXPECT_EQ(rowsOf(*adam, q), (Rows{{"SCOTT", "T"}}));
+  EXPECT_EQ(rowsOf(*adam, "SELECT username FROM user_users"), (Rows{{"ADAM"}}));
+  EXPECT_EQ(rowsOf(*admin_, q), (Rows{{"SCOTT", "T"}}));  // SELECT ANY TABLE sees all
+  // The catalog under the views stays closed.
+  EXPECT_EQ(run(*adam, "SELECT count(*) FROM sys.objects").number, err::kInsufficientPrivileges);
+  EXPECT_EQ(run(*adam, "INSERT INTO all_users (username) VALUES ('X')").number,
+            err::kInsufficientPrivileges);
 }
 
 TEST_F(Dialect, SequencesSynonymsAndLastDdl) {
