@@ -27,8 +27,16 @@ Status storageStatus(sqlite3* db, int rc) {
       Status s{1400, std::string("cannot insert NULL: ") + msg};
       return s;
     }
-    case SQLITE_CONSTRAINT_CHECK:
+    case SQLITE_CONSTRAINT_CHECK: {
+      // The checks the dialect gives typed columns have their own errors.
+      const std::string_view m = msg;
+      if (m.find("hv_length") != m.npos) return Status{1401, "inserted value too large for column"};
+      if (m.find("hv_precision") != m.npos)
+        return Status{1438, "value larger than specified precision allowed for this column"};
+      if (m.find("hv_number") != m.npos) return Status{1722, "invalid number"};
+      if (m.find("hv_date") != m.npos) return Status{1858, "a value of a DATE column is no date"};
       return Status{2290, std::string("check constraint violated: ") + msg};
+    }
     case SQLITE_CONSTRAINT_FOREIGNKEY:
       return Status{2291, std::string("integrity constraint violated: ") + msg};
     default: break;

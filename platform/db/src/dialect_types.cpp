@@ -66,14 +66,15 @@ Status rewriteColumnTypes(SqlTokens& t) {
         add(Tok::Identifier, "TEXT");
         // NUMBER(p) is NUMBER(p,0).
         with.back().text += p.empty() ? "" : "(" + p + "," + (s.empty() ? "0" : s) + ")";
-        add(Tok::Identifier, "COLLATE HV_NUMBER CHECK (HV_NUMBER_OK(" + col + ", " +
-                                 (p.empty() ? "NULL" : p) + ", " +
+        add(Tok::Identifier, "COLLATE HV_NUMBER CONSTRAINT hv_number CHECK (HV_NUMBER_OK(" + col +
+                                 ", NULL, NULL)) CONSTRAINT hv_precision CHECK (HV_NUMBER_OK(" +
+                                 col + ", " + (p.empty() ? "NULL" : p) + ", " +
                                  (s.empty() ? (p.empty() ? "NULL" : "0") : s) + "))");
       } else if (type == "VARCHAR2" || type == "VARCHAR" || type == "CHAR" || type == "NCHAR" ||
                  type == "NVARCHAR2") {
         if (!p.empty()) {
           add(Tok::Identifier, type + "(" + p + ")");
-          add(Tok::Identifier, "CHECK (length(CAST(" + col + " AS BLOB)) <= " + p + ")");
+          add(Tok::Identifier, "CONSTRAINT hv_length CHECK (length(CAST(" + col + " AS BLOB)) <= " + p + ")");
         }
         // CHAR values are blank-padded; they compare without trailing blanks.
         if (type == "CHAR" || type == "NCHAR") {
@@ -82,14 +83,14 @@ Status rewriteColumnTypes(SqlTokens& t) {
         }
       } else if (type == "RAW") {
         add(Tok::Identifier, "RAW BLOB" + (p.empty() ? std::string() : "(" + p + ")"));
-        if (!p.empty()) add(Tok::Identifier, "CHECK (length(" + col + ") <= " + p + ")");
+        if (!p.empty()) add(Tok::Identifier, "CONSTRAINT hv_length CHECK (length(" + col + ") <= " + p + ")");
       } else if (type == "LONG") {
         // LONG or LONG RAW: text or bytes of any length.
         const bool raw = after < t.size() && isWord(t[after], "RAW");
         add(Tok::Identifier, raw ? "LONG RAW BLOB" : "LONG TEXT");
         if (raw) ++after;
       } else if (type == "DATE") {
-        add(Tok::Identifier, "DATE TEXT CHECK (HV_DATE_OK(" + col + "))");
+        add(Tok::Identifier, "DATE TEXT CONSTRAINT hv_date CHECK (HV_DATE_OK(" + col + "))");
       } else if (type == "ROWID") {
         add(Tok::Identifier, "ROWID TEXT");
       }

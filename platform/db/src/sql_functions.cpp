@@ -262,12 +262,16 @@ void fnNumberValue(sqlite3_context* ctx, int, sqlite3_value** v) {
 }
 
 // HV_CHAR_VALUE(value, n): a value for a CHAR(n) column, blank-padded to n
-// characters.
+// characters; blanks beyond n are dropped (other surplus fails the length check).
 void fnCharValue(sqlite3_context* ctx, int, sqlite3_value** v) {
   if (isNullArg(v[0])) return sqlite3_result_null(ctx);
   std::string s = textArg(v[0]);
-  const auto chars = static_cast<long long>(charStarts(s).size());
+  auto chars = static_cast<long long>(charStarts(s).size());
   const long long n = sqlite3_value_int64(v[1]);
+  while (chars > n && !s.empty() && s.back() == ' ') {
+    s.pop_back();
+    --chars;
+  }
   if (chars < n) s.append(static_cast<std::size_t>(n - chars), ' ');
   resultText(ctx, s);
 }

@@ -96,10 +96,10 @@ TEST_F(Dialect, NumbersAreExactAndSortByValue) {
   EXPECT_EQ(rowsOf(*s_, "SELECT max(x), min(x) FROM n"), (Rows{{big, "-5"}}));
   // Precision: NUMBER(5,2) holds 999.99; NUMBER(3) holds 999; text that is no number is refused.
   EXPECT_TRUE(s_->execute("INSERT INTO n (y, z) VALUES (999.99, 999)").ok());
-  EXPECT_EQ(s_->execute("INSERT INTO n (y) VALUES (1000)").number, 2290);
-  EXPECT_EQ(s_->execute("INSERT INTO n (z) VALUES (1000)").number, 2290);
-  EXPECT_EQ(s_->execute("INSERT INTO n (x) VALUES ('abc')").number, 2290);
-  EXPECT_EQ(s_->execute("INSERT INTO t VALUES (4, 'elevenchars')").number, 2290);
+  EXPECT_EQ(s_->execute("INSERT INTO n (y) VALUES (1000)").number, 1438);
+  EXPECT_EQ(s_->execute("INSERT INTO n (z) VALUES (1000)").number, 1438);
+  EXPECT_EQ(s_->execute("INSERT INTO n (x) VALUES ('abc')").number, 1722);
+  EXPECT_EQ(s_->execute("INSERT INTO t VALUES (4, 'elevenchars')").number, 1401);
   // Assigned values are rounded to the scale and stored in canonical form.
   ASSERT_TRUE(s_->execute("DELETE FROM n").ok());
   ASSERT_TRUE(s_->execute("INSERT INTO n (x, y) VALUES ('0.50', 1.234)").ok());
@@ -135,9 +135,12 @@ TEST_F(Dialect, DatatypesWithTheirChecksAndDescriptions) {
   // CHAR values are blank-padded and compare without the padding.
   ASSERT_TRUE(s_->execute("UPDATE ty SET c = 'a'").ok());
   EXPECT_EQ(rowsOf(*s_, "SELECT c || '|' FROM ty WHERE c = 'a'"), (Rows{{"a |"}}));
-  EXPECT_EQ(s_->execute("INSERT INTO ty (d) VALUES ('yesterday')").number, 2290);
-  EXPECT_EQ(s_->execute("INSERT INTO ty (r) VALUES (X'010203')").number, 2290);
-  EXPECT_EQ(s_->execute("INSERT INTO ty (v) VALUES ('abcd')").number, 2290);
+  EXPECT_EQ(s_->execute("INSERT INTO ty (d) VALUES ('yesterday')").number, 1858);
+  EXPECT_EQ(s_->execute("INSERT INTO ty (r) VALUES (X'010203')").number, 1401);
+  EXPECT_EQ(s_->execute("INSERT INTO ty (v) VALUES ('abcd')").number, 1401);
+  EXPECT_TRUE(s_->execute("INSERT INTO ty (c) VALUES ('ab   ')").ok());  // surplus blanks drop
+  EXPECT_EQ(rowsOf(*s_, "SELECT c || '|' FROM ty WHERE c = 'ab'"), (Rows{{"ab|"}}));
+  EXPECT_EQ(s_->execute("INSERT INTO ty (c) VALUES ('abc')").number, 1401);
   EXPECT_TRUE(s_->execute("INSERT INTO ty (v, d) VALUES ('abc', TO_DATE('01-02-2003', 'DD-MM-YYYY'))").ok());
   EXPECT_EQ(rowsOf(*s_, "SELECT TO_CHAR(d, 'YYYY-MM-DD') FROM ty WHERE v = 'abc'"),
             (Rows{{"2003-02-01"}}));
