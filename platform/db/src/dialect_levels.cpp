@@ -144,8 +144,7 @@ Status rewriteRownum(SqlTokens& t) {
       return fail(err::kInvalidStatement, "ROWNUM is understood as ROWNUM <= n or ROWNUM < n");
     const SqlToken& op = t[i + 1];
     const SqlToken& bound = t[i + 2];
-    const bool numeric = bound.tok == Tok::IntegerLit || bound.tok == Tok::Bind ||
-                         (!bound.text.empty() && bound.text[0] == '?');
+    const bool numeric = bound.tok == Tok::IntegerLit || bound.tok == Tok::Bind;
     if (!numeric || !(op.tok == Tok::Le || op.tok == Tok::Lt ||
                       (op.tok == Tok::Eq && bound.text == "1")))
       return fail(err::kInvalidStatement, "ROWNUM is understood as ROWNUM <= n or ROWNUM < n");
@@ -257,11 +256,14 @@ Status rewriteOuterJoins(Connection& c, SqlTokens& t) {
         if (n) from.push_back(madeToken(Tok::KwAnd, "AND"));
         from.push_back(madeToken(Tok::LParen, "("));
         SqlTokens cond = slice(t, it.on[n]);
-        for (std::size_t k = 0; k + 2 < cond.size() + 0; ++k)
+        for (std::size_t k = 0; k + 2 < cond.size();) {
           if (cond[k].tok == Tok::LParen && cond[k + 1].tok == Tok::Plus &&
               cond[k + 2].tok == Tok::RParen)
             cond.erase(cond.begin() + static_cast<std::ptrdiff_t>(k),
                        cond.begin() + static_cast<std::ptrdiff_t>(k + 3));
+          else
+            ++k;
+        }
         append(from, cond);
         from.push_back(madeToken(Tok::RParen, ")"));
       }

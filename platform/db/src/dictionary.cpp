@@ -6,7 +6,7 @@ namespace db::detail {
 
 namespace {
 
-constexpr std::string_view kVersion = "3";
+constexpr std::string_view kVersion = "4";
 
 // Catalog tables of units the engine fills once stored units arrive.
 constexpr std::string_view kTables[] = {
@@ -41,8 +41,9 @@ constexpr std::string_view kTables[] = {
          short TEXT PRIMARY KEY, longname TEXT NOT NULL))",
 };
 
-// Whether the session user may see the object o (an alias of SYS.OBJECTS).
-constexpr std::string_view kVisible = R"((o.owner = HV_USER()
+// Whether the session user may see the object o (an alias of SYS.OBJECTS):
+// its own, PUBLIC's (public synonyms), granted ones, or all with an ANY privilege.
+constexpr std::string_view kVisible = R"((o.owner IN (HV_USER(), 'PUBLIC')
   OR EXISTS (SELECT 1 FROM "SYS.OBJECT_PRIVS" p WHERE p.object_id = o.object_id
              AND p.grantee IN (HV_USER(), 'PUBLIC'))
   OR EXISTS (SELECT 1 FROM "SYS.SYSTEM_PRIVS" s WHERE s.grantee IN (HV_USER(), 'PUBLIC')
