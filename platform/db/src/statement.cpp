@@ -124,6 +124,11 @@ int Statement::bindCount() const {
   return s_->stmt ? static_cast<int>(s_->tr.binds.size()) : 0;
 }
 
+std::string Statement::bindName(int position) const {
+  if (position < 1 || position > bindCount()) return {};
+  return s_->tr.binds[static_cast<std::size_t>(position - 1)];
+}
+
 namespace {
 
 // An empty text is NULL in the dialect.
