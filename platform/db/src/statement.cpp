@@ -137,12 +137,22 @@ Value bound(const Value& v) {
   return v;
 }
 
+// A statement still on its rows takes no new values: it is reset first
+// (the storage would refuse the bind and keep the old value).
+void rewind(detail::StatementState& s) {
+  if (!s.executed && !s.pendingRow) return;
+  sqlite3_reset(s.stmt);
+  s.executed = s.pendingRow = s.onRow = false;
+  s.done = true;
+}
+
 }  // namespace
 
 Status Statement::bind(int position, const Value& value) {
   if (!s_->stmt) return fail(err::kNotPrepared);
   if (!s_->conn->isOpen()) return fail(err::kNotLoggedOn);
   if (position < 1 || position > bindCount()) return fail(err::kBindUnknown);
+  rewind(*s_);
   detail::bindValue(s_->stmt, position, bound(value));
   return {};
 }
@@ -158,6 +168,7 @@ Status Statement::bind(std::string_view name, const Value& value) {
   else
     wanted = detail::asciiUpper(wanted);
   bool found = false;
+  rewind(*s_);
   for (int i = 1; i <= bindCount(); ++i) {
     if (s_->tr.binds[static_cast<std::size_t>(i - 1)] == wanted) {
       detail::bindValue(s_->stmt, i, bound(value));
