@@ -152,7 +152,10 @@ Status Cursor::writeRow(int row) {
     if (offset + d.layout.size > d.buffer.data.size())
       return fail(err::kBadConversion, "define buffer of column " + std::to_string(c + 1) +
                                            " holds fewer rows than fetched");
-    const Value v = stmt_.value(static_cast<int>(c) + 1);
+    const int t = d.buffer.type;
+    const bool numeric = t == type::kNumber || t == type::kVarNum || t == type::kInteger;
+    const Value v = numeric ? stmt_.storedValue(static_cast<int>(c) + 1)
+                            : stmt_.value(static_cast<int>(c) + 1);
     WriteOutcome o =
         writeExternal(v, columnTypes_[c], d.buffer.type, d.buffer.data.subspan(offset, d.layout.size));
     if (!o.error.ok()) return o.error;

@@ -316,6 +316,12 @@ Value Statement::value(int position) const {
   return convertTo(v, s_->defines[static_cast<std::size_t>(position - 1)]);
 }
 
+Value Statement::storedValue(int position) const {
+  if (!s_->stmt || !s_->onRow || !s_->conn->isOpen() || position < 1 || position > columnCount())
+    return Null{};
+  return detail::columnValue(s_->stmt, position - 1);
+}
+
 long long Statement::rowCount() const { return s_->rows; }
 
 }  // namespace db

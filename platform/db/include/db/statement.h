@@ -55,6 +55,9 @@ class Statement {
   int columnCount() const;
   ColumnInfo column(int position) const;
   Value value(int position) const;  // of the current row
+  // The same as stored, before NUMBER texts are put in canonical form (for
+  // callers that read it as a number anyway).
+  Value storedValue(int position) const;
   long long rowCount() const;       // rows changed, or fetched so far
 
  private:
