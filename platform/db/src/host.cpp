@@ -7,10 +7,8 @@
 namespace db {
 
 Host::Host() = default;
-Host::~Host() {
-  cursors_.clear();
-  if (session_ && ownsSession_) session_->logoff();
-}
+// Without logoff() a session the host made ends rolled back, like any session.
+Host::~Host() { cursors_.clear(); }
 
 int Host::done(Status st) {
   last_ = std::move(st);

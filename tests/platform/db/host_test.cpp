@@ -317,3 +317,28 @@ TEST_F(HostTest, VersionText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HostTest, LogoffCommitsAndADroppedHostRollsBack) {
+  auto insertOne = [](db::Host& h) {
+    int c = 0;
+    ASSERT_EQ(h.open(c), 0);
+    ASSERT_EQ(h.parse(c, "INSERT INTO T (N) VALUES (7)"), 0) << h.lastMessage();
+    ASSERT_EQ(h.execute(c), 0) << h.lastMessage();
+  };
+  {
+    db::Host dropped;
+    ASSERT_EQ(dropped.logon("/"), 0);
+    insertOne(dropped);
+  }
+  EXPECT_EQ(rowsOf(*host_.session(), "SELECT COUNT(*) FROM T"), dbtest::Rows{{"0"}});
+  db::Host ended;
+  ASSERT_EQ(ended.logon("/"), 0);
+  insertOne(ended);
+  ASSERT_EQ(ended.logoff(), 0);
+  EXPECT_EQ(rowsOf(*host_.session(), "SELECT COUNT(*) FROM T"), dbtest::Rows{{"1"}});
+  EXPECT_EQ(ended.logoff(), err::kNotLoggedOn);
+}
+
+}  // namespace

@@ -23,6 +23,9 @@ class Session;
 // room is `size` bytes), the indicator, length and code at their pointers +
 // i × their skips, in bytes. A skip of 0 means the places are packed arrays
 // (the value's skip is then `size`). `size` 0 takes the whole buffer for one row.
+// A fetch never writes a value past the buffer's span: more rows than it
+// holds is err::kBadConversion. The indicator, length and code places must
+// hold as many rows as the value buffer.
 struct RowLayout {
   std::size_t size = 0;
   std::size_t valueSkip = 0;

@@ -31,7 +31,9 @@ class Host {
   int logon(std::string_view connect, int mode = 0);
   // Works over a session that is already logged on (shared with its owner).
   int attach(std::shared_ptr<Session> session);
-  // Closes the cursors and ends the session (committing, when the host made it).
+  // Closes the cursors and ends the session, committing, when the host made
+  // it (a host destroyed without logoff() leaves it rolled back); a session
+  // given to attach() stays with its owner.
   int logoff();
   bool connected() const;
   Session* session() { return session_.get(); }
