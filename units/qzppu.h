@@ -183,6 +183,9 @@ class qzppu {
   std::array<std::uint32_t, 2> storedWords{kQzppuStoredWordDefault, kQzppuStoredWordDefault};
   // Set while an execution uses the unit: destroy refuses then.
   int runs = 0;
+  // Read from a stored form of an older language version: 1 (before the
+  // form's version 9) or 2 (version 9); 0 for current text.
+  std::uint8_t olderLanguage = 0;
 
   bool is(std::uint16_t f) const { return (flags & f) != 0; }
   void setFlag(std::uint16_t f, bool on) {
