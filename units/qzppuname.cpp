@@ -65,8 +65,8 @@ const std::optional<std::string>& sessionString(common::Env& env, qzpcx& cx, uns
 
 // The generated-name pattern with the id in place of its number directive.
 std::string formatId(std::string_view pattern, unsigned id) {
-  char digits[8];
-  std::snprintf(digits, sizeof digits, "%03u", id % 1000u);
+  char digits[12];
+  std::snprintf(digits, sizeof digits, "%03u", id);
   std::string out(pattern);
   std::size_t at = out.find("%03u");
   if (at == std::string::npos) return out + digits;
