@@ -62,9 +62,9 @@ common::MsgCode qzpuiget(common::Env&, const qzpui& r, qzpuiattrs& a) {
   return 0;
 }
 
-common::MsgCode qzpuidestroy(common::Env& env, std::unique_ptr<qzpui>& record) {
+common::MsgCode qzpuidestroy(common::Env&, std::unique_ptr<qzpui>& record) {
   record.reset();
-  return env.errors().last();
+  return 0;
 }
 
 }  // namespace qz
