@@ -291,19 +291,21 @@ int qzppusset(common::Env& env, qzpcx& cx, qzppu& u, const qzppuattrs& a, int mo
     std::optional<std::string> written = qzpspname(env, *text);
     // A name too long to be a unit name is refused, not cut.
     if (!written && env.errors().count() > before) return kQzppuFailed;
-    if (written) {
-      newName = *written;
-    } else if (newName.empty()) {
-      u.setFlag(kQzppuNameStale, true);
-      if (auto n = qzppugname(env, cx, u)) newName = *n;
-    }
+    if (written) newName = *written;
+  }
+  if (newName.empty()) {
+    // The current name: for a unit that has none yet, a generated one.
+    u.setFlag(kQzppuNameStale, true);
+    if (auto n = qzppugname(env, cx, u)) newName = *n;
   }
   if (newName.empty()) {
     env.errors().push(kQzppuNoName);
     return kQzppuFailed;
   }
   const bool nameChanged = newName != oldName;
-  if (&u == &h && text) {
+  // Clashes are settled for base units; an edit copy meets them when it is
+  // applied.
+  if (&u == &h && !u.parent && text) {
     int found = 0;
     std::vector<qzppu*> clashing;
     if (qzppugclashes(env, cx, u, newName, newKind, h.ns, found, &clashing)) return kQzppuFailed;
