@@ -367,3 +367,59 @@ TEST_F(StoredFormTest, BuiltinPackageNameIsRenamed) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace qz;
+
+// Fails the first `failures` reads of the unit.
+struct FlakyEditor {
+  int failures = 0;
+  static common::MsgCode hear(common::Env& env, void* data, std::uint32_t, void*, void*) {
+    auto* e = static_cast<FlakyEditor*>(data);
+    if (e->failures == 0) return 0;
+    --e->failures;
+    env.errors().push(common::msgcode("qzppu", 4));
+    return common::msgcode("qzppu", 4);
+  }
+};
+
+TEST_F(StoredFormTest, SaveEncodingRetriesWithLessAndAsksFirst) {
+  qzppu* u = make("PROCEDURE p IS BEGIN NULL; END;");
+  u->image = {1, 2};
+  u->setFlag(kQzppuCompiled | kQzppuImageA, true);
+  FlakyEditor editor;
+  u->observers.add(kQzppuEvRead, FlakyEditor::hear, &editor);
+  std::vector<common::MsgCode> asked;
+  int answer = 1;
+  cx->confirmHook = [&](common::Env&, qzpcx&, common::MsgCode code, std::span<const std::string_view>,
+                        int& a) {
+    asked.push_back(code);
+    a = answer;
+    return common::MsgCode{0};
+  };
+  editor.failures = 1;
+  auto bytes = qzpepsencode(env, *u, {0x80000011, 0, 0}, false);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(asked, std::vector<common::MsgCode>{common::msgcode("qzpep", 2)});
+  EXPECT_EQ(env.errors().count(), 0);
+  // Refused by the user: the unit is not stored.
+  asked.clear();
+  answer = 0;
+  editor.failures = 1;
+  EXPECT_FALSE(qzpepsencode(env, *u, {0x80000011, 0, 0}, false));
+  EXPECT_EQ(top(), kQzpepNotStored);
+  // Without questions both retries run; when all fail the unit is not stored.
+  env.errors().clear();
+  asked.clear();
+  editor.failures = 2;
+  EXPECT_TRUE(qzpepsencode(env, *u, {0x80000011, 0, 0}, true));
+  EXPECT_TRUE(asked.empty());
+  editor.failures = 3;
+  EXPECT_FALSE(qzpepsencode(env, *u, {0x80000011, 0, 0}, true));
+  EXPECT_EQ(top(), kQzpepNotStored);
+  EXPECT_EQ(env.errors().entry(-1)->args.at(0), "P");
+  u->observers.remove(&editor);
+}
+
+}  // namespace
