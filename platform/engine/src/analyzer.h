@@ -132,7 +132,7 @@ class Analyzer {
   void statement(const Node* s);
   void handlers(const Node* list);
   void sql(const Node* s);
-  void gotoCheck(const Node* stmts);
+  void gotoCheck(const Node* stmts, const Node* handlers);
   bool canEnd(const Node* list) const;
 
   // ---- folding (fold.cpp)

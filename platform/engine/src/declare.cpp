@@ -143,11 +143,18 @@ const Type* Analyzer::resolveType(const Node* typeRef, bool formal) {
         }
       }
     } else {
-      ExprInfo p = nameRef(prefix, false);
-      if (p.cat == ExprInfo::Cat::Error && p.sym == nullptr && !p.type) {
-        // Not a Halvec name: a database column.
-        reporter_.stopped();
+      // tab.col%TYPE when the head is no Halvec name.
+      const Node* head = prefix;
+      while (head->kind == NodeKind::Dot) head = head->first;
+      if (prefix->kind == NodeKind::Dot && head->kind == NodeKind::Ident && !lookupAll(head->text, head->pos)) {
+        t = rowType(prefix, true);
+        if (!t) {
+          report(300, prefix, namePath(prefix));
+          return any;
+        }
+        return t;
       }
+      ExprInfo p = nameRef(prefix, false);
       if (p.isValue() && p.type) {
         t = p.type;
         if (t->notNull && t->isScalar()) t = unit_.types.constrain(t->base, constraintOf(t));
@@ -540,11 +547,9 @@ void Analyzer::subprogramBody(Symbol* sym, const Node* sp) {
 
 void Analyzer::body(const Node* decls, const Node* stmts, const Node* hl) {
   declList(decls);
-  if (stmts) {
-    stmtList(stmts);
-    gotoCheck(stmts);
-  }
+  if (stmts) stmtList(stmts);
   if (hl && !hl->isEmpty()) handlers(hl);
+  gotoCheck(stmts, hl);
 }
 
 // ---- pragmas ------------------------------------------------------------------
@@ -664,12 +669,10 @@ void Analyzer::packageBody(const Node* pkg) {
   declList(pkg->child(0));
   if (unit_.spec) checkMissingBodies(*unit_.spec->visible, pkg->pos);
   const Node* stmts = pkg->child(1);
-  if (stmts && stmts->first) {
-    stmtList(stmts);
-    gotoCheck(stmts);
-  }
+  if (stmts && stmts->first) stmtList(stmts);
   const Node* hl = pkg->child(2);
   if (hl && !hl->isEmpty()) handlers(hl);
+  gotoCheck(stmts, hl);
   bodies_.pop_back();
   scope_ = nullptr;
 }
@@ -705,6 +708,7 @@ void Analyzer::objectTypeSpec(const Node* ot) {
       const Type* ft = resolveType(m->child(0), false);
       if (t->field(m->text)) report(301, m, std::string(m->text));
       t->fields.push_back(Field{m->text, ft, false});
+      declare(SymbolKind::Variable, m->text, m, ft);  // read as SELF.attribute in member methods
     } else if (m->kind == NodeKind::Subprogram) {
       Symbol* ms = subprogramHeading(m, true);
       if (m->has(kFlagMap) || m->has(kFlagOrder)) {

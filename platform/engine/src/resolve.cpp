@@ -50,6 +50,9 @@ const CheckedUnit* Analyzer::otherUnit(std::string_view owner, std::string_view 
 
 const Symbol* Analyzer::lookupAll(std::string_view name, SourcePos) {
   if (const Symbol* s = lookup(name)) return s;
+  if (unit_.unitSymbol && name == unit_.unitSymbol->name && unit_.unitSymbol->kind == SymbolKind::ObjectType) {
+    return unit_.unitSymbol;
+  }
   if (const CheckedUnit* u = otherUnit({}, name); u && u->unitSymbol && u != standard_.get()) {
     return u->unitSymbol;
   }

@@ -234,7 +234,7 @@ void Analyzer::statement(const Node* s) {
             r.type = row;
             assignable(r, unit_.typeOf(ts[0]), ts[0]);
           } else if (ts.size() != row->fields.size()) {
-            report(501, targets);
+            report(501, ts.empty() ? targets : ts.front());
           } else {
             for (std::size_t i = 0; i < ts.size(); ++i) {
               ExprInfo r;
@@ -325,7 +325,7 @@ void Analyzer::sql(const Node* s) {
 
 // GOTO may jump within its statement list or out to an enclosing one of the
 // same body, never into IF, LOOP or block, nor from a handler into its block.
-void Analyzer::gotoCheck(const Node* stmts) {
+void Analyzer::gotoCheck(const Node* stmts, const Node* hl) {
   std::vector<std::string_view> visible;
   struct Walker {
     Analyzer& a;
@@ -370,6 +370,10 @@ void Analyzer::gotoCheck(const Node* stmts) {
     }
   } w{*this, visible};
   w.list(stmts);
+  // A body's handlers cannot jump back into the body.
+  for (const Node* h = hl && !hl->isEmpty() ? hl->first : nullptr; h; h = h->next) {
+    if (h->kind == NodeKind::Handler) w.list(h->child(1));
+  }
 }
 
 bool Analyzer::canEnd(const Node* list) const {
