@@ -78,6 +78,7 @@ CompileResult compileUnit(std::string_view leading, std::string_view text, std::
   const Node* root = tree->root;
   const bool java = root && root->child(1) && root->child(1)->kind == NodeKind::JavaUnit;
   if (!java) {
+    unit->facts.attach(&tree->arena);
     sema::Analyzer analyzer(*unit, options, resolver, reporter, result.conversions);
     analyzer.run(root);
     result.dependencies = analyzer.dependencies();

@@ -61,7 +61,7 @@ Symbol* Analyzer::declare(SymbolKind kind, std::string_view name, const Node* de
       Symbol* tail = old;
       while (tail->nextOverload) tail = tail->nextOverload;
       tail->nextOverload = s;
-      scope_->symbols.push_back(s);  // the scope's index keeps the head
+      scope_->add(s, false);  // the head stays the name's entry
       return s;
     }
     if (decl) report(301, decl, std::string(name));
@@ -131,7 +131,7 @@ const Type* Analyzer::resolveType(const Node* typeRef, bool formal) {
     if (nm->text == "ROWTYPE") {
       const Symbol* s = prefix->kind == NodeKind::Ident ? lookupAll(prefix->text, prefix->pos) : nullptr;
       if (s && s->kind == SymbolKind::Cursor) {
-        unit_.refs[prefix] = s;
+        unit_.facts.at(prefix).symbol = s;
         t = s->type;
       } else if (s && s->kind == SymbolKind::Type && s->type->kind == TypeKind::Record) {
         t = s->type;
@@ -260,7 +260,7 @@ void Analyzer::declList(const Node* list) {
 }
 
 void Analyzer::checkMissingBodies(const Scope& scope, SourcePos where) {
-  for (const Symbol* s : scope.symbols) {
+  for (const Symbol* s : scope.symbols()) {
     if ((s->isSubprogram() || s->kind == SymbolKind::Cursor) && s->has(kSymForward) && !s->has(kSymHasBody) &&
         !specBodies_.contains(s)) {
       if (scope.kind == ScopeKind::PackageSpec && s->unit == &unit_) continue;  // the body supplies it later
@@ -565,7 +565,7 @@ void Analyzer::pragma(const Node* p, const Node* /*declList*/) {
         report(701, a0 ? a0 : p, a0 ? namePath(a0) + " is no exception of this declarative part" : std::string());
         break;
       }
-      unit_.refs[a0] = e;
+      unit_.facts.at(a0).symbol = e;
       ExprInfo n = a1 ? value(a1) : ExprInfo{};
       std::int64_t v = 0;
       if (n.value.kind == Value::Kind::Number && n.value.number.isInteger() && n.value.number.toInt64().ok()) {
@@ -759,7 +759,7 @@ void Analyzer::typeBody(const Node* tb) {
     }
     if (!d->has(kFlagSpec)) subprogramBody(s, d);
   }
-  for (const Symbol* m : type->members->symbols) {
+  for (const Symbol* m : type->members->symbols()) {
     if (m->isSubprogram() && !specBodies_.contains(m) && !m->has(kSymInterface)) {
       report(304, tb, std::string(m->name));
     }

@@ -55,7 +55,7 @@ void Analyzer::target(const Node* e, bool forOut) {
   writing_ = true;
   ExprInfo t = nameRef(e, false);
   writing_ = false;
-  unit_.exprTypes[e] = t.type;
+  unit_.facts.at(e).type = t.type;
   switch (t.cat) {
     case ExprInfo::Cat::Variable:
       if (t.sym && t.sym->has(kSymPackageLevel)) touch(kWnps, e->pos);
@@ -258,7 +258,7 @@ ExprInfo Analyzer::expr(const Node* e) {
   }
   if (!r.type) r.type = baseType(TypeKind::Any);
   if (r.isValue()) {
-    unit_.exprTypes[e] = r.type;
+    unit_.facts.at(e).type = r.type;
     if (r.value.known() && e->kind != NodeKind::NumberLit && e->kind != NodeKind::StringLit) unit_.folded[e] = r.value;
   }
   return r;

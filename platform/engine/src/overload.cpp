@@ -1,5 +1,6 @@
 // Calls: matching actual to formal parameters (positional, named, defaults),
 // choosing among overloads, and parameter modes.
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -10,17 +11,54 @@ namespace engine::sema {
 namespace {
 
 struct Actual {
-  const Node* node;        // the argument as written
-  const Node* valueNode;   // its value (inside a NamedArg)
-  std::string_view name;   // named notation
-  ExprInfo info;
+  const Node* valueNode = nullptr;  // the value (inside a NamedArg)
+  std::string_view name;            // named notation
+  ExprInfo::Cat cat = ExprInfo::Cat::Value;
+  const Type* type = nullptr;
+  const Symbol* sym = nullptr;
 };
+
+// A short list kept in place; long ones go to the heap.
+template <class T, std::size_t N>
+class Small {
+ public:
+  explicit Small(std::size_t n = 0) { resize(n); }
+  void resize(std::size_t n) {
+    if (n > N) {
+      if (n_ <= N) heap_.assign(inPlace_.begin(), inPlace_.begin() + static_cast<std::ptrdiff_t>(n_));
+      heap_.resize(n);
+    } else if (n_ > N) {
+      for (std::size_t i = 0; i < n; ++i) inPlace_[i] = heap_[i];
+    }
+    n_ = n;
+  }
+  void assign(std::size_t n, const T& v) {
+    resize(n);
+    for (std::size_t i = 0; i < n; ++i) (*this)[i] = v;
+  }
+  T& operator[](std::size_t i) { return n_ > N ? heap_[i] : inPlace_[i]; }
+  const T& operator[](std::size_t i) const { return n_ > N ? heap_[i] : inPlace_[i]; }
+  std::size_t size() const { return n_; }
+  void copyFrom(const Small& o) {
+    resize(o.n_);
+    for (std::size_t i = 0; i < n_; ++i) (*this)[i] = o[i];
+  }
+
+ private:
+  std::array<T, N> inPlace_{};
+  std::vector<T> heap_;
+  std::size_t n_ = 0;
+};
+
+using Actuals = Small<Actual, 8>;
+using Slots = Small<int, 8>;
 
 // Cost of a candidate for the actuals, or -1 when it does not apply. `slot`
 // receives, for each actual, the formal it binds to.
-int match(const Symbol* s, const std::vector<Actual>& actuals, std::vector<int>& slot) {
+int match(const Symbol* s, const Actuals& actuals, Slots& slot) {
   const std::size_t n = s->params.size();
-  std::vector<bool> bound(n, false);
+  Small<char, 16> bound;
+  bound.assign(n, false);
   slot.assign(actuals.size(), -1);
   std::size_t pos = 0;
   for (std::size_t i = 0; i < actuals.size(); ++i) {
@@ -44,9 +82,9 @@ int match(const Symbol* s, const std::vector<Actual>& actuals, std::vector<int>&
   int cost = 0;
   for (std::size_t i = 0; i < actuals.size(); ++i) {
     const ParamInfo& p = s->params[static_cast<std::size_t>(slot[i])];
-    int c = conversionCost(actuals[i].info.type, p.type);
+    int c = conversionCost(actuals[i].type, p.type);
     if (c < 0) return -1;
-    if (p.mode != ParamMode::In && conversionCost(p.type, actuals[i].info.type) < 0) return -1;
+    if (p.mode != ParamMode::In && conversionCost(p.type, actuals[i].type) < 0) return -1;
     cost += c;
   }
   return cost;
@@ -55,11 +93,12 @@ int match(const Symbol* s, const std::vector<Actual>& actuals, std::vector<int>&
 }  // namespace
 
 ExprInfo Analyzer::call(const Symbol* head, const Node* at, std::span<const Node* const> args, bool asStatement) {
-  std::vector<Actual> actuals;
-  actuals.reserve(args.size());
+  Actuals actuals(args.size());
   bool named = false;
-  for (const Node* a : args) {
-    Actual x{a, a, {}, {}};
+  for (std::size_t ai = 0; ai < args.size(); ++ai) {
+    const Node* a = args[ai];
+    Actual& x = actuals[ai];
+    x.valueNode = a;
     if (a->kind == NodeKind::NamedArg) {
       x.name = a->text;
       x.valueNode = a->first;
@@ -68,13 +107,15 @@ ExprInfo Analyzer::call(const Symbol* head, const Node* at, std::span<const Node
       report(402, a, "positional argument after a named one");
     }
     // OUT targets are looked at as names, not read.
-    x.info = nameRef(x.valueNode, false);
-    if (!x.info.isValue() && x.info.cat != ExprInfo::Cat::Error) {
+    ExprInfo info = nameRef(x.valueNode, false);
+    if (!info.isValue() && info.cat != ExprInfo::Cat::Error) {
       report(400, x.valueNode, namePath(x.valueNode) + " is not a value");
-      x.info.cat = ExprInfo::Cat::Error;
-      x.info.type = baseType(TypeKind::Any);
+      info.cat = ExprInfo::Cat::Error;
+      info.type = baseType(TypeKind::Any);
     }
-    actuals.push_back(std::move(x));
+    x.cat = info.cat;
+    x.type = info.type;
+    x.sym = info.sym;
   }
 
   ExprInfo result;
@@ -84,40 +125,46 @@ ExprInfo Analyzer::call(const Symbol* head, const Node* at, std::span<const Node
   // Variadic built-ins (GREATEST, LEAST, DECODE): any number of arguments of
   // the first one's family.
   if (head->has(kSymVariadic)) {
-    if (actuals.empty()) report(402, at, std::string(head->name));
+    if (actuals.size() == 0) report(402, at, std::string(head->name));
     const Type* t = nullptr;
-    for (const Actual& a : actuals) {
-      if (!t && family(a.info.type) != Family::Null) t = a.info.type;
+    for (std::size_t i = 0; i < actuals.size(); ++i) {
+      if (!t && family(actuals[i].type) != Family::Null) t = actuals[i].type;
     }
     result.type = head->name == "DECODE" ? head->type : (t ? t->base : baseType(TypeKind::Null));
     if (head->has(kSymSqlOnly) && sqlDepth_ == 0) report(416, at, std::string(head->name));
-    unit_.refs[at] = head;
+    unit_.facts.at(at).symbol = head;
     if (asStatement) report(308, at, std::string(head->name));
     return result;
   }
 
   // Candidates: the overloads of the scope that declares the name; in a
   // package body also those of its specification.
-  std::vector<const Symbol*> candidates;
-  for (const Symbol* s = head; s; s = s->nextOverload) candidates.push_back(s);
+  Small<const Symbol*, 8> candidates;
+  std::size_t nc = 0;
+  auto add = [&](const Symbol* s) {
+    candidates.resize(nc + 1);
+    candidates[nc++] = s;
+  };
+  for (const Symbol* s = head; s; s = s->nextOverload) add(s);
   if (head->unit == &unit_ && unit_.spec && unit_.spec->visible && head->kind != SymbolKind::Cursor) {
     for (const Symbol* s = unit_.spec->visible->find(head->name); s && s != head; s = s->nextOverload) {
-      if (s->isSubprogram()) candidates.push_back(s);
+      if (s->isSubprogram()) add(s);
     }
   }
 
   const Symbol* best = nullptr;
   int bestCost = std::numeric_limits<int>::max();
   int ties = 0;
-  std::vector<int> slots;
-  std::vector<int> bestSlots;
-  for (const Symbol* s : candidates) {
+  Slots slots;
+  Slots bestSlots;
+  for (std::size_t ci = 0; ci < nc; ++ci) {
+    const Symbol* s = candidates[ci];
     int c = match(s, actuals, slots);
     if (c < 0) continue;
     if (c < bestCost) {
       best = s;
       bestCost = c;
-      bestSlots = slots;
+      bestSlots.copyFrom(slots);
       ties = 1;
     } else if (c == bestCost) {
       ++ties;
@@ -125,13 +172,13 @@ ExprInfo Analyzer::call(const Symbol* head, const Node* at, std::span<const Node
   }
 
   if (!best) {
-    if (candidates.size() == 1) {
+    if (nc == 1) {
       // One candidate: say what is wrong with it.
-      const Symbol* s = candidates.front();
-      std::vector<int> dummy;
+      const Symbol* s = candidates[0];
       std::size_t pos = 0;
       bool specific = false;
-      for (const Actual& a : actuals) {
+      for (std::size_t ai = 0; ai < actuals.size(); ++ai) {
+        const Actual& a = actuals[ai];
         std::size_t k = s->params.size();
         if (a.name.empty()) {
           k = pos++;
@@ -141,8 +188,8 @@ ExprInfo Analyzer::call(const Symbol* head, const Node* at, std::span<const Node
           }
         }
         if (k >= s->params.size()) break;
-        if (conversionCost(a.info.type, s->params[k].type) < 0) {
-          report(401, a.valueNode, a.info.type->describe() + " to " + s->params[k].type->describe());
+        if (conversionCost(a.type, s->params[k].type) < 0) {
+          report(401, a.valueNode, a.type->describe() + " to " + s->params[k].type->describe());
           specific = true;
         }
       }
@@ -156,12 +203,12 @@ ExprInfo Analyzer::call(const Symbol* head, const Node* at, std::span<const Node
   }
   if (ties > 1) report(602, at, std::string(head->name));
 
-  unit_.refs[at] = best;
+  unit_.facts.at(at).symbol = best;
   // Parameter modes: OUT and IN OUT need variables.
   for (std::size_t i = 0; i < actuals.size(); ++i) {
     const ParamInfo& p = best->params[static_cast<std::size_t>(bestSlots[i])];
     if (p.mode == ParamMode::In) continue;
-    const ExprInfo& a = actuals[i].info;
+    const Actual& a = actuals[i];
     if (a.cat == ExprInfo::Cat::Error) continue;
     if (a.cat != ExprInfo::Cat::Variable) {
       report(603, actuals[i].valueNode, namePath(actuals[i].valueNode));

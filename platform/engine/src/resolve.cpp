@@ -1,5 +1,7 @@
 // Name resolution: scopes inner to outer, other units through the resolver,
 // then STANDARD; selectors, subscripts, calls, attributes.
+#include <array>
+#include <span>
 #include <vector>
 
 #include "analyzer.h"
@@ -33,6 +35,10 @@ const CheckedUnit* Analyzer::otherUnit(std::string_view owner, std::string_view 
   if (owner.empty() && name == "STANDARD") return standard_.get();
   if (!resolver_ || name.empty()) return nullptr;
   if (owner.empty() && name == unit_.name && !(unit_.kind & (kUnitPackageBody | kUnitTypeBody))) return nullptr;
+  if (owner.empty()) {
+    auto hit = plainUnitCache_.find(name);
+    if (hit != plainUnitCache_.end()) return hit->second;
+  }
   std::string key(owner);
   key += '.';
   key += name;
@@ -41,6 +47,7 @@ const CheckedUnit* Analyzer::otherUnit(std::string_view owner, std::string_view 
   std::shared_ptr<const CheckedUnit> u = resolver_->findUnit(owner, name);
   const CheckedUnit* raw = u.get();
   unitCache_.emplace(key, raw);
+  if (owner.empty()) plainUnitCache_.emplace(name, raw);
   if (u) {
     unit_.used.push_back(std::move(u));
     depOrder_.emplace_back(std::string(owner), std::string(name));
@@ -84,7 +91,7 @@ ExprInfo Analyzer::fromSymbol(const Symbol* s, const Node* at, bool asCallee) {
   ExprInfo e;
   e.sym = s;
   e.type = s->type;
-  unit_.refs[at] = s;
+  unit_.facts.at(at).symbol = s;
   switch (s->kind) {
     case SymbolKind::Variable:
     case SymbolKind::LoopRecord:
@@ -258,7 +265,7 @@ ExprInfo Analyzer::select(const ExprInfo& pre, const Node* dot) {
     }
     if (t->kind == TypeKind::Object && t->decl && t->decl->members) {
       if (const Symbol* m = t->decl->members->find(sel); m && m->isSubprogram()) {
-        unit_.refs[dot] = m;
+        unit_.facts.at(dot).symbol = m;
         e.cat = ExprInfo::Cat::Subprogram;
         e.sym = m;
         e.type = m->type;
@@ -326,9 +333,23 @@ ExprInfo Analyzer::collectionMethod(const ExprInfo& m, const Node* at, std::span
 
 ExprInfo Analyzer::callOrIndex(const Node* c, bool asStatement) {
   const Node* callee = c->first;
-  std::vector<const Node*> args;
-  for (const Node* a = callee ? callee->next : nullptr; a; a = a->next) args.push_back(a);
   ExprInfo f = nameRef(callee, true);
+  // The arguments: a small array, a vector for long lists.
+  std::array<const Node*, 8> small{};
+  std::vector<const Node*> many;
+  std::size_t count = 0;
+  for (const Node* a = callee ? callee->next : nullptr; a; a = a->next) ++count;
+  std::span<const Node* const> args;
+  {
+    const Node** out = small.data();
+    if (count > small.size()) {
+      many.resize(count);
+      out = many.data();
+    }
+    std::size_t i = 0;
+    for (const Node* a = callee ? callee->next : nullptr; a; a = a->next) out[i++] = a;
+    args = std::span<const Node* const>(out, count);
+  }
   switch (f.cat) {
     case ExprInfo::Cat::Error:
       for (const Node* a : args) value(a->kind == NodeKind::NamedArg ? a->first : a);

@@ -91,7 +91,7 @@ std::uint64_t specSignature(const CheckedUnit& unit) {
       if (unit.unitSymbol && unit.unitSymbol->type) typeText(text, unit.unitSymbol->type);
       text += '\n';
       if (unit.visible) {
-        for (const Symbol* s : unit.visible->symbols) symbolText(text, s);
+        for (const Symbol* s : unit.visible->symbols()) symbolText(text, s);
       }
       break;
     case kUnitFunctionSpec:

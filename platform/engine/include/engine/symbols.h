@@ -84,6 +84,7 @@ struct Symbol {
   std::uint8_t restrictRefs = 0;     // asserted purity
   Value value;                       // constants with a folded initial value
   const Node* body = nullptr;        // the body of a forward or specified subprogram
+  Symbol* nextInScope = nullptr;     // declaration order within its scope
 
   bool has(std::uint32_t f) const { return (flags & f) != 0; }
   bool isSubprogram() const { return kind == SymbolKind::Procedure || kind == SymbolKind::Function; }
@@ -96,15 +97,69 @@ struct Scope {
   const Scope* parent = nullptr;
   Symbol* owner = nullptr;  // the subprogram, package or object type of the scope
   std::string_view label;   // label of a block or loop
-  std::vector<Symbol*> symbols;
+
+  // The declarations in order (overloads included).
+  class Iterator {
+   public:
+    explicit Iterator(Symbol* s) : s_(s) {}
+    Symbol* operator*() const { return s_; }
+    Iterator& operator++() {
+      s_ = s_->nextInScope;
+      return *this;
+    }
+    bool operator!=(const Iterator& o) const { return s_ != o.s_; }
+
+   private:
+    Symbol* s_;
+  };
+  struct Range {
+    Symbol* first;
+    Iterator begin() const { return Iterator(first); }
+    Iterator end() const { return Iterator(nullptr); }
+  };
+  Range symbols() const { return Range{first_}; }
+  std::size_t size() const { return count_; }
 
   // First declaration of the name in this scope only (the head of its
   // overloads), or nullptr.
   Symbol* find(std::string_view name) const;
-  void add(Symbol* s);
+  // Declares s; `indexed` false for a further overload of a name already there.
+  void add(Symbol* s, bool indexed = true);
 
  private:
-  std::unordered_map<std::string_view, Symbol*> index_;  // built once the scope grows
+  struct NameHash {
+    std::size_t operator()(std::string_view s) const noexcept {
+      std::uint64_t h = 0xcbf29ce484222325ULL ^ s.size();
+      for (unsigned char c : s) h = (h ^ c) * 0x100000001b3ULL;
+      return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+  };
+  Symbol* first_ = nullptr;
+  Symbol* last_ = nullptr;
+  std::size_t count_ = 0;
+  std::unordered_map<std::string_view, Symbol*, NameHash> index_;  // built once the scope grows
+};
+
+// What analysis found out about one node: the type of an expression, the
+// declaration a name refers to.
+struct NodeFacts {
+  const Type* type = nullptr;
+  const Symbol* symbol = nullptr;
+};
+
+// Node -> facts. Facts of the tree's nodes sit in arrays parallel to the
+// arena's blocks (a node's slot is its block offset / 64, unique because a
+// node is 64 bytes long), so recording a fact is an index, not a hash.
+class NodeTable {
+ public:
+  void attach(const Arena* arena) { arena_ = arena; }
+  NodeFacts& at(const Node* n);
+  const NodeFacts* find(const Node* n) const;
+
+ private:
+  const Arena* arena_ = nullptr;
+  std::vector<std::unique_ptr<NodeFacts[]>> blocks_;
+  std::unordered_map<const Node*, NodeFacts> others_;  // nodes of other trees
 };
 
 // The checked form of one unit: its tree, declarations, types, and what
@@ -122,8 +177,7 @@ struct CheckedUnit {
   TypeTable types;
   std::deque<Symbol> symbols;
   std::deque<Scope> scopes;
-  std::unordered_map<const Node*, const Type*> exprTypes;
-  std::unordered_map<const Node*, const Symbol*> refs;
+  NodeTable facts;
   std::unordered_map<const Node*, Value> folded;
   std::vector<const Node*> binds;  // SQL refs that are Halvec values (placeholders)
 
