@@ -54,6 +54,8 @@ class Reporter {
   void report(int number, SourcePos pos, std::string detail = {});
   void pass(const Diagnostic& d);  // a message found by the parser
   bool stopped() const { return stopped_; }
+  // Analysis ends here (message 900 with the reason).
+  void fatal(SourcePos pos, std::string_view why);
 
  private:
   std::vector<Diagnostic>& out_;
@@ -159,6 +161,28 @@ class Analyzer {
   std::unordered_map<const Symbol*, const Node*> specBodies_;  // spec subprograms given bodies here
   std::uint8_t defaultRestrict_ = 0;
   bool writing_ = false;       // resolving an assignment target
+  // Nesting of expressions and statements being checked; deeper trees end
+  // analysis (900) before the stack runs out.
+  static constexpr int kMaxDepth = 400;
+  int depth_ = 0;
+  struct Deeper {
+    Analyzer& a;
+    bool ok;
+    Deeper(Analyzer& an, const Node* n) : a(an), ok(++an.depth_ <= kMaxDepth) {
+      if (!ok && !a.reporter_.stopped()) a.reporter_.fatal(n->pos, "nesting too deep");
+    }
+    ~Deeper() { --a.depth_; }
+  };
+  int role_ = 22;              // version-1 report code for a name not found here (17-24)
+  struct Role {                // sets role_ for one resolution
+    Analyzer& a;
+    int saved;
+    Role(Analyzer& an, int code) : a(an), saved(an.role_) { a.role_ = code; }
+    ~Role() { a.role_ = saved; }
+  };
+  void convert(int code, SourcePos pos, std::string_view text);
+  SourcePos endOf(const Node* n) const;
+  void unresolved(const Node* n, int number, int code);
   bool quiet_ = false;         // resolving an SQL name that may be a column: no messages
   bool quietFailed_ = false;
 };

@@ -37,6 +37,14 @@ void Reporter::report(int number, SourcePos pos, std::string detail) {
   }
 }
 
+void Reporter::fatal(SourcePos pos, std::string_view why) {
+  if (stopped_) return;
+  const MessageInfo* f = findMessage(900);
+  pass(Diagnostic{900, static_cast<std::uint32_t>(Severity::Fatal), pos.line, pos.column, pos.offset,
+                  std::string(f->text) + ": " + std::string(why)});
+  stopped_ = true;
+}
+
 std::vector<Dependency> Analyzer::dependencies() const {
   std::vector<Dependency> out;
   for (const auto& [owner, name] : depOrder_) {

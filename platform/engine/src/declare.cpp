@@ -166,6 +166,19 @@ const Type* Analyzer::resolveType(const Node* typeRef, bool formal) {
       }
     }
   } else {
+    // Version 1 took a table or column name as a type: r emp; v emp.ename;
+    if (options_.version1 && options_.describer) {
+      const Node* head = nm;
+      while (head->kind == NodeKind::Dot) head = head->first;
+      if (head->kind == NodeKind::Ident && !lookupAll(head->text, head->pos)) {
+        const bool column = nm->kind == NodeKind::Dot;
+        if (const Type* rt = rowType(nm, column)) {
+          convert(column ? 15 : 16, endOf(nm), column ? nm->text : head->text);
+          return rt;
+        }
+      }
+    }
+    Role role(*this, 20);
     ExprInfo p = nameRef(nm, false);
     if (p.cat == ExprInfo::Cat::TypeName) {
       t = p.type;

@@ -73,6 +73,12 @@ void Analyzer::target(const Node* e, bool forOut) {
 
 ExprInfo Analyzer::expr(const Node* e) {
   ExprInfo r;
+  Deeper deeper(*this, e);
+  if (!deeper.ok || reporter_.stopped()) {
+    r.cat = ExprInfo::Cat::Error;
+    r.type = baseType(TypeKind::Any);
+    return r;
+  }
   switch (e->kind) {
     case NodeKind::NumberLit:
       r = valueInfo(baseType(TypeKind::Number));

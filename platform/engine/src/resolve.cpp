@@ -1,6 +1,7 @@
 // Name resolution: scopes inner to outer, other units through the resolver,
 // then STANDARD; selectors, subscripts, calls, attributes.
 #include <array>
+#include <cctype>
 #include <span>
 #include <vector>
 
@@ -23,6 +24,40 @@ bool isCollectionMethod(std::string_view m) {
 }
 
 }  // namespace
+
+void Analyzer::convert(int code, SourcePos pos, std::string_view text) {
+  conversions_.push_back(ConversionReport{code, pos.line, pos.column, pos.offset, std::string(text)});
+}
+
+// The position just after a name as written (a.b.c, quoted parts, no
+// blanks: a name does not span lines).
+SourcePos Analyzer::endOf(const Node* n) const {
+  SourcePos p = n->pos;
+  const std::string& src = unit_.tree->source;
+  bool quoted = false;
+  std::uint32_t i = n->pos.offset;
+  for (; i < src.size(); ++i) {
+    const auto c = static_cast<unsigned char>(src[i]);
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && !(std::isalnum(c) || c == '_' || c == '$' || c == '#' || c == '.' || c >= 0x80)) {
+      break;
+    } else if (c == '\n') {
+      break;
+    }
+    if ((c & 0xC0) != 0x80) ++p.column;  // count characters, not bytes
+  }
+  p.offset = i;
+  return p;
+}
+
+// A name not found: the message, and in version-1 tolerance the report of
+// the name by its role so that the conversion can supply another.
+void Analyzer::unresolved(const Node* n, int number, int code) {
+  const std::string name = n->kind == NodeKind::Dot ? std::string(n->text) : namePath(n);
+  report(number, n, name);
+  if (options_.version1) convert(code, n->pos, name);
+}
 
 const Symbol* Analyzer::lookup(std::string_view name) const {
   for (const Scope* s = scope_; s; s = s->parent) {
@@ -138,6 +173,8 @@ ExprInfo Analyzer::fromSymbol(const Symbol* s, const Node* at, bool asCallee) {
 }
 
 ExprInfo Analyzer::nameRef(const Node* n, bool asCallee) {
+  Deeper deeper(*this, n);
+  if (!deeper.ok || reporter_.stopped()) return errorInfo();
   switch (n->kind) {
     case NodeKind::Ident: {
       const Symbol* s = lookupAll(n->text, n->pos);
@@ -157,7 +194,7 @@ ExprInfo Analyzer::nameRef(const Node* n, bool asCallee) {
           e.type = baseType(TypeKind::Any);
           return e;
         }
-        report(300, n, std::string(n->text));
+        unresolved(n, 300, role_);
         return errorInfo();
       }
       return fromSymbol(s, n, asCallee);
@@ -170,7 +207,11 @@ ExprInfo Analyzer::nameRef(const Node* n, bool asCallee) {
           return fromSymbol(u->unitSymbol, n, asCallee);
         }
       }
-      ExprInfo pre = nameRef(prefix, false);
+      ExprInfo pre;
+      {
+        Role role(*this, prefix->kind == NodeKind::Ident ? 17 : role_);
+        pre = nameRef(prefix, false);
+      }
       if (pre.cat == ExprInfo::Cat::Error) return pre;
       ExprInfo r = select(pre, n);
       if (r.cat == ExprInfo::Cat::Subprogram && r.sym && !asCallee && r.method.empty()) {
@@ -184,9 +225,21 @@ ExprInfo Analyzer::nameRef(const Node* n, bool asCallee) {
     case NodeKind::Attr:
       return attribute(n);
     case NodeKind::Host: {
+      // :NEW and :OLD (or their REFERENCING names) in a trigger.
+      if (const Symbol* s = lookup(n->text); s && s->kind == SymbolKind::LoopRecord && !s->decl) {
+        return fromSymbol(s, n, false);
+      }
       ExprInfo e;
       e.cat = ExprInfo::Cat::Variable;
       e.type = baseType(TypeKind::Any);
+      TypeKind kind = TypeKind::Any;
+      if (options_.hosts) {
+        if (options_.hosts->find(n->text, kind)) {
+          e.type = baseType(kind);
+        } else {
+          report(507, n, ":" + std::string(n->text));
+        }
+      }
       return e;
     }
     default:
@@ -218,14 +271,14 @@ ExprInfo Analyzer::select(const ExprInfo& pre, const Node* dot) {
       if (members) {
         if (const Symbol* m = members->find(sel)) return fromSymbol(m, dot, true);
       }
-      report(303, dot, std::string(sel));
+      unresolved(dot, 303, 23);
       return errorInfo();
     case ExprInfo::Cat::Label: {
       for (const Scope* s = pre.labelScope; s; s = s->parent) {
         if (const Symbol* m = s->find(sel)) return fromSymbol(m, dot, true);
         if (s->kind == ScopeKind::Subprogram) break;
       }
-      report(303, dot, std::string(sel));
+      unresolved(dot, 303, 23);
       return errorInfo();
     }
     case ExprInfo::Cat::TypeName:
@@ -234,7 +287,7 @@ ExprInfo Analyzer::select(const ExprInfo& pre, const Node* dot) {
           return fromSymbol(m, dot, true);
         }
       }
-      report(303, dot, std::string(sel));
+      unresolved(dot, 303, 23);
       return errorInfo();
     case ExprInfo::Cat::Subprogram:
       if (pre.sym) {
@@ -248,7 +301,7 @@ ExprInfo Analyzer::select(const ExprInfo& pre, const Node* dot) {
       break;
   }
   if (!pre.isValue()) {
-    report(303, dot, std::string(sel));
+    unresolved(dot, 303, 23);
     return errorInfo();
   }
   const Type* t = pre.type;
@@ -282,7 +335,7 @@ ExprInfo Analyzer::select(const ExprInfo& pre, const Node* dot) {
     e.methodOn = t;
     return e;
   }
-  report(303, dot, std::string(sel));
+  unresolved(dot, 303, 23);
   return errorInfo();
 }
 
@@ -333,7 +386,11 @@ ExprInfo Analyzer::collectionMethod(const ExprInfo& m, const Node* at, std::span
 
 ExprInfo Analyzer::callOrIndex(const Node* c, bool asStatement) {
   const Node* callee = c->first;
-  ExprInfo f = nameRef(callee, true);
+  ExprInfo f;
+  {
+    Role role(*this, 18);
+    f = nameRef(callee, true);
+  }
   // The arguments: a small array, a vector for long lists.
   std::array<const Node*, 8> small{};
   std::vector<const Node*> many;

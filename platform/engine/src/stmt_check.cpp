@@ -57,6 +57,8 @@ void Analyzer::stmtList(const Node* list) {
 }
 
 void Analyzer::statement(const Node* s) {
+  Deeper deeper(*this, s);
+  if (!deeper.ok) return;
   switch (s->kind) {
     case NodeKind::Assign: {
       const Node* tgt = s->child(0);
@@ -167,6 +169,7 @@ void Analyzer::statement(const Node* s) {
       break;
     case NodeKind::Raise:
       if (s->first && !s->first->isEmpty()) {
+        Role role(*this, 21);
         ExprInfo e = nameRef(s->first, true);
         if (e.cat != ExprInfo::Cat::Exception && e.cat != ExprInfo::Cat::Error) {
           report(400, s->first, namePath(s->first) + " is not an exception");
@@ -191,7 +194,11 @@ void Analyzer::statement(const Node* s) {
       if (c->kind == NodeKind::Call) {
         callOrIndex(c, true);
       } else {
-        ExprInfo f = nameRef(c, true);
+        ExprInfo f;
+        {
+          Role role(*this, 18);
+          f = nameRef(c, true);
+        }
         if (f.cat == ExprInfo::Cat::Subprogram && f.sym) {
           std::vector<const Node*> none;
           call(f.sym, c, none, true);
@@ -208,6 +215,7 @@ void Analyzer::statement(const Node* s) {
     case NodeKind::Fetch: {
       const Node* c = s->child(0);
       if (!c) break;
+      Role role(*this, 24);
       ExprInfo ci = c->kind == NodeKind::Call ? callOrIndex(c, false) : nameRef(c, true);
       if (s->kind == NodeKind::Open && c->kind != NodeKind::Call && ci.sym && ci.sym->kind == SymbolKind::Cursor) {
         std::vector<const Node*> none;
@@ -268,6 +276,7 @@ void Analyzer::handlers(const Node* list) {
     const Node* names = h->child(0);
     for (const Node* n = names ? names->first : nullptr; n; n = n->next) {
       if (n->kind == NodeKind::Others) continue;
+      Role role(*this, 21);
       ExprInfo e = nameRef(n, true);
       if (e.cat != ExprInfo::Cat::Exception && e.cat != ExprInfo::Cat::Error) {
         report(400, n, namePath(n) + " is not an exception");
@@ -297,6 +306,7 @@ void Analyzer::sql(const Node* s) {
   ++sqlDepth_;
   for (const Node* r = refs ? refs->first : nullptr; r; r = r->next) {
     if (r->kind == NodeKind::Host) {
+      nameRef(r, false);
       unit_.binds.push_back(r);
       continue;
     }

@@ -381,6 +381,50 @@ TEST(Sema, Version1ReportsFunctionsFallingOffTheirEnd) {
   EXPECT_TRUE(found);
 }
 
+// Version 1 took table and column names as types; unresolved names are
+// reported by their role so that the conversion can supply another name.
+TEST(Sema, Version1ReportsTablesAsTypesAndUnresolvedNamesByRole) {
+  CompileResult r = compile("DECLARE\n  v emp.ename;\n  r emp;\nBEGIN\n  v := r.ename;\n  q.x := nothing;\n"
+                            "  go(1);\n  RAISE oops;\nEND;",
+                            nullptr, true);
+  EXPECT_EQ(messages(r), "6:3 300\n6:10 300\n7:3 300\n8:9 300\n") << full(r);
+  std::string codes;
+  for (const ConversionReport& c : r.conversions) {
+    if (c.code == 27) continue;  // every statement and declaration start
+    codes += std::to_string(c.code) + "@" + std::to_string(c.line) + ":" + std::to_string(c.column) + " " + c.text + "\n";
+  }
+  EXPECT_EQ(codes, "15@2:14 ENAME\n16@3:8 EMP\n17@6:3 Q\n22@6:10 NOTHING\n18@7:3 GO\n21@8:9 OOPS\n");
+  // The same text outside tolerance: ordinary errors, no reports.
+  CompileResult plain = compile("DECLARE\n  v emp.ename;\n  r emp;\nBEGIN NULL; END;");
+  EXPECT_EQ(messages(plain), "2:5 300\n3:5 300\n");
+  EXPECT_TRUE(plain.conversions.empty());
+}
+
+class FakeHosts : public HostVariables {
+ public:
+  bool find(std::string_view name, TypeKind& kind) override {
+    if (name == "DEPT") kind = TypeKind::Number;
+    else if (name == "TITLE") kind = TypeKind::Varchar;
+    else return false;
+    return true;
+  }
+};
+
+TEST(Sema, HostVariablesAndTriggerRows) {
+  FakeHosts hosts;
+  CompileOptions o;
+  o.hosts = &hosts;
+  o.describer = &gTables;
+  CompileResult r = compileUnit({}, "BEGIN :title := :dept || 'x'; UPDATE emp SET sal = 1 WHERE deptno = :dept "
+                                    "AND ename = :nobody; :dept := TRUE; END;", {}, o, nullptr);
+  EXPECT_EQ(messages(r), "1:87 507\n1:105 401\n") << full(r);
+  o.storedUnit = true;
+  CompileResult t = compileUnit({}, "CREATE TRIGGER t BEFORE UPDATE ON emp REFERENCING NEW AS n FOR EACH ROW "
+                                    "WHEN (n.sal > 0) BEGIN :n.sal := :old.sal + 1; IF UPDATING('SAL') THEN "
+                                    ":n.nothing := 1; END IF; END;", {}, o, nullptr);
+  EXPECT_EQ(messages(t), "1:144 303\n") << full(t);
+}
+
 TEST(Sema, ParseOnlyStopsBeforeAnalysis) {
   CompileOptions o;
   o.parseOnly = true;

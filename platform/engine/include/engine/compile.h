@@ -44,6 +44,15 @@ class RowDescriber {
   virtual bool describe(std::string_view owner, std::string_view table, std::vector<ColumnInfo>& columns) = 0;
 };
 
+// The session's host variables (:NAME outside triggers).
+class HostVariables {
+ public:
+  virtual ~HostVariables() = default;
+  // The type of host variable `name` (character, NUMBER, DATE or RAW), or
+  // false when the session defines none of that name.
+  virtual bool find(std::string_view name, TypeKind& kind) = 0;
+};
+
 // Receives each message as it is found: number, second number (severity),
 // line, column and text.
 using MessageSink = std::function<void(const Diagnostic&)>;
@@ -51,6 +60,7 @@ using MessageSink = std::function<void(const Diagnostic&)>;
 struct CompileOptions : ParseOptions {
   bool parseOnly = false;                 // stop after parsing
   RowDescriber* describer = nullptr;      // without one, table row types are left open (Any)
+  HostVariables* hosts = nullptr;         // without them, host variables are not checked (Any)
 };
 
 // A unit this unit uses, with the signature of its specification when it
