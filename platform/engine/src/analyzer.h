@@ -160,6 +160,10 @@ class Analyzer {
   std::vector<std::pair<std::string, std::string>> depOrder_;
   std::unordered_map<const Symbol*, const Node*> specBodies_;  // spec subprograms given bodies here
   std::uint8_t defaultRestrict_ = 0;
+  // What checked bodies do (RESTRICT_REFERENCES bits), for the callers'
+  // checks; keyed by the declaration calls resolve to.
+  std::unordered_map<const Symbol*, std::uint8_t> purityOf_;
+  std::unordered_map<const Symbol*, const Symbol*> specOf_;  // body symbol -> its specification
   bool writing_ = false;       // resolving an assignment target
   // Nesting of expressions and statements being checked; deeper trees end
   // analysis (900) before the stack runs out.

@@ -10,6 +10,15 @@ namespace {
 
 bool isSubprogramKind(SymbolKind k) { return k == SymbolKind::Procedure || k == SymbolKind::Function; }
 
+bool isOperatorDesignator(std::string_view n) {
+  static constexpr std::string_view kOps[] = {"+",  "-",  "*",  "/",  "**", "||", "=",  "<>",  "!=",  "~=",
+                                              "^=", "<",  ">",  "<=", ">=", "AND", "OR", "NOT", "and", "or", "not"};
+  for (std::string_view o : kOps) {
+    if (n == o) return true;
+  }
+  return false;
+}
+
 ScalarConstraint constraintOf(const Type* t) {
   ScalarConstraint c;
   c.length = t->length;
@@ -455,7 +464,9 @@ Symbol* Analyzer::subprogramHeading(const Node* sp, bool declareIt) {
   Symbol* s = newSymbol(function ? SymbolKind::Function : SymbolKind::Procedure, sp->text, sp, nullptr);
   if (sp->has(kFlagMember)) s->flags |= kSymMember;
   if (sp->has(kFlagStatic)) s->flags |= kSymStatic;
-  if (!sp->text.empty() && sp->text.front() == '"' ) report(606, sp);
+  if (!options_.builtinPackage && isOperatorDesignator(sp->text)) {
+    report(606, sp, std::string(sp->text));
+  }
   const Node* params = sp->child(0);
   for (const Node* p = params ? params->first : nullptr; p; p = p->next) {
     if (p->kind != NodeKind::Param) continue;
@@ -483,6 +494,7 @@ Symbol* Analyzer::subprogramHeading(const Node* sp, bool declareIt) {
       s->flags |= kSymHasBody;
       s->type = o->type;
       const_cast<Symbol*>(o)->body = sp;  // only read back by this compile
+      specOf_[s] = o;
       return s;                           // already visible through the specification
     }
   }
@@ -554,6 +566,8 @@ void Analyzer::subprogramBody(Symbol* sym, const Node* sp) {
       }
     }
   }
+  purityOf_[sym] = bodies_.back().purity;
+  if (auto it = specOf_.find(sym); it != specOf_.end()) purityOf_[it->second] = bodies_.back().purity;
   bodies_.pop_back();
   closeScope();
 }

@@ -216,6 +216,12 @@ ExprInfo Analyzer::call(const Symbol* head, const Node* at, std::span<const Node
       touch(kWnps, actuals[i].valueNode->pos);
     }
   }
+  // What the callee's body does counts for the caller's purity.
+  if (auto it = purityOf_.find(best); it != purityOf_.end()) {
+    for (std::uint8_t bit : {kRnds, kWnds, kRnps, kWnps}) {
+      if (it->second & bit) touch(bit, at->pos);
+    }
+  }
   if (best->has(kSymSqlOnly) && sqlDepth_ == 0) report(416, at, std::string(best->name));
   if (best->has(kSymProcedural) && sqlDepth_ > 0) report(416, at, std::string(best->name));
 

@@ -142,6 +142,7 @@ std::shared_ptr<const CheckedUnit> buildStandard() {
   sema::Reporter reporter(diags, none, 1000, 0);
   CompileOptions options;
   options.storedUnit = true;
+  options.builtinPackage = true;
   sema::Analyzer a(*unit, options, nullptr, reporter, conv);
 
   // The built-in type marks.

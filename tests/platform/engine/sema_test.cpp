@@ -350,6 +350,12 @@ TEST(Sema, RestrictReferencesAndInterfacePragmas) {
                              "x := g; g := 1; SELECT 1 INTO x FROM dual; RETURN x; END; END;",
                              &units)),
             "2:9 703\n2:17 703\n");
+  // Through a call of a body checked before.
+  EXPECT_EQ(messages(compile("PACKAGE BODY t IS PROCEDURE w IS BEGIN g := 2; END;\n"
+                             "FUNCTION f RETURN NUMBER IS BEGIN w; RETURN 1; END; END;",
+                             &units)),
+            "2:35 703\n");
+  EXPECT_EQ(messages(compile("PACKAGE t IS FUNCTION \"+\"(a NUMBER, b NUMBER) RETURN NUMBER; END;")), "1:14 606\n");
 }
 
 TEST(Sema, MessagesGoToTheSinkAsFound) {

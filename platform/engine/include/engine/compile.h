@@ -61,6 +61,7 @@ struct CompileOptions : ParseOptions {
   bool parseOnly = false;                 // stop after parsing
   RowDescriber* describer = nullptr;      // without one, table row types are left open (Any)
   HostVariables* hosts = nullptr;         // without them, host variables are not checked (Any)
+  bool builtinPackage = false;            // STANDARD or a built-in package: operator designators allowed
 };
 
 // A unit this unit uses, with the signature of its specification when it
