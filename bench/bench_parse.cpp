@@ -1,10 +1,11 @@
-// Parse throughput over a generated 100,000-line package body; reports lines
-// per second (counter "lines/s").
+// Compile throughput over a generated 100,000-line package body: parsing
+// alone and parsing plus analysis; reports lines per second (counter "lines/s").
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <string>
 
+#include "engine/compile.h"
 #include "engine/parser.h"
 
 namespace {
@@ -58,6 +59,35 @@ void BM_ParsePackage(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ParsePackage)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The package's specification, found by the analysis of its body.
+class BenchUnits : public engine::UnitResolver {
+ public:
+  std::shared_ptr<const engine::CheckedUnit> findUnit(std::string_view, std::string_view name) override {
+    return spec && name == spec->name ? spec : nullptr;
+  }
+  std::shared_ptr<const engine::CheckedUnit> spec;
+};
+
+void BM_CompilePackage(benchmark::State& state) {
+  const std::string text = package(static_cast<int>(state.range(0)));
+  const auto lines = std::count(text.begin(), text.end(), '\n');
+  BenchUnits units;
+  const engine::CompileOptions options;
+  units.spec = engine::compileUnit({}, "PACKAGE bench_pkg IS END;", {}, options, nullptr).unit;
+  for (auto _ : state) {
+    engine::CompileResult r = engine::compileUnit({}, text, {}, options, &units);
+    if (r.hasErrors()) {
+      state.SkipWithError(engine::formatDiagnostic(r.diagnostics.front()).c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(r.unit.get());
+  }
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines) * static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_CompilePackage)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -1,13 +1,41 @@
 // libFuzzer target over the compile entry: any bytes, split into the three
-// source pieces, must parse without crashing, hanging or leaking, and every
-// message must carry a catalogue number and a position inside the source.
+// source pieces, must compile (parse and analysis) without crashing, hanging
+// or leaking, and every message must carry a catalogue number and a position
+// inside the source. Other units resolve to one fixed package specification,
+// tables to one fixed row.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
 
-#include "engine/parser.h"
+#include "engine/compile.h"
+
+namespace {
+
+class FixedUnits : public engine::UnitResolver {
+ public:
+  std::shared_ptr<const engine::CheckedUnit> findUnit(std::string_view, std::string_view) override {
+    static const std::shared_ptr<const engine::CheckedUnit> spec =
+        engine::compileUnit({},
+                            "PACKAGE pk IS v NUMBER; TYPE r IS RECORD (a NUMBER); e EXCEPTION;\n"
+                            "PROCEDURE p(a NUMBER, b OUT VARCHAR2); FUNCTION f(x DATE := NULL) RETURN r; END;",
+                            {}, engine::CompileOptions{}, nullptr)
+            .unit;
+    return spec;
+  }
+};
+
+class FixedTables : public engine::RowDescriber {
+ public:
+  bool describe(std::string_view, std::string_view table, std::vector<engine::ColumnInfo>& cols) override {
+    if (table.size() % 2) return false;
+    cols = {{"A", engine::TypeKind::Number}, {"B", engine::TypeKind::Varchar, 10}};
+    return true;
+  }
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view all(reinterpret_cast<const char*>(data), size);
@@ -15,7 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // and the options: version-1 tolerance, stored unit, a low error limit.
   std::size_t a = size > 0 ? data[0] % 8 : 0;
   std::size_t b = size > 1 ? data[1] % 8 : 0;
-  engine::ParseOptions options;
+  engine::CompileOptions options;
+  FixedTables tables;
+  FixedUnits units;
+  if (size > 1 && (data[1] & 0x10)) options.describer = &tables;
   if (size > 0) {
     options.version1 = (data[0] & 0x10) != 0;
     options.storedUnit = (data[0] & 0x20) != 0;
@@ -26,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   body.remove_prefix(leading.size());
   std::string_view trailing = body.substr(body.size() - std::min(b, body.size()));
   body.remove_suffix(trailing.size());
-  engine::ParseResult r = engine::parseUnit(leading, body, trailing, options);
+  engine::CompileResult r =
+      engine::compileUnit(leading, body, trailing, options, (size > 1 && (data[1] & 0x20)) ? &units : nullptr);
   if (!r.tree || !r.tree->root) std::abort();
   (void)engine::dumpTree(r.tree->root);
   // Every node lies inside the source.

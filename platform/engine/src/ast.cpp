@@ -31,17 +31,27 @@ namespace {
 constexpr std::size_t kBlockSize = 64 * 1024;
 constexpr std::size_t kPoolLimit = 512;  // 32 MB per thread
 
-std::vector<std::unique_ptr<std::byte[]>>& blockPool() {
-  thread_local std::vector<std::unique_ptr<std::byte[]>> pool;
-  return pool;
+// Set once the thread's pool is gone (at thread or program exit), so that
+// trees destroyed later free their blocks instead of pooling them.
+thread_local bool poolGone = false;
+
+struct BlockPool {
+  std::vector<std::unique_ptr<std::byte[]>> blocks;
+  ~BlockPool() { poolGone = true; }
+};
+
+std::vector<std::unique_ptr<std::byte[]>>* blockPool() {
+  thread_local BlockPool pool;
+  return poolGone ? nullptr : &pool.blocks;
 }
 
 }  // namespace
 
 Arena::~Arena() {
-  auto& pool = blockPool();
+  auto* pool = blockPool();
+  if (!pool) return;
   for (std::size_t i = 0; i < blocks_.size(); ++i) {
-    if (sizes_[i] == kBlockSize && pool.size() < kPoolLimit) pool.push_back(std::move(blocks_[i]));
+    if (sizes_[i] == kBlockSize && pool->size() < kPoolLimit) pool->push_back(std::move(blocks_[i]));
   }
 }
 
@@ -50,10 +60,10 @@ void* Arena::allocate(std::size_t size, std::size_t align) {
   std::size_t pad = misalign ? align - misalign : 0;
   if (!cur_ || pad + size > left_) {
     std::size_t want = size + align > kBlockSize ? size + align : kBlockSize;
-    auto& pool = blockPool();
-    if (want == kBlockSize && !pool.empty()) {
-      blocks_.push_back(std::move(pool.back()));
-      pool.pop_back();
+    auto* pool = blockPool();
+    if (want == kBlockSize && pool && !pool->empty()) {
+      blocks_.push_back(std::move(pool->back()));
+      pool->pop_back();
     } else {
       blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[want]));  // not zeroed
     }
@@ -68,6 +78,32 @@ void* Arena::allocate(std::size_t size, std::size_t align) {
   left_ -= pad + size;
   used_ += pad + size;
   return p;
+}
+
+bool Arena::locate(const void* p, std::size_t& block, std::size_t& blockSize, std::size_t& offset) const {
+  const auto* b = static_cast<const std::byte*>(p);
+  const std::size_t n = blocks_.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    // lastFound_, then its neighbours outwards
+    const std::size_t step = (k + 1) / 2;
+    std::size_t i = 0;
+    if (k % 2 == 1) {
+      if (lastFound_ + step >= n) continue;
+      i = lastFound_ + step;
+    } else {
+      if (step > lastFound_) continue;
+      i = lastFound_ - step;
+    }
+    const std::byte* base = blocks_[i].get();
+    if (b >= base && b < base + sizes_[i]) {
+      lastFound_ = i;
+      block = i;
+      blockSize = sizes_[i];
+      offset = static_cast<std::size_t>(b - base);
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string_view Arena::keep(std::string_view text) {

@@ -1,9 +1,12 @@
-// hvc [--tree] [--v1] [--stored] FILE...: compiles Halvec units from files and
-// prints their messages, one per line as "LINE:COLUMN NUMBER TEXT".
+// hvc [--tree] [--v1] [--stored] [--parse-only] FILE...: compiles Halvec units
+// from files (parse and analysis) and prints their messages, one per line as
+// "LINE:COLUMN NUMBER TEXT".
 //   --tree    also print each unit's program tree as an S-expression
 //   --v1      version-1 tolerance: also print each conversion report as
 //             "LINE:COLUMN v1:CODE TEXT"
 //   --stored  compile as stored (database) units
+//   --parse-only  stop after parsing
+// Units given earlier on the command line are visible to later ones by name.
 // Exit status 1 when any file has an error or cannot be read, 2 on bad usage.
 #include <fstream>
 #include <iostream>
@@ -12,10 +15,27 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/parser.h"
+#include "engine/compile.h"
+
+namespace {
+
+// Later files see the specifications compiled from earlier ones.
+class FileUnits : public engine::UnitResolver {
+ public:
+  std::shared_ptr<const engine::CheckedUnit> findUnit(std::string_view, std::string_view name) override {
+    for (const auto& u : units) {
+      if (u->name == name && (u->kind & 0x454) != 0) return u;
+    }
+    return nullptr;
+  }
+  std::vector<std::shared_ptr<const engine::CheckedUnit>> units;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  engine::ParseOptions options;
+  engine::CompileOptions options;
+  FileUnits units;
   bool tree = false;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
@@ -24,6 +44,8 @@ int main(int argc, char** argv) {
       tree = true;
     } else if (a == "--v1") {
       options.version1 = true;
+    } else if (a == "--parse-only") {
+      options.parseOnly = true;
     } else if (a == "--stored") {
       options.storedUnit = true;
     } else if (a.size() > 1 && a[0] == '-') {
@@ -34,7 +56,7 @@ int main(int argc, char** argv) {
     }
   }
   if (files.empty()) {
-    std::cerr << "usage: hvc [--tree] [--v1] [--stored] FILE...\n";
+    std::cerr << "usage: hvc [--tree] [--v1] [--stored] [--parse-only] FILE...\n";
     return 2;
   }
   bool failed = false;
@@ -47,7 +69,7 @@ int main(int argc, char** argv) {
     }
     std::ostringstream text;
     text << in.rdbuf();
-    engine::ParseResult r = engine::parseUnit({}, text.str(), {}, options);
+    engine::CompileResult r = engine::compileUnit({}, text.str(), {}, options, &units);
     if (files.size() > 1) std::cout << file << ":\n";
     for (const engine::Diagnostic& d : r.diagnostics) std::cout << engine::formatDiagnostic(d) << '\n';
     for (const engine::ConversionReport& c : r.conversions) {
@@ -56,6 +78,7 @@ int main(int argc, char** argv) {
       std::cout << '\n';
     }
     if (tree) std::cout << engine::dumpTree(r.tree->root) << '\n';
+    if (r.unit) units.units.push_back(r.unit);
     if (r.hasErrors()) failed = true;
   }
   return failed ? 1 : 0;

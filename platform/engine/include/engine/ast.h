@@ -293,6 +293,9 @@ class Arena {
   // A copy of the text kept in the arena.
   std::string_view keep(std::string_view text);
   std::size_t bytesUsed() const { return used_; }
+  // The block holding p, its size and p's byte offset in it; false when p
+  // is not in this arena. Searches from the block found last.
+  bool locate(const void* p, std::size_t& block, std::size_t& blockSize, std::size_t& offset) const;
 
  private:
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
@@ -300,6 +303,7 @@ class Arena {
   std::byte* cur_ = nullptr;
   std::size_t left_ = 0;
   std::size_t used_ = 0;
+  mutable std::size_t lastFound_ = 0;
 };
 
 // A program tree: the whole source it was made from, its arena and its root.

@@ -1,0 +1,216 @@
+// The package STANDARD: the built-in type marks, then its declarations as
+// Halvec source checked by the analyser once per process. This is the one
+// place that lists them; a compiled specification can replace the text.
+#include <mutex>
+#include <string_view>
+
+#include "analyzer.h"
+
+namespace engine {
+
+namespace {
+
+constexpr std::string_view kStandardText = R"(PACKAGE STANDARD IS
+  DUP_VAL_ON_INDEX EXCEPTION;        PRAGMA EXCEPTION_INIT(DUP_VAL_ON_INDEX, -1);
+  TIMEOUT_ON_RESOURCE EXCEPTION;     PRAGMA EXCEPTION_INIT(TIMEOUT_ON_RESOURCE, -51);
+  INVALID_CURSOR EXCEPTION;          PRAGMA EXCEPTION_INIT(INVALID_CURSOR, -1001);
+  NOT_LOGGED_ON EXCEPTION;           PRAGMA EXCEPTION_INIT(NOT_LOGGED_ON, -1012);
+  LOGIN_DENIED EXCEPTION;            PRAGMA EXCEPTION_INIT(LOGIN_DENIED, -1017);
+  NO_DATA_FOUND EXCEPTION;           PRAGMA EXCEPTION_INIT(NO_DATA_FOUND, 100);
+  TOO_MANY_ROWS EXCEPTION;           PRAGMA EXCEPTION_INIT(TOO_MANY_ROWS, -1422);
+  ZERO_DIVIDE EXCEPTION;             PRAGMA EXCEPTION_INIT(ZERO_DIVIDE, -1476);
+  INVALID_NUMBER EXCEPTION;          PRAGMA EXCEPTION_INIT(INVALID_NUMBER, -1722);
+  STORAGE_ERROR EXCEPTION;           PRAGMA EXCEPTION_INIT(STORAGE_ERROR, -6500);
+  PROGRAM_ERROR EXCEPTION;           PRAGMA EXCEPTION_INIT(PROGRAM_ERROR, -6501);
+  VALUE_ERROR EXCEPTION;             PRAGMA EXCEPTION_INIT(VALUE_ERROR, -6502);
+  CURSOR_ALREADY_OPEN EXCEPTION;     PRAGMA EXCEPTION_INIT(CURSOR_ALREADY_OPEN, -6511);
+  ACCESS_INTO_NULL EXCEPTION;        PRAGMA EXCEPTION_INIT(ACCESS_INTO_NULL, -6530);
+  COLLECTION_IS_NULL EXCEPTION;      PRAGMA EXCEPTION_INIT(COLLECTION_IS_NULL, -6531);
+  SUBSCRIPT_OUTSIDE_LIMIT EXCEPTION; PRAGMA EXCEPTION_INIT(SUBSCRIPT_OUTSIDE_LIMIT, -6532);
+  SUBSCRIPT_BEYOND_COUNT EXCEPTION;  PRAGMA EXCEPTION_INIT(SUBSCRIPT_BEYOND_COUNT, -6533);
+  CASE_NOT_FOUND EXCEPTION;          PRAGMA EXCEPTION_INIT(CASE_NOT_FOUND, -6592);
+
+  FUNCTION ASCII(ch VARCHAR2) RETURN NUMBER;
+  FUNCTION CHR(n NUMBER) RETURN VARCHAR2;
+  FUNCTION CONCAT(s1 VARCHAR2, s2 VARCHAR2) RETURN VARCHAR2;
+  FUNCTION INITCAP(s VARCHAR2) RETURN VARCHAR2;
+  FUNCTION INSTR(s VARCHAR2, t VARCHAR2, pos NUMBER := 1, occ NUMBER := 1) RETURN NUMBER;
+  FUNCTION LENGTH(s VARCHAR2) RETURN NUMBER;
+  FUNCTION LOWER(s VARCHAR2) RETURN VARCHAR2;
+  FUNCTION UPPER(s VARCHAR2) RETURN VARCHAR2;
+  FUNCTION LPAD(s VARCHAR2, n NUMBER, pad VARCHAR2 := ' ') RETURN VARCHAR2;
+  FUNCTION RPAD(s VARCHAR2, n NUMBER, pad VARCHAR2 := ' ') RETURN VARCHAR2;
+  FUNCTION LTRIM(s VARCHAR2, chars VARCHAR2 := ' ') RETURN VARCHAR2;
+  FUNCTION RTRIM(s VARCHAR2, chars VARCHAR2 := ' ') RETURN VARCHAR2;
+  FUNCTION REPLACE(s VARCHAR2, old VARCHAR2, new VARCHAR2 := NULL) RETURN VARCHAR2;
+  FUNCTION SUBSTR(s VARCHAR2, pos NUMBER, len NUMBER := NULL) RETURN VARCHAR2;
+  FUNCTION TRANSLATE(s VARCHAR2, from_set VARCHAR2, to_set VARCHAR2) RETURN VARCHAR2;
+
+  FUNCTION ABS(n NUMBER) RETURN NUMBER;
+  FUNCTION CEIL(n NUMBER) RETURN NUMBER;
+  FUNCTION FLOOR(n NUMBER) RETURN NUMBER;
+  FUNCTION MOD(m NUMBER, n NUMBER) RETURN NUMBER;
+  FUNCTION ROUND(n NUMBER, places NUMBER := 0) RETURN NUMBER;
+  FUNCTION TRUNC(n NUMBER, places NUMBER := 0) RETURN NUMBER;
+  FUNCTION SIGN(n NUMBER) RETURN NUMBER;
+  FUNCTION SQRT(n NUMBER) RETURN NUMBER;
+  FUNCTION POWER(x NUMBER, y NUMBER) RETURN NUMBER;
+  FUNCTION EXP(n NUMBER) RETURN NUMBER;
+  FUNCTION LN(n NUMBER) RETURN NUMBER;
+  FUNCTION LOG(b NUMBER, x NUMBER) RETURN NUMBER;
+  FUNCTION SIN(n NUMBER) RETURN NUMBER;
+  FUNCTION COS(n NUMBER) RETURN NUMBER;
+  FUNCTION TAN(n NUMBER) RETURN NUMBER;
+
+  FUNCTION SYSDATE RETURN DATE;
+  FUNCTION ADD_MONTHS(d DATE, n NUMBER) RETURN DATE;
+  FUNCTION LAST_DAY(d DATE) RETURN DATE;
+  FUNCTION MONTHS_BETWEEN(d1 DATE, d2 DATE) RETURN NUMBER;
+  FUNCTION NEXT_DAY(d DATE, day_name VARCHAR2) RETURN DATE;
+  FUNCTION ROUND(d DATE, fmt VARCHAR2 := 'DD') RETURN DATE;
+  FUNCTION TRUNC(d DATE, fmt VARCHAR2 := 'DD') RETURN DATE;
+
+  FUNCTION TO_CHAR(n NUMBER, fmt VARCHAR2 := NULL) RETURN VARCHAR2;
+  FUNCTION TO_CHAR(d DATE, fmt VARCHAR2 := NULL) RETURN VARCHAR2;
+  FUNCTION TO_CHAR(s VARCHAR2) RETURN VARCHAR2;
+  FUNCTION TO_NUMBER(s VARCHAR2, fmt VARCHAR2 := NULL) RETURN NUMBER;
+  FUNCTION TO_DATE(s VARCHAR2, fmt VARCHAR2 := NULL) RETURN DATE;
+  FUNCTION HEXTORAW(s VARCHAR2) RETURN RAW;
+  FUNCTION RAWTOHEX(r RAW) RETURN VARCHAR2;
+  FUNCTION CHARTOROWID(s VARCHAR2) RETURN ROWID;
+  FUNCTION ROWIDTOCHAR(r ROWID) RETURN VARCHAR2;
+
+  FUNCTION NVL(x NUMBER, y NUMBER) RETURN NUMBER;
+  FUNCTION NVL(x VARCHAR2, y VARCHAR2) RETURN VARCHAR2;
+  FUNCTION NVL(x DATE, y DATE) RETURN DATE;
+  FUNCTION NVL(x BOOLEAN, y BOOLEAN) RETURN BOOLEAN;
+  FUNCTION GREATEST(x VARCHAR2) RETURN VARCHAR2;
+  FUNCTION LEAST(x VARCHAR2) RETURN VARCHAR2;
+  FUNCTION USER RETURN VARCHAR2;
+
+  FUNCTION SQLCODE RETURN NUMBER;
+  FUNCTION SQLERRM(code NUMBER := NULL) RETURN VARCHAR2;
+  PROCEDURE RAISE_APPLICATION_ERROR(num NUMBER, msg VARCHAR2, keep BOOLEAN := FALSE);
+
+  FUNCTION DECODE(x VARCHAR2) RETURN VARCHAR2;
+  FUNCTION COUNT(x VARCHAR2) RETURN NUMBER;
+  FUNCTION SUM(x NUMBER) RETURN NUMBER;
+  FUNCTION AVG(x NUMBER) RETURN NUMBER;
+  FUNCTION MIN(x VARCHAR2) RETURN VARCHAR2;
+  FUNCTION MAX(x VARCHAR2) RETURN VARCHAR2;
+  FUNCTION ROWNUM RETURN NUMBER;
+END STANDARD;
+)";
+
+struct NativeType {
+  std::string_view name;
+  TypeKind kind;
+  ScalarConstraint c;
+};
+
+ScalarConstraint range(std::int64_t low, std::int64_t high, bool notNull = false) {
+  ScalarConstraint c;
+  c.hasRange = true;
+  c.low = low;
+  c.high = high;
+  c.notNull = notNull;
+  return c;
+}
+
+ScalarConstraint scale0() {
+  ScalarConstraint c;
+  c.scale = 0;
+  return c;
+}
+
+ScalarConstraint integer() {
+  ScalarConstraint c;
+  c.precision = 38;
+  c.scale = 0;
+  return c;
+}
+
+constexpr std::int64_t kMaxInt = 2147483647;
+
+std::shared_ptr<const CheckedUnit> buildStandard() {
+  auto unit = std::make_shared<CheckedUnit>();
+  ParseResult parsed = parseUnit({}, kStandardText, {});
+  unit->tree = std::shared_ptr<const Tree>(std::move(parsed.tree));
+  std::vector<Diagnostic> diags;
+  std::vector<ConversionReport> conv;
+  MessageSink none;
+  sema::Reporter reporter(diags, none, 1000, 0);
+  CompileOptions options;
+  options.storedUnit = true;
+  options.builtinPackage = true;
+  sema::Analyzer a(*unit, options, nullptr, reporter, conv);
+
+  // The built-in type marks.
+  const NativeType natives[] = {
+      {"NUMBER", TypeKind::Number, {}},           {"DECIMAL", TypeKind::Number, scale0()},
+      {"DEC", TypeKind::Number, scale0()},        {"NUMERIC", TypeKind::Number, scale0()},
+      {"INTEGER", TypeKind::Number, integer()},   {"INT", TypeKind::Number, integer()},
+      {"SMALLINT", TypeKind::Number, integer()},  {"FLOAT", TypeKind::Number, {}},
+      {"DOUBLE PRECISION", TypeKind::Number, {}}, {"REAL", TypeKind::Number, {}},
+      {"HVS_INTEGER", TypeKind::Integer, {}},     {"NATURAL", TypeKind::Integer, range(0, kMaxInt)},
+      {"POSITIVE", TypeKind::Integer, range(1, kMaxInt)},
+      {"NATURALN", TypeKind::Integer, range(0, kMaxInt, true)},
+      {"POSITIVEN", TypeKind::Integer, range(1, kMaxInt, true)},
+      {"SIGNTYPE", TypeKind::Integer, range(-1, 1)},
+      {"VARCHAR2", TypeKind::Varchar, {}},        {"VARCHAR", TypeKind::Varchar, {}},
+      {"STRING", TypeKind::Varchar, {}},          {"NVARCHAR2", TypeKind::Varchar, {}},
+      {"CHAR", TypeKind::Char, {}},               {"CHARACTER", TypeKind::Char, {}},
+      {"NCHAR", TypeKind::Char, {}},              {"LONG", TypeKind::Long, {}},
+      {"RAW", TypeKind::Raw, {}},                 {"LONG RAW", TypeKind::LongRaw, {}},
+      {"ROWID", TypeKind::Rowid, {}},             {"DATE", TypeKind::Date, {}},
+      {"BOOLEAN", TypeKind::Boolean, {}},         {"BLOB", TypeKind::Lob, {}},
+      {"CLOB", TypeKind::Lob, {}},                {"NCLOB", TypeKind::Lob, {}},
+      {"BFILE", TypeKind::Lob, {}},
+  };
+  const Node* pkg = unit->tree->root->child(1);
+  Symbol* s = a.newSymbol(SymbolKind::Package, "STANDARD", pkg, nullptr);
+  unit->unitSymbol = s;
+  Scope* sc = a.openScope(ScopeKind::Standard, s);
+  sc->kind = ScopeKind::PackageSpec;
+  s->members = sc;
+  unit->visible = sc;
+  for (const NativeType& n : natives) {
+    const Type* t = unit->types.constrain(baseType(n.kind), n.c);
+    Symbol* ts = a.declare(SymbolKind::Type, n.name, nullptr, t);
+    ts->flags |= kSymBuiltin;
+  }
+  a.declList(pkg->child(0));
+  a.closeScope();
+  for (Symbol& sym : unit->symbols) {
+    sym.flags |= kSymBuiltin | kSymHasBody;
+    sym.flags &= ~static_cast<std::uint32_t>(kSymForward);
+    const std::string_view n = sym.name;
+    if (n == "GREATEST" || n == "LEAST" || n == "DECODE") sym.flags |= kSymVariadic;
+    if (n == "DECODE" || n == "COUNT" || n == "SUM" || n == "AVG" || n == "MIN" || n == "MAX" || n == "ROWNUM") {
+      sym.flags |= kSymSqlOnly;
+    }
+    if (n == "SQLCODE" || n == "SQLERRM") sym.flags |= kSymProcedural;
+  }
+  unit->kind = kUnitPackageSpec;
+  unit->name = "STANDARD";
+  return unit;
+}
+
+}  // namespace
+
+std::shared_ptr<const CheckedUnit> standardUnit() {
+  // Built once and never destroyed: its tree's arena must not outlive the
+  // per-thread block pool at exit.
+  static std::once_flag once;
+  static std::shared_ptr<const CheckedUnit>* unit = nullptr;
+  static thread_local bool building = false;
+  if (building) return nullptr;  // STANDARD itself is being checked
+  std::call_once(once, [] {
+    building = true;
+    unit = new std::shared_ptr<const CheckedUnit>(buildStandard());
+    building = false;
+  });
+  return *unit;
+}
+
+}  // namespace engine

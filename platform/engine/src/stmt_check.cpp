@@ -1,0 +1,434 @@
+// Statements: assignments, conditions, loops and their indexes, EXIT and
+// GOTO targets, RETURN, RAISE and handlers, cursors, embedded SQL, and the
+// flow facts behind warnings 800 and 801.
+#include <algorithm>
+#include <vector>
+
+#include "analyzer.h"
+
+namespace engine::sema {
+
+namespace {
+
+bool endsFlow(const Node* s) {
+  switch (s->kind) {
+    case NodeKind::Return:
+    case NodeKind::Raise:
+    case NodeKind::Goto:
+      return true;
+    case NodeKind::Exit:
+      return !s->first || s->first->isEmpty();
+    default:
+      return false;
+  }
+}
+
+bool containsExit(const Node* n) {
+  if (n->kind == NodeKind::Exit) return true;
+  if (n->kind == NodeKind::Subprogram) return false;
+  for (const Node* k = n->first; k; k = k->next) {
+    if (containsExit(k)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Analyzer::stmtList(const Node* list) {
+  if (!list) return;
+  bool ended = false;
+  bool warned = false;
+  std::string_view label;
+  for (const Node* s = list->first; s && !reporter_.stopped(); s = s->next) {
+    if (s->kind == NodeKind::Label) {
+      label = s->text;
+      ended = false;  // a label can be reached by GOTO
+      continue;
+    }
+    if (ended && !warned) {
+      report(800, s);
+      warned = true;
+    }
+    pendingLabel_ = label;
+    statement(s);
+    label = {};
+    if (endsFlow(s)) ended = true;
+  }
+}
+
+void Analyzer::statement(const Node* s) {
+  Deeper deeper(*this, s);
+  if (!deeper.ok) return;
+  switch (s->kind) {
+    case NodeKind::Assign: {
+      const Node* tgt = s->child(0);
+      const Node* val = s->child(1);
+      if (!tgt) break;
+      target(tgt, false);
+      if (!val) break;
+      ExprInfo v = value(val);
+      const Type* t = unit_.typeOf(tgt);
+      if (t) assignable(v, t, val);
+      break;
+    }
+    case NodeKind::If:
+      for (const Node* arm = s->first; arm; arm = arm->next) {
+        if (arm->kind == NodeKind::Arm) {
+          condition(arm->child(0));
+          stmtList(arm->child(1));
+        } else if (arm->kind == NodeKind::Else) {
+          stmtList(arm->first);
+        }
+      }
+      break;
+    case NodeKind::Case: {
+      const Node* sel = s->first;
+      ExprInfo sv;
+      if (sel && !sel->isEmpty()) sv = value(sel);
+      for (const Node* arm = sel ? sel->next : nullptr; arm; arm = arm->next) {
+        if (arm->kind == NodeKind::Arm) {
+          if (s->has(kFlagSearched)) {
+            condition(arm->child(0));
+          } else {
+            ExprInfo w = value(arm->child(0));
+            if (sv.type && w.cat != ExprInfo::Cat::Error && sv.cat != ExprInfo::Cat::Error &&
+                conversionCost(w.type, sv.type) < 0 && conversionCost(sv.type, w.type) < 0) {
+              report(401, arm->child(0), w.type->describe() + " and " + sv.type->describe() + " cannot be compared");
+            }
+          }
+          stmtList(arm->child(1));
+        } else if (arm->kind == NodeKind::Else) {
+          stmtList(arm->first);
+        }
+      }
+      break;
+    }
+    case NodeKind::Loop: {
+      const auto kind = static_cast<LoopKind>(s->op);
+      loopLabels_.push_back(pendingLabel_);
+      ++loopDepth_;
+      const Node* stmts = s->last;
+      switch (kind) {
+        case LoopKind::Basic:
+          stmtList(stmts);
+          break;
+        case LoopKind::While:
+          condition(s->child(0));
+          stmtList(stmts);
+          break;
+        case LoopKind::ForRange: {
+          for (const Node* b : {s->child(0), s->child(1)}) {
+            ExprInfo v = value(b);
+            if (v.cat != ExprInfo::Cat::Error && conversionCost(v.type, baseType(TypeKind::Integer)) < 0) {
+              report(401, b, v.type->describe() + " to HVS_INTEGER");
+            }
+          }
+          openScope(ScopeKind::Loop, nullptr, pendingLabel_);
+          declare(SymbolKind::LoopIndex, s->text, s, baseType(TypeKind::Integer));
+          stmtList(stmts);
+          closeScope();
+          break;
+        }
+        case LoopKind::ForCursor: {
+          const Node* c = s->child(0);
+          ExprInfo ci = c->kind == NodeKind::Call ? callOrIndex(c, false) : nameRef(c, true);
+          if (ci.cat != ExprInfo::Cat::Cursor && ci.cat != ExprInfo::Cat::Error) {
+            report(400, c, namePath(c) + " is not a cursor");
+          } else if (ci.sym && ci.sym->kind == SymbolKind::Cursor && c->kind != NodeKind::Call) {
+            std::vector<const Node*> none;
+            call(ci.sym, c, none, false);  // defaults for its parameters
+          }
+          touch(kRnds, c->pos);
+          openScope(ScopeKind::Loop, nullptr, pendingLabel_);
+          declare(SymbolKind::LoopRecord, s->text, s, ci.type ? ci.type : baseType(TypeKind::Any));
+          stmtList(stmts);
+          closeScope();
+          break;
+        }
+        case LoopKind::ForQuery: {
+          sql(s->child(0));
+          Type* row = unit_.types.make(TypeKind::Record, "<query row>");
+          row->rowType = true;
+          openScope(ScopeKind::Loop, nullptr, pendingLabel_);
+          declare(SymbolKind::LoopRecord, s->text, s, row);
+          stmtList(stmts);
+          closeScope();
+          break;
+        }
+      }
+      --loopDepth_;
+      loopLabels_.pop_back();
+      break;
+    }
+    case NodeKind::Exit:
+      if (!s->text.empty() && loopDepth_ > 0 &&
+          std::find(loopLabels_.begin(), loopLabels_.end(), s->text) == loopLabels_.end()) {
+        report(502, s, "no enclosing loop is labelled " + std::string(s->text));
+      }
+      if (s->first && !s->first->isEmpty()) condition(s->first);
+      break;
+    case NodeKind::Raise:
+      if (s->first && !s->first->isEmpty()) {
+        Role role(*this, 21);
+        ExprInfo e = nameRef(s->first, true);
+        if (e.cat != ExprInfo::Cat::Exception && e.cat != ExprInfo::Cat::Error) {
+          report(400, s->first, namePath(s->first) + " is not an exception");
+        }
+      }
+      break;
+    case NodeKind::Return: {
+      const Symbol* sub = nullptr;
+      for (auto it = bodies_.rbegin(); it != bodies_.rend(); ++it) {
+        sub = it->subprogram;
+        break;
+      }
+      if (s->first && !s->first->isEmpty()) {
+        ExprInfo v = value(s->first);
+        if (sub && sub->kind == SymbolKind::Function) assignable(v, sub->type, s->first);
+      }
+      break;
+    }
+    case NodeKind::CallStmt: {
+      const Node* c = s->first;
+      if (!c) break;
+      if (c->kind == NodeKind::Call) {
+        callOrIndex(c, true);
+      } else {
+        ExprInfo f;
+        {
+          Role role(*this, 18);
+          f = nameRef(c, true);
+        }
+        if (f.cat == ExprInfo::Cat::Subprogram && f.sym) {
+          std::vector<const Node*> none;
+          call(f.sym, c, none, true);
+        } else if (f.cat == ExprInfo::Cat::Subprogram && !f.method.empty()) {
+          collectionMethod(f, c, {}, true);
+        } else if (f.cat != ExprInfo::Cat::Error) {
+          report(308, c, namePath(c));
+        }
+      }
+      break;
+    }
+    case NodeKind::Open:
+    case NodeKind::Close:
+    case NodeKind::Fetch: {
+      const Node* c = s->child(0);
+      if (!c) break;
+      Role role(*this, 24);
+      ExprInfo ci = c->kind == NodeKind::Call ? callOrIndex(c, false) : nameRef(c, true);
+      if (s->kind == NodeKind::Open && c->kind != NodeKind::Call && ci.sym && ci.sym->kind == SymbolKind::Cursor) {
+        std::vector<const Node*> none;
+        call(ci.sym, c, none, false);
+      }
+      if (const Node* args = s->child(1); s->kind == NodeKind::Open && args && args->kind == NodeKind::Call) {
+        callOrIndex(args, false);
+      }
+      if (ci.cat != ExprInfo::Cat::Cursor && ci.cat != ExprInfo::Cat::Error) {
+        report(400, c, namePath(c) + " is not a cursor");
+      }
+      if (s->kind == NodeKind::Open) touch(kRnds, s->pos);
+      if (s->kind == NodeKind::Fetch) {
+        const Node* targets = s->child(1);
+        std::vector<const Node*> ts;
+        for (const Node* t = targets ? targets->first : nullptr; t; t = t->next) {
+          target(t, false);
+          ts.push_back(t);
+        }
+        const Type* row = ci.type;
+        if (row && row->kind == TypeKind::Record && !row->fields.empty() && ci.cat == ExprInfo::Cat::Cursor) {
+          if (ts.size() == 1 && unit_.typeOf(ts[0]) && unit_.typeOf(ts[0])->kind == TypeKind::Record) {
+            ExprInfo r;
+            r.type = row;
+            assignable(r, unit_.typeOf(ts[0]), ts[0]);
+          } else if (ts.size() != row->fields.size()) {
+            report(501, ts.empty() ? targets : ts.front());
+          } else {
+            for (std::size_t i = 0; i < ts.size(); ++i) {
+              ExprInfo r;
+              r.type = row->fields[i].type;
+              if (const Type* tt = unit_.typeOf(ts[i])) assignable(r, tt, ts[i]);
+            }
+          }
+        }
+      }
+      break;
+    }
+    case NodeKind::Sql:
+      sql(s);
+      break;
+    case NodeKind::Block: {
+      openScope(ScopeKind::Block, nullptr, s->text.empty() ? pendingLabel_ : s->text);
+      declList(s->child(0));
+      stmtList(s->child(1));
+      if (const Node* hl = s->child(2); hl && !hl->isEmpty()) handlers(hl);
+      closeScope();
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void Analyzer::handlers(const Node* list) {
+  for (const Node* h = list->first; h; h = h->next) {
+    if (h->kind != NodeKind::Handler) continue;
+    const Node* names = h->child(0);
+    for (const Node* n = names ? names->first : nullptr; n; n = n->next) {
+      if (n->kind == NodeKind::Others) continue;
+      Role role(*this, 21);
+      ExprInfo e = nameRef(n, true);
+      if (e.cat != ExprInfo::Cat::Exception && e.cat != ExprInfo::Cat::Error) {
+        report(400, n, namePath(n) + " is not an exception");
+      }
+    }
+    ++handlerDepth_;
+    openScope(ScopeKind::Handler, nullptr);
+    stmtList(h->child(1));
+    closeScope();
+    --handlerDepth_;
+  }
+}
+
+void Analyzer::sql(const Node* s) {
+  const auto kind = static_cast<SqlKind>(s->op);
+  switch (kind) {
+    case SqlKind::SelectInto:
+    case SqlKind::Query:
+      touch(kRnds, s->pos);
+      break;
+    default:
+      touch(kWnds, s->pos);
+      break;
+  }
+  const Node* into = s->child(0);
+  const Node* refs = s->child(1);
+  ++sqlDepth_;
+  for (const Node* r = refs ? refs->first : nullptr; r; r = r->next) {
+    if (r->kind == NodeKind::Host) {
+      nameRef(r, false);
+      unit_.binds.push_back(r);
+      continue;
+    }
+    const Node* head = r;
+    while (head->kind == NodeKind::Dot || head->kind == NodeKind::Call) head = head->first;
+    if (r->has(kFlagMaybeColumn)) {
+      // A name that is no Halvec value stays a column (or table) of the SQL text.
+      const Symbol* hs = head->kind == NodeKind::Ident ? lookup(head->text) : nullptr;
+      if (!hs && head->kind == NodeKind::Ident && standard_) {
+        hs = standard_->visible->find(head->text);
+        if (hs && !hs->has(kSymProcedural)) hs = nullptr;
+      }
+      if (!hs) continue;
+      const bool isValue = hs->kind == SymbolKind::Variable || hs->kind == SymbolKind::Constant ||
+                           hs->kind == SymbolKind::Parameter || hs->kind == SymbolKind::LoopIndex ||
+                           hs->kind == SymbolKind::LoopRecord || hs->has(kSymProcedural) ||
+                           (hs->kind == SymbolKind::Function && hs->unit == &unit_);
+      if (!isValue) continue;
+    }
+    ExprInfo v = value(r);
+    if (v.cat != ExprInfo::Cat::Error) unit_.binds.push_back(r);
+  }
+  --sqlDepth_;
+  for (const Node* t = into && !into->isEmpty() ? into->first : nullptr; t; t = t->next) target(t, false);
+}
+
+// GOTO may jump within its statement list or out to an enclosing one of the
+// same body, never into IF, LOOP or block, nor from a handler into its block.
+void Analyzer::gotoCheck(const Node* stmts, const Node* hl) {
+  std::vector<std::string_view> visible;
+  struct Walker {
+    Analyzer& a;
+    std::vector<std::string_view>& visible;
+    void list(const Node* l) {
+      if (!l) return;
+      const std::size_t mark = visible.size();
+      for (const Node* s = l->first; s; s = s->next) {
+        if (s->kind == NodeKind::Label) visible.push_back(s->text);
+      }
+      for (const Node* s = l->first; s; s = s->next) stmt(s);
+      visible.resize(mark);
+    }
+    void stmt(const Node* s) {
+      switch (s->kind) {
+        case NodeKind::Goto:
+          if (std::find(visible.begin(), visible.end(), s->text) == visible.end()) {
+            a.report(307, s, std::string(s->text));
+          }
+          break;
+        case NodeKind::If:
+        case NodeKind::Case:
+          for (const Node* arm = s->first; arm; arm = arm->next) {
+            if (arm->kind == NodeKind::Arm) list(arm->child(1));
+            if (arm->kind == NodeKind::Else) list(arm->first);
+          }
+          break;
+        case NodeKind::Loop:
+          list(s->last);
+          break;
+        case NodeKind::Block: {
+          list(s->child(1));
+          const Node* hl = s->child(2);
+          for (const Node* h = hl ? hl->first : nullptr; h; h = h->next) {
+            if (h->kind == NodeKind::Handler) list(h->child(1));
+          }
+          break;
+        }
+        default:
+          break;
+      }
+    }
+  } w{*this, visible};
+  w.list(stmts);
+  // A body's handlers cannot jump back into the body.
+  for (const Node* h = hl && !hl->isEmpty() ? hl->first : nullptr; h; h = h->next) {
+    if (h->kind == NodeKind::Handler) w.list(h->child(1));
+  }
+}
+
+bool Analyzer::canEnd(const Node* list) const {
+  if (!list) return true;
+  const Node* last = nullptr;
+  for (const Node* s = list->first; s; s = s->next) {
+    if (s->kind == NodeKind::Label) {
+      last = nullptr;  // reachable again from a GOTO
+      continue;
+    }
+    last = s;
+    if (endsFlow(s)) break;
+  }
+  if (!last) return true;
+  switch (last->kind) {
+    case NodeKind::Return:
+    case NodeKind::Raise:
+    case NodeKind::Goto:
+      return false;
+    case NodeKind::If:
+    case NodeKind::Case: {
+      bool hasElse = false;
+      for (const Node* arm = last->first; arm; arm = arm->next) {
+        if (arm->kind == NodeKind::Arm && canEnd(arm->child(1))) return true;
+        if (arm->kind == NodeKind::Else) {
+          hasElse = true;
+          if (canEnd(arm->first)) return true;
+        }
+      }
+      // A CASE statement without ELSE raises when nothing matches.
+      return last->kind == NodeKind::If && !hasElse;
+    }
+    case NodeKind::Loop:
+      return static_cast<LoopKind>(last->op) != LoopKind::Basic || containsExit(last->last);
+    case NodeKind::Block: {
+      if (canEnd(last->child(1))) return true;
+      const Node* hl = last->child(2);
+      for (const Node* h = hl ? hl->first : nullptr; h; h = h->next) {
+        if (h->kind == NodeKind::Handler && canEnd(h->child(1))) return true;
+      }
+      return false;
+    }
+    default:
+      return true;
+  }
+}
+
+}  // namespace engine::sema
