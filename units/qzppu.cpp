@@ -153,9 +153,9 @@ void qzpputextsize(common::Env&, std::optional<std::string_view> text, std::uint
 }
 
 int qzppucompiledunit(const qzppu& unit) {
-  if (unit.parent && !unit.is(kQzppuModified) && unit.image.empty())
-    return qzppucompiledunit(*unit.parent);
-  return unit.image.empty() ? 0 : 1;
+  const bool own = !unit.image.empty() || unit.checked;
+  if (unit.parent && !unit.is(kQzppuModified) && !own) return qzppucompiledunit(*unit.parent);
+  return own ? 1 : 0;
 }
 
 qzppu* qzppucreate(common::Env& env, qzpcx& cx, qzppuattrs& a) {
@@ -580,6 +580,7 @@ common::MsgCode qzppuinvalidate(common::Env& env, qzppu& u, bool cascade, bool n
     if (!u.is(kQzppuBuiltin)) keep(qzppunotify(env, u, kQzppuEvReleased, kQzpcxEvReleased));
   }
   u.image.clear();
+  u.checked.reset();
   u.setFlag(kQzppuImageA | kQzppuImageB, false);
   if (notify && (compiledBase || hadImage)) keep(qzppunotify(env, u, kQzppuEvInvalid, kQzpcxEvInvalid));
   keep(qzppunotify(env, u, kQzppuEvResults, kQzpcxEvResults));
@@ -609,6 +610,7 @@ common::MsgCode qzppupredestroy(common::Env& env, qzppu& u) {
     if (!varShare())
       qzppunotify(env, u, kQzppuEvDropState, kQzpcxEvDropState);
     u.image.clear();
+    u.checked.reset();
   }
   u.flags |= kQzppuPreDestroyed;
   return 0;

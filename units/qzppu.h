@@ -32,6 +32,7 @@
 #include "units/qzpui.h"
 
 namespace common { class Env; }
+namespace engine { struct CheckedUnit; }
 
 namespace qz {
 
@@ -171,6 +172,11 @@ class qzppu {
   std::uint16_t flags = 0;
   // The flattened compiled form, opaque here (the engine makes and checks it).
   std::vector<std::uint8_t> image;
+  // The compiler's checked form of the last compile without errors, and
+  // the signature of its specification (what dependants were checked
+  // against; 0 for units without a specification).
+  std::shared_ptr<const engine::CheckedUnit> checked;
+  std::uint64_t specSignature = 0;
   std::uint32_t suppressed = 0;
   std::unique_ptr<qzxpr> propertyList;
   qzppusplitter splitter;
@@ -314,7 +320,7 @@ common::MsgCode qzppunotify(common::Env& env, qzppu& unit, std::uint32_t unitEve
 // Invalidation: compile results dropped, dependants invalidated with cascade.
 common::MsgCode qzppuinvalidate(common::Env& env, qzppu& unit, bool cascade, bool notify);
 // 1 when the unit (or, for an unmodified edit copy, its parent) holds a
-// compiled image.
+// compiled form: an image or the compiler's checked form.
 int qzppucompiledunit(const qzppu& unit);
 
 // ---- Names, kinds and clashes -----------------------------------------------

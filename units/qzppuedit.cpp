@@ -213,10 +213,12 @@ int qzppuapply(common::Env& env, qzppu& c) {
   take(c.source, p.source, a.source, pa::kSource, pa::kSourceLength);
   take(c.leading, p.leading, a.leading, pa::kLeading, pa::kLeadingLength);
   take(c.trailing, p.trailing, a.trailing, pa::kTrailing, pa::kTrailingLength);
+  const std::uint64_t oldSignature = p.specSignature;
   if (base) {
     if (qzppucompiledunit(p) && !varShare())
       if (qzppunotify(env, p, kQzppuEvDropState, kQzpcxEvDropState)) return kQzppuFailed;
     p.image.clear();
+    p.checked.reset();
   }
   if (differ) {
     a.mask[0] = differ | pa::kSuppressed;
@@ -234,13 +236,20 @@ int qzppuapply(common::Env& env, qzppu& c) {
         p.setFlag(kQzppuImageA, c.is(kQzppuImageA));
         p.setFlag(kQzppuImageB, c.is(kQzppuImageB));
       }
+      const bool checkedSame = c.checked && c.specSignature == oldSignature;
+      if (c.checked) {
+        p.checked = c.checked;
+        p.specSignature = c.specSignature;
+      }
       // Dependants keep their compiled form when the specification is the
       // same as before.
-      bool same = oldSpec && newSpec && !qzpspdifferent(env, *oldSpec, *newSpec);
+      bool same = checkedSame || (oldSpec && newSpec && !qzpspdifferent(env, *oldSpec, *newSpec));
       if (!same && invalidateAll(env, cx, dependants)) return kQzppuFailed;
     } else {
       p.image = std::move(c.image);
       c.image.clear();
+      p.checked = std::move(c.checked);
+      p.specSignature = c.specSignature;
       p.setFlag(kQzppuImageA, c.is(kQzppuImageA));
       p.setFlag(kQzppuImageB, c.is(kQzppuImageB));
     }

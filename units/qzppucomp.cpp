@@ -1,0 +1,235 @@
+#include "units/qzppucomp.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "common/env.h"
+#include "engine/compile.h"
+#include "foundation/qzpcx.h"
+#include "units/qzpmg.h"
+#include "units/qzpns.h"
+#include "units/qzppu.h"
+#include "units/qzppuint.h"
+#include "units/qzppulookup.h"
+#include "units/qzpsdfind.h"
+
+namespace qz {
+
+namespace {
+
+// Restores the session's current namespace and unit being compiled, and
+// lifts the head's compiling flag, on every way out of a compile.
+class CompileScope {
+ public:
+  CompileScope(qzpcx& cx, qzppu& unit) : cx_(cx), ns_(cx.currentNamespace), was_(cx.unitBeingCompiled) {
+    cx.unitBeingCompiled = &unit;
+  }
+  ~CompileScope() {
+    cx_.unitBeingCompiled = was_;
+    cx_.currentNamespace = ns_;
+    if (head_) head_->setFlag(kQzppuCompiling, false);
+  }
+  CompileScope(const CompileScope&) = delete;
+  CompileScope& operator=(const CompileScope&) = delete;
+  void compiling(qzppu& head) {
+    head_ = &head;
+    head.setFlag(kQzppuCompiling, true);
+  }
+
+ private:
+  qzpcx& cx_;
+  qzpns* ns_;
+  qzppu* was_;
+  qzppu* head_ = nullptr;
+};
+
+// The resolution record of the unit in its own namespace names the unit
+// itself: one borrowed from a parent or naming another unit is replaced.
+void ownRecord(common::Env& env, qzpcx& cx, qzpns& ns, const std::string& name, qzppu& unit) {
+  const bool body = unit.kind == kQzppuPackageBody;
+  qzpnsrtable& table = body ? ns.bodyResolutions : ns.resolutions;
+  auto it = table.find(name);
+  if (it != table.end() && it->second->unit == &unit && it->second->ns == &ns) return;
+  if (it != table.end()) qzpnsrremove(env, name, nullptr, ns, body);
+  const std::uint32_t type = unit.is(kQzppuDebugStub) ? kQzpnsrDebugStub : kQzpnsrUnit;
+  if (auto r = qzpnsrcreate(env, ns, name, unit.kind, &unit, nullptr, nullptr, nullptr, type))
+    qzpnsradd(ns, name, std::move(r), body);
+  (void)cx;
+}
+
+bool live(qzpcx& cx, const qzppu* unit) {
+  bool found = false;
+  unitint::forEachUnit(cx, [&](qzppu& u) { found = found || &u == unit; });
+  return found;
+}
+
+}  // namespace
+
+common::MsgCode qzppucmsg(common::Env& env, qzppu& u, std::uint32_t number, std::uint32_t second,
+                          std::uint32_t line, std::uint32_t column, std::string_view text) {
+  if (number == 0 && !u.messages.empty() && u.messages.back()->second == 0x7fffffff) return 0;
+  qzpmgattrs a;
+  a.number = number;
+  a.second = second;
+  std::uint32_t piece = kQzpmgMain;
+  if (!u.leading && !u.trailing) {
+    a.line = line;
+    a.column = column;
+  } else {
+    const std::uint32_t l = line > 0 ? line - 1 : line, c = column > 0 ? column - 1 : column;
+    std::uint32_t L1 = 0, C1 = 0, L2 = 0, C2 = 0;
+    qzpputextsize(env, u.leading ? std::optional<std::string_view>(*u.leading) : std::nullopt, L1, C1);
+    qzpputextsize(env, u.source ? std::optional<std::string_view>(*u.source) : std::nullopt, L2, C2);
+    const std::uint32_t E = L1 + L2, F = L2 == 0 ? C1 + C2 : C2;
+    if (l < L1 || (l == L1 && c < C1)) {
+      a.line = l + 1;
+      a.column = c + 1;
+      piece = kQzpmgLeading;
+    } else if (l < E || (l == E && c < F)) {
+      a.line = l - L1 + 1;
+      a.column = (l == L1 ? c - C1 : c) + 1;
+    } else {
+      a.line = l - E + 1;
+      a.column = (l == E ? c - F : c) + 1;
+      piece = kQzpmgTrailing;
+    }
+  }
+  std::string copy(text);
+  a.text.text = copy.c_str();
+  a.text.length = copy.size();
+  a.piece = piece;
+  a.mask = kQzpmgNumber | kQzpmgSecond | kQzpmgLine | kQzpmgColumn | kQzpmgText | kQzpmgPiece;
+  const std::optional<std::string>& where =
+      piece == kQzpmgLeading ? u.leading : piece == kQzpmgTrailing ? u.trailing : u.source;
+  if (where) {
+    a.offset = qzpmglocate(env, *where, a.line, a.column);
+    a.mask |= kQzpmgOffset;
+  }
+  std::unique_ptr<qzpmg> m = qzpmgcreate(env, a);
+  if (!m) return env.errors().last();
+  u.messages.push_back(std::move(m));
+  return qzppunotify(env, u, kQzppuEvMessage, kQzpcxEvMessage);
+}
+
+common::MsgCode qzppuluapply(common::Env& env, qzppu& u, bool specChanged,
+                             const std::vector<qzppu*>& dependants, int errors) {
+  common::MsgCode first = 0;
+  auto keep = [&](common::MsgCode rc) {
+    if (rc && !first) first = rc;
+  };
+  if (u.context && unitint::head(u).is(kQzppuCompiled))
+    keep(qzppunotify(env, u, kQzppuEvDropState, kQzpcxEvDropState));
+  const bool invalidate = !(errors == 0 && (!specChanged || u.kind == kQzppuPackageBody));
+  if (invalidate && u.context) {
+    for (qzppu* d : dependants) {
+      // An observer may have destroyed a unit of the list meanwhile.
+      if (!live(*u.context, d)) continue;
+      keep(qzppuinvalidate(env, *d, true, false));
+    }
+  }
+  if (errors == 0 && u.context && u.ns) {
+    std::string name = unitint::peekName(u);
+    int found = 0;
+    std::vector<qzppu*> clashing;
+    keep(qzppugclashes(env, *u.context, u, name, u.kind, u.ns, found, &clashing));
+    std::erase_if(clashing, [](qzppu* c) { return !c->is(kQzppuDependencyStub); });
+    int cancelled = 0;
+    if (!clashing.empty()) keep(qzppurmclashes(env, *u.context, clashing, u.ns, name, false, cancelled));
+  }
+  return first;
+}
+
+int qzppucompile(common::Env& env, qzppu& u) {
+  qzpcx* cxp = u.context;
+  if (!cxp || !cxp->canCompile) {
+    env.errors().push(kQzppuNoCompiler);
+    return kQzppuCompileFailed;
+  }
+  qzpcx& cx = *cxp;
+  CompileScope scope(cx, u);
+  qzppu& h = *qzppuzero(&u);
+  if (h.is(kQzppuBuiltin)) {
+    env.errors().push(kQzppuBuiltinRefused);
+    return kQzppuCompileFailed;
+  }
+  if (h.runs > 0) {
+    env.errors().push(kQzppuRunning, {unitint::peekName(h)});
+    return kQzppuCompileFailed;
+  }
+  if (h.is(kQzppuCompiling)) {
+    env.errors().push(kQzppuNoName);
+    return kQzppuCompileFailed;
+  }
+  scope.compiling(h);
+  std::optional<std::string> name = qzppugname(env, cx, u);
+  if (!name || u.is(kQzppuDependencyStub)) return kQzppuCompileFailed;
+  qzpns* ns = unitint::head(u).ns;
+  if (ns && ns != cx.currentNamespace && qzpnscurrent(env, ns)) return kQzppuCompileFailed;
+  if (qzpputvalidate(env, cx, u)) return kQzppuCompileFailed;
+  if (!u.parent) {
+    int found = 0;
+    if (qzppugclashes(env, cx, u, *name, u.kind, ns, found, nullptr)) return kQzppuCompileFailed;
+    if (found) {
+      std::array<std::string_view, 1> args{*name};
+      int yes = 0;
+      if (qzpcxconfirm(env, cx, kQzppuAskClash, args, yes)) return kQzppuCompileFailed;
+      if (!yes) return kQzppuCompileCancelled;
+    }
+  }
+  if (ns) ownRecord(env, cx, *ns, *name, u);
+  if (qzppunotify(env, u, kQzppuEvCompileStart, kQzpcxEvCompileStart)) return kQzppuCompileFailed;
+
+  std::vector<qzppu*> dependants;
+  if (qzppucompiledunit(h)) dependants = qzppurdon(env, cx, h, true);
+  const bool hadForm = u.checked != nullptr;
+  const std::uint64_t oldSignature = u.specSignature;
+  if (qzppuinvalidate(env, u, false, false)) return kQzppuCompileFailed;
+
+  std::optional<std::string> whole = qzppugsource(env, u);
+  if (!whole) return kQzppuCompileFailed;
+  if (cx.largeSourceConfirm && whole->size() > kQzppuLargeSource) {
+    std::string length = std::to_string(whole->size()), limit = std::to_string(kQzppuLargeSource);
+    std::array<std::string_view, 3> args{*name, length, limit};
+    int yes = 0;
+    if (qzpcxconfirm(env, cx, kQzppuAskLarge, args, yes)) return kQzppuCompileFailed;
+    if (!yes) return kQzppuCompileCancelled;
+  }
+
+  // Messages found by the compiler go to the unit as they come.
+  u.messages.clear();
+  qzpsdunits units(env, cx);
+  engine::CompileOptions options;
+  common::MsgCode sinkFailure = 0;
+  auto sink = [&](const engine::Diagnostic& d) {
+    common::MsgCode rc = qzpsdcmsg(env, cx, d);
+    if (rc && !sinkFailure) sinkFailure = rc;
+  };
+  engine::CompileResult result =
+      engine::compileUnit(u.leading.value_or(""), u.source.value_or(""), u.trailing.value_or(""),
+                          options, &units, sink);
+  int errors = 0;
+  for (const engine::Diagnostic& d : result.diagnostics)
+    if (d.isError() || d.second == static_cast<std::uint32_t>(engine::Severity::Fatal)) ++errors;
+  if (!result.unit && errors == 0) errors = 1;
+
+  if (errors == 0) {
+    u.checked = result.unit;
+    u.specSignature = result.signature;
+    u.setFlag(kQzppuModified, true);
+    u.dependsOn.clear();
+    for (qzppu* d : units.used())
+      if (d != &u) u.dependsOn.append(d);
+  }
+  u.setFlag(kQzppuCompiled, true);
+  const bool specChanged = !hadForm || errors != 0 || u.specSignature != oldSignature;
+  if (!u.parent) {
+    if (qzppuluapply(env, u, specChanged, dependants, errors)) return kQzppuCompileFailed;
+  }
+  if (qzppunotify(env, u, kQzppuEvCompileEnd, 0)) return kQzppuCompileFailed;
+  if (qzppunotify(env, u, kQzppuEvResults, kQzpcxEvResults)) return kQzppuCompileFailed;
+  if (sinkFailure) return kQzppuCompileFailed;
+  return errors == 0 ? kQzppuCompileOk : kQzppuCompileErrors;
+}
+
+}  // namespace qz

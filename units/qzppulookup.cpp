@@ -1,0 +1,83 @@
+#include "units/qzppulookup.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "foundation/qzpcx.h"
+#include "units/qzpns.h"
+#include "units/qzppu.h"
+#include "units/qzppuint.h"
+
+namespace qz {
+
+namespace {
+
+std::vector<qzppu*> match(common::Env& env, qzpcx& cx, std::string_view name, std::uint32_t kinds,
+                          std::uint32_t mode) {
+  if (!cx.currentNamespace) return {};
+  return qzpns07do_pumtch(env, cx.currentNamespace, name, kinds, mode);
+}
+
+}  // namespace
+
+qzppu* qzppu02do_find(common::Env& env, qzpcx& cx, std::string_view name, std::uint32_t kinds,
+                      std::uint32_t mode) {
+  std::vector<qzppu*> all = match(env, cx, qzppupkgn(name), kinds, mode);
+  return all.empty() ? nullptr : all.front();
+}
+
+qzppu* qzppufind(common::Env& env, qzpcx& cx, std::string_view name, std::uint32_t kinds) {
+  return qzppu02do_find(env, cx, name, kinds, 3);
+}
+
+std::vector<qzppu*> qzppulfind(common::Env& env, qzpcx& cx, std::string_view name,
+                               std::uint32_t kinds) {
+  return match(env, cx, qzppupkgn(name), kinds, 0x1f);
+}
+
+std::vector<qzppu*> qzppumtch(common::Env& env, qzpcx& cx, std::string_view name,
+                              std::uint32_t kinds) {
+  return match(env, cx, name, kinds, 0x1f);
+}
+
+qzppu* qzppuafnd(common::Env& env, qzpcx& cx, std::string_view name, std::uint32_t kinds) {
+  std::vector<qzppu*> all = qzppulfind(env, cx, name, kinds);
+  for (qzppu* u : all)
+    if (u->is(kQzppuDependencyStub)) return u;
+  return all.empty() ? nullptr : all.front();
+}
+
+std::vector<qzppu*> qzppurdon(common::Env&, qzpcx& cx, const qzppu& unit, bool copies) {
+  std::vector<qzppu*> out;
+  if (cx.mode & kQzpcxRestricted) return out;
+  unitint::forEachUnit(cx, [&](qzppu& w) {
+    if (&w == &unit || (!copies && w.parent)) return;
+    if (w.dependsOn.contains(&unit)) out.push_back(&w);
+  });
+  return out;
+}
+
+std::vector<qzppu*> qzppusort(common::Env&, const std::vector<qzppu*>& units) {
+  std::vector<qzppu*> out;
+  out.reserve(units.size());
+  std::vector<const qzppu*> placing;  // the chain being placed, against cycles
+  std::function<void(qzppu*)> place = [&](qzppu* u) {
+    if (std::find(out.begin(), out.end(), u) != out.end()) return;
+    if (std::find(placing.begin(), placing.end(), u) != placing.end()) return;
+    placing.push_back(u);
+    for (std::size_t i = 0; i < u->dependsOn.count(); ++i) {
+      qzppu* d = u->dependsOn.at(i);
+      if (std::find(units.begin(), units.end(), d) != units.end()) place(d);
+    }
+    placing.pop_back();
+    if (std::find(out.begin(), out.end(), u) == out.end()) out.push_back(u);
+  };
+  for (qzppu* u : units) place(u);
+  return out;
+}
+
+void qzppuchown(common::Env&, qzppu& unit, const qzpli* oldLibrary, qzpli* newLibrary) {
+  if (unit.library == oldLibrary) unit.library = newLibrary;
+}
+
+}  // namespace qz

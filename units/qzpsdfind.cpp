@@ -1,0 +1,55 @@
+#include "units/qzpsdfind.h"
+
+#include "common/env.h"
+#include "foundation/qzpcx.h"
+#include "units/qzpns.h"
+#include "units/qzppu.h"
+#include "units/qzppucomp.h"
+
+namespace qz {
+
+qzppu* qzpsdfindpu(common::Env& env, qzpcx& cx, std::string_view name, std::uint32_t kind) {
+  if ((cx.mode & kQzpcxTornDown) || !cx.currentNamespace) return nullptr;
+  std::string plain(qzppupkgn(name).substr(0, 251));
+  qzpnsr* record = qzpnsrfind(env, cx, *cx.currentNamespace, plain, kind);
+  return record ? qzpnsrgetpu(env, cx, *record) : nullptr;
+}
+
+std::string qzpsdresolve(common::Env& env, qzpcx& cx, std::string_view name, std::uint32_t kind) {
+  if (!cx.currentNamespace) return std::string(name);
+  std::string plain(qzppupkgn(name).substr(0, 251));
+  qzpnsr* record = qzpnsrfind(env, cx, *cx.currentNamespace, plain, kind);
+  return record ? record->engineName : std::string(name);
+}
+
+std::shared_ptr<const engine::CheckedUnit> qzpsdunits::findUnit(std::string_view owner,
+                                                                std::string_view name) {
+  // Units of database owners are the database's business.
+  if (!owner.empty()) return nullptr;
+  qzppu* unit = qzpsdfindpu(env_, cx_, name, 0x200);
+  if (!unit || unit->kind == kQzppuPackageBody || unit->kind == kQzppuTypeBody) return nullptr;
+  if (!unit->checked) {
+    // A unit under compilation further up cannot be used yet.
+    if (qzppuzero(unit)->is(kQzppuCompiling)) return nullptr;
+    if (!unit->source && !unit->leading && !unit->trailing) return nullptr;
+    if (qzppucompile(env_, *unit) != kQzppuCompileOk || !unit->checked) return nullptr;
+  }
+  bool seen = false;
+  for (qzppu* u : used_) seen = seen || u == unit;
+  if (!seen) used_.push_back(unit);
+  return unit->checked;
+}
+
+common::MsgCode qzpsdcmsg(common::Env& env, qzpcx& cx, const engine::Diagnostic& m) {
+  qzppu* unit = cx.unitBeingCompiled;
+  if (m.number == 907) {
+    std::string name = unit ? qzppugname(env, cx, *unit).value_or("") : std::string();
+    std::string kind = unit ? std::string(qzpputname(env, cx, unit->kind)) : std::string();
+    env.errors().push(kQzpsdLoading, {"", kind, name});
+  }
+  if (!unit) return 0;
+  return qzppucmsg(env, *unit, static_cast<std::uint32_t>(m.number), m.second, m.line, m.column,
+                   m.text);
+}
+
+}  // namespace qz
