@@ -368,6 +368,32 @@ void qzpnsrremove(common::Env& env, std::string_view name, const qzppu* object, 
   if (!object || record->unit == object) table.erase(it);
 }
 
+void qzpnsrforget(qzpcx& cx, const qzppu& unit) {
+  if (!cx.namespaces) return;
+  // First every record naming the unit and, down the tree, every record
+  // borrowed from one of those; then they all go.
+  std::vector<const qzpnsr*> gone;
+  auto marked = [&](const qzpnsr* r) { return std::find(gone.begin(), gone.end(), r) != gone.end(); };
+  for (bool more = true; more;) {
+    more = false;
+    for (std::size_t i = 0; i < cx.namespaces->count(); ++i) {
+      qzpns* ns = cx.namespaces->at(i);
+      for (const qzpnsrtable* table : {&ns->resolutions, &ns->bodyResolutions})
+        for (const auto& [key, r] : *table)
+          if (!marked(r.get()) && (r->unit == &unit || (r->borrowed && marked(r->borrowed)))) {
+            gone.push_back(r.get());
+            more = true;
+          }
+    }
+  }
+  if (gone.empty()) return;
+  for (std::size_t i = 0; i < cx.namespaces->count(); ++i) {
+    qzpns* ns = cx.namespaces->at(i);
+    for (qzpnsrtable* table : {&ns->resolutions, &ns->bodyResolutions})
+      std::erase_if(*table, [&](const auto& entry) { return marked(entry.second.get()); });
+  }
+}
+
 qzppu* qzpnsrgetpu(common::Env& env, qzpcx& cx, qzpnsr& record) {
   qzpnsr* r = &record;
   while (r->type == kQzpnsrParent && r->borrowed) r = r->borrowed;

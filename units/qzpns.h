@@ -168,6 +168,9 @@ qzpnsr* qzpnsrfind(common::Env& env, qzpcx& cx, qzpns& ns, std::string_view name
 // borrowed from it below.
 void qzpnsrremove(common::Env& env, std::string_view name, const qzppu* object, qzpns& ns,
                   bool body);
+// Drops every record of the session that names the unit, and the records
+// borrowed from them: a destroyed unit leaves no record behind.
+void qzpnsrforget(qzpcx& cx, const qzppu& unit);
 // The unit of a record, loading it through the session's object loader
 // when needed; nullptr when there is none.
 qzppu* qzpnsrgetpu(common::Env& env, qzpcx& cx, qzpnsr& record);

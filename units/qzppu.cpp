@@ -641,7 +641,8 @@ common::MsgCode qzppudestroy(common::Env& env, qzppu* unit) {
   } else {
     u.parent->openCopy = nullptr;
   }
-  // No other unit keeps a borrowed pointer to this one.
+  // No other unit, and no resolution record, keeps a pointer to this one.
+  if (cx) qzpnsrforget(*cx, u);
   if (cx)
     forEachUnit(*cx, [&](qzppu& o) {
       o.dependsOn.removeItem(&u);

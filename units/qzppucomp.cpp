@@ -177,7 +177,8 @@ int qzppucompile(common::Env& env, qzppu& u) {
       if (!yes) return kQzppuCompileCancelled;
     }
   }
-  if (ns) ownRecord(env, cx, *ns, *name, u);
+  // An edit copy is compiled under its parent's name and record.
+  if (ns && !u.parent) ownRecord(env, cx, *ns, *name, u);
   if (qzppunotify(env, u, kQzppuEvCompileStart, kQzpcxEvCompileStart)) return kQzppuCompileFailed;
 
   std::vector<qzppu*> dependants;
