@@ -1,0 +1,28 @@
+// Halvec text typed at the prompt: a named unit is created (or replaces the
+// unit of that name once the developer agrees) and compiled; an anonymous
+// block is compiled to be run.
+#pragma once
+
+#include <string_view>
+
+#include "common/msgcode.h"
+
+namespace common { class Env; }
+
+namespace qz {
+
+class qzpcx;
+class qzppu;
+
+// 0 compiled, 1 compiled with errors (messages printed), 2 failed,
+// 3 cancelled. `unit` is the named unit that compiled without errors.
+// Running a block needs the execution layer: until the session has one, a
+// block that compiles reports qzpcx 26 and leaves nothing behind.
+int qzpspeval(common::Env& env, qzpcx& cx, std::string_view text, qzppu*& unit, int& suspended);
+// Prints every compiler message of the unit, in order.
+common::MsgCode qzppuprintmsgs(common::Env& env, qzppu& unit);
+
+inline constexpr common::MsgCode kQzpspAskReplace = common::msgcode("qzpsp", 1);
+inline constexpr common::MsgCode kQzpspAskReplaceStub = common::msgcode("qzpsp", 2);
+
+}  // namespace qz
