@@ -200,7 +200,9 @@ int qzppucompile(common::Env& env, qzppu& u) {
   // Messages found by the compiler go to the unit as they come.
   u.messages.clear();
   qzpsdunits units(env, cx);
+  qzpsdhosts hosts(env, cx);
   engine::CompileOptions options;
+  options.hosts = &hosts;
   common::MsgCode sinkFailure = 0;
   auto sink = [&](const engine::Diagnostic& d) {
     common::MsgCode rc = qzpsdcmsg(env, cx, d);

@@ -2,6 +2,8 @@
 
 #include "common/env.h"
 #include "foundation/qzpcx.h"
+#include "units/qzpbr.h"
+#include "units/qzpbv.h"
 #include "units/qzpns.h"
 #include "units/qzppu.h"
 #include "units/qzppucomp.h"
@@ -38,6 +40,23 @@ std::shared_ptr<const engine::CheckedUnit> qzpsdunits::findUnit(std::string_view
   for (qzppu* u : used_) seen = seen || u == unit;
   if (!seen) used_.push_back(unit);
   return unit->checked;
+}
+
+bool qzpsdhosts::find(std::string_view name, engine::TypeKind& kind) {
+  std::uint32_t number = 0;
+  qzpbv* var = qzpbvfind(env_, &cx_, name, number);
+  if (!var) return false;
+  switch (var->datatype) {
+    case kQzpbvNumber: kind = engine::TypeKind::Number; break;
+    case kQzpbvDate: kind = engine::TypeKind::Date; break;
+    case kQzpbvRaw: kind = engine::TypeKind::Raw; break;
+    default: kind = engine::TypeKind::Varchar; break;
+  }
+  if (qzppu* unit = cx_.unitBeingCompiled; unit && !qzpbrfind(env_, unit->bindRefs, number)) {
+    if (auto ref = qzpbrcreate(env_, {kQzpbrNumber | kQzpbrMode, number, 3}))
+      unit->bindRefs.push_back(std::move(ref));
+  }
+  return true;
 }
 
 common::MsgCode qzpsdcmsg(common::Env& env, qzpcx& cx, const engine::Diagnostic& m) {

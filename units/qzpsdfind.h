@@ -36,6 +36,19 @@ class qzpsdunits final : public engine::UnitResolver {
   std::vector<qzppu*> used_;
 };
 
+// The session's host variables as the compiler sees them: each one the
+// source names is recorded on the unit being compiled as a bind reference
+// by its number (once per number).
+class qzpsdhosts final : public engine::HostVariables {
+ public:
+  qzpsdhosts(common::Env& env, qzpcx& cx) : env_(env), cx_(cx) {}
+  bool find(std::string_view name, engine::TypeKind& kind) override;
+
+ private:
+  common::Env& env_;
+  qzpcx& cx_;
+};
+
 // The program unit the current namespace resolves the name to (an engine
 // name is looked up by its unit part): specifications first for kind 0x200,
 // package bodies only for kind 8. Nothing while the session is torn down.

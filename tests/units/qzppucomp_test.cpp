@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/compile.h"
+#include "units/qzpbr.h"
+#include "units/qzpbv.h"
 #include "units/qzpmg.h"
 #include "units/qzpns.h"
 #include "units/qzppu.h"
@@ -218,6 +220,32 @@ TEST_F(CompileTest, ResolverFollowsTheCurrentNamespaceAndItsParents) {
   cx->mode |= kQzpcxTornDown;
   EXPECT_EQ(qzpsdfindpu(env, *cx, "PK", 0x200), nullptr);
   cx->mode &= ~kQzpcxTornDown;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace qz;
+
+class HostCompileTest : public unitsfx::UnitTest {};
+
+TEST_F(HostCompileTest, HostVariablesBecomeBindReferences) {
+  cx->canCompile = true;
+  qzpbvattrs va;
+  va.mask = kQzpbvName | kQzpbvType;
+  va.name.text = "NUM";
+  va.datatype = kQzpbvNumber;
+  std::uint32_t number = 0;
+  ASSERT_TRUE(qzpbvcreate(env, cx.get(), va, number));
+  qzppu* u = make("PROCEDURE h IS BEGIN :num := :num + 1; END;");
+  ASSERT_EQ(qzppucompile(env, *u), kQzppuCompileOk);
+  ASSERT_EQ(u->bindRefs.size(), 1u);
+  EXPECT_EQ(u->bindRefs[0]->number, number);
+  // Losing the variable invalidates its user.
+  ASSERT_EQ(qzpbvdestroy(env, cx.get(), qzpbvlookup(env, cx.get(), number)), 0u);
+  EXPECT_FALSE(u->is(kQzppuCompiled));
+  EXPECT_EQ(qzppucompile(env, *u), kQzppuCompileErrors);
 }
 
 }  // namespace
