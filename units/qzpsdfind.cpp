@@ -1,6 +1,10 @@
 #include "units/qzpsdfind.h"
 
+#include <array>
+
 #include "common/env.h"
+#include "foundation/qzpst.h"
+#include "foundation/qzxst.h"
 #include "foundation/qzpcx.h"
 #include "units/qzpbr.h"
 #include "units/qzpbv.h"
@@ -24,6 +28,17 @@ std::string qzpsdresolve(common::Env& env, qzpcx& cx, std::string_view name, std
   return record ? record->engineName : std::string(name);
 }
 
+void qzpsdunits::note(qzppu& unit, common::MsgCode string) {
+  common::ErrorFrame frame(env_.errors());
+  std::string format, text;
+  if (qzpstfind(env_, cx_, 0, string, format)) return;
+  std::string word(qzpputname(env_, cx_, unit.kind));
+  std::string name = qzppugname(env_, cx_, unit).value_or("");
+  std::array<std::string_view, 2> args{word, name};
+  if (qzxstprintf(env_, text, 120, format, args, {})) return;
+  qzppucmsg(env_, unit, 0, 0, 0, 0, text);
+}
+
 std::shared_ptr<const engine::CheckedUnit> qzpsdunits::findUnit(std::string_view owner,
                                                                 std::string_view name) {
   // Units of database owners are the database's business.
@@ -33,8 +48,12 @@ std::shared_ptr<const engine::CheckedUnit> qzpsdunits::findUnit(std::string_view
   if (!unit->checked) {
     // A unit under compilation further up cannot be used yet.
     if (qzppuzero(unit)->is(kQzppuCompiling)) return nullptr;
-    if (!unit->source && !unit->leading && !unit->trailing) return nullptr;
-    if (qzppucompile(env_, *unit) != kQzppuCompileOk || !unit->checked) return nullptr;
+    // One that cannot be compiled says so among its own messages.
+    const bool noSource = !unit->source && !unit->leading && !unit->trailing;
+    if (noSource || qzppucompile(env_, *unit) != kQzppuCompileOk || !unit->checked) {
+      note(*unit, noSource ? kQzpsdNoSource : kQzpsdNotCompiled);
+      return nullptr;
+    }
   }
   bool seen = false;
   for (qzppu* u : used_) seen = seen || u == unit;
@@ -64,7 +83,12 @@ common::MsgCode qzpsdcmsg(common::Env& env, qzpcx& cx, const engine::Diagnostic&
   if (m.number == 907) {
     std::string name = unit ? qzppugname(env, cx, *unit).value_or("") : std::string();
     std::string kind = unit ? std::string(qzpputname(env, cx, unit->kind)) : std::string();
-    env.errors().push(kQzpsdLoading, {"", kind, name});
+    std::string what;
+    {
+      common::ErrorFrame frame(env.errors());
+      if (qzpstfind(env, cx, 0, kQzpsdCompileWord, what)) what.clear();
+    }
+    env.errors().push(kQzpsdLoading, {what, kind, name});
   }
   if (!unit) return 0;
   return qzppucmsg(env, *unit, static_cast<std::uint32_t>(m.number), m.second, m.line, m.column,

@@ -34,6 +34,8 @@ class qzpsdunits final : public engine::UnitResolver {
   common::Env& env_;
   qzpcx& cx_;
   std::vector<qzppu*> used_;
+  // Adds the text of string qzpsd 2 or 3 (kind word, name) to the unit.
+  void note(qzppu& unit, common::MsgCode string);
 };
 
 // The session's host variables as the compiler sees them: each one the
@@ -63,5 +65,6 @@ common::MsgCode qzpsdcmsg(common::Env& env, qzpcx& cx, const engine::Diagnostic&
 inline constexpr common::MsgCode kQzpsdLoading = common::msgcode("qzpsd", 1);
 inline constexpr common::MsgCode kQzpsdNoSource = common::msgcode("qzpsd", 2);
 inline constexpr common::MsgCode kQzpsdNotCompiled = common::msgcode("qzpsd", 3);
+inline constexpr common::MsgCode kQzpsdCompileWord = common::msgcode("qzpsd", 4);
 
 }  // namespace qz

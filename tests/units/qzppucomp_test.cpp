@@ -172,8 +172,12 @@ TEST_F(CompileTest, SpecificationWithErrorsInvalidatesItsDependants) {
   setText(spec, "PACKAGE pk IS\n  PROCEDURE inc(x nosuchtype);\nEND pk;");
   EXPECT_EQ(qzppucompile(env, *spec), kQzppuCompileErrors);
   EXPECT_FALSE(user->is(kQzppuCompiled));
-  // The user cannot use a specification with errors.
+  // The user cannot use a specification with errors, and the
+  // specification says so among its messages.
   EXPECT_EQ(qzppucompile(env, *user), kQzppuCompileErrors);
+  ASSERT_FALSE(spec->messages.empty());
+  EXPECT_EQ(spec->messages.back()->text.value_or(""), "Package Spec PK did not compile.");
+  EXPECT_EQ(env.errors().count(), 0u);
 }
 
 TEST_F(CompileTest, RefusalsAndQuestions) {
