@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/env.h"
+#include "common/errors.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzxst.h"
 #include "nls/nls.h"
@@ -103,7 +104,7 @@ common::MsgCode qzpnsdestroy(common::Env& env, qzpns* ns) {
   keep(ns->observers.notify(env, ns, kQzpnsEvDestroy));
   ns->flags |= kQzpnsDestroying;
   // Units are dropped while their own namespace is current.
-  if (previous != ns) cx.currentNamespace = ns;
+  if (previous != ns) keep(qzpnscurrent(env, ns));
   if (cx.mode & kQzpcxRestricted)
     for (std::size_t i = 0; i < ns->units.count(); ++i) keep(qzppupredestroy(env, *ns->units.at(i)));
   // Destroying a unit may take others with it: go on from the new end.
@@ -113,15 +114,23 @@ common::MsgCode qzpnsdestroy(common::Env& env, qzpns* ns) {
     // A unit that refuses to go (in use) is dropped from the namespace.
     ns->units.removeItem(unit);
   }
-  if (previous != ns) cx.currentNamespace = previous;
-  else cx.currentNamespace = ns->parent;
+  if (previous != ns) {
+    common::ErrorFrame ignored(env.errors());
+    if (previous) qzpnscurrent(env, previous);
+    else cx.currentNamespace = nullptr;
+  } else if (ns->parent) {
+    // The namespace stays, emptied of its units, when its parent cannot
+    // take over.
+    if (common::MsgCode rc = qzpnscurrent(env, ns->parent)) return rc;
+  }
   while (!ns->children.empty()) keep(qzpnsdestroy(env, ns->children.back().get()));
   ns->resolutions.clear();
   ns->bodyResolutions.clear();
   if (cx.namespaces) cx.namespaces->removeItem(ns);
   if (cx.rootNamespace == ns) cx.rootNamespace = nullptr;
   if (cx.ownersNamespace == ns) cx.ownersNamespace = nullptr;
-  if (cx.currentNamespace == ns) cx.currentNamespace = nullptr;
+  // A child that was current handed "current" to this namespace on its way.
+  if (cx.currentNamespace == ns) cx.currentNamespace = ns->parent;
   detach(*ns);  // frees it
   return first;
 }

@@ -335,16 +335,41 @@ int qzppusset(common::Env& env, qzpcx& cx, qzppu& u, const qzppuattrs& a, int mo
   }
   if (nameChanged && !oldName.empty())
     if (qzppunotify(env, u, kQzppuEvName, kQzpcxEvName)) return kQzppuFailed;
+  const std::uint32_t oldKind = u.kind;
   if (text && newKind != u.kind) {
     u.kind = newKind;
     if (&u == &h)
       if (qzppunotify(env, u, kQzppuEvKind, kQzpcxEvKind)) return kQzppuFailed;
   }
+  if (&u == &h && !u.parent && h.ns && (nameChanged || oldKind != u.kind))
+    qzppunewrecord(env, cx, h, oldName, oldKind, newName);
   if (h.library) {
     h.setFlag(kQzppuReadOnly, false);
     h.library = nullptr;
   }
   return kQzppuDone;
+}
+
+void qzppunewrecord(common::Env& env, qzpcx& cx, qzppu& h, const std::string& oldName,
+                    std::uint32_t oldKind, const std::string& newName) {
+  qzpns& ns = *h.ns;
+  if (!oldName.empty()) qzpnsrremove(env, oldName, nullptr, ns, oldKind == kQzppuPackageBody);
+  if (newName.empty()) return;
+  const bool body = h.kind == kQzppuPackageBody;
+  qzpnsrtable& table = body ? ns.bodyResolutions : ns.resolutions;
+  // An own unit comes before libraries and parents: an answer cached from
+  // those no longer holds. One naming a unit of this namespace stays.
+  if (auto it = table.find(newName); it != table.end()) {
+    const qzpnsr& r = *it->second;
+    if ((r.type == kQzpnsrUnit || r.type == kQzpnsrDebugStub) && r.ns == &ns) return;
+    qzpnsrremove(env, newName, nullptr, ns, body);
+  }
+  // Stored and dependency stubs stand for objects elsewhere: no record.
+  if (h.is(kQzppuStoredStub) || h.is(kQzppuDependencyStub)) return;
+  const std::uint32_t type = h.is(kQzppuDebugStub) ? kQzpnsrDebugStub : kQzpnsrUnit;
+  if (auto r = qzpnsrcreate(env, ns, newName, h.kind, &h, nullptr, nullptr, nullptr, type))
+    qzpnsradd(ns, newName, std::move(r), body);
+  (void)cx;
 }
 
 common::MsgCode qzppuget(common::Env& env, qzppu* unit, qzppuattrs& a) {

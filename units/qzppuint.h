@@ -27,6 +27,11 @@ bool varShare();
 
 }  // namespace unitint
 
+// The unit's resolution record after its name or kind changed: the one
+// under the old name goes, one for the unit is made under the new name.
+void qzppunewrecord(common::Env& env, qzpcx& cx, qzppu& head, const std::string& oldName,
+                    std::uint32_t oldKind, const std::string& newName);
+
 // Display label of a unit (property B 0x200000).
 std::string qzppulabel(common::Env& env, qzpcx& cx, qzppu& unit);
 // Full-name property: the namespace path, "/", the name in double quotes.

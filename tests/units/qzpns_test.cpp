@@ -79,6 +79,12 @@ TEST_F(NamespaceTest, DestroyingTheCurrentNamespaceMakesItsParentCurrent) {
   EXPECT_EQ(cx->currentNamespace, cx->rootNamespace);
   EXPECT_EQ(qzpnsbypuname(env, *cx, "/LIB_001/P"), nullptr);
   EXPECT_FALSE(cx->namespaces->contains(inner));
+  // A current namespace destroyed with its parent leaves the grandparent current.
+  lib = child(cx->rootNamespace, "LIB_002");
+  inner = child(lib, "INNER");
+  ASSERT_EQ(qzpnscurrent(env, inner), 0u);
+  ASSERT_EQ(qzpnsdestroy(env, lib), 0u);
+  EXPECT_EQ(cx->currentNamespace, cx->rootNamespace);
 }
 
 TEST_F(NamespaceTest, RenameRefusesTakenNamesAndDropsCachedRecords) {
@@ -153,6 +159,8 @@ TEST_F(NamespaceTest, ResolutionOrderTable) {
   plainStub->setFlag(kQzppuDependencyStub, true);
   make("PROCEDURE plainstub IS BEGIN NULL; END;", root);
   make("PROCEDURE hidden IS BEGIN NULL; END;", root);
+  // The flags came after the units were made: forget what was recorded then.
+  lib->resolutions.clear();
   int item = 0;
   cx->callbacks->obfind = [&](common::Env&, qzpcx&, qzpns& ns, qzpli*&, std::string_view name,
                               std::uint32_t, std::uint32_t& type, std::uint32_t& itemKind) -> void* {
@@ -205,6 +213,55 @@ TEST_F(NamespaceTest, ResolutionOrderTable) {
   qzpnsrremove(env, "SHARED", nullptr, *root, false);
   EXPECT_EQ(root->resolutions.count("SHARED"), 0u);
   EXPECT_EQ(lib->resolutions.count("SHARED"), 0u);
+}
+
+TEST_F(NamespaceTest, RecordsFollowUnitsMadeRenamedAndDestroyed) {
+  qzpns* root = cx->rootNamespace;
+  qzpns* lib = child(root, "LIB_001");
+  qzppu* up = make("PROCEDURE p IS BEGIN NULL; END;", root);
+  qzpnsr* r = qzpnsrfind(env, *cx, *lib, "P", 0x200);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->type, static_cast<std::uint32_t>(kQzpnsrParent));
+  // A unit of the name made here now comes first.
+  qzppu* here = make("PROCEDURE p IS BEGIN NULL; END;", lib);
+  r = qzpnsrfind(env, *cx, *lib, "P", 0x200);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(qzpnsrgetpu(env, *cx, *r), here);
+  // A new name in its text moves the unit's record.
+  qzppuattrs a;
+  a.words(pa::kSource);
+  a.source.text = "PROCEDURE p2 IS BEGIN NULL; END;";
+  ASSERT_EQ(qzppuset(env, *here, a), kQzppuDone);
+  r = qzpnsrfind(env, *cx, *lib, "P", 0x200);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(qzpnsrgetpu(env, *cx, *r), up);
+  ASSERT_TRUE(qzpnsrfind(env, *cx, *lib, "P2", 0x200));
+  // A destroyed unit leaves no record, here or borrowed below.
+  ASSERT_EQ(qzppudestroy(env, up), 0u);
+  EXPECT_EQ(qzpnsrfind(env, *cx, *lib, "P", 0x200), nullptr);
+  EXPECT_EQ(root->resolutions.count("P"), 0u);
+}
+
+TEST_F(NamespaceTest, NamespaceEvents) {
+  struct Heard {
+    std::vector<std::uint32_t> events;
+    static common::MsgCode hear(common::Env&, void* d, std::uint32_t bits, void*, void*) {
+      static_cast<Heard*>(d)->events.push_back(bits);
+      return 0;
+    }
+  } parent, self;
+  qzpns* a = child(cx->rootNamespace, "A");
+  a->observers.add(0xffffffff, Heard::hear, &parent);
+  qzpns* b = child(a, "B");
+  b->observers.add(0xffffffff, Heard::hear, &self);
+  ASSERT_EQ(qzpnscurrent(env, b), 0u);
+  qzpnsattrs rename{kQzpnsName, "C"};
+  ASSERT_EQ(qzpnsset(env, b, rename), 0u);
+  ASSERT_EQ(qzpnsdestroy(env, b), 0u);
+  EXPECT_EQ(parent.events, (std::vector<std::uint32_t>{kQzpnsEvChild, kQzpnsEvCurrent}));
+  EXPECT_EQ(self.events, (std::vector<std::uint32_t>{kQzpnsEvCurrent, kQzpnsEvRenamed, kQzpnsEvDestroy}));
+  EXPECT_EQ(cx->currentNamespace, a);
+  a->observers.remove(&parent);
 }
 
 TEST_F(NamespaceTest, DeletedItemsOfTheOpenLibraryAreNotLoaded) {
