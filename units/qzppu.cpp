@@ -361,7 +361,7 @@ void qzppunewrecord(common::Env& env, qzpcx& cx, qzppu& h, const std::string& ol
   // those no longer holds. One naming a unit of this namespace stays.
   if (auto it = table.find(newName); it != table.end()) {
     const qzpnsr& r = *it->second;
-    if ((r.type == kQzpnsrUnit || r.type == kQzpnsrDebugStub) && r.ns == &ns) return;
+    if ((r.type == kQzpnsrUnit || r.type == kQzpnsrDebugStub) && r.unit && r.unit->ns == &ns) return;
     qzpnsrremove(env, newName, nullptr, ns, body);
   }
   // Stored and dependency stubs stand for objects elsewhere: no record.

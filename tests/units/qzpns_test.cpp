@@ -192,9 +192,9 @@ TEST_F(NamespaceTest, ResolutionOrderTable) {
     ASSERT_TRUE(r) << c.name;
     EXPECT_EQ(r->type, static_cast<std::uint32_t>(c.type)) << c.name;
   }
-  qzpnsr* own = qzpnsrfind(env, *cx, *lib, "MINE", 0x200);
-  EXPECT_EQ(own->engineName, "/LIB_001/MINE");
-  EXPECT_EQ(qzpnsrgetpu(env, *cx, *own), mine);
+  qzpnsr* mineRecord = qzpnsrfind(env, *cx, *lib, "MINE", 0x200);
+  EXPECT_EQ(mineRecord->engineName, "/LIB_001/MINE");
+  EXPECT_EQ(qzpnsrgetpu(env, *cx, *mineRecord), mine);
   // A borrowed record carries the parent's engine name; the parent keeps its own.
   qzpnsr* shared = qzpnsrfind(env, *cx, *lib, "SHARED", 0x200);
   ASSERT_EQ(root->resolutions.count("SHARED"), 1u);
@@ -205,10 +205,18 @@ TEST_F(NamespaceTest, ResolutionOrderTable) {
   // An item without a loader has no unit; with one it turns into a unit record.
   qzpnsr* inlib = qzpnsrfind(env, *cx, *lib, "INLIB", 0x200);
   EXPECT_EQ(qzpnsrgetpu(env, *cx, *inlib), nullptr);
-  qzppu* loaded = make("PACKAGE inlib IS END;", lib);
+  // (A unit made in this namespace would hide the item: the loader's unit
+  // comes from elsewhere.)
+  qzppu* loaded = make("PACKAGE inlib IS END;", child(root, "ELSEWHERE"));
   cx->callbacks->obload = [&](common::Env&, qzpcx&, qzpnsr&) { return loaded; };
   EXPECT_EQ(qzpnsrgetpu(env, *cx, *inlib), loaded);
   EXPECT_EQ(inlib->type, static_cast<std::uint32_t>(kQzpnsrUnit));
+  // A unit of the name made here hides the library's item from then on.
+  qzppu* own = make("PACKAGE inlib IS END;", lib);
+  qzpnsr* now = qzpnsrfind(env, *cx, *lib, "INLIB", 0x200);
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->type, static_cast<std::uint32_t>(kQzpnsrUnit));
+  EXPECT_EQ(qzpnsrgetpu(env, *cx, *now), own);
   // Removing the parent's record takes the borrowed one with it.
   qzpnsrremove(env, "SHARED", nullptr, *root, false);
   EXPECT_EQ(root->resolutions.count("SHARED"), 0u);
