@@ -386,6 +386,9 @@ std::unique_ptr<qzpli> qzpliopen(Env& env, qzpcx* cx, const qzpliattrs& attrs) {
   h->mode = m;
 
   MsgCode rc = 0;
+  // A file this open creates goes again when the open fails.
+  const bool madeFile = h->ownsSession && isFileKind(*h->location) && (m & kQzpliCreate) &&
+                        !common::exists(h->location->name);
   if (h->ownsSession) {
     if (!isFileKind(*h->location)) {
       // Database libraries reach their tables through a session given with
@@ -403,6 +406,10 @@ std::unique_ptr<qzpli> qzpliopen(Env& env, qzpcx* cx, const qzpliattrs& attrs) {
   if (!rc) rc = openSteps(env, *h, attrs);
   if (rc) {
     abandon(env, *h);
+    if (madeFile) {
+      common::ErrorFrame frame(env.errors());
+      common::removeFile(env, h->location->name);
+    }
     return nullptr;
   }
   return h;
