@@ -121,12 +121,14 @@ MsgCode qzppansgqname(Env& env, std::string& out, std::size_t size, std::string_
   if (room < 1) return tooLong();
   out += qzppatypeletter(type);
   if (!qualifier.empty()) {
-    if (room - out.size() < 1) return tooLong();
-    std::size_t keep = std::min(qualifier.size(), room - out.size() - 1);
+    // Leave room for its mark and for at least one byte of the base name
+    // with its mark.
+    if (room - out.size() < 4) return tooLong();
+    std::size_t keep = std::min(qualifier.size(), room - out.size() - 3);
     out.append(qualifier.substr(0, keep));
     out += '\x01';
   }
-  if (room - out.size() < 1) return tooLong();
+  if (room - out.size() < 2) return tooLong();
   std::size_t keep = std::min(base.size(), room - out.size() - 1);
   out.append(base.substr(0, keep));
   out += '\x01';
