@@ -12,6 +12,8 @@
 #include "foundation/qzpst.h"
 #include "foundation/qzvge.h"
 #include "store/codes.h"
+#include "foundation/qzpoc.h"
+#include "units/qzplidb.h"
 #include "units/qzplilock.h"
 #include "units/qzplstore.h"
 
@@ -39,8 +41,14 @@ bool fitsCounted(std::string_view text) { return text.size() <= 0xFFFF; }
 MsgCode openStore(Env& env, qzpli& h) {
   const std::string& libName = h.location->name;
   const std::string& path = h.workFile ? *h.workFile : libName;
-  h.store = qzplstorefile(path);
-  if (h.mode & kQzpliCreate) {
+  if (h.database) {
+    h.store = std::make_unique<store::Store>(qzplidbbackend(*h.database));
+  } else {
+    h.store = qzplstorefile(path);
+  }
+  if (h.database) {
+    // The schema's tables are there or not; nothing is made for the open.
+  } else if (h.mode & kQzpliCreate) {
     if (h.store->create(env)) return push(env, kQzpliNotCreated, {libName});
   } else if (!common::isFile(path)) {
     return push(env, kQzpliNotFound, {libName});
@@ -273,8 +281,13 @@ MsgCode openSteps(Env& env, qzpli& h, const qzpliattrs& attrs) {
     qzplimodule& m = h.row;
     m.createDate = m.modDate = qzplinow();
     m.modname = attrs.name;
-    if (!h.isFile()) return push(env, kQzpliSelect, {"all_users"});
-    m.modid = kFileModId;
+    if (h.isFile()) {
+      m.modid = kFileModId;
+    } else {
+      auto id = qzplinextid(env, *h.session);
+      if (!id) return env.errors().last();
+      m.modid = *id;
+    }
     m.qzVer = qzvget(env).packed;
     m.modVer = m.nebVer = m.nextItemId = m.createVer = m.dwuVer = m.greskVer = 0;
     m.creator = m.modifier = m.copyright = m.reqRole = " ";
@@ -286,6 +299,8 @@ MsgCode openSteps(Env& env, qzpli& h, const qzpliattrs& attrs) {
     h.row = moduleFromRow(rows.front());
     if (h.isFile() && named) h.row.modname = given;
     h.session->setOwner(h.row.owner);
+    if (h.database && h.writable())
+      if (MsgCode rc = qzplilock(env, *h.database, h)) return rc;
   }
 
   if (MsgCode rc = loadItems(env, h)) return rc;
@@ -311,6 +326,17 @@ MsgCode openSteps(Env& env, qzpli& h, const qzpliattrs& attrs) {
 }
 
 }  // namespace
+
+std::optional<std::uint32_t> qzplinextid(Env& env, store::Session& session) {
+  static const store::Column next{"tool_modid.nextval", store::ColumnType::NumberId, 0};
+  std::vector<store::Row> rows;
+  std::optional<std::uint32_t> id;
+  if (session.select(env, "all_users", std::span<const store::Column>(&next, 1), Condition{},
+                     rows) == Outcome::Done)
+    id = qzplinumber(rows.front()[0]);
+  if (!id) push(env, kQzpliSelect, {"all_users"});
+  return id;
+}
 
 store::DateBytes qzplinow() { return core::Date::now().toBytes(); }
 
@@ -391,10 +417,12 @@ std::unique_ptr<qzpli> qzpliopen(Env& env, qzpcx* cx, const qzpliattrs& attrs) {
                         !common::exists(h->location->name);
   if (h->ownsSession) {
     if (!isFileKind(*h->location)) {
-      // Database libraries reach their tables through a session given with
-      // the location; there is no database store of our own to begin.
-      push(env, kQzpliNoDatabase);
-      return nullptr;
+      // A database library lives in the schema of the session's connection.
+      h->database = cx && cx->currentHost ? cx->currentHost->session : nullptr;
+      if (!h->database) {
+        push(env, kQzpliNoDatabase);
+        return nullptr;
+      }
     }
     rc = qzpliworkfile(env, *h);
     if (!rc) rc = openStore(env, *h);

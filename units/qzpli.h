@@ -26,6 +26,7 @@
 #include "units/qzplitab.h"
 
 namespace common { class Env; }
+namespace db { class Session; }
 
 namespace qz {
 
@@ -114,6 +115,7 @@ class qzpli {
   std::optional<std::string> workFile;  // working copy of a library file
   std::array<std::uint32_t, 2> decoding{};
   std::unique_ptr<store::Store> store;  // the store the handle began, if it did
+  db::Session* database = nullptr;      // the connection of a database library
   std::shared_ptr<store::Session> session;
   bool ownsSession = false;
   std::vector<qzpliat> attached;      // sorted by ITEMID, ascending
@@ -184,6 +186,8 @@ common::MsgCode qzpliset(common::Env& env, qzpcx* cx, qzpli* handle, const qzpli
 // for a database store. None with the error pushed.
 std::optional<std::string> qzpliowner(common::Env& env, store::Session& session,
                                       common::Location::Kind kind);
+// The next value of the database sequence TOOL_MODID; none with qzpli 31.
+std::optional<std::uint32_t> qzplinextid(common::Env& env, store::Session& session);
 // The current time as a 7-byte DATE.
 store::DateBytes qzplinow();
 

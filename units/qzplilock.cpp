@@ -11,6 +11,8 @@
 #include "common/env.h"
 #include "common/filenames.h"
 #include "core/environment.h"
+#include "db/session.h"
+#include "db/statement.h"
 #include "units/qzpli.h"
 
 namespace qz {
@@ -100,6 +102,20 @@ MsgCode qzpliworkdone(Env& env, qzpli& h, bool keep) {
     return push(env, kQzpliNotMoved, {work, lib});
   syncPath(directoryOf(lib), true);
   h.workFile.reset();
+  return 0;
+}
+
+MsgCode qzplilock(Env& env, db::Session& connection, qzpli& h) {
+  // The library tables of a database library live in the connection
+  // user's schema.
+  db::Statement st;
+  db::Status rc = st.prepare(connection, "SELECT \"MODID\" FROM \"" + connection.user() +
+                                             ".TOOL_MODULE\" WHERE \"MODID\" = :n "
+                                             "FOR UPDATE NOWAIT");
+  if (rc) rc = st.bind("n", db::Value{static_cast<std::int64_t>(h.row.modid)});
+  if (rc) rc = st.execute();
+  if (rc) rc = st.fetch();
+  if (!rc) return push(env, kQzpliLock, {h.name(), rc.text});
   return 0;
 }
 

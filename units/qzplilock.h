@@ -16,6 +16,7 @@
 #include "common/msgcode.h"
 
 namespace common { class Env; }
+namespace db { class Session; }
 
 namespace qz {
 
@@ -31,6 +32,10 @@ common::MsgCode qzpliworkfile(common::Env& env, qzpli& handle);
 // (qzpli 45 with both names when that fails; the copy then stays), no keep
 // deletes it. Nothing without a working copy.
 common::MsgCode qzpliworkdone(common::Env& env, qzpli& handle, bool keep);
+
+// Locks the module row of a database library on the connection until its
+// transaction ends; a row another session holds fails at once (qzpli 41).
+common::MsgCode qzplilock(common::Env& env, db::Session& connection, qzpli& handle);
 
 // The version counter (MOD_VER); the new value is stored with the next
 // rewrite of the module row. qzpli 46 at the maximum, 47 at zero.
