@@ -368,6 +368,9 @@ class qzpcx {
   int largeSourceConfirm = 0;
   std::string unitNamePattern;
   std::array<std::optional<std::string>, 3> labels3;
+  // Display words of unit kinds and the unit label strings, looked up once
+  // (slot = string number of module qzppu).
+  std::array<std::optional<std::string>, 30> unitWords;
   std::uint32_t nonNative = 0;
   qzpso* currentStoredObject = nullptr;
   std::vector<qzppu*> standardExtensions;

@@ -24,6 +24,7 @@
 #include "packages/qzpcd.h"
 #include "packages/qzpjv.h"
 #include "packages/sqzdd.h"
+#include "units/qzpbv.h"
 #include "units/qzpcb.h"
 #include "units/qzpns.h"
 #include "units/qzpsd.h"
@@ -458,7 +459,10 @@ common::MsgCode qzpcxfree(common::Env& env, qzpcx* cxp) {
   trace(13);
   cx.searchPath.reset();
   trace(14);
-  cx.hostVariables.reset();
+  if (auto vars = std::move(cx.hostVariables)) {
+    // Taken from the session first, so that no unit is invalidated.
+    for (std::size_t i = 0; i < vars->count(); ++i) keep(qzpbvdestroy(env, nullptr, vars->at(i)));
+  }
   trace(15);
   if (cx.debugActions) keep(qzacxdestroy(env, std::move(cx.debugActions)));
   trace(16);

@@ -5,6 +5,7 @@
 
 #include "common/env.h"
 #include "foundation/qzpcx.h"
+#include "units/qzppu.h"
 
 namespace qz {
 
@@ -31,6 +32,19 @@ common::MsgCode qzpnsdestroy(common::Env& env, qzpns* ns) {
   while (!ns->children.empty()) {
     common::MsgCode rc = qzpnsdestroy(env, ns->children.back().get());
     if (rc && !first) first = rc;
+  }
+  // The namespace's units go with it: their compiled forms first, then
+  // the units themselves (a unit that cannot go is reported).
+  for (std::size_t i = 0; i < ns->units.count(); ++i) {
+    common::MsgCode urc = qzppupredestroy(env, *ns->units.at(i));
+    if (urc && !first) first = urc;
+  }
+  while (!ns->units.empty()) {
+    qzppu* unit = ns->units.at(ns->units.count() - 1);
+    common::MsgCode urc = qzppudestroy(env, unit);
+    if (urc && !first) first = urc;
+    // A unit that refuses to go (in use) is dropped from the namespace.
+    ns->units.removeItem(unit);
   }
   common::MsgCode rc = ns->observers.notify(env, ns, 0x4);
   if (rc && !first) first = rc;

@@ -1,0 +1,35 @@
+// Helpers shared by the program-unit files; not for other modules.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "units/qzppu.h"
+
+namespace qz {
+namespace unitint {
+
+// The session's text rule for one get slot, and for one set slot.
+void giveText(const std::optional<std::string>& text, qzpcxtext& slot, bool textBit, bool companion);
+std::optional<std::string> takeText(const qzpcxtext& slot, bool companion);
+// The unit whose head-only properties stand for this unit.
+qzppu& head(qzppu& u);
+// A name cut to 30 characters.
+std::string cutName(std::string_view name);
+// The unit's name as last known, without deriving or generating one.
+std::string peekName(const qzppu& u);
+// Every base unit of the session and every edit copy of its chain.
+void forEachUnit(qzpcx& cx, const std::function<void(qzppu&)>& fn);
+// True when QZ_VARIABLESHARE has a value: package state is kept.
+bool varShare();
+
+}  // namespace unitint
+
+// Display label of a unit (property B 0x200000).
+std::string qzppulabel(common::Env& env, qzpcx& cx, qzppu& unit);
+// Full-name property: the namespace path, "/", the name in double quotes.
+common::MsgCode qzppufullnameprop(common::Env& env, qzppu& unit, std::string& out);
+
+}  // namespace qz

@@ -1,0 +1,70 @@
+#include "units/qzpui.h"
+
+#include "common/env.h"
+#include "common/text.h"
+
+namespace qz {
+
+namespace {
+
+void take(qzpui& r, const qzpuiattrs& a) {
+  if (a.mask & kQzpuiTitle) {
+    if (!a.title.text) r.title.reset();
+    else if (a.mask & kQzpuiTitleLength) r.title.emplace(a.title.text, a.title.length);
+    else r.title.emplace(a.title.text);
+  }
+  if (a.mask & kQzpuiFirstPair) r.first = a.first;
+  if (a.mask & kQzpuiSecondPair) r.second = a.second;
+  if (a.mask & kQzpuiThirdPair) {
+    r.third = a.third;
+    r.pairWord = 0;
+  }
+  if (a.mask & kQzpuiSplit) r.split = a.split;
+  if (a.mask & kQzpuiLastWord) r.lastWord = a.lastWord;
+}
+
+}  // namespace
+
+std::unique_ptr<qzpui> qzpuicreate(common::Env&, const qzpuiattrs& attrs) {
+  auto r = std::make_unique<qzpui>();
+  r->fieldMask = attrs.mask;
+  take(*r, attrs);
+  return r;
+}
+
+common::MsgCode qzpuiset(common::Env&, qzpui& record, const qzpuiattrs& attrs) {
+  record.fieldMask |= attrs.mask;
+  take(record, attrs);
+  return 0;
+}
+
+common::MsgCode qzpuiget(common::Env&, const qzpui& r, qzpuiattrs& a) {
+  if (a.mask & kQzpuiFieldMask) a.fieldMask = r.fieldMask;
+  bool t = a.mask & kQzpuiTitle, c = a.mask & kQzpuiTitleLength;
+  if (t && !c) {
+    a.title.copy = r.title;
+    a.title.length = r.title ? r.title->size() : 0;
+  } else if (t) {
+    auto req = common::TextRequest::intoBuffer(a.title.buffer);
+    common::giveText(r.title, req);
+    a.title.length = req.length;
+  } else if (c) {
+    a.title.length = r.title ? r.title->size() : 0;
+  }
+  if (a.mask & kQzpuiFirstPair) a.first = r.first;
+  if (a.mask & kQzpuiSecondPair) a.second = r.second;
+  if (a.mask & kQzpuiThirdPair) {
+    a.pairWord = 0;
+    a.third = r.third;
+  }
+  if (a.mask & kQzpuiSplit) a.split = r.split;
+  if (a.mask & kQzpuiLastWord) a.lastWord = r.lastWord;
+  return 0;
+}
+
+common::MsgCode qzpuidestroy(common::Env&, std::unique_ptr<qzpui>& record) {
+  record.reset();
+  return 0;
+}
+
+}  // namespace qz
