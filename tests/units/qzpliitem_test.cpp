@@ -224,6 +224,7 @@ TEST_F(ItemTest, DatabaseLibraryHoldsUnitsAndIsRemovedWhole) {
     auto s = st.open(env, store::Access::Write);
     for (auto* def : {&qzplimoduledef(), &qzpliitemdef(), &qzpliatdef(), &qzpliaccessdef()})
       ASSERT_EQ(s->createTable(env, *def), 0u);
+    ASSERT_EQ(s->commit(env), 0u);
   }
   auto loc = common::Location::database("LIB", 1);
   auto h = open(kQzpliCreate, loc);
@@ -255,6 +256,39 @@ TEST_F(ItemTest, DatabaseLibraryHoldsUnitsAndIsRemovedWhole) {
   std::vector<store::Row> rows;
   EXPECT_EQ(s->select(env, kItemTable, {}, store::Condition{}, rows), store::Outcome::NoRows);
   s.reset();
+  cx->currentHost = nullptr;
+  conn.reset();
+  core::unsetEnv("HALVEC_DATA_DIR");
+}
+
+TEST_F(ItemTest, DatabaseLibraryRemovalThatFailsLeavesEverything) {
+  core::setEnv("HALVEC_DATA_DIR", dir.string());
+  std::unique_ptr<db::Session> conn;
+  ASSERT_TRUE(db::Session::logon("/", db::kLogonNormal, conn).ok());
+  qzpochost host{conn.get()};
+  cx->currentHost = &host;
+  {
+    store::Store st(qzplidbbackend(*conn));
+    auto s = st.open(env, store::Access::Write);
+    for (auto* def : {&qzplimoduledef(), &qzpliitemdef(), &qzpliatdef(), &qzpliaccessdef()})
+      ASSERT_EQ(s->createTable(env, *def), 0u);
+    ASSERT_EQ(s->commit(env), 0u);
+  }
+  auto loc = common::Location::database("LIB", 1);
+  auto h = open(kQzpliCreate, loc);
+  ASSERT_NE(h, nullptr) << env.errors().last();
+  saveThree(*h);
+  ASSERT_EQ(qzpliclose(env, h, true), 0u);
+  // The grants table is gone while the store still describes it: deleting
+  // the library's grants fails after its items were deleted.
+  db::Status drop = conn->execute("DROP TABLE \"" + conn->user() + ".TOOL_ACCESS\"");
+  ASSERT_TRUE(drop.ok()) << drop.render();
+  EXPECT_EQ(qzplilremove(env, *cx, *loc), kQzpliDelete);
+  env.errors().clear();
+  h = open(kQzpliRead, loc);
+  ASSERT_NE(h, nullptr) << env.errors().last();
+  expectThree(*h, false);
+  ASSERT_EQ(qzpliclose(env, h, false), 0u);
   cx->currentHost = nullptr;
   conn.reset();
   core::unsetEnv("HALVEC_DATA_DIR");
