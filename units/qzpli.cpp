@@ -202,11 +202,11 @@ MsgCode rewriteModule(Env& env, qzpli& h, std::string_view oldName) {
     return 0;
   }
   std::optional<store::TableDef> stored = h.session->table(env, kModuleTable);
-  if (!stored) return qzplifail(env, h, kQzpliSelect);
+  if (!stored) return qzplifail(env, h, kQzpliSelect, kModuleTable);
   Condition key = moduleKey(h, oldName);
   std::vector<store::Row> rows;
   if (h.session->select(env, kModuleTable, {}, key, rows) == Outcome::Failed)
-    return qzplifail(env, h, kQzpliSelect);
+    return qzplifail(env, h, kQzpliSelect, kModuleTable);
   std::vector<store::Column> layout = qzplimoduledef().columns;
   store::Row row = h.row.toRow();
   if (!rows.empty() && stored->columns.size() > layout.size()) {
@@ -365,8 +365,8 @@ std::optional<std::string> qzpliowner(Env& env, store::Session& session,
   return std::nullopt;
 }
 
-MsgCode qzplifail(Env& env, qzpli& h, MsgCode code) {
-  env.errors().push(code, {h.name()});
+MsgCode qzplifail(Env& env, qzpli& h, MsgCode code, std::string_view what) {
+  env.errors().push(code, {what.empty() ? std::string_view(h.name()) : what});
   if (h.session && h.session->isOpen() && h.session->writable()) {
     h.session->rollback(env);
     qzplireload(env, h);

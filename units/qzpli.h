@@ -192,8 +192,10 @@ std::optional<std::uint32_t> qzplinextid(common::Env& env, store::Session& sessi
 store::DateBytes qzplinow();
 
 // Rolls the handle's store session back after a failed write and reloads the
-// item list and attached rows from the store. Gives `code` (the failure).
-common::MsgCode qzplifail(common::Env& env, qzpli& handle, common::MsgCode code);
+// item list and attached rows from the store. Pushes `code` with `what`
+// (the library's name when empty) and gives it.
+common::MsgCode qzplifail(common::Env& env, qzpli& handle, common::MsgCode code,
+                          std::string_view what = {});
 // Reads the item list and the attached rows of the handle from the store.
 common::MsgCode qzplireload(common::Env& env, qzpli& handle);
 // The text rows without LOCATION stand for (string qzikw 73).

@@ -145,7 +145,7 @@ MsgCode qzpliinsert(Env& env, qzpli& h, std::string_view name, std::uint32_t kin
     item.longId = *id;
     if (!h.isFile()) {
       auto itemid = qzplinextid(env, *h.session);
-      if (!itemid) return qzplifail(env, h, kQzpliSelect);
+      if (!itemid) return qzplifail(env, h, kQzpliSelect, "all_users");
       item.itemid = *itemid;
     }
     qzpliitemrow row{h.row.modid, item.name, kind, h.row.owner, item.itemid, item.longId};
