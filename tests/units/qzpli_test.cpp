@@ -336,3 +336,52 @@ TEST_F(LibraryTest, RenameIsRefusedForFilesAndChecksNamesInDatabases) {
   EXPECT_EQ(qzpliclose(env, h, true), 0u);
   EXPECT_TRUE(db->isOpen());
 }
+
+namespace {
+
+// Records what a library hands to a host's output.
+class RecordingOutput : public store::RowOutput {
+ public:
+  common::MsgCode defineTable(common::Env&, const store::TableDef& t) override {
+    tables.push_back(t.name);
+    return 0;
+  }
+  common::MsgCode writeRow(common::Env&, std::string_view table, std::span<const store::Column>,
+                           const Row& row) override {
+    rows.emplace_back(std::string(table), row);
+    return 0;
+  }
+  common::MsgCode writeLong(common::Env&, std::string_view, std::uint32_t, std::uint32_t,
+                            store::ByteView) override {
+    return 0;
+  }
+  std::vector<std::string> tables;
+  std::vector<std::pair<std::string, Row>> rows;
+};
+
+}  // namespace
+
+TEST_F(LibraryTest, OutputTakesTablesAndRowsInPlaceOfTheStore) {
+  RecordingOutput out;
+  qzpliattrs a;
+  a.mask = kQzpliMode | kQzpliLocation | kQzpliName | kQzpliOutput;
+  a.mode = kQzpliCreate;
+  a.location = common::Location::file(path());
+  a.name = "OUT";
+  a.output = &out;
+  auto h = qzpliopen(env, &cx, a);
+  ASSERT_NE(h, nullptr) << env.errors().last();
+  EXPECT_EQ(out.tables, (std::vector<std::string>{"TOOL_MODULE", "TOOL_HALVEC", "QZ_ATTACHED_LIBS"}));
+  ASSERT_EQ(out.rows.size(), 1u);
+  EXPECT_EQ(out.rows[0].first, "TOOL_MODULE");
+  EXPECT_EQ(qzplimodule::fromRow(out.rows[0].second)->modname, "OUT");
+  qzpliat lib{0, "", "A.hvl", 0, nullptr, std::string("FILESYSTEM")};
+  ASSERT_EQ(qzpliatinsert(env, *h, lib, 1), 0u);
+  ASSERT_EQ(out.rows.size(), 2u);
+  EXPECT_EQ(out.rows[1].second, (Row{num(kFileModId), text("ZORBIN"), text("A.hvl"), num(1),
+                                     text("FILESYSTEM")}));
+  ASSERT_EQ(qzplifrc(env, h.get()), 0u);
+  ASSERT_EQ(qzpliclose(env, h, true), 0u);
+  EXPECT_TRUE(rows(kModuleTable).empty());
+  EXPECT_TRUE(rows(kAttachedTable).empty());
+}
