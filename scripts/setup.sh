@@ -7,7 +7,7 @@ build=$1; shift
 
 packages=(cmake ninja-build g++ pkg-config libicu-dev libpcre2-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          libsqlite3-dev libsodium-dev)
+          libsqlite3-dev libsodium-dev sqlite3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -266,4 +266,59 @@ std::optional<std::vector<std::uint8_t>> qzpepencode(common::Env& env, qzppu& un
   return out;
 }
 
+namespace {
+
+// One encoding attempt; a failed one leaves no errors behind.
+std::optional<std::vector<std::uint8_t>> attempt(common::Env& env, qzppu& unit,
+                                                 const qzpepoptions& o) {
+  const int before = env.errors().count();
+  auto bytes = qzpepencode(env, unit, o);
+  if (!bytes)
+    while (env.errors().count() > before) env.errors().pop();
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> qzpepsencode(common::Env& env, qzppu& unit,
+                                                      const qzpepoptions& options, bool noConfirm) {
+  if (auto bytes = attempt(env, unit, options)) return bytes;
+  qzpcx* cx = unit.context;
+  std::string name = cx ? qzppugname(env, *cx, unit).value_or("") : unitint::peekName(unit);
+  const bool compiled = qzppucompiledunit(unit) != 0;
+  qzpepoptions o = options;
+  if (o[0] == 0 && cx) o = {cx->storedFormOptions[0], cx->storedFormOptions[1], 0};
+  std::array<std::string_view, 1> args{name};
+  auto refused = [&]() -> std::optional<std::vector<std::uint8_t>> {
+    env.errors().push(kQzpepNotStored, {name});
+    return std::nullopt;
+  };
+  auto agree = [&](common::MsgCode question) -> int {
+    if (noConfirm) return 1;
+    int yes = 0;
+    if (!cx || qzpcxconfirm(env, *cx, question, args, yes)) return -1;
+    return yes;
+  };
+  const bool partAExcluded = (o[0] & 0x80000000u) && (o[1] & 0x40000);
+  if (compiled && unit.is(kQzppuImageA) && !partAExcluded) {
+    int yes = agree(common::msgcode("qzpep", 2));
+    if (yes < 0) return std::nullopt;
+    if (!yes) return refused();
+    o[0] |= 0x80000000u;
+    o[1] |= 0x40000;
+    if (auto bytes = attempt(env, unit, o)) return bytes;
+  }
+  const bool imageExcluded = (o[0] & 0x80000000u) && (o[1] & 0x20000000);
+  const bool sourceExcluded = (o[0] & 0x80000000u) && (o[1] & 0x20000);
+  if (compiled && !imageExcluded && !sourceExcluded && (unit.source || unit.leading || unit.trailing)) {
+    int yes = agree(common::msgcode("qzpep", 3));
+    if (yes < 0) return std::nullopt;
+    if (!yes) return refused();
+    o[0] |= 0x80000000u;
+    o[1] |= 0x20000000;
+    if (auto bytes = attempt(env, unit, o)) return bytes;
+  }
+  return refused();
+}
+
 }  // namespace qz

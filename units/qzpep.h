@@ -82,6 +82,11 @@ std::optional<std::vector<std::uint8_t>> qzpepencode(common::Env& env, qzppu& un
 // case; a buffer that is too small fails with qzpep 4.
 common::MsgCode qzpepencode(common::Env& env, qzppu& unit, std::span<std::uint8_t> buffer,
                             std::size_t& size, const qzpepoptions& options);
+// Encoding for a library save: when the form cannot be written, it is
+// tried again without part A of the compiled image and then without the
+// image (each after the user agrees, unless noConfirm); else qzpep 11.
+std::optional<std::vector<std::uint8_t>> qzpepsencode(common::Env& env, qzppu& unit,
+                                                      const qzpepoptions& options, bool noConfirm);
 // The total length the unit's form would have, or 0.
 std::size_t qzpepsize(common::Env& env, qzppu& unit, const qzpepoptions& options);
 

@@ -15,7 +15,7 @@ using unitsfx::UnitTest;
 qzpbv* var(common::Env& env, qzpcx& cx, const char* name, std::uint32_t type, std::int16_t size,
            std::uint32_t& number) {
   qzpbvattrs a;
-  a.mask = kQzpbvType | (name ? kQzpbvName : 0) | (size ? kQzpbvSize : 0);
+  a.mask = kQzpbvType | (name ? std::uint32_t{kQzpbvName} : 0u) | (size ? std::uint32_t{kQzpbvSize} : 0u);
   a.name.text = name;
   a.datatype = type;
   a.size = size;

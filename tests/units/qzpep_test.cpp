@@ -367,3 +367,134 @@ TEST_F(StoredFormTest, BuiltinPackageNameIsRenamed) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace qz;
+
+// Fails the first `failures` reads of the unit.
+struct FlakyEditor {
+  int failures = 0;
+  static common::MsgCode hear(common::Env& env, void* data, std::uint32_t, void*, void*) {
+    auto* e = static_cast<FlakyEditor*>(data);
+    if (e->failures == 0) return 0;
+    --e->failures;
+    env.errors().push(common::msgcode("qzppu", 4));
+    return common::msgcode("qzppu", 4);
+  }
+};
+
+TEST_F(StoredFormTest, SaveEncodingRetriesWithLessAndAsksFirst) {
+  qzppu* u = make("PROCEDURE p IS BEGIN NULL; END;");
+  u->image = {1, 2};
+  u->setFlag(kQzppuCompiled | kQzppuImageA, true);
+  FlakyEditor editor;
+  u->observers.add(kQzppuEvRead, FlakyEditor::hear, &editor);
+  std::vector<common::MsgCode> asked;
+  int answer = 1;
+  cx->confirmHook = [&](common::Env&, qzpcx&, common::MsgCode code, std::span<const std::string_view>,
+                        int& a) {
+    asked.push_back(code);
+    a = answer;
+    return common::MsgCode{0};
+  };
+  editor.failures = 1;
+  auto bytes = qzpepsencode(env, *u, {0x80000011, 0, 0}, false);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(asked, std::vector<common::MsgCode>{common::msgcode("qzpep", 2)});
+  EXPECT_EQ(env.errors().count(), 0);
+  // Refused by the user: the unit is not stored.
+  asked.clear();
+  answer = 0;
+  editor.failures = 1;
+  EXPECT_FALSE(qzpepsencode(env, *u, {0x80000011, 0, 0}, false));
+  EXPECT_EQ(top(), kQzpepNotStored);
+  // Without questions both retries run; when all fail the unit is not stored.
+  env.errors().clear();
+  asked.clear();
+  editor.failures = 2;
+  EXPECT_TRUE(qzpepsencode(env, *u, {0x80000011, 0, 0}, true));
+  EXPECT_TRUE(asked.empty());
+  editor.failures = 3;
+  EXPECT_FALSE(qzpepsencode(env, *u, {0x80000011, 0, 0}, true));
+  EXPECT_EQ(top(), kQzpepNotStored);
+  EXPECT_EQ(env.errors().entry(-1)->args.at(0), "P");
+  u->observers.remove(&editor);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace qz;
+
+TEST_F(StoredFormTest, SessionOptionsStoreWhatTheUnitHas) {
+  // A first option word of 0 takes the session's options, which store the
+  // unit's own properties.
+  qzppuattrs a;
+  a.words(pa::kSource | pa::kTitle, pb::kExplicitName);
+  a.source.text = "BEGIN NULL; END;";
+  a.title.text = "Scratch";
+  a.explicitName.text = "SCRATCH";
+  qzppu* u = qzppucreate(env, *cx, a);
+  ASSERT_TRUE(u);
+  u->storedWords = {0x11, 0x22};
+  auto bytes = qzpepencode(env, *u, {0, 0, 0});
+  ASSERT_TRUE(bytes);
+  qzpep r;
+  ASSERT_EQ(qzpepdget(env, *cx, *bytes, r), 0u);
+  EXPECT_EQ(r.title, "Scratch");
+  EXPECT_EQ(r.name, "SCRATCH");
+  EXPECT_EQ(r.storedWords, (std::array<std::uint32_t, 2>{0x11, 0x22}));
+  EXPECT_FALSE(r.leading);
+  EXPECT_EQ(r.total, bytes->size());
+  qzppudestroy(env, u);
+  qzppu* back = decode(*bytes, {0, 0, 0});
+  ASSERT_TRUE(back);
+  EXPECT_EQ(name(back), "SCRATCH");
+  EXPECT_EQ(back->title, "Scratch");
+  EXPECT_EQ(back->kind, kQzppuBlock);
+}
+
+TEST_F(StoredFormTest, DamagedFormsNeverReadPastTheirBytes) {
+  // A form with every kind of field, then damaged byte by byte.
+  qzppuattrs a;
+  a.words(pa::kSource | pa::kLeading | pa::kTrailing | pa::kTitle, pb::kView);
+  a.leading.text = "-- a\n";
+  a.source.text = "PROCEDURE p IS BEGIN NULL; END;";
+  a.trailing.text = "\n-- z";
+  a.title.text = "T";
+  qzpuiattrs v;
+  v.mask = 0xff & ~kQzpuiFieldMask;
+  v.title.text = "W";
+  a.view.give = qzpuicreate(env, v);
+  qzppu* u = qzppucreate(env, *cx, a);
+  ASSERT_TRUE(u);
+  u->bindRefs.push_back(qzpbrcreate(env, {kQzpbrNumber, 1, 0}));
+  u->image = {1, 2, 3};
+  auto form = qzpepencode(env, *u, {0x80003713, 0x6, 0});
+  ASSERT_TRUE(form);
+  qzppudestroy(env, u);
+  qzpepsetinflate([](common::Env&, qzpcx&, qzppu&, std::string_view, std::span<const std::uint8_t>) {
+    return true;
+  });
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  int made = 0;
+  for (int round = 0; round < 3000; ++round) {
+    Bytes b = *form;
+    int hits = 1 + static_cast<int>(next() % 3);
+    for (int h = 0; h < hits; ++h) b[next() % b.size()] = static_cast<std::uint8_t>(next() >> 16);
+    if (next() % 4 == 0) b.resize(next() % b.size());
+    env.errors().clear();
+    if (qzppu* got = decode(b)) {
+      ++made;
+      qzppudestroy(env, got);
+    } else {
+      EXPECT_NE(env.errors().count(), 0) << round;
+    }
+  }
+  EXPECT_GT(made, 0);
+}
+
+}  // namespace

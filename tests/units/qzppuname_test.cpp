@@ -69,7 +69,9 @@ TEST_F(UnitTest, ClashesInOneNamespace) {
     std::vector<qzppu*> list;
     ASSERT_EQ(qzppugclashes(env, *cx, *probe, c.name, c.kind, cx->currentNamespace, found, &list), 0u);
     EXPECT_EQ(found, c.clashesWith ? 1 : 0) << std::hex << c.kind << " " << c.name;
-    if (c.clashesWith) EXPECT_EQ(list, std::vector<qzppu*>{c.clashesWith});
+    if (c.clashesWith) {
+      EXPECT_EQ(list, std::vector<qzppu*>{c.clashesWith});
+    }
   }
   // A stored stub P does not clash with a session unit P.
   qzppu* stub = unitOf(env, *cx, kQzppuProcedureBody, "P", nullptr, true);

@@ -35,7 +35,7 @@ class UnitTest : public ::testing::Test {
   qz::qzppu* make(std::string_view text, qz::qzpns* ns = nullptr) {
     qz::qzppuattrs a;
     std::string t(text);
-    a.words(qz::pa::kSource | qz::pa::kSourceLength, ns ? qz::pb::kNamespace : 0);
+    a.words(qz::pa::kSource | qz::pa::kSourceLength, ns ? std::uint32_t{qz::pb::kNamespace} : 0u);
     a.source.text = t.c_str();
     a.source.length = t.size();
     a.ns = ns;

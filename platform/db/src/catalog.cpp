@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/session.h"
+#include "dictionary.h"
 #include "nls/nls.h"
 
 namespace db::detail {
@@ -112,7 +113,8 @@ Status ensureCatalog(Connection& conn, std::string_view firstUser) {
                     [&](sqlite3_stmt*) { present = true; });
   };
   Status st = probe();
-  if (!st || present) return st;
+  if (!st) return st;
+  if (present) return ensureDictionary(conn);
   st = conn.beginWrite(false);
   if (!st) return st;
   st = probe();  // another process may have made it meanwhile
@@ -133,7 +135,8 @@ Status ensureCatalog(Connection& conn, std::string_view firstUser) {
     return st;
   }
   conn.catalogChanged();
-  return conn.commit();
+  if (!(st = conn.commit())) return st;
+  return ensureDictionary(conn);
 }
 
 bool validUserName(std::string_view name) {

@@ -16,6 +16,11 @@
 //   SYS.ERRORS         compile errors of stored units
 //   SYS.DEPENDENCIES   what each object refers to
 //   SYS.VIEWS          view texts as sent;  SYS.SEQUENCES, SYS.SYNONYMS
+//   SYS.TRIGGERS, SYS.TRIGGER_COLS, SYS.TYPES, SYS.TYPE_ATTRS,
+//   SYS.TYPE_METHODS, SYS.COLL_TYPES, SYS.JAVA_NAMES   (dictionary.cpp)
+//
+// The dictionary views (SYS.ALL_OBJECTS, ...) are plain views over these
+// tables (dictionary.h).
 //
 // The rows of every object table hang off SYS.OBJECTS by object_id and go
 // with it, so the dictionary views are plain joins over these tables.

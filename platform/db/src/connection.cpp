@@ -1,6 +1,8 @@
 #include "connection.h"
 
 #include "declared_type.h"
+#include "dialect_names.h"
+#include "sql_functions.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,8 +27,16 @@ Status storageStatus(sqlite3* db, int rc) {
       Status s{1400, std::string("cannot insert NULL: ") + msg};
       return s;
     }
-    case SQLITE_CONSTRAINT_CHECK:
+    case SQLITE_CONSTRAINT_CHECK: {
+      // The checks the dialect gives typed columns have their own errors.
+      const std::string_view m = msg;
+      if (m.find("hv_length") != m.npos) return Status{1401, "inserted value too large for column"};
+      if (m.find("hv_precision") != m.npos)
+        return Status{1438, "value larger than specified precision allowed for this column"};
+      if (m.find("hv_number") != m.npos) return Status{1722, "invalid number"};
+      if (m.find("hv_date") != m.npos) return Status{1858, "a value of a DATE column is no date"};
       return Status{2290, std::string("check constraint violated: ") + msg};
+    }
     case SQLITE_CONSTRAINT_FOREIGNKEY:
       return Status{2291, std::string("integrity constraint violated: ") + msg};
     default: break;
@@ -84,6 +94,7 @@ Value columnValue(sqlite3_stmt* stmt, int column) {
 Connection::Connection(sqlite3* db, std::string database)
     : db_(db), database_(std::move(database)) {
   sqlite3_set_authorizer(db_, &Connection::authorizerThunk, this);
+  registerSqlFunctions(*this);
 }
 
 Connection::~Connection() { close(); }
@@ -276,7 +287,11 @@ bool Connection::allowedOn(std::string_view stored, std::string_view objectPriv,
     return deny("objects are named OWNER.NAME");
   const std::string owner = asciiUpper(stored.substr(0, dot));
   if (known) *known = knownOwner(owner);
-  if (owner == "SYS") return deny("the catalog is read through the dictionary");
+  if (owner == "SYS") {
+    // The dictionary's views and DUAL are open to every reader.
+    if (objectPriv == "SELECT" && isDictionaryName(asciiUpper(stored.substr(dot + 1)))) return true;
+    return deny("the catalog is read through the dictionary");
+  }
   if (!knownOwner(owner)) return deny("no such schema");
   if (owner == asciiUpper(user_)) return true;
   if (!anyPriv.empty() && hasSystemPrivilege(anyPriv)) return true;

@@ -36,6 +36,17 @@ struct PrivilegeCache {
   long long generation = -1;
 };
 
+// What a session keeps besides its transaction: settings of ALTER SESSION,
+// the object of its last DDL, and the last value of each sequence it advanced.
+struct SessionState {
+  std::map<std::string, std::string> settings;  // upper-case name -> value as given
+  std::string lastDdlObject;
+  std::map<std::string, std::string> currval;   // "OWNER.NAME" -> canonical number
+  // The error of a dialect function that failed the running statement, with
+  // its own number (the storage reports only that a function failed).
+  Status functionError;
+};
+
 class Connection {
  public:
   Connection(sqlite3* db, std::string database);
@@ -89,6 +100,8 @@ class Connection {
   Status syncObjects();
   Status syncColumns();
 
+  SessionState& state() { return state_; }
+
   // Ends the connection: rolls back open work and closes.
   void close();
 
@@ -117,6 +130,7 @@ class Connection {
   long long savepointCounter_ = 0;
   long long generation_ = 0;
   PrivilegeCache privs_;
+  SessionState state_;
   // Per user prepare.
   bool sawDdl_ = false;
   bool sawCreateTable_ = false;

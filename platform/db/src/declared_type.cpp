@@ -12,6 +12,7 @@ DeclaredType parseDeclared(std::string_view decl) {
   std::string_view base = decl.substr(0, open);
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
   t.name = asciiUpper(base);
+  t.name = dialectTypeName(t.name);
   if (open == std::string_view::npos) return t;
   std::int64_t numbers[2] = {0, 0};
   int count = 0;
@@ -33,10 +34,24 @@ DeclaredType parseDeclared(std::string_view decl) {
   return t;
 }
 
-int externalTypeOf(std::string_view decl) {
-  const std::string d = asciiUpper(decl);
+std::string dialectTypeName(std::string_view storageName) {
+  std::string name = asciiUpper(storageName);
+  for (std::string_view affinity : {" TEXT", " BLOB"})
+    if (name.size() > affinity.size() && name.ends_with(affinity)) {
+      name.resize(name.size() - affinity.size());
+      break;
+    }
+  return name;
+}
+
+int externalTypeOf(std::string_view declared) {
+  const auto open = declared.find('(');
+  const std::string d =
+      dialectTypeName(declared.substr(0, open)) +
+      std::string(open == std::string_view::npos ? std::string_view{} : declared.substr(open));
   auto has = [&](std::string_view part) { return d.find(part) != std::string::npos; };
   if (d.empty()) return type::kVarchar2;
+  if (d.starts_with("NUMBER")) return type::kNumber;
   if (d.starts_with("CHAR") || d.starts_with("NCHAR")) return type::kChar;
   if (has("LONG RAW")) return type::kLongRaw;
   if (has("LONG")) return type::kLong;

@@ -16,6 +16,10 @@ struct DeclaredType {
 
 DeclaredType parseDeclared(std::string_view decl);
 
+// The dialect's name of a storage type name: the affinity word the dialect
+// adds ("NUMBER TEXT", "RAW BLOB", "DATE TEXT") left out.
+std::string dialectTypeName(std::string_view storageName);
+
 // The external datatype code of a declared type (VARCHAR2 when unknown).
 int externalTypeOf(std::string_view decl);
 

@@ -1,40 +1,29 @@
 #include "db/dialect.h"
 
 #include "connection.h"
-#include "sql_tokens.h"
+#include "dialect_commands.h"
+#include "dialect_rewrite.h"
+#include "sql_text.h"
+#include "view_ddl.h"
 
 namespace db {
 
 namespace {
 
+using common::Tok;
 using detail::isWord;
 using detail::SqlToken;
+using detail::SqlTokens;
 
 // A savepoint name: a word (folded to upper case) or a quoted name.
 bool savepointName(const SqlToken& t, std::string& out) {
-  if (t.kind == SqlToken::Kind::Word) {
-    out = detail::asciiUpper(t.text);
-    return true;
-  }
-  if (t.kind == SqlToken::Kind::QuotedName && t.text.size() > 2 && t.text.back() == '"') {
-    out.clear();
-    for (std::size_t i = 1; i + 1 < t.text.size(); ++i) {
-      out += t.text[i];
-      if (t.text[i] == '"') ++i;
-    }
-    return true;
-  }
-  return false;
+  if (!detail::isName(t)) return false;
+  out = detail::nameOf(t);
+  return true;
 }
 
-}  // namespace
-
-Status Dialect::translate(detail::Connection&, std::string_view text, Translation& out) {
-  out = Translation{};
-  std::vector<SqlToken> t = detail::sqlTokens(text);
-  if (!t.empty() && t.back().text == ";") t.pop_back();
-  if (t.empty()) return fail(err::kInvalidStatement, "empty statement");
-
+Status transactionControl(const SqlTokens& t, Translation& out, bool& handled) {
+  handled = true;
   std::size_t i = 0;
   if (isWord(t[0], "COMMIT") || isWord(t[0], "ROLLBACK")) {
     const bool commit = isWord(t[0], "COMMIT");
@@ -61,39 +50,119 @@ Status Dialect::translate(detail::Connection&, std::string_view text, Translatio
     }
     return fail(err::kInvalidStatement, "SAVEPOINT takes one name");
   }
-  if (isWord(t[0], "DECLARE") || (isWord(t[0], "BEGIN") && t.size() > 1 &&
-                                  !isWord(t[1], "TRANSACTION") && !isWord(t[1], "IMMEDIATE") &&
-                                  !isWord(t[1], "DEFERRED") && !isWord(t[1], "EXCLUSIVE")))
-    return fail(err::kInvalidStatement, "anonymous blocks are not available yet");
-  // SQLite's own transaction statements would bypass the session.
-  for (std::string_view w : {"BEGIN", "END", "RELEASE"})
-    if (isWord(t[0], w)) return fail(err::kInvalidStatement, "use COMMIT, ROLLBACK or SAVEPOINT");
+  handled = false;
+  return {};
+}
 
-  std::size_t cut = text.size();
-  if (isWord(t[0], "SELECT") || isWord(t[0], "WITH")) {
-    int depth = 0;
-    for (i = 0; i < t.size(); ++i) {
-      if (t[i].text == "(") ++depth;
-      if (t[i].text == ")") --depth;
-      if (depth == 0 && isWord(t[i], "FOR") && i + 1 < t.size() && isWord(t[i + 1], "UPDATE"))
-        break;
-    }
-    if (i < t.size()) {
-      cut = t[i].offset;
-      out.forUpdate = true;
-      std::size_t j = i + 2;
-      if (j < t.size() && isWord(t[j], "OF")) {
-        ++j;
-        while (j < t.size() && !isWord(t[j], "NOWAIT")) ++j;  // the column list
-      }
-      if (j < t.size() && isWord(t[j], "NOWAIT")) {
-        out.nowait = true;
-        ++j;
-      }
-      if (j != t.size()) return fail(err::kInvalidStatement, "FOR UPDATE clause not understood");
+// A trailing FOR UPDATE [OF columns] [NOWAIT] of a query: the session takes
+// the write lock; the clause itself is cut.
+Status forUpdate(SqlTokens& t, Translation& out) {
+  if (!(isWord(t[0], "SELECT") || isWord(t[0], "WITH"))) return {};
+  int depth = 0;
+  std::size_t i = 0;
+  for (; i < t.size(); ++i) {
+    if (t[i].tok == Tok::LParen) ++depth;
+    if (t[i].tok == Tok::RParen) --depth;
+    if (depth == 0 && isWord(t[i], "FOR") && i + 1 < t.size() && isWord(t[i + 1], "UPDATE"))
+      break;
+  }
+  if (i == t.size()) return {};
+  out.forUpdate = true;
+  std::size_t j = i + 2;
+  if (j < t.size() && isWord(t[j], "OF")) {
+    ++j;
+    while (j < t.size() && !isWord(t[j], "NOWAIT")) ++j;  // the column list
+  }
+  if (j < t.size() && isWord(t[j], "NOWAIT")) {
+    out.nowait = true;
+    ++j;
+  }
+  if (j != t.size()) return fail(err::kInvalidStatement, "FOR UPDATE clause not understood");
+  t.resize(i);
+  return {};
+}
+
+// The object a DDL statement of the storage names, for "NameFromLastDDL".
+std::string ddlObjectOf(const SqlTokens& t) {
+  if (!(isWord(t[0], "CREATE") || isWord(t[0], "DROP") || isWord(t[0], "ALTER"))) return {};
+  for (const auto& k : t)
+    if (!k.stored.empty()) return k.stored.substr(k.stored.find('.') + 1);
+  return {};
+}
+
+// CREATE [OR REPLACE] VIEW name [(columns)] AS query: the query as sent, and
+// whether OR REPLACE was given (the words are taken out; the storage lacks them).
+bool viewHead(SqlTokens& t, std::string_view text, std::string& query) {
+  if (t.size() < 4 || !isWord(t[0], "CREATE")) return false;
+  std::size_t i = 1;
+  const bool replace = isWord(t[1], "OR") && isWord(t[2], "REPLACE");
+  if (replace) i = 3;
+  if (i >= t.size() || !isWord(t[i], "VIEW")) return false;
+  int depth = 0;
+  for (std::size_t k = i + 1; k < t.size(); ++k) {
+    if (t[k].tok == Tok::LParen) ++depth;
+    else if (t[k].tok == Tok::RParen) --depth;
+    else if (depth == 0 && isWord(t[k], "AS") && k + 1 < t.size()) {
+      std::size_t end = t.back().offset + t.back().text.size();
+      query = std::string(text.substr(t[k + 1].offset, end - t[k + 1].offset));
+      break;
     }
   }
-  out.sql = std::string(text.substr(0, cut));
+  if (replace) t.erase(t.begin() + 1, t.begin() + 3);
+  return replace;
+}
+
+}  // namespace
+
+Status Dialect::translate(detail::Connection& conn, std::string_view text, Translation& out) {
+  out = Translation{};
+  SqlTokens t;
+  Status st = detail::scanSql(text, t);
+  if (!st) return st;
+  if (!t.empty() && t.back().tok == Tok::Semicolon) t.pop_back();
+  if (t.empty()) return fail(err::kInvalidStatement, "empty statement");
+  if (isWord(t[0], "DECLARE") || (isWord(t[0], "BEGIN") && t.size() > 1))
+    return fail(err::kInvalidStatement, "anonymous blocks are not available yet");
+  for (const auto& k : t) {
+    if (k.tok == Tok::Semicolon) return fail(err::kInvalidStatement, "one statement at a time");
+    if (k.tok == Tok::At) return Status{2019, "database links are not available"};
+  }
+
+  bool handled = false;
+  if (!(st = transactionControl(t, out, handled)) || handled) return st;
+  // The storage's own transaction and maintenance statements would bypass the session.
+  for (std::string_view w : {"BEGIN", "END", "RELEASE", "PRAGMA", "ATTACH", "DETACH", "VACUUM",
+                             "REINDEX", "ANALYZE"})
+    if (isWord(t[0], w)) return fail(err::kInvalidStatement, "statement not open to users");
+  if (!(st = detail::translateCommand(conn, t, out, handled)) || handled) return st;
+
+  const bool replaceView = viewHead(t, text, out.viewText);
+  if (!(st = forUpdate(t, out))) return st;
+  if (!(st = detail::addHeadings(t))) return st;
+  if (!(st = detail::resolveTableNames(conn, t))) return st;
+  if (!(st = detail::rewriteTokens(conn, t, out))) return st;
+  if (isWord(t[0], "CREATE") && t.size() > 1 && isWord(t[1], "TABLE") &&
+      !(st = detail::rewriteColumnTypes(t)))
+    return st;
+  if (!(st = detail::rewriteAssignments(conn, t))) return st;
+  if (!(st = detail::rewriteConcat(t))) return st;
+  if (!(st = detail::rewriteRownum(t))) return st;
+  if (!(st = detail::rewriteOuterJoins(conn, t))) return st;
+  out.ddlObject = ddlObjectOf(t);
+  out.sql = detail::render(t, 0, t.size(), false);
+  if (!out.viewText.empty()) {
+    for (const auto& k : t)
+      if (!k.stored.empty()) {
+        out.viewStored = k.stored;
+        break;
+      }
+    if (!out.binds.empty()) return fail(err::kInvalidStatement, "a view has no binds");
+  }
+  if (replaceView) {
+    out.kind = Translation::Kind::Command;
+    out.command = [stored = out.viewStored, create = out.sql, query = out.viewText](
+                      detail::Connection& c) { return detail::replaceView(c, stored, create, query); };
+  }
   return {};
 }
 

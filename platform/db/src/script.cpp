@@ -1,6 +1,6 @@
 #include "db/script.h"
 
-#include "sql_tokens.h"
+#include "sql_text.h"
 
 namespace db {
 
@@ -20,7 +20,7 @@ enum class Start { Unknown, Block, Statement };
 
 // Whether the text so far opens a unit or block that ends with "/".
 Start startOf(std::string_view text) {
-  const auto t = detail::sqlTokens(text);
+  const auto t = detail::leadingTokens(text, 6);
   if (t.empty()) return Start::Unknown;
   if (isWord(t[0], "DECLARE") || isWord(t[0], "BEGIN")) return Start::Block;
   if (!isWord(t[0], "CREATE")) return Start::Statement;
@@ -54,7 +54,7 @@ void ScriptSplitter::addLine(std::string_view line) {
     return;
   }
   if (!decided_) {
-    if (trim(line) == "/" && detail::sqlTokens(buffer_).empty()) {
+    if (trim(line) == "/" && !detail::hasContent(buffer_)) {
       buffer_.clear();  // a "/" with nothing before it has nothing to end
       return;
     }
@@ -86,7 +86,7 @@ void ScriptSplitter::scanStatement() {
         else if (c == '/' && next == '*') in = In::Block, ++i;
         else if (c == ';') {
           std::string stmt(trim(std::string_view(buffer_).substr(start, i - start)));
-          if (!detail::sqlTokens(stmt).empty()) ready_.push_back(std::move(stmt));
+          if (detail::hasContent(stmt)) ready_.push_back(std::move(stmt));
           start = i + 1;
         }
         break;
@@ -116,7 +116,7 @@ std::optional<std::string> ScriptSplitter::finish() {
   std::string rest(trim(buffer_));
   buffer_.clear();
   inBlock_ = decided_ = false;
-  if (detail::sqlTokens(rest).empty()) return std::nullopt;
+  if (!detail::hasContent(rest)) return std::nullopt;
   return rest;
 }
 

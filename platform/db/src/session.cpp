@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "admin.h"
 #include "catalog.h"
 #include "connection.h"
 #include "db/data_dir.h"
@@ -89,23 +90,6 @@ Status openStorage(const fs::path& file, sqlite3*& out) {
   return {};
 }
 
-// Runs a catalog change as DDL does: commit what is open, change, commit.
-template <typename F>
-Status catalogChange(Connection& c, F&& change) {
-  Status st = c.commit();
-  if (!st) return st;
-  if (!(st = c.beginWrite(false))) return st;
-  st = change();
-  if (!st) {
-    c.rollback();
-    return st;
-  }
-  st = c.commit();
-  c.catalogChanged();
-  (void)c.refreshPrivileges();
-  return st;
-}
-
 }  // namespace
 
 Session::Session(std::shared_ptr<Connection> conn) : conn_(std::move(conn)) {}
@@ -170,7 +154,7 @@ Status Session::logon(ConnectSpec& spec, int mode, std::unique_ptr<Session>& out
       return fail(err::kLogonDenied);
     if (!(st = detail::findUser(*conn, osName, user))) return st;
     if (!user.found) {
-      st = catalogChange(*conn, [&] { return detail::createUser(*conn, osName, nullptr, true); });
+      st = detail::catalogChange(*conn, [&] { return detail::createUser(*conn, osName, nullptr, true); });
       if (!st) return st;
       user.found = user.external = true;
       user.name = osName;
@@ -220,139 +204,35 @@ bool Session::hasSystemPrivilege(std::string_view privilege) {
 }
 
 Status Session::createUser(std::string_view name, const Secret& password) {
-  if (!conn_->isOpen()) return fail(err::kNotLoggedOn);
-  if (!hasSystemPrivilege("CREATE USER")) return fail(err::kInsufficientPrivileges);
-  return catalogChange(*conn_, [&] { return detail::createUser(*conn_, name, &password, false); });
+  return detail::adminCreateUser(*conn_, name, password);
 }
-
 Status Session::alterUserPassword(std::string_view name, const Secret& password) {
-  if (!conn_->isOpen()) return fail(err::kNotLoggedOn);
-  if (detail::asciiUpper(name) != detail::asciiUpper(user()) && !hasSystemPrivilege("ALTER USER"))
-    return fail(err::kInsufficientPrivileges);
-  return catalogChange(*conn_, [&] { return detail::setPassword(*conn_, name, password); });
+  return detail::adminAlterUserPassword(*conn_, name, password);
 }
-
 Status Session::dropUser(std::string_view name, bool cascade) {
-  if (!conn_->isOpen()) return fail(err::kNotLoggedOn);
-  if (!hasSystemPrivilege("DROP USER")) return fail(err::kInsufficientPrivileges);
-  if (detail::asciiUpper(name) == detail::asciiUpper(user())) return fail(err::kUserLoggedOn);
-  return catalogChange(*conn_, [&] { return detail::dropUser(*conn_, name, cascade); });
+  return detail::adminDropUser(*conn_, name, cascade);
 }
-
-namespace {
-
-Status checkGrantee(Connection& c, std::string_view grantee) {
-  if (grantee == "PUBLIC") return {};
-  detail::UserRow row;
-  Status st = detail::findUser(c, grantee, row);
-  if (!st) return st;
-  return row.found ? Status{} : fail(err::kUserUnknown, grantee);
-}
-
-}  // namespace
-
 Status Session::grantSystemPrivilege(std::string_view privilege, std::string_view grantee,
                                      bool adminOption) {
-  if (!conn_->isOpen()) return fail(err::kNotLoggedOn);
-  if (!detail::knownSystemPrivilege(privilege)) return Status{990, "missing or invalid privilege"};
-  return catalogChange(*conn_, [&] {
-    if (!detail::holdsWithAdmin(*conn_, user(), privilege))
-      return fail(err::kInsufficientPrivileges);
-    Status st = checkGrantee(*conn_, grantee);
-    if (!st) return st;
-    detail::UserRow row;
-    (void)detail::findUser(*conn_, grantee, row);
-    return detail::grantSystem(*conn_, privilege, row.found ? row.name : grantee, adminOption);
-  });
+  return detail::adminGrantSystem(*conn_, privilege, grantee, adminOption);
 }
-
 Status Session::revokeSystemPrivilege(std::string_view privilege, std::string_view grantee) {
-  if (!conn_->isOpen()) return fail(err::kNotLoggedOn);
-  if (!detail::knownSystemPrivilege(privilege)) return Status{990, "missing or invalid privilege"};
-  return catalogChange(*conn_, [&] {
-    if (!detail::holdsWithAdmin(*conn_, user(), privilege))
-      return fail(err::kInsufficientPrivileges);
-    detail::UserRow row;
-    Status st = detail::findUser(*conn_, grantee, row);
-    if (!st) return st;
-    return detail::revokeSystem(*conn_, privilege, row.found ? row.name : grantee);
-  });
+  return detail::adminRevokeSystem(*conn_, privilege, grantee);
 }
-
-namespace {
-
-Status findObject(Connection& c, std::string_view owner, std::string_view object,
-                  long long& id, std::string& ownerName) {
-  id = 0;
-  Status st = c.run(
-      R"(SELECT object_id, owner FROM "SYS.OBJECTS"
-         WHERE owner = ?1 AND name = ?2 AND type IN ('TABLE', 'VIEW'))",
-      {std::string(owner), std::string(object)}, [&](sqlite3_stmt* s) {
-        id = sqlite3_column_int64(s, 0);
-        ownerName = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
-      });
-  if (!st) return st;
-  return id ? Status{} : fail(err::kNoSuchObject);
-}
-
-bool knownObjectPrivilege(std::string_view p) {
-  for (auto k : kObjectPrivileges)
-    if (k == p) return true;
-  return false;
-}
-
-}  // namespace
-
 Status Session::grantObjectPrivilege(std::string_view privilege, std::string_view owner,
                                      std::string_view object, std::string_view grantee,
                                      bool grantOption) {
-  if (!conn_->isOpen()) return fail(err::kNotLoggedOn);
-  if (!knownObjectPrivilege(privilege)) return Status{990, "missing or invalid privilege"};
-  return catalogChange(*conn_, [&]() -> Status {
-    long long id = 0;
-    std::string ownerName;
-    Status st = findObject(*conn_, owner, object, id, ownerName);
-    if (!st) return st;
-    bool may = detail::asciiUpper(ownerName) == detail::asciiUpper(user()) ||
-               conn_->hasSystemPrivilege("GRANT ANY OBJECT PRIVILEGE");
-    if (!may) {
-      st = conn_->run(
-          R"(SELECT 1 FROM "SYS.OBJECT_PRIVS" WHERE object_id = ?1 AND grantee = ?2
-             AND privilege = ?3 AND grantable = 1)",
-          {std::int64_t{id}, user(), std::string(privilege)}, [&](sqlite3_stmt*) { may = true; });
-      if (!st) return st;
-    }
-    if (!may) return fail(err::kInsufficientPrivileges);
-    if (!(st = checkGrantee(*conn_, grantee))) return st;
-    return conn_->run(
-        R"(INSERT INTO "SYS.OBJECT_PRIVS"(object_id, grantee, grantor, privilege, grantable)
-           VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT(object_id, grantee, privilege)
-           DO UPDATE SET grantable = max(grantable, ?5))",
-        {std::int64_t{id}, std::string(grantee), user(), std::string(privilege),
-         std::int64_t{grantOption ? 1 : 0}});
-  });
+  return detail::adminGrantObject(*conn_, privilege, owner, object, grantee, grantOption);
 }
-
 Status Session::revokeObjectPrivilege(std::string_view privilege, std::string_view owner,
                                       std::string_view object, std::string_view grantee) {
-  if (!conn_->isOpen()) return fail(err::kNotLoggedOn);
-  if (!knownObjectPrivilege(privilege)) return Status{990, "missing or invalid privilege"};
-  return catalogChange(*conn_, [&]() -> Status {
-    long long id = 0;
-    std::string ownerName;
-    Status st = findObject(*conn_, owner, object, id, ownerName);
-    if (!st) return st;
-    const bool any = conn_->hasSystemPrivilege("GRANT ANY OBJECT PRIVILEGE");
-    bool had = false;
-    st = conn_->run(
-        R"(DELETE FROM "SYS.OBJECT_PRIVS" WHERE object_id = ?1 AND grantee = ?2
-           AND privilege = ?3 AND (grantor = ?4 OR ?5) RETURNING 1)",
-        {std::int64_t{id}, std::string(grantee), std::string(privilege), user(),
-         std::int64_t{any ? 1 : 0}},
-        [&](sqlite3_stmt*) { had = true; });
-    if (!st) return st;
-    return had ? Status{} : Status{1927, "cannot revoke privileges you did not grant"};
-  });
+  return detail::adminRevokeObject(*conn_, privilege, owner, object, grantee);
+}
+
+std::string Session::setting(std::string_view name) const {
+  const auto& all = conn_->state().settings;
+  auto it = all.find(std::string(name));
+  return it == all.end() ? std::string() : it->second;
 }
 
 Status Session::execute(std::string_view sql) {

@@ -2,12 +2,15 @@
 
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 #include "connection.h"
+#include "core/number.h"
 #include "db/dialect.h"
 #include "db/session.h"
 #include "declared_type.h"
-#include "sql_tokens.h"
+#include "sql_text.h"
+#include "view_ddl.h"
 
 namespace db {
 
@@ -40,8 +43,7 @@ using detail::Connection;
 
 // Whether only spaces and comments follow the first statement.
 bool onlyCommentsLeft(const char* tail) {
-  return !tail || detail::sqlTokens(tail).empty() ||
-         (detail::sqlTokens(tail).size() == 1 && detail::sqlTokens(tail)[0].text == ";");
+  return !tail || !detail::hasContent(tail);
 }
 
 // The size of a column: the declared length of texts and raw, else the type's own.
@@ -118,13 +120,40 @@ Status Statement::prepare(Session& session, std::string_view sql) {
   return {};
 }
 
-int Statement::bindCount() const { return s_->stmt ? sqlite3_bind_parameter_count(s_->stmt) : 0; }
+int Statement::bindCount() const {
+  return s_->stmt ? static_cast<int>(s_->tr.binds.size()) : 0;
+}
+
+std::string Statement::bindName(int position) const {
+  if (position < 1 || position > bindCount()) return {};
+  return s_->tr.binds[static_cast<std::size_t>(position - 1)];
+}
+
+namespace {
+
+// An empty text is NULL in the dialect.
+Value bound(const Value& v) {
+  if (auto s = std::get_if<std::string>(&v); s && s->empty()) return Null{};
+  return v;
+}
+
+// A statement still on its rows takes no new values: it is reset first
+// (the storage would refuse the bind and keep the old value).
+void rewind(detail::StatementState& s) {
+  if (!s.executed && !s.pendingRow) return;
+  sqlite3_reset(s.stmt);
+  s.executed = s.pendingRow = s.onRow = false;
+  s.done = true;
+}
+
+}  // namespace
 
 Status Statement::bind(int position, const Value& value) {
   if (!s_->stmt) return fail(err::kNotPrepared);
   if (!s_->conn->isOpen()) return fail(err::kNotLoggedOn);
   if (position < 1 || position > bindCount()) return fail(err::kBindUnknown);
-  detail::bindValue(s_->stmt, position, value);
+  rewind(*s_);
+  detail::bindValue(s_->stmt, position, bound(value));
   return {};
 }
 
@@ -132,12 +161,17 @@ Status Statement::bind(std::string_view name, const Value& value) {
   if (!s_->stmt) return fail(err::kNotPrepared);
   if (!s_->conn->isOpen()) return fail(err::kNotLoggedOn);
   if (!name.empty() && name.front() == ':') name.remove_prefix(1);
-  const std::string wanted = detail::asciiUpper(name);
+  // Unquoted names are compared in upper case; a quoted one (":\"Name\"") as written.
+  std::string wanted(name);
+  if (wanted.size() >= 2 && wanted.front() == '"' && wanted.back() == '"')
+    wanted = wanted.substr(1, wanted.size() - 2);
+  else
+    wanted = detail::asciiUpper(wanted);
   bool found = false;
+  rewind(*s_);
   for (int i = 1; i <= bindCount(); ++i) {
-    const char* p = sqlite3_bind_parameter_name(s_->stmt, i);
-    if (p && p[0] == ':' && detail::asciiUpper(p + 1) == wanted) {
-      detail::bindValue(s_->stmt, i, value);
+    if (s_->tr.binds[static_cast<std::size_t>(i - 1)] == wanted) {
+      detail::bindValue(s_->stmt, i, bound(value));
       found = true;
     }
   }
@@ -160,6 +194,11 @@ Status Statement::execute() {
     case Translation::Kind::Rollback: return c.rollback();
     case Translation::Kind::Savepoint: return c.savepoint(s_->tr.savepoint);
     case Translation::Kind::RollbackTo: return c.rollbackTo(s_->tr.savepoint);
+    case Translation::Kind::Command: {
+      Status st = s_->tr.command(c);
+      if (st && !s_->tr.ddlObject.empty()) c.state().lastDdlObject = s_->tr.ddlObject;
+      return st;
+    }
     case Translation::Kind::Sql: break;
   }
   if (!s_->stmt) return fail(err::kNotPrepared);
@@ -170,7 +209,7 @@ Status Statement::execute() {
   if (s_->ddl) {
     // DDL ends the open transaction and is its own.
     if (!(st = c.commit()) || !(st = c.beginWrite(false))) return st;
-  } else if (!sqlite3_stmt_readonly(s_->stmt) || s_->tr.forUpdate) {
+  } else if (!sqlite3_stmt_readonly(s_->stmt) || s_->tr.forUpdate || s_->tr.writes) {
     if (!(st = c.beginWrite(s_->tr.nowait))) return st;
   }
   const int rc = sqlite3_step(s_->stmt);
@@ -182,17 +221,21 @@ Status Statement::execute() {
     sqlite3_reset(s_->stmt);
   } else {
     st = c.denial().ok() ? detail::storageStatus(c.db(), rc) : c.denial();
+    if (!c.state().functionError.ok()) st = std::exchange(c.state().functionError, Status{});
     sqlite3_reset(s_->stmt);
     c.checkTransaction();
     if (s_->ddl) c.rollback();
     return st;
   }
   if (s_->ddl) {
-    if (!(st = c.syncObjects())) {
+    if (!(st = c.syncObjects()) ||
+        (!s_->tr.viewStored.empty() &&
+         !(st = detail::recordViewText(c, s_->tr.viewStored, s_->tr.viewText)))) {
       c.rollback();
       return st;
     }
     if (!(st = c.commit())) return st;
+    if (!s_->tr.ddlObject.empty()) c.state().lastDdlObject = s_->tr.ddlObject;
   }
   s_->executed = true;
   return {};
@@ -221,6 +264,8 @@ Status Statement::fetch() {
     return fail(err::kNoDataFound);
   }
   Status st = detail::storageStatus(s_->conn->db(), rc);
+  if (!s_->conn->state().functionError.ok())
+    st = std::exchange(s_->conn->state().functionError, Status{});
   sqlite3_reset(s_->stmt);
   s_->conn->checkTransaction();
   return st;
@@ -263,8 +308,18 @@ ColumnInfo Statement::column(int position) const {
 Value Statement::value(int position) const {
   if (!s_->stmt || !s_->onRow || !s_->conn->isOpen() || position < 1 || position > columnCount())
     return Null{};
-  return convertTo(detail::columnValue(s_->stmt, position - 1),
-                   s_->defines[static_cast<std::size_t>(position - 1)]);
+  Value v = detail::columnValue(s_->stmt, position - 1);
+  // A NUMBER column keeps its values as written; they are read in canonical form.
+  const char* decl = sqlite3_column_decltype(s_->stmt, position - 1);
+  if (auto* text = std::get_if<std::string>(&v); text && decl && std::strncmp(decl, "NUMBER", 6) == 0)
+    if (auto n = core::Number::fromText(*text)) v = n.value().toText();
+  return convertTo(v, s_->defines[static_cast<std::size_t>(position - 1)]);
+}
+
+Value Statement::storedValue(int position) const {
+  if (!s_->stmt || !s_->onRow || !s_->conn->isOpen() || position < 1 || position > columnCount())
+    return Null{};
+  return detail::columnValue(s_->stmt, position - 1);
 }
 
 long long Statement::rowCount() const { return s_->rows; }

@@ -1,5 +1,9 @@
 #include "db/status.h"
 
+#include <algorithm>
+
+#include "db/external.h"
+
 namespace db {
 
 namespace {
@@ -28,6 +32,17 @@ std::string_view wording(int number) {
     case err::kNotPrepared: return "statement has not been prepared";
     case err::kFetchOutOfSequence: return "fetch out of sequence";
     case err::kUserLoggedOn: return "cannot drop a user that is logged on";
+    case err::kAlreadyConnected: return "already connected to a server";
+    case err::kInvalidCursor: return "invalid cursor";
+    case err::kNotAllBound: return "not all variables bound";
+    case err::kFetchedNull: return "fetched column value is NULL";
+    case err::kTruncated: return "fetched column value was truncated";
+    case err::kExactFetchTooMany: return "exact fetch returns more than requested number of rows";
+    case err::kIntegerOverflow: return "converting column overflows integer datatype";
+    case err::kBadConversion: return "unimplemented or unreasonable conversion requested";
+    case err::kInvalidHex: return "invalid hex number";
+    case err::kInvalidNumber: return "invalid number";
+    case err::kBadDate: return "a non-date value was found where a date was expected";
     default: return "database error";
   }
 }
@@ -36,6 +51,17 @@ std::string_view wording(int number) {
 
 std::string Status::render() const {
   return "ERROR " + std::to_string(number) + ": " + text;
+}
+
+std::size_t copyMessage(std::string_view text, std::span<char> buffer) {
+  if (buffer.empty()) return 0;
+  std::size_t n = std::min(text.size(), buffer.size() - 1);
+  // Never end inside a UTF-8 sequence.
+  if (n < text.size())
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  std::copy_n(text.data(), n, buffer.data());
+  buffer[n] = '\0';
+  return n;
 }
 
 Status fail(int number, std::string_view detail) {

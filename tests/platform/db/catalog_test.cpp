@@ -52,10 +52,10 @@ TEST_F(Catalog, UsersPrivilegesObjectsAndColumns) {
 
   auto scott = logon("scott/tiger");
   ASSERT_TRUE(scott);
-  ASSERT_TRUE(run(*scott, R"(CREATE TABLE "SCOTT.EMP"(empno NUMBER(4) NOT NULL PRIMARY KEY,
+  ASSERT_TRUE(run(*scott, R"(CREATE TABLE SCOTT.EMP(empno NUMBER(4) NOT NULL PRIMARY KEY,
                                ename VARCHAR2(10), sal NUMBER(7,2), hired DATE DEFAULT '2000-01-01'))").ok());
-  ASSERT_TRUE(run(*scott, R"(CREATE INDEX "SCOTT.EMP_NAME" ON "SCOTT.EMP"(ename))").ok());
-  ASSERT_TRUE(run(*scott, R"(CREATE VIEW "SCOTT.RICH" AS SELECT ename FROM "SCOTT.EMP" WHERE sal > 1000)").ok());
+  ASSERT_TRUE(run(*scott, R"(CREATE INDEX SCOTT.EMP_NAME ON SCOTT.EMP(ename))").ok());
+  ASSERT_TRUE(run(*scott, R"(CREATE VIEW SCOTT.RICH AS SELECT ename FROM SCOTT.EMP WHERE sal > 1000)").ok());
   EXPECT_EQ(peek(file, R"(SELECT owner, name, type, status FROM "SYS.OBJECTS" ORDER BY object_id)"),
             (Rows{{"SCOTT", "EMP", "TABLE", "VALID"},
                   {"SCOTT", "EMP_NAME", "INDEX", "VALID"},
@@ -64,13 +64,13 @@ TEST_F(Catalog, UsersPrivilegesObjectsAndColumns) {
                                  c.data_scale, c.nullable, c.data_default
                           FROM "SYS.COLUMNS" c JOIN "SYS.OBJECTS" o USING (object_id)
                           WHERE o.name = 'EMP' ORDER BY c.column_id)"),
-            // Column names as written: folding unquoted names is the dialect's work.
-            (Rows{{"1", "empno", "NUMBER", "", "4", "", "N", ""},
-                  {"2", "ename", "VARCHAR2", "10", "", "", "Y", ""},
-                  {"3", "sal", "NUMBER", "", "7", "2", "Y", ""},
-                  {"4", "hired", "DATE", "", "", "", "Y", "'2000-01-01'"}}));
+            // Unquoted names fold to upper case.
+            (Rows{{"1", "EMPNO", "NUMBER", "", "4", "0", "N", ""},
+                  {"2", "ENAME", "VARCHAR2", "10", "", "", "Y", ""},
+                  {"3", "SAL", "NUMBER", "", "7", "2", "Y", ""},
+                  {"4", "HIRED", "DATE", "", "", "", "Y", "'2000-01-01'"}}));
   Statement desc;
-  ASSERT_TRUE(desc.prepare(*scott, R"(SELECT empno, ename, sal, hired, sal * 2 FROM "SCOTT.EMP")").ok());
+  ASSERT_TRUE(desc.prepare(*scott, R"(SELECT empno, ename, sal, hired, sal * 2 FROM SCOTT.EMP)").ok());
   struct Expected {
     int type, size, precision, scale;
     bool nullable;
@@ -89,8 +89,8 @@ TEST_F(Catalog, UsersPrivilegesObjectsAndColumns) {
     EXPECT_EQ(c.nullable, e.nullable);
   }
   // Dropping takes the catalog rows with it.
-  ASSERT_TRUE(run(*scott, R"(DROP VIEW "SCOTT.RICH")").ok());
-  ASSERT_TRUE(run(*scott, R"(DROP TABLE "SCOTT.EMP")").ok());
+  ASSERT_TRUE(run(*scott, R"(DROP VIEW SCOTT.RICH)").ok());
+  ASSERT_TRUE(run(*scott, R"(DROP TABLE SCOTT.EMP)").ok());
   EXPECT_EQ(peek(file, R"(SELECT count(*) FROM "SYS.OBJECTS")"), (Rows{{"0"}}));
   EXPECT_EQ(peek(file, R"(SELECT count(*) FROM "SYS.COLUMNS")"), (Rows{{"0"}}));
 }
@@ -122,7 +122,7 @@ TEST_F(Catalog, ACrashKeepsCommittedWorkAndDropsTheRest) {
     ASSERT_TRUE(admin);
     auto scott = logon("scott/tiger");
     ASSERT_TRUE(scott);
-    ASSERT_TRUE(run(*scott, R"(CREATE TABLE "SCOTT.T"(x))").ok());
+    ASSERT_TRUE(run(*scott, R"(CREATE TABLE SCOTT.T(x))").ok());
   }
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -131,8 +131,8 @@ TEST_F(Catalog, ACrashKeepsCommittedWorkAndDropsTheRest) {
     // and dies without any clean-up.
     std::unique_ptr<Session> s;
     if (!Session::logon("scott/tiger", kLogonNormal, s).ok()) ::_exit(2);
-    if (!run(*s, R"(INSERT INTO "SCOTT.T" VALUES (1))").ok() || !s->commit().ok()) ::_exit(3);
-    if (!run(*s, R"(INSERT INTO "SCOTT.T" VALUES (2))").ok()) ::_exit(4);
+    if (!run(*s, R"(INSERT INTO SCOTT.T VALUES (1))").ok() || !s->commit().ok()) ::_exit(3);
+    if (!run(*s, R"(INSERT INTO SCOTT.T VALUES (2))").ok()) ::_exit(4);
     ::_exit(0);
   }
   int status = 0;
@@ -142,7 +142,7 @@ TEST_F(Catalog, ACrashKeepsCommittedWorkAndDropsTheRest) {
   auto scott = logon("scott/tiger");
   ASSERT_TRUE(scott);
   scott->setLockTimeout(0);
-  EXPECT_EQ(rowsOf(*scott, R"(SELECT x FROM "SCOTT.T")"), (Rows{{"1"}}));
-  EXPECT_TRUE(run(*scott, R"(INSERT INTO "SCOTT.T" VALUES (3))").ok());  // the lock died with it
+  EXPECT_EQ(rowsOf(*scott, R"(SELECT x FROM SCOTT.T)"), (Rows{{"1"}}));
+  EXPECT_TRUE(run(*scott, R"(INSERT INTO SCOTT.T VALUES (3))").ok());  // the lock died with it
   EXPECT_TRUE(scott->commit().ok());
 }

@@ -23,7 +23,7 @@ file(READ "${EXPECTED}" expected)
 string(REPLACE "@USER@" "${user}" script "${script}")
 string(REPLACE "@USER@" "${user}" expected "${expected}")
 check(transcript "/" "${script}" "${expected}" 1)
-check(clean "/" "select count(*) from \"${user}.T\";\n" "2\n" 0)
+check(clean "/" "select count(*) from ${user}.T;\n" "2\n" 0)
 check(baddb "/@../x" "select 1;\n"
       "ERROR 12002: database cannot be opened: a database name is letters, digits, '_', '-' and '.', not starting with '.'\n" 1)
 check(version "--version" "" "Halvec Database Release 8.1.7.0.0 - Production\n" 0)

@@ -4,17 +4,17 @@ select 'semi;colon', 'it''s' -- a comment; with a semicolon
 ;
 /* a block comment; */ select
   'multi' || '-line';
-create table "@USER@.T"(id integer primary key, name varchar2(20));
-insert into "@USER@.T" values (1, 'one');
-insert into "@USER@.T" values (2, null);
-insert into "@USER@.T" values (1, 'dup');
-select id, name from "@USER@.T" order by id;
+create table @USER@.T(id integer primary key, name varchar2(20));
+insert into @USER@.T values (1, 'one');
+insert into @USER@.T values (2, null);
+insert into @USER@.T values (1, 'dup');
+select id, name from @USER@.T order by id;
 savepoint s1;
-delete from "@USER@.T";
-select count(*) from "@USER@.T";
+delete from @USER@.T;
+select count(*) from @USER@.T;
 rollback to s1;
-select count(*) from "@USER@.T";
-select * from "SYS.USERS";
+select count(*) from @USER@.T;
+select * from SYS.USERS;
 select * from nowhere;
 select 1; select 2;
 begin
@@ -22,4 +22,4 @@ begin
 end;
 /
 commit;
-select name from "@USER@.T" where id = 1
+select name from @USER@.T where id = 1

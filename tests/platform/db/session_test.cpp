@@ -16,11 +16,11 @@ class SessionTest : public DbTest {
     a_ = logon("scott/tiger");
     b_ = logon("scott/tiger");
     ASSERT_TRUE(a_ && b_);
-    ASSERT_TRUE(run(*a_, R"(CREATE TABLE "SCOTT.T"(id INTEGER PRIMARY KEY, v VARCHAR2(20)))").ok());
+    ASSERT_TRUE(run(*a_, R"(CREATE TABLE SCOTT.T(id INTEGER PRIMARY KEY, v VARCHAR2(20)))").ok());
   }
   std::vector<std::string> ids(Session& s) {
     std::vector<std::string> out;
-    for (auto& row : rowsOf(s, R"(SELECT id FROM "SCOTT.T" ORDER BY id)")) out.push_back(row[0]);
+    for (auto& row : rowsOf(s, R"(SELECT id FROM SCOTT.T ORDER BY id)")) out.push_back(row[0]);
     return out;
   }
   using Ids = std::vector<std::string>;
@@ -30,7 +30,7 @@ class SessionTest : public DbTest {
 }  // namespace
 
 TEST_F(SessionTest, UncommittedRowsStayPrivateAndCommitShowsThem) {
-  ASSERT_TRUE(run(*a_, R"(INSERT INTO "SCOTT.T" VALUES (1, 'one'))").ok());
+  ASSERT_TRUE(run(*a_, R"(INSERT INTO SCOTT.T VALUES (1, 'one'))").ok());
   EXPECT_TRUE(a_->inTransaction());
   EXPECT_EQ(ids(*a_), Ids{"1"});
   EXPECT_EQ(ids(*b_), Ids{});
@@ -38,29 +38,29 @@ TEST_F(SessionTest, UncommittedRowsStayPrivateAndCommitShowsThem) {
   EXPECT_FALSE(a_->inTransaction());
   EXPECT_EQ(ids(*b_), Ids{"1"});
   // ROLLBACK undoes, and a session that ends without logoff rolls back.
-  ASSERT_TRUE(run(*a_, R"(INSERT INTO "SCOTT.T" VALUES (2, 'two'))").ok());
+  ASSERT_TRUE(run(*a_, R"(INSERT INTO SCOTT.T VALUES (2, 'two'))").ok());
   ASSERT_TRUE(run(*a_, "ROLLBACK").ok());
   EXPECT_EQ(ids(*a_), Ids{"1"});
-  ASSERT_TRUE(run(*a_, R"(INSERT INTO "SCOTT.T" VALUES (3, 'three'))").ok());
+  ASSERT_TRUE(run(*a_, R"(INSERT INTO SCOTT.T VALUES (3, 'three'))").ok());
   a_.reset();
   EXPECT_EQ(ids(*b_), Ids{"1"});
   // logoff commits.
-  ASSERT_TRUE(run(*b_, R"(INSERT INTO "SCOTT.T" VALUES (4, 'four'))").ok());
+  ASSERT_TRUE(run(*b_, R"(INSERT INTO SCOTT.T VALUES (4, 'four'))").ok());
   ASSERT_TRUE(b_->logoff().ok());
   EXPECT_EQ(run(*b_, "SELECT 1").number, err::kNotLoggedOn);
   EXPECT_EQ(ids(*admin_), (Ids{"1", "4"}));
 }
 
 TEST_F(SessionTest, SecondWriterWaitsOrFailsAtOnceWithNowait) {
-  ASSERT_TRUE(run(*a_, R"(INSERT INTO "SCOTT.T" VALUES (1, 'one'))").ok());
+  ASSERT_TRUE(run(*a_, R"(INSERT INTO SCOTT.T VALUES (1, 'one'))").ok());
   // Readers are never blocked.
   EXPECT_EQ(ids(*b_), Ids{});
   b_->setLockTimeout(100);
-  Status st = run(*b_, R"(INSERT INTO "SCOTT.T" VALUES (2, 'two'))");
+  Status st = run(*b_, R"(INSERT INTO SCOTT.T VALUES (2, 'two'))");
   EXPECT_EQ(st.number, err::kResourceBusy) << st.render();
   b_->setLockTimeout(30000);
   const auto start = std::chrono::steady_clock::now();
-  st = run(*b_, R"(SELECT id FROM "SCOTT.T" FOR UPDATE NOWAIT)");
+  st = run(*b_, R"(SELECT id FROM SCOTT.T FOR UPDATE NOWAIT)");
   EXPECT_EQ(st.number, err::kResourceBusy) << st.render();
   EXPECT_NE(st.text.find("NOWAIT"), std::string::npos);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));  // did not wait
@@ -68,26 +68,26 @@ TEST_F(SessionTest, SecondWriterWaitsOrFailsAtOnceWithNowait) {
   // Once the first commits, the second locks and writes.
   ASSERT_TRUE(a_->commit().ok());
   Rows rows;
-  ASSERT_TRUE(run(*b_, R"(select id from "SCOTT.T" for update of v nowait)", &rows).ok());
+  ASSERT_TRUE(run(*b_, R"(select id from SCOTT.T for update of v nowait)", &rows).ok());
   EXPECT_EQ(rows, (Rows{{"1"}}));
   EXPECT_TRUE(b_->inTransaction());
   a_->setLockTimeout(0);
-  EXPECT_EQ(run(*a_, R"(DELETE FROM "SCOTT.T")").number, err::kResourceBusy);
-  ASSERT_TRUE(run(*b_, R"(UPDATE "SCOTT.T" SET v = 'uno')").ok());
+  EXPECT_EQ(run(*a_, R"(DELETE FROM SCOTT.T)").number, err::kResourceBusy);
+  ASSERT_TRUE(run(*b_, R"(UPDATE SCOTT.T SET v = 'uno')").ok());
   ASSERT_TRUE(b_->commit().ok());
-  EXPECT_EQ(rowsOf(*a_, R"(SELECT v FROM "SCOTT.T")"), (Rows{{"uno"}}));
+  EXPECT_EQ(rowsOf(*a_, R"(SELECT v FROM SCOTT.T)"), (Rows{{"uno"}}));
 }
 
 TEST_F(SessionTest, Savepoints) {
   // A savepoint set before the first write marks the start of the transaction.
   ASSERT_TRUE(run(*a_, "SAVEPOINT start").ok());
-  ASSERT_TRUE(run(*a_, R"(INSERT INTO "SCOTT.T" VALUES (1, 'one'))").ok());
+  ASSERT_TRUE(run(*a_, R"(INSERT INTO SCOTT.T VALUES (1, 'one'))").ok());
   ASSERT_TRUE(run(*a_, "SAVEPOINT a").ok());
-  ASSERT_TRUE(run(*a_, R"(INSERT INTO "SCOTT.T" VALUES (2, 'two'))").ok());
+  ASSERT_TRUE(run(*a_, R"(INSERT INTO SCOTT.T VALUES (2, 'two'))").ok());
   ASSERT_TRUE(a_->savepoint("x'); COMMIT; --").ok());  // any name is data
-  ASSERT_TRUE(run(*a_, R"(INSERT INTO "SCOTT.T" VALUES (3, 'three'))").ok());
+  ASSERT_TRUE(run(*a_, R"(INSERT INTO SCOTT.T VALUES (3, 'three'))").ok());
   ASSERT_TRUE(run(*a_, "SAVEPOINT b").ok());
-  ASSERT_TRUE(run(*a_, R"(INSERT INTO "SCOTT.T" VALUES (4, 'four'))").ok());
+  ASSERT_TRUE(run(*a_, R"(INSERT INTO SCOTT.T VALUES (4, 'four'))").ok());
   ASSERT_TRUE(a_->rollbackTo("x'); COMMIT; --").ok());
   EXPECT_EQ(ids(*a_), (Ids{"1", "2"}));
   EXPECT_EQ(ids(*b_), Ids{});  // nothing was committed on the way
@@ -95,7 +95,7 @@ TEST_F(SessionTest, Savepoints) {
   EXPECT_EQ(run(*a_, "ROLLBACK TO SAVEPOINT b").number, err::kSavepointUnknown);
   ASSERT_TRUE(run(*a_, "rollback work to a").ok());
   EXPECT_EQ(ids(*a_), Ids{"1"});
-  ASSERT_TRUE(run(*a_, R"(INSERT INTO "SCOTT.T" VALUES (5, 'five'))").ok());
+  ASSERT_TRUE(run(*a_, R"(INSERT INTO SCOTT.T VALUES (5, 'five'))").ok());
   ASSERT_TRUE(run(*a_, "ROLLBACK TO a").ok());
   ASSERT_TRUE(run(*a_, "ROLLBACK TO start").ok());
   EXPECT_EQ(ids(*a_), Ids{});
@@ -104,114 +104,116 @@ TEST_F(SessionTest, Savepoints) {
   // Savepoints end with the transaction.
   EXPECT_EQ(run(*a_, "ROLLBACK TO start").number, err::kSavepointUnknown);
   // A failing statement undoes only itself.
-  ASSERT_TRUE(run(*a_, R"(INSERT INTO "SCOTT.T" VALUES (7, 'seven'))").ok());
-  EXPECT_EQ(run(*a_, R"(INSERT INTO "SCOTT.T" VALUES (7, 'again'))").number, err::kUniqueViolated);
+  ASSERT_TRUE(run(*a_, R"(INSERT INTO SCOTT.T VALUES (7, 'seven'))").ok());
+  EXPECT_EQ(run(*a_, R"(INSERT INTO SCOTT.T VALUES (7, 'again'))").number, err::kUniqueViolated);
   ASSERT_TRUE(a_->commit().ok());
   EXPECT_EQ(ids(*b_), Ids{"7"});
 }
 
 TEST_F(SessionTest, DdlCommitsOpenWork) {
-  ASSERT_TRUE(run(*a_, R"(INSERT INTO "SCOTT.T" VALUES (1, 'one'))").ok());
-  ASSERT_TRUE(run(*a_, R"(CREATE TABLE "SCOTT.U"(x))").ok());
+  ASSERT_TRUE(run(*a_, R"(INSERT INTO SCOTT.T VALUES (1, 'one'))").ok());
+  ASSERT_TRUE(run(*a_, R"(CREATE TABLE SCOTT.U(x))").ok());
   EXPECT_FALSE(a_->inTransaction());
   EXPECT_EQ(ids(*b_), Ids{"1"});
   // A failed DDL leaves nothing behind.
-  EXPECT_FALSE(run(*a_, R"(CREATE TABLE "SCOTT.U"(x))").ok());
-  ASSERT_TRUE(run(*a_, R"(DROP TABLE "SCOTT.U")").ok());
+  EXPECT_FALSE(run(*a_, R"(CREATE TABLE SCOTT.U(x))").ok());
+  ASSERT_TRUE(run(*a_, R"(DROP TABLE SCOTT.U)").ok());
 }
 
 TEST_F(SessionTest, PrivilegesAreCheckedOnEveryTable) {
   ASSERT_TRUE(admin_->createUser("ADAM", Secret("pw")).ok());
   auto adam = logon("adam/pw");
   ASSERT_TRUE(adam);
-  ASSERT_TRUE(run(*a_, R"(INSERT INTO "SCOTT.T" VALUES (1, 'one'))").ok());
+  ASSERT_TRUE(run(*a_, R"(INSERT INTO SCOTT.T VALUES (1, 'one'))").ok());
   ASSERT_TRUE(a_->commit().ok());
-  const char* select = R"(SELECT v FROM "SCOTT.T")";
+  const char* select = R"(SELECT v FROM SCOTT.T)";
   EXPECT_EQ(run(*adam, select).number, err::kInsufficientPrivileges);
-  EXPECT_EQ(run(*adam, R"(SELECT 1 FROM "scott.t")").number, err::kInsufficientPrivileges);
+  EXPECT_EQ(run(*adam, R"(SELECT 1 FROM scott.t)").number, err::kInsufficientPrivileges);
   EXPECT_EQ(adam->grantObjectPrivilege("SELECT", "SCOTT", "T", "ADAM", false).number,
             err::kInsufficientPrivileges);
   ASSERT_TRUE(a_->grantObjectPrivilege("SELECT", "SCOTT", "T", "ADAM", false).ok());
   EXPECT_EQ(rowsOf(*adam, select), (Rows{{"one"}}));
-  EXPECT_EQ(run(*adam, R"(DELETE FROM "SCOTT.T")").number, err::kInsufficientPrivileges);
-  EXPECT_EQ(run(*adam, R"(DROP TABLE "SCOTT.T")").number, err::kInsufficientPrivileges);
-  EXPECT_EQ(run(*adam, R"(CREATE TABLE "SCOTT.X"(y))").number, err::kInsufficientPrivileges);
+  EXPECT_EQ(run(*adam, R"(DELETE FROM SCOTT.T)").number, err::kInsufficientPrivileges);
+  EXPECT_EQ(run(*adam, R"(DROP TABLE SCOTT.T)").number, err::kInsufficientPrivileges);
+  EXPECT_EQ(run(*adam, R"(CREATE TABLE SCOTT.X(y))").number, err::kInsufficientPrivileges);
   ASSERT_TRUE(a_->revokeObjectPrivilege("SELECT", "SCOTT", "T", "ADAM").ok());
   EXPECT_EQ(run(*adam, select).number, err::kInsufficientPrivileges);
   // PUBLIC grants reach everybody; ANY privileges reach every schema.
   ASSERT_TRUE(a_->grantObjectPrivilege("INSERT", "SCOTT", "T", "PUBLIC", false).ok());
-  EXPECT_TRUE(run(*adam, R"(INSERT INTO "SCOTT.T"(id, v) VALUES (2, 'two'))").ok());
+  EXPECT_TRUE(run(*adam, R"(INSERT INTO SCOTT.T(id, v) VALUES (2, 'two'))").ok());
   ASSERT_TRUE(adam->commit().ok());  // the grant below needs the write lock
   ASSERT_TRUE(admin_->grantSystemPrivilege("SELECT ANY TABLE", "ADAM", false).ok());
-  EXPECT_EQ(rowsOf(*adam, R"(SELECT count(*) FROM "SCOTT.T")"), (Rows{{"2"}}));
+  EXPECT_EQ(rowsOf(*adam, R"(SELECT count(*) FROM SCOTT.T)"), (Rows{{"2"}}));
   // A view reads its owner's tables; others need the view.
-  ASSERT_TRUE(run(*a_, R"(CREATE VIEW "SCOTT.V" AS SELECT v FROM "SCOTT.T")").ok());
-  EXPECT_EQ(rowsOf(*a_, R"(SELECT v FROM "SCOTT.V" ORDER BY v)"), (Rows{{"one"}, {"two"}}));
+  ASSERT_TRUE(run(*a_, R"(CREATE VIEW SCOTT.V AS SELECT v FROM SCOTT.T)").ok());
+  EXPECT_EQ(rowsOf(*a_, R"(SELECT v FROM SCOTT.V ORDER BY v)"), (Rows{{"one"}, {"two"}}));
   ASSERT_TRUE(admin_->revokeSystemPrivilege("SELECT ANY TABLE", "ADAM").ok());
-  EXPECT_EQ(run(*adam, R"(SELECT v FROM "SCOTT.V")").number, err::kInsufficientPrivileges);
+  EXPECT_EQ(run(*adam, R"(SELECT v FROM SCOTT.V)").number, err::kInsufficientPrivileges);
   ASSERT_TRUE(a_->grantObjectPrivilege("SELECT", "SCOTT", "V", "ADAM", false).ok());
-  EXPECT_EQ(rowsOf(*adam, R"(SELECT v FROM "SCOTT.V" WHERE v = 'two')"), (Rows{{"two"}}));
+  EXPECT_EQ(rowsOf(*adam, R"(SELECT v FROM SCOTT.V WHERE v = 'two')"), (Rows{{"two"}}));
   EXPECT_EQ(run(*adam, select).number, err::kInsufficientPrivileges);  // the table stays closed
-  EXPECT_EQ(run(*adam, R"(CREATE TABLE "ADAM.T" AS SELECT * FROM "SCOTT.T")").number,
+  EXPECT_EQ(run(*adam, R"(CREATE TABLE ADAM.T AS SELECT * FROM SCOTT.T)").number,
             err::kInsufficientPrivileges);
 }
 
 TEST_F(SessionTest, StorageInternalsAreClosedToUsers) {
   // Even the administrator reaches the catalog only through the typed interface.
-  for (const char* sql : {R"(SELECT * FROM "SYS.USERS")", R"(SELECT name FROM sqlite_master)",
-                          R"(UPDATE "SYS.USERS" SET password_hash = NULL)",
+  for (const char* sql : {R"(SELECT * FROM SYS.USERS)", R"(SELECT name FROM sqlite_master)",
+                          R"(UPDATE SYS.USERS SET password_hash = NULL)",
                           "PRAGMA journal_mode = DELETE", "ATTACH DATABASE '/tmp/x.db' AS x",
-                          "CREATE TABLE plain(x)", "CREATE TEMP TABLE \"SCOTT.TMP\"(x)",
-                          R"(CREATE TRIGGER "SCOTT.TR" AFTER INSERT ON "SCOTT.T" BEGIN SELECT 1; END)",
+                          "CREATE TEMP TABLE SCOTT.TMP(x)",
+                          R"(CREATE TRIGGER SCOTT.TR AFTER INSERT ON SCOTT.T BEGIN SELECT 1; END)",
                           "BEGIN", "END", "RELEASE sp1", "UPDATE sqlite_master SET sql = ''",
                           "DELETE FROM sqlite_master", R"(SELECT * FROM pragma_table_info('SYS.USERS'))",
                           "SELECT * FROM dbstat", "SELECT fts3_tokenizer('simple')",
                           "SELECT load_extension('x')",
-                          R"(CREATE VIRTUAL TABLE "SCOTT.F" USING fts5(a))"}) {
+                          R"(CREATE VIRTUAL TABLE SCOTT.F USING fts5(a))"}) {
     SCOPED_TRACE(sql);
     Status st = run(*admin_, sql);
     EXPECT_FALSE(st.ok());
-    EXPECT_TRUE(st.number == err::kInsufficientPrivileges || st.number == err::kInvalidStatement)
+    // Refused, or not found: the storage's own tables are no names of the dialect.
+    EXPECT_TRUE(st.number == err::kInsufficientPrivileges ||
+                st.number == err::kInvalidStatement || st.number == err::kNoSuchObject)
         << st.render();
   }
   // One statement per prepare: a second one is never run.
-  Status st = run(*a_, R"(SELECT 1; DROP TABLE "SCOTT.T")");
+  Status st = run(*a_, R"(SELECT 1; DROP TABLE SCOTT.T)");
   EXPECT_EQ(st.number, err::kInvalidStatement);
   EXPECT_EQ(ids(*a_), Ids{});
   // A double-quoted word is a name, never a string.
-  EXPECT_EQ(run(*a_, R"(SELECT "nosuchcolumn" FROM "SCOTT.T")").number, err::kInvalidStatement);
+  EXPECT_EQ(run(*a_, R"(SELECT "nosuchcolumn" FROM SCOTT.T)").number, err::kInvalidStatement);
 }
 
 TEST_F(SessionTest, HostileValuesAreData) {
   const std::vector<std::string> values = {
-      "'); DROP TABLE \"SCOTT.T\"; --", "a;b", "/* c */", "-- d", "line\nend", "\"q\"", "' OR 1=1"};
+      "'); DROP TABLE T; --", "a;b", "/* c */", "-- d", "line\nend", "\"q\"", "' OR 1=1"};
   Statement ins;
-  ASSERT_TRUE(ins.prepare(*a_, R"(INSERT INTO "SCOTT.T" VALUES (:id, :v))").ok());
+  ASSERT_TRUE(ins.prepare(*a_, R"(INSERT INTO SCOTT.T VALUES (:id, :v))").ok());
   for (std::size_t i = 0; i < values.size(); ++i) {
     ASSERT_TRUE(ins.bind(":ID", Value{std::int64_t(i)}).ok());
     ASSERT_TRUE(ins.bind("v", Value{values[i]}).ok());
     ASSERT_TRUE(ins.execute().ok());
     EXPECT_EQ(ins.rowCount(), 1);
   }
-  Rows rows = rowsOf(*a_, R"(SELECT v FROM "SCOTT.T" ORDER BY id)");
+  Rows rows = rowsOf(*a_, R"(SELECT v FROM SCOTT.T ORDER BY id)");
   ASSERT_EQ(rows.size(), values.size());
   for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(rows[i][0], values[i]);
-  EXPECT_EQ(rowsOf(*a_, R"(SELECT count(*) FROM "SCOTT.T" WHERE v = ?)", {values.back()}),
+  EXPECT_EQ(rowsOf(*a_, R"(SELECT count(*) FROM SCOTT.T WHERE v = :1)", {values.back()}),
             (Rows{{"1"}}));
 }
 
 TEST_F(SessionTest, StatementInterface) {
   Statement s;
   EXPECT_EQ(s.execute().number, err::kNotPrepared);
-  ASSERT_TRUE(run(*a_, R"(INSERT INTO "SCOTT.T" VALUES (1, 'one'), (2, NULL), (3, '42'))").ok());
-  ASSERT_TRUE(s.prepare(*a_, R"(SELECT id, v, x'00ff' AS r FROM "SCOTT.T" WHERE id >= :lo ORDER BY id)").ok());
+  ASSERT_TRUE(run(*a_, R"(INSERT INTO SCOTT.T VALUES (1, 'one'), (2, NULL), (3, '42'))").ok());
+  ASSERT_TRUE(s.prepare(*a_, R"(SELECT id, v, x'00ff' AS r FROM SCOTT.T WHERE id >= :lo ORDER BY id)").ok());
   EXPECT_EQ(s.fetch().number, err::kFetchOutOfSequence);
   EXPECT_EQ(s.bindCount(), 1);
   EXPECT_EQ(s.bind(2, Value{std::int64_t{1}}).number, err::kBindUnknown);
   EXPECT_EQ(s.bind("hi", Value{std::int64_t{1}}).number, err::kBindUnknown);
   ASSERT_TRUE(s.bind("lo", Value{std::int64_t{2}}).ok());
   ASSERT_EQ(s.columnCount(), 3);
-  EXPECT_EQ(s.column(1).name, "id");
+  EXPECT_EQ(s.column(1).name, "ID");
   EXPECT_EQ(s.column(1).type, type::kNumber);
   EXPECT_EQ(s.column(1).size, 22);
   EXPECT_EQ(s.column(2).type, type::kVarchar2);
@@ -238,20 +240,20 @@ TEST_F(SessionTest, StatementInterface) {
   EXPECT_EQ(s.value(1), Value{std::string("3")});
   EXPECT_EQ(s.fetch().number, err::kNoDataFound);
   // Errors carry a number and a text.
-  Status st = s.prepare(*a_, R"(SELECT * FROM "SCOTT.NOPE")");
+  Status st = s.prepare(*a_, R"(SELECT * FROM SCOTT.NOPE)");
   EXPECT_EQ(st.number, err::kNoSuchObject);
   EXPECT_EQ(st.render().rfind("ERROR 942: ", 0), 0u);
 }
 
 TEST_F(SessionTest, WritesAndCommitsWhileACursorIsOpen) {
-  ASSERT_TRUE(run(*a_, R"(INSERT INTO "SCOTT.T" VALUES (1, 'a'), (2, 'b'), (3, 'c'))").ok());
+  ASSERT_TRUE(run(*a_, R"(INSERT INTO SCOTT.T VALUES (1, 'a'), (2, 'b'), (3, 'c'))").ok());
   ASSERT_TRUE(a_->commit().ok());
   // The usual loop: fetch a row, change it, commit now and then.
   Statement cursor;
-  ASSERT_TRUE(cursor.prepare(*a_, R"(SELECT id FROM "SCOTT.T" ORDER BY id)").ok());
+  ASSERT_TRUE(cursor.prepare(*a_, R"(SELECT id FROM SCOTT.T ORDER BY id)").ok());
   ASSERT_TRUE(cursor.execute().ok());
   Statement upd;
-  ASSERT_TRUE(upd.prepare(*a_, R"(UPDATE "SCOTT.T" SET v = upper(v) WHERE id = :id)").ok());
+  ASSERT_TRUE(upd.prepare(*a_, R"(UPDATE SCOTT.T SET v = upper(v) WHERE id = :id)").ok());
   int seen = 0;
   Status st;
   while ((st = cursor.fetch())) {
@@ -265,27 +267,27 @@ TEST_F(SessionTest, WritesAndCommitsWhileACursorIsOpen) {
   }
   EXPECT_EQ(st.number, err::kNoDataFound);
   EXPECT_EQ(seen, 3);
-  EXPECT_EQ(rowsOf(*b_, R"(SELECT v FROM "SCOTT.T" ORDER BY id)"), (Rows{{"A"}, {"B"}, {"C"}}));
+  EXPECT_EQ(rowsOf(*b_, R"(SELECT v FROM SCOTT.T ORDER BY id)"), (Rows{{"A"}, {"B"}, {"C"}}));
   // A reader's open cursor keeps its view while the other session commits.
   Statement reader;
-  ASSERT_TRUE(reader.prepare(*b_, R"(SELECT id FROM "SCOTT.T" ORDER BY id)").ok());
+  ASSERT_TRUE(reader.prepare(*b_, R"(SELECT id FROM SCOTT.T ORDER BY id)").ok());
   ASSERT_TRUE(reader.execute().ok());
   ASSERT_TRUE(reader.fetch().ok());
-  ASSERT_TRUE(run(*a_, R"(DELETE FROM "SCOTT.T")").ok());
+  ASSERT_TRUE(run(*a_, R"(DELETE FROM SCOTT.T)").ok());
   ASSERT_TRUE(a_->commit().ok());
   int rest = 0;
   while (reader.fetch()) ++rest;
   EXPECT_EQ(rest, 2);
-  EXPECT_EQ(rowsOf(*b_, R"(SELECT count(*) FROM "SCOTT.T")"), (Rows{{"0"}}));
+  EXPECT_EQ(rowsOf(*b_, R"(SELECT count(*) FROM SCOTT.T)"), (Rows{{"0"}}));
 }
 
 TEST_F(SessionTest, HostileNamesThroughEveryNamedEntryPoint) {
-  const char* hostile[] = {"X'; DROP TABLE \"SCOTT.T\"; --", "A\" OR \"1\"=\"1", "/* C */ D",
-                           "-- E", "F\nG", "..", "/", "H;I", "SCOTT.T", "SCOTT' OR 'A'='A"};
-  ASSERT_TRUE(run(*a_, R"(INSERT INTO "SCOTT.T" VALUES (1, 'one'))").ok());
+  const char* hostile[] = {"X'; DROP TABLE SCOTT.T; --", "A\" OR \"1\"=\"1", "/* C */ D",
+                           "-- E", "F\nG", "..", "/", "H;I", "\"SCOTT.T\"", "SCOTT' OR 'A'='A"};
+  ASSERT_TRUE(run(*a_, R"(INSERT INTO SCOTT.T VALUES (1, 'one'))").ok());
   ASSERT_TRUE(a_->commit().ok());
   Statement stmt;
-  ASSERT_TRUE(stmt.prepare(*a_, R"(SELECT v FROM "SCOTT.T" WHERE id = :id)").ok());
+  ASSERT_TRUE(stmt.prepare(*a_, R"(SELECT v FROM SCOTT.T WHERE id = :id)").ok());
   for (const char* h : hostile) {
     SCOPED_TRACE(h);
     EXPECT_EQ(admin_->alterUserPassword(h, Secret("pw")).number, err::kUserUnknown);

@@ -18,8 +18,9 @@
 // another schema's table needs an object privilege (to the user or PUBLIC)
 // or the matching ANY system privilege; SYS (the catalog) and SQLite's own
 // tables, pragmas, ATTACH, triggers, temporary and virtual tables are closed
-// to user statements. A view's reader needs SELECT on the view; the view's
-// reads of its owner's own tables then pass.
+// to user statements, except the dictionary's views and DUAL, which every
+// user reads (they show only what the reader may see). A view's reader needs
+// SELECT on the view; the view's reads of its owner's own tables then pass.
 #pragma once
 
 #include <filesystem>

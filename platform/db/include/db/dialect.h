@@ -1,10 +1,30 @@
 // The server dialect: statements as the Parts and Halvec programs send them,
-// translated into the storage's SQL. Translation works on tokens, never on
-// pasted values, and says what the session must do around the statement.
+// translated into the storage's SQL. Translation works on the tokens of the
+// language's scanner, never on pasted values: literals stay literals, binds
+// stay binds, and names are resolved and quoted by rule.
+//
+// Names: unquoted names fold to upper case, quoted ones keep their case. A
+// table name without owner is the session user's object, else a private then
+// a public synonym, else a dictionary view or DUAL; OWNER.NAME is stored as
+// "OWNER.NAME" (data_dir.h).
+//
+// Values: NUMBER columns hold decimal text (up to 38 digits) in a column of
+// text affinity with the collation HV_NUMBER, which compares by value: exact,
+// and sorted by value in indexes, ORDER BY, MIN/MAX, DISTINCT and comparisons
+// with numbers. INSERT ... VALUES and UPDATE ... SET store values rounded to
+// the column's scale in canonical form (as core::Number writes it); a check
+// refuses values beyond the precision and texts that are no numbers; reads
+// give the canonical form whatever way a value came in. Number literals of
+// more than 15 digits stay exact as text. DATE columns hold the sortable text
+// "YYYY-MM-DD HH24:MI:SS" (checked). CHAR(n) values are blank-padded and
+// compare without trailing blanks. An empty text is NULL.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/status.h"
 
@@ -13,19 +33,27 @@ namespace db {
 namespace detail { class Connection; }
 
 struct Translation {
-  enum class Kind { Sql, Commit, Rollback, Savepoint, RollbackTo };
+  enum class Kind { Sql, Commit, Rollback, Savepoint, RollbackTo, Command };
   Kind kind = Kind::Sql;
   std::string sql;        // what SQLite compiles (Kind::Sql)
   std::string savepoint;  // the savepoint name (Kind::Savepoint, Kind::RollbackTo)
   bool forUpdate = false; // the query locks what it reads: take the write lock
   bool nowait = false;    // ... and fail at once when another session holds it
+  bool writes = false;    // the statement advances a sequence: take the write lock
+  // The name of each placeholder, in order: placeholder n is ?n in `sql`.
+  // Unquoted names are upper case; ":1" gives "1".
+  std::vector<std::string> binds;
+  // The object a DDL statement creates, alters or drops ("NameFromLastDDL").
+  std::string ddlObject;
+  // CREATE VIEW: the stored name of the view and its query as sent.
+  std::string viewStored, viewText;
+  // Kind::Command: the work, done at execute (users, privileges, sequences,
+  // synonyms, session settings).
+  std::function<Status(detail::Connection&)> command;
 };
 
 class Dialect {
  public:
-  // Today: transaction control (COMMIT [WORK], ROLLBACK [WORK],
-  // SAVEPOINT n, ROLLBACK [WORK] TO [SAVEPOINT] n) and a trailing
-  // FOR UPDATE [OF ...] [NOWAIT]; every other text passes through to SQLite.
   static Status translate(detail::Connection& conn, std::string_view text, Translation& out);
 };
 

@@ -42,7 +42,8 @@ inline constexpr std::string_view kSystemPrivileges[] = {
     "CREATE VIEW",       "CREATE ANY VIEW",     "DROP ANY VIEW",      "CREATE ANY INDEX",
     "DROP ANY INDEX",    "CREATE SEQUENCE",     "CREATE PROCEDURE",   "CREATE ANY PROCEDURE",
     "DROP ANY PROCEDURE", "EXECUTE ANY PROCEDURE", "CREATE TRIGGER",  "GRANT ANY PRIVILEGE",
-    "GRANT ANY OBJECT PRIVILEGE", "LOGON MODE 2", "LOGON MODE 4"};
+    "GRANT ANY OBJECT PRIVILEGE", "CREATE PUBLIC SYNONYM", "DROP PUBLIC SYNONYM",
+    "LOGON MODE 2", "LOGON MODE 4"};
 
 // Object privileges on tables and views.
 inline constexpr std::string_view kObjectPrivileges[] = {"SELECT", "INSERT", "UPDATE", "DELETE"};
@@ -101,6 +102,10 @@ class Session {
   Status revokeObjectPrivilege(std::string_view privilege, std::string_view owner,
                                std::string_view object, std::string_view grantee);
   bool hasSystemPrivilege(std::string_view privilege);
+
+  // A setting made by ALTER SESSION SET name = value (name upper case);
+  // empty when never set.
+  std::string setting(std::string_view name) const;
 
   // Runs one statement without binds or rows (a convenience over Statement).
   Status execute(std::string_view sql);

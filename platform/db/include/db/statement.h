@@ -36,6 +36,9 @@ class Statement {
   Status prepare(Session& session, std::string_view sql);
 
   int bindCount() const;
+  // The name of placeholder `position` (upper case unless quoted; ":1" gives
+  // "1"), empty when out of range.
+  std::string bindName(int position) const;
   // Positions count from 1; a name is given with or without its ':'.
   Status bind(int position, const Value& value);
   Status bind(std::string_view name, const Value& value);
@@ -52,6 +55,9 @@ class Statement {
   int columnCount() const;
   ColumnInfo column(int position) const;
   Value value(int position) const;  // of the current row
+  // The same as stored, before NUMBER texts are put in canonical form (for
+  // callers that read it as a number anyway).
+  Value storedValue(int position) const;
   long long rowCount() const;       // rows changed, or fetched so far
 
  private:

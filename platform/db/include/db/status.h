@@ -2,6 +2,8 @@
 // and its text. Numbers are the ones Halvec programs see as exceptions.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,7 @@ inline constexpr int kStorage = 1114;             // the storage layer failed (I
 inline constexpr int kNotPrepared = 24333;        // statement used before prepare
 inline constexpr int kFetchOutOfSequence = 1002;
 inline constexpr int kUserLoggedOn = 1940;        // user to drop is logged on (reserved)
+inline constexpr int kAlreadyConnected = 24309;   // a host or service context already has a session
 }  // namespace err
 
 struct Status {
@@ -42,6 +45,10 @@ struct Status {
   // The rendering hvsql prints: "ERROR n: text".
   std::string render() const;
 };
+
+// Copies a message into a caller's buffer of fixed size, cut at a character
+// boundary and always NUL-terminated; the bytes written without the NUL.
+std::size_t copyMessage(std::string_view text, std::span<char> buffer);
 
 // A status with the standard wording of the number, plus detail when given.
 Status fail(int number, std::string_view detail = {});

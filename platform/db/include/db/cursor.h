@@ -1,0 +1,104 @@
+// A cursor: one statement of a session whose binds and defines are the
+// caller's buffers. Binds are read when the statement runs (so a caller sets
+// its buffers, executes, sets them again, executes again); defines are
+// written at each fetch, one row after the other for an array fetch.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/external.h"
+#include "db/statement.h"
+#include "db/status.h"
+
+namespace db {
+
+class Session;
+
+// Where row i of an array fetch goes: the value at data + i × valueSkip (its
+// room is `size` bytes), the indicator, length and code at their pointers +
+// i × their skips, in bytes. A skip of 0 means the places are packed arrays
+// (the value's skip is then `size`). `size` 0 takes the whole buffer for one row.
+// A fetch never writes a value past the buffer's span: more rows than it
+// holds is err::kBadConversion. The indicator, length and code places must
+// hold as many rows as the value buffer.
+struct RowLayout {
+  std::size_t size = 0;
+  std::size_t valueSkip = 0;
+  std::size_t indicatorSkip = 0;
+  std::size_t lengthSkip = 0;
+  std::size_t codeSkip = 0;
+};
+
+class Cursor {
+ public:
+  explicit Cursor(std::shared_ptr<Session> session);
+  ~Cursor();
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
+
+  // Prepares a statement; earlier binds and defines are dropped.
+  Status parse(std::string_view sql);
+  bool parsed() const { return parsed_; }
+
+  // Positions count from 1. A name is given with or without its ':'; it
+  // binds every placeholder of that name.
+  Status bind(int position, const ValueBuffer& buffer);
+  Status bind(std::string_view name, const ValueBuffer& buffer);
+  Status define(int position, const ValueBuffer& buffer, const RowLayout& layout = {});
+
+  int columnCount() const;
+  // err::kBadColumn past the last column (callers describe until then).
+  Status describe(int position, ColumnInfo& out) const;
+
+  // Runs the statement with the bound buffers' current values; every
+  // placeholder must be bound (err::kNotAllBound).
+  Status execute();
+  // Fetches up to `rows` rows into the defines: ok when all came (more may
+  // follow), err::kNoDataFound when the data ended first. `fetched` gets the
+  // rows of this call. A NULL into a define without indicator ends the call
+  // with err::kFetchedNull; a cut value into a define with neither indicator
+  // nor return code with err::kTruncated (the row is written and counted).
+  Status fetch(int rows, int* fetched = nullptr);
+  // Execute, then fetch `rows`; with `exact`, more rows than that is
+  // err::kExactFetchTooMany.
+  Status executeFetch(int rows, bool exact, int* fetched = nullptr);
+
+  // Rows changed by the last DML, or fetched so far by the query.
+  long long rowsProcessed() const { return rows_; }
+  // A value of the last fetch was cut to its buffer.
+  bool lastFetchCut() const { return cut_; }
+  bool isQuery() const { return stmt_.isQuery(); }
+
+  void close();
+
+ private:
+  struct Bind {
+    int position = 0;      // 0 when bound by name
+    std::string name;
+    ValueBuffer buffer;
+  };
+  struct Define {
+    ValueBuffer buffer;
+    RowLayout layout;
+  };
+  Status applyBinds();
+  Status writeRow(int row);
+
+  std::shared_ptr<Session> session_;
+  Statement stmt_;
+  bool parsed_ = false;
+  bool executed_ = false;
+  bool ended_ = false;
+  bool cut_ = false;
+  long long rows_ = 0;
+  std::vector<Bind> binds_;
+  std::vector<Define> defines_;     // by position - 1; type 0 when not defined
+  std::vector<int> columnTypes_;
+};
+
+}  // namespace db

@@ -1,0 +1,84 @@
+// A host connection of the older cursor interface: one logged-on session and
+// its cursors, named by numbers the host gives out. Every call answers 0 or
+// the error number; the host keeps the last error for lastMessage().
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "db/cursor.h"
+#include "db/external.h"
+#include "db/statement.h"
+#include "db/status.h"
+
+namespace db {
+
+class Session;
+
+class Host {
+ public:
+  Host();
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // Logs on with a connect string "user/password@database" or "/"; the host
+  // must not be connected already.
+  int logon(std::string_view connect, int mode = 0);
+  // Works over a session that is already logged on (shared with its owner).
+  int attach(std::shared_ptr<Session> session);
+  // Closes the cursors and ends the session, committing, when the host made
+  // it (a host destroyed without logoff() leaves it rolled back); a session
+  // given to attach() stays with its owner.
+  int logoff();
+  bool connected() const;
+  Session* session() { return session_.get(); }
+
+  // Cursors: numbers count from 1 within the host; a closed number is not reused.
+  int open(int& cursor);
+  int parse(int cursor, std::string_view sql);
+  int bind(int cursor, int position, const ValueBuffer& buffer);
+  int bind(int cursor, std::string_view name, const ValueBuffer& buffer);
+  int define(int cursor, int position, const ValueBuffer& buffer, const RowLayout& layout = {});
+  // err::kBadColumn (1007) past the last column.
+  int describe(int cursor, int position, ColumnInfo& out);
+  int execute(int cursor);
+  // Executes and fetches `rows`; with `exact`, more rows is an error.
+  int executeFetch(int cursor, int rows, bool exact);
+  // One row: 0, or 1403 at the end.
+  int fetch(int cursor);
+  // Up to `rows` rows: 0 when they all came (more may follow), 1403 when the
+  // data ended; rowsProcessed() counts them.
+  int fetch(int cursor, int rows);
+  long long rowsProcessed(int cursor) const;
+  int close(int cursor);
+
+  // The last error of this host: its number, and its message "ERROR n: text"
+  // (empty after success).
+  int lastError() const { return last_.number; }
+  const std::string& lastMessage() const { return message_; }
+  // The same into a fixed buffer (cut, NUL-terminated); the bytes written.
+  std::size_t lastMessage(std::span<char> buffer) const;
+
+  // The server's banner, and whether it was written (not when disconnected).
+  std::string_view versionText() const;
+  bool versionText(std::span<char> buffer);
+  std::uint32_t packedVersion() const;
+
+ private:
+  int done(Status st);
+  Cursor* find(int cursor);
+
+  std::shared_ptr<Session> session_;
+  bool ownsSession_ = false;
+  std::map<int, std::unique_ptr<Cursor>> cursors_;
+  int nextCursor_ = 1;
+  Status last_;
+  std::string message_;
+};
+
+}  // namespace db

@@ -1,0 +1,210 @@
+#include "db/cursor.h"
+
+#include <cstring>
+#include <utility>
+
+#include "db/session.h"
+
+namespace db {
+
+namespace {
+
+std::string placeholderName(std::string_view name) {
+  if (!name.empty() && name.front() == ':') name.remove_prefix(1);
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+    return std::string(name.substr(1, name.size() - 2));
+  std::string up(name);
+  for (char& c : up)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return up;
+}
+
+template <class T>
+void put(T* base, std::size_t skip, int row, T value) {
+  if (!base) return;
+  auto* at = reinterpret_cast<unsigned char*>(base) + skip * static_cast<std::size_t>(row);
+  std::memcpy(at, &value, sizeof value);
+}
+
+}  // namespace
+
+Cursor::Cursor(std::shared_ptr<Session> session) : session_(std::move(session)) {}
+Cursor::~Cursor() = default;
+
+void Cursor::close() {
+  stmt_ = Statement();
+  parsed_ = executed_ = ended_ = cut_ = false;
+  rows_ = 0;
+  binds_.clear();
+  defines_.clear();
+  columnTypes_.clear();
+}
+
+Status Cursor::parse(std::string_view sql) {
+  close();
+  if (!session_) return fail(err::kNotLoggedOn);
+  Status st = stmt_.prepare(*session_, sql);
+  if (!st) return st;
+  parsed_ = true;
+  const int n = stmt_.columnCount();
+  defines_.assign(static_cast<std::size_t>(n), Define{});
+  for (Define& d : defines_) d.buffer.type = 0;
+  columnTypes_.resize(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) columnTypes_[static_cast<std::size_t>(i - 1)] = stmt_.column(i).type;
+  return {};
+}
+
+Status Cursor::bind(int position, const ValueBuffer& buffer) {
+  if (!parsed_) return fail(err::kNotPrepared);
+  if (position < 1 || position > stmt_.bindCount()) return fail(err::kBindUnknown);
+  if (!supportedExternalType(buffer.type))
+    return fail(err::kBadConversion, "external datatype " + std::to_string(buffer.type));
+  for (Bind& b : binds_)
+    if (b.position == position) {
+      b.buffer = buffer;
+      return {};
+    }
+  binds_.push_back({position, {}, buffer});
+  return {};
+}
+
+Status Cursor::bind(std::string_view name, const ValueBuffer& buffer) {
+  if (!parsed_) return fail(err::kNotPrepared);
+  const std::string wanted = placeholderName(name);
+  bool known = false;
+  for (int i = 1; i <= stmt_.bindCount() && !known; ++i) known = stmt_.bindName(i) == wanted;
+  if (!known) return fail(err::kBindUnknown, wanted);
+  if (!supportedExternalType(buffer.type))
+    return fail(err::kBadConversion, "external datatype " + std::to_string(buffer.type));
+  for (Bind& b : binds_)
+    if (b.position == 0 && b.name == wanted) {
+      b.buffer = buffer;
+      return {};
+    }
+  binds_.push_back({0, wanted, buffer});
+  return {};
+}
+
+Status Cursor::define(int position, const ValueBuffer& buffer, const RowLayout& layout) {
+  if (!parsed_) return fail(err::kNotPrepared);
+  if (position < 1 || position > columnCount()) return fail(err::kBadColumn);
+  if (!supportedExternalType(buffer.type))
+    return fail(err::kBadConversion, "external datatype " + std::to_string(buffer.type));
+  Define d{buffer, layout};
+  if (d.layout.size == 0 || d.layout.size > buffer.data.size()) d.layout.size = buffer.data.size();
+  if (d.layout.valueSkip == 0) d.layout.valueSkip = d.layout.size;
+  if (d.layout.indicatorSkip == 0) d.layout.indicatorSkip = sizeof(std::int16_t);
+  if (d.layout.lengthSkip == 0) d.layout.lengthSkip = sizeof(std::uint16_t);
+  if (d.layout.codeSkip == 0) d.layout.codeSkip = sizeof(std::uint16_t);
+  defines_[static_cast<std::size_t>(position - 1)] = d;
+  return {};
+}
+
+int Cursor::columnCount() const { return parsed_ ? stmt_.columnCount() : 0; }
+
+Status Cursor::describe(int position, ColumnInfo& out) const {
+  if (!parsed_) return fail(err::kNotPrepared);
+  if (position < 1 || position > columnCount()) return fail(err::kBadColumn);
+  out = stmt_.column(position);
+  return {};
+}
+
+Status Cursor::applyBinds() {
+  std::vector<bool> bound(static_cast<std::size_t>(stmt_.bindCount()) + 1, false);
+  for (const Bind& b : binds_) {
+    Value v;
+    Status st = readExternal(b.buffer.data, b.buffer.type, b.buffer.indicator, v);
+    if (!st) return st;
+    if (b.position > 0) {
+      if (!(st = stmt_.bind(b.position, v))) return st;
+      bound[static_cast<std::size_t>(b.position)] = true;
+    } else {
+      if (!(st = stmt_.bind(b.name, v))) return st;
+      for (int i = 1; i <= stmt_.bindCount(); ++i)
+        if (stmt_.bindName(i) == b.name) bound[static_cast<std::size_t>(i)] = true;
+    }
+  }
+  for (int i = 1; i <= stmt_.bindCount(); ++i)
+    if (!bound[static_cast<std::size_t>(i)])
+      return fail(err::kNotAllBound, "placeholder " + std::to_string(i));
+  return {};
+}
+
+Status Cursor::execute() {
+  if (!parsed_) return fail(err::kNotPrepared);
+  executed_ = ended_ = cut_ = false;
+  rows_ = 0;
+  Status st = applyBinds();
+  if (!st) return st;
+  if (!(st = stmt_.execute())) return st;
+  executed_ = true;
+  if (!stmt_.isQuery()) rows_ = stmt_.rowCount();
+  return {};
+}
+
+Status Cursor::writeRow(int row) {
+  Status result;
+  const auto r = static_cast<std::size_t>(row);
+  for (std::size_t c = 0; c < defines_.size(); ++c) {
+    Define& d = defines_[c];
+    if (d.buffer.type == 0) continue;
+    const std::size_t offset = r * d.layout.valueSkip;
+    if (offset + d.layout.size > d.buffer.data.size())
+      return fail(err::kBadConversion, "define buffer of column " + std::to_string(c + 1) +
+                                           " holds fewer rows than fetched");
+    const int t = d.buffer.type;
+    const bool numeric = t == type::kNumber || t == type::kVarNum || t == type::kInteger;
+    const Value v = numeric ? stmt_.storedValue(static_cast<int>(c) + 1)
+                            : stmt_.value(static_cast<int>(c) + 1);
+    WriteOutcome o =
+        writeExternal(v, columnTypes_[c], d.buffer.type, d.buffer.data.subspan(offset, d.layout.size));
+    if (!o.error.ok()) return o.error;
+    put(d.buffer.indicator, d.layout.indicatorSkip, row, o.indicator);
+    put(d.buffer.length, d.layout.lengthSkip, row, o.length);
+    put(d.buffer.code, d.layout.codeSkip, row, o.code);
+    if (o.code == err::kTruncated) {
+      cut_ = true;
+      if (!d.buffer.indicator && !d.buffer.code && result.ok()) result = fail(err::kTruncated);
+    } else if (o.code == err::kFetchedNull && !d.buffer.indicator && result.ok()) {
+      result = fail(err::kFetchedNull, "column " + std::to_string(c + 1));
+    }
+  }
+  return result;
+}
+
+Status Cursor::fetch(int rows, int* fetched) {
+  if (fetched) *fetched = 0;
+  if (!executed_ || !stmt_.isQuery()) return fail(err::kFetchOutOfSequence);
+  cut_ = false;
+  if (rows < 1) rows = 1;
+  for (int i = 0; i < rows; ++i) {
+    if (ended_) return fail(err::kNoDataFound);
+    Status st = stmt_.fetch();
+    if (st.number == err::kNoDataFound) {
+      ended_ = true;
+      return st;
+    }
+    if (!st) return st;
+    ++rows_;
+    if (fetched) ++*fetched;
+    if (!(st = writeRow(i))) return st;
+  }
+  return {};
+}
+
+Status Cursor::executeFetch(int rows, bool exact, int* fetched) {
+  Status st = execute();
+  if (!st) return st;
+  if (!stmt_.isQuery()) return {};
+  if (!(st = fetch(rows, fetched))) return st;
+  if (exact) {
+    // One more row means the query gave more than was asked for.
+    Status more = stmt_.fetch();
+    if (more.ok()) return fail(err::kExactFetchTooMany);
+    ended_ = true;
+    if (more.number != err::kNoDataFound) return more;
+  }
+  return {};
+}
+
+}  // namespace db

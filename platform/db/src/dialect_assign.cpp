@@ -1,0 +1,156 @@
+// Values assigned to typed columns by INSERT ... VALUES and UPDATE ... SET:
+// a NUMBER(p,s) value is rounded to its scale and stored in canonical form,
+// a CHAR(n) value is padded with blanks to n characters.
+#include <optional>
+
+#include "declared_type.h"
+#include "dialect_rewrite.h"
+#include "nls/nls.h"
+
+namespace db::detail {
+
+using common::Tok;
+
+namespace {
+
+struct Column {
+  std::string name;  // upper case
+  DeclaredType type;
+};
+
+std::vector<Column> tableColumns(Connection& c, const std::string& stored) {
+  std::vector<Column> out;
+  (void)c.run("SELECT name, type FROM pragma_table_info(?1)", {stored}, [&](sqlite3_stmt* s) {
+    const Value decl = columnValue(s, 1);
+    const auto* text = std::get_if<std::string>(&decl);
+    out.push_back({asciiUpper(std::get<std::string>(columnValue(s, 0))),
+                   parseDeclared(text ? *text : "")});
+  });
+  return out;
+}
+
+// The function that converts a value for the column, with its second argument.
+std::optional<std::pair<std::string, std::string>> converterOf(const Column& col) {
+  auto number = [](const Value& v) {
+    const auto* i = std::get_if<std::int64_t>(&v);
+    return i ? std::to_string(*i) : std::string("NULL");
+  };
+  if (col.type.name == "NUMBER") return std::pair{std::string("HV_NUMBER_VALUE"), number(col.type.second)};
+  if ((col.type.name == "CHAR" || col.type.name == "NCHAR") && !isNull(col.type.first))
+    return std::pair{std::string("HV_CHAR_VALUE"), number(col.type.first)};
+  return std::nullopt;
+}
+
+// Wraps the tokens [a, b) as FN(tokens, arg).
+std::size_t wrap(SqlTokens& t, std::size_t a, std::size_t b, const std::string& fn,
+                 const std::string& arg) {
+  SqlToken name = madeToken(Tok::Identifier, fn);
+  name.gap = t[a].gap;
+  t[a].gap.clear();
+  SqlToken open = madeToken(Tok::LParen, "(");
+  open.gap.clear();
+  SqlTokens tail{madeToken(Tok::Comma, ","), madeToken(Tok::IntegerLit, arg),
+                 madeToken(Tok::RParen, ")")};
+  tail[0].gap.clear();
+  tail[2].gap.clear();
+  t.insert(t.begin() + static_cast<std::ptrdiff_t>(b), tail.begin(), tail.end());
+  t.insert(t.begin() + static_cast<std::ptrdiff_t>(a), {name, open});
+  return b + 5;
+}
+
+// The expressions of a parenthesised list at `open`: [first, last) ranges.
+std::vector<std::pair<std::size_t, std::size_t>> listItems(const SqlTokens& t, std::size_t open,
+                                                           std::size_t& close) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  int depth = 0;
+  std::size_t start = open + 1;
+  for (std::size_t k = open; k < t.size(); ++k) {
+    if (t[k].tok == Tok::LParen) ++depth;
+    else if (t[k].tok == Tok::RParen && --depth == 0) {
+      out.emplace_back(start, k);
+      close = k;
+      return out;
+    } else if (depth == 1 && t[k].tok == Tok::Comma) {
+      out.emplace_back(start, k);
+      start = k + 1;
+    }
+  }
+  close = t.size();
+  return {};
+}
+
+void rewriteInsert(Connection& c, SqlTokens& t) {
+  // INSERT INTO "OWNER.NAME" [(columns)] VALUES (...) [, (...)]
+  if (t.size() < 4 || t[2].stored.empty()) return;
+  const auto columns = tableColumns(c, t[2].stored);
+  std::vector<const Column*> targets;
+  std::size_t i = 3;
+  if (t[i].tok == Tok::LParen) {
+    std::size_t close = 0;
+    for (auto [a, b] : listItems(t, i, close)) {
+      const Column* found = nullptr;
+      if (b == a + 1)
+        for (const auto& col : columns)
+          if (col.name == nameOf(t[a])) found = &col;
+      targets.push_back(found);
+    }
+    i = close + 1;
+  } else {
+    for (const auto& col : columns) targets.push_back(&col);
+  }
+  if (i >= t.size() || !isWord(t[i], "VALUES")) return;
+  ++i;
+  while (i < t.size() && t[i].tok == Tok::LParen) {
+    std::size_t close = 0;
+    auto items = listItems(t, i, close);
+    // From the last item back, so the earlier ranges stay valid.
+    for (std::size_t n = items.size(); n-- > 0;) {
+      if (n >= targets.size() || !targets[n]) continue;
+      if (auto conv = converterOf(*targets[n]))
+        wrap(t, items[n].first, items[n].second, conv->first, conv->second);
+    }
+    listItems(t, i, close);
+    i = close + 1;
+    if (i < t.size() && t[i].tok == Tok::Comma) ++i;
+  }
+}
+
+void rewriteUpdate(Connection& c, SqlTokens& t) {
+  // UPDATE "OWNER.NAME" [AS alias] SET column = expression, ...
+  if (t.size() < 4 || t[1].stored.empty()) return;
+  const auto columns = tableColumns(c, t[1].stored);
+  std::size_t i = 2;
+  while (i < t.size() && !isWord(t[i], "SET")) ++i;
+  ++i;
+  while (i + 2 < t.size()) {
+    // [alias .] column = expression
+    std::size_t nameAt = i;
+    if (t[i + 1].tok == Tok::Period) nameAt = i + 2;
+    if (nameAt + 1 >= t.size() || t[nameAt + 1].tok != Tok::Eq) return;
+    const std::string name = nameOf(t[nameAt]);
+    std::size_t a = nameAt + 2, b = a;
+    int depth = 0;
+    for (; b < t.size(); ++b) {
+      if (t[b].tok == Tok::LParen) ++depth;
+      else if (t[b].tok == Tok::RParen) --depth;
+      if (depth == 0 && (t[b].tok == Tok::Comma || isWord(t[b], "WHERE") ||
+                         isWord(t[b], "RETURNING")))
+        break;
+    }
+    for (const auto& col : columns)
+      if (col.name == name)
+        if (auto conv = converterOf(col)) b = wrap(t, a, b, conv->first, conv->second);
+    if (b >= t.size() || t[b].tok != Tok::Comma) return;
+    i = b + 1;
+  }
+}
+
+}  // namespace
+
+Status rewriteAssignments(Connection& c, SqlTokens& t) {
+  if (t.size() > 2 && isWord(t[0], "INSERT") && isWord(t[1], "INTO")) rewriteInsert(c, t);
+  else if (t.size() > 1 && isWord(t[0], "UPDATE")) rewriteUpdate(c, t);
+  return {};
+}
+
+}  // namespace db::detail

@@ -1,0 +1,93 @@
+// The concatenation operator: a || b becomes HV_CONCAT(a, b), where NULL
+// counts as the empty text (the storage's || would give NULL). Operands are
+// primaries: names, literals, binds, calls and parenthesised groups.
+#include <optional>
+
+#include "dialect_rewrite.h"
+
+namespace db::detail {
+
+using common::Tok;
+
+namespace {
+
+// The first token of the primary that ends just before `end`.
+std::optional<std::size_t> primaryBefore(const SqlTokens& t, std::size_t end) {
+  if (end == 0) return std::nullopt;
+  std::size_t j = end - 1;
+  if (t[j].tok == Tok::RParen) {
+    int depth = 0;
+    for (;; --j) {
+      if (t[j].tok == Tok::RParen) ++depth;
+      else if (t[j].tok == Tok::LParen && --depth == 0) break;
+      if (j == 0) return std::nullopt;
+    }
+    if (j == 0 || !(isName(t[j - 1]) && t[j - 1].tok != Tok::QuotedName)) {
+      if (j > 0 && t[j - 1].tok == Tok::QuotedName) --j;  // "Function"(...)
+      else return j;
+    } else {
+      --j;  // a call
+    }
+  } else if (!(isName(t[j]) || t[j].tok == Tok::StringLit || common::isNumberLiteral(t[j].tok) ||
+               t[j].tok == Tok::Bind)) {
+    return std::nullopt;
+  }
+  while (j >= 2 && t[j - 1].tok == Tok::Period && isName(t[j - 2])) j -= 2;
+  return j;
+}
+
+// The index after the primary that starts at `from`.
+std::optional<std::size_t> primaryAfter(const SqlTokens& t, std::size_t from) {
+  std::size_t j = from;
+  if (j >= t.size()) return std::nullopt;
+  if (isName(t[j])) {
+    ++j;
+    while (j + 1 < t.size() && t[j].tok == Tok::Period && isName(t[j + 1])) j += 2;
+    if (j >= t.size() || t[j].tok != Tok::LParen) return j;
+  } else if (t[j].tok == Tok::StringLit || common::isNumberLiteral(t[j].tok) ||
+             t[j].tok == Tok::Bind) {
+    return j + 1;
+  } else if (t[j].tok != Tok::LParen) {
+    return std::nullopt;
+  }
+  int depth = 0;
+  for (; j < t.size(); ++j) {
+    if (t[j].tok == Tok::LParen) ++depth;
+    else if (t[j].tok == Tok::RParen && --depth == 0) return j + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Status rewriteConcat(SqlTokens& t) {
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i].tok != Tok::Concat) continue;
+    const auto first = primaryBefore(t, i);
+    const auto last = primaryAfter(t, i + 1);
+    if (!first || !last) return fail(err::kInvalidStatement, "|| joins two values");
+    SqlTokens call;
+    SqlToken name = madeToken(Tok::Identifier, "HV_CONCAT");
+    name.gap = t[*first].gap;
+    call.push_back(name);
+    call.push_back(madeToken(Tok::LParen, "("));
+    call.back().gap.clear();
+    call.insert(call.end(), t.begin() + static_cast<std::ptrdiff_t>(*first),
+                t.begin() + static_cast<std::ptrdiff_t>(i));
+    call[2].gap.clear();
+    call.push_back(madeToken(Tok::Comma, ","));
+    call.back().gap.clear();
+    call.insert(call.end(), t.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                t.begin() + static_cast<std::ptrdiff_t>(*last));
+    SqlToken close = madeToken(Tok::RParen, ")");
+    close.gap.clear();
+    call.push_back(close);
+    t.erase(t.begin() + static_cast<std::ptrdiff_t>(*first),
+            t.begin() + static_cast<std::ptrdiff_t>(*last));
+    t.insert(t.begin() + static_cast<std::ptrdiff_t>(*first), call.begin(), call.end());
+    i = *first;
+  }
+  return {};
+}
+
+}  // namespace db::detail

@@ -1,0 +1,84 @@
+// Column headings: a select-list expression without alias is named by its
+// text as written, unquoted names in upper case and blanks left out (the
+// storage would name it by the rewritten text).
+#include "dialect_rewrite.h"
+#include "nls/nls.h"
+
+namespace db::detail {
+
+using common::Tok;
+
+namespace {
+
+bool isAny(const SqlToken& t, std::initializer_list<std::string_view> words) {
+  for (auto w : words)
+    if (isWord(t, w)) return true;
+  return false;
+}
+
+// Whether the item [a, b) needs a heading: not a plain column, not a star,
+// not already named.
+bool needsHeading(const SqlTokens& t, std::size_t a, std::size_t b) {
+  if (b <= a) return false;
+  const SqlToken& last = t[b - 1];
+  if (last.tok == Tok::Asterisk) return false;
+  // name, or qualifier . name: a column (except the words that are values).
+  bool column = isName(t[a]);
+  for (std::size_t k = a + 1; column && k < b; k += 2)
+    column = t[k].tok == Tok::Period && k + 1 < b && isName(t[k + 1]);
+  if (column) {
+    if (b - a == 1) return isAny(t[a], {"USER", "SYSDATE", "ROWNUM"});
+    return isAny(last, {"NEXTVAL", "CURRVAL"});
+  }
+  // An alias: a name after something that is not a dot or an operator.
+  if (b - a >= 2 && (last.tok == Tok::Identifier || last.tok == Tok::QuotedName)) {
+    const SqlToken& before = t[b - 2];
+    if (isWord(before, "AS") || before.tok == Tok::RParen || before.tok == Tok::StringLit ||
+        before.tok == Tok::Identifier || before.tok == Tok::QuotedName ||
+        common::isNumberLiteral(before.tok) || before.tok == Tok::Bind)
+      return false;
+  }
+  return true;
+}
+
+std::string headingOf(const SqlTokens& t, std::size_t a, std::size_t b) {
+  std::string out;
+  for (std::size_t k = a; k < b; ++k) {
+    const SqlToken& x = t[k];
+    out += (x.tok == Tok::Identifier || common::isWord(x.tok)) ? nls::toUpper(x.text) : x.text;
+  }
+  return out;
+}
+
+}  // namespace
+
+Status addHeadings(SqlTokens& t) {
+  if (t.empty() || !isWord(t[0], "SELECT")) return {};
+  std::size_t i = 1;
+  if (i < t.size() && isAny(t[i], {"DISTINCT", "UNIQUE", "ALL"})) ++i;
+  std::vector<std::pair<std::size_t, std::size_t>> items;
+  std::size_t start = i;
+  int depth = 0;
+  for (; i < t.size(); ++i) {
+    if (t[i].tok == Tok::LParen) ++depth;
+    else if (t[i].tok == Tok::RParen) --depth;
+    if (depth != 0) continue;
+    if (t[i].tok == Tok::Comma || isWord(t[i], "FROM")) {
+      items.emplace_back(start, i);
+      start = i + 1;
+      if (isWord(t[i], "FROM")) break;
+    }
+  }
+  if (i == t.size()) items.emplace_back(start, i);
+  // From the last item back, so earlier positions stay valid.
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    const auto [a, b] = *it;
+    if (!needsHeading(t, a, b)) continue;
+    const std::string heading = headingOf(t, a, b);
+    SqlTokens alias{madeToken(Tok::KwAs, "AS"), madeToken(Tok::QuotedName, quoteName(heading))};
+    t.insert(t.begin() + static_cast<std::ptrdiff_t>(b), alias.begin(), alias.end());
+  }
+  return {};
+}
+
+}  // namespace db::detail

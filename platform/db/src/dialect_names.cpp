@@ -1,0 +1,69 @@
+#include "dialect_names.h"
+
+#include <algorithm>
+
+namespace db::detail {
+
+namespace {
+
+constexpr std::string_view kDictionary[] = {
+    "DUAL",          "ALL_OBJECTS",      "USER_OBJECTS",    "ALL_SOURCE",     "USER_SOURCE",
+    "ALL_ERRORS",    "USER_ERRORS",      "USER_USERS",      "ALL_USERS",      "ALL_TABLES",
+    "USER_TABLES",   "ALL_ALL_TABLES",   "ALL_VIEWS",       "USER_VIEWS",     "ALL_TAB_COLUMNS",
+    "USER_TAB_COLUMNS", "ALL_TAB_PRIVS", "ALL_TRIGGERS",    "USER_TRIGGERS",  "ALL_TRIGGER_COLS",
+    "ALL_TYPES",     "ALL_TYPE_ATTRS",   "ALL_TYPE_METHODS", "ALL_COLL_TYPES", "ALL_DEPENDENCIES",
+    "USER_DEPENDENCIES", "ALL_SEQUENCES", "USER_SEQUENCES", "ALL_SYNONYMS",   "JAVASNM",
+    "PSTUBTBL"};
+
+bool storedExists(Connection& c, const std::string& stored) {
+  bool found = false;
+  (void)c.run("SELECT 1 FROM sqlite_schema WHERE name = ?1 AND type IN ('table', 'view')",
+              {stored}, [&](sqlite3_stmt*) { found = true; });
+  if (found) return true;
+  const auto dot = stored.find('.');
+  (void)c.run(R"(SELECT 1 FROM "SYS.OBJECTS" WHERE owner = ?1 AND name = ?2 AND type = 'SEQUENCE')",
+              {stored.substr(0, dot), stored.substr(dot + 1)}, [&](sqlite3_stmt*) { found = true; });
+  return found;
+}
+
+// The target of a synonym of the owner (a user or PUBLIC), if there is one.
+bool synonymTarget(Connection& c, const std::string& owner, const std::string& name,
+                   std::string& out) {
+  bool found = false;
+  (void)c.run(R"(SELECT s.table_owner, s.table_name FROM "SYS.SYNONYMS" s
+                 JOIN "SYS.OBJECTS" o ON o.object_id = s.object_id
+                 WHERE o.owner = ?1 AND o.name = ?2 AND o.type = 'SYNONYM')",
+              {owner, name}, [&](sqlite3_stmt* s) {
+                found = true;
+                out = std::get<std::string>(columnValue(s, 0)) + "." +
+                      std::get<std::string>(columnValue(s, 1));
+              });
+  return found;
+}
+
+}  // namespace
+
+bool isDictionaryName(std::string_view name) {
+  return std::find(std::begin(kDictionary), std::end(kDictionary), name) != std::end(kDictionary);
+}
+
+std::string resolveObject(Connection& c, const std::string* owner, const std::string& name) {
+  if (owner) return *owner + "." + name;
+  const std::string own = c.user() + "." + name;
+  if (storedExists(c, own)) return own;
+  std::string target;
+  if (synonymTarget(c, c.user(), name, target) || synonymTarget(c, "PUBLIC", name, target))
+    return target;
+  if (isDictionaryName(name)) return "SYS." + name;
+  return own;
+}
+
+std::vector<std::string> columnsOf(Connection& c, const std::string& stored) {
+  std::vector<std::string> out;
+  (void)c.run("SELECT name FROM pragma_table_info(?1)", {stored}, [&](sqlite3_stmt* s) {
+    out.push_back(asciiUpper(std::get<std::string>(columnValue(s, 0))));
+  });
+  return out;
+}
+
+}  // namespace db::detail

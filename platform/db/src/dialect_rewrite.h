@@ -1,0 +1,37 @@
+// The rewriting steps of the dialect over a statement's tokens.
+#pragma once
+
+#include "connection.h"
+#include "db/dialect.h"
+#include "sql_text.h"
+
+namespace db::detail {
+
+// Headings for the select list's expressions, from their text as written.
+Status addHeadings(SqlTokens& t);
+
+// Table names in FROM, JOIN, INTO, UPDATE, DELETE, CREATE, DROP, ALTER,
+// REFERENCES and ON (of an index) resolved to stored names; a table read
+// under its own name gets that name as alias, so NAME.COLUMN still works.
+Status resolveTableNames(Connection& c, SqlTokens& t);
+
+// Token-local forms: binds to numbered placeholders, '' to NULL, USER,
+// SYSDATE, sequences' NEXTVAL and CURRVAL, UNIQUE, MINUS, the dialect's
+// functions, unquoted names folded to upper case.
+Status rewriteTokens(Connection& c, SqlTokens& t, Translation& out);
+
+// a || b as HV_CONCAT(a, b): NULL (and so '') joins as the empty text.
+Status rewriteConcat(SqlTokens& t);
+
+// ROWNUM (a WHERE limit or a row number) and the outer-join mark (+).
+Status rewriteRownum(SqlTokens& t);
+Status rewriteOuterJoins(Connection& c, SqlTokens& t);
+
+// Values of INSERT ... VALUES and UPDATE ... SET for NUMBER(p,s) columns
+// (rounded, canonical) and CHAR(n) columns (padded).
+Status rewriteAssignments(Connection& c, SqlTokens& t);
+
+// Column types of CREATE TABLE in the storage's terms (dialect.h).
+Status rewriteColumnTypes(SqlTokens& t);
+
+}  // namespace db::detail

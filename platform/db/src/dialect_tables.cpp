@@ -1,0 +1,126 @@
+// Resolution of table names in the positions that name tables.
+#include <vector>
+
+#include "dialect_names.h"
+#include "dialect_rewrite.h"
+
+namespace db::detail {
+
+using common::Tok;
+
+namespace {
+
+bool isAny(const SqlToken& t, std::initializer_list<std::string_view> words) {
+  for (auto w : words)
+    if (isWord(t, w)) return true;
+  return false;
+}
+
+// Words that end a FROM list or follow a table name (so they are no alias).
+bool clauseWord(const SqlToken& t) {
+  return isAny(t, {"WHERE", "GROUP", "ORDER", "HAVING", "UNION", "INTERSECT", "MINUS", "EXCEPT",
+                   "CONNECT", "START", "FOR", "LIMIT", "SET", "ON", "USING", "JOIN", "LEFT",
+                   "RIGHT", "INNER", "OUTER", "CROSS", "NATURAL", "FULL", "WINDOW", "RETURNING",
+                   "VALUES", "SELECT", "AS", "WITH", "DEFAULT"});
+}
+
+enum class Use { Read, Target, Create };
+
+// Replaces [owner .] name at i by its stored name; `alias` adds the written
+// name as alias when none follows. Returns the index after the name.
+std::size_t resolveAt(Connection& c, SqlTokens& t, std::size_t i, Use use, bool alias) {
+  if (i >= t.size() || !isName(t[i]) || clauseWord(t[i])) return i;
+  std::string owner, name = nameOf(t[i]);
+  std::size_t end = i + 1;
+  const bool qualified = end + 1 < t.size() && t[end].tok == Tok::Period && isName(t[end + 1]);
+  if (qualified) {
+    owner = name;
+    name = nameOf(t[end + 1]);
+    end += 2;
+  }
+  std::string stored;
+  if (use == Use::Create) stored = (qualified ? owner : c.user()) + "." + name;
+  else stored = resolveObject(c, qualified ? &owner : nullptr, name);
+  SqlToken made = t[i];
+  made.tok = Tok::QuotedName;
+  made.text = quoteName(stored);
+  made.stored = stored;
+  t.erase(t.begin() + static_cast<std::ptrdiff_t>(i), t.begin() + static_cast<std::ptrdiff_t>(end));
+  t.insert(t.begin() + static_cast<std::ptrdiff_t>(i), made);
+  end = i + 1;
+  // An alias follows unless a clause word (or AS, which brings its own) does.
+  const bool hasAlias = end < t.size() && isName(t[end]) && !clauseWord(t[end]);
+  if (alias && !hasAlias && !(end < t.size() && isWord(t[end], "AS"))) {
+    t.insert(t.begin() + static_cast<std::ptrdiff_t>(end), madeToken(Tok::KwAs, "AS"));
+    t.insert(t.begin() + static_cast<std::ptrdiff_t>(end + 1), madeToken(Tok::QuotedName, quoteName(name)));
+    end += 2;
+  }
+  return end;
+}
+
+}  // namespace
+
+Status resolveTableNames(Connection& c, SqlTokens& t) {
+  if (t.empty()) return {};
+  std::size_t i = 0;
+  // Statement heads that name a table.
+  if (isWord(t[0], "CREATE")) {
+    i = 1;
+    if (i + 1 < t.size() && isWord(t[i], "OR") && isWord(t[i + 1], "REPLACE")) i += 2;
+    if (i < t.size() && isAny(t[i], {"UNIQUE", "BITMAP"})) ++i;
+    if (i < t.size() && isAny(t[i], {"TABLE", "VIEW"})) {
+      i = resolveAt(c, t, i + 1, Use::Create, false);
+    } else if (i < t.size() && isWord(t[i], "INDEX")) {
+      i = resolveAt(c, t, i + 1, Use::Create, false);
+      if (i < t.size() && isWord(t[i], "ON")) i = resolveAt(c, t, i + 1, Use::Target, false);
+    }
+  } else if (isAny(t[0], {"DROP", "ALTER", "TRUNCATE", "LOCK"}) && t.size() > 2 &&
+             isAny(t[1], {"TABLE", "VIEW", "INDEX"})) {
+    i = resolveAt(c, t, 2, Use::Target, false);
+  } else if (isWord(t[0], "UPDATE")) {
+    i = resolveAt(c, t, 1, Use::Target, true);
+  } else if (isWord(t[0], "DELETE") && t.size() > 1 && !isWord(t[1], "FROM")) {
+    i = resolveAt(c, t, 1, Use::Target, true);
+  } else if (isWord(t[0], "INSERT") && t.size() > 2 && isWord(t[1], "INTO")) {
+    i = resolveAt(c, t, 2, Use::Target, false);
+  }
+  // FROM lists, joins and references anywhere after the head. Inside
+  // parentheses only a subquery has them (not TRIM(x FROM y) and the like).
+  std::vector<bool> fromList{false};
+  std::vector<bool> query{true};
+  for (; i < t.size(); ++i) {
+    const SqlToken& k = t[i];
+    if (k.tok == Tok::LParen) {
+      fromList.push_back(false);
+      query.push_back(i + 1 < t.size() && (isWord(t[i + 1], "SELECT") || isWord(t[i + 1], "WITH")));
+    } else if (k.tok == Tok::RParen) {
+      if (fromList.size() > 1) {
+        fromList.pop_back();
+        query.pop_back();
+      }
+    } else if (isWord(k, "REFERENCES")) {
+      const std::size_t next = resolveAt(c, t, i + 1, Use::Target, false);
+      if (next > i + 1) i = next - 1;
+    } else if (!query.back()) {
+      continue;
+    } else if (isWord(k, "FROM") || isWord(k, "JOIN")) {
+      fromList.back() = true;
+      if (i + 1 < t.size() && t[i + 1].tok != Tok::LParen) {
+        const std::size_t next = resolveAt(c, t, i + 1, Use::Read, true);
+        if (next > i + 1) i = next - 1;
+      }
+    } else if (k.tok == Tok::Comma && fromList.back()) {
+      if (i + 1 < t.size() && t[i + 1].tok != Tok::LParen) {
+        const std::size_t next = resolveAt(c, t, i + 1, Use::Read, true);
+        if (next > i + 1) i = next - 1;
+      }
+    } else if (clauseWord(k) && !isWord(k, "AS") && !isAny(k, {"JOIN", "LEFT", "RIGHT", "INNER",
+                                                               "OUTER", "CROSS", "NATURAL",
+                                                               "FULL"})) {
+      fromList.back() = false;
+    }
+  }
+  return {};
+}
+
+}  // namespace db::detail

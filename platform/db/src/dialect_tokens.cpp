@@ -1,0 +1,101 @@
+// Token-local forms of the dialect.
+#include <algorithm>
+
+#include "dialect_names.h"
+#include "dialect_rewrite.h"
+#include "nls/nls.h"
+
+namespace db::detail {
+
+using common::Tok;
+
+namespace {
+
+// The dialect's functions, registered under HV_<name> (sql_functions.h) so
+// the storage's own functions of the same name keep their meaning for the
+// catalog's SQL.
+constexpr std::string_view kFunctions[] = {"NVL",     "DECODE",  "SUBSTR",    "INSTR",
+                                           "LENGTH",  "TO_CHAR", "TO_NUMBER", "TO_DATE"};
+
+bool isFunctionName(std::string_view upper) {
+  return std::find(std::begin(kFunctions), std::end(kFunctions), upper) != std::end(kFunctions);
+}
+
+std::string bindName(std::string_view written) {
+  SqlToken name;
+  name.tok = written.size() > 1 && written[1] == '"' ? Tok::QuotedName : Tok::Identifier;
+  name.text = std::string(written.substr(1));
+  return nameOf(name);
+}
+
+std::size_t significantDigits(std::string_view number) {
+  std::size_t digits = 0;
+  bool leading = true;
+  for (char c : number) {
+    if (c == 'e' || c == 'E') break;
+    if (c < '0' || c > '9') continue;
+    if (leading && c == '0') continue;
+    leading = false;
+    ++digits;
+  }
+  return digits;
+}
+
+}  // namespace
+
+Status rewriteTokens(Connection& c, SqlTokens& t, Translation& out) {
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    SqlToken& k = t[i];
+    if (!k.stored.empty()) continue;
+    const bool afterDot = i > 0 && t[i - 1].tok == Tok::Period;
+    const bool call = i + 1 < t.size() && t[i + 1].tok == Tok::LParen;
+    const bool beforeDot = i + 1 < t.size() && t[i + 1].tok == Tok::Period;
+    if (k.tok == Tok::Bind) {
+      out.binds.push_back(bindName(k.text));
+      k.text = "?" + std::to_string(out.binds.size());
+    } else if (common::isNumberLiteral(k.tok) && significantDigits(k.text) > 15) {
+      // Beyond a double's digits: kept exact as text, which NUMBER columns
+      // compare by value and arithmetic reads as a number.
+      k.tok = Tok::StringLit;
+      k.text = quoteString(k.text);
+    } else if (k.tok == Tok::StringLit && k.text == "''") {
+      k.tok = Tok::KwNull;
+      k.text = "NULL";
+    } else if ((isWord(k, "NEXTVAL") || isWord(k, "CURRVAL")) && afterDot && i >= 2 &&
+               isName(t[i - 2])) {
+      // [owner .] sequence . NEXTVAL
+      std::size_t first = i - 2;
+      std::string owner, name = nameOf(t[i - 2]);
+      const bool qualified = first >= 2 && t[first - 1].tok == Tok::Period && isName(t[first - 2]);
+      if (qualified) {
+        owner = nameOf(t[first - 2]);
+        first -= 2;
+      }
+      const std::string stored = resolveObject(c, qualified ? &owner : nullptr, name);
+      const bool next = isWord(k, "NEXTVAL");
+      if (next) out.writes = true;
+      SqlToken made = t[first];
+      made.tok = Tok::Identifier;
+      made.text = std::string(next ? "HV_NEXTVAL(" : "HV_CURRVAL(") + quoteString(stored) + ")";
+      t.erase(t.begin() + static_cast<std::ptrdiff_t>(first),
+              t.begin() + static_cast<std::ptrdiff_t>(i + 1));
+      t.insert(t.begin() + static_cast<std::ptrdiff_t>(first), made);
+      i = first;
+    } else if (k.tok == Tok::Identifier && !afterDot && !beforeDot && !call &&
+               (isWord(k, "USER") || isWord(k, "SYSDATE"))) {
+      k.text = isWord(k, "USER") ? "HV_USER()" : "HV_SYSDATE()";
+    } else if (isWord(k, "UNIQUE") && i > 0 && isWord(t[i - 1], "SELECT")) {
+      k.text = "DISTINCT";
+    } else if (isWord(k, "MINUS")) {
+      k.text = "EXCEPT";
+    } else if (isName(k) && k.tok != Tok::QuotedName && call && !afterDot &&
+               isFunctionName(nls::toUpper(k.text))) {
+      k.text = "HV_" + nls::toUpper(k.text);
+    } else if (k.tok == Tok::Identifier || common::isWord(k.tok)) {
+      k.text = nls::toUpper(k.text);
+    }
+  }
+  return {};
+}
+
+}  // namespace db::detail

@@ -1,0 +1,116 @@
+// Column types of CREATE TABLE: the dialect's types with their checks.
+#include <string>
+
+#include "dialect_rewrite.h"
+
+namespace db::detail {
+
+using common::Tok;
+
+namespace {
+
+bool isAny(const SqlToken& t, std::initializer_list<std::string_view> words) {
+  for (auto w : words)
+    if (isWord(t, w)) return true;
+  return false;
+}
+
+// The numbers of a "(p[, s])" at i, if there is one; returns the index after it.
+std::size_t sizeSpec(const SqlTokens& t, std::size_t i, std::string& p, std::string& s) {
+  auto none = [&] {
+    p.clear();
+    s.clear();
+    return i;
+  };
+  if (i >= t.size() || t[i].tok != Tok::LParen) return none();
+  std::size_t j = i + 1;
+  // NUMBER(*, s): the largest precision.
+  if (j < t.size() && (t[j].tok == Tok::IntegerLit || t[j].tok == Tok::Asterisk))
+    p = t[j++].tok == Tok::Asterisk ? "38" : t[j - 1].text;
+  if (j + 1 < t.size() && t[j].tok == Tok::Comma) {
+    const bool negative = t[j + 1].tok == Tok::Minus;
+    const std::size_t k = j + (negative ? 2 : 1);
+    if (k >= t.size() || t[k].tok != Tok::IntegerLit) return none();  // a whole number
+    s = (negative ? "-" : "") + t[k].text;
+    j = k + 1;
+  }
+  if (j < t.size() && isAny(t[j], {"BYTE", "CHAR"})) ++j;
+  if (j >= t.size() || t[j].tok != Tok::RParen) return none();
+  return j + 1;
+}
+
+}  // namespace
+
+Status rewriteColumnTypes(SqlTokens& t) {
+  // CREATE TABLE "OWNER.NAME" ( element, ... )
+  std::size_t i = 0;
+  while (i < t.size() && t[i].stored.empty()) ++i;
+  ++i;
+  if (i >= t.size() || t[i].tok != Tok::LParen) return {};  // CREATE TABLE ... AS SELECT
+  ++i;
+  while (i < t.size()) {
+    // One element: a column (name type ...) or a table constraint.
+    const std::size_t start = i;
+    const bool column = isName(t[i]) && !isAny(t[i], {"CONSTRAINT", "PRIMARY", "UNIQUE", "CHECK",
+                                                      "FOREIGN"});
+    if (column && i + 1 < t.size() && isName(t[i + 1])) {
+      const std::string col = quoteName(nameOf(t[start]));
+      const std::size_t typeAt = i + 1;
+      const std::string type = asciiUpper(t[typeAt].text);
+      std::string p, s;
+      std::size_t after = sizeSpec(t, typeAt + 1, p, s);
+      SqlTokens with;
+      auto add = [&](Tok tok, std::string text) { with.push_back(madeToken(tok, std::move(text))); };
+      if (type == "NUMBER" || type == "DECIMAL" || type == "NUMERIC") {
+        add(Tok::Identifier, "NUMBER");
+        add(Tok::Identifier, "TEXT");
+        // NUMBER(p) is NUMBER(p,0).
+        with.back().text += p.empty() ? "" : "(" + p + "," + (s.empty() ? "0" : s) + ")";
+        add(Tok::Identifier, "COLLATE HV_NUMBER CONSTRAINT hv_number CHECK (HV_NUMBER_OK(" + col +
+                                 ", NULL, NULL)) CONSTRAINT hv_precision CHECK (HV_NUMBER_OK(" +
+                                 col + ", " + (p.empty() ? "NULL" : p) + ", " +
+                                 (s.empty() ? (p.empty() ? "NULL" : "0") : s) + "))");
+      } else if (type == "VARCHAR2" || type == "VARCHAR" || type == "CHAR" || type == "NCHAR" ||
+                 type == "NVARCHAR2") {
+        if (!p.empty()) {
+          add(Tok::Identifier, type + "(" + p + ")");
+          add(Tok::Identifier, "CONSTRAINT hv_length CHECK (length(CAST(" + col + " AS BLOB)) <= " + p + ")");
+        }
+        // CHAR values are blank-padded; they compare without trailing blanks.
+        if (type == "CHAR" || type == "NCHAR") {
+          if (with.empty()) add(Tok::Identifier, type);
+          add(Tok::Identifier, "COLLATE RTRIM");
+        }
+      } else if (type == "RAW") {
+        add(Tok::Identifier, "RAW BLOB" + (p.empty() ? std::string() : "(" + p + ")"));
+        if (!p.empty()) add(Tok::Identifier, "CONSTRAINT hv_length CHECK (length(" + col + ") <= " + p + ")");
+      } else if (type == "LONG") {
+        // LONG or LONG RAW: text or bytes of any length.
+        const bool raw = after < t.size() && isWord(t[after], "RAW");
+        add(Tok::Identifier, raw ? "LONG RAW BLOB" : "LONG TEXT");
+        if (raw) ++after;
+      } else if (type == "DATE") {
+        add(Tok::Identifier, "DATE TEXT CONSTRAINT hv_date CHECK (HV_DATE_OK(" + col + "))");
+      } else if (type == "ROWID") {
+        add(Tok::Identifier, "ROWID TEXT");
+      }
+      if (!with.empty()) {
+        t.erase(t.begin() + static_cast<std::ptrdiff_t>(typeAt),
+                t.begin() + static_cast<std::ptrdiff_t>(after));
+        t.insert(t.begin() + static_cast<std::ptrdiff_t>(typeAt), with.begin(), with.end());
+        i = typeAt + with.size();
+      }
+    }
+    // To the next element.
+    int depth = 0;
+    for (; i < t.size(); ++i) {
+      if (t[i].tok == Tok::LParen) ++depth;
+      else if (t[i].tok == Tok::RParen && depth-- == 0) return {};
+      else if (t[i].tok == Tok::Comma && depth == 0) break;
+    }
+    ++i;
+  }
+  return {};
+}
+
+}  // namespace db::detail

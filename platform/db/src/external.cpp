@@ -1,0 +1,294 @@
+#include "db/external.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "core/date.h"
+#include "core/number.h"
+#include "sql_functions.h"
+
+namespace db {
+
+namespace {
+
+bool isText(int t) {
+  return t == type::kVarchar2 || t == type::kLong || t == type::kChar || t == type::kString ||
+         t == type::kVarchar;
+}
+
+std::uint16_t clampU16(std::size_t n) {
+  return static_cast<std::uint16_t>(std::min<std::size_t>(n, 65535));
+}
+std::int16_t clampI16(std::size_t n) {
+  return static_cast<std::int16_t>(std::min<std::size_t>(n, 32767));
+}
+
+Status numberOf(const Value& v, core::Number& out) {
+  if (auto i = std::get_if<std::int64_t>(&v)) {
+    out = core::Number::fromInt64(*i);
+    return {};
+  }
+  if (auto d = std::get_if<double>(&v)) {
+    auto r = core::Number::fromDouble(*d);
+    if (!r) return fail(err::kInvalidNumber);
+    out = r.value();
+    return {};
+  }
+  if (auto s = std::get_if<std::string>(&v)) {
+    auto r = core::Number::fromText(*s);
+    if (!r) return fail(err::kInvalidNumber);
+    out = r.value();
+    return {};
+  }
+  return fail(err::kInvalidNumber, "raw value where a number was expected");
+}
+
+// A bound NUMBER: an integer when it fits, else its exact canonical text.
+Value numberValue(const core::Number& n) {
+  if (n.isInteger())
+    if (auto i = n.toInt64()) return i.value();
+  return n.toText();
+}
+
+Status hexBytes(std::string_view text, Bytes& out) {
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  out.clear();
+  // An odd count reads as if a leading zero were there.
+  std::size_t i = 0;
+  if (text.size() % 2) {
+    const int d = digit(text[0]);
+    if (d < 0) return fail(err::kInvalidHex);
+    out.push_back(static_cast<unsigned char>(d));
+    i = 1;
+  }
+  for (; i < text.size(); i += 2) {
+    const int h = digit(text[i]), l = digit(text[i + 1]);
+    if (h < 0 || l < 0) return fail(err::kInvalidHex);
+    out.push_back(static_cast<unsigned char>(h * 16 + l));
+  }
+  return {};
+}
+
+// Signed integers of 1, 2, 4 or 8 bytes in the machine's order.
+bool integerSize(std::size_t n) { return n == 1 || n == 2 || n == 4 || n == 8; }
+
+std::int64_t readInteger(std::span<const unsigned char> d) {
+  switch (d.size()) {
+    case 1: return static_cast<std::int8_t>(d[0]);
+    case 2: { std::int16_t v; std::memcpy(&v, d.data(), 2); return v; }
+    case 4: { std::int32_t v; std::memcpy(&v, d.data(), 4); return v; }
+    default: { std::int64_t v; std::memcpy(&v, d.data(), 8); return v; }
+  }
+}
+
+bool writeInteger(std::int64_t v, std::span<unsigned char> d) {
+  switch (d.size()) {
+    case 1:
+      if (v < -128 || v > 127) return false;
+      d[0] = static_cast<unsigned char>(static_cast<std::int8_t>(v));
+      return true;
+    case 2: {
+      if (v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max())
+        return false;
+      const auto x = static_cast<std::int16_t>(v);
+      std::memcpy(d.data(), &x, 2);
+      return true;
+    }
+    case 4: {
+      if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+        return false;
+      const auto x = static_cast<std::int32_t>(v);
+      std::memcpy(d.data(), &x, 4);
+      return true;
+    }
+    default: std::memcpy(d.data(), &v, 8); return true;
+  }
+}
+
+}  // namespace
+
+bool supportedExternalType(int t) {
+  switch (t) {
+    case type::kVarchar2: case type::kNumber: case type::kInteger: case type::kString:
+    case type::kVarNum: case type::kLong: case type::kVarchar: case type::kDate:
+    case type::kRaw: case type::kChar:
+      return true;
+    default: return false;
+  }
+}
+
+Status readExternal(std::span<const unsigned char> data, int t, const std::int16_t* indicator,
+                    Value& out) {
+  if (!supportedExternalType(t))
+    return fail(err::kBadConversion, "external datatype " + std::to_string(t));
+  out = Null{};
+  if (indicator && *indicator < 0) return {};
+  auto text = [&](std::span<const unsigned char> d) {
+    std::string s(reinterpret_cast<const char*>(d.data()), d.size());
+    if (!s.empty()) out = std::move(s);
+    return Status{};
+  };
+  switch (t) {
+    case type::kVarchar2: case type::kLong: case type::kChar:
+      return text(data);
+    case type::kString: {
+      auto end = std::find(data.begin(), data.end(), 0);
+      return text(data.first(static_cast<std::size_t>(end - data.begin())));
+    }
+    case type::kVarchar: {
+      if (data.size() < 2) return fail(err::kBadConversion, "length prefix missing");
+      std::uint16_t n;
+      std::memcpy(&n, data.data(), 2);
+      if (n > data.size() - 2) return fail(err::kBadConversion, "length prefix beyond the buffer");
+      return text(data.subspan(2, n));
+    }
+    case type::kNumber: case type::kVarNum: {
+      auto r = t == type::kNumber ? core::Number::fromBytes(data)
+                                  : core::Number::fromPrefixedBytes(data);
+      if (!r) return fail(err::kInvalidNumber, "malformed NUMBER bytes");
+      out = numberValue(r.value());
+      return {};
+    }
+    case type::kInteger:
+      if (!integerSize(data.size()))
+        return fail(err::kBadConversion, "integer of " + std::to_string(data.size()) + " bytes");
+      out = readInteger(data);
+      return {};
+    case type::kDate: {
+      if (data.size() < 7) return fail(err::kBadDate, "a DATE takes 7 bytes");
+      auto r = core::Date::fromBytes(data.first(7));
+      if (!r) return fail(err::kBadDate, core::statusText(r.status()));
+      if (r.value().year() < 1) return fail(err::kBadDate, "years before 1 cannot be stored");
+      out = detail::dateText(r.value());
+      return {};
+    }
+    case type::kRaw:
+      if (!data.empty()) out = Bytes(data.begin(), data.end());
+      return {};
+  }
+  return fail(err::kBadConversion);
+}
+
+WriteOutcome writeExternal(const Value& v, int columnType, int t, std::span<unsigned char> data) {
+  WriteOutcome o;
+  if (!supportedExternalType(t)) {
+    o.error = fail(err::kBadConversion, "external datatype " + std::to_string(t));
+    return o;
+  }
+  if (isNull(v)) {
+    o.indicator = -1;
+    o.code = err::kFetchedNull;
+    return o;
+  }
+  auto cut = [&](std::size_t full, std::size_t room) {
+    if (full > room) {
+      o.indicator = clampI16(full);
+      o.code = err::kTruncated;
+    }
+    return std::min(full, room);
+  };
+  auto tooSmall = [&](std::size_t full) {
+    o.indicator = clampI16(full);
+    o.code = err::kTruncated;
+    return o;
+  };
+  if (isText(t)) {
+    const std::string s = toText(v);
+    switch (t) {
+      case type::kString: {
+        if (data.empty()) return tooSmall(s.size());
+        const std::size_t n = cut(s.size(), data.size() - 1);
+        std::memcpy(data.data(), s.data(), n);
+        data[n] = 0;
+        o.length = clampU16(n);
+        return o;
+      }
+      case type::kVarchar: {
+        if (data.size() < 2) return tooSmall(s.size());
+        const std::size_t n = cut(s.size(), data.size() - 2);
+        const std::uint16_t prefix = clampU16(n);
+        std::memcpy(data.data(), &prefix, 2);
+        std::memcpy(data.data() + 2, s.data(), n);
+        o.length = prefix;
+        return o;
+      }
+      case type::kChar: {
+        const std::size_t n = cut(s.size(), data.size());
+        std::memcpy(data.data(), s.data(), n);
+        std::fill(data.begin() + static_cast<std::ptrdiff_t>(n), data.end(), ' ');
+        o.length = clampU16(data.size());
+        return o;
+      }
+      default: {
+        const std::size_t n = cut(s.size(), data.size());
+        std::memcpy(data.data(), s.data(), n);
+        o.length = clampU16(n);
+        return o;
+      }
+    }
+  }
+  switch (t) {
+    case type::kNumber: case type::kVarNum: case type::kInteger: {
+      core::Number n;
+      if (Status st = numberOf(v, n); !st) {
+        o.error = st;
+        return o;
+      }
+      if (t == type::kInteger) {
+        if (!integerSize(data.size())) {
+          o.error = fail(err::kBadConversion, "integer of " + std::to_string(data.size()) + " bytes");
+          return o;
+        }
+        auto i = n.trunc().toInt64();
+        if (!i || !writeInteger(i.value(), data)) {
+          o.error = fail(err::kIntegerOverflow);
+          return o;
+        }
+        o.length = clampU16(data.size());
+        return o;
+      }
+      const core::NumberBytes b = t == type::kNumber ? n.toBytes() : n.toPrefixedBytes();
+      if (b.size > data.size()) return tooSmall(b.size);
+      std::memcpy(data.data(), b.data.data(), b.size);
+      o.length = b.size;
+      return o;
+    }
+    case type::kDate: {
+      core::Date d;
+      const auto* s = std::get_if<std::string>(&v);
+      if (!s || !detail::parseDateText(*s, d)) {
+        o.error = fail(err::kBadDate, columnType == type::kDate ? "stored value" : "value is no date");
+        return o;
+      }
+      if (data.size() < 7) return tooSmall(7);
+      const auto b = d.toBytes();
+      std::memcpy(data.data(), b.data(), 7);
+      o.length = 7;
+      return o;
+    }
+    case type::kRaw: {
+      Bytes bytes;
+      if (auto b = std::get_if<Bytes>(&v)) {
+        bytes = *b;
+      } else if (Status st = hexBytes(toText(v), bytes); !st) {
+        o.error = st;
+        return o;
+      }
+      const std::size_t n = cut(bytes.size(), data.size());
+      std::memcpy(data.data(), bytes.data(), n);
+      o.length = clampU16(n);
+      return o;
+    }
+  }
+  o.error = fail(err::kBadConversion);
+  return o;
+}
+
+}  // namespace db

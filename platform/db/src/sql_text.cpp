@@ -1,0 +1,107 @@
+#include "sql_text.h"
+
+#include "common/lexer.h"
+#include "nls/nls.h"
+
+namespace db::detail {
+
+using common::Tok;
+
+Status scanSql(std::string_view text, SqlTokens& out) {
+  out.clear();
+  common::ScanOptions opt;
+  opt.comments = false;
+  common::Lexer lex(text, opt);
+  std::size_t last = 0;
+  for (common::Token t = lex.next(); t.tok != Tok::None; t = lex.next()) {
+    out.push_back({t.tok, std::string(lex.text(t)), std::string(text.substr(last, t.offset - last)),
+                   t.offset, {}});
+    last = t.end();
+  }
+  if (lex.status() != 0) {
+    const auto& e = lex.error();
+    return fail(err::kInvalidStatement, std::string(common::lexErrorText(e.reason)) + " at line " +
+                                            std::to_string(e.line) + ", column " +
+                                            std::to_string(e.column));
+  }
+  return {};
+}
+
+SqlTokens leadingTokens(std::string_view text, std::size_t count) {
+  common::ScanOptions opt;
+  opt.comments = false;
+  opt.openEnd = true;
+  common::Lexer lex(text, opt);
+  SqlTokens out;
+  for (common::Token t = lex.next(); t.tok != Tok::None && !t.open && out.size() < count;
+       t = lex.next())
+    out.push_back({t.tok, std::string(lex.text(t)), {}, t.offset, {}});
+  return out;
+}
+
+SqlToken madeToken(common::Tok tok, std::string text) {
+  SqlToken t;
+  t.tok = tok;
+  t.text = std::move(text);
+  t.gap = " ";
+  return t;
+}
+
+bool hasContent(std::string_view text) {
+  common::ScanOptions opt;
+  opt.comments = false;
+  opt.openEnd = true;
+  common::Lexer lex(text, opt);
+  return lex.next().tok != Tok::None || lex.status() != 0;
+}
+
+bool isWord(const SqlToken& t, std::string_view upperWord) {
+  if (!(t.tok == Tok::Identifier || common::isWord(t.tok)) || t.text.size() != upperWord.size())
+    return false;
+  for (std::size_t i = 0; i < upperWord.size(); ++i) {
+    char c = t.text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != upperWord[i]) return false;
+  }
+  return true;
+}
+
+bool isName(const SqlToken& t) { return common::isNameLike(t.tok); }
+
+std::string nameOf(const SqlToken& t) {
+  if (t.tok != Tok::QuotedName) return nls::toUpper(t.text);
+  std::string out;
+  for (std::size_t i = 1; i + 1 < t.text.size(); ++i) {
+    out += t.text[i];
+    if (t.text[i] == '"') ++i;
+  }
+  return out;
+}
+
+namespace {
+
+std::string quoted(std::string_view text, char q) {
+  std::string out(1, q);
+  for (char c : text) {
+    out += c;
+    if (c == q) out += q;
+  }
+  out += q;
+  return out;
+}
+
+}  // namespace
+
+std::string quoteName(std::string_view name) { return quoted(name, '"'); }
+std::string quoteString(std::string_view text) { return quoted(text, '\''); }
+
+std::string render(const SqlTokens& t, std::size_t from, std::size_t to, bool leadingGap) {
+  std::string out;
+  for (std::size_t i = from; i < to && i < t.size(); ++i) {
+    if (i != from || leadingGap) out += t[i].gap;
+    out += t[i].text;
+  }
+  return out;
+}
+
+}  // namespace db::detail

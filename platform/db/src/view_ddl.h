@@ -1,0 +1,19 @@
+// Views: their text as sent, kept in the catalog for ALL_VIEWS, and
+// CREATE OR REPLACE VIEW, which the storage does not have: the old view is
+// dropped and the new one made in one transaction, both checked as the
+// session user's own statements.
+#pragma once
+
+#include <string>
+
+#include "connection.h"
+
+namespace db::detail {
+
+Status recordViewText(Connection& c, const std::string& stored, const std::string& text);
+
+// Runs `create` (the translated CREATE VIEW) in place of the view `stored`.
+Status replaceView(Connection& c, const std::string& stored, const std::string& create,
+                   const std::string& text);
+
+}  // namespace db::detail

@@ -1,0 +1,48 @@
+// The compiler's numbered messages: the catalogue (number, severity, wording)
+// and the diagnostic record a compile hands back.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// The second number of a message.
+enum class Severity : std::uint32_t {
+  Error = 1,
+  Warning = 2,
+  Info = 3,
+  Fatal = 0x7FFFFFFF,  // analysis stopped here
+};
+
+struct MessageInfo {
+  int number;
+  Severity severity;
+  std::string_view text;
+};
+
+// Every message of the compiler, ascending by number.
+std::span<const MessageInfo> messageCatalogue();
+// The catalogue entry of a number; nullptr for a number the compiler never uses.
+const MessageInfo* findMessage(int number);
+
+// One message of a compile. Positions are 1-based over the whole source
+// (leading piece, own text, trailing piece); line 0 / column 0 = no position.
+// Columns count characters; offset is the byte offset in the whole source.
+struct Diagnostic {
+  int number = 0;
+  std::uint32_t second = 0;  // the Severity
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+  std::uint32_t offset = 0;
+  std::string text;
+
+  bool isError() const { return second == static_cast<std::uint32_t>(Severity::Error); }
+};
+
+// "LINE:COLUMN NUMBER TEXT", as the driver prints it.
+std::string formatDiagnostic(const Diagnostic& d);
+
+}  // namespace engine

@@ -1,0 +1,313 @@
+// The server dialect: functions, names, typed columns, ROWNUM, set operators,
+// sequences, synonyms, users and grants as SQL, and hostile names and values.
+#include "db_fixture.h"
+
+using namespace db;
+using namespace dbtest;
+
+namespace {
+
+class Dialect : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    admin_ = logon("/");
+    ASSERT_TRUE(admin_);
+    ASSERT_TRUE(admin_->execute("CREATE USER scott IDENTIFIED BY tiger").ok());
+    ASSERT_TRUE(admin_->execute("CREATE USER adam IDENTIFIED BY pw").ok());
+    s_ = logon("scott/tiger");
+    ASSERT_TRUE(s_);
+    ASSERT_TRUE(s_->execute("CREATE TABLE t (id NUMBER(6) NOT NULL PRIMARY KEY, v VARCHAR2(10))").ok());
+    ASSERT_TRUE(s_->execute("INSERT INTO t VALUES (1, 'one')").ok());
+    ASSERT_TRUE(s_->execute("INSERT INTO t VALUES (2, 'two')").ok());
+    ASSERT_TRUE(s_->execute("INSERT INTO t VALUES (3, NULL)").ok());
+    ASSERT_TRUE(s_->commit().ok());
+  }
+  std::unique_ptr<Session> admin_, s_;
+};
+
+struct Case {
+  const char* sql;
+  Rows rows;
+};
+
+TEST_F(Dialect, FunctionsAndExpressions) {
+  const Case cases[] = {
+      {"SELECT SUBSTR('abcdef', 0, 2), SUBSTR('abcdef', -2), SUBSTR('abcdef', 3, 2) FROM DUAL",
+       {{"ab", "ef", "cd"}}},
+      {"SELECT SUBSTR('abc', 5), SUBSTR('abc', 2, 0), substr('héllo', 2, 2) FROM dual",
+       {{"", "", "él"}}},
+      {"SELECT INSTR('a/b/c', '/', -1), INSTR('a/b/c', '/', 1, 2), INSTR('abc', 'x'), "
+       "INSTR('a/b/c', '/', -3) FROM DUAL",
+       {{"4", "4", "0", "2"}}},
+      {"SELECT LENGTH(''), LENGTH('héllo'), NVL(NULL, 'x'), NVL('y', 'x') FROM DUAL",
+       {{"", "5", "x", "y"}}},
+      {"SELECT DECODE(2, 1, 'one', 2, 'two', 'many'), DECODE(NULL, NULL, 'null', 'x'), "
+       "DECODE(9, 1, 'one') FROM DUAL",
+       {{"two", "null", ""}}},
+      {"SELECT 'a' || 'b' || NULL || '' || 'c', NULL || NULL FROM DUAL", {{"abc", ""}}},
+      {"SELECT TO_CHAR(1234.5, '9,999.99'), TO_NUMBER('1,234.50', '9,999.99') FROM DUAL",
+       {{" 1,234.50", "1234.5"}}},
+      {"SELECT TO_CHAR(TO_DATE('2024-03-05', 'YYYY-MM-DD'), 'DD.MM.YYYY') FROM DUAL",
+       {{"05.03.2024"}}},
+      {"SELECT count(*) FROM dual WHERE SYSDATE > TO_DATE('2000-01-01', 'YYYY-MM-DD')", {{"1"}}},
+      {"SELECT USER, user FROM DUAL", {{"SCOTT", "SCOTT"}}},
+      {"SELECT UNIQUE v FROM t WHERE v IS NOT NULL ORDER BY v", {{"one"}, {"two"}}},
+      {"SELECT id FROM t MINUS SELECT id FROM t WHERE id = 2 ORDER BY 1", {{"1"}, {"3"}}},
+      {"SELECT id FROM t WHERE ROWNUM <= 2", {{"1"}, {"2"}}},
+      {"SELECT id FROM t WHERE id > 1 AND ROWNUM < 2", {{"2"}}},
+      {"SELECT ROWNUM, v FROM (SELECT v FROM t WHERE v IS NOT NULL ORDER BY v DESC)",
+       {{"1", "two"}, {"2", "one"}}},
+      {"SELECT T.ID FROM scott.t WHERE t.v = 'one'", {{"1"}}},
+      {"select id from T where V is null", {{"3"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    Rows rows;
+    Status st = run(*s_, c.sql, &rows);
+    ASSERT_TRUE(st.ok()) << st.render();
+    EXPECT_EQ(rows, c.rows);
+  }
+  EXPECT_EQ(run(*s_, "SELECT id FROM t@elsewhere").number, 2019);
+  // A foreign key names its table like any other reference.
+  ASSERT_TRUE(s_->execute("CREATE TABLE child (id NUMBER REFERENCES t (id), n NUMBER)").ok());
+  ASSERT_TRUE(s_->execute("INSERT INTO child VALUES (1, 1)").ok());
+  EXPECT_EQ(s_->execute("INSERT INTO child VALUES (9, 1)").number, 2291);
+  EXPECT_EQ(run(*s_, "SELECT id FROM t WHERE id = ?").number, err::kInvalidStatement);
+  // ROWNUM before an ORDER BY of the same query would limit before sorting.
+  EXPECT_EQ(run(*s_, "SELECT id FROM t WHERE ROWNUM <= 2 ORDER BY id DESC").number,
+            err::kInvalidStatement);
+}
+
+TEST_F(Dialect, NumbersAreExactAndSortByValue) {
+  ASSERT_TRUE(s_->execute("CREATE TABLE n (x NUMBER, y NUMBER(5,2), z NUMBER(3))").ok());
+  const char* big = "12345678901234567890123456789012345678";
+  const char* values[] = {"10", "9", "100", "-5", "0.5", big, "-.25"};
+  Statement ins;
+  ASSERT_TRUE(ins.prepare(*s_, "INSERT INTO n (x) VALUES (:x)").ok());
+  for (const char* v : values) {
+    ASSERT_TRUE(ins.bind("x", Value{std::string(v)}).ok());
+    ASSERT_TRUE(ins.execute().ok()) << v;
+  }
+  EXPECT_EQ(rowsOf(*s_, "SELECT x FROM n ORDER BY x"),
+            (Rows{{"-5"}, {"-.25"}, {".5"}, {"9"}, {"10"}, {"100"}, {big}}));
+  EXPECT_EQ(rowsOf(*s_, "SELECT count(*) FROM n WHERE x > 9.5"), (Rows{{"3"}}));
+  EXPECT_EQ(rowsOf(*s_, std::string("SELECT count(*) FROM n WHERE x = ") + big), (Rows{{"1"}}));
+  EXPECT_EQ(rowsOf(*s_, "SELECT max(x), min(x) FROM n"), (Rows{{big, "-5"}}));
+  // Precision: NUMBER(5,2) holds 999.99; NUMBER(3) holds 999; text that is no number is refused.
+  EXPECT_TRUE(s_->execute("INSERT INTO n (y, z) VALUES (999.99, 999)").ok());
+  EXPECT_EQ(s_->execute("INSERT INTO n (y) VALUES (1000)").number, 1438);
+  EXPECT_EQ(s_->execute("INSERT INTO n (z) VALUES (1000)").number, 1438);
+  EXPECT_EQ(s_->execute("INSERT INTO n (x) VALUES ('abc')").number, 1722);
+  EXPECT_EQ(s_->execute("INSERT INTO t VALUES (4, 'elevenchars')").number, 1401);
+  // Assigned values are rounded to the scale and stored in canonical form.
+  ASSERT_TRUE(s_->execute("DELETE FROM n").ok());
+  ASSERT_TRUE(s_->execute("INSERT INTO n (x, y) VALUES ('0.50', 1.234)").ok());
+  EXPECT_EQ(rowsOf(*s_, "SELECT length(x), y FROM n"), (Rows{{"2", "1.23"}}));
+  ASSERT_TRUE(run(*s_, "UPDATE n SET y = :v, z = 2.5 WHERE y = 1.23", nullptr,
+                  {Value{std::string("2.345")}}).ok());
+  EXPECT_EQ(rowsOf(*s_, "SELECT y, z FROM n"), (Rows{{"2.35", "3"}}));
+  // '' is NULL on insert and in comparisons.
+  ASSERT_TRUE(s_->execute("INSERT INTO t VALUES (5, '')").ok());
+  EXPECT_EQ(rowsOf(*s_, "SELECT count(*) FROM t WHERE v IS NULL"), (Rows{{"2"}}));
+  EXPECT_EQ(rowsOf(*s_, "SELECT count(*) FROM t WHERE v = ''"), (Rows{{"0"}}));
+  // The dictionary reports the declared types.
+  EXPECT_EQ(rowsOf(*s_, "SELECT column_name, data_type, data_precision, data_scale "
+                        "FROM user_tab_columns WHERE table_name = 'N' ORDER BY column_id"),
+            (Rows{{"X", "NUMBER", "", ""}, {"Y", "NUMBER", "5", "2"}, {"Z", "NUMBER", "3", "0"}}));
+}
+
+TEST_F(Dialect, DatatypesWithTheirChecksAndDescriptions) {
+  ASSERT_TRUE(s_->execute("CREATE TABLE ty (n NUMBER(5,2), v VARCHAR2(3), c CHAR(2), d DATE, "
+                          "l LONG, r RAW(2), lr LONG RAW, ri ROWID)").ok());
+  EXPECT_EQ(rowsOf(*s_, "SELECT column_name, data_type, data_length FROM user_tab_columns "
+                        "WHERE table_name = 'TY' ORDER BY column_id"),
+            (Rows{{"N", "NUMBER", "22"}, {"V", "VARCHAR2", "3"}, {"C", "CHAR", "2"},
+                  {"D", "DATE", "7"}, {"L", "LONG", ""}, {"R", "RAW", "2"},
+                  {"LR", "LONG RAW", ""}, {"RI", "ROWID", ""}}));
+  Statement d;
+  ASSERT_TRUE(d.prepare(*s_, "SELECT n, v, c, d, l, r, lr, ri FROM ty").ok());
+  const int types[] = {type::kNumber, type::kVarchar2, type::kChar, type::kDate,
+                       type::kLong,   type::kRaw,      type::kLongRaw, type::kRowid};
+  for (int i = 1; i <= 8; ++i) EXPECT_EQ(d.column(i).type, types[i - 1]) << i;
+  ASSERT_TRUE(s_->execute("INSERT INTO ty (d, l, r) VALUES (SYSDATE, '0123', X'0102')").ok());
+  EXPECT_EQ(rowsOf(*s_, "SELECT l, length(r) FROM ty"), (Rows{{"0123", "2"}}));  // LONG stays text
+  // CHAR values are blank-padded and compare without the padding.
+  ASSERT_TRUE(s_->execute("UPDATE ty SET c = 'a'").ok());
+  EXPECT_EQ(rowsOf(*s_, "SELECT c || '|' FROM ty WHERE c = 'a'"), (Rows{{"a |"}}));
+  EXPECT_EQ(s_->execute("INSERT INTO ty (d) VALUES ('yesterday')").number, 1858);
+  EXPECT_EQ(s_->execute("INSERT INTO ty (r) VALUES (X'010203')").number, 1401);
+  EXPECT_EQ(s_->execute("INSERT INTO ty (v) VALUES ('abcd')").number, 1401);
+  EXPECT_TRUE(s_->execute("INSERT INTO ty (c) VALUES ('ab   ')").ok());  // surplus blanks drop
+  EXPECT_EQ(rowsOf(*s_, "SELECT c || '|' FROM ty WHERE c = 'ab'"), (Rows{{"ab|"}}));
+  EXPECT_EQ(s_->execute("INSERT INTO ty (c) VALUES ('abc')").number, 1401);
+  EXPECT_TRUE(s_->execute("INSERT INTO ty (v, d) VALUES ('abc', TO_DATE('01-02-2003', 'DD-MM-YYYY'))").ok());
+  EXPECT_EQ(rowsOf(*s_, "SELECT TO_CHAR(d, 'YYYY-MM-DD') FROM ty WHERE v = 'abc'"),
+            (Rows{{"2003-02-01"}}));
+}
+
+TEST_F(Dialect, ExpressionsAreHeadedByTheirTextAsWritten) {
+  Statement q;
+  ASSERT_TRUE(q.prepare(*s_, "SELECT user, nvl(v, 'x'), count (*), t.v, id, v || 'a' AS va, "
+                             "sysdate FROM t GROUP BY v, id").ok());
+  const char* names[] = {"USER", "NVL(V,'x')", "COUNT(*)", "V", "ID", "VA", "SYSDATE"};
+  ASSERT_EQ(q.columnCount(), 7);
+  for (int i = 1; i <= 7; ++i) EXPECT_EQ(q.column(i).name, names[i - 1]) << i;
+}
+
+TEST_F(Dialect, ViewsKeepTheirTextAndCanBeReplaced) {
+  const char* query = "SELECT id, v\n  FROM t WHERE v IS NOT NULL";
+  ASSERT_TRUE(s_->execute(std::string("CREATE VIEW tv AS ") + query + ";").ok());
+  EXPECT_EQ(rowsOf(*s_, "SELECT view_name, text FROM user_views"), (Rows{{"TV", query}}));
+  EXPECT_EQ(s_->execute("CREATE VIEW tv AS SELECT 1 x FROM dual").number, err::kInvalidStatement);
+  ASSERT_TRUE(s_->execute("CREATE OR REPLACE VIEW tv AS SELECT id FROM t WHERE id > 2").ok());
+  EXPECT_EQ(rowsOf(*s_, "SELECT * FROM tv"), (Rows{{"3"}}));
+  EXPECT_EQ(rowsOf(*s_, "SELECT text FROM all_views WHERE view_name = 'TV'"),
+            (Rows{{"SELECT id FROM t WHERE id > 2"}}));
+  // Another user may not replace it: the old view stays.
+  auto adam = logon("adam/pw");
+  ASSERT_TRUE(adam);
+  EXPECT_EQ(adam->execute("CREATE OR REPLACE VIEW scott.tv AS SELECT 1 x FROM dual").number,
+            err::kInsufficientPrivileges);
+  EXPECT_EQ(rowsOf(*s_, "SELECT * FROM tv"), (Rows{{"3"}}));
+  ASSERT_TRUE(s_->execute("DROP VIEW tv").ok());
+  EXPECT_EQ(rowsOf(*s_, "SELECT count(*) FROM user_views"), (Rows{{"0"}}));
+}
+
+TEST_F(Dialect, DictionaryShowsOnlyWhatTheReaderMaySee) {
+  auto adam = logon("adam/pw");
+  ASSERT_TRUE(adam);
+  const char* q = "SELECT owner, table_name FROM all_tables WHERE owner = 'SCOTT'";
+  EXPECT_EQ(rowsOf(*adam, q), Rows{});
+  EXPECT_EQ(rowsOf(*adam, "SELECT count(*) FROM all_tab_columns WHERE owner = 'SCOTT'"),
+            (Rows{{"0"}}));
+  ASSERT_TRUE(s_->execute("GRANT SELECT ON t TO adam").ok());
+  EXPECT_EQ(rowsOf(*adam, q), (Rows{{"SCOTT", "T"}}));
+  EXPECT_EQ(rowsOf(*adam, "SELECT username FROM user_users"), (Rows{{"ADAM"}}));
+  EXPECT_EQ(rowsOf(*admin_, q), (Rows{{"SCOTT", "T"}}));  // SELECT ANY TABLE sees all
+  // The catalog under the views stays closed.
+  EXPECT_EQ(run(*adam, "SELECT count(*) FROM sys.objects").number, err::kInsufficientPrivileges);
+  EXPECT_EQ(run(*adam, "INSERT INTO all_users (username) VALUES ('X')").number,
+            err::kInsufficientPrivileges);
+}
+
+TEST_F(Dialect, SequencesSynonymsAndLastDdl) {
+  ASSERT_TRUE(s_->execute("CREATE SEQUENCE s START WITH 10 INCREMENT BY 5 MAXVALUE 20").ok());
+  EXPECT_EQ(rowsOf(*s_, "SELECT \"NameFromLastDDL\"(0) FROM DUAL"), (Rows{{"S"}}));
+  EXPECT_EQ(run(*s_, "SELECT s.currval FROM dual").number, 8002);
+  EXPECT_EQ(rowsOf(*s_, "SELECT s.nextval FROM dual"), (Rows{{"10"}}));
+  EXPECT_EQ(rowsOf(*s_, "SELECT scott.s.nextval, s.currval FROM dual"), (Rows{{"15", "15"}}));
+  EXPECT_EQ(rowsOf(*s_, "SELECT s.nextval FROM dual"), (Rows{{"20"}}));
+  EXPECT_EQ(run(*s_, "SELECT s.nextval FROM dual").number, 8004);  // past MAXVALUE
+  ASSERT_TRUE(s_->execute("INSERT INTO t VALUES (s.currval, 'seq')").ok());
+  // Another user needs a grant to draw from it.
+  auto adam = logon("adam/pw");
+  ASSERT_TRUE(adam);
+  EXPECT_FALSE(run(*adam, "SELECT scott.s.currval FROM dual").ok());
+  // Private synonym, then a public one (needs the privilege).
+  ASSERT_TRUE(s_->execute("CREATE SYNONYM tt FOR t").ok());
+  EXPECT_EQ(rowsOf(*s_, "SELECT count(*) FROM tt"), (Rows{{"4"}}));
+  EXPECT_EQ(s_->execute("CREATE PUBLIC SYNONYM pt FOR scott.t").number,
+            err::kInsufficientPrivileges);
+  ASSERT_TRUE(admin_->execute("CREATE PUBLIC SYNONYM pt FOR scott.t").ok());
+  EXPECT_EQ(run(*adam, "SELECT count(*) FROM pt").number, err::kInsufficientPrivileges);
+  ASSERT_TRUE(s_->execute("GRANT SELECT ON t TO adam").ok());
+  EXPECT_EQ(rowsOf(*adam, "SELECT count(*) FROM pt"), (Rows{{"4"}}));
+  EXPECT_EQ(rowsOf(*adam, "SELECT grantee, privilege FROM all_tab_privs WHERE table_name = 'T'"),
+            (Rows{{"ADAM", "SELECT"}}));
+  ASSERT_TRUE(s_->execute("REVOKE SELECT ON t FROM adam").ok());
+  EXPECT_EQ(run(*adam, "SELECT count(*) FROM pt").number, err::kInsufficientPrivileges);
+  ASSERT_TRUE(s_->execute("DROP SYNONYM tt").ok());
+  ASSERT_TRUE(s_->execute("DROP SEQUENCE s").ok());
+  EXPECT_EQ(run(*s_, "SELECT s.nextval FROM dual").number, 2289);
+}
+
+TEST_F(Dialect, UsersAndSystemPrivilegesAsSql) {
+  EXPECT_EQ(s_->execute("CREATE USER eve IDENTIFIED BY hunter2").number,
+            err::kInsufficientPrivileges);
+  ASSERT_TRUE(admin_->execute("CREATE USER eve IDENTIFIED BY \"Hunter2\"").ok());
+  EXPECT_EQ(tryLogon("eve/hunter2").number, err::kLogonDenied);  // quoted: case kept
+  EXPECT_TRUE(tryLogon("eve/Hunter2").ok());
+  ASSERT_TRUE(admin_->execute("ALTER USER eve IDENTIFIED BY other").ok());
+  EXPECT_EQ(tryLogon("eve/OTHER").number, err::kLogonDenied);  // passwords never fold
+  EXPECT_TRUE(tryLogon("eve/other").ok());
+  EXPECT_EQ(admin_->execute("GRANT CREATE SESSION, SELECT ANY TABLE TO eve").number, 0);
+  auto eve = logon("eve/other");
+  ASSERT_TRUE(eve);
+  EXPECT_EQ(rowsOf(*eve, "SELECT count(*) FROM scott.t"), (Rows{{"3"}}));
+  ASSERT_TRUE(admin_->execute("REVOKE SELECT ANY TABLE FROM eve").ok());
+  EXPECT_EQ(run(*eve, "SELECT count(*) FROM scott.t").number, err::kInsufficientPrivileges);
+  eve.reset();
+  // A failing statement never shows its password.
+  Status st = admin_->execute("CREATE USER eve IDENTIFIED BY topsecret");
+  EXPECT_EQ(st.number, err::kUserExists);
+  EXPECT_EQ(st.text.find("topsecret"), std::string::npos);
+  ASSERT_TRUE(admin_->execute("DROP USER eve CASCADE").ok());
+  EXPECT_EQ(tryLogon("eve/other").number, err::kLogonDenied);
+}
+
+// Hostile names and values through every entry point that takes one: each
+// is data (an object of exactly that name) or refused, and nothing else moves.
+TEST_F(Dialect, HostileNamesAndValuesAreDataOrRefused) {
+  const std::string hostile[] = {"X'; DROP TABLE T; --", "A\"\" OR \"\"1", "/* C */ D", "-- E",
+                                 "H;I", "SCOTT.T", "' OR 'A'='A", "J\nK"};
+  for (const std::string& h : hostile) {
+    SCOPED_TRACE(h);
+    const std::string q = "\"" + h + "\"";
+    const std::string name = [&] {  // the name the quoted text stands for
+      std::string n;
+      for (std::size_t i = 0; i < h.size(); ++i) {
+        n += h[i];
+        if (h[i] == '"') ++i;
+      }
+      return n;
+    }();
+    Status st = s_->execute("CREATE TABLE " + q + " (" + q + " VARCHAR2(40))");
+    if (st.ok()) {
+      ASSERT_TRUE(run(*s_, "INSERT INTO " + q + " VALUES (:v)", nullptr, {Value{h}}).ok());
+      EXPECT_EQ(rowsOf(*s_, "SELECT " + q + " FROM " + q), (Rows{{h}}));
+      EXPECT_EQ(rowsOf(*s_, "SELECT count(*) FROM user_objects WHERE object_name = :1",
+                       {Value{name}}),
+                (Rows{{"1"}}));
+      EXPECT_TRUE(s_->execute("DROP TABLE " + q).ok());
+    } else {
+      EXPECT_EQ(st.number, err::kInvalidStatement) << st.render();
+    }
+    st = s_->execute("CREATE SEQUENCE " + q);
+    if (st.ok()) {
+      EXPECT_EQ(rowsOf(*s_, "SELECT " + q + ".nextval FROM dual"), (Rows{{"1"}}));
+      EXPECT_TRUE(s_->execute("DROP SEQUENCE " + q).ok());
+    }
+    st = s_->execute("CREATE SYNONYM " + q + " FOR t");
+    if (st.ok()) {
+      EXPECT_EQ(rowsOf(*s_, "SELECT count(*) FROM " + q), (Rows{{"3"}}));
+      EXPECT_TRUE(s_->execute("DROP SYNONYM " + q).ok());
+    }
+    st = admin_->execute("CREATE USER " + q + " IDENTIFIED BY " + q);
+    if (st.ok()) EXPECT_TRUE(admin_->execute("DROP USER " + q).ok());
+    else EXPECT_TRUE(st.number == err::kBadName || st.number == err::kInvalidStatement) << st.render();
+    st = s_->execute("GRANT SELECT ON t TO " + q);
+    EXPECT_TRUE(st.number == err::kUserUnknown || st.number == err::kInvalidStatement) << st.render();
+    // As a bind name: a quoted bind name is one name, bound by that name
+    // (or refused when the scanner cannot read it, as a line end inside).
+    Statement b;
+    st = b.prepare(*s_, "SELECT count(*) FROM t WHERE v = :" + q);
+    if (st.ok()) {
+      EXPECT_EQ(b.bindCount(), 1);
+      EXPECT_TRUE(b.bind("\"" + name + "\"", Value{h}).ok());
+    } else {
+      EXPECT_EQ(st.number, err::kInvalidStatement);
+    }
+    // The value as a literal: quotes doubled, it is one text.
+    std::string lit = "'";
+    for (char ch : h) lit += ch == '\'' ? std::string("''") : std::string(1, ch);
+    lit += "'";
+    EXPECT_TRUE(s_->execute("ALTER SESSION SET NLS_DATE_FORMAT = " + lit).ok());
+    EXPECT_EQ(s_->setting("NLS_DATE_FORMAT"), h);
+    EXPECT_EQ(rowsOf(*s_, "SELECT " + lit + " FROM dual"), (Rows{{h}}));
+  }
+  EXPECT_EQ(rowsOf(*s_, "SELECT count(*) FROM t"), (Rows{{"3"}}));
+  EXPECT_EQ(rowsOf(*s_, "SELECT count(*) FROM user_objects"), (Rows{{"1"}}));
+}
+
+}  // namespace
