@@ -1,5 +1,6 @@
 #include "units/qzplidb.h"
 
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -36,19 +37,28 @@ MsgCode pushDb(Env& env, const std::string& store, const db::Status& st) {
   return code;
 }
 
+// OWNER.TABLE, each part quoted so that it keeps its case.
 std::string quoted(std::string_view schema, std::string_view name) {
-  return "\"" + std::string(schema) + "." + std::string(name) + "\"";
+  return "\"" + std::string(schema) + "\".\"" + std::string(name) + "\"";
 }
 
+// Texts travel as texts (an empty text is NULL in the database), numbers as
+// integers, dates as their 7 bytes.
 db::Value toDb(const store::Value& v) {
-  if (auto* t = std::get_if<std::string>(&v)) return db::Bytes(t->begin(), t->end());
+  if (auto* t = std::get_if<std::string>(&v)) return *t;
   if (auto* n = std::get_if<std::uint32_t>(&v)) return static_cast<std::int64_t>(*n);
   if (auto* d = std::get_if<store::DateBytes>(&v)) return db::Bytes(d->begin(), d->end());
   return db::Null{};
 }
 
+// NUMBER columns read as their canonical decimal text.
 std::optional<std::int64_t> intOf(const db::Value& v) {
   if (auto* n = std::get_if<std::int64_t>(&v)) return *n;
+  if (auto* t = std::get_if<std::string>(&v)) {
+    std::int64_t n = 0;
+    auto r = std::from_chars(t->data(), t->data() + t->size(), n);
+    if (r.ec == std::errc() && r.ptr == t->data() + t->size()) return n;
+  }
   return std::nullopt;
 }
 
@@ -65,7 +75,7 @@ store::Value fromDb(const db::Value& v, store::ColumnType type) {
       if (auto t = bytesOf(v)) return *t;
       return {};
     case store::ValueClass::Number:
-      if (auto* n = std::get_if<std::int64_t>(&v)) return static_cast<std::uint32_t>(*n);
+      if (auto n = intOf(v); n && *n >= 0 && *n <= 0xFFFFFFFFll) return static_cast<std::uint32_t>(*n);
       return {};
     case store::ValueClass::Date:
       if (auto t = bytesOf(v); t && t->size() == 7) {
@@ -119,7 +129,7 @@ class DbConnection final : public store::Connection {
     if (!qzplidbname(name)) return Outcome::NoRows;
     db::Statement st;
     db::Status rc = st.prepare(s_, "SELECT \"DESCRIPTION\" FROM " + quoted(schema_, "STORE_TABLES") +
-                                        " WHERE \"NAME\" = ?");
+                                        " WHERE \"NAME\" = :1");
     if (!rc) return rc.number == db::err::kNoSuchObject || missingTable(rc) ? Outcome::NoRows
                                                                            : failed(env, rc);
     st.bind(1, std::string(name));
@@ -133,7 +143,7 @@ class DbConnection final : public store::Connection {
     db::Statement cols;
     rc = cols.prepare(s_, "SELECT \"NAME\", \"TYPE\", \"SIZE\" FROM " +
                               quoted(schema_, "STORE_COLUMNS") +
-                              " WHERE \"TNAME\" = ? ORDER BY \"POS\"");
+                              " WHERE \"TNAME\" = :1 ORDER BY \"POS\"");
     if (rc) rc = cols.bind(1, std::string(name));
     if (rc) rc = cols.execute();
     if (!rc) return failed(env, rc);
@@ -157,14 +167,19 @@ class DbConnection final : public store::Connection {
   MsgCode createTable(Env& env, const store::TableDef& table) override {
     if (MsgCode rc = checkNames(env, table, table.columns)) return rc;
     if (MsgCode rc = ensureCatalog(env)) return rc;
-    std::string ddl = "CREATE TABLE IF NOT EXISTS " + quoted(schema_, table.name) +
-                      "(\"ROWSEQ\" INTEGER PRIMARY KEY";
-    for (const store::Column& c : table.columns) ddl += ", \"" + c.name + "\" " + sqlType(c.type);
-    ddl += ")";
-    if (db::Status st = s_.execute(ddl); !st) return pushDb(env, name_, st);
+    bool exists = false;
+    if (db::Status st = tableExists(table.name, exists); !st) return pushDb(env, name_, st);
+    if (!exists) {
+      std::string ddl = "CREATE TABLE " + quoted(schema_, table.name) +
+                        "(\"ROWSEQ\" NUMBER(20) PRIMARY KEY";
+      for (const store::Column& c : table.columns)
+        ddl += ", \"" + c.name + "\" " + sqlType(c.type);
+      ddl += ")";
+      if (db::Status st = s_.execute(ddl); !st) return pushDb(env, name_, st);
+    }
     return atomic(env, [&] {
       db::Status st = run("INSERT INTO " + quoted(schema_, "STORE_TABLES") +
-                              "(\"NAME\", \"DESCRIPTION\") VALUES (?, ?)",
+                              "(\"NAME\", \"DESCRIPTION\") VALUES (:1, :2)",
                           {table.name, table.description});
       return st ? describeColumns(table.name, 0, table.columns) : st;
     });
@@ -174,8 +189,8 @@ class DbConnection final : public store::Connection {
                      std::span<const store::Column> added) override {
     if (MsgCode rc = checkNames(env, table, added)) return rc;
     for (const store::Column& c : added) {
-      db::Status st = s_.execute("ALTER TABLE " + quoted(schema_, table.name) + " ADD COLUMN \"" +
-                                 c.name + "\" " + sqlType(c.type));
+      db::Status st = s_.execute("ALTER TABLE " + quoted(schema_, table.name) + " ADD (\"" +
+                                 c.name + "\" " + sqlType(c.type) + ")");
       if (!st) return pushDb(env, name_, st);
     }
     return atomic(env, [&] { return describeColumns(table.name, table.columns.size(), added); });
@@ -220,11 +235,14 @@ class DbConnection final : public store::Connection {
 
   MsgCode insert(Env& env, const store::TableDef& table, std::span<const std::size_t> columns,
                  std::span<const store::Row> rows) override {
-    std::string sql = "INSERT INTO " + quoted(schema_, table.name) + "(";
-    std::string marks;
+    // Rows are numbered in insertion order; the insert holds the write lock
+    // while it reads the highest number, so no other session takes it.
+    const std::string target = quoted(schema_, table.name);
+    std::string sql = "INSERT INTO " + target + "(\"ROWSEQ\"";
+    std::string marks = "(SELECT NVL(MAX(\"ROWSEQ\"), 0) + 1 FROM " + target + ")";
     for (std::size_t i = 0; i < columns.size(); ++i) {
-      sql += (i ? ", \"" : "\"") + table.columns[columns[i]].name + "\"";
-      marks += i ? ", ?" : "?";
+      sql += ", \"" + table.columns[columns[i]].name + "\"";
+      marks += ", :" + std::to_string(i + 1);
     }
     sql += ") VALUES (" + marks + ")";
     return atomic(env, [&] {
@@ -263,7 +281,7 @@ class DbConnection final : public store::Connection {
       db::Statement st;
       db::Status rc = prepareBind(st,
                                   "SELECT \"NEXT\" FROM " + quoted(schema_, "STORE_LONG_IDS") +
-                                      " WHERE \"TNAME\" = ? AND \"MODID\" = ?",
+                                      " WHERE \"TNAME\" = :1 AND \"MODID\" = :2",
                                   {std::string(table), std::int64_t{modid}});
       if (rc) rc = st.execute();
       if (rc) rc = st.fetch();
@@ -279,15 +297,15 @@ class DbConnection final : public store::Connection {
     }
     MsgCode rc = atomic(env, [&] {
       db::Status st = runValues("DELETE FROM " + quoted(schema_, "STORE_LONG_IDS") +
-                                    " WHERE \"TNAME\" = ? AND \"MODID\" = ?",
+                                    " WHERE \"TNAME\" = :1 AND \"MODID\" = :2",
                                 {std::string(table), std::int64_t{modid}});
       if (st)
         st = runValues("INSERT INTO " + quoted(schema_, "STORE_LONG_IDS") +
-                           "(\"TNAME\", \"MODID\", \"NEXT\") VALUES (?, ?, ?)",
+                           "(\"TNAME\", \"MODID\", \"NEXT\") VALUES (:1, :2, :3)",
                        {std::string(table), std::int64_t{modid}, next + 1});
       if (st)
         st = runValues("INSERT INTO " + quoted(schema_, "STORE_LONGS") +
-                           "(\"TNAME\", \"MODID\", \"ID\", \"BYTES\") VALUES (?, ?, ?, ?)",
+                           "(\"TNAME\", \"MODID\", \"ID\", \"BYTES\") VALUES (:1, :2, :3, :4)",
                        {std::string(table), std::int64_t{modid}, next, db::Bytes{}});
       return st;
     });
@@ -302,8 +320,8 @@ class DbConnection final : public store::Connection {
       db::Statement st;
       db::Status s = prepareBind(st,
                                  "UPDATE " + quoted(schema_, "STORE_LONGS") +
-                                     " SET \"BYTES\" = ? WHERE \"TNAME\" = ? AND \"MODID\" = ? "
-                                     "AND \"ID\" = ?",
+                                     " SET \"BYTES\" = :1 WHERE \"TNAME\" = :2 AND \"MODID\" = :3 "
+                                     "AND \"ID\" = :4",
                                  {db::Bytes(bytes.begin(), bytes.end()), std::string(table),
                                   std::int64_t{modid}, std::int64_t{id}});
       if (s) s = st.execute();
@@ -327,7 +345,7 @@ class DbConnection final : public store::Connection {
     db::Statement st;
     db::Status rc = prepareBind(st,
                                 "SELECT \"BYTES\" FROM " + quoted(schema_, "STORE_LONGS") +
-                                    " WHERE \"TNAME\" = ? AND \"MODID\" = ? AND \"ID\" = ?",
+                                    " WHERE \"TNAME\" = :1 AND \"MODID\" = :2 AND \"ID\" = :3",
                                 {std::string(table), std::int64_t{modid}, std::int64_t{id}});
     if (rc) rc = st.execute();
     if (rc) rc = st.fetch();
@@ -345,7 +363,7 @@ class DbConnection final : public store::Connection {
       db::Statement st;
       db::Status s = prepareBind(st,
                                  "DELETE FROM " + quoted(schema_, "STORE_LONGS") +
-                                     " WHERE \"TNAME\" = ? AND \"MODID\" = ? AND \"ID\" = ?",
+                                     " WHERE \"TNAME\" = :1 AND \"MODID\" = :2 AND \"ID\" = :3",
                                  {std::string(table), std::int64_t{modid}, std::int64_t{id}});
       if (s) s = st.execute();
       n = st.rowCount();
@@ -357,17 +375,26 @@ class DbConnection final : public store::Connection {
 
   MsgCode ensureCatalog(Env& env) {
     if (catalogReady_) return 0;
-    const char* tables[] = {
-        "STORE_TABLES\"(\"NAME\" TEXT PRIMARY KEY, \"DESCRIPTION\" BLOB)",
-        "STORE_COLUMNS\"(\"TNAME\" TEXT, \"POS\" INTEGER, \"NAME\" TEXT, \"TYPE\" INTEGER, "
-        "\"SIZE\" INTEGER, PRIMARY KEY(\"TNAME\", \"POS\"))",
-        "STORE_LONGS\"(\"TNAME\" TEXT, \"MODID\" INTEGER, \"ID\" INTEGER, \"BYTES\" BLOB, "
-        "PRIMARY KEY(\"TNAME\", \"MODID\", \"ID\"))",
-        "STORE_LONG_IDS\"(\"TNAME\" TEXT, \"MODID\" INTEGER, \"NEXT\" INTEGER, "
-        "PRIMARY KEY(\"TNAME\", \"MODID\"))",
-        "STORE_SEQUENCES\"(\"NAME\" TEXT PRIMARY KEY, \"NEXT\" INTEGER)"};
-    for (const char* t : tables) {
-      db::Status st = s_.execute("CREATE TABLE IF NOT EXISTS \"" + schema_ + "." + t);
+    struct Table {
+      std::string_view name, columns;
+    };
+    constexpr Table tables[] = {
+        {"STORE_TABLES", "(\"NAME\" VARCHAR2(30) PRIMARY KEY, \"DESCRIPTION\" LONG RAW)"},
+        {"STORE_COLUMNS",
+         "(\"TNAME\" VARCHAR2(30), \"POS\" NUMBER(10), \"NAME\" VARCHAR2(30), "
+         "\"TYPE\" NUMBER(5), \"SIZE\" NUMBER(10), PRIMARY KEY(\"TNAME\", \"POS\"))"},
+        {"STORE_LONGS",
+         "(\"TNAME\" VARCHAR2(30), \"MODID\" NUMBER(10), \"ID\" NUMBER(10), \"BYTES\" LONG RAW, "
+         "PRIMARY KEY(\"TNAME\", \"MODID\", \"ID\"))"},
+        {"STORE_LONG_IDS",
+         "(\"TNAME\" VARCHAR2(30), \"MODID\" NUMBER(10), \"NEXT\" NUMBER(11), "
+         "PRIMARY KEY(\"TNAME\", \"MODID\"))"},
+        {"STORE_SEQUENCES", "(\"NAME\" VARCHAR2(30) PRIMARY KEY, \"NEXT\" NUMBER(11))"}};
+    for (const Table& t : tables) {
+      bool exists = false;
+      db::Status st = tableExists(t.name, exists);
+      if (st && !exists)
+        st = s_.execute("CREATE TABLE " + quoted(schema_, t.name) + std::string(t.columns));
       if (!st) return pushDb(env, name_, st);
     }
     catalogReady_ = true;
@@ -388,8 +415,26 @@ class DbConnection final : public store::Connection {
                       {table, std::to_string(modid), std::to_string(id)});
     return store::codes::kNoLongField;
   }
+  // Texts up to the longest counted text; numbers unsigned 32-bit; dates
+  // their 7 bytes.
   static const char* sqlType(store::ColumnType type) {
-    return store::valueClass(type) == store::ValueClass::Number ? "INTEGER" : "BLOB";
+    switch (store::valueClass(type)) {
+      case store::ValueClass::Text: return "VARCHAR2(65535)";
+      case store::ValueClass::Number: return "NUMBER(10)";
+      case store::ValueClass::Date: return "RAW(7)";
+    }
+    return "VARCHAR2(65535)";
+  }
+  // Whether the schema holds the table, from the dictionary.
+  db::Status tableExists(std::string_view table, bool& exists) {
+    db::Statement st;
+    db::Status rc = prepareBind(st,
+                                "SELECT 1 FROM ALL_TABLES WHERE OWNER = :1 AND TABLE_NAME = :2",
+                                {schema_, std::string(table)});
+    if (rc) rc = st.execute();
+    if (rc) rc = st.fetch();
+    exists = rc.ok();
+    return rc.number == db::err::kNoDataFound ? db::Status{} : rc;
   }
   MsgCode checkNames(Env& env, const store::TableDef& table,
                      std::span<const store::Column> columns) {
@@ -406,10 +451,11 @@ class DbConnection final : public store::Connection {
     for (const store::Match& m : where) {
       sql += sql.empty() ? " WHERE \"" : " AND \"";
       sql += table.columns[m.column].name + "\"";
-      if (std::holds_alternative<std::monostate>(m.value)) {
+      const auto* text = std::get_if<std::string>(&m.value);
+      if (std::holds_alternative<std::monostate>(m.value) || (text && text->empty())) {
         sql += " IS NULL";
       } else {
-        sql += " = ?";
+        sql += " = :" + std::to_string(binds.size() + 1);
         binds.push_back(toDb(m.value));
       }
     }
@@ -430,7 +476,7 @@ class DbConnection final : public store::Connection {
   db::Status run(const std::string& sql, std::initializer_list<std::string> texts) {
     std::vector<db::Value> binds;
     for (const std::string& t : texts) binds.push_back(db::Bytes(t.begin(), t.end()));
-    binds.front() = *texts.begin();  // table names are kept as plain text
+    binds.front() = *texts.begin();  // the table name is a text, the rest are bytes
     return runValues(sql, binds);
   }
   db::Status describeColumns(const std::string& table, std::size_t first,
@@ -438,7 +484,7 @@ class DbConnection final : public store::Connection {
     for (std::size_t i = 0; i < columns.size(); ++i) {
       db::Status st = runValues(
           "INSERT INTO " + quoted(schema_, "STORE_COLUMNS") +
-              "(\"TNAME\", \"POS\", \"NAME\", \"TYPE\", \"SIZE\") VALUES (?, ?, ?, ?, ?)",
+              "(\"TNAME\", \"POS\", \"NAME\", \"TYPE\", \"SIZE\") VALUES (:1, :2, :3, :4, :5)",
           {table, static_cast<std::int64_t>(first + i), columns[i].name,
            static_cast<std::int64_t>(columns[i].type), static_cast<std::int64_t>(columns[i].size)});
       if (!st) return st;
@@ -450,7 +496,7 @@ class DbConnection final : public store::Connection {
     return atomic(env, [&] {
       const std::string seq = quoted(schema_, "STORE_SEQUENCES");
       db::Statement st;
-      db::Status rc = prepareBind(st, "SELECT \"NEXT\" FROM " + seq + " WHERE \"NAME\" = ?",
+      db::Status rc = prepareBind(st, "SELECT \"NEXT\" FROM " + seq + " WHERE \"NAME\" = :1",
                                   {std::string("TOOL_MODID")});
       if (rc) rc = st.execute();
       std::int64_t next = 1;
@@ -461,9 +507,9 @@ class DbConnection final : public store::Connection {
         return rc;
       }
       if (next > 0xFFFFFFFFll) return db::fail(db::err::kStorage, "sequence TOOL_MODID exhausted");
-      rc = runValues("DELETE FROM " + seq + " WHERE \"NAME\" = ?", {std::string("TOOL_MODID")});
+      rc = runValues("DELETE FROM " + seq + " WHERE \"NAME\" = :1", {std::string("TOOL_MODID")});
       if (rc)
-        rc = runValues("INSERT INTO " + seq + "(\"NAME\", \"NEXT\") VALUES (?, ?)",
+        rc = runValues("INSERT INTO " + seq + "(\"NAME\", \"NEXT\") VALUES (:1, :2)",
                        {std::string("TOOL_MODID"), next + 1});
       value = static_cast<std::uint32_t>(next);
       return rc;

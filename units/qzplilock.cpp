@@ -110,7 +110,7 @@ MsgCode qzplilock(Env& env, db::Session& connection, qzpli& h) {
   // user's schema.
   db::Statement st;
   db::Status rc = st.prepare(connection, "SELECT \"MODID\" FROM \"" + connection.user() +
-                                             ".TOOL_MODULE\" WHERE \"MODID\" = :n "
+                                             "\".\"TOOL_MODULE\" WHERE \"MODID\" = :n "
                                              "FOR UPDATE NOWAIT");
   if (rc) rc = st.bind("n", db::Value{static_cast<std::int64_t>(h.row.modid)});
   if (rc) rc = st.execute();

@@ -167,6 +167,42 @@ TEST_F(DbLibraryTest, StoreKeepsBytesBindsValuesAndRollsBack) {
   auto c3 = s->createLong(env, kLongTable, 5);
   ASSERT_TRUE(c3);
   EXPECT_EQ(*c3, 3u);
+  // A long field of several megabytes, every byte value, comes back exact.
+  store::Bytes big(10u << 20);
+  for (std::size_t i = 0; i < big.size(); ++i)
+    big[i] = static_cast<std::uint8_t>((i * 131u) ^ (i >> 9));
+  ASSERT_EQ(s->writeLong(env, kLongTable, 5, *c3, big), 0u);
+  ASSERT_EQ(s->readLong(env, kLongTable, 5, *c3, back), 0u);
+  EXPECT_TRUE(back == big);
+  EXPECT_EQ(s->longLength(env, kLongTable, 5, *c3), big.size());
+}
+
+TEST_F(DbLibraryTest, AddedColumnsTakeValuesAndEmptyTextsReadAsAbsent) {
+  store::Store st(qzplidbbackend(*conn));
+  auto s = st.open(env, store::Access::Write);
+  ASSERT_NE(s, nullptr);
+  store::TableDef t{"EXTRA", "", {{"A", store::ColumnType::Text, 0}}};
+  ASSERT_EQ(s->createTable(env, t), 0u) << env.errors().last();
+  ASSERT_EQ(s->insert(env, "EXTRA", {}, std::vector<Row>{{std::string("one")}}), 0u);
+  const std::vector<store::Column> added{{"N", store::ColumnType::Number, 4},
+                                         {"D", store::ColumnType::Date, 7}};
+  ASSERT_EQ(s->addColumns(env, "EXTRA", added), 0u) << env.errors().last();
+  const store::DateBytes day{120, 126, 1, 2, 1, 1, 1};
+  ASSERT_EQ(s->insert(env, "EXTRA", {}, std::vector<Row>{{std::string(), Value{4294967295u}, day}}),
+            0u);
+  std::vector<Row> found;
+  ASSERT_EQ(s->select(env, "EXTRA", {}, store::Condition{}, found), store::Outcome::Done);
+  // Rows in insertion order; the old row has no values in the new columns.
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0], (Row{std::string("one"), Value{}, Value{}}));
+  EXPECT_EQ(found[1], (Row{Value{}, Value{4294967295u}, day}));
+  // An empty text is looked for as an absent one.
+  store::Condition empty;
+  empty.add("A", std::string());
+  ASSERT_EQ(s->select(env, "EXTRA", {}, empty, found), store::Outcome::Done);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(std::get<std::uint32_t>(found[0][1]), 4294967295u);
+  EXPECT_EQ(s->table(env, "EXTRA")->columns.size(), 3u);
 }
 
 TEST_F(DbLibraryTest, GrantsThroughTheDatabaseStore) {

@@ -281,7 +281,7 @@ TEST_F(ItemTest, DatabaseLibraryRemovalThatFailsLeavesEverything) {
   ASSERT_EQ(qzpliclose(env, h, true), 0u);
   // The grants table is gone while the store still describes it: deleting
   // the library's grants fails after its items were deleted.
-  db::Status drop = conn->execute("DROP TABLE \"" + conn->user() + ".TOOL_ACCESS\"");
+  db::Status drop = conn->execute("DROP TABLE \"" + conn->user() + "\".\"TOOL_ACCESS\"");
   ASSERT_TRUE(drop.ok()) << drop.render();
   EXPECT_EQ(qzplilremove(env, *cx, *loc), kQzpliDelete);
   env.errors().clear();
