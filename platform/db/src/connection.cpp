@@ -264,6 +264,7 @@ bool Connection::hasSystemPrivilege(std::string_view privilege) const {
 void Connection::beginUserPrepare() {
   sawDdl_ = false;
   sawCreateTable_ = false;
+  sawAlterTable_ = false;
   dropping_.clear();
   denial_ = {};
 }
@@ -330,6 +331,8 @@ int Connection::authorize(int action, const char* a, const char* b, const char* 
       return SQLITE_OK;
     case SQLITE_READ:
       if (isSchemaTable(sa)) return verdict(sawDdl_ || deny("the storage schema"));
+      // Adding a column with a check verifies the table's rows this way.
+      if (sa == "pragma_quick_check" && sawAlterTable_) return SQLITE_OK;
       if (inner) {
         // Read through a view: a reader of the view may read what the view
         // reads of its owner's own tables. (SQLite reports some reads, such
@@ -381,8 +384,12 @@ int Connection::authorize(int action, const char* a, const char* b, const char* 
       sawDdl_ = true;
       return verdict(allowedOn(sa, "", "DROP ANY INDEX"));
     case SQLITE_ALTER_TABLE:
-      sawDdl_ = true;
+      sawDdl_ = sawAlterTable_ = true;
       return verdict(allowedOn(sb, "", "ALTER ANY TABLE"));
+    case SQLITE_PRAGMA:
+      // The check of the rows behind a column added with a check.
+      if (sa == "quick_check" && sawAlterTable_) return SQLITE_OK;
+      return verdict(deny("statement kind not open to users"));
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT:
       return verdict(deny("transactions are controlled by COMMIT, ROLLBACK and SAVEPOINT"));

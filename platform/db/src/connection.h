@@ -134,6 +134,7 @@ class Connection {
   // Per user prepare.
   bool sawDdl_ = false;
   bool sawCreateTable_ = false;
+  bool sawAlterTable_ = false;
   std::set<std::string> dropping_;
   Status denial_;
 };

@@ -144,6 +144,9 @@ Status Dialect::translate(detail::Connection& conn, std::string_view text, Trans
   if (isWord(t[0], "CREATE") && t.size() > 1 && isWord(t[1], "TABLE") &&
       !(st = detail::rewriteColumnTypes(t)))
     return st;
+  if (isWord(t[0], "ALTER") && t.size() > 3 && isWord(t[1], "TABLE") && isWord(t[3], "ADD") &&
+      !(st = detail::rewriteAddColumn(t)))
+    return st;
   if (!(st = detail::rewriteAssignments(conn, t))) return st;
   if (!(st = detail::rewriteConcat(t))) return st;
   if (!(st = detail::rewriteRownum(t))) return st;

@@ -33,5 +33,7 @@ Status rewriteAssignments(Connection& c, SqlTokens& t);
 
 // Column types of CREATE TABLE in the storage's terms (dialect.h).
 Status rewriteColumnTypes(SqlTokens& t);
+// ALTER TABLE ... ADD (column type): one column, its type as in CREATE TABLE.
+Status rewriteAddColumn(SqlTokens& t);
 
 }  // namespace db::detail

@@ -41,12 +41,10 @@ std::size_t sizeSpec(const SqlTokens& t, std::size_t i, std::string& p, std::str
 
 }  // namespace
 
-Status rewriteColumnTypes(SqlTokens& t) {
-  // CREATE TABLE "OWNER.NAME" ( element, ... )
-  std::size_t i = 0;
-  while (i < t.size() && t[i].stored.empty()) ++i;
-  ++i;
-  if (i >= t.size() || t[i].tok != Tok::LParen) return {};  // CREATE TABLE ... AS SELECT
+namespace {
+
+// The elements of a "( element, ... )" whose '(' is at i.
+void rewriteColumnList(SqlTokens& t, std::size_t i) {
   ++i;
   while (i < t.size()) {
     // One element: a column (name type ...) or a table constraint.
@@ -105,11 +103,48 @@ Status rewriteColumnTypes(SqlTokens& t) {
     int depth = 0;
     for (; i < t.size(); ++i) {
       if (t[i].tok == Tok::LParen) ++depth;
-      else if (t[i].tok == Tok::RParen && depth-- == 0) return {};
+      else if (t[i].tok == Tok::RParen && depth-- == 0) return;
       else if (t[i].tok == Tok::Comma && depth == 0) break;
     }
     ++i;
   }
+}
+
+}  // namespace
+
+Status rewriteColumnTypes(SqlTokens& t) {
+  // CREATE TABLE "OWNER.NAME" ( element, ... )
+  std::size_t i = 0;
+  while (i < t.size() && t[i].stored.empty()) ++i;
+  ++i;
+  if (i >= t.size() || t[i].tok != Tok::LParen) return {};  // CREATE TABLE ... AS SELECT
+  rewriteColumnList(t, i);
+  return {};
+}
+
+Status rewriteAddColumn(SqlTokens& t) {
+  // ALTER TABLE "OWNER.NAME" ADD ( column type ... ) or ADD column type ...
+  constexpr std::size_t at = 4;
+  if (t.size() <= at) return fail(err::kInvalidStatement, "ALTER TABLE name ADD (column type)");
+  if (t[at].tok != Tok::LParen) {
+    t.insert(t.begin() + at, madeToken(Tok::LParen, "("));
+    t.push_back(madeToken(Tok::RParen, ")"));
+  }
+  int depth = 0;
+  for (std::size_t i = at; i < t.size(); ++i) {
+    if (t[i].tok == Tok::LParen) ++depth;
+    else if (t[i].tok == Tok::RParen && --depth == 0 && i + 1 != t.size())
+      return fail(err::kInvalidStatement, "ALTER TABLE name ADD (column type)");
+    else if (t[i].tok == Tok::Comma && depth == 1)
+      return fail(err::kInvalidStatement, "one column at a time in ALTER TABLE ... ADD");
+  }
+  if (depth != 0 || t.size() < at + 4)
+    return fail(err::kInvalidStatement, "ALTER TABLE name ADD (column type)");
+  rewriteColumnList(t, at);
+  // The storage adds one column without parentheses.
+  t.pop_back();
+  t[at] = madeToken(Tok::Identifier, "COLUMN");
+  t[at + 1].gap = " ";
   return {};
 }
 

@@ -146,6 +146,22 @@ TEST_F(Dialect, DatatypesWithTheirChecksAndDescriptions) {
             (Rows{{"2003-02-01"}}));
 }
 
+TEST_F(Dialect, AddedColumnsGetTheirTypeAndChecks) {
+  ASSERT_TRUE(s_->execute("ALTER TABLE t ADD (n NUMBER(3))").ok());
+  ASSERT_TRUE(s_->execute("ALTER TABLE scott.t ADD r RAW(2)").ok());
+  EXPECT_EQ(rowsOf(*s_, "SELECT column_name, data_type, data_length FROM user_tab_columns "
+                        "WHERE table_name = 'T' AND column_id > 2 ORDER BY column_id"),
+            (Rows{{"N", "NUMBER", "22"}, {"R", "RAW", "2"}}));
+  ASSERT_TRUE(s_->execute("UPDATE t SET n = 7.6, r = X'0102' WHERE id = 1").ok());
+  EXPECT_EQ(rowsOf(*s_, "SELECT n, length(r) FROM t WHERE id = 1"), (Rows{{"8", "2"}}));
+  EXPECT_EQ(s_->execute("UPDATE t SET n = 1000").number, 1438);
+  EXPECT_EQ(s_->execute("UPDATE t SET r = X'010203'").number, 1401);
+  // One column at a time, and nothing after it.
+  EXPECT_EQ(s_->execute("ALTER TABLE t ADD (a NUMBER, b NUMBER)").number, err::kInvalidStatement);
+  EXPECT_EQ(s_->execute("ALTER TABLE t ADD (a NUMBER) x").number, err::kInvalidStatement);
+  EXPECT_EQ(s_->execute("ALTER TABLE t ADD").number, err::kInvalidStatement);
+}
+
 TEST_F(Dialect, ExpressionsAreHeadedByTheirTextAsWritten) {
   Statement q;
   ASSERT_TRUE(q.prepare(*s_, "SELECT user, nvl(v, 'x'), count (*), t.v, id, v || 'a' AS va, "

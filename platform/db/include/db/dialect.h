@@ -18,6 +18,9 @@
 // more than 15 digits stay exact as text. DATE columns hold the sortable text
 // "YYYY-MM-DD HH24:MI:SS" (checked). CHAR(n) values are blank-padded and
 // compare without trailing blanks. An empty text is NULL.
+//
+// ALTER TABLE name ADD (column type ...) (or without the parentheses) adds
+// one column, its type and checks as in CREATE TABLE.
 #pragma once
 
 #include <functional>

@@ -1,0 +1,142 @@
+#include "units/qzplilock.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "common/env.h"
+#include "common/filenames.h"
+#include "core/environment.h"
+#include "db/session.h"
+#include "db/statement.h"
+#include "units/qzpli.h"
+
+namespace qz {
+
+using common::Env;
+using common::MsgCode;
+
+namespace {
+
+MsgCode push(Env& env, MsgCode code, std::initializer_list<std::string_view> args = {}) {
+  env.errors().push(code, args);
+  return code;
+}
+
+std::string directoryOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string fileOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Forces a file's (or directory's) contents to the disk.
+bool syncPath(const std::string& path, bool directory) {
+  int fd = ::open(path.c_str(), (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+MsgCode qzpliworkfile(Env& env, qzpli& h) {
+  if (!h.ownsSession || !h.isFile() || !(h.mode & kQzpliWrite) || (h.mode & kQzpliCreate) ||
+      h.workFile)
+    return 0;
+  const std::string& lib = h.location->name;
+  struct stat st {};
+  if (::stat(lib.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  if (::access(lib.c_str(), W_OK) != 0) return 0;
+
+  auto tmp = common::makeTempFile(env, directoryOf(lib), "." + fileOf(lib) + ".", "work");
+  if (!tmp) return env.errors().last();
+  std::string name = tmp->name;
+  // Copy into the file made exclusively, through the handle it came with.
+  std::ifstream in(lib, std::ios::binary);
+  MsgCode rc = 0;
+  if (!in) {
+    rc = push(env, kQzpliFileOpen, {lib});
+  } else {
+    char buf[65536];
+    while (!rc && in) {
+      in.read(buf, sizeof buf);
+      std::streamsize n = in.gcount();
+      if (n > 0) rc = tmp->file->puts(env, std::string_view(buf, static_cast<std::size_t>(n)));
+    }
+    if (!rc && in.bad()) rc = push(env, kQzpliFileOpen, {lib});
+  }
+  if (!rc) rc = tmp->file->close(env);
+  if (!rc && ::chmod(name.c_str(), st.st_mode & 07777) != 0)
+    rc = push(env, kQzpliFileOpen, {name});
+  if (rc) {
+    common::ErrorFrame frame(env.errors());
+    tmp->file.reset();
+    common::removeFile(env, name);
+    return rc;
+  }
+  h.workFile = std::move(name);
+  return 0;
+}
+
+MsgCode qzpliworkdone(Env& env, qzpli& h, bool keep) {
+  if (!h.workFile) return 0;
+  const std::string& work = *h.workFile;
+  const std::string& lib = h.location->name;
+  if (!keep) {
+    common::removeFile(env, work);
+    h.workFile.reset();
+    return 0;
+  }
+  if (!syncPath(work, false) || ::rename(work.c_str(), lib.c_str()) != 0)
+    return push(env, kQzpliNotMoved, {work, lib});
+  syncPath(directoryOf(lib), true);
+  h.workFile.reset();
+  return 0;
+}
+
+MsgCode qzplilock(Env& env, db::Session& connection, qzpli& h) {
+  // The library tables of a database library live in the connection
+  // user's schema.
+  db::Statement st;
+  db::Status rc = st.prepare(connection, "SELECT \"MODID\" FROM \"" + connection.user() +
+                                             "\".\"TOOL_MODULE\" WHERE \"MODID\" = :n "
+                                             "FOR UPDATE NOWAIT");
+  if (rc) rc = st.bind("n", db::Value{static_cast<std::int64_t>(h.row.modid)});
+  if (rc) rc = st.execute();
+  if (rc) rc = st.fetch();
+  if (!rc) return push(env, kQzpliLock, {h.name(), rc.text});
+  return 0;
+}
+
+MsgCode qzpli39incver(Env& env, qzpcx*, qzpli& h) {
+  if (h.row.modVer == 0xFFFFFFFFu) return push(env, kQzpliVersionMax, {h.name()});
+  ++h.row.modVer;
+  return 0;
+}
+
+MsgCode qzpli40decver(Env& env, qzpcx*, qzpli& h) {
+  if (h.row.modVer == 0) return push(env, kQzpliVersionZero);
+  --h.row.modVer;
+  return 0;
+}
+
+std::optional<std::string> qzplitmpnam(Env& env, qzpcx*, std::string_view extension) {
+  std::string dir = core::getEnv("TMP").value_or("");
+  auto tmp = common::makeTempFile(env, dir, "TMP", extension);
+  if (!tmp) return std::nullopt;
+  tmp->file->close(env);
+  return tmp->name;
+}
+
+}  // namespace qz
