@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "common/env.h"
 #include "common/errors.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzxst.h"
 #include "nls/nls.h"
+#include "units/qzpal.h"
 #include "units/qzpcb.h"
+#include "units/qzpep.h"
+#include "units/qzpli.h"
+#include "units/qzpliitem.h"
 #include "units/qzppu.h"
 
 namespace qz {
@@ -123,6 +128,8 @@ common::MsgCode qzpnsdestroy(common::Env& env, qzpns* ns) {
     // take over.
     if (common::MsgCode rc = qzpnscurrent(env, ns->parent)) return rc;
   }
+  ns->deleted.clear();
+  keep(qzpalshutdown(env, *ns));
   while (!ns->children.empty()) keep(qzpnsdestroy(env, ns->children.back().get()));
   ns->resolutions.clear();
   ns->bodyResolutions.clear();
@@ -230,6 +237,7 @@ std::optional<std::string> qzpnsgname(common::Env& env, qzpcx& cx) {
         const qzpns* ns = cx.namespaces->at(i);
         taken = ns->name && *ns->name == text;
       }
+    if (!taken) taken = qzpalnamed(cx, text);
     if (!taken && cx.callbacks && cx.callbacks->libraryNamed)
       taken = cx.callbacks->libraryNamed(env, cx, text);
     if (!taken) return std::string(text);
@@ -301,6 +309,8 @@ std::unique_ptr<qzpnsr> qzpnsrcreate(common::Env& env, qzpns& ns, std::string_vi
     r->engineName = borrowed->engineName;
   } else if (type == kQzpnsrDebugStub) {
     r->engineName = std::string(name);
+  } else if (library && library->text) {
+    r->engineName = qzppugkgn(env, &ns, name, std::string_view(library->text->substr(0, 30)));
   } else {
     r->engineName = qzppugkgn(env, &ns, name, std::nullopt);
   }
@@ -347,6 +357,28 @@ qzpnsr* qzpnsrfind(common::Env& env, qzpcx& cx, qzpns& ns, std::string_view name
       }
     }
   }
+  // Attached libraries, first to last. An item stored by an older version
+  // as a debug stub is passed over.
+  for (std::size_t i = 0; searchOn && i < ns.attached.count(); ++i) {
+    qzpal* al = ns.attached.at(i);
+    if (!al->storage) continue;
+    const qzplic* item = qzplicfind(*al->storage, name, kind);
+    if (!item) continue;
+    std::optional<store::Bytes> bytes = qzplifind(env, *al->storage, item->name, item->kind);
+    if (!bytes) continue;
+    qzpepgetattrs info;
+    info.mask = kQzpepGetVersion | kQzpepGetDebugStub;
+    {
+      common::ErrorFrame unreadable(env.errors());
+      if (qzpepget(env, cx, *bytes, info)) continue;
+    }
+    if (info.version < 9 && info.debugStub) continue;
+    if (body || item->kind != kQzppuPackageBody) {
+      made = qzpnsrcreate(env, ns, name, kind, nullptr, const_cast<qzplic*>(item), nullptr,
+                          al->storage.get(), kQzpnsrAttached);
+    }
+    searchOn = false;
+  }
   // Parent: resolved (and cached) there, borrowed here.
   if (searchOn && ns.parent) {
     if (qzpnsr* up = qzpnsrfind(env, cx, *ns.parent, name, kind)) {
@@ -377,10 +409,12 @@ void qzpnsrremove(common::Env& env, std::string_view name, const qzppu* object, 
   if (!object || record->unit == object) table.erase(it);
 }
 
-void qzpnsrforget(qzpcx& cx, const qzppu& unit) {
+namespace {
+
+// Drops every record of the session the test picks, and the records
+// borrowed from them down the tree: first all are marked, then they go.
+void forgetRecords(qzpcx& cx, const std::function<bool(const qzpnsr&)>& picked) {
   if (!cx.namespaces) return;
-  // First every record naming the unit and, down the tree, every record
-  // borrowed from one of those; then they all go.
   std::vector<const qzpnsr*> gone;
   auto marked = [&](const qzpnsr* r) { return std::find(gone.begin(), gone.end(), r) != gone.end(); };
   for (bool more = true; more;) {
@@ -389,7 +423,7 @@ void qzpnsrforget(qzpcx& cx, const qzppu& unit) {
       qzpns* ns = cx.namespaces->at(i);
       for (const qzpnsrtable* table : {&ns->resolutions, &ns->bodyResolutions})
         for (const auto& [key, r] : *table)
-          if (!marked(r.get()) && (r->unit == &unit || (r->borrowed && marked(r->borrowed)))) {
+          if (!marked(r.get()) && (picked(*r) || (r->borrowed && marked(r->borrowed)))) {
             gone.push_back(r.get());
             more = true;
           }
@@ -403,6 +437,16 @@ void qzpnsrforget(qzpcx& cx, const qzppu& unit) {
   }
 }
 
+}  // namespace
+
+void qzpnsrforget(qzpcx& cx, const qzppu& unit) {
+  forgetRecords(cx, [&](const qzpnsr& r) { return r.unit == &unit; });
+}
+
+void qzpnsrforgetlibrary(qzpcx& cx, const qzpli& library) {
+  forgetRecords(cx, [&](const qzpnsr& r) { return r.library == &library; });
+}
+
 qzppu* qzpnsrgetpu(common::Env& env, qzpcx& cx, qzpnsr& record) {
   qzpnsr* r = &record;
   while (r->type == kQzpnsrParent && r->borrowed) r = r->borrowed;
@@ -410,15 +454,33 @@ qzppu* qzpnsrgetpu(common::Env& env, qzpcx& cx, qzpnsr& record) {
   if (r->type == kQzpnsrOpenLibrary && r->ns) {
     // An item deleted from the open library is not there any more.
     for (auto it = r->ns->deleted.rbegin(); it != r->ns->deleted.rend(); ++it)
-      if ((it->kind & r->kind) && it->name == qzppupkgn(r->engineName))
+      if (((it->kind & r->kind) || (r->kind & 0x300)) && it->name == qzppupkgn(r->engineName))
         return nullptr;
   }
-  if (!cx.callbacks || !cx.callbacks->obload) return nullptr;
-  qzppu* unit = cx.callbacks->obload(env, cx, *r);
-  if (unit) {
-    r->unit = unit;
-    r->type = kQzpnsrUnit;
-    r->library = nullptr;
+  // Loading makes a unit in the record's namespace, which may replace the
+  // record: it is found again by name afterwards, never used again here.
+  qzpns* home = r->ns;
+  const bool body = r->kind == kQzppuPackageBody;
+  const void* item = r->item;
+  const std::uint32_t type = r->type;
+  const std::string key =
+      type == kQzpnsrAttached && item ? static_cast<const qzplic*>(item)->name : std::string(qzppupkgn(r->engineName));
+  qzppu* unit = nullptr;
+  if (type == kQzpnsrAttached && r->library && item) {
+    unit = qzpliciload(env, cx, home, *r->library, *static_cast<const qzplic*>(item),
+                       {kQzppuStoredWordDefault, kQzppuStoredWordDefault, kQzppuStoredWordDefault}, true);
+  } else {
+    if (!cx.callbacks || !cx.callbacks->obload) return nullptr;
+    unit = cx.callbacks->obload(env, cx, *r);
+  }
+  if (unit && home) {
+    qzpnsrtable& table = body ? home->bodyResolutions : home->resolutions;
+    auto it = table.find(key);
+    if (it != table.end() && it->second->type == type && it->second->item == item) {
+      it->second->unit = unit;
+      it->second->type = kQzpnsrUnit;
+      it->second->library = nullptr;
+    }
   }
   return unit;
 }

@@ -171,8 +171,12 @@ void qzpnsrremove(common::Env& env, std::string_view name, const qzppu* object, 
 // Drops every record of the session that names the unit, and the records
 // borrowed from them: a destroyed unit leaves no record behind.
 void qzpnsrforget(qzpcx& cx, const qzppu& unit);
-// The unit of a record, loading it through the session's object loader
-// when needed; nullptr when there is none.
+// The same for the records of the items of a library.
+void qzpnsrforgetlibrary(qzpcx& cx, const qzpli& library);
+// The unit of a record, loading an attached library's item, or anything
+// else through the session's object loader, when needed; nullptr when there
+// is none. Loading may replace the record (and records borrowed from it):
+// use the unit, not the record, afterwards.
 qzppu* qzpnsrgetpu(common::Env& env, qzpcx& cx, qzpnsr& record);
 
 inline constexpr common::MsgCode kQzpnsNoMemory = common::msgcode("qzpns", 1);

@@ -1,0 +1,79 @@
+// Attached libraries: a library opened for reading in a namespace, so that
+// names the namespace resolves find its items (after the namespace's own
+// units, before its parent) and load them as units when they are needed.
+// Detaching destroys every unit loaded from it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/location.h"
+#include "common/msgcode.h"
+
+namespace common { class Env; }
+
+namespace qz {
+
+class qzpcx;
+class qzpli;
+class qzpns;
+
+class qzpal {
+ public:
+  qzpal();
+  ~qzpal();
+  qzpal(const qzpal&) = delete;
+  qzpal& operator=(const qzpal&) = delete;
+
+  qzpcx* session = nullptr;
+  qzpns* ns = nullptr;
+  std::uint32_t placement = 1;  // 0 front, 1 appended, 2 after a position
+  std::unique_ptr<qzpli> storage;
+  std::optional<std::string> givenName;
+  // The library's name, as resolution and attachment compare it.
+  const std::string& name() const;
+};
+
+enum : std::uint32_t {
+  kQzpalNamespace = 0x1,
+  kQzpalPlacement = 0x4,
+  kQzpalName = 0x40,
+  kQzpalLocation = 0x200,
+  kQzpalGivenName = 0x4000,
+};
+struct qzpalattrs {
+  std::uint32_t mask = 0;
+  qzpns* ns = nullptr;            // default: the current namespace
+  std::string name;
+  common::LocationRef location;
+  std::uint32_t placement = 1;
+  long position = 0;              // with placement 2
+  std::string givenName;
+};
+
+// Opens the library for reading and attaches it; none with the error on
+// the stack (qzpal 5: a library of that name is attached here or above).
+// Names the namespace resolved before are resolved again; units loaded
+// earlier from other libraries under the item names go.
+qzpal* qzpalcreate(common::Env& env, qzpcx& cx, const qzpalattrs& attrs);
+// Destroys the units loaded from the library, forgets its items, takes it
+// out of its namespace and closes it.
+common::MsgCode qzpaldestroy(common::Env& env, qzpal* library);
+// Detaches every library of the namespace, last first.
+common::MsgCode qzpalshutdown(common::Env& env, qzpns& ns);
+// The attached library of that name (case-sensitive) in the namespace, last
+// attached first, and with `climb` in its parents (not in a tool session).
+qzpal* qzpns10alfind(common::Env& env, qzpns& ns, std::string_view name, bool climb);
+qzpal* qzpns00allfind(common::Env& env, qzpns& ns, std::string_view name);
+// True when any namespace of the session has a library of that name attached.
+bool qzpalnamed(qzpcx& cx, std::string_view name);
+
+inline constexpr common::MsgCode kQzpalNoMemory = common::msgcode("qzpal", 1);
+inline constexpr common::MsgCode kQzpalDetach = common::msgcode("qzpal", 2);
+inline constexpr common::MsgCode kQzpalAttached = common::msgcode("qzpal", 5);
+inline constexpr common::MsgCode kQzpalNoDescriptor = common::msgcode("qzpal", 13);
+
+}  // namespace qz
