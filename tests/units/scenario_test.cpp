@@ -1,0 +1,122 @@
+// The program-unit road end to end: units from text, compiled with their
+// messages, a specification change invalidating its dependants, the units
+// saved into a new library file, and the file attached in a fresh session
+// where the procedure resolves through the namespace unchanged.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "library_fixture.h"
+#include "units/qzpal.h"
+#include "units/qzpep.h"
+#include "units/qzpli.h"
+#include "units/qzpliitem.h"
+#include "units/qzplstore.h"
+#include "units/qzpmg.h"
+#include "units/qzpns.h"
+#include "units/qzppu.h"
+#include "units/qzppucomp.h"
+#include "units/qzpsdfind.h"
+#include "units_fixture.h"
+
+namespace {
+
+using namespace qz;
+namespace fs = std::filesystem;
+
+class ScenarioTest : public unitsfx::UnitTest {
+ protected:
+  void SetUp() override {
+    UnitTest::SetUp();
+    std::string t = (fs::temp_directory_path() / "qzscenario-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(t.data()), nullptr);
+    dir = t;
+  }
+  void TearDown() override {
+    UnitTest::TearDown();
+    fs::remove_all(dir);
+  }
+  fs::path dir;
+};
+
+TEST_F(ScenarioTest, CompileChangeSaveReopenAttachResolve) {
+  cx->canCompile = true;
+  qzppu* spec = make("PACKAGE counter IS\n  PROCEDURE bump;\n  total NUMBER := 0;\nEND counter;");
+  qzppu* body = make("PACKAGE BODY counter IS\n  PROCEDURE bump IS\n  BEGIN\n    total := total + 1\n  END;\nEND counter;");
+  qzppu* user = make("PROCEDURE twice IS\nBEGIN\n  counter.bump;\n  counter.bump;\nEND;");
+  ASSERT_EQ(qzppucompile(env, *spec), kQzppuCompileOk);
+  // The body has a missing semicolon: compiled with errors, the message kept.
+  ASSERT_EQ(qzppucompile(env, *body), kQzppuCompileErrors);
+  ASSERT_FALSE(body->messages.empty());
+  EXPECT_EQ(body->messages.front()->line, 5u);
+  qzppuattrs fix;
+  fix.words(pa::kSource);
+  fix.source.text = "PACKAGE BODY counter IS\n  PROCEDURE bump IS\n  BEGIN\n    total := total + 1;\n  END;\nEND counter;";
+  ASSERT_EQ(qzppuset(env, *body, fix), kQzppuDone);
+  ASSERT_EQ(qzppucompile(env, *body), kQzppuCompileOk);
+  EXPECT_TRUE(body->messages.empty());
+  ASSERT_EQ(qzppucompile(env, *user), kQzppuCompileOk);
+
+  // The specification changes through an edit: its dependants are invalid.
+  qzppu* copy = qzppuopen(env, *spec);
+  ASSERT_TRUE(copy);
+  qzppuattrs change;
+  change.words(pa::kSource);
+  change.source.text = "PACKAGE counter IS\n  PROCEDURE bump;\n  PROCEDURE reset;\n  total NUMBER := 0;\nEND counter;";
+  ASSERT_EQ(qzppuset(env, *copy, change), kQzppuDone);
+  ASSERT_EQ(qzppucompile(env, *copy), kQzppuCompileOk);
+  ASSERT_EQ(qzppuaccept(env, *copy), kQzppuDone);
+  EXPECT_TRUE(spec->is(kQzppuCompiled));
+  EXPECT_FALSE(body->is(kQzppuCompiled));
+  EXPECT_FALSE(user->is(kQzppuCompiled));
+
+  // All three into a new library file.
+  const std::string file = (dir / "counter.hvl").string();
+  {
+    qzpliattrs a;
+    a.mask = kQzpliMode | kQzpliLocation | kQzpliName;
+    a.mode = kQzpliCreate;
+    a.location = common::Location::file(file);
+    a.name = "COUNTERS";
+    auto h = qzpliopen(env, cx.get(), a);
+    ASSERT_NE(h, nullptr) << env.errors().last();
+    for (qzppu* u : {spec, body, user}) {
+      auto bytes = qzpepencode(env, *u, qzpepoptions{});
+      ASSERT_TRUE(bytes);
+      ASSERT_EQ(qzpliinsert(env, *h, name(u), u->kind, *bytes), 0u);
+    }
+    ASSERT_EQ(qzplifrc(env, h.get()), 0u);
+    ASSERT_EQ(qzpliclose(env, h, true), 0u);
+  }
+
+  // A fresh session attaches it and resolves the procedure by name.
+  qzpcxattrs fa;
+  fa.mask[0] = w1::kBuiltins;
+  fa.builtins = &unitsfx::kStandard;
+  fa.builtinCount = 1;
+  qzpcxhandle fresh(qzpcccreate(env, fa));
+  ASSERT_TRUE(fresh);
+  fresh->canCompile = true;
+  qzpalattrs at;
+  at.mask = kQzpalLocation;
+  at.location = common::Location::file(file);
+  qzpal* al = qzpalcreate(env, *fresh, at);
+  ASSERT_TRUE(al) << env.errors().last();
+  EXPECT_EQ(al->name(), "COUNTERS");
+  for (qzppu* original : {spec, body, user}) {
+    const std::uint32_t kind = original->kind == kQzppuPackageBody ? kQzppuPackageBody : 0x200u;
+    qzppu* found = qzpsdfindpu(env, *fresh, "/" + name(original), kind);
+    ASSERT_TRUE(found) << name(original);
+    EXPECT_EQ(found->kind, original->kind);
+    EXPECT_EQ(found->source, original->source);
+    EXPECT_EQ(qzppugname(env, *fresh, *found), name(original));
+  }
+  // And it compiles there against the library's specification.
+  qzppu* again = qzpsdfindpu(env, *fresh, "TWICE", 0x200);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(qzppucompile(env, *again), kQzppuCompileOk);
+  EXPECT_EQ(again->dependsOn.count(), 1u);
+}
+
+}  // namespace
