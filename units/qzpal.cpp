@@ -4,6 +4,7 @@
 
 #include "common/env.h"
 #include "foundation/qzpcx.h"
+#include "nls/nls.h"
 #include "units/qzpli.h"
 #include "units/qzpliitem.h"
 #include "units/qzpns.h"
@@ -47,6 +48,16 @@ qzpal* qzpns10alfind(common::Env& env, qzpns& ns, std::string_view name, bool cl
 
 qzpal* qzpns00allfind(common::Env& env, qzpns& ns, std::string_view name) {
   return qzpns10alfind(env, ns, name, true);
+}
+
+common::MsgCode qzpnsalindex(common::Env& env, qzpns& ns, const qzpnsqname& name, std::size_t& index) {
+  std::string wanted;
+  if (!name.parts.empty())
+    wanted = name.parts.back().quoted ? name.parts.back().text : nls::toUpper(name.parts.back().text);
+  for (index = 0; index < ns.attached.count(); ++index)
+    if (ns.attached.at(index)->name() == wanted) return 0;
+  env.errors().push(kQzpnsNoLibrary, {wanted});
+  return kQzpnsNoLibrary;
 }
 
 bool qzpalnamed(qzpcx& cx, std::string_view name) {

@@ -20,6 +20,7 @@ namespace qz {
 class qzpcx;
 class qzpli;
 class qzpns;
+struct qzpnsqname;
 
 class qzpal {
  public:
@@ -68,6 +69,11 @@ common::MsgCode qzpalshutdown(common::Env& env, qzpns& ns);
 // attached first, and with `climb` in its parents (not in a tool session).
 qzpal* qzpns10alfind(common::Env& env, qzpns& ns, std::string_view name, bool climb);
 qzpal* qzpns00allfind(common::Env& env, qzpns& ns, std::string_view name);
+// The position of the attached library named by the name's last part
+// (upper-cased unless quoted); none: qzpns 9 with the name, and the index is
+// the number of attached libraries.
+common::MsgCode qzpnsalindex(common::Env& env, qzpns& ns, const qzpnsqname& name,
+                             std::size_t& index);
 // True when any namespace of the session has a library of that name attached.
 bool qzpalnamed(qzpcx& cx, std::string_view name);
 

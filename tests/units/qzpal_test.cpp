@@ -165,6 +165,12 @@ TEST_F(AttachTest, AttachingMakesEarlierAnswersGoAndPlacement) {
   qzpal* c = qzpalcreate(env, *cx, after);
   ASSERT_TRUE(c);
   EXPECT_EQ(cx->rootNamespace->attached.at(1), c);
+  std::size_t index = 9;
+  ASSERT_EQ(qzpnsalindex(env, *cx->rootNamespace, qzpnsparse("libc"), index), 0u);
+  EXPECT_EQ(index, 1u);
+  EXPECT_EQ(qzpnsalindex(env, *cx->rootNamespace, qzpnsparse("\"libc\""), index), kQzpnsNoLibrary);
+  EXPECT_EQ(index, 3u);
+  env.errors().clear();
   // A namespace takes its libraries down with it.
   ASSERT_EQ(qzpalshutdown(env, *cx->rootNamespace), 0u);
   EXPECT_TRUE(cx->rootNamespace->attached.empty());
