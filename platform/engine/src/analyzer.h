@@ -134,6 +134,8 @@ class Analyzer {
   void statement(const Node* s);
   void handlers(const Node* list);
   void sql(const Node* s);
+  std::vector<std::string> sqlTables(const Node* s) const;
+  bool isColumn(const std::vector<std::string>& tables, std::string_view name);
   void gotoCheck(const Node* stmts, const Node* handlers);
   bool canEnd(const Node* list) const;
 
@@ -163,7 +165,8 @@ class Analyzer {
   // What checked bodies do (RESTRICT_REFERENCES bits), for the callers'
   // checks; keyed by the declaration calls resolve to.
   std::unordered_map<const Symbol*, std::uint8_t> purityOf_;
-  std::unordered_map<const Symbol*, const Symbol*> specOf_;  // body symbol -> its specification
+  std::unordered_map<const Symbol*, const Symbol*> specOf_;
+  std::unordered_map<std::string, std::vector<ColumnInfo>> described_;  // tables asked about (empty: none)  // body symbol -> its specification
   bool writing_ = false;       // resolving an assignment target
   // Nesting of expressions and statements being checked; deeper trees end
   // analysis (900) before the stack runs out.

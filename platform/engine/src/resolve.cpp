@@ -187,6 +187,11 @@ ExprInfo Analyzer::nameRef(const Node* n, bool asCallee) {
             return e;
           }
         }
+        if (options_.version1 && n->text == "TO_HVS_INTEGER") {
+          // Version 1's conversion function, compiled as TO_NUMBER.
+          convert(7, n->pos, std::string_view(unit_.tree->source).substr(n->pos.offset, n->end - n->pos.offset));
+          if (const Symbol* t = lookupAll("TO_NUMBER", n->pos)) return fromSymbol(t, n, asCallee);
+        }
         if (n->text == "SQL") {
           ExprInfo e;
           e.cat = ExprInfo::Cat::Cursor;

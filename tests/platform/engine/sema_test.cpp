@@ -431,6 +431,36 @@ TEST(Sema, HostVariablesAndTriggerRows) {
   EXPECT_EQ(messages(t), "1:144 303\n") << full(t);
 }
 
+TEST(Sema, Version1ResolvesNullArgumentsAndOldFunctions) {
+  const std::string text =
+      "DECLARE n NUMBER; FUNCTION f(a NUMBER) RETURN NUMBER IS BEGIN RETURN 1; END;\n"
+      "FUNCTION f(a VARCHAR2) RETURN NUMBER IS BEGIN RETURN 2; END;\n"
+      "BEGIN n := f(NULL); n := To_Hvs_Integer('5'); END;";
+  CompileResult v1 = compile(text, nullptr, true);
+  EXPECT_EQ(messages(v1), "");
+  std::string codes;
+  for (const ConversionReport& c : v1.conversions) {
+    if (c.code == 27) continue;
+    codes += std::to_string(c.code) + "@" + std::to_string(c.line) + ":" + std::to_string(c.column) + " " + c.text + "\n";
+  }
+  EXPECT_EQ(codes, "11@3:14 \n7@3:26 To_Hvs_Integer\n");
+  const Node* call = v1.tree->root->child(1)->child(1)->first->child(1);
+  ASSERT_NE(v1.unit->symbolOf(call), nullptr);
+  EXPECT_EQ(v1.unit->symbolOf(call)->params[0].type->kind, TypeKind::Varchar);  // the character overload
+  EXPECT_EQ(messages(compile(text)), "3:12 602\n3:26 300\n");
+}
+
+TEST(Sema, SqlNamesBecomeBindsOrStayColumns) {
+  CompileResult r = compile(
+      "DECLARE sal NUMBER; p_dept NUMBER; v VARCHAR2(10); BEGIN SELECT ename INTO v FROM emp e WHERE e.deptno = p_dept "
+      "AND ename <> USER AND empno = :h AND comm > sal; END;");
+  ASSERT_EQ(messages(r), "") << full(r);
+  const Node* sql = r.tree->root->child(1)->child(1)->first;
+  ASSERT_EQ(sql->kind, NodeKind::Sql);
+  EXPECT_EQ(sqlText(sql, [&](const Node* ref) { return r.unit->isBind(ref); }),
+            "SELECT ENAME FROM EMP E WHERE E.DEPTNO = :1 AND ENAME <> USER AND EMPNO = :2 AND COMM > SAL");
+}
+
 TEST(Sema, ParseOnlyStopsBeforeAnalysis) {
   CompileOptions o;
   o.parseOnly = true;
