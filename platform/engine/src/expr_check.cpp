@@ -163,7 +163,10 @@ ExprInfo Analyzer::expr(const Node* e) {
           break;
         default: {  // arithmetic
           const Type* t = baseType(TypeKind::Number);
-          if (fa == Family::Date || fb == Family::Date) {
+          if (fa == Family::Any || fb == Family::Any) {
+            // An operand of unknown type (host variable, or reported already).
+            if (fa == Family::Date || fb == Family::Date) t = baseType(TypeKind::Any);
+          } else if (fa == Family::Date || fb == Family::Date) {
             // DATE ± NUMBER is a DATE; DATE - DATE is a NUMBER of days.
             if (fa == Family::Date && fb == Family::Date && op == Op::Sub) {
               t = baseType(TypeKind::Number);
@@ -173,14 +176,17 @@ ExprInfo Analyzer::expr(const Node* e) {
               const ExprInfo& n = fa == Family::Date ? b : a;
               if (!bad && conversionCost(n.type, baseType(TypeKind::Number)) < 0) {
                 report(401, e, n.type->describe() + " to NUMBER");
+                t = baseType(TypeKind::Any);
               }
-            } else if (!bad) {
-              report(401, e, "DATE operands of " + std::string(opName(op)));
+            } else {
+              if (!bad) report(401, e, "DATE operands of " + std::string(opName(op)));
+              t = baseType(TypeKind::Any);  // reported once, not again by each enclosing operator
             }
           } else {
             for (const ExprInfo* x : {&a, &b}) {
               if (!bad && conversionCost(x->type, baseType(TypeKind::Number)) < 0) {
                 report(401, x == &a ? e->first : e->first->next, x->type->describe() + " to NUMBER");
+                t = baseType(TypeKind::Any);
               }
             }
             if (a.type->kind == TypeKind::Integer && b.type->kind == TypeKind::Integer && op != Op::Div &&

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -201,6 +204,16 @@ TEST(Sema, IllFormedProgramsGetTheirMessage) {
     CompileResult r = compile(src);
     EXPECT_EQ(messages(r), want) << src << "\n" << full(r);
   }
+}
+
+// The driver's feature program, with the database's row types known.
+TEST(Sema, FeatureProgramCompilesCleanWithRowTypes) {
+  std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "fixtures" / "features.hv");
+  std::stringstream text;
+  text << in.rdbuf();
+  ASSERT_FALSE(text.str().empty());
+  CompileResult r = compile(text.str());
+  EXPECT_EQ(full(r), "");
 }
 
 TEST(Sema, ConstantsFoldExactly) {
