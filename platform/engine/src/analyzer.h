@@ -190,8 +190,6 @@ class Analyzer {
   void convert(int code, SourcePos pos, std::string_view text);
   SourcePos endOf(const Node* n) const;
   void unresolved(const Node* n, int number, int code);
-  bool quiet_ = false;         // resolving an SQL name that may be a column: no messages
-  bool quietFailed_ = false;
 };
 
 // Signature of a checked specification (signature.cpp).

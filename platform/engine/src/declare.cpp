@@ -120,9 +120,8 @@ const Type* Analyzer::rowType(const Node* nameNode, bool column) {
   Type* rec = unit_.types.make(TypeKind::Record, nameNode->text);
   rec->rowType = true;
   for (const ColumnInfo& c : cols) {
-    std::string_view name = unit_.tree ? std::string_view{} : std::string_view{};
     // Column names live as long as the unit: kept in the tree's arena.
-    name = const_cast<Tree&>(*unit_.tree).arena.keep(c.name);
+    std::string_view name = const_cast<Tree&>(*unit_.tree).arena.keep(c.name);
     rec->fields.push_back(Field{name, scalar(c), false});
   }
   return rec;

@@ -484,10 +484,13 @@ ExprInfo Analyzer::attribute(const Node* attr) {
   ExprInfo e;
   e.cat = ExprInfo::Cat::Value;
   if (a == "FOUND" || a == "NOTFOUND" || a == "ISOPEN" || a == "ROWCOUNT") {
-    ExprInfo c = prefix->kind == NodeKind::Ident && prefix->text == "SQL" && !lookup("SQL")
-                     ? ExprInfo{ExprInfo::Cat::Cursor, baseType(TypeKind::Any), nullptr, false, true, {}, {}, nullptr,
-                                nullptr}
-                     : nameRef(prefix, true);
+    ExprInfo c;
+    if (prefix->kind == NodeKind::Ident && prefix->text == "SQL" && !lookup("SQL")) {
+      c.cat = ExprInfo::Cat::Cursor;  // the implicit cursor
+      c.sqlCursor = true;
+    } else {
+      c = nameRef(prefix, true);
+    }
     if (c.cat != ExprInfo::Cat::Cursor && c.cat != ExprInfo::Cat::Error) {
       report(400, prefix, namePath(prefix) + " is not a cursor");
     }

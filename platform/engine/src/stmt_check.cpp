@@ -365,6 +365,7 @@ void Analyzer::sql(const Node* s) {
     if (r->kind == NodeKind::Host) {
       nameRef(r, false);
       unit_.binds.push_back(r);
+      unit_.facts.at(r).bind = true;
       continue;
     }
     const Node* head = r;
@@ -392,7 +393,10 @@ void Analyzer::sql(const Node* s) {
       }
     }
     ExprInfo v = value(r);
-    if (v.cat != ExprInfo::Cat::Error) unit_.binds.push_back(r);
+    if (v.cat != ExprInfo::Cat::Error) {
+      unit_.binds.push_back(r);
+      unit_.facts.at(r).bind = true;
+    }
   }
   --sqlDepth_;
   for (const Node* t = into && !into->isEmpty() ? into->first : nullptr; t; t = t->next) target(t, false);

@@ -57,7 +57,7 @@ const NodeFacts* NodeTable::find(const Node* n) const {
   }
   if (block >= blocks_.size() || !blocks_[block]) return nullptr;
   const NodeFacts& f = blocks_[block][offset / 64];
-  return f.type || f.symbol ? &f : nullptr;
+  return f.type || f.symbol || f.bind ? &f : nullptr;
 }
 
 const Type* CheckedUnit::typeOf(const Node* n) const {
@@ -75,6 +75,9 @@ const Value* CheckedUnit::valueOf(const Node* n) const {
   return it == folded.end() ? nullptr : &it->second;
 }
 
-bool CheckedUnit::isBind(const Node* ref) const { return std::find(binds.begin(), binds.end(), ref) != binds.end(); }
+bool CheckedUnit::isBind(const Node* ref) const {
+  const NodeFacts* f = facts.find(ref);
+  return f && f->bind;
+}
 
 }  // namespace engine

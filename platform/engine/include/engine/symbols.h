@@ -145,6 +145,7 @@ struct Scope {
 struct NodeFacts {
   const Type* type = nullptr;
   const Symbol* symbol = nullptr;
+  bool bind = false;  // an SQL ref that is a Halvec value: a placeholder
 };
 
 // Node -> facts. Facts of the tree's nodes sit in arrays parallel to the
@@ -179,7 +180,7 @@ struct CheckedUnit {
   std::deque<Scope> scopes;
   NodeTable facts;
   std::unordered_map<const Node*, Value> folded;
-  std::vector<const Node*> binds;  // SQL refs that are Halvec values (placeholders)
+  std::vector<const Node*> binds;  // SQL refs that are Halvec values (placeholders), in order
 
   const Type* typeOf(const Node* n) const;
   const Symbol* symbolOf(const Node* n) const;
