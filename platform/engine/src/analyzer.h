@@ -135,6 +135,7 @@ class Analyzer {
   void handlers(const Node* list);
   void sql(const Node* s);
   std::vector<std::string> sqlTables(const Node* s) const;
+  static std::size_t selectItems(std::string_view text);
   bool isColumn(const std::vector<std::string>& tables, std::string_view name);
   void gotoCheck(const Node* stmts, const Node* handlers);
   bool canEnd(const Node* list) const;

@@ -330,7 +330,11 @@ void Analyzer::declaration(const Node* d) {
             ft = unit_.types.constrain(ft, c);
           }
           const Node* def2 = f->child(1);
-          if (def2 && !def2->isEmpty()) assignable(value(def2), ft, def2);
+          if (def2 && !def2->isEmpty()) {
+            assignable(value(def2), ft, def2);
+          } else if (f->has(kFlagNotNull)) {
+            report(306, f, std::string(f->text));
+          }
           if (t->field(f->text)) report(301, f, std::string(f->text));
           t->fields.push_back(Field{f->text, ft, def2 && !def2->isEmpty()});
         }

@@ -399,7 +399,47 @@ void Analyzer::sql(const Node* s) {
     }
   }
   --sqlDepth_;
-  for (const Node* t = into && !into->isEmpty() ? into->first : nullptr; t; t = t->next) target(t, false);
+  std::size_t targets = 0;
+  const Node* firstTarget = nullptr;
+  for (const Node* t = into && !into->isEmpty() ? into->first : nullptr; t; t = t->next) {
+    target(t, false);
+    if (!firstTarget) firstTarget = t;
+    ++targets;
+  }
+  // SELECT ... INTO: as many targets as selected items, or one record.
+  if (kind == SqlKind::SelectInto && firstTarget) {
+    const Type* t0 = unit_.typeOf(firstTarget);
+    const bool record = targets == 1 && t0 && (t0->kind == TypeKind::Record || t0->kind == TypeKind::Any ||
+                                               t0->kind == TypeKind::Object);
+    const std::size_t items = selectItems(s->text);
+    if (items && !record && items != targets) report(501, firstTarget);
+  }
+}
+
+// The number of items of a SELECT list (0 when it holds * or cannot be told),
+// read from the normalised text (tokens separated by one blank).
+std::size_t Analyzer::selectItems(std::string_view text) {
+  if (text.substr(0, 7) != "SELECT ") return 0;
+  int depth = 0;
+  bool quoted = false;
+  std::size_t items = 1;
+  for (std::size_t i = 6; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\'') {
+      quoted = !quoted;  // '' inside a literal toggles twice
+    } else if (quoted) {
+      continue;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (depth == 0) {
+      if (c == ',') ++items;
+      if (c == '*') return 0;
+      if (text.compare(i, 6, " FROM ") == 0 || text.compare(i, 6, " INTO ") == 0) return items;
+    }
+  }
+  return 0;
 }
 
 // GOTO may jump within its statement list or out to an enclosing one of the

@@ -197,6 +197,9 @@ TEST(Sema, IllFormedProgramsGetTheirMessage) {
       {"DECLARE r nosuch%ROWTYPE; BEGIN NULL; END;", "1:11 300\n"},
       {"DECLARE n NUMBER; BEGIN OPEN n; END;", "1:30 400\n"},
       {"DECLARE CURSOR c IS SELECT ename FROM emp; a NUMBER; b NUMBER; BEGIN FETCH c INTO a, b; END;", ""},
+      {"DECLARE a NUMBER; b NUMBER; BEGIN SELECT ename, 'x,y', NVL(sal, 0) INTO a, b FROM emp; END;", "1:73 501\n"},
+      {"DECLARE a NUMBER; r emp%ROWTYPE; BEGIN SELECT * INTO r FROM emp; SELECT COUNT(*) INTO a FROM emp; END;", ""},
+      {"DECLARE TYPE r IS RECORD (a NUMBER NOT NULL); BEGIN NULL; END;", "1:27 306\n"},
       {"DECLARE CURSOR c RETURN emp%ROWTYPE IS SELECT * FROM emp; a NUMBER; BEGIN FETCH c INTO a; END;",
        "1:88 501\n"},
   };
