@@ -190,6 +190,7 @@ class Analyzer {
   };
   void convert(int code, SourcePos pos, std::string_view text);
   SourcePos endOf(const Node* n) const;
+  SourcePos selectorPos(const Node* dot) const;
   void unresolved(const Node* n, int number, int code);
 };
 

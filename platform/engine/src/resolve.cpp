@@ -51,12 +51,36 @@ SourcePos Analyzer::endOf(const Node* n) const {
   return p;
 }
 
+// The position of a Dot's selector: the selector ends where the Dot does.
+SourcePos Analyzer::selectorPos(const Node* dot) const {
+  const std::string& src = unit_.tree->source;
+  std::uint32_t end = dot->end;
+  if (end > src.size() || end <= dot->pos.offset) return dot->pos;
+  std::uint32_t len = static_cast<std::uint32_t>(dot->text.size());
+  if (src[end - 1] == '"') len += 2;
+  if (len > end - dot->pos.offset) return dot->pos;
+  const std::uint32_t start = end - len;
+  SourcePos p = dot->pos;
+  for (std::uint32_t i = dot->pos.offset; i < start; ++i) {
+    const auto c = static_cast<unsigned char>(src[i]);
+    if (c == '\n') {
+      ++p.line;
+      p.column = 1;
+    } else if ((c & 0xC0) != 0x80) {
+      ++p.column;
+    }
+  }
+  p.offset = start;
+  return p;
+}
+
 // A name not found: the message, and in version-1 tolerance the report of
 // the name by its role so that the conversion can supply another.
 void Analyzer::unresolved(const Node* n, int number, int code) {
   const std::string name = n->kind == NodeKind::Dot ? std::string(n->text) : namePath(n);
-  report(number, n, name);
-  if (options_.version1) convert(code, n->pos, name);
+  const SourcePos at = n->kind == NodeKind::Dot ? selectorPos(n) : n->pos;
+  report(number, at, name);
+  if (options_.version1) convert(code, at, name);
 }
 
 const Symbol* Analyzer::lookup(std::string_view name) const {

@@ -145,7 +145,7 @@ TEST(Sema, IllFormedProgramsGetTheirMessage) {
       {"DECLARE TYPE r1 IS RECORD (a NUMBER); TYPE r2 IS RECORD (a NUMBER); a r1; b r2; "
        "BEGIN a := b; END;",
        "1:92 400\n"},
-      {"DECLARE TYPE r1 IS RECORD (a NUMBER); a r1; BEGIN a.b := 1; END;", "1:51 303\n"},
+      {"DECLARE TYPE r1 IS RECORD (a NUMBER); a r1; BEGIN a.b := 1; END;", "1:53 303\n"},
       {"DECLARE x NUMBER; BEGIN x := 'a' + TRUE; END;", "1:36 401\n"},
       {"DECLARE x NUMBER; BEGIN IF x THEN NULL; END IF; END;", "1:28 408\n"},
       {"DECLARE x NUMBER NOT NULL := 1; BEGIN x := NULL; END;", "1:44 406\n"},
@@ -193,7 +193,7 @@ TEST(Sema, IllFormedProgramsGetTheirMessage) {
       {"DECLARE e EXCEPTION; BEGIN NULL; END; ", ""},
       {"DECLARE e EXCEPTION; PRAGMA EXCEPTION_INIT(e, -1000000); BEGIN NULL; END;", "1:47 701\n"},
       {"DECLARE x NUMBER; PRAGMA EXCEPTION_INIT(x, -1); BEGIN NULL; END;", "1:41 701\n"},
-      {"DECLARE r emp%ROWTYPE; BEGIN r.nothing := 1; END;", "1:30 303\n"},
+      {"DECLARE r emp%ROWTYPE; BEGIN r.nothing := 1; END;", "1:32 303\n"},
       {"DECLARE r nosuch%ROWTYPE; BEGIN NULL; END;", "1:11 300\n"},
       {"DECLARE n NUMBER; BEGIN OPEN n; END;", "1:30 400\n"},
       {"DECLARE CURSOR c IS SELECT ename FROM emp; a NUMBER; b NUMBER; BEGIN FETCH c INTO a, b; END;", ""},
@@ -277,7 +277,7 @@ TEST(Sema, UnitsResolveAcrossTheFindUnitCallback) {
       "DECLARE p k.pair; s VARCHAR2(10); BEGIN k.inc; k.inc(amount => 2); k.counter := k.get; s := k.get(p);\n"
       "  RAISE k.boom; EXCEPTION WHEN k.boom THEN k.nothing; END;",
       &units);
-  EXPECT_EQ(messages(user), "2:44 303\n") << full(user);
+  EXPECT_EQ(messages(user), "2:46 303\n") << full(user);
   ASSERT_EQ(user.dependencies.size(), 1u);
 
   // A body missing a subprogram, one with a different heading, a private one.
@@ -444,7 +444,7 @@ TEST(Sema, HostVariablesAndTriggerRows) {
   CompileResult t = compileUnit({}, "CREATE TRIGGER t BEFORE UPDATE ON emp REFERENCING NEW AS n FOR EACH ROW "
                                     "WHEN (n.sal > 0) BEGIN :n.sal := :old.sal + 1; IF UPDATING('SAL') THEN "
                                     ":n.nothing := 1; END IF; END;", {}, o, nullptr);
-  EXPECT_EQ(messages(t), "1:144 303\n") << full(t);
+  EXPECT_EQ(messages(t), "1:147 303\n") << full(t);
 }
 
 TEST(Sema, Version1ResolvesNullArgumentsAndOldFunctions) {
