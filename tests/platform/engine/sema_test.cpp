@@ -324,7 +324,9 @@ TEST(Sema, SignaturesFollowTheSpecificationOnly) {
   CompileResult p1 = compile("PROCEDURE p(a NUMBER) IS BEGIN NULL; END;");
   CompileResult p2 = compile("PROCEDURE p(a NUMBER) IS x NUMBER; BEGIN x := a; END p;");
   CompileResult p3 = compile("PROCEDURE p(a VARCHAR2) IS BEGIN NULL; END;");
+  CompileResult p4 = compile("PROCEDURE p(a NUMBER);");
   EXPECT_EQ(p1.signature, p2.signature);
+  EXPECT_EQ(p1.signature, p4.signature);  // the specification unit of the same heading
   EXPECT_NE(p1.signature, p3.signature);
   EXPECT_EQ(compile("BEGIN NULL; END;").signature, 0u);
 }
