@@ -159,7 +159,8 @@ class Analyzer {
   int sqlDepth_ = 0;
   std::string_view pendingLabel_;
   std::unordered_map<std::string, const CheckedUnit*> unitCache_;
-  std::unordered_map<std::string_view, const CheckedUnit*> plainUnitCache_;  // no owner; names live in the tree
+  std::unordered_map<std::string_view, const CheckedUnit*> plainUnitCache_;
+  std::unordered_map<std::string_view, const Symbol*> outerCache_;  // names found beyond the unit's scopes  // no owner; names live in the tree
   std::vector<std::pair<std::string, std::string>> depOrder_;
   std::unordered_map<const Symbol*, const Node*> specBodies_;  // spec subprograms given bodies here
   std::uint8_t defaultRestrict_ = 0;

@@ -271,7 +271,9 @@ ExprInfo Analyzer::expr(const Node* e) {
   if (!r.type) r.type = baseType(TypeKind::Any);
   if (r.isValue()) {
     unit_.facts.at(e).type = r.type;
-    if (r.value.known() && e->kind != NodeKind::NumberLit && e->kind != NodeKind::StringLit) unit_.folded[e] = r.value;
+    const bool literal = e->kind == NodeKind::NumberLit || e->kind == NodeKind::StringLit ||
+                         e->kind == NodeKind::BoolLit || e->kind == NodeKind::NullLit;
+    if (r.value.known() && !literal) unit_.folded[e] = r.value;
   }
   return r;
 }

@@ -119,14 +119,19 @@ const Symbol* Analyzer::lookupAll(std::string_view name, SourcePos) {
   if (unit_.unitSymbol && name == unit_.unitSymbol->name && unit_.unitSymbol->kind == SymbolKind::ObjectType) {
     return unit_.unitSymbol;
   }
+  // Beyond the unit's own scopes the answer does not depend on where the
+  // name is used.
+  auto hit = outerCache_.find(name);
+  if (hit != outerCache_.end()) return hit->second;
+  const Symbol* found = nullptr;
   if (const CheckedUnit* u = otherUnit({}, name); u && u->unitSymbol && u != standard_.get()) {
-    return u->unitSymbol;
+    found = u->unitSymbol;
+  } else if (standard_ && standard_->visible) {
+    found = standard_->visible->find(name);
+    if (!found && name == "STANDARD") found = standard_->unitSymbol;
   }
-  if (standard_ && standard_->visible) {
-    if (const Symbol* s = standard_->visible->find(name)) return s;
-    if (name == "STANDARD") return standard_->unitSymbol;
-  }
-  return nullptr;
+  outerCache_.emplace(name, found);
+  return found;
 }
 
 const Type* Analyzer::standardType(std::string_view name) const {
