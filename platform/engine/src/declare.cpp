@@ -806,8 +806,8 @@ void Analyzer::trigger(const Node* trg) {
   std::string_view newName = "NEW";
   const Node* ref = trg->child(2);
   if (ref && ref->kind == NodeKind::Referencing) {
-    if (!ref->child(0)->isEmpty()) oldName = ref->child(0)->text;
-    if (!ref->child(1)->isEmpty()) newName = ref->child(1)->text;
+    if (const Node* o = ref->child(0); o && !o->isEmpty()) oldName = o->text;
+    if (const Node* w = ref->child(1); w && !w->isEmpty()) newName = w->text;
   }
   const Type* row = trg->child(1) ? rowType(trg->child(1), false) : nullptr;
   if (!row) row = baseType(TypeKind::Any);

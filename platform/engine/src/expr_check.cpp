@@ -19,6 +19,7 @@ bool isAny(const Type* t) { return family(t) == Family::Any || family(t) == Fami
 
 ExprInfo Analyzer::value(const Node* e) {
   ExprInfo v = expr(e);
+  if (!e) return v;
   if (v.isValue() || v.cat == ExprInfo::Cat::Error) return v;
   if (v.cat == ExprInfo::Cat::Subprogram && v.sym) {
     report(308, e, std::string(v.sym->name));
@@ -52,6 +53,7 @@ bool Analyzer::assignable(const ExprInfo& from, const Type* to, const Node* at) 
 }
 
 void Analyzer::target(const Node* e, bool forOut) {
+  if (!e) return;
   writing_ = true;
   ExprInfo t = nameRef(e, false);
   writing_ = false;
@@ -73,8 +75,15 @@ void Analyzer::target(const Node* e, bool forOut) {
 
 ExprInfo Analyzer::expr(const Node* e) {
   ExprInfo r;
+  if (!e) {  // a part the parser could not read (reported there)
+    r.cat = ExprInfo::Cat::Error;
+    r.type = baseType(TypeKind::Any);
+    return r;
+  }
   Deeper deeper(*this, e);
-  if (!deeper.ok || reporter_.stopped()) {
+  const bool operands = e->kind == NodeKind::Unary || e->kind == NodeKind::Binary || e->kind == NodeKind::IsNull ||
+                        e->kind == NodeKind::Like || e->kind == NodeKind::Between || e->kind == NodeKind::In;
+  if (!deeper.ok || reporter_.stopped() || (operands && !e->first)) {
     r.cat = ExprInfo::Cat::Error;
     r.type = baseType(TypeKind::Any);
     return r;

@@ -202,6 +202,7 @@ ExprInfo Analyzer::fromSymbol(const Symbol* s, const Node* at, bool asCallee) {
 }
 
 ExprInfo Analyzer::nameRef(const Node* n, bool asCallee) {
+  if (!n) return errorInfo();
   Deeper deeper(*this, n);
   if (!deeper.ok || reporter_.stopped()) return errorInfo();
   switch (n->kind) {
@@ -235,6 +236,7 @@ ExprInfo Analyzer::nameRef(const Node* n, bool asCallee) {
     }
     case NodeKind::Dot: {
       const Node* prefix = n->first;
+      if (!prefix) return errorInfo();
       if (prefix->kind == NodeKind::Ident && !lookupAll(prefix->text, prefix->pos)) {
         // owner.unit
         if (const CheckedUnit* u = otherUnit(prefix->text, n->text); u && u->unitSymbol) {
@@ -420,6 +422,7 @@ ExprInfo Analyzer::collectionMethod(const ExprInfo& m, const Node* at, std::span
 
 ExprInfo Analyzer::callOrIndex(const Node* c, bool asStatement) {
   const Node* callee = c->first;
+  if (!callee) return errorInfo();
   ExprInfo f;
   {
     Role role(*this, 18);
@@ -509,6 +512,7 @@ ExprInfo Analyzer::callOrIndex(const Node* c, bool asStatement) {
 
 ExprInfo Analyzer::attribute(const Node* attr) {
   const Node* prefix = attr->first;
+  if (!prefix) return errorInfo();
   const std::string_view a = attr->text;
   ExprInfo e;
   e.cat = ExprInfo::Cat::Value;
