@@ -376,6 +376,24 @@ TEST(Sema, RestrictReferencesAndInterfacePragmas) {
   EXPECT_EQ(messages(compile("PACKAGE t IS FUNCTION \"+\"(a NUMBER, b NUMBER) RETURN NUMBER; END;")), "1:14 606\n");
 }
 
+// Native bindings: INTERFACE in the specification and in the body stand for
+// bodies; what has neither is missing.
+TEST(Sema, InterfacePragmasStandForBodies) {
+  FakeUnits units;
+  CompileResult spec = compile(
+      "PACKAGE tool IS PROCEDURE a; PRAGMA INTERFACE(C, a, qa); FUNCTION b RETURN NUMBER;\n"
+      "PRAGMA INTERFACE(C, b, qb); PROCEDURE c(x NUMBER); PROCEDURE d; END;",
+      &units);
+  ASSERT_EQ(full(spec), "");
+  EXPECT_EQ(spec.unit->kind, kUnitPackageSpec);
+  units.add(spec);
+  CompileResult body = compile("PACKAGE BODY tool IS PRAGMA INTERFACE(C, c, qc); END;", &units);
+  EXPECT_EQ(messages(body), "1:1 304\n");  // D
+  EXPECT_EQ(body.unit->kind, kUnitPackageBody);
+  EXPECT_EQ(compile("PROCEDURE p(a NUMBER);").unit->kind, kUnitProcedureSpec);
+  EXPECT_EQ(compile("PROCEDURE p(a NUMBER) IS BEGIN NULL; END;").unit->kind, kUnitProcedureBody);
+}
+
 TEST(Sema, MessagesGoToTheSinkAsFound) {
   std::vector<Diagnostic> seen;
   CompileOptions o;
