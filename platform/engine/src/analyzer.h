@@ -89,7 +89,7 @@ class Analyzer {
   Symbol* declare(SymbolKind kind, std::string_view name, const Node* decl, const Type* type);
   void declList(const Node* list);
   void declaration(const Node* d);
-  const Type* resolveType(const Node* typeRef, bool formal);
+  const Type* resolveType(const Node* typeRef, bool formal, bool needLength = true);
   const Type* rowType(const Node* nameNode, bool column);
   Symbol* subprogramHeading(const Node* sp, bool declareIt);
   void subprogramBody(Symbol* sym, const Node* sp);

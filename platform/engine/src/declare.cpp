@@ -127,7 +127,7 @@ const Type* Analyzer::rowType(const Node* nameNode, bool column) {
   return rec;
 }
 
-const Type* Analyzer::resolveType(const Node* typeRef, bool formal) {
+const Type* Analyzer::resolveType(const Node* typeRef, bool formal, bool needLength) {
   const Type* any = baseType(TypeKind::Any);
   if (!typeRef || typeRef->kind != NodeKind::TypeRef) return any;
   const Node* nm = typeRef->child(0);
@@ -259,7 +259,7 @@ const Type* Analyzer::resolveType(const Node* typeRef, bool formal) {
     }
     return unit_.types.constrain(t, sc);
   }
-  if (!formal && !options_.version1 && nm->kind == NodeKind::Ident && t->length < 0 &&
+  if (!formal && needLength && !options_.version1 && nm->kind == NodeKind::Ident && t->length < 0 &&
       (t->kind == TypeKind::Varchar || t->kind == TypeKind::Raw)) {
     report(405, nm, std::string(nm->text) + " needs a length");
   }
@@ -368,7 +368,7 @@ void Analyzer::declaration(const Node* d) {
       break;
     }
     case NodeKind::SubtypeDecl: {
-      const Type* t = resolveType(d->child(0), false);
+      const Type* t = resolveType(d->child(0), false, false);  // a subtype may leave the length open
       if (d->has(kFlagNotNull)) {
         ScalarConstraint c;
         c.notNull = true;

@@ -79,7 +79,7 @@ TEST(Sema, WellFormedProgramsCompileClean) {
       "b := NOT b; s := s || NULL || 1; END;",
       // numbers and constraints, subtypes
       "DECLARE n NUMBER(5,2) := 123.456; m NUMBER(*,2); i HVS_INTEGER := 2147483647; "
-      "SUBTYPE money IS NUMBER(12,2) NOT NULL; x money := 0; p POSITIVE := 1; f FLOAT(10); "
+      "SUBTYPE money IS NUMBER(12,2) NOT NULL; x money := 0; p POSITIVE := 1; f FLOAT(10); SUBTYPE txt IS VARCHAR2; "
       "BEGIN i := i + 1; n := i * 2 ** 3; x := n / 3; END;",
       // implicit conversions
       "DECLARE n NUMBER; s VARCHAR2(20); d DATE; r RAW(10); BEGIN n := '12.5'; s := n; d := s; s := d; "
