@@ -531,8 +531,10 @@ void Analyzer::subprogramBody(Symbol* sym, const Node* sp) {
   openScope(ScopeKind::Subprogram, sym);
   const Node* params = sp->child(0);
   if (sym->has(kSymMember) && scope_->parent && scope_->parent->kind == ScopeKind::Object && scope_->parent->owner) {
+    // IN for member functions, IN OUT for member procedures.
     Symbol* self = declare(SymbolKind::Parameter, "SELF", sp, scope_->parent->owner->type);
-    (void)self;
+    self->params.push_back(ParamInfo{"SELF", self->type,
+                                     sym->kind == SymbolKind::Function ? ParamMode::In : ParamMode::InOut, false});
   }
   std::size_t i = 0;
   for (const Node* p = params ? params->first : nullptr; p; p = p->next) {
@@ -738,7 +740,7 @@ void Analyzer::objectTypeSpec(const Node* ot) {
       const Type* ft = resolveType(m->child(0), false);
       if (t->field(m->text)) report(301, m, std::string(m->text));
       t->fields.push_back(Field{m->text, ft, false});
-      declare(SymbolKind::Variable, m->text, m, ft);  // read as SELF.attribute in member methods
+      declare(SymbolKind::Variable, m->text, m, ft)->flags |= kSymAttribute;  // SELF.attribute in methods
     } else if (m->kind == NodeKind::Subprogram) {
       Symbol* ms = subprogramHeading(m, true);
       if (m->has(kFlagMap) || m->has(kFlagOrder)) {

@@ -161,6 +161,14 @@ ExprInfo Analyzer::fromSymbol(const Symbol* s, const Node* at, bool asCallee) {
     case SymbolKind::LoopRecord:
       e.cat = ExprInfo::Cat::Variable;
       if (s->has(kSymPackageLevel) && !writing_) touch(kRnps, at->pos);
+      if (s->has(kSymAttribute)) {
+        // An attribute is SELF's: read-only in member functions.
+        for (auto it = bodies_.rbegin(); it != bodies_.rend(); ++it) {
+          if (!it->subprogram) continue;
+          if (it->subprogram->kind == SymbolKind::Function) e.cat = ExprInfo::Cat::ReadOnly;
+          break;
+        }
+      }
       break;
     case SymbolKind::Constant:
       e.cat = ExprInfo::Cat::ReadOnly;
@@ -169,7 +177,6 @@ ExprInfo Analyzer::fromSymbol(const Symbol* s, const Node* at, bool asCallee) {
     case SymbolKind::Parameter:
       e.cat = !s->params.empty() && s->params[0].mode == ParamMode::In ? ExprInfo::Cat::ReadOnly
                                                                         : ExprInfo::Cat::Variable;
-      if (s->name == "SELF" && s->params.empty()) e.cat = ExprInfo::Cat::Variable;
       break;
     case SymbolKind::LoopIndex:
       e.cat = ExprInfo::Cat::LoopIndex;

@@ -58,6 +58,7 @@ enum SymbolFlag : std::uint32_t {
   kSymVisible = 0x200,    // declared in a specification (visible part)
   kSymNotNull = 0x400,
   kSymProcedural = 0x800, // built-in usable only outside SQL (SQLCODE, SQLERRM)
+  kSymAttribute = 0x1000, // object attribute (SELF.attribute inside methods)
 };
 
 struct ParamInfo {
