@@ -253,7 +253,7 @@ ExprInfo Analyzer::nameRef(const Node* n, bool asCallee) {
       ExprInfo pre;
       {
         Role role(*this, prefix->kind == NodeKind::Ident ? 17 : role_);
-        pre = nameRef(prefix, false);
+        pre = nameRef(prefix, true);  // a subprogram prefix is called (or qualifies) in select()
       }
       if (pre.cat == ExprInfo::Cat::Error) return pre;
       ExprInfo r = select(pre, n);
@@ -333,6 +333,18 @@ ExprInfo Analyzer::select(const ExprInfo& pre, const Node* dot) {
       unresolved(dot, 303, 23);
       return errorInfo();
     case ExprInfo::Cat::Subprogram:
+      // The name of an enclosing subprogram qualifies its declarations.
+      for (const Scope* s = scope_; s && pre.sym; s = s->parent) {
+        if (s->kind != ScopeKind::Subprogram || s->owner != pre.sym) continue;
+        for (const Scope* t = scope_; t; t = t->parent) {
+          if (t->owner == pre.sym || t == s) {
+            if (const Symbol* m = s->find(sel)) return fromSymbol(m, dot, true);
+            break;
+          }
+        }
+        unresolved(dot, 303, 23);
+        return errorInfo();
+      }
       if (pre.sym) {
         // A function called without arguments, then selected from.
         ExprInfo v = call(pre.sym, dot->first, {}, false);

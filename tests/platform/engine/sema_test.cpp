@@ -128,7 +128,8 @@ TEST(Sema, WellFormedProgramsCompileClean) {
       "n := MOD(7, 0); n := NVL(NULL, 3); n := GREATEST(1, NULL, 3); d := TO_DATE('31-12-1999', 'DD-MM-YYYY') + "
       "1/86400; n := STANDARD.LENGTH(s); s := USER; d := SYSDATE; END;",
       // object types declared in a block are not allowed, but nested blocks, SQL binds and labels are
-      "<<outer>> DECLARE x NUMBER; BEGIN DECLARE x NUMBER; BEGIN x := outer.x; END; "
+      "<<outer>> DECLARE x NUMBER; PROCEDURE p(x NUMBER) IS y NUMBER; BEGIN DECLARE y NUMBER; BEGIN "
+      "y := p.x + p.y; END; END; BEGIN DECLARE x NUMBER; BEGIN x := outer.x; END; "
       "SELECT COUNT(*) INTO x FROM emp WHERE sal > x AND ename = USER; COMMIT; END;",
   };
   for (const std::string& p : programs) {
