@@ -58,6 +58,24 @@ std::vector<Dependency> Analyzer::dependencies() const {
 
 }  // namespace sema
 
+namespace {
+
+// The closing message 0: how many errors and warnings the compile found.
+void summarize(CompileResult& result, sema::Reporter& reporter) {
+  int errors = 0;
+  int warnings = 0;
+  for (const Diagnostic& d : result.diagnostics) {
+    errors += d.isError() ? 1 : 0;
+    warnings += d.second == static_cast<std::uint32_t>(Severity::Warning) ? 1 : 0;
+  }
+  const MessageInfo* info = findMessage(0);
+  reporter.pass(Diagnostic{0, static_cast<std::uint32_t>(Severity::Info), 0, 0, 0,
+                           std::string(info->text) + ": " + std::to_string(errors) + " errors, " +
+                               std::to_string(warnings) + " warnings"});
+}
+
+}  // namespace
+
 int CompileResult::errorCount() const {
   int n = 0;
   for (const Diagnostic& d : diagnostics) n += d.isError() ? 1 : 0;
@@ -79,7 +97,10 @@ CompileResult compileUnit(std::string_view leading, std::string_view text, std::
   }
   sema::Reporter reporter(result.diagnostics, sink, options.maxErrors, errors);
   for (const Diagnostic& d : parsed.diagnostics) reporter.pass(d);
-  if (options.parseOnly || fatal) return result;
+  if (options.parseOnly || fatal) {
+    summarize(result, reporter);
+    return result;
+  }
 
   auto unit = std::make_shared<CheckedUnit>();
   unit->tree = tree;
@@ -96,6 +117,7 @@ CompileResult compileUnit(std::string_view leading, std::string_view text, std::
   }
   result.signature = sema::specSignature(*unit);
   result.unit = std::move(unit);
+  summarize(result, reporter);
   return result;
 }
 

@@ -64,9 +64,12 @@ std::string messages(const CompileResult& r) {
   return out;
 }
 
+// Every message but the closing summary.
 std::string full(const CompileResult& r) {
   std::string out;
-  for (const Diagnostic& d : r.diagnostics) out += formatDiagnostic(d) + "\n";
+  for (const Diagnostic& d : r.diagnostics) {
+    if (d.number != 0) out += formatDiagnostic(d) + "\n";
+  }
   return out;
 }
 
@@ -404,7 +407,8 @@ TEST(Sema, MessagesGoToTheSinkAsFound) {
   CompileResult r = compileUnit("-- leading\n", "BEGIN x := ;\n y := 1; END;", {}, o, nullptr,
                                 [&](const Diagnostic& d) { seen.push_back(d); });
   ASSERT_EQ(seen.size(), r.diagnostics.size());
-  ASSERT_EQ(seen.size(), 3u);
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(formatDiagnostic(seen[3]), "0:0 0 errors and warnings of this compile: 3 errors, 0 warnings");
   EXPECT_EQ(seen[0].number, 150);  // the parser's first, then analysis on the recovered tree
   EXPECT_EQ(seen[1].number, 300);
   EXPECT_EQ(seen[2].number, 300);
@@ -506,7 +510,8 @@ TEST(Sema, ParseOnlyStopsBeforeAnalysis) {
   o.parseOnly = true;
   CompileResult r = compileUnit({}, "BEGIN x := 1; END;", {}, o, nullptr);
   EXPECT_EQ(r.unit, nullptr);
-  EXPECT_TRUE(r.diagnostics.empty());
+  ASSERT_EQ(r.diagnostics.size(), 1u);  // the summary only
+  EXPECT_EQ(r.diagnostics[0].number, 0);
 }
 
 }  // namespace
