@@ -36,11 +36,17 @@ void Scope::add(Symbol* s, bool indexed) {
   }
 }
 
+bool NodeTable::locate(const Node* n, std::size_t& block, std::size_t& size, std::size_t& offset) const {
+  if (!arena_ || !arena_->locate(n, hint_.load(std::memory_order_relaxed), block, size, offset)) return false;
+  hint_.store(block, std::memory_order_relaxed);
+  return true;
+}
+
 NodeFacts& NodeTable::at(const Node* n) {
   std::size_t block = 0;
   std::size_t size = 0;
   std::size_t offset = 0;
-  if (!arena_ || !arena_->locate(n, block, size, offset)) return others_[n];
+  if (!locate(n, block, size, offset)) return others_[n];
   if (block >= blocks_.size()) blocks_.resize(block + 1);
   auto& facts = blocks_[block];
   if (!facts) facts = std::make_unique<NodeFacts[]>(size / 64 + 1);
@@ -51,7 +57,7 @@ const NodeFacts* NodeTable::find(const Node* n) const {
   std::size_t block = 0;
   std::size_t size = 0;
   std::size_t offset = 0;
-  if (!arena_ || !arena_->locate(n, block, size, offset)) {
+  if (!locate(n, block, size, offset)) {
     auto it = others_.find(n);
     return it == others_.end() ? nullptr : &it->second;
   }

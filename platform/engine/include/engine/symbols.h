@@ -1,6 +1,7 @@
 // Declarations of checked programs and the scopes that hold them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -159,7 +160,9 @@ class NodeTable {
   const NodeFacts* find(const Node* n) const;
 
  private:
+  bool locate(const Node* n, std::size_t& block, std::size_t& size, std::size_t& offset) const;
   const Arena* arena_ = nullptr;
+  mutable std::atomic<std::size_t> hint_{0};  // the block found last (readers may share the table)
   std::vector<std::unique_ptr<NodeFacts[]>> blocks_;
   std::unordered_map<const Node*, NodeFacts> others_;  // nodes of other trees
 };
