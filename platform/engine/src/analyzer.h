@@ -1,7 +1,10 @@
 // The semantic analyser of one unit (internal). Its work is split by concern:
-// declare.cpp (declarations, types, headings and bodies), resolve.cpp (names),
-// expr_check.cpp (expressions), stmt_check.cpp (statements), overload.cpp
-// (calls), fold.cpp (constant folding), signature.cpp (specification hashes).
+// declare.cpp (scopes and declarations), type_refs.cpp (type marks),
+// subprograms.cpp (headings and bodies), pragmas.cpp, units.cpp (packages,
+// object types, triggers), resolve.cpp (names), expr_check.cpp (expressions),
+// stmt_check.cpp (statements), overload.cpp (calls), fold.cpp (constant
+// folding), signature.cpp (specification hashes), standard.cpp (STANDARD),
+// compile.cpp (the compile entry).
 #pragma once
 
 #include <cstdint>
