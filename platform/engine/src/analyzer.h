@@ -52,8 +52,11 @@ struct ExprInfo {
 // Reports messages to the diagnostics list and the caller's sink.
 class Reporter {
  public:
-  Reporter(std::vector<Diagnostic>& out, const MessageSink& sink, int maxErrors, int errorsSoFar)
-      : out_(out), sink_(sink), maxErrors_(maxErrors), errors_(errorsSoFar) {}
+  // `conversions`: where version-1 tolerance reports that analysis ended
+  // (code 25); null outside that mode.
+  Reporter(std::vector<Diagnostic>& out, const MessageSink& sink, int maxErrors, int errorsSoFar,
+           std::vector<ConversionReport>* conversions = nullptr)
+      : out_(out), sink_(sink), maxErrors_(maxErrors), errors_(errorsSoFar), conversions_(conversions) {}
   void report(int number, SourcePos pos, std::string detail = {});
   void pass(const Diagnostic& d);  // a message found by the parser
   bool stopped() const { return stopped_; }
@@ -65,6 +68,7 @@ class Reporter {
   const MessageSink& sink_;
   int maxErrors_;
   int errors_;
+  std::vector<ConversionReport>* conversions_;
   bool stopped_ = false;
 };
 

@@ -33,6 +33,7 @@ void Reporter::report(int number, SourcePos pos, std::string detail) {
     const MessageInfo* f = findMessage(900);
     pass(Diagnostic{900, static_cast<std::uint32_t>(Severity::Fatal), pos.line, pos.column, pos.offset,
                     std::string(f->text)});
+    if (conversions_) conversions_->push_back(ConversionReport{25, pos.line, pos.column, pos.offset, {}});
     stopped_ = true;
   }
 }
@@ -42,6 +43,7 @@ void Reporter::fatal(SourcePos pos, std::string_view why) {
   const MessageInfo* f = findMessage(900);
   pass(Diagnostic{900, static_cast<std::uint32_t>(Severity::Fatal), pos.line, pos.column, pos.offset,
                   std::string(f->text) + ": " + std::string(why)});
+  if (conversions_) conversions_->push_back(ConversionReport{25, pos.line, pos.column, pos.offset, {}});
   stopped_ = true;
 }
 
@@ -95,7 +97,8 @@ CompileResult compileUnit(std::string_view leading, std::string_view text, std::
     fatal = fatal || d.second == static_cast<std::uint32_t>(Severity::Fatal);
     errors += d.isError() ? 1 : 0;
   }
-  sema::Reporter reporter(result.diagnostics, sink, options.maxErrors, errors);
+  sema::Reporter reporter(result.diagnostics, sink, options.maxErrors, errors,
+                          options.version1 ? &result.conversions : nullptr);
   for (const Diagnostic& d : parsed.diagnostics) reporter.pass(d);
   if (options.parseOnly || fatal) {
     summarize(result, reporter);

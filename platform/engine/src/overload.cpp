@@ -233,7 +233,7 @@ ExprInfo Analyzer::call(const Symbol* head, const Node* at, std::span<const Node
       best = chosen;
       ties = 1;
       const SourcePos p = actuals[nullArg].valueNode->pos;
-      conversions_.push_back(ConversionReport{code, p.line, p.column, p.offset, {}});
+      convert(code, p, {});
     }
   }
   if (ties > 1) report(602, at, std::string(head->name));

@@ -25,8 +25,11 @@ bool isCollectionMethod(std::string_view m) {
 
 }  // namespace
 
+// A version-1 construct: the report for the conversion, and message 230.
 void Analyzer::convert(int code, SourcePos pos, std::string_view text) {
+  if (reporter_.stopped()) return;
   conversions_.push_back(ConversionReport{code, pos.line, pos.column, pos.offset, std::string(text)});
+  report(230, pos, "code " + std::to_string(code));
 }
 
 // The position just after a name as written (a.b.c, quoted parts, no

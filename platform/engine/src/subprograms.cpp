@@ -151,7 +151,7 @@ void Analyzer::subprogramBody(Symbol* sym, const Node* sp) {
     if (ends && stmts) {
       SourcePos at = hl ? hl->pos : stmts->pos;
       if (options_.version1) {
-        conversions_.push_back(ConversionReport{9, at.line, at.column, at.offset, {}});
+        convert(9, at, {});
       } else {
         report(801, at, std::string(sym->name));
       }
