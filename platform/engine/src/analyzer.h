@@ -174,6 +174,7 @@ class Analyzer {
   // What checked bodies do (RESTRICT_REFERENCES bits), for the callers'
   // checks; keyed by the declaration calls resolve to.
   std::unordered_map<const Symbol*, std::uint8_t> purityOf_;
+  bool restricted_ = false;  // some RESTRICT_REFERENCES is in force: keep purityOf_
   std::unordered_map<const Symbol*, const Symbol*> specOf_;
   std::unordered_map<std::string, std::vector<ColumnInfo>> described_;  // tables asked about (empty: none)  // body symbol -> its specification
   bool writing_ = false;       // resolving an assignment target
