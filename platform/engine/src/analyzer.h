@@ -1,7 +1,10 @@
 // The semantic analyser of one unit (internal). Its work is split by concern:
-// declare.cpp (declarations, types, headings and bodies), resolve.cpp (names),
-// expr_check.cpp (expressions), stmt_check.cpp (statements), overload.cpp
-// (calls), fold.cpp (constant folding), signature.cpp (specification hashes).
+// declare.cpp (scopes and declarations), type_refs.cpp (type marks),
+// subprograms.cpp (headings and bodies), pragmas.cpp, units.cpp (packages,
+// object types, triggers), resolve.cpp (names), expr_check.cpp (expressions),
+// stmt_check.cpp (statements), overload.cpp (calls), fold.cpp (constant
+// folding), signature.cpp (specification hashes), standard.cpp (STANDARD),
+// compile.cpp (the compile entry).
 #pragma once
 
 #include <cstdint>
@@ -49,8 +52,11 @@ struct ExprInfo {
 // Reports messages to the diagnostics list and the caller's sink.
 class Reporter {
  public:
-  Reporter(std::vector<Diagnostic>& out, const MessageSink& sink, int maxErrors, int errorsSoFar)
-      : out_(out), sink_(sink), maxErrors_(maxErrors), errors_(errorsSoFar) {}
+  // `conversions`: where version-1 tolerance reports that analysis ended
+  // (code 25); null outside that mode.
+  Reporter(std::vector<Diagnostic>& out, const MessageSink& sink, int maxErrors, int errorsSoFar,
+           std::vector<ConversionReport>* conversions = nullptr)
+      : out_(out), sink_(sink), maxErrors_(maxErrors), errors_(errorsSoFar), conversions_(conversions) {}
   void report(int number, SourcePos pos, std::string detail = {});
   void pass(const Diagnostic& d);  // a message found by the parser
   bool stopped() const { return stopped_; }
@@ -62,6 +68,7 @@ class Reporter {
   const MessageSink& sink_;
   int maxErrors_;
   int errors_;
+  std::vector<ConversionReport>* conversions_;
   bool stopped_ = false;
 };
 
@@ -89,7 +96,7 @@ class Analyzer {
   Symbol* declare(SymbolKind kind, std::string_view name, const Node* decl, const Type* type);
   void declList(const Node* list);
   void declaration(const Node* d);
-  const Type* resolveType(const Node* typeRef, bool formal);
+  const Type* resolveType(const Node* typeRef, bool formal, bool needLength = true);
   const Type* rowType(const Node* nameNode, bool column);
   Symbol* subprogramHeading(const Node* sp, bool declareIt);
   void subprogramBody(Symbol* sym, const Node* sp);
@@ -119,12 +126,13 @@ class Analyzer {
 
   // ---- expressions (expr_check.cpp)
   ExprInfo expr(const Node* e);
+  ExprInfo binary(const Node* e, const ExprInfo& a, const ExprInfo& b);
+  void keepFacts(const Node* e, const ExprInfo& r);
   ExprInfo value(const Node* e);  // an expression that must give a value
   void condition(const Node* e);
   // Checks a value of `from` going into `to` (assignment, parameter, return).
   bool assignable(const ExprInfo& from, const Type* to, const Node* at);
   void target(const Node* e, bool forOut);
-  ExprInfo record(const Node* e, ExprInfo info);
 
   // ---- calls (overload.cpp)
   ExprInfo call(const Symbol* head, const Node* at, std::span<const Node* const> args, bool asStatement);
@@ -134,6 +142,9 @@ class Analyzer {
   void statement(const Node* s);
   void handlers(const Node* list);
   void sql(const Node* s);
+  std::vector<std::string> sqlTables(const Node* s) const;
+  static std::size_t selectItems(std::string_view text);
+  bool isColumn(const std::vector<std::string>& tables, std::string_view name);
   void gotoCheck(const Node* stmts, const Node* handlers);
   bool canEnd(const Node* list) const;
 
@@ -156,14 +167,17 @@ class Analyzer {
   int sqlDepth_ = 0;
   std::string_view pendingLabel_;
   std::unordered_map<std::string, const CheckedUnit*> unitCache_;
-  std::unordered_map<std::string_view, const CheckedUnit*> plainUnitCache_;  // no owner; names live in the tree
+  std::unordered_map<std::string_view, const CheckedUnit*> plainUnitCache_;
+  std::unordered_map<std::string_view, const Symbol*> outerCache_;  // names found beyond the unit's scopes  // no owner; names live in the tree
   std::vector<std::pair<std::string, std::string>> depOrder_;
   std::unordered_map<const Symbol*, const Node*> specBodies_;  // spec subprograms given bodies here
   std::uint8_t defaultRestrict_ = 0;
   // What checked bodies do (RESTRICT_REFERENCES bits), for the callers'
   // checks; keyed by the declaration calls resolve to.
   std::unordered_map<const Symbol*, std::uint8_t> purityOf_;
-  std::unordered_map<const Symbol*, const Symbol*> specOf_;  // body symbol -> its specification
+  bool restricted_ = false;  // some RESTRICT_REFERENCES is in force: keep purityOf_
+  std::unordered_map<const Symbol*, const Symbol*> specOf_;
+  std::unordered_map<std::string, std::vector<ColumnInfo>> described_;  // tables asked about (empty: none)  // body symbol -> its specification
   bool writing_ = false;       // resolving an assignment target
   // Nesting of expressions and statements being checked; deeper trees end
   // analysis (900) before the stack runs out.
@@ -186,9 +200,8 @@ class Analyzer {
   };
   void convert(int code, SourcePos pos, std::string_view text);
   SourcePos endOf(const Node* n) const;
+  SourcePos selectorPos(const Node* dot) const;
   void unresolved(const Node* n, int number, int code);
-  bool quiet_ = false;         // resolving an SQL name that may be a column: no messages
-  bool quietFailed_ = false;
 };
 
 // Signature of a checked specification (signature.cpp).

@@ -80,23 +80,24 @@ void* Arena::allocate(std::size_t size, std::size_t align) {
   return p;
 }
 
-bool Arena::locate(const void* p, std::size_t& block, std::size_t& blockSize, std::size_t& offset) const {
+bool Arena::locate(const void* p, std::size_t hint, std::size_t& block, std::size_t& blockSize,
+                   std::size_t& offset) const {
   const auto* b = static_cast<const std::byte*>(p);
   const std::size_t n = blocks_.size();
+  const std::size_t lastFound = hint < n ? hint : 0;
   for (std::size_t k = 0; k < n; ++k) {
-    // lastFound_, then its neighbours outwards
+    // the hint, then its neighbours outwards
     const std::size_t step = (k + 1) / 2;
     std::size_t i = 0;
     if (k % 2 == 1) {
-      if (lastFound_ + step >= n) continue;
-      i = lastFound_ + step;
+      if (lastFound + step >= n) continue;
+      i = lastFound + step;
     } else {
-      if (step > lastFound_) continue;
-      i = lastFound_ - step;
+      if (step > lastFound) continue;
+      i = lastFound - step;
     }
     const std::byte* base = blocks_[i].get();
     if (b >= base && b < base + sizes_[i]) {
-      lastFound_ = i;
       block = i;
       blockSize = sizes_[i];
       offset = static_cast<std::size_t>(b - base);

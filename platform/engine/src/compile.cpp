@@ -33,6 +33,7 @@ void Reporter::report(int number, SourcePos pos, std::string detail) {
     const MessageInfo* f = findMessage(900);
     pass(Diagnostic{900, static_cast<std::uint32_t>(Severity::Fatal), pos.line, pos.column, pos.offset,
                     std::string(f->text)});
+    if (conversions_) conversions_->push_back(ConversionReport{25, pos.line, pos.column, pos.offset, {}});
     stopped_ = true;
   }
 }
@@ -42,6 +43,7 @@ void Reporter::fatal(SourcePos pos, std::string_view why) {
   const MessageInfo* f = findMessage(900);
   pass(Diagnostic{900, static_cast<std::uint32_t>(Severity::Fatal), pos.line, pos.column, pos.offset,
                   std::string(f->text) + ": " + std::string(why)});
+  if (conversions_) conversions_->push_back(ConversionReport{25, pos.line, pos.column, pos.offset, {}});
   stopped_ = true;
 }
 
@@ -57,6 +59,24 @@ std::vector<Dependency> Analyzer::dependencies() const {
 }
 
 }  // namespace sema
+
+namespace {
+
+// The closing message 0: how many errors and warnings the compile found.
+void summarize(CompileResult& result, sema::Reporter& reporter) {
+  int errors = 0;
+  int warnings = 0;
+  for (const Diagnostic& d : result.diagnostics) {
+    errors += d.isError() ? 1 : 0;
+    warnings += d.second == static_cast<std::uint32_t>(Severity::Warning) ? 1 : 0;
+  }
+  const MessageInfo* info = findMessage(0);
+  reporter.pass(Diagnostic{0, static_cast<std::uint32_t>(Severity::Info), 0, 0, 0,
+                           std::string(info->text) + ": " + std::to_string(errors) + " errors, " +
+                               std::to_string(warnings) + " warnings"});
+}
+
+}  // namespace
 
 int CompileResult::errorCount() const {
   int n = 0;
@@ -77,9 +97,13 @@ CompileResult compileUnit(std::string_view leading, std::string_view text, std::
     fatal = fatal || d.second == static_cast<std::uint32_t>(Severity::Fatal);
     errors += d.isError() ? 1 : 0;
   }
-  sema::Reporter reporter(result.diagnostics, sink, options.maxErrors, errors);
+  sema::Reporter reporter(result.diagnostics, sink, options.maxErrors, errors,
+                          options.version1 ? &result.conversions : nullptr);
   for (const Diagnostic& d : parsed.diagnostics) reporter.pass(d);
-  if (options.parseOnly || fatal) return result;
+  if (options.parseOnly || fatal) {
+    summarize(result, reporter);
+    return result;
+  }
 
   auto unit = std::make_shared<CheckedUnit>();
   unit->tree = tree;
@@ -96,6 +120,7 @@ CompileResult compileUnit(std::string_view leading, std::string_view text, std::
   }
   result.signature = sema::specSignature(*unit);
   result.unit = std::move(unit);
+  summarize(result, reporter);
   return result;
 }
 

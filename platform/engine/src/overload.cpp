@@ -16,6 +16,7 @@ struct Actual {
   ExprInfo::Cat cat = ExprInfo::Cat::Value;
   const Type* type = nullptr;
   const Symbol* sym = nullptr;
+  bool nullLit = false;
 };
 
 // A short list kept in place; long ones go to the heap.
@@ -116,6 +117,7 @@ ExprInfo Analyzer::call(const Symbol* head, const Node* at, std::span<const Node
     x.cat = info.cat;
     x.type = info.type;
     x.sym = info.sym;
+    x.nullLit = info.nullLit;
   }
 
   ExprInfo result;
@@ -201,6 +203,39 @@ ExprInfo Analyzer::call(const Symbol* head, const Node* at, std::span<const Node
     if (head->kind == SymbolKind::Function) result.type = head->type;
     return result;
   }
+  if (ties > 1 && options_.version1) {
+    // Version 1 resolved an untyped NULL argument to the first-declared
+    // character, else numeric, else DATE overload.
+    static constexpr struct {
+      Family family;
+      int code;
+    } kOrder[] = {{Family::Character, 11}, {Family::Numeric, 12}, {Family::Date, 13}};
+    const Symbol* chosen = nullptr;
+    std::size_t nullArg = 0;
+    int code = 0;
+    for (const auto& o : kOrder) {
+      for (std::size_t ci = 0; ci < nc && !chosen; ++ci) {
+        const Symbol* s = candidates[ci];
+        if (match(s, actuals, slots) != bestCost) continue;
+        for (std::size_t i = 0; i < actuals.size(); ++i) {
+          if (actuals[i].nullLit && family(s->params[static_cast<std::size_t>(slots[i])].type) == o.family) {
+            chosen = s;
+            nullArg = i;
+            code = o.code;
+            bestSlots.copyFrom(slots);
+            break;
+          }
+        }
+      }
+      if (chosen) break;
+    }
+    if (chosen) {
+      best = chosen;
+      ties = 1;
+      const SourcePos p = actuals[nullArg].valueNode->pos;
+      convert(code, p, {});
+    }
+  }
   if (ties > 1) report(602, at, std::string(head->name));
 
   unit_.facts.at(at).symbol = best;
@@ -217,7 +252,7 @@ ExprInfo Analyzer::call(const Symbol* head, const Node* at, std::span<const Node
     }
   }
   // What the callee's body does counts for the caller's purity.
-  if (auto it = purityOf_.find(best); it != purityOf_.end()) {
+  if (auto it = restricted_ ? purityOf_.find(best) : purityOf_.end(); it != purityOf_.end()) {
     for (std::uint8_t bit : {kRnds, kWnds, kRnps, kWnps}) {
       if (it->second & bit) touch(bit, at->pos);
     }

@@ -541,6 +541,7 @@ std::string_view Parser::name(const char* what) {
 // The selector after a dot: any word, a name or a quoted name.
 void Parser::selector(Node* dot, const Token& t) {
   dot->text = nameText(t);
+  if (t.end() > dot->end) dot->end = t.end();  // the node ends with its selector
   if (t.tok == Tok::QuotedName) dot->flags |= kFlagQuoted;
 }
 

@@ -25,8 +25,11 @@ bool isCollectionMethod(std::string_view m) {
 
 }  // namespace
 
+// A version-1 construct: the report for the conversion, and message 230.
 void Analyzer::convert(int code, SourcePos pos, std::string_view text) {
+  if (reporter_.stopped()) return;
   conversions_.push_back(ConversionReport{code, pos.line, pos.column, pos.offset, std::string(text)});
+  report(230, pos, "code " + std::to_string(code));
 }
 
 // The position just after a name as written (a.b.c, quoted parts, no
@@ -51,12 +54,36 @@ SourcePos Analyzer::endOf(const Node* n) const {
   return p;
 }
 
+// The position of a Dot's selector: the selector ends where the Dot does.
+SourcePos Analyzer::selectorPos(const Node* dot) const {
+  const std::string& src = unit_.tree->source;
+  std::uint32_t end = dot->end;
+  if (end > src.size() || end <= dot->pos.offset) return dot->pos;
+  std::uint32_t len = static_cast<std::uint32_t>(dot->text.size());
+  if (src[end - 1] == '"') len += 2;
+  if (len > end - dot->pos.offset) return dot->pos;
+  const std::uint32_t start = end - len;
+  SourcePos p = dot->pos;
+  for (std::uint32_t i = dot->pos.offset; i < start; ++i) {
+    const auto c = static_cast<unsigned char>(src[i]);
+    if (c == '\n') {
+      ++p.line;
+      p.column = 1;
+    } else if ((c & 0xC0) != 0x80) {
+      ++p.column;
+    }
+  }
+  p.offset = start;
+  return p;
+}
+
 // A name not found: the message, and in version-1 tolerance the report of
 // the name by its role so that the conversion can supply another.
 void Analyzer::unresolved(const Node* n, int number, int code) {
   const std::string name = n->kind == NodeKind::Dot ? std::string(n->text) : namePath(n);
-  report(number, n, name);
-  if (options_.version1) convert(code, n->pos, name);
+  const SourcePos at = n->kind == NodeKind::Dot ? selectorPos(n) : n->pos;
+  report(number, at, name);
+  if (options_.version1) convert(code, at, name);
 }
 
 const Symbol* Analyzer::lookup(std::string_view name) const {
@@ -95,14 +122,19 @@ const Symbol* Analyzer::lookupAll(std::string_view name, SourcePos) {
   if (unit_.unitSymbol && name == unit_.unitSymbol->name && unit_.unitSymbol->kind == SymbolKind::ObjectType) {
     return unit_.unitSymbol;
   }
+  // Beyond the unit's own scopes the answer does not depend on where the
+  // name is used.
+  auto hit = outerCache_.find(name);
+  if (hit != outerCache_.end()) return hit->second;
+  const Symbol* found = nullptr;
   if (const CheckedUnit* u = otherUnit({}, name); u && u->unitSymbol && u != standard_.get()) {
-    return u->unitSymbol;
+    found = u->unitSymbol;
+  } else if (standard_ && standard_->visible) {
+    found = standard_->visible->find(name);
+    if (!found && name == "STANDARD") found = standard_->unitSymbol;
   }
-  if (standard_ && standard_->visible) {
-    if (const Symbol* s = standard_->visible->find(name)) return s;
-    if (name == "STANDARD") return standard_->unitSymbol;
-  }
-  return nullptr;
+  outerCache_.emplace(name, found);
+  return found;
 }
 
 const Type* Analyzer::standardType(std::string_view name) const {
@@ -132,6 +164,14 @@ ExprInfo Analyzer::fromSymbol(const Symbol* s, const Node* at, bool asCallee) {
     case SymbolKind::LoopRecord:
       e.cat = ExprInfo::Cat::Variable;
       if (s->has(kSymPackageLevel) && !writing_) touch(kRnps, at->pos);
+      if (s->has(kSymAttribute)) {
+        // An attribute is SELF's: read-only in member functions.
+        for (auto it = bodies_.rbegin(); it != bodies_.rend(); ++it) {
+          if (!it->subprogram) continue;
+          if (it->subprogram->kind == SymbolKind::Function) e.cat = ExprInfo::Cat::ReadOnly;
+          break;
+        }
+      }
       break;
     case SymbolKind::Constant:
       e.cat = ExprInfo::Cat::ReadOnly;
@@ -140,7 +180,6 @@ ExprInfo Analyzer::fromSymbol(const Symbol* s, const Node* at, bool asCallee) {
     case SymbolKind::Parameter:
       e.cat = !s->params.empty() && s->params[0].mode == ParamMode::In ? ExprInfo::Cat::ReadOnly
                                                                         : ExprInfo::Cat::Variable;
-      if (s->name == "SELF" && s->params.empty()) e.cat = ExprInfo::Cat::Variable;
       break;
     case SymbolKind::LoopIndex:
       e.cat = ExprInfo::Cat::LoopIndex;
@@ -173,6 +212,7 @@ ExprInfo Analyzer::fromSymbol(const Symbol* s, const Node* at, bool asCallee) {
 }
 
 ExprInfo Analyzer::nameRef(const Node* n, bool asCallee) {
+  if (!n) return errorInfo();
   Deeper deeper(*this, n);
   if (!deeper.ok || reporter_.stopped()) return errorInfo();
   switch (n->kind) {
@@ -186,6 +226,11 @@ ExprInfo Analyzer::nameRef(const Node* n, bool asCallee) {
             e.labelScope = sc;
             return e;
           }
+        }
+        if (options_.version1 && n->text == "TO_HVS_INTEGER") {
+          // Version 1's conversion function, compiled as TO_NUMBER.
+          convert(7, n->pos, std::string_view(unit_.tree->source).substr(n->pos.offset, n->end - n->pos.offset));
+          if (const Symbol* t = lookupAll("TO_NUMBER", n->pos)) return fromSymbol(t, n, asCallee);
         }
         if (n->text == "SQL") {
           ExprInfo e;
@@ -201,6 +246,7 @@ ExprInfo Analyzer::nameRef(const Node* n, bool asCallee) {
     }
     case NodeKind::Dot: {
       const Node* prefix = n->first;
+      if (!prefix) return errorInfo();
       if (prefix->kind == NodeKind::Ident && !lookupAll(prefix->text, prefix->pos)) {
         // owner.unit
         if (const CheckedUnit* u = otherUnit(prefix->text, n->text); u && u->unitSymbol) {
@@ -210,7 +256,7 @@ ExprInfo Analyzer::nameRef(const Node* n, bool asCallee) {
       ExprInfo pre;
       {
         Role role(*this, prefix->kind == NodeKind::Ident ? 17 : role_);
-        pre = nameRef(prefix, false);
+        pre = nameRef(prefix, true);  // a subprogram prefix is called (or qualifies) in select()
       }
       if (pre.cat == ExprInfo::Cat::Error) return pre;
       ExprInfo r = select(pre, n);
@@ -290,6 +336,18 @@ ExprInfo Analyzer::select(const ExprInfo& pre, const Node* dot) {
       unresolved(dot, 303, 23);
       return errorInfo();
     case ExprInfo::Cat::Subprogram:
+      // The name of an enclosing subprogram qualifies its declarations.
+      for (const Scope* s = scope_; s && pre.sym; s = s->parent) {
+        if (s->kind != ScopeKind::Subprogram || s->owner != pre.sym) continue;
+        for (const Scope* t = scope_; t; t = t->parent) {
+          if (t->owner == pre.sym || t == s) {
+            if (const Symbol* m = s->find(sel)) return fromSymbol(m, dot, true);
+            break;
+          }
+        }
+        unresolved(dot, 303, 23);
+        return errorInfo();
+      }
       if (pre.sym) {
         // A function called without arguments, then selected from.
         ExprInfo v = call(pre.sym, dot->first, {}, false);
@@ -386,6 +444,7 @@ ExprInfo Analyzer::collectionMethod(const ExprInfo& m, const Node* at, std::span
 
 ExprInfo Analyzer::callOrIndex(const Node* c, bool asStatement) {
   const Node* callee = c->first;
+  if (!callee) return errorInfo();
   ExprInfo f;
   {
     Role role(*this, 18);
@@ -475,14 +534,18 @@ ExprInfo Analyzer::callOrIndex(const Node* c, bool asStatement) {
 
 ExprInfo Analyzer::attribute(const Node* attr) {
   const Node* prefix = attr->first;
+  if (!prefix) return errorInfo();
   const std::string_view a = attr->text;
   ExprInfo e;
   e.cat = ExprInfo::Cat::Value;
   if (a == "FOUND" || a == "NOTFOUND" || a == "ISOPEN" || a == "ROWCOUNT") {
-    ExprInfo c = prefix->kind == NodeKind::Ident && prefix->text == "SQL" && !lookup("SQL")
-                     ? ExprInfo{ExprInfo::Cat::Cursor, baseType(TypeKind::Any), nullptr, false, true, {}, {}, nullptr,
-                                nullptr}
-                     : nameRef(prefix, true);
+    ExprInfo c;
+    if (prefix->kind == NodeKind::Ident && prefix->text == "SQL" && !lookup("SQL")) {
+      c.cat = ExprInfo::Cat::Cursor;  // the implicit cursor
+      c.sqlCursor = true;
+    } else {
+      c = nameRef(prefix, true);
+    }
     if (c.cat != ExprInfo::Cat::Cursor && c.cat != ExprInfo::Cat::Error) {
       report(400, prefix, namePath(prefix) + " is not a cursor");
     }

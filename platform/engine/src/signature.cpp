@@ -84,7 +84,11 @@ std::uint64_t fnv1a(std::string_view s) {
 
 std::uint64_t specSignature(const CheckedUnit& unit) {
   std::string text;
-  text += std::to_string(unit.kind) + ' ' + unit.name + '\n';
+  // A subprogram's body unit has the signature of its specification unit.
+  std::uint32_t kind = unit.kind;
+  if (kind == kUnitFunctionBody) kind = kUnitFunctionSpec;
+  if (kind == kUnitProcedureBody) kind = kUnitProcedureSpec;
+  text += std::to_string(kind) + ' ' + unit.name + '\n';
   switch (unit.kind) {
     case kUnitPackageSpec:
     case kUnitTypeSpec:

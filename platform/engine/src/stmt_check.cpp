@@ -2,6 +2,8 @@
 // GOTO targets, RETURN, RAISE and handlers, cursors, embedded SQL, and the
 // flow facts behind warnings 800 and 801.
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <vector>
 
 #include "analyzer.h"
@@ -290,6 +292,59 @@ void Analyzer::handlers(const Node* list) {
   }
 }
 
+// The tables an SQL statement names (after FROM, JOIN, UPDATE, INSERT INTO),
+// read from its normalised text.
+std::vector<std::string> Analyzer::sqlTables(const Node* s) const {
+  const std::string text = sqlText(s, [](const Node*) { return false; });
+  std::vector<std::string> tables;
+  bool inFrom = false;
+  bool expect = false;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t j = text.find(' ', i);
+    if (j == std::string::npos) j = text.size();
+    std::string_view tok(text.data() + i, j - i);
+    i = j + 1;
+    if (tok == "FROM" || tok == "UPDATE" || tok == "JOIN" ||
+        (tok == "INTO" && static_cast<SqlKind>(s->op) == SqlKind::Insert)) {
+      expect = true;
+      inFrom = tok == "FROM";
+      continue;
+    }
+    if (tok == ",") {
+      expect = inFrom;
+      continue;
+    }
+    if (expect && !tok.empty() && (std::isalpha(static_cast<unsigned char>(tok[0])) || tok[0] == '"')) {
+      tables.emplace_back(tok);
+    } else if (tok == "WHERE" || tok == "GROUP" || tok == "ORDER" || tok == "HAVING" || tok == "SET" ||
+               tok == "VALUES" || tok == "UNION" || tok == "MINUS" || tok == "INTERSECT" || tok == "CONNECT") {
+      inFrom = false;
+    }
+    expect = false;
+  }
+  return tables;
+}
+
+bool Analyzer::isColumn(const std::vector<std::string>& tables, std::string_view name) {
+  for (const std::string& t : tables) {
+    auto it = described_.find(t);
+    if (it == described_.end()) {
+      std::vector<ColumnInfo> cols;
+      const std::size_t dot = t.find('.');
+      const bool ok = dot == std::string::npos ? options_.describer->describe({}, t, cols)
+                                               : options_.describer->describe(std::string_view(t).substr(0, dot),
+                                                                              std::string_view(t).substr(dot + 1), cols);
+      if (!ok) cols.clear();
+      it = described_.emplace(t, std::move(cols)).first;
+    }
+    for (const ColumnInfo& c : it->second) {
+      if (c.name == name) return true;
+    }
+  }
+  return false;
+}
+
 void Analyzer::sql(const Node* s) {
   const auto kind = static_cast<SqlKind>(s->op);
   switch (kind) {
@@ -303,11 +358,14 @@ void Analyzer::sql(const Node* s) {
   }
   const Node* into = s->child(0);
   const Node* refs = s->child(1);
+  std::vector<std::string> tables;
+  bool tablesRead = false;
   ++sqlDepth_;
   for (const Node* r = refs ? refs->first : nullptr; r; r = r->next) {
     if (r->kind == NodeKind::Host) {
       nameRef(r, false);
       unit_.binds.push_back(r);
+      unit_.facts.at(r).bind = true;
       continue;
     }
     const Node* head = r;
@@ -325,12 +383,63 @@ void Analyzer::sql(const Node* s) {
                            hs->kind == SymbolKind::LoopRecord || hs->has(kSymProcedural) ||
                            (hs->kind == SymbolKind::Function && hs->unit == &unit_);
       if (!isValue) continue;
+      // A column of the statement's tables beats a Halvec name.
+      if (options_.describer && head->kind == NodeKind::Ident && hs->kind != SymbolKind::Function) {
+        if (!tablesRead) {
+          tables = sqlTables(s);
+          tablesRead = true;
+        }
+        if (isColumn(tables, head->text)) continue;
+      }
     }
     ExprInfo v = value(r);
-    if (v.cat != ExprInfo::Cat::Error) unit_.binds.push_back(r);
+    if (v.cat != ExprInfo::Cat::Error) {
+      unit_.binds.push_back(r);
+      unit_.facts.at(r).bind = true;
+    }
   }
   --sqlDepth_;
-  for (const Node* t = into && !into->isEmpty() ? into->first : nullptr; t; t = t->next) target(t, false);
+  std::size_t targets = 0;
+  const Node* firstTarget = nullptr;
+  for (const Node* t = into && !into->isEmpty() ? into->first : nullptr; t; t = t->next) {
+    target(t, false);
+    if (!firstTarget) firstTarget = t;
+    ++targets;
+  }
+  // SELECT ... INTO: as many targets as selected items, or one record.
+  if (kind == SqlKind::SelectInto && firstTarget) {
+    const Type* t0 = unit_.typeOf(firstTarget);
+    const bool record = targets == 1 && t0 && (t0->kind == TypeKind::Record || t0->kind == TypeKind::Any ||
+                                               t0->kind == TypeKind::Object);
+    const std::size_t items = selectItems(s->text);
+    if (items && !record && items != targets) report(501, firstTarget);
+  }
+}
+
+// The number of items of a SELECT list (0 when it holds * or cannot be told),
+// read from the normalised text (tokens separated by one blank).
+std::size_t Analyzer::selectItems(std::string_view text) {
+  if (text.substr(0, 7) != "SELECT ") return 0;
+  int depth = 0;
+  bool quoted = false;
+  std::size_t items = 1;
+  for (std::size_t i = 6; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\'') {
+      quoted = !quoted;  // '' inside a literal toggles twice
+    } else if (quoted) {
+      continue;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (depth == 0) {
+      if (c == ',') ++items;
+      if (c == '*') return 0;
+      if (text.compare(i, 6, " FROM ") == 0 || text.compare(i, 6, " INTO ") == 0) return items;
+    }
+  }
+  return 0;
 }
 
 // GOTO may jump within its statement list or out to an enclosing one of the

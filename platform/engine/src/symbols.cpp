@@ -36,11 +36,17 @@ void Scope::add(Symbol* s, bool indexed) {
   }
 }
 
+bool NodeTable::locate(const Node* n, std::size_t& block, std::size_t& size, std::size_t& offset) const {
+  if (!arena_ || !arena_->locate(n, hint_.load(std::memory_order_relaxed), block, size, offset)) return false;
+  hint_.store(block, std::memory_order_relaxed);
+  return true;
+}
+
 NodeFacts& NodeTable::at(const Node* n) {
   std::size_t block = 0;
   std::size_t size = 0;
   std::size_t offset = 0;
-  if (!arena_ || !arena_->locate(n, block, size, offset)) return others_[n];
+  if (!locate(n, block, size, offset)) return others_[n];
   if (block >= blocks_.size()) blocks_.resize(block + 1);
   auto& facts = blocks_[block];
   if (!facts) facts = std::make_unique<NodeFacts[]>(size / 64 + 1);
@@ -51,13 +57,13 @@ const NodeFacts* NodeTable::find(const Node* n) const {
   std::size_t block = 0;
   std::size_t size = 0;
   std::size_t offset = 0;
-  if (!arena_ || !arena_->locate(n, block, size, offset)) {
+  if (!locate(n, block, size, offset)) {
     auto it = others_.find(n);
     return it == others_.end() ? nullptr : &it->second;
   }
   if (block >= blocks_.size() || !blocks_[block]) return nullptr;
   const NodeFacts& f = blocks_[block][offset / 64];
-  return f.type || f.symbol ? &f : nullptr;
+  return f.type || f.symbol || f.bind ? &f : nullptr;
 }
 
 const Type* CheckedUnit::typeOf(const Node* n) const {
@@ -75,6 +81,9 @@ const Value* CheckedUnit::valueOf(const Node* n) const {
   return it == folded.end() ? nullptr : &it->second;
 }
 
-bool CheckedUnit::isBind(const Node* ref) const { return std::find(binds.begin(), binds.end(), ref) != binds.end(); }
+bool CheckedUnit::isBind(const Node* ref) const {
+  const NodeFacts* f = facts.find(ref);
+  return f && f->bind;
+}
 
 }  // namespace engine

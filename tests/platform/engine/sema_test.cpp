@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,9 +64,12 @@ std::string messages(const CompileResult& r) {
   return out;
 }
 
+// Every message but the closing summary.
 std::string full(const CompileResult& r) {
   std::string out;
-  for (const Diagnostic& d : r.diagnostics) out += formatDiagnostic(d) + "\n";
+  for (const Diagnostic& d : r.diagnostics) {
+    if (d.number != 0) out += formatDiagnostic(d) + "\n";
+  }
   return out;
 }
 
@@ -76,7 +82,7 @@ TEST(Sema, WellFormedProgramsCompileClean) {
       "b := NOT b; s := s || NULL || 1; END;",
       // numbers and constraints, subtypes
       "DECLARE n NUMBER(5,2) := 123.456; m NUMBER(*,2); i HVS_INTEGER := 2147483647; "
-      "SUBTYPE money IS NUMBER(12,2) NOT NULL; x money := 0; p POSITIVE := 1; f FLOAT(10); "
+      "SUBTYPE money IS NUMBER(12,2) NOT NULL; x money := 0; p POSITIVE := 1; f FLOAT(10); SUBTYPE txt IS VARCHAR2; "
       "BEGIN i := i + 1; n := i * 2 ** 3; x := n / 3; END;",
       // implicit conversions
       "DECLARE n NUMBER; s VARCHAR2(20); d DATE; r RAW(10); BEGIN n := '12.5'; s := n; d := s; s := d; "
@@ -125,7 +131,8 @@ TEST(Sema, WellFormedProgramsCompileClean) {
       "n := MOD(7, 0); n := NVL(NULL, 3); n := GREATEST(1, NULL, 3); d := TO_DATE('31-12-1999', 'DD-MM-YYYY') + "
       "1/86400; n := STANDARD.LENGTH(s); s := USER; d := SYSDATE; END;",
       // object types declared in a block are not allowed, but nested blocks, SQL binds and labels are
-      "<<outer>> DECLARE x NUMBER; BEGIN DECLARE x NUMBER; BEGIN x := outer.x; END; "
+      "<<outer>> DECLARE x NUMBER; PROCEDURE p(x NUMBER) IS y NUMBER; BEGIN DECLARE y NUMBER; BEGIN "
+      "y := p.x + p.y; END; END; BEGIN DECLARE x NUMBER; BEGIN x := outer.x; END; "
       "SELECT COUNT(*) INTO x FROM emp WHERE sal > x AND ename = USER; COMMIT; END;",
   };
   for (const std::string& p : programs) {
@@ -142,7 +149,7 @@ TEST(Sema, IllFormedProgramsGetTheirMessage) {
       {"DECLARE TYPE r1 IS RECORD (a NUMBER); TYPE r2 IS RECORD (a NUMBER); a r1; b r2; "
        "BEGIN a := b; END;",
        "1:92 400\n"},
-      {"DECLARE TYPE r1 IS RECORD (a NUMBER); a r1; BEGIN a.b := 1; END;", "1:51 303\n"},
+      {"DECLARE TYPE r1 IS RECORD (a NUMBER); a r1; BEGIN a.b := 1; END;", "1:53 303\n"},
       {"DECLARE x NUMBER; BEGIN x := 'a' + TRUE; END;", "1:36 401\n"},
       {"DECLARE x NUMBER; BEGIN IF x THEN NULL; END IF; END;", "1:28 408\n"},
       {"DECLARE x NUMBER NOT NULL := 1; BEGIN x := NULL; END;", "1:44 406\n"},
@@ -190,10 +197,13 @@ TEST(Sema, IllFormedProgramsGetTheirMessage) {
       {"DECLARE e EXCEPTION; BEGIN NULL; END; ", ""},
       {"DECLARE e EXCEPTION; PRAGMA EXCEPTION_INIT(e, -1000000); BEGIN NULL; END;", "1:47 701\n"},
       {"DECLARE x NUMBER; PRAGMA EXCEPTION_INIT(x, -1); BEGIN NULL; END;", "1:41 701\n"},
-      {"DECLARE r emp%ROWTYPE; BEGIN r.nothing := 1; END;", "1:30 303\n"},
+      {"DECLARE r emp%ROWTYPE; BEGIN r.nothing := 1; END;", "1:32 303\n"},
       {"DECLARE r nosuch%ROWTYPE; BEGIN NULL; END;", "1:11 300\n"},
       {"DECLARE n NUMBER; BEGIN OPEN n; END;", "1:30 400\n"},
       {"DECLARE CURSOR c IS SELECT ename FROM emp; a NUMBER; b NUMBER; BEGIN FETCH c INTO a, b; END;", ""},
+      {"DECLARE a NUMBER; b NUMBER; BEGIN SELECT ename, 'x,y', NVL(sal, 0) INTO a, b FROM emp; END;", "1:73 501\n"},
+      {"DECLARE a NUMBER; r emp%ROWTYPE; BEGIN SELECT * INTO r FROM emp; SELECT COUNT(*) INTO a FROM emp; END;", ""},
+      {"DECLARE TYPE r IS RECORD (a NUMBER NOT NULL); BEGIN NULL; END;", "1:27 306\n"},
       {"DECLARE CURSOR c RETURN emp%ROWTYPE IS SELECT * FROM emp; a NUMBER; BEGIN FETCH c INTO a; END;",
        "1:88 501\n"},
   };
@@ -201,6 +211,16 @@ TEST(Sema, IllFormedProgramsGetTheirMessage) {
     CompileResult r = compile(src);
     EXPECT_EQ(messages(r), want) << src << "\n" << full(r);
   }
+}
+
+// The driver's feature program, with the database's row types known.
+TEST(Sema, FeatureProgramCompilesCleanWithRowTypes) {
+  std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "fixtures" / "features.hv");
+  std::stringstream text;
+  text << in.rdbuf();
+  ASSERT_FALSE(text.str().empty());
+  CompileResult r = compile(text.str());
+  EXPECT_EQ(full(r), "");
 }
 
 TEST(Sema, ConstantsFoldExactly) {
@@ -261,7 +281,7 @@ TEST(Sema, UnitsResolveAcrossTheFindUnitCallback) {
       "DECLARE p k.pair; s VARCHAR2(10); BEGIN k.inc; k.inc(amount => 2); k.counter := k.get; s := k.get(p);\n"
       "  RAISE k.boom; EXCEPTION WHEN k.boom THEN k.nothing; END;",
       &units);
-  EXPECT_EQ(messages(user), "2:44 303\n") << full(user);
+  EXPECT_EQ(messages(user), "2:46 303\n") << full(user);
   ASSERT_EQ(user.dependencies.size(), 1u);
 
   // A body missing a subprogram, one with a different heading, a private one.
@@ -308,7 +328,9 @@ TEST(Sema, SignaturesFollowTheSpecificationOnly) {
   CompileResult p1 = compile("PROCEDURE p(a NUMBER) IS BEGIN NULL; END;");
   CompileResult p2 = compile("PROCEDURE p(a NUMBER) IS x NUMBER; BEGIN x := a; END p;");
   CompileResult p3 = compile("PROCEDURE p(a VARCHAR2) IS BEGIN NULL; END;");
+  CompileResult p4 = compile("PROCEDURE p(a NUMBER);");
   EXPECT_EQ(p1.signature, p2.signature);
+  EXPECT_EQ(p1.signature, p4.signature);  // the specification unit of the same heading
   EXPECT_NE(p1.signature, p3.signature);
   EXPECT_EQ(compile("BEGIN NULL; END;").signature, 0u);
 }
@@ -327,9 +349,12 @@ TEST(Sema, ObjectTypesAndTheirBodies) {
       "  MEMBER FUNCTION dist(p point) RETURN NUMBER IS BEGIN RETURN SQRT(POWER(x - p.x, 2) + POWER(y - p.y, 2)); END;\n"
       "  MEMBER PROCEDURE move(dx NUMBER) IS BEGIN x := x + dx; END;\n"
       "  STATIC FUNCTION origin RETURN point IS BEGIN RETURN point(0, 0); END;\n"
+      "  MAP MEMBER FUNCTION key RETURN INTEGER IS BEGIN x := 1; SELF.y := 2; RETURN SELF.x; END;\n"
       "END;",
       &units);
-  EXPECT_EQ(messages(body), "1:1 304\n") << full(body);  // KEY has no body
+  EXPECT_EQ(messages(body), "5:51 403\n5:59 403\n") << full(body);  // SELF is IN in member functions
+  CompileResult missing = compile("TYPE BODY point AS MEMBER PROCEDURE move(dx NUMBER) IS BEGIN NULL; END; END;", &units);
+  EXPECT_EQ(messages(missing), "1:1 304\n1:1 304\n1:1 304\n") << full(missing);
   CompileResult user = compile(
       "DECLARE p point; n NUMBER; BEGIN n := point(3,4).dist(point(0,0)); p.x := 1; p.move(2); "
       "p := point.origin; p := point(1); END;",
@@ -358,13 +383,32 @@ TEST(Sema, RestrictReferencesAndInterfacePragmas) {
   EXPECT_EQ(messages(compile("PACKAGE t IS FUNCTION \"+\"(a NUMBER, b NUMBER) RETURN NUMBER; END;")), "1:14 606\n");
 }
 
+// Native bindings: INTERFACE in the specification and in the body stand for
+// bodies; what has neither is missing.
+TEST(Sema, InterfacePragmasStandForBodies) {
+  FakeUnits units;
+  CompileResult spec = compile(
+      "PACKAGE tool IS PROCEDURE a; PRAGMA INTERFACE(C, a, qa); FUNCTION b RETURN NUMBER;\n"
+      "PRAGMA INTERFACE(C, b, qb); PROCEDURE c(x NUMBER); PROCEDURE d; END;",
+      &units);
+  ASSERT_EQ(full(spec), "");
+  EXPECT_EQ(spec.unit->kind, kUnitPackageSpec);
+  units.add(spec);
+  CompileResult body = compile("PACKAGE BODY tool IS PRAGMA INTERFACE(C, c, qc); END;", &units);
+  EXPECT_EQ(messages(body), "1:1 304\n");  // D
+  EXPECT_EQ(body.unit->kind, kUnitPackageBody);
+  EXPECT_EQ(compile("PROCEDURE p(a NUMBER);").unit->kind, kUnitProcedureSpec);
+  EXPECT_EQ(compile("PROCEDURE p(a NUMBER) IS BEGIN NULL; END;").unit->kind, kUnitProcedureBody);
+}
+
 TEST(Sema, MessagesGoToTheSinkAsFound) {
   std::vector<Diagnostic> seen;
   CompileOptions o;
   CompileResult r = compileUnit("-- leading\n", "BEGIN x := ;\n y := 1; END;", {}, o, nullptr,
                                 [&](const Diagnostic& d) { seen.push_back(d); });
   ASSERT_EQ(seen.size(), r.diagnostics.size());
-  ASSERT_EQ(seen.size(), 3u);
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(formatDiagnostic(seen[3]), "0:0 0 errors and warnings of this compile: 3 errors, 0 warnings");
   EXPECT_EQ(seen[0].number, 150);  // the parser's first, then analysis on the recovered tree
   EXPECT_EQ(seen[1].number, 300);
   EXPECT_EQ(seen[2].number, 300);
@@ -428,7 +472,54 @@ TEST(Sema, HostVariablesAndTriggerRows) {
   CompileResult t = compileUnit({}, "CREATE TRIGGER t BEFORE UPDATE ON emp REFERENCING NEW AS n FOR EACH ROW "
                                     "WHEN (n.sal > 0) BEGIN :n.sal := :old.sal + 1; IF UPDATING('SAL') THEN "
                                     ":n.nothing := 1; END IF; END;", {}, o, nullptr);
-  EXPECT_EQ(messages(t), "1:144 303\n") << full(t);
+  EXPECT_EQ(messages(t), "1:147 303\n") << full(t);
+}
+
+TEST(Sema, Version1ResolvesNullArgumentsAndOldFunctions) {
+  const std::string text =
+      "DECLARE n NUMBER; FUNCTION f(a NUMBER) RETURN NUMBER IS BEGIN RETURN 1; END;\n"
+      "FUNCTION f(a VARCHAR2) RETURN NUMBER IS BEGIN RETURN 2; END;\n"
+      "BEGIN n := f(NULL); n := To_Hvs_Integer('5'); END;";
+  CompileResult v1 = compile(text, nullptr, true);
+  EXPECT_EQ(messages(v1), "");
+  std::string codes;
+  for (const ConversionReport& c : v1.conversions) {
+    if (c.code == 27) continue;
+    codes += std::to_string(c.code) + "@" + std::to_string(c.line) + ":" + std::to_string(c.column) + " " + c.text + "\n";
+  }
+  EXPECT_EQ(codes, "11@3:14 \n7@3:26 To_Hvs_Integer\n");
+  const Node* call = v1.tree->root->child(1)->child(1)->first->child(1);
+  ASSERT_NE(v1.unit->symbolOf(call), nullptr);
+  EXPECT_EQ(v1.unit->symbolOf(call)->params[0].type->kind, TypeKind::Varchar);  // the character overload
+  EXPECT_EQ(messages(compile(text)), "3:12 602\n3:26 300\n");
+}
+
+TEST(Sema, SqlNamesBecomeBindsOrStayColumns) {
+  CompileResult r = compile(
+      "DECLARE sal NUMBER; p_dept NUMBER; v VARCHAR2(10); BEGIN SELECT ename INTO v FROM emp e WHERE e.deptno = p_dept "
+      "AND ename <> USER AND empno = :h AND comm > sal; END;");
+  ASSERT_EQ(messages(r), "") << full(r);
+  const Node* sql = r.tree->root->child(1)->child(1)->first;
+  ASSERT_EQ(sql->kind, NodeKind::Sql);
+  EXPECT_EQ(sqlText(sql, [&](const Node* ref) { return r.unit->isBind(ref); }),
+            "SELECT ENAME FROM EMP E WHERE E.DEPTNO = :1 AND ENAME <> USER AND EMPNO = :2 AND COMM > SAL");
+}
+
+TEST(Sema, AnalysisStopsAtTheErrorLimit) {
+  CompileOptions o;
+  o.maxErrors = 3;
+  CompileResult r = compileUnit({}, "BEGIN a := 1; b := 2; c := 3; d := 4; END;", {}, o, nullptr);
+  EXPECT_EQ(messages(r), "1:7 300\n1:15 300\n1:23 300\n1:23 900\n");
+  // A long operator chain is no nesting; deep nesting ends analysis before
+  // the stack does.
+  std::string chain = "BEGIN :x := 'a'";
+  for (int i = 0; i < 900; ++i) chain += " || 'a'";
+  chain += "; END;";
+  EXPECT_EQ(full(compileUnit({}, chain, {}, o, nullptr)), "");
+  std::string deep = "BEGIN :x := ";
+  for (int i = 0; i < 450; ++i) deep += "-(";
+  deep += "1" + std::string(450, ')') + "; END;";
+  EXPECT_EQ(messages(compileUnit({}, deep, {}, o, nullptr)), "1:678 900\n");  // where the bound is reached
 }
 
 TEST(Sema, ParseOnlyStopsBeforeAnalysis) {
@@ -436,7 +527,8 @@ TEST(Sema, ParseOnlyStopsBeforeAnalysis) {
   o.parseOnly = true;
   CompileResult r = compileUnit({}, "BEGIN x := 1; END;", {}, o, nullptr);
   EXPECT_EQ(r.unit, nullptr);
-  EXPECT_TRUE(r.diagnostics.empty());
+  ASSERT_EQ(r.diagnostics.size(), 1u);  // the summary only
+  EXPECT_EQ(r.diagnostics[0].number, 0);
 }
 
 }  // namespace

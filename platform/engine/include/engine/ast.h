@@ -294,8 +294,9 @@ class Arena {
   std::string_view keep(std::string_view text);
   std::size_t bytesUsed() const { return used_; }
   // The block holding p, its size and p's byte offset in it; false when p
-  // is not in this arena. Searches from the block found last.
-  bool locate(const void* p, std::size_t& block, std::size_t& blockSize, std::size_t& offset) const;
+  // is not in this arena. The search starts at block `hint` and spreads out.
+  bool locate(const void* p, std::size_t hint, std::size_t& block, std::size_t& blockSize,
+              std::size_t& offset) const;
 
  private:
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
@@ -303,7 +304,6 @@ class Arena {
   std::byte* cur_ = nullptr;
   std::size_t left_ = 0;
   std::size_t used_ = 0;
-  mutable std::size_t lastFound_ = 0;
 };
 
 // A program tree: the whole source it was made from, its arena and its root.

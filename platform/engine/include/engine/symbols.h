@@ -1,6 +1,7 @@
 // Declarations of checked programs and the scopes that hold them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -58,6 +59,7 @@ enum SymbolFlag : std::uint32_t {
   kSymVisible = 0x200,    // declared in a specification (visible part)
   kSymNotNull = 0x400,
   kSymProcedural = 0x800, // built-in usable only outside SQL (SQLCODE, SQLERRM)
+  kSymAttribute = 0x1000, // object attribute (SELF.attribute inside methods)
 };
 
 struct ParamInfo {
@@ -145,6 +147,7 @@ struct Scope {
 struct NodeFacts {
   const Type* type = nullptr;
   const Symbol* symbol = nullptr;
+  bool bind = false;  // an SQL ref that is a Halvec value: a placeholder
 };
 
 // Node -> facts. Facts of the tree's nodes sit in arrays parallel to the
@@ -157,7 +160,9 @@ class NodeTable {
   const NodeFacts* find(const Node* n) const;
 
  private:
+  bool locate(const Node* n, std::size_t& block, std::size_t& size, std::size_t& offset) const;
   const Arena* arena_ = nullptr;
+  mutable std::atomic<std::size_t> hint_{0};  // the block found last (readers may share the table)
   std::vector<std::unique_ptr<NodeFacts[]>> blocks_;
   std::unordered_map<const Node*, NodeFacts> others_;  // nodes of other trees
 };
@@ -179,7 +184,7 @@ struct CheckedUnit {
   std::deque<Scope> scopes;
   NodeTable facts;
   std::unordered_map<const Node*, Value> folded;
-  std::vector<const Node*> binds;  // SQL refs that are Halvec values (placeholders)
+  std::vector<const Node*> binds;  // SQL refs that are Halvec values (placeholders), in order
 
   const Type* typeOf(const Node* n) const;
   const Symbol* symbolOf(const Node* n) const;
