@@ -72,7 +72,7 @@ TEST_F(CompileTest, ErrorsAreKeptAsMessagesOnTheUnit) {
   // A correct text compiles and its old messages are gone.
   setText(bad, "PROCEDURE bad IS\nBEGIN\n  NULL;\nEND;");
   EXPECT_EQ(qzppucompile(env, *bad), kQzppuCompileOk) << messages(bad);
-  EXPECT_TRUE(bad->messages.empty());
+  EXPECT_EQ(unitsfx::compileProblems(*bad), 0u);
 }
 
 TEST_F(CompileTest, MessagesLandInTheirPiece) {

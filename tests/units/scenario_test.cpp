@@ -55,7 +55,7 @@ TEST_F(ScenarioTest, CompileChangeSaveReopenAttachResolve) {
   fix.source.text = "PACKAGE BODY counter IS\n  PROCEDURE bump IS\n  BEGIN\n    total := total + 1;\n  END;\nEND counter;";
   ASSERT_EQ(qzppuset(env, *body, fix), kQzppuDone);
   ASSERT_EQ(qzppucompile(env, *body), kQzppuCompileOk);
-  EXPECT_TRUE(body->messages.empty());
+  EXPECT_EQ(unitsfx::compileProblems(*body), 0u);
   ASSERT_EQ(qzppucompile(env, *user), kQzppuCompileOk);
 
   // The specification changes through an edit: its dependants are invalid.

@@ -11,9 +11,19 @@
 #include "foundation/qzpcx.h"
 #include "foundation/qzpcxcreate.h"
 #include "packages/qzpbu.h"
+#include "units/qzpmg.h"
 #include "units/qzppu.h"
 
 namespace unitsfx {
+
+// Messages of a unit's last compile other than the closing summary (number 0)
+// that every compile ends with.
+inline std::size_t compileProblems(const qz::qzppu& unit) {
+  std::size_t n = 0;
+  for (const auto& m : unit.messages)
+    if (m->number != 0) ++n;
+  return n;
+}
 
 inline const qz::qzpbuattr kStandard{0, "STANDARD", 0, "SYS", qz::kQzpbuSpec, nullptr, nullptr};
 
