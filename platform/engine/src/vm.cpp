@@ -141,14 +141,19 @@ RunResult Session::run(const Proto* main) {
 // Unwinds to the innermost handler region covering the raising point; false
 // when the exception leaves the run (frames above baseFrame popped).
 bool Session::raise(Exception e, std::size_t baseFrame, RunResult& result) {
+  // A caller's pc is its return address (one past the call), except below
+  // a package initialisation, which re-executes the instruction that asked
+  // for it.
+  bool returnAddress = false;
   while (frames_.size() > baseFrame) {
     Frame& f = frames_.back();
-    const std::uint32_t pc = f.pc;
+    const std::uint32_t pc = returnAddress && f.pc > 0 ? f.pc - 1 : f.pc;
     for (const HandlerEntry& h : f.proto->handlers) {
       if (pc >= h.start && pc < h.end) {
         f.handling.resize(h.depth);
         f.handling.push_back(std::move(e));
         f.pc = h.target;
+        result.trace.clear();
         return true;
       }
     }
@@ -158,6 +163,7 @@ bool Session::raise(Exception e, std::size_t baseFrame, RunResult& result) {
       p.state = PackageState::State::Fresh;
       for (std::uint32_t s : p.slots) globals_[s].setNull();
     }
+    returnAddress = f.proto->initOf < 0;
     frames_.pop_back();
   }
   result.state = RunState::Unhandled;
