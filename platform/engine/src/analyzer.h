@@ -126,12 +126,13 @@ class Analyzer {
 
   // ---- expressions (expr_check.cpp)
   ExprInfo expr(const Node* e);
+  ExprInfo binary(const Node* e, const ExprInfo& a, const ExprInfo& b);
+  void keepFacts(const Node* e, const ExprInfo& r);
   ExprInfo value(const Node* e);  // an expression that must give a value
   void condition(const Node* e);
   // Checks a value of `from` going into `to` (assignment, parameter, return).
   bool assignable(const ExprInfo& from, const Type* to, const Node* at);
   void target(const Node* e, bool forOut);
-  ExprInfo record(const Node* e, ExprInfo info);
 
   // ---- calls (overload.cpp)
   ExprInfo call(const Symbol* head, const Node* at, std::span<const Node* const> args, bool asStatement);
@@ -174,6 +175,7 @@ class Analyzer {
   // What checked bodies do (RESTRICT_REFERENCES bits), for the callers'
   // checks; keyed by the declaration calls resolve to.
   std::unordered_map<const Symbol*, std::uint8_t> purityOf_;
+  bool restricted_ = false;  // some RESTRICT_REFERENCES is in force: keep purityOf_
   std::unordered_map<const Symbol*, const Symbol*> specOf_;
   std::unordered_map<std::string, std::vector<ColumnInfo>> described_;  // tables asked about (empty: none)  // body symbol -> its specification
   bool writing_ = false;       // resolving an assignment target

@@ -1,5 +1,8 @@
 // Expressions: operand types, implicit conversions, three-valued logic and
 // the types of results; folding of literal operands.
+#include <array>
+#include <vector>
+
 #include "analyzer.h"
 
 namespace engine::sema {
@@ -73,6 +76,94 @@ void Analyzer::target(const Node* e, bool forOut) {
   }
 }
 
+ExprInfo Analyzer::binary(const Node* e, const ExprInfo& a, const ExprInfo& b) {
+  const auto op = static_cast<Op>(e->op);
+  ExprInfo r;
+  const bool bad = a.cat == ExprInfo::Cat::Error || b.cat == ExprInfo::Cat::Error;
+  const Family fa = family(a.type);
+  const Family fb = family(b.type);
+  switch (op) {
+    case Op::And:
+    case Op::Or:
+      for (const ExprInfo* x : {&a, &b}) {
+        if (!bad && !isAny(x->type) && x->type->kind != TypeKind::Boolean) {
+          report(408, x == &a ? e->first : e->first->next);
+        }
+      }
+      r = valueInfo(baseType(TypeKind::Boolean));
+      break;
+    case Op::Concat:
+      for (const ExprInfo* x : {&a, &b}) {
+        Family f = family(x->type);
+        if (!bad && (f == Family::Boolean || f == Family::Composite || f == Family::Lob)) {
+          report(401, x == &a ? e->first : e->first->next, x->type->describe() + " to VARCHAR2");
+        }
+      }
+      r = valueInfo(baseType(TypeKind::Varchar));
+      break;
+    case Op::Eq:
+    case Op::Ne:
+    case Op::Lt:
+    case Op::Gt:
+    case Op::Le:
+    case Op::Ge:
+      if (!bad && conversionCost(a.type, b.type) < 0 && conversionCost(b.type, a.type) < 0) {
+        report(401, e, a.type->describe() + " and " + b.type->describe() + " cannot be compared");
+      } else if (!bad && (a.type->kind == TypeKind::Record || a.type->isCollection())) {
+        report(400, e, "records and collections cannot be compared");
+      }
+      r = valueInfo(baseType(TypeKind::Boolean));
+      break;
+    default: {  // arithmetic
+      const Type* t = baseType(TypeKind::Number);
+      if (fa == Family::Any || fb == Family::Any) {
+        // An operand of unknown type (host variable, or reported already).
+        if (fa == Family::Date || fb == Family::Date) t = baseType(TypeKind::Any);
+      } else if (fa == Family::Date || fb == Family::Date) {
+        // DATE ± NUMBER is a DATE; DATE - DATE is a NUMBER of days.
+        if (fa == Family::Date && fb == Family::Date && op == Op::Sub) {
+          t = baseType(TypeKind::Number);
+        } else if ((op == Op::Add && (fa == Family::Date) != (fb == Family::Date)) ||
+                   (op == Op::Sub && fa == Family::Date)) {
+          t = baseType(TypeKind::Date);
+          const ExprInfo& n = fa == Family::Date ? b : a;
+          if (!bad && conversionCost(n.type, baseType(TypeKind::Number)) < 0) {
+            report(401, e, n.type->describe() + " to NUMBER");
+            t = baseType(TypeKind::Any);
+          }
+        } else {
+          if (!bad) report(401, e, "DATE operands of " + std::string(opName(op)));
+          t = baseType(TypeKind::Any);  // reported once, not again by each enclosing operator
+        }
+      } else {
+        for (const ExprInfo* x : {&a, &b}) {
+          if (!bad && conversionCost(x->type, baseType(TypeKind::Number)) < 0) {
+            report(401, x == &a ? e->first : e->first->next, x->type->describe() + " to NUMBER");
+            t = baseType(TypeKind::Any);
+          }
+        }
+        if (a.type->kind == TypeKind::Integer && b.type->kind == TypeKind::Integer && op != Op::Div &&
+            op != Op::Power) {
+          t = baseType(TypeKind::Integer);
+        }
+      }
+      r = valueInfo(t);
+      break;
+    }
+  }
+  r.value = foldBinary(op, a.value, b.value);
+  return r;
+}
+
+// What analysis learnt about an expression, kept with its node.
+void Analyzer::keepFacts(const Node* e, const ExprInfo& r) {
+  if (!r.isValue()) return;
+  unit_.facts.at(e).type = r.type;
+  const bool literal = e->kind == NodeKind::NumberLit || e->kind == NodeKind::StringLit ||
+                       e->kind == NodeKind::BoolLit || e->kind == NodeKind::NullLit;
+  if (r.value.known() && !literal) unit_.folded[e] = r.value;
+}
+
 ExprInfo Analyzer::expr(const Node* e) {
   ExprInfo r;
   if (!e) {  // a part the parser could not read (reported there)
@@ -132,82 +223,29 @@ ExprInfo Analyzer::expr(const Node* e) {
       break;
     }
     case NodeKind::Binary: {
-      const auto op = static_cast<Op>(e->op);
-      ExprInfo a = value(e->first);
-      ExprInfo b = value(e->first->next);
-      const bool bad = a.cat == ExprInfo::Cat::Error || b.cat == ExprInfo::Cat::Error;
-      const Family fa = family(a.type);
-      const Family fb = family(b.type);
-      switch (op) {
-        case Op::And:
-        case Op::Or:
-          for (const ExprInfo* x : {&a, &b}) {
-            if (!bad && !isAny(x->type) && x->type->kind != TypeKind::Boolean) {
-              report(408, x == &a ? e->first : e->first->next);
-            }
-          }
-          r = valueInfo(baseType(TypeKind::Boolean));
-          break;
-        case Op::Concat:
-          for (const ExprInfo* x : {&a, &b}) {
-            Family f = family(x->type);
-            if (!bad && (f == Family::Boolean || f == Family::Composite || f == Family::Lob)) {
-              report(401, x == &a ? e->first : e->first->next, x->type->describe() + " to VARCHAR2");
-            }
-          }
-          r = valueInfo(baseType(TypeKind::Varchar));
-          break;
-        case Op::Eq:
-        case Op::Ne:
-        case Op::Lt:
-        case Op::Gt:
-        case Op::Le:
-        case Op::Ge:
-          if (!bad && conversionCost(a.type, b.type) < 0 && conversionCost(b.type, a.type) < 0) {
-            report(401, e, a.type->describe() + " and " + b.type->describe() + " cannot be compared");
-          } else if (!bad && (a.type->kind == TypeKind::Record || a.type->isCollection())) {
-            report(400, e, "records and collections cannot be compared");
-          }
-          r = valueInfo(baseType(TypeKind::Boolean));
-          break;
-        default: {  // arithmetic
-          const Type* t = baseType(TypeKind::Number);
-          if (fa == Family::Any || fb == Family::Any) {
-            // An operand of unknown type (host variable, or reported already).
-            if (fa == Family::Date || fb == Family::Date) t = baseType(TypeKind::Any);
-          } else if (fa == Family::Date || fb == Family::Date) {
-            // DATE ± NUMBER is a DATE; DATE - DATE is a NUMBER of days.
-            if (fa == Family::Date && fb == Family::Date && op == Op::Sub) {
-              t = baseType(TypeKind::Number);
-            } else if ((op == Op::Add && (fa == Family::Date) != (fb == Family::Date)) ||
-                       (op == Op::Sub && fa == Family::Date)) {
-              t = baseType(TypeKind::Date);
-              const ExprInfo& n = fa == Family::Date ? b : a;
-              if (!bad && conversionCost(n.type, baseType(TypeKind::Number)) < 0) {
-                report(401, e, n.type->describe() + " to NUMBER");
-                t = baseType(TypeKind::Any);
-              }
-            } else {
-              if (!bad) report(401, e, "DATE operands of " + std::string(opName(op)));
-              t = baseType(TypeKind::Any);  // reported once, not again by each enclosing operator
-            }
-          } else {
-            for (const ExprInfo* x : {&a, &b}) {
-              if (!bad && conversionCost(x->type, baseType(TypeKind::Number)) < 0) {
-                report(401, x == &a ? e->first : e->first->next, x->type->describe() + " to NUMBER");
-                t = baseType(TypeKind::Any);
-              }
-            }
-            if (a.type->kind == TypeKind::Integer && b.type->kind == TypeKind::Integer && op != Op::Div &&
-                op != Op::Power) {
-              t = baseType(TypeKind::Integer);
-            }
-          }
-          r = valueInfo(t);
-          break;
-        }
+      // A left-deep chain (a || b || c ..., a + b + c ...) is walked in a loop,
+      // so long chains cost no stack.
+      std::size_t length = 1;
+      for (const Node* n = e; n->first && n->first->kind == NodeKind::Binary && n->first->first; n = n->first) {
+        ++length;
       }
-      r.value = foldBinary(op, a.value, b.value);
+      std::array<const Node*, 16> inPlace{};
+      std::vector<const Node*> onHeap;
+      const Node** spine = inPlace.data();
+      if (length > inPlace.size()) {
+        onHeap.resize(length);
+        spine = onHeap.data();
+      }
+      spine[0] = e;
+      for (std::size_t i = 1; i < length; ++i) spine[i] = spine[i - 1]->first;
+      ExprInfo acc = value(spine[length - 1]->first);
+      for (std::size_t i = length; i-- > 0;) {
+        const Node* n = spine[i];
+        ExprInfo rhs = value(n->first->next);
+        acc = binary(n, acc, rhs);
+        if (n != e) keepFacts(n, acc);
+      }
+      r = acc;
       break;
     }
     case NodeKind::IsNull:
@@ -278,12 +316,7 @@ ExprInfo Analyzer::expr(const Node* e) {
       break;
   }
   if (!r.type) r.type = baseType(TypeKind::Any);
-  if (r.isValue()) {
-    unit_.facts.at(e).type = r.type;
-    const bool literal = e->kind == NodeKind::NumberLit || e->kind == NodeKind::StringLit ||
-                         e->kind == NodeKind::BoolLit || e->kind == NodeKind::NullLit;
-    if (r.value.known() && !literal) unit_.folded[e] = r.value;
-  }
+  keepFacts(e, r);
   return r;
 }
 

@@ -252,7 +252,7 @@ ExprInfo Analyzer::call(const Symbol* head, const Node* at, std::span<const Node
     }
   }
   // What the callee's body does counts for the caller's purity.
-  if (auto it = purityOf_.find(best); it != purityOf_.end()) {
+  if (auto it = restricted_ ? purityOf_.find(best) : purityOf_.end(); it != purityOf_.end()) {
     for (std::uint8_t bit : {kRnds, kWnds, kRnps, kWnps}) {
       if (it->second & bit) touch(bit, at->pos);
     }

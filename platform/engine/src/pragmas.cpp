@@ -65,6 +65,7 @@ void Analyzer::pragma(const Node* p, const Node* /*declList*/) {
         else if (w == "WNPS") bits |= kWnps;
         else report(400, k, "RNDS, WNDS, RNPS or WNPS expected");
       }
+      restricted_ = true;
       if (a0 && a0->kind == NodeKind::Ident && a0->text == "DEFAULT") {
         defaultRestrict_ = bits;
         break;

@@ -157,8 +157,10 @@ void Analyzer::subprogramBody(Symbol* sym, const Node* sp) {
       }
     }
   }
-  purityOf_[sym] = bodies_.back().purity;
-  if (auto it = specOf_.find(sym); it != specOf_.end()) purityOf_[it->second] = bodies_.back().purity;
+  if (restricted_) {
+    purityOf_[sym] = bodies_.back().purity;
+    if (auto it = specOf_.find(sym); it != specOf_.end()) purityOf_[it->second] = bodies_.back().purity;
+  }
   bodies_.pop_back();
   closeScope();
 }

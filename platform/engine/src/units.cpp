@@ -32,6 +32,9 @@ void Analyzer::packageBody(const Node* pkg) {
   scope_ = nullptr;
   if (unit_.spec) scope_ = const_cast<Scope*>(unit_.spec->visible);
   Scope* sc = openScope(ScopeKind::PackageBody, s);
+  if (unit_.spec) {
+    for (const Symbol* m : unit_.spec->visible->symbols()) restricted_ = restricted_ || m->restrictRefs != 0;
+  }
   s->members = unit_.spec ? unit_.spec->visible : sc;
   bodies_.push_back(BodyContext{});
   declList(pkg->child(0));
@@ -104,6 +107,7 @@ void Analyzer::typeBody(const Node* tb) {
     if (u.get() == spec) unit_.spec = u;
   }
   unit_.unitSymbol = newSymbol(SymbolKind::ObjectType, tb->text, tb, type->type);
+  for (const Symbol* m : type->members->symbols()) restricted_ = restricted_ || m->restrictRefs != 0;
   scope_ = const_cast<Scope*>(type->members);
   Scope* sc = openScope(ScopeKind::Object, const_cast<Symbol*>(type));
   (void)sc;

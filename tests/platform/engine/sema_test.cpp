@@ -505,6 +505,23 @@ TEST(Sema, SqlNamesBecomeBindsOrStayColumns) {
             "SELECT ENAME FROM EMP E WHERE E.DEPTNO = :1 AND ENAME <> USER AND EMPNO = :2 AND COMM > SAL");
 }
 
+TEST(Sema, AnalysisStopsAtTheErrorLimit) {
+  CompileOptions o;
+  o.maxErrors = 3;
+  CompileResult r = compileUnit({}, "BEGIN a := 1; b := 2; c := 3; d := 4; END;", {}, o, nullptr);
+  EXPECT_EQ(messages(r), "1:7 300\n1:15 300\n1:23 300\n1:23 900\n");
+  // A long operator chain is no nesting; deep nesting ends analysis before
+  // the stack does.
+  std::string chain = "BEGIN :x := 'a'";
+  for (int i = 0; i < 900; ++i) chain += " || 'a'";
+  chain += "; END;";
+  EXPECT_EQ(full(compileUnit({}, chain, {}, o, nullptr)), "");
+  std::string deep = "BEGIN :x := ";
+  for (int i = 0; i < 450; ++i) deep += "-(";
+  deep += "1" + std::string(450, ')') + "; END;";
+  EXPECT_EQ(messages(compileUnit({}, deep, {}, o, nullptr)), "1:678 900\n");  // where the bound is reached
+}
+
 TEST(Sema, ParseOnlyStopsBeforeAnalysis) {
   CompileOptions o;
   o.parseOnly = true;
