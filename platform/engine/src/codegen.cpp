@@ -378,13 +378,10 @@ void Gen::stmt(const Node* s) {
       // s := s || x appends in place (amortised).
       if (loc != locals_.end() && loc->second.owner == p_ && value->kind == NodeKind::Binary &&
           value->op == static_cast<std::uint16_t>(Op::Concat) && value->child(0)->kind == NodeKind::Ident &&
-          symbolOf(value->child(0)) == ts && needsCoerce(ts->type, nullptr)) {
+          symbolOf(value->child(0)) == ts && ts->type &&
+          (ts->type->kind == TypeKind::Varchar || ts->type->kind == TypeKind::Long)) {
         const std::uint16_t r = operand(value->child(1));
-        const std::uint16_t t = reg();
-        emit(Opc::Move, t, loc->second.reg);
-        emit(Opc::Append, t, r);
-        emit(Opc::Coerce, t, typeIndex(ts->type));
-        emit(Opc::Move, loc->second.reg, t);
+        emit(Opc::Append, loc->second.reg, r, typeIndex(ts->type) + 1u);
         break;
       }
       if (loc != locals_.end() && loc->second.owner == p_ && !needsCoerce(ts->type, u_->typeOf(value)) &&

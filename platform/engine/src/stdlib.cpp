@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/date_format.h"
+#include "core/number_format.h"
 #include "engine/vm.h"
 
 namespace engine::vm {
@@ -156,8 +157,15 @@ int fTrunc(std::span<Value> a, std::size_t n) { return roundTrunc(a, n, false); 
 int fToChar(std::span<Value> a, std::size_t n) {
   if (missing(a, n, 0)) return a[0].setNull(), 0;
   if (n > 1 && !a[1].isNull()) {
-    if (a[0].kind != VKind::Date) return kValueError;  // number masks come with the full STANDARD
     toTextValue(a[1]);
+    if (a[0].kind != VKind::Date) {
+      core::Number x;
+      if (int e = num(a[0], x)) return e;
+      auto f = core::NumberFormat::compile(a[1].str);
+      if (!f.ok()) return kValueError;
+      a[0] = Value::text(f.value().format(x));
+      return 0;
+    }
     auto f = core::DateFormat::compile(a[1].str);
     if (!f.ok()) return 1821;
     a[0] = Value::text(f.value().format(a[0].date));
@@ -197,12 +205,194 @@ int fRaiseApplicationError(std::span<Value> a, std::size_t n) {
   return static_cast<int>(num);  // negative: an application error with its text in a[0]
 }
 
+int fPad(std::span<Value> a, std::size_t n, bool left) {
+  if (missing(a, n, 0) || missing(a, n, 1) || (n > 2 && a[2].isNull())) return a[0].setNull(), 0;
+  if (int e = toTextValue(a[0])) return e;
+  std::int64_t len = 0;
+  if (int e = intArg(a[1], len)) return e;
+  if (len > 32767) return kValueError;
+  if (len < 1) return a[0].setNull(), 0;
+  std::string pad = " ";
+  if (n > 2) {
+    toTextValue(a[2]);
+    pad = a[2].str;
+  }
+  std::string& s = a[0].str;
+  const auto want = static_cast<std::size_t>(len);
+  if (s.size() >= want) {
+    s.resize(want);
+    return 0;
+  }
+  std::string fill;
+  while (fill.size() < want - s.size()) fill += pad;
+  fill.resize(want - s.size());
+  s = left ? fill + s : s + fill;
+  return 0;
+}
+int fLpad(std::span<Value> a, std::size_t n) { return fPad(a, n, true); }
+int fRpad(std::span<Value> a, std::size_t n) { return fPad(a, n, false); }
+
+int fTrim(std::span<Value> a, std::size_t n, bool left) {
+  if (missing(a, n, 0) || (n > 1 && a[1].isNull())) return a[0].setNull(), 0;
+  if (int e = toTextValue(a[0])) return e;
+  std::string set = " ";
+  if (n > 1) {
+    toTextValue(a[1]);
+    set = a[1].str;
+  }
+  std::string& s = a[0].str;
+  if (left) {
+    const std::size_t at = s.find_first_not_of(set);
+    s.erase(0, at == std::string::npos ? s.size() : at);
+  } else {
+    const std::size_t at = s.find_last_not_of(set);
+    s.resize(at == std::string::npos ? 0 : at + 1);
+  }
+  if (s.empty()) a[0].setNull();
+  return 0;
+}
+int fLtrim(std::span<Value> a, std::size_t n) { return fTrim(a, n, true); }
+int fRtrim(std::span<Value> a, std::size_t n) { return fTrim(a, n, false); }
+
+int fReplace(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0)) return a[0].setNull(), 0;
+  if (int e = toTextValue(a[0])) return e;
+  if (missing(a, n, 1)) return 0;
+  toTextValue(a[1]);
+  std::string with = n > 2 ? toText(a[2]) : std::string();
+  const std::string& from = a[1].str;
+  std::string out;
+  std::size_t at = 0;
+  const std::string& s = a[0].str;
+  for (std::size_t hit; (hit = s.find(from, at)) != std::string::npos; at = hit + from.size()) {
+    out.append(s, at, hit - at);
+    out += with;
+  }
+  out.append(s, at, std::string::npos);
+  a[0] = Value::text(out);
+  return 0;
+}
+
+int fInitcap(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0)) return a[0].setNull(), 0;
+  if (int e = toTextValue(a[0])) return e;
+  bool start = true;
+  for (char& c : a[0].str) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (start && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (!start && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    start = !alnum;
+  }
+  return 0;
+}
+
+int fChr(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0)) return a[0].setNull(), 0;
+  std::int64_t c = 0;
+  if (int e = intArg(a[0], c)) return e;
+  if (c < 0 || c > 255) return kValueError;
+  a[0] = Value::text(std::string(1, static_cast<char>(c)));
+  return 0;
+}
+
+int fAscii(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0)) return a[0].setNull(), 0;
+  if (int e = toTextValue(a[0])) return e;
+  a[0] = Value::integer(static_cast<unsigned char>(a[0].str[0]));
+  return 0;
+}
+
+int numeric1(std::span<Value> a, std::size_t n, int which) {
+  if (missing(a, n, 0)) return a[0].setNull(), 0;
+  core::Number x;
+  if (int e = num(a[0], x)) return e;
+  core::Result<core::Number> r = x;
+  switch (which) {
+    case 0: r = x.ceil(); break;
+    case 1: r = x.floor(); break;
+    case 2: r = core::Number::fromInt64(x.sign()); break;
+    default:
+      if (x.isNegative()) return kValueError;
+      r = x.sqrt();
+      break;
+  }
+  if (!r.ok()) return kValueError;
+  a[0] = Value::number(r.value());
+  return 0;
+}
+int fCeil(std::span<Value> a, std::size_t n) { return numeric1(a, n, 0); }
+int fFloor(std::span<Value> a, std::size_t n) { return numeric1(a, n, 1); }
+int fSign(std::span<Value> a, std::size_t n) { return numeric1(a, n, 2); }
+int fSqrt(std::span<Value> a, std::size_t n) { return numeric1(a, n, 3); }
+
+int fPower(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0) || missing(a, n, 1)) return a[0].setNull(), 0;
+  return power(a[0], a[1], a[0]);
+}
+
+int extreme(std::span<Value> a, std::size_t n, int want) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i].isNull()) return a[0].setNull(), 0;
+  }
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    int c = 0;
+    if (int e = compare(a[i], a[best], false, c)) return e;
+    if (c == want) best = i;
+  }
+  if (best != 0) a[0] = a[best];
+  return 0;
+}
+int fGreatest(std::span<Value> a, std::size_t n) { return extreme(a, n, 1); }
+int fLeast(std::span<Value> a, std::size_t n) { return extreme(a, n, -1); }
+
+int fSysdate(std::span<Value> a, std::size_t) {
+  a[0] = Value::ofDate(core::Date::now());
+  return 0;
+}
+
+int fUser(std::span<Value> a, std::size_t) {
+  a[0].setNull();  // no connection in this engine session
+  return 0;
+}
+
+int fConcat(std::span<Value> a, std::size_t n) {
+  concat(a[0], n > 1 ? a[1] : Value::null(), a[0]);
+  return 0;
+}
+
+int fAddMonths(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0) || missing(a, n, 1)) return a[0].setNull(), 0;
+  if (int e = toDateValue(a[0])) return e;
+  std::int64_t m = 0;
+  if (int e = intArg(a[1], m)) return e;
+  auto r = a[0].date.addMonths(m);
+  if (!r.ok()) return kValueError;
+  a[0] = Value::ofDate(r.value());
+  return 0;
+}
+
+int fLastDay(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0)) return a[0].setNull(), 0;
+  if (int e = toDateValue(a[0])) return e;
+  a[0] = Value::ofDate(a[0].date.lastDay());
+  return 0;
+}
+
+int fMonthsBetween(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0) || missing(a, n, 1)) return a[0].setNull(), 0;
+  if (int e = toDateValue(a[0])) return e;
+  if (int e = toDateValue(a[1])) return e;
+  a[0] = Value::number(a[0].date.monthsBetween(a[1].date));
+  return 0;
+}
+
 struct Entry {
   std::string_view name;
   Fn fn;
 };
 
-constexpr std::array<Entry, 14> kTable{{
+constexpr std::array<Entry, 35> kTable{{
     {"LENGTH", fLength},
     {"SUBSTR", fSubstr},
     {"INSTR", fInstr},
@@ -217,6 +407,27 @@ constexpr std::array<Entry, 14> kTable{{
     {"TO_NUMBER", fToNumber},
     {"TO_DATE", fToDate},
     {"RAISE_APPLICATION_ERROR", fRaiseApplicationError},
+    {"LPAD", fLpad},
+    {"RPAD", fRpad},
+    {"LTRIM", fLtrim},
+    {"RTRIM", fRtrim},
+    {"REPLACE", fReplace},
+    {"INITCAP", fInitcap},
+    {"CHR", fChr},
+    {"ASCII", fAscii},
+    {"CEIL", fCeil},
+    {"FLOOR", fFloor},
+    {"SIGN", fSign},
+    {"SQRT", fSqrt},
+    {"POWER", fPower},
+    {"GREATEST", fGreatest},
+    {"LEAST", fLeast},
+    {"SYSDATE", fSysdate},
+    {"USER", fUser},
+    {"CONCAT", fConcat},
+    {"ADD_MONTHS", fAddMonths},
+    {"LAST_DAY", fLastDay},
+    {"MONTHS_BETWEEN", fMonthsBetween},
 }};
 
 }  // namespace

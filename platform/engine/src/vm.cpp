@@ -238,7 +238,34 @@ reload:;
         if ((err = power(R[I.b], R[I.c], R[I.a])) != 0) goto fail;
         break;
       case Opc::Concat: concat(R[I.b], R[I.c], R[I.a]); break;
-      case Opc::Append: concat(R[I.a], R[I.b], R[I.a]); break;
+      case Opc::Append: {
+        // In place, so a loop of appends is linear; a value that breaks the
+        // target's constraint is taken back off.
+        Value& t = R[I.a];
+        const bool wasNull = t.isNull();
+        if (!wasNull && t.kind != VKind::Str) {
+          concat(t, R[I.b], t);
+        } else {
+          const std::size_t old = t.str.size();
+          if (wasNull) {
+            t = R[I.b];
+            if ((err = toTextValue(t)) != 0) goto fail;
+          } else {
+            concat(t, R[I.b], t);
+          }
+          if (I.c && (err = coerce(t, p->types[I.c - 1u])) != 0) {
+            if (wasNull) {
+              t.setNull();
+            } else {
+              t.str.resize(old);
+            }
+            goto fail;
+          }
+          break;
+        }
+        if (I.c && (err = coerce(t, p->types[I.c - 1u])) != 0) goto fail;
+        break;
+      }
       case Opc::Neg:
         if ((err = negate(R[I.b], R[I.a])) != 0) goto fail;
         break;

@@ -30,7 +30,7 @@ enum class Opc : std::uint8_t {
   SetG,      // package variable G[b] = R[a]
   Coerce,    // R[a] converted to and checked against T[b]
   Add, Sub, Mul, Div, Pow, Concat,  // R[a] = R[b] op R[c]
-  Append,    // R[a] = R[a] || R[b], in place
+  Append,    // R[a] = R[a] || R[b] in place, checked against T[c-1] when c != 0
   Neg,       // R[a] = -R[b]
   Not,       // R[a] = NOT R[b] (three-valued)
   Eq, Ne, Lt, Le, Gt, Ge,  // R[a] = R[b] cmp R[c]; padded compare variants below
