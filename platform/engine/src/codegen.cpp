@@ -96,6 +96,12 @@ class Gen {
     error_ = at ? "line " + std::to_string(at->pos.line) + ": " + what : what;
   }
   const Symbol* symbolOf(const Node* n) const { return u_->symbolOf(n); }
+  // An Ident, or a Dot naming a member of a package (not a record field).
+  bool packageMember(const Node* n) const {
+    if (n->kind != NodeKind::Dot) return true;
+    const Symbol* prefix = symbolOf(n->first);
+    return prefix && prefix->kind == SymbolKind::Package;
+  }
   const Symbol* declared(const Node* n) const {
     auto it = declOf_.find(n);
     return it == declOf_.end() ? nullptr : it->second;
@@ -299,6 +305,10 @@ void Gen::decls(const Node* list) {
         const Symbol* sym = declared(d);
         if (!sym) {
           fail(d, "declaration without symbol");
+          return;
+        }
+        if (sym->type && !sym->type->isScalar() && sym->type->kind != TypeKind::Any) {
+          fail(d, "variables of type " + sym->type->describe() + " do not run yet");
           return;
         }
         const Node* init = d->child(1);
@@ -594,7 +604,7 @@ void Gen::store(const Symbol* sym, std::uint16_t src) {
 
 void Gen::assign(const Node* target, std::uint16_t src, bool srcIsTemp) {
   const Symbol* sym = symbolOf(target);
-  if (!sym || (target->kind != NodeKind::Ident && target->kind != NodeKind::Dot)) {
+  if (!sym || (target->kind != NodeKind::Ident && target->kind != NodeKind::Dot) || !packageMember(target)) {
     fail(target, "this assignment target does not run yet");
     return;
   }
@@ -670,6 +680,10 @@ void Gen::expr(const Node* e, std::uint16_t dst) {
         fail(e, "unresolved name " + namePath(e));
         break;
       }
+      if (!packageMember(e)) {
+        fail(e, "record fields and methods do not run yet");
+        break;
+      }
       if (sym->kind == SymbolKind::Function) {
         call(sym, e, {}, dst, true);
         break;
@@ -731,6 +745,17 @@ void Gen::expr(const Node* e, std::uint16_t dst) {
     }
     case NodeKind::Binary: {
       const Op op = static_cast<Op>(e->op);
+      if (op == Op::And || op == Op::Or) {
+        // The right operand runs only when the left leaves the result open.
+        const std::uint16_t res = reg();
+        expr(e->child(0), res);
+        const std::uint32_t skip = emit(op == Op::And ? Opc::JmpIfFalse : Opc::JmpIf, res);
+        const std::uint16_t r = operand(e->child(1));
+        emit(op == Op::And ? Opc::And : Opc::Or, res, res, r);
+        patch(skip, here());
+        emit(Opc::Move, dst, res);
+        break;
+      }
       if (op == Op::Eq || op == Op::Ne || op == Op::Lt || op == Op::Le || op == Op::Gt || op == Op::Ge) {
         compare(op, e->child(0), e->child(1), dst);
         break;

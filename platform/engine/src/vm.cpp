@@ -348,6 +348,9 @@ reload:;
       case Opc::JmpIf:
         if (R[I.a].kind == VKind::Bool && R[I.a].i) pc = I.b;
         break;
+      case Opc::JmpIfFalse:
+        if (R[I.a].kind == VKind::Bool && !R[I.a].i) pc = I.b;
+        break;
       case Opc::JmpIfNotNull:
         if (!R[I.a].isNull()) pc = I.b;
         break;

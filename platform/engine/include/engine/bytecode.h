@@ -42,6 +42,7 @@ enum class Opc : std::uint8_t {
   Jmp,       // pc = b
   JmpIfNot,  // if R[a] is not TRUE: pc = b
   JmpIf,     // if R[a] is TRUE: pc = b
+  JmpIfFalse,  // if R[a] is FALSE: pc = b
   JmpIfNotNull,  // if R[a] is not NULL: pc = b
   ForPrep,   // R[a] loop index, R[a+1] limit: if index beyond limit (c: reverse) pc = b
   ForStep,   // step R[a] (c: reverse); if still within R[a+1] pc = b
