@@ -96,6 +96,21 @@ class Gen {
     error_ = at ? "line " + std::to_string(at->pos.line) + ": " + what : what;
   }
   const Symbol* symbolOf(const Node* n) const { return u_->symbolOf(n); }
+  // The type of a name or expression node.
+  const Type* typeOfNode(const Node* n) const {
+    const Type* t = u_->typeOf(n);
+    if (t && t->kind != TypeKind::Any) return t;
+    const Symbol* s = symbolOf(n);
+    return s ? s->type : t;
+  }
+  TypeKind kindOf(const Node* n) const {
+    const Type* t = typeOfNode(n);
+    return t ? t->kind : TypeKind::Any;
+  }
+  bool initial(const Type* t, const Node* at, std::uint16_t dst);
+  bool composite(const Node* e, std::uint16_t dst);
+  bool compositeStore(const Node* target, std::uint16_t src);
+  void storeBack(const Node* var, std::uint16_t r);
   // An Ident, or a Dot naming a member of a package (not a record field).
   bool packageMember(const Node* n) const {
     if (n->kind != NodeKind::Dot) return true;
@@ -307,11 +322,29 @@ void Gen::decls(const Node* list) {
           fail(d, "declaration without symbol");
           return;
         }
+        const Node* init = d->child(1);
+        if (sym->type && (sym->type->kind == TypeKind::Record || sym->type->kind == TypeKind::IndexBy)) {
+          const std::uint16_t mark = next_;
+          const bool global = sym->has(kSymPackageLevel);
+          const std::uint16_t r = global ? reg() : reg();
+          if (init && !init->isEmpty()) {
+            expr(init, r);
+          } else if (!initial(sym->type, d, r)) {
+            return;
+          }
+          if (global) {
+            p_->globals.push_back(s_.globalSlot(sym, static_cast<std::uint32_t>(pkg_)));
+            emit(Opc::SetG, r, static_cast<std::uint32_t>(p_->globals.size() - 1));
+            next_ = mark;
+          } else {
+            locals_[sym] = {p_, r};
+          }
+          break;
+        }
         if (sym->type && !sym->type->isScalar() && sym->type->kind != TypeKind::Any) {
           fail(d, "variables of type " + sym->type->describe() + " do not run yet");
           return;
         }
-        const Node* init = d->child(1);
         if (sym->has(kSymPackageLevel)) {
           const std::uint32_t slot = s_.globalSlot(sym, static_cast<std::uint32_t>(pkg_));
           const std::uint16_t mark = next_;
@@ -384,7 +417,7 @@ void Gen::stmt(const Node* s) {
       const Node* target = s->child(0);
       const Node* value = s->child(1);
       const Symbol* ts = symbolOf(target);
-      auto loc = ts ? locals_.find(ts) : locals_.end();
+      auto loc = ts && target->kind == NodeKind::Ident ? locals_.find(ts) : locals_.end();
       // s := s || x appends in place (amortised).
       if (loc != locals_.end() && loc->second.owner == p_ && value->kind == NodeKind::Binary &&
           value->op == static_cast<std::uint16_t>(Op::Concat) && value->child(0)->kind == NodeKind::Ident &&
@@ -407,6 +440,7 @@ void Gen::stmt(const Node* s) {
     case NodeKind::CallStmt: {
       const Node* c = s->child(0);
       const std::uint16_t t = reg();
+      if (composite(c, t) || !error_.empty()) break;
       if (c->kind == NodeKind::Call) {
         std::vector<const Node*> args;
         for (const Node* a = c->first->next; a; a = a->next) args.push_back(a);
@@ -577,6 +611,158 @@ void Gen::stmt(const Node* s) {
   next_ = mark;
 }
 
+bool Gen::initial(const Type* t, const Node* at, std::uint16_t dst) {
+  if (t->kind == TypeKind::IndexBy) {
+    emit(Opc::NewTable, dst, t->key && family(t->key) == Family::Character ? 1 : 0);
+    return true;
+  }
+  for (const Field& f : t->fields) {
+    if (f.hasDefault || !f.type || !f.type->isScalar() || f.type->notNull) {
+      fail(at, "records with field defaults or composite fields do not run yet");
+      return false;
+    }
+  }
+  emit(Opc::NewRecord, dst, static_cast<std::uint32_t>(t->fields.size()));
+  return true;
+}
+
+namespace {
+
+int fieldIndex(const Type* t, std::string_view name) {
+  for (std::size_t i = 0; i < t->fields.size(); ++i) {
+    if (t->fields[i].name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool methodOf(std::string_view name, bool withArg, TableMethod& m) {
+  if (!withArg) {
+    if (name == "COUNT") m = TableMethod::Count;
+    else if (name == "FIRST") m = TableMethod::First;
+    else if (name == "LAST") m = TableMethod::Last;
+    else if (name == "DELETE") m = TableMethod::Delete;
+    else return false;
+    return true;
+  }
+  if (name == "NEXT") m = TableMethod::Next;
+  else if (name == "PRIOR") m = TableMethod::Prior;
+  else if (name == "EXISTS") m = TableMethod::Exists;
+  else if (name == "DELETE") m = TableMethod::DeleteOne;
+  else return false;
+  return true;
+}
+
+}  // namespace
+
+// Reads of record fields, index-by elements and table methods; false when
+// e is none of them.
+bool Gen::composite(const Node* e, std::uint16_t dst) {
+  const std::uint16_t mark = next_;
+  if (e->kind == NodeKind::Dot) {
+    const Type* pt = typeOfNode(e->first);
+    if (!pt) return false;
+    if (pt->kind == TypeKind::Record) {
+      const int fi = fieldIndex(pt, e->text);
+      if (fi < 0) return false;
+      const std::uint16_t r = operand(e->first);
+      emit(Opc::GetField, dst, r, static_cast<std::uint32_t>(fi));
+      next_ = mark;
+      return true;
+    }
+    TableMethod m;
+    if (pt->kind == TypeKind::IndexBy && methodOf(e->text, false, m)) {
+      const std::uint16_t r = operand(e->first);
+      emit(Opc::TabMethod, dst, r, static_cast<std::uint32_t>(m));
+      if (m == TableMethod::Delete) storeBack(e->first, r);
+      next_ = mark;
+      return true;
+    }
+    return false;
+  }
+  if (e->kind != NodeKind::Call) return false;
+  const Node* callee = e->first;
+  const Node* arg = callee->next;
+  if (!arg || arg->next) return false;
+  if (kindOf(callee) == TypeKind::IndexBy && callee->kind != NodeKind::Dot) {
+    const Type* tt = typeOfNode(callee);
+    const std::uint16_t t = operand(callee);
+    const std::uint16_t k = reg();
+    expr(arg, k);
+    emit(Opc::Coerce, k, typeIndex(tt->key ? tt->key : baseType(TypeKind::Integer)));
+    emit(Opc::GetElem, dst, t, k);
+    next_ = mark;
+    return true;
+  }
+  TableMethod m;
+  if (callee->kind == NodeKind::Dot && kindOf(callee->first) == TypeKind::IndexBy && methodOf(callee->text, true, m)) {
+    const Type* tt = typeOfNode(callee->first);
+    const std::uint16_t t = operand(callee->first);
+    const std::uint16_t k = reg();
+    expr(arg, k);
+    emit(Opc::Coerce, k, typeIndex(tt->key ? tt->key : baseType(TypeKind::Integer)));
+    if (k != dst) {
+      emit(Opc::TabMethod, k, t, static_cast<std::uint32_t>(m));
+      if (m == TableMethod::DeleteOne) storeBack(callee->first, t);
+      emit(Opc::Move, dst, k);
+    }
+    next_ = mark;
+    return true;
+  }
+  return false;
+}
+
+// Writes of record fields and index-by elements of local variables.
+bool Gen::compositeStore(const Node* target, std::uint16_t src) {
+  const Node* base = target->first;
+  const Type* bt = typeOfNode(base);
+  const Symbol* sym = symbolOf(base);
+  if (!bt || !sym || base->kind != NodeKind::Ident) return false;
+  auto loc = locals_.find(sym);
+  const bool local = loc != locals_.end() && loc->second.owner == p_;
+  const std::uint16_t mark = next_;
+  std::uint16_t r = 0;
+  if (local) {
+    r = loc->second.reg;
+  } else {
+    r = reg();
+    expr(base, r);
+  }
+  if (target->kind == NodeKind::Dot && bt->kind == TypeKind::Record) {
+    const int fi = fieldIndex(bt, target->text);
+    if (fi < 0) return false;
+    const Type* ft = bt->fields[static_cast<std::size_t>(fi)].type;
+    const std::uint16_t v = reg();
+    emit(Opc::Move, v, src);
+    if (needsCoerce(ft, nullptr)) emit(Opc::Coerce, v, typeIndex(ft));
+    emit(Opc::SetField, r, static_cast<std::uint32_t>(fi), v);
+  } else if (target->kind == NodeKind::Call && bt->kind == TypeKind::IndexBy && target->first->next &&
+             !target->first->next->next) {
+    const std::uint16_t k = reg();
+    expr(target->first->next, k);
+    emit(Opc::Coerce, k, typeIndex(bt->key ? bt->key : baseType(TypeKind::Integer)));
+    const std::uint16_t v = reg();
+    emit(Opc::Move, v, src);
+    if (needsCoerce(bt->element, nullptr)) emit(Opc::Coerce, v, typeIndex(bt->element));
+    emit(Opc::SetElem, r, k, v);
+  } else {
+    next_ = mark;
+    return false;
+  }
+  if (!local) store(sym, r);
+  next_ = mark;
+  return true;
+}
+
+// After a method changed a table read into r, writes it back to its variable
+// unless r is the variable's own register.
+void Gen::storeBack(const Node* var, std::uint16_t r) {
+  const Symbol* sym = symbolOf(var);
+  if (!sym) return;
+  auto loc = locals_.find(sym);
+  if (loc != locals_.end() && loc->second.owner == p_ && loc->second.reg == r) return;
+  store(sym, r);
+}
+
 void Gen::store(const Symbol* sym, std::uint16_t src) {
   auto it = locals_.find(sym);
   if (it != locals_.end()) {
@@ -603,8 +789,12 @@ void Gen::store(const Symbol* sym, std::uint16_t src) {
 }
 
 void Gen::assign(const Node* target, std::uint16_t src, bool srcIsTemp) {
+  if ((target->kind == NodeKind::Dot && !packageMember(target)) || target->kind == NodeKind::Call) {
+    if (!compositeStore(target, src)) fail(target, "this assignment target does not run yet");
+    return;
+  }
   const Symbol* sym = symbolOf(target);
-  if (!sym || (target->kind != NodeKind::Ident && target->kind != NodeKind::Dot) || !packageMember(target)) {
+  if (!sym || (target->kind != NodeKind::Ident && target->kind != NodeKind::Dot)) {
     fail(target, "this assignment target does not run yet");
     return;
   }
@@ -675,13 +865,13 @@ void Gen::expr(const Node* e, std::uint16_t dst) {
       break;
     case NodeKind::Ident:
     case NodeKind::Dot: {
+      if (!packageMember(e)) {
+        if (!composite(e, dst)) fail(e, "this selector does not run yet");
+        break;
+      }
       const Symbol* sym = symbolOf(e);
       if (!sym) {
         fail(e, "unresolved name " + namePath(e));
-        break;
-      }
-      if (!packageMember(e)) {
-        fail(e, "record fields and methods do not run yet");
         break;
       }
       if (sym->kind == SymbolKind::Function) {
@@ -721,6 +911,8 @@ void Gen::expr(const Node* e, std::uint16_t dst) {
       break;
     }
     case NodeKind::Call: {
+      if (composite(e, dst)) break;
+      if (!error_.empty()) break;
       const Symbol* sym = symbolOf(e);
       if (!sym) sym = symbolOf(e->first);
       if (!sym || !sym->isSubprogram()) {

@@ -48,6 +48,27 @@ Value Value::text(std::string_view s) {
   return x;
 }
 
+Value makeRecord(std::size_t n) {
+  Value v;
+  v.kind = VKind::Record;
+  v.comp = std::make_shared<Composite>();
+  v.comp->fields.resize(n);
+  return v;
+}
+
+Value makeTable(bool textKeys) {
+  Value v;
+  v.kind = VKind::Table;
+  v.comp = std::make_shared<Composite>();
+  v.comp->textKeys = textKeys;
+  return v;
+}
+
+Composite& writable(Value& v) {
+  if (v.comp.use_count() > 1) v.comp = std::make_shared<Composite>(*v.comp);
+  return *v.comp;
+}
+
 std::string toText(const Value& v) {
   switch (v.kind) {
     case VKind::Null: return {};
@@ -56,6 +77,8 @@ std::string toText(const Value& v) {
     case VKind::Str: return v.str;
     case VKind::Date: return core::DateFormat::defaultFormat().format(v.date);
     case VKind::Bool: return v.i ? "TRUE" : "FALSE";
+    case VKind::Record:
+    case VKind::Table: return {};
   }
   return {};
 }

@@ -5,6 +5,8 @@
 #include "engine/vm.h"
 
 #include <cstdio>
+#include <iterator>
+#include <type_traits>
 
 #include "engine/compile.h"
 
@@ -477,6 +479,111 @@ reload:;
           f->pc = pc - 1;
           pkgToInit_ = p->packages[I.b];
           goto initPackageId;
+        }
+        break;
+      }
+      case Opc::NewRecord: R[I.a] = makeRecord(I.b); break;
+      case Opc::NewTable: R[I.a] = makeTable(I.b != 0); break;
+      case Opc::GetField:
+        if (R[I.b].kind != VKind::Record) {
+          err = 6530;
+          goto fail;
+        }
+        R[I.a] = R[I.b].comp->fields[I.c];
+        break;
+      case Opc::SetField:
+        if (R[I.a].kind != VKind::Record) {
+          err = 6530;
+          goto fail;
+        }
+        writable(R[I.a]).fields[I.b] = R[I.c];
+        break;
+      case Opc::GetElem:
+      case Opc::SetElem: {
+        Value& t = I.op == Opc::GetElem ? R[I.b] : R[I.a];
+        const Value& k = I.op == Opc::GetElem ? R[I.c] : R[I.b];
+        if (t.kind != VKind::Table) {
+          err = 6531;
+          goto fail;
+        }
+        if (k.isNull()) {
+          err = kValueError;
+          goto fail;
+        }
+        if (I.op == Opc::GetElem) {
+          const Composite& c = *t.comp;
+          const Value* found = nullptr;
+          if (c.textKeys) {
+            auto it = c.texts.find(k.str);
+            if (it != c.texts.end()) found = &it->second;
+          } else {
+            auto it = c.ints.find(k.i);
+            if (it != c.ints.end()) found = &it->second;
+          }
+          if (!found) {
+            err = 1403;
+            goto fail;
+          }
+          R[I.a] = *found;
+        } else {
+          Composite& c = writable(t);
+          if (c.textKeys) {
+            c.texts[k.str] = R[I.c];
+          } else {
+            c.ints[k.i] = R[I.c];
+          }
+        }
+        break;
+      }
+      case Opc::TabMethod: {
+        Value& t = R[I.b];
+        if (t.kind != VKind::Table) {
+          err = 6531;
+          goto fail;
+        }
+        const auto m = static_cast<TableMethod>(I.c);
+        Value& out = R[I.a];
+        const Value key = out;
+        Composite& c = (m == TableMethod::Delete || m == TableMethod::DeleteOne) ? writable(t) : *t.comp;
+        auto answerInt = [&](auto it, auto end) {
+          if (it == end) {
+            out.setNull();
+          } else if constexpr (std::is_same_v<decltype(it->first), const std::int64_t>) {
+            out = Value::integer(it->first);
+          } else {
+            out = Value::text(it->first);
+          }
+        };
+        auto run = [&](auto& map, auto k) {
+          switch (m) {
+            case TableMethod::Count: out = Value::integer(static_cast<std::int64_t>(map.size())); break;
+            case TableMethod::First: answerInt(map.begin(), map.end()); break;
+            case TableMethod::Last: answerInt(map.empty() ? map.end() : std::prev(map.end()), map.end()); break;
+            case TableMethod::Next: answerInt(map.upper_bound(k), map.end()); break;
+            case TableMethod::Prior: {
+              auto it = map.lower_bound(k);
+              answerInt(it == map.begin() ? map.end() : std::prev(it), map.end());
+              break;
+            }
+            case TableMethod::Exists: out = Value::boolean(map.count(k) != 0); break;
+            case TableMethod::Delete: map.clear(); break;
+            case TableMethod::DeleteOne: map.erase(k); break;
+          }
+        };
+        const bool needsKey = m == TableMethod::Next || m == TableMethod::Prior || m == TableMethod::Exists ||
+                              m == TableMethod::DeleteOne;
+        if (needsKey && key.isNull()) {
+          if (m == TableMethod::Exists) {
+            out = Value::boolean(false);
+          } else {
+            out.setNull();
+          }
+          break;
+        }
+        if (c.textKeys) {
+          run(c.texts, key.str);
+        } else {
+          run(c.ints, key.i);
         }
         break;
       }

@@ -126,7 +126,7 @@ TEST_F(VmTest, PackageStateResetsOnRequestAndOnNewBody) {
 }
 
 TEST_F(VmTest, ConstructsWithoutCodeAreRefusedAtLoad) {
-  CompileResult r = compileUnit({}, "DECLARE TYPE t IS TABLE OF NUMBER INDEX BY HVS_INTEGER; v t; BEGIN v(1) := 2; END;",
+  CompileResult r = compileUnit({}, "DECLARE TYPE t IS TABLE OF NUMBER; v t := t(1); BEGIN GOTO done; <<done>> NULL; END;",
                                 {}, CompileOptions{}, &units);
   ASSERT_FALSE(r.hasErrors());
   std::string error;

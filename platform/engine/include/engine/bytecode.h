@@ -58,7 +58,16 @@ enum class Opc : std::uint8_t {
   SqlCode,     // R[a] = SQLCODE
   SqlErrm,     // R[a] = SQLERRM (of R[b] when c != 0)
   CaseNotFound,  // raise 6592
+  NewRecord,   // R[a] = a record of b NULL fields
+  NewTable,    // R[a] = an empty index-by table (b: character keys)
+  GetField,    // R[a] = R[b].field c
+  SetField,    // R[a].field b = R[c]
+  GetElem,     // R[a] = R[b](R[c]); missing: 1403
+  SetElem,     // R[a](R[b]) = R[c]
+  TabMethod,   // R[a] = R[b].method c (TableMethod), argument in R[a]
 };
+
+enum class TableMethod : std::uint8_t { Count, First, Last, Next, Prior, Exists, Delete, DeleteOne };
 
 struct Instr {
   Opc op = Opc::Nop;

@@ -4,15 +4,24 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/date.h"
 #include "core/number.h"
 
 namespace engine::vm {
 
-enum class VKind : std::uint8_t { Null, Int, Num, Str, Date, Bool };
+enum class VKind : std::uint8_t { Null, Int, Num, Str, Date, Bool, Record, Table };
+
+struct Value;
+
+// The parts of a record or index-by table, shared between copies until one
+// of them is written (copy on write keeps assignment a value copy).
+struct Composite;
 
 struct Value {
   VKind kind = VKind::Null;
@@ -20,6 +29,7 @@ struct Value {
   core::Number num;
   core::Date date;
   std::string str;  // never empty: the empty text is NULL
+  std::shared_ptr<Composite> comp;  // Record, Table
 
   bool isNull() const { return kind == VKind::Null; }
   static Value null() { return {}; }
@@ -46,8 +56,22 @@ struct Value {
   void setNull() {
     kind = VKind::Null;
     str.clear();
+    comp.reset();
   }
 };
+
+struct Composite {
+  std::vector<Value> fields;           // record fields in declaration order
+  std::map<std::int64_t, Value> ints;  // index-by table with numeric keys
+  std::map<std::string, Value> texts;  // index-by table with character keys
+  bool textKeys = false;
+};
+
+// A record of n NULL fields; an empty index-by table.
+Value makeRecord(std::size_t n);
+Value makeTable(bool textKeys);
+// The composite of v for writing: unshared first.
+Composite& writable(Value& v);
 
 // Exception numbers the value operations raise.
 inline constexpr int kValueError = 6502;
