@@ -79,18 +79,28 @@ class Gen {
   std::uint32_t emit(Opc op, std::uint32_t a = 0, std::uint32_t b = 0, std::uint32_t c = 0) {
     if (a > 0xffff || b > 0xffff || c > 0xffff) fail(nullptr, "operand out of range");
     p_->code.push_back({op, 0, static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(c)});
-    p_->lines.push_back(line_);
+    const auto pc = static_cast<std::uint32_t>(p_->code.size() - 1);
+    if (p_->lines.empty() || p_->lines.back().line != line_) {
+      if (!p_->lines.empty() && p_->lines.back().pc == pc) {
+        p_->lines.back().line = line_;
+      } else {
+        p_->lines.push_back({pc, line_});
+      }
+    }
     return static_cast<std::uint32_t>(p_->code.size() - 1);
   }
   std::uint32_t here() const { return static_cast<std::uint32_t>(p_->code.size()); }
-  void patch(std::uint32_t at, std::uint32_t target) { p_->code[at].b = static_cast<std::uint16_t>(target); }
-  std::uint16_t constant(Value v) {
-    p_->constants.push_back(std::move(v));
-    return static_cast<std::uint16_t>(p_->constants.size() - 1);
+  void patch(std::uint32_t at, std::uint32_t target) {
+    if (target > 0xffff) fail(nullptr, "body too long for its jumps");
+    p_->code[at].b = static_cast<std::uint16_t>(target);
   }
-  std::uint16_t typeIndex(const Type* t);
+  std::uint32_t constant(Value v) {
+    p_->constants.push_back(std::move(v));
+    return static_cast<std::uint32_t>(p_->constants.size() - 1);
+  }
+  std::uint32_t typeIndex(const Type* t);
   bool needsCoerce(const Type* target, const Type* source) const;
-  std::uint16_t exceptionIndex(const Symbol* e);
+  std::uint32_t exceptionIndex(const Symbol* e);
   void fail(const Node* at, std::string what) {
     if (!error_.empty()) return;
     error_ = at ? "line " + std::to_string(at->pos.line) + ": " + what : what;
@@ -151,9 +161,9 @@ TypeSpec specOf(const Type* t) {
   return s;
 }
 
-std::uint16_t Gen::typeIndex(const Type* t) {
+std::uint32_t Gen::typeIndex(const Type* t) {
   p_->types.push_back(specOf(t));
-  return static_cast<std::uint16_t>(p_->types.size() - 1);
+  return static_cast<std::uint32_t>(p_->types.size() - 1);
 }
 
 bool Gen::needsCoerce(const Type* target, const Type* source) const {
@@ -171,16 +181,16 @@ bool Gen::needsCoerce(const Type* target, const Type* source) const {
   }
 }
 
-std::uint16_t Gen::exceptionIndex(const Symbol* e) {
+std::uint32_t Gen::exceptionIndex(const Symbol* e) {
   for (std::size_t i = 0; i < p_->exceptions.size(); ++i) {
-    if (p_->exceptions[i].symbol == e) return static_cast<std::uint16_t>(i);
+    if (p_->exceptions[i].symbol == e) return static_cast<std::uint32_t>(i);
   }
   ExceptionRef r;
   r.symbol = e;
   r.number = e ? e->exceptionNumber : 0;
   r.name = e ? std::string(e->name) : std::string();
   p_->exceptions.push_back(std::move(r));
-  return static_cast<std::uint16_t>(p_->exceptions.size() - 1);
+  return static_cast<std::uint32_t>(p_->exceptions.size() - 1);
 }
 
 const Proto* Gen::unit(std::string& error) {
@@ -296,6 +306,7 @@ void Gen::handlers(const Node* hl, std::uint32_t start, std::uint32_t end, std::
     }
     std::uint32_t skip = 0;
     if (!others) skip = emit(Opc::Jmp);
+    if (here() > 0xffff) fail(h, "body too long for its jumps");
     for (std::uint32_t at : toBody) p_->code[at].c = static_cast<std::uint16_t>(here());
     ++depth_;
     stmts(h->child(1));

@@ -159,7 +159,7 @@ bool Session::raise(Exception e, std::size_t baseFrame, RunResult& result) {
         return true;
       }
     }
-    result.trace.push_back({f.proto->name, pc < f.proto->lines.size() ? f.proto->lines[pc] : 0});
+    result.trace.push_back({f.proto->name, f.proto->lineAt(pc)});
     if (f.proto->initOf >= 0) {
       PackageState& p = packages_[static_cast<std::size_t>(f.proto->initOf)];
       p.state = PackageState::State::Fresh;

@@ -125,6 +125,16 @@ TEST_F(VmTest, PackageStateResetsOnRequestAndOnNewBody) {
   EXPECT_EQ(lines, (std::vector<std::string>{"1", "2", "1", "10"}));
 }
 
+TEST_F(VmTest, LongUnitsKeepTheFactsOfEveryNode) {
+  // Enough statements to fill several arena blocks: facts of nodes in early
+  // blocks must still be found after later ones were visited.
+  std::string text = "DECLARE x NUMBER := 0; BEGIN\n";
+  for (int i = 0; i < 3000; ++i) text += "x := x + 1;\n";
+  text += "sink.line(x); END;";
+  EXPECT_EQ(run(text).state, RunState::Finished);
+  EXPECT_EQ(lines, std::vector<std::string>{"3000"});
+}
+
 TEST_F(VmTest, ConstructsWithoutCodeAreRefusedAtLoad) {
   CompileResult r = compileUnit({}, "DECLARE TYPE t IS TABLE OF NUMBER; v t := t(1); BEGIN GOTO done; <<done>> NULL; END;",
                                 {}, CompileOptions{}, &units);

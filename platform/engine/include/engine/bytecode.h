@@ -114,7 +114,27 @@ struct Proto {
   std::int32_t initOf = -1;   // package this body initialises
   std::vector<std::uint8_t> modes;   // ParamMode per parameter
   std::vector<Instr> code;
-  std::vector<std::uint32_t> lines;  // source line of each instruction
+  // Line table: each entry gives the source line from instruction `pc` on,
+  // until the next entry.
+  struct LineEntry {
+    std::uint32_t pc = 0;
+    std::uint32_t line = 0;
+  };
+  std::vector<LineEntry> lines;
+  std::uint32_t lineAt(std::uint32_t pc) const {
+    std::uint32_t line = 0;
+    std::size_t lo = 0, hi = lines.size();
+    while (lo < hi) {  // last entry with entry.pc <= pc
+      const std::size_t mid = (lo + hi) / 2;
+      if (lines[mid].pc <= pc) {
+        line = lines[mid].line;
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    return line;
+  }
   std::vector<Value> constants;
   std::vector<TypeSpec> types;
   std::vector<Callee> callees;
