@@ -25,6 +25,18 @@ struct LoopCtx {
   std::vector<std::uint32_t> exits;
 };
 
+// The labels of one statement list, for GOTO: where each was placed and the
+// jumps still waiting for it.
+struct LabelCtx {
+  struct Place {
+    std::string_view name;
+    std::int64_t pc = -1;
+    std::uint32_t depth = 0;
+    std::vector<std::uint32_t> waiting;
+  };
+  std::vector<Place> labels;
+};
+
 class Gen {
  public:
   Gen(Session& s, const CheckedUnit& u) : s_(s), u_(&u) {
@@ -139,6 +151,7 @@ class Gen {
   Proto* p_ = nullptr;
   std::uint16_t next_ = 0;
   std::vector<LoopCtx> loops_;
+  std::vector<LabelCtx> labelCtx_;
   std::uint32_t depth_ = 0;  // handled exceptions active at this point
   std::uint32_t line_ = 0;
   std::int32_t pkg_ = -1;
@@ -250,6 +263,8 @@ void Gen::subprogram(const Node* sp) {
     return;
   }
   Saved saved{p_, next_, loops_, depth_};
+  std::vector<LabelCtx> savedLabels = std::move(labelCtx_);
+  labelCtx_.clear();
   std::string name(sp->text);
   if (pkg_ >= 0) name = u_->name + "." + name;
   Proto* p = begin(name, saved.p && saved.p->initOf < 0 ? saved.p : nullptr);
@@ -273,6 +288,7 @@ void Gen::subprogram(const Node* sp) {
   next_ = saved.next;
   loops_ = std::move(saved.loops);
   depth_ = saved.depth;
+  labelCtx_ = std::move(savedLabels);
 }
 
 void Gen::body(const Node* d, const Node* st, const Node* hl) {
@@ -408,14 +424,32 @@ void Gen::decls(const Node* list) {
 
 void Gen::stmts(const Node* list) {
   if (!list) return;
+  LabelCtx ctx;
+  for (const Node* s = list->first; s; s = s->next) {
+    if (s->kind == NodeKind::Label) ctx.labels.push_back({s->text, -1, 0, {}});
+  }
+  const bool hasLabels = !ctx.labels.empty();
+  if (hasLabels) labelCtx_.push_back(std::move(ctx));
   for (const Node* s = list->first; s; s = s->next) {
     if (s->kind == NodeKind::Label) {
       pendingLabel_ = s->text;
+      for (LabelCtx::Place& pl : labelCtx_.back().labels) {
+        if (pl.name != s->text || pl.pc >= 0) continue;
+        pl.pc = here();
+        pl.depth = depth_;
+        for (std::uint32_t at : pl.waiting) {
+          patch(at, here());
+          p_->code[at].a = static_cast<std::uint16_t>(depth_);
+        }
+        pl.waiting.clear();
+        break;
+      }
       continue;
     }
     stmt(s);
     pendingLabel_ = {};
   }
+  if (hasLabels) labelCtx_.pop_back();
 }
 
 void Gen::stmt(const Node* s) {
@@ -591,6 +625,28 @@ void Gen::stmt(const Node* s) {
     }
     case NodeKind::Block: {
       body(s->child(0), s->child(1), s->child(2));
+      break;
+    }
+    case NodeKind::Goto: {
+      // The label of that name in the innermost enclosing statement list.
+      LabelCtx::Place* target = nullptr;
+      for (auto it = labelCtx_.rbegin(); it != labelCtx_.rend() && !target; ++it) {
+        for (LabelCtx::Place& pl : it->labels) {
+          if (pl.name == s->text) {
+            target = &pl;
+            break;
+          }
+        }
+      }
+      if (!target) {
+        fail(s, "GOTO without a reachable label");
+        return;
+      }
+      if (target->pc >= 0) {
+        emit(Opc::Goto, target->depth, static_cast<std::uint32_t>(target->pc));
+      } else {
+        target->waiting.push_back(emit(Opc::Goto));
+      }
       break;
     }
     case NodeKind::Raise: {

@@ -344,6 +344,11 @@ reload:;
         if (I.b < pc && stepLimit_ && ++steps > stepLimit_) goto limit;
         pc = I.b;
         break;
+      case Opc::Goto:
+        if (f->handling.size() > I.a) f->handling.resize(I.a);
+        if (I.b < pc && stepLimit_ && ++steps > stepLimit_) goto limit;
+        pc = I.b;
+        break;
       case Opc::JmpIfNot:
         if (!(R[I.a].kind == VKind::Bool && R[I.a].i)) pc = I.b;
         break;

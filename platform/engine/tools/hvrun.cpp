@@ -56,7 +56,7 @@ std::vector<Piece> split(const std::string& file, const std::string& text) {
     while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
     while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r')) t.remove_suffix(1);
     if (t == "/") {
-      out.push_back(std::move(cur));
+      if (cur.text.find_first_not_of(" \t\r\n") != std::string::npos) out.push_back(std::move(cur));
       cur = Piece{file, line + 1, {}};
     } else {
       cur.text.append(l);

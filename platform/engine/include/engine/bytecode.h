@@ -40,6 +40,7 @@ enum class Opc : std::uint8_t {
   LikeE,
   And, Or,   // R[a] = R[b] op R[c] (three-valued)
   Jmp,       // pc = b
+  Goto,      // pc = b, leaving all but a handled exceptions of the frame
   JmpIfNot,  // if R[a] is not TRUE: pc = b
   JmpIf,     // if R[a] is TRUE: pc = b
   JmpIfFalse,  // if R[a] is FALSE: pc = b
