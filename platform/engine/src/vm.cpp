@@ -150,7 +150,7 @@ bool Session::raise(Exception e, std::size_t baseFrame, RunResult& result) {
   while (frames_.size() > baseFrame) {
     Frame& f = frames_.back();
     const std::uint32_t pc = returnAddress && f.pc > 0 ? f.pc - 1 : f.pc;
-    for (const HandlerEntry& h : f.proto->handlers) {
+    for (const HandlerEntry& h : f.pending ? std::span<const HandlerEntry>() : std::span(f.proto->handlers)) {
       if (pc >= h.start && pc < h.end) {
         f.handling.resize(h.depth);
         f.handling.push_back(std::move(e));
@@ -448,6 +448,7 @@ reload:;
         }
         frames_.pop_back();
         if (frames_.size() <= baseFrame) return result;
+        frames_.back().pending = false;
         goto reload;
       }
       case Opc::NoReturn: err = 6503; goto fail;
@@ -647,6 +648,7 @@ reload:;
       nf.proto = init;
       nf.base = base;
       nf.ret = base;
+      nf.pending = init == pk.bodyInit && pk.specInit;
       if (stack_.size() < base + init->nregs) stack_.resize((base + init->nregs) * 2);
       frames_.push_back(std::move(nf));
       base += init->nregs;

@@ -95,7 +95,7 @@ class Session {
     std::uint32_t base = 0;
     std::int32_t link = -1;       // frame of the lexically enclosing body
     std::uint32_t ret = 0;        // caller's argument registers (absolute)
-    std::int32_t pkgInit = -1;    // package this frame initialises
+    bool pending = false;         // pushed beneath another, not started yet
     std::vector<Exception> handling;
   };
   bool resolve(Callee& c);
