@@ -374,8 +374,7 @@ reload:;
       case Opc::ForStep: {
         Value& i = R[I.a];
         if (stepLimit_ && ++steps > stepLimit_) goto limit;
-        // The index register may have been reused by the body: restore from
-        // the hidden counter is not needed since the index is read-only.
+        // The index is read-only in the body, so its register is the counter.
         if (I.c) {
           if (i.i > R[I.a + 1].i) {
             --i.i;

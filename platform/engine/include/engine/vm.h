@@ -99,7 +99,6 @@ class Session {
     std::vector<Exception> handling;
   };
   bool resolve(Callee& c);
-  bool enter(Callee& c, std::uint32_t args, std::size_t callerFrame);
   bool raise(Exception e, std::size_t baseFrame, RunResult& result);
   RunResult execute(std::size_t baseFrame);
   std::int32_t linkFor(const Proto* callee, std::size_t callerFrame) const;
