@@ -350,7 +350,7 @@ void Gen::decls(const Node* list) {
           return;
         }
         const Node* init = d->child(1);
-        if (sym->type && (sym->type->kind == TypeKind::Record || sym->type->kind == TypeKind::IndexBy)) {
+        if (sym->type && (sym->type->kind == TypeKind::Record || sym->type->isCollection())) {
           const std::uint16_t mark = next_;
           const bool global = sym->has(kSymPackageLevel);
           const std::uint16_t r = global ? reg() : reg();
@@ -683,6 +683,10 @@ bool Gen::initial(const Type* t, const Node* at, std::uint16_t dst) {
     emit(Opc::NewTable, dst, t->key && family(t->key) == Family::Character ? 1 : 0);
     return true;
   }
+  if (t->kind == TypeKind::Nested || t->kind == TypeKind::Varray) {
+    emit(Opc::LoadNull, dst);  // not constructed
+    return true;
+  }
   for (const Field& f : t->fields) {
     if (f.hasDefault || !f.type || !f.type->isScalar() || f.type->notNull) {
       fail(at, "records with field defaults or composite fields do not run yet");
@@ -708,6 +712,9 @@ bool methodOf(std::string_view name, bool withArg, TableMethod& m) {
     else if (name == "FIRST") m = TableMethod::First;
     else if (name == "LAST") m = TableMethod::Last;
     else if (name == "DELETE") m = TableMethod::Delete;
+    else if (name == "EXTEND") m = TableMethod::Extend;
+    else if (name == "TRIM") m = TableMethod::Trim;
+    else if (name == "LIMIT") m = TableMethod::Limit;
     else return false;
     return true;
   }
@@ -715,6 +722,8 @@ bool methodOf(std::string_view name, bool withArg, TableMethod& m) {
   else if (name == "PRIOR") m = TableMethod::Prior;
   else if (name == "EXISTS") m = TableMethod::Exists;
   else if (name == "DELETE") m = TableMethod::DeleteOne;
+  else if (name == "EXTEND") m = TableMethod::ExtendN;
+  else if (name == "TRIM") m = TableMethod::TrimN;
   else return false;
   return true;
 }
@@ -737,10 +746,10 @@ bool Gen::composite(const Node* e, std::uint16_t dst) {
       return true;
     }
     TableMethod m;
-    if (pt->kind == TypeKind::IndexBy && methodOf(e->text, false, m)) {
+    if (pt->isCollection() && methodOf(e->text, false, m)) {
       const std::uint16_t r = operand(e->first);
       emit(Opc::TabMethod, dst, r, static_cast<std::uint32_t>(m));
-      if (m == TableMethod::Delete) storeBack(e->first, r);
+      if (m == TableMethod::Delete || m == TableMethod::Extend || m == TableMethod::Trim) storeBack(e->first, r);
       next_ = mark;
       return true;
     }
@@ -748,9 +757,38 @@ bool Gen::composite(const Node* e, std::uint16_t dst) {
   }
   if (e->kind != NodeKind::Call) return false;
   const Node* callee = e->first;
+  // Constructors of nested tables and VARRAYs.
+  if (const Symbol* ts = symbolOf(callee);
+      ts && ts->kind == SymbolKind::Type && ts->type &&
+      (ts->type->kind == TypeKind::Nested || ts->type->kind == TypeKind::Varray)) {
+    const Type* tt = ts->type;
+    const bool varray = tt->kind == TypeKind::Varray;
+    if (varray && (tt->limit < 0 || tt->limit > 0xffff)) {
+      fail(e, "VARRAY limit too large");
+      return true;
+    }
+    const std::uint16_t t = reg();
+    const std::uint16_t k = reg();
+    const std::uint16_t v = reg();
+    emit(Opc::NewTable, t, varray ? 3 : 2, varray ? static_cast<std::uint32_t>(tt->limit) : 0);
+    std::int64_t n = 0;
+    for (const Node* a = callee->next; a; a = a->next) ++n;
+    emit(Opc::LoadK, k, constant(Value::integer(n)));
+    emit(Opc::TabMethod, k, t, static_cast<std::uint32_t>(TableMethod::ExtendN));
+    std::int64_t i = 0;
+    for (const Node* a = callee->next; a; a = a->next) {
+      expr(a, v);
+      if (needsCoerce(tt->element, u_->typeOf(a))) emit(Opc::Coerce, v, typeIndex(tt->element));
+      emit(Opc::LoadK, k, constant(Value::integer(++i)));
+      emit(Opc::SetElem, t, k, v);
+    }
+    emit(Opc::Move, dst, t);
+    next_ = mark;
+    return true;
+  }
   const Node* arg = callee->next;
   if (!arg || arg->next) return false;
-  if (kindOf(callee) == TypeKind::IndexBy && callee->kind != NodeKind::Dot) {
+  if (kindOf(callee) != TypeKind::Any && typeOfNode(callee)->isCollection() && callee->kind != NodeKind::Dot) {
     const Type* tt = typeOfNode(callee);
     const std::uint16_t t = operand(callee);
     const std::uint16_t k = reg();
@@ -761,7 +799,8 @@ bool Gen::composite(const Node* e, std::uint16_t dst) {
     return true;
   }
   TableMethod m;
-  if (callee->kind == NodeKind::Dot && kindOf(callee->first) == TypeKind::IndexBy && methodOf(callee->text, true, m)) {
+  if (callee->kind == NodeKind::Dot && typeOfNode(callee->first) && typeOfNode(callee->first)->isCollection() &&
+      methodOf(callee->text, true, m)) {
     const Type* tt = typeOfNode(callee->first);
     const std::uint16_t t = operand(callee->first);
     const std::uint16_t k = reg();
@@ -769,7 +808,9 @@ bool Gen::composite(const Node* e, std::uint16_t dst) {
     emit(Opc::Coerce, k, typeIndex(tt->key ? tt->key : baseType(TypeKind::Integer)));
     if (k != dst) {
       emit(Opc::TabMethod, k, t, static_cast<std::uint32_t>(m));
-      if (m == TableMethod::DeleteOne) storeBack(callee->first, t);
+      if (m == TableMethod::DeleteOne || m == TableMethod::ExtendN || m == TableMethod::TrimN) {
+        storeBack(callee->first, t);
+      }
       emit(Opc::Move, dst, k);
     }
     next_ = mark;
@@ -802,7 +843,7 @@ bool Gen::compositeStore(const Node* target, std::uint16_t src) {
     emit(Opc::Move, v, src);
     if (needsCoerce(ft, nullptr)) emit(Opc::Coerce, v, typeIndex(ft));
     emit(Opc::SetField, r, static_cast<std::uint32_t>(fi), v);
-  } else if (target->kind == NodeKind::Call && bt->kind == TypeKind::IndexBy && target->first->next &&
+  } else if (target->kind == NodeKind::Call && bt->isCollection() && target->first->next &&
              !target->first->next->next) {
     const std::uint16_t k = reg();
     expr(target->first->next, k);

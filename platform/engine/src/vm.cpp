@@ -488,7 +488,11 @@ reload:;
         break;
       }
       case Opc::NewRecord: R[I.a] = makeRecord(I.b); break;
-      case Opc::NewTable: R[I.a] = makeTable(I.b != 0); break;
+      case Opc::NewTable:
+        R[I.a] = makeTable(I.b == 1);
+        R[I.a].comp->mode = static_cast<std::uint8_t>(I.b >= 2 ? I.b - 1 : 0);
+        if (I.b == 3) R[I.a].comp->limit = I.c;
+        break;
       case Opc::GetField:
         if (R[I.b].kind != VKind::Record) {
           err = 6530;
@@ -514,6 +518,17 @@ reload:;
         if (k.isNull()) {
           err = kValueError;
           goto fail;
+        }
+        if (t.comp->mode != 0) {
+          // Nested tables and VARRAYs: 1 .. size, within the limit.
+          if (k.i < 1 || (t.comp->limit >= 0 && k.i > t.comp->limit)) {
+            err = 6532;
+            goto fail;
+          }
+          if (k.i > t.comp->size) {
+            err = 6533;
+            goto fail;
+          }
         }
         if (I.op == Opc::GetElem) {
           const Composite& c = *t.comp;
@@ -549,7 +564,9 @@ reload:;
         const auto m = static_cast<TableMethod>(I.c);
         Value& out = R[I.a];
         const Value key = out;
-        Composite& c = (m == TableMethod::Delete || m == TableMethod::DeleteOne) ? writable(t) : *t.comp;
+        const bool writes = m == TableMethod::Delete || m == TableMethod::DeleteOne || m == TableMethod::Extend ||
+                            m == TableMethod::ExtendN || m == TableMethod::Trim || m == TableMethod::TrimN;
+        Composite& c = writes ? writable(t) : *t.comp;
         auto answerInt = [&](auto it, auto end) {
           if (it == end) {
             out.setNull();
@@ -571,10 +588,54 @@ reload:;
               break;
             }
             case TableMethod::Exists: out = Value::boolean(map.count(k) != 0); break;
-            case TableMethod::Delete: map.clear(); break;
+            case TableMethod::Delete:
+              map.clear();
+              c.size = 0;
+              break;
             case TableMethod::DeleteOne: map.erase(k); break;
+            default: break;
           }
         };
+        if (m == TableMethod::Extend || m == TableMethod::ExtendN || m == TableMethod::Trim ||
+            m == TableMethod::TrimN || m == TableMethod::Limit) {
+          if (m == TableMethod::Limit) {
+            if (c.limit >= 0) {
+              out = Value::integer(c.limit);
+            } else {
+              out.setNull();
+            }
+            break;
+          }
+          std::int64_t n = 1;
+          if (m == TableMethod::ExtendN || m == TableMethod::TrimN) {
+            if (key.isNull() || key.i < 0) {
+              err = key.isNull() ? 0 : 6532;
+              if (err) goto fail;
+              break;
+            }
+            n = key.i;
+          }
+          if (c.mode == 0) {
+            err = 6501;  // not for index-by tables (refused by analysis)
+            goto fail;
+          }
+          if (m == TableMethod::Extend || m == TableMethod::ExtendN) {
+            if ((c.limit >= 0 && c.size + n > c.limit) || n > 100000000) {
+              err = 6532;
+              goto fail;
+            }
+            for (std::int64_t i = 1; i <= n; ++i) c.ints.emplace_hint(c.ints.end(), c.size + i, Value());
+            c.size += n;
+          } else {
+            if (n > c.size) {
+              err = 6533;
+              goto fail;
+            }
+            c.ints.erase(c.ints.upper_bound(c.size - n), c.ints.end());
+            c.size -= n;
+          }
+          break;
+        }
         const bool needsKey = m == TableMethod::Next || m == TableMethod::Prior || m == TableMethod::Exists ||
                               m == TableMethod::DeleteOne;
         if (needsKey && key.isNull()) {

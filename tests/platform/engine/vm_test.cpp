@@ -136,7 +136,7 @@ TEST_F(VmTest, LongUnitsKeepTheFactsOfEveryNode) {
 }
 
 TEST_F(VmTest, ConstructsWithoutCodeAreRefusedAtLoad) {
-  CompileResult r = compileUnit({}, "DECLARE TYPE t IS TABLE OF NUMBER; v t := t(1); BEGIN GOTO done; <<done>> NULL; END;",
+  CompileResult r = compileUnit({}, "DECLARE CURSOR c IS SELECT 1 FROM dual; BEGIN OPEN c; CLOSE c; END;",
                                 {}, CompileOptions{}, &units);
   ASSERT_FALSE(r.hasErrors());
   std::string error;

@@ -60,7 +60,7 @@ enum class Opc : std::uint8_t {
   SqlErrm,     // R[a] = SQLERRM (of R[b] when c != 0)
   CaseNotFound,  // raise 6592
   NewRecord,   // R[a] = a record of b NULL fields
-  NewTable,    // R[a] = an empty index-by table (b: character keys)
+  NewTable,    // R[a] = an empty table: b 0/1 index-by (1: character keys), 2 nested, 3 VARRAY(c)
   GetField,    // R[a] = R[b].field c
   SetField,    // R[a].field b = R[c]
   GetElem,     // R[a] = R[b](R[c]); missing: 1403
@@ -68,7 +68,9 @@ enum class Opc : std::uint8_t {
   TabMethod,   // R[a] = R[b].method c (TableMethod), argument in R[a]
 };
 
-enum class TableMethod : std::uint8_t { Count, First, Last, Next, Prior, Exists, Delete, DeleteOne };
+enum class TableMethod : std::uint8_t {
+  Count, First, Last, Next, Prior, Exists, Delete, DeleteOne, Extend, ExtendN, Trim, TrimN, Limit
+};
 
 struct Instr {
   Opc op = Opc::Nop;

@@ -65,6 +65,9 @@ struct Composite {
   std::map<std::int64_t, Value> ints;  // index-by table with numeric keys
   std::map<std::string, Value> texts;  // index-by table with character keys
   bool textKeys = false;
+  std::uint8_t mode = 0;     // 0 index-by table, 1 nested table, 2 VARRAY
+  std::int64_t size = 0;     // nested table and VARRAY: elements made by EXTEND (deleted ones included)
+  std::int64_t limit = -1;   // VARRAY
 };
 
 // A record of n NULL fields; an empty index-by table.
