@@ -85,8 +85,8 @@ bool Arena::locate(const void* p, std::size_t hint, std::size_t& block, std::siz
   const auto* b = static_cast<const std::byte*>(p);
   const std::size_t n = blocks_.size();
   const std::size_t lastFound = hint < n ? hint : 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    // the hint, then its neighbours outwards
+  for (std::size_t k = 0; k < 2 * n; ++k) {
+    // the hint, then its neighbours outwards (up to n steps each way)
     const std::size_t step = (k + 1) / 2;
     std::size_t i = 0;
     if (k % 2 == 1) {

@@ -1,0 +1,150 @@
+// The compact register bytecode of compiled Halvec code: one Proto per
+// subprogram body, anonymous block or package initialisation, with its
+// constants, type constraints, callee and global tables, handler table and a
+// line table (the line of each instruction).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/value.h"
+
+namespace engine {
+struct Symbol;
+struct CheckedUnit;
+}  // namespace engine
+
+namespace engine::vm {
+
+enum class Opc : std::uint8_t {
+  Nop,
+  Move,      // R[a] = R[b]
+  LoadK,     // R[a] = K[b]
+  LoadNull,  // R[a] = NULL
+  LoadBool,  // R[a] = b != 0
+  GetUp,     // R[a] = frame b levels up, register c
+  SetUp,     // frame b levels up, register c = R[a]
+  GetG,      // R[a] = package variable G[b]
+  SetG,      // package variable G[b] = R[a]
+  Coerce,    // R[a] converted to and checked against T[b]
+  Add, Sub, Mul, Div, Pow, Concat,  // R[a] = R[b] op R[c]
+  Append,    // R[a] = R[a] || R[b] in place, checked against T[c-1] when c != 0
+  Neg,       // R[a] = -R[b]
+  Not,       // R[a] = NOT R[b] (three-valued)
+  Eq, Ne, Lt, Le, Gt, Ge,  // R[a] = R[b] cmp R[c]; padded compare variants below
+  EqP, NeP, LtP, LeP, GtP, GeP,
+  IsNull,    // R[a] = R[b] IS NULL
+  Like,      // R[a] = R[b] LIKE R[c] (escape in R[c+1] when flag set: see LikeE)
+  LikeE,
+  And, Or,   // R[a] = R[b] op R[c] (three-valued)
+  Jmp,       // pc = b
+  Goto,      // pc = b, leaving all but a handled exceptions of the frame
+  JmpIfNot,  // if R[a] is not TRUE: pc = b
+  JmpIf,     // if R[a] is TRUE: pc = b
+  JmpIfFalse,  // if R[a] is FALSE: pc = b
+  JmpIfNotNull,  // if R[a] is not NULL: pc = b
+  ForPrep,   // R[a] loop index, R[a+1] limit: if index beyond limit (c: reverse) pc = b
+  ForStep,   // step R[a] (c: reverse); if still within R[a+1] pc = b
+  Call,      // call callee C[b], arguments from R[a]; result after the arguments
+  Builtin,   // R[a] = builtin b with c arguments from R[a]
+  Return,    // leave the frame (function result in R[a] when b != 0)
+  NoReturn,  // function ran off its end: 6503
+  Raise,     // raise exception E[b]
+  Reraise,   // raise the handled exception again
+  Match,     // if the handled exception is E[b]: pc = c
+  EndHandler,  // handler done: drop the handled exception
+  EnsurePkg,   // package P[b] instantiated before going on
+  SqlCode,     // R[a] = SQLCODE
+  SqlErrm,     // R[a] = SQLERRM (of R[b] when c != 0)
+  CaseNotFound,  // raise 6592
+  NewRecord,   // R[a] = a record of b NULL fields
+  NewTable,    // R[a] = an empty table: b 0/1 index-by (1: character keys), 2 nested, 3 VARRAY(c)
+  GetField,    // R[a] = R[b].field c
+  SetField,    // R[a].field b = R[c]
+  GetElem,     // R[a] = R[b](R[c]); missing: 1403
+  SetElem,     // R[a](R[b]) = R[c]
+  TabMethod,   // R[a] = R[b].method c (TableMethod), argument in R[a]
+};
+
+enum class TableMethod : std::uint8_t {
+  Count, First, Last, Next, Prior, Exists, Delete, DeleteOne, Extend, ExtendN, Trim, TrimN, Limit
+};
+
+struct Instr {
+  Opc op = Opc::Nop;
+  std::uint8_t pad = 0;
+  std::uint16_t a = 0;
+  std::uint16_t b = 0;
+  std::uint16_t c = 0;
+};
+static_assert(sizeof(Instr) == 8);
+
+// A handler region: an exception raised at pc in [start, end) jumps to
+// `target` with `depth` handled exceptions still active in the frame.
+struct HandlerEntry {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  std::uint32_t target = 0;
+  std::uint32_t depth = 0;
+};
+
+// An exception a RAISE or handler names: by number when it has one, else by
+// its declaration.
+struct ExceptionRef {
+  int number = 0;                  // 0: user-declared without a number
+  const Symbol* symbol = nullptr;  // identity of user-declared exceptions
+  std::string name;
+};
+
+struct Proto;
+
+struct Callee {
+  const Symbol* symbol = nullptr;  // the subprogram called
+  Proto* proto = nullptr;          // resolved on first call
+  std::string unitName;            // declaring unit (natives are looked up by it)
+};
+
+struct Proto {
+  std::string name;       // PKG.PROC, a subprogram's name, or empty for blocks
+  std::string unitName;
+  const Proto* parent = nullptr;  // lexically enclosing body (upvalue chain)
+  std::uint16_t nparams = 0;
+  std::uint16_t nregs = 0;
+  bool function = false;
+  std::int32_t package = -1;  // package whose state the body uses (initialised on call)
+  std::int32_t initOf = -1;   // package this body initialises
+  std::vector<std::uint8_t> modes;   // ParamMode per parameter
+  std::vector<Instr> code;
+  // Line table: each entry gives the source line from instruction `pc` on,
+  // until the next entry.
+  struct LineEntry {
+    std::uint32_t pc = 0;
+    std::uint32_t line = 0;
+  };
+  std::vector<LineEntry> lines;
+  std::uint32_t lineAt(std::uint32_t pc) const {
+    std::uint32_t line = 0;
+    std::size_t lo = 0, hi = lines.size();
+    while (lo < hi) {  // last entry with entry.pc <= pc
+      const std::size_t mid = (lo + hi) / 2;
+      if (lines[mid].pc <= pc) {
+        line = lines[mid].line;
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    return line;
+  }
+  std::vector<Value> constants;
+  std::vector<TypeSpec> types;
+  std::vector<Callee> callees;
+  std::vector<std::uint32_t> globals;  // session-wide package variable slots
+  std::vector<ExceptionRef> exceptions;
+  std::vector<std::uint32_t> packages;  // session-wide package ids
+  std::vector<HandlerEntry> handlers;   // innermost first
+};
+
+}  // namespace engine::vm

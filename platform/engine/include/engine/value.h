@@ -1,0 +1,125 @@
+// Run-time values of the Halvec machine: NULL, whole numbers that fit in 64
+// bits (NUMBER's fast path and HVS_INTEGER), exact NUMBER, character text,
+// DATE and BOOLEAN. Operations answer 0 or the exception number they raise.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/date.h"
+#include "core/number.h"
+
+namespace engine::vm {
+
+enum class VKind : std::uint8_t { Null, Int, Num, Str, Date, Bool, Record, Table };
+
+struct Value;
+
+// The parts of a record or index-by table, shared between copies until one
+// of them is written (copy on write keeps assignment a value copy).
+struct Composite;
+
+struct Value {
+  VKind kind = VKind::Null;
+  std::int64_t i = 0;  // Int; Bool (0/1)
+  core::Number num;
+  core::Date date;
+  std::string str;  // never empty: the empty text is NULL
+  std::shared_ptr<Composite> comp;  // Record, Table
+
+  bool isNull() const { return kind == VKind::Null; }
+  static Value null() { return {}; }
+  static Value integer(std::int64_t v) {
+    Value x;
+    x.kind = VKind::Int;
+    x.i = v;
+    return x;
+  }
+  static Value number(const core::Number& n);  // Int when whole and in range
+  static Value text(std::string_view s);       // NULL when empty
+  static Value boolean(bool b) {
+    Value x;
+    x.kind = VKind::Bool;
+    x.i = b ? 1 : 0;
+    return x;
+  }
+  static Value ofDate(const core::Date& d) {
+    Value x;
+    x.kind = VKind::Date;
+    x.date = d;
+    return x;
+  }
+  void setNull() {
+    kind = VKind::Null;
+    str.clear();
+    comp.reset();
+  }
+};
+
+struct Composite {
+  std::vector<Value> fields;           // record fields in declaration order
+  std::map<std::int64_t, Value> ints;  // index-by table with numeric keys
+  std::map<std::string, Value> texts;  // index-by table with character keys
+  bool textKeys = false;
+  std::uint8_t mode = 0;     // 0 index-by table, 1 nested table, 2 VARRAY
+  std::int64_t size = 0;     // nested table and VARRAY: elements made by EXTEND (deleted ones included)
+  std::int64_t limit = -1;   // VARRAY
+};
+
+// A record of n NULL fields; an empty index-by table.
+Value makeRecord(std::size_t n);
+Value makeTable(bool textKeys);
+// The composite of v for writing: unshared first.
+Composite& writable(Value& v);
+
+// Exception numbers the value operations raise.
+inline constexpr int kValueError = 6502;
+inline constexpr int kZeroDivide = 1476;
+inline constexpr int kInvalidNumber = 1722;
+
+// The canonical text of a value (NUMBER canonical form, DATE default
+// format, TRUE/FALSE); empty for NULL.
+std::string toText(const Value& v);
+// Implicit conversions; 0 or the exception number.
+int toNumber(const Value& v, core::Number& out);
+int toNumberValue(Value& v);  // in place: Int or Num (NULL stays NULL)
+int toDateValue(Value& v);
+int toTextValue(Value& v);
+
+// Arithmetic (NULL in, NULL out). `out` may alias an operand.
+int add(const Value& a, const Value& b, Value& out);
+int sub(const Value& a, const Value& b, Value& out);
+int mul(const Value& a, const Value& b, Value& out);
+int div(const Value& a, const Value& b, Value& out);
+int power(const Value& a, const Value& b, Value& out);
+int negate(const Value& a, Value& out);
+// a || b into out; appends in place when out is a.
+void concat(const Value& a, const Value& b, Value& out);
+
+// Compares two non-NULL values: -1, 0, 1 in `cmp`; `padded` compares
+// character values blank-padded. 0 or the exception number.
+int compare(const Value& a, const Value& b, bool padded, int& cmp);
+
+// LIKE with % and _ and an optional escape character (0: none).
+bool like(std::string_view text, std::string_view pattern, char escape);
+
+// A target type's constraints for assignment.
+struct TypeSpec {
+  std::uint8_t kind = 0;  // engine::TypeKind
+  bool notNull = false;
+  bool hasRange = false;
+  std::int32_t length = -1;
+  std::int32_t precision = -1;
+  std::int32_t scale = -0x7fffffff - 1;
+  std::int64_t low = 0;
+  std::int64_t high = 0;
+};
+
+// Converts v in place to the type and checks its constraints: 0 or 6502.
+int coerce(Value& v, const TypeSpec& t);
+
+}  // namespace engine::vm

@@ -1,0 +1,1262 @@
+// Code generation: walks a checked unit's tree and emits register bytecode
+// into the session, one Proto per anonymous block, subprogram body and
+// package initialisation. Locals live in registers of their body's frame;
+// variables of enclosing bodies are reached through the static link and
+// package variables through session-wide global slots.
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/compile.h"
+#include "engine/vm.h"
+
+namespace engine::vm {
+
+namespace {
+
+struct VarLoc {
+  const Proto* owner = nullptr;
+  std::uint16_t reg = 0;
+};
+
+struct LoopCtx {
+  std::string_view label;
+  std::uint32_t depth = 0;  // handler depth at the loop
+  std::vector<std::uint32_t> exits;
+};
+
+// The labels of one statement list, for GOTO: where each was placed and the
+// jumps still waiting for it.
+struct LabelCtx {
+  struct Place {
+    std::string_view name;
+    std::int64_t pc = -1;
+    std::uint32_t depth = 0;
+    std::vector<std::uint32_t> waiting;
+  };
+  std::vector<Place> labels;
+};
+
+class Gen {
+ public:
+  Gen(Session& s, const CheckedUnit& u) : s_(s), u_(&u) {
+    for (const Symbol& sym : u.symbols) {
+      if (sym.decl) declOf_[sym.decl] = &sym;
+    }
+  }
+
+  const Proto* unit(std::string& error);
+
+ private:
+  // Bodies.
+  struct Saved {
+    Proto* p;
+    std::uint16_t next;
+    std::vector<LoopCtx> loops;
+    std::uint32_t depth;
+  };
+  Proto* begin(std::string name, const Proto* parent) {
+    Proto* p = s_.newProto();
+    p->name = std::move(name);
+    p->unitName = u_->name;
+    p->parent = parent;
+    p->package = pkg_;
+    p_ = p;
+    next_ = 0;
+    loops_.clear();
+    depth_ = 0;
+    return p;
+  }
+  void subprogram(const Node* sp);
+  void body(const Node* decls, const Node* stmts, const Node* handlers);
+  void decls(const Node* list);
+  void stmts(const Node* list);
+  void stmt(const Node* s);
+  void handlers(const Node* list, std::uint32_t start, std::uint32_t end, std::uint32_t depth);
+
+  // Expressions.
+  void expr(const Node* e, std::uint16_t dst);
+  std::uint16_t operand(const Node* e);  // a register holding e's value
+  void call(const Symbol* sym, const Node* at, std::vector<const Node*> args, std::uint16_t dst, bool wantResult);
+  void assign(const Node* target, std::uint16_t src, bool srcIsTemp);
+  void store(const Symbol* sym, std::uint16_t src);
+  void compare(Op op, const Node* l, const Node* r, std::uint16_t dst);
+
+  std::uint16_t reg() {
+    const std::uint16_t r = next_++;
+    if (next_ > p_->nregs) p_->nregs = next_;
+    if (next_ == 0xffff) fail(nullptr, "too many registers");
+    return r;
+  }
+  std::uint32_t emit(Opc op, std::uint32_t a = 0, std::uint32_t b = 0, std::uint32_t c = 0) {
+    if (a > 0xffff || b > 0xffff || c > 0xffff) fail(nullptr, "operand out of range");
+    p_->code.push_back({op, 0, static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(c)});
+    const auto pc = static_cast<std::uint32_t>(p_->code.size() - 1);
+    if (p_->lines.empty() || p_->lines.back().line != line_) {
+      if (!p_->lines.empty() && p_->lines.back().pc == pc) {
+        p_->lines.back().line = line_;
+      } else {
+        p_->lines.push_back({pc, line_});
+      }
+    }
+    return static_cast<std::uint32_t>(p_->code.size() - 1);
+  }
+  std::uint32_t here() const { return static_cast<std::uint32_t>(p_->code.size()); }
+  void patch(std::uint32_t at, std::uint32_t target) {
+    if (target > 0xffff) fail(nullptr, "body too long for its jumps");
+    p_->code[at].b = static_cast<std::uint16_t>(target);
+  }
+  std::uint32_t constant(Value v) {
+    p_->constants.push_back(std::move(v));
+    return static_cast<std::uint32_t>(p_->constants.size() - 1);
+  }
+  std::uint32_t typeIndex(const Type* t);
+  bool needsCoerce(const Type* target, const Type* source) const;
+  std::uint32_t exceptionIndex(const Symbol* e);
+  void fail(const Node* at, std::string what) {
+    if (!error_.empty()) return;
+    error_ = at ? "line " + std::to_string(at->pos.line) + ": " + what : what;
+  }
+  const Symbol* symbolOf(const Node* n) const { return u_->symbolOf(n); }
+  // The type of a name or expression node.
+  const Type* typeOfNode(const Node* n) const {
+    const Type* t = u_->typeOf(n);
+    if (t && t->kind != TypeKind::Any) return t;
+    const Symbol* s = symbolOf(n);
+    return s ? s->type : t;
+  }
+  TypeKind kindOf(const Node* n) const {
+    const Type* t = typeOfNode(n);
+    return t ? t->kind : TypeKind::Any;
+  }
+  bool initial(const Type* t, const Node* at, std::uint16_t dst);
+  bool composite(const Node* e, std::uint16_t dst);
+  bool compositeStore(const Node* target, std::uint16_t src);
+  void storeBack(const Node* var, std::uint16_t r);
+  // An Ident, or a Dot naming a member of a package (not a record field).
+  bool packageMember(const Node* n) const {
+    if (n->kind != NodeKind::Dot) return true;
+    const Symbol* prefix = symbolOf(n->first);
+    return prefix && prefix->kind == SymbolKind::Package;
+  }
+  const Symbol* declared(const Node* n) const {
+    auto it = declOf_.find(n);
+    return it == declOf_.end() ? nullptr : it->second;
+  }
+
+  Session& s_;
+  const CheckedUnit* u_;
+  std::unordered_map<const Node*, const Symbol*> declOf_;
+  std::unordered_map<const Symbol*, VarLoc> locals_;
+  Proto* p_ = nullptr;
+  std::uint16_t next_ = 0;
+  std::vector<LoopCtx> loops_;
+  std::vector<LabelCtx> labelCtx_;
+  std::uint32_t depth_ = 0;  // handled exceptions active at this point
+  std::uint32_t line_ = 0;
+  std::int32_t pkg_ = -1;
+  std::string_view pendingLabel_;
+  std::vector<const Type*> retType_;
+  std::string error_;
+};
+
+TypeSpec specOf(const Type* t) {
+  TypeSpec s;
+  if (!t || !t->isScalar()) return s;
+  s.kind = static_cast<std::uint8_t>(t->kind);
+  s.notNull = t->notNull;
+  s.hasRange = t->hasRange;
+  s.length = t->length;
+  s.precision = t->precision;
+  s.scale = t->scale;
+  s.low = t->low;
+  s.high = t->high;
+  return s;
+}
+
+std::uint32_t Gen::typeIndex(const Type* t) {
+  p_->types.push_back(specOf(t));
+  return static_cast<std::uint32_t>(p_->types.size() - 1);
+}
+
+bool Gen::needsCoerce(const Type* target, const Type* source) const {
+  if (!target || !target->isScalar()) return false;
+  if (target->notNull) return true;
+  const Family sf = source ? family(source) : Family::Any;
+  switch (target->kind) {
+    case TypeKind::Number:
+      if (target->precision > 0 || target->scale != kNoScale) return true;
+      return sf != Family::Numeric && sf != Family::Null;
+    case TypeKind::Boolean:
+      return false;
+    default:
+      return true;
+  }
+}
+
+std::uint32_t Gen::exceptionIndex(const Symbol* e) {
+  for (std::size_t i = 0; i < p_->exceptions.size(); ++i) {
+    if (p_->exceptions[i].symbol == e) return static_cast<std::uint32_t>(i);
+  }
+  ExceptionRef r;
+  r.symbol = e;
+  r.number = e ? e->exceptionNumber : 0;
+  r.name = e ? std::string(e->name) : std::string();
+  p_->exceptions.push_back(std::move(r));
+  return static_cast<std::uint32_t>(p_->exceptions.size() - 1);
+}
+
+const Proto* Gen::unit(std::string& error) {
+  const Node* root = u_->tree->root;
+  const Node* n = root->child(1);
+  const Proto* main = nullptr;
+  if (!n) {
+    error = "empty unit";
+    return nullptr;
+  }
+  switch (n->kind) {
+    case NodeKind::Block: {
+      Proto* p = begin("", nullptr);
+      line_ = n->pos.line;
+      body(n->child(0), n->child(1), n->child(2));
+      emit(Opc::Return);
+      main = p;
+      break;
+    }
+    case NodeKind::Subprogram:
+      if (!n->has(kFlagSpec)) subprogram(n);
+      break;
+    case NodeKind::Package: {
+      pkg_ = static_cast<std::int32_t>(s_.packageId(u_->name));
+      Proto* p = begin(u_->name, nullptr);
+      p->initOf = pkg_;
+      line_ = n->pos.line;
+      PackageState& st = s_.package(static_cast<std::uint32_t>(pkg_));
+      if (n->has(kFlagBody)) {
+        body(n->child(0), n->child(1), n->child(2));
+        st.bodyInit = p;
+      } else {
+        decls(n->child(0));
+        st.specInit = p;
+        st.bodyInit = nullptr;
+      }
+      emit(Opc::Return);
+      st.state = PackageState::State::Fresh;
+      break;
+    }
+    default:
+      error = "units of this kind do not run yet";
+      return nullptr;
+  }
+  if (!error_.empty()) {
+    error = error_;
+    return nullptr;
+  }
+  return main;
+}
+
+void Gen::subprogram(const Node* sp) {
+  const Symbol* sym = declared(sp);
+  if (!sym) sym = u_->unitSymbol;
+  if (sp->has(kFlagLanguage)) {
+    fail(sp, "LANGUAGE bodies do not run yet");
+    return;
+  }
+  Saved saved{p_, next_, loops_, depth_};
+  std::vector<LabelCtx> savedLabels = std::move(labelCtx_);
+  labelCtx_.clear();
+  std::string name(sp->text);
+  if (pkg_ >= 0) name = u_->name + "." + name;
+  Proto* p = begin(name, saved.p && saved.p->initOf < 0 ? saved.p : nullptr);
+  s_.bindBody(sp, p);
+  line_ = sp->pos.line;
+  p->function = sp->op == static_cast<std::uint16_t>(SubprogramKind::Function);
+  std::uint16_t i = 0;
+  for (const Node* prm = sp->child(0)->first; prm; prm = prm->next, ++i) {
+    const Symbol* ps = declared(prm);
+    const std::uint16_t r = reg();
+    if (ps) locals_[ps] = {p, r};
+    p->modes.push_back(static_cast<std::uint8_t>(prm->op));
+  }
+  p->nparams = i;
+  const Type* ret = sym ? sym->type : nullptr;
+  retType_.push_back(p->function ? ret : nullptr);
+  body(sp->child(2), sp->child(3), sp->child(4));
+  retType_.pop_back();
+  emit(p->function ? Opc::NoReturn : Opc::Return);
+  p_ = saved.p;
+  next_ = saved.next;
+  loops_ = std::move(saved.loops);
+  depth_ = saved.depth;
+  labelCtx_ = std::move(savedLabels);
+}
+
+void Gen::body(const Node* d, const Node* st, const Node* hl) {
+  decls(d);
+  const std::uint32_t depth = depth_;
+  const std::uint32_t start = here();
+  stmts(st);
+  const std::uint32_t end = here();
+  if (hl && hl->first) {
+    const std::uint32_t skip = emit(Opc::Jmp);
+    handlers(hl, start, end, depth);
+    patch(skip, here());
+  }
+}
+
+void Gen::handlers(const Node* hl, std::uint32_t start, std::uint32_t end, std::uint32_t depth) {
+  HandlerEntry entry{start, end, here(), depth};
+  std::vector<std::uint32_t> done;
+  for (const Node* h = hl->first; h; h = h->next) {
+    if (h->kind != NodeKind::Handler) continue;
+    line_ = h->pos.line;
+    std::vector<std::uint32_t> toBody;
+    bool others = false;
+    for (const Node* n = h->child(0)->first; n; n = n->next) {
+      if (n->kind == NodeKind::Others) {
+        others = true;
+        continue;
+      }
+      const Symbol* e = symbolOf(n);
+      toBody.push_back(emit(Opc::Match, 0, exceptionIndex(e), 0));
+    }
+    std::uint32_t skip = 0;
+    if (!others) skip = emit(Opc::Jmp);
+    if (here() > 0xffff) fail(h, "body too long for its jumps");
+    for (std::uint32_t at : toBody) p_->code[at].c = static_cast<std::uint16_t>(here());
+    ++depth_;
+    stmts(h->child(1));
+    --depth_;
+    emit(Opc::EndHandler);
+    done.push_back(emit(Opc::Jmp));
+    if (!others) patch(skip, here());
+    if (others) break;
+  }
+  emit(Opc::Reraise);
+  for (std::uint32_t at : done) patch(at, here());
+  // Inner regions were added first, so the list stays innermost first.
+  p_->handlers.push_back(entry);
+}
+
+void Gen::decls(const Node* list) {
+  if (!list) return;
+  for (const Node* d = list->first; d; d = d->next) {
+    line_ = d->pos.line;
+    switch (d->kind) {
+      case NodeKind::VarDecl: {
+        const Symbol* sym = declared(d);
+        if (!sym) {
+          fail(d, "declaration without symbol");
+          return;
+        }
+        const Node* init = d->child(1);
+        if (sym->type && (sym->type->kind == TypeKind::Record || sym->type->isCollection())) {
+          const std::uint16_t mark = next_;
+          const bool global = sym->has(kSymPackageLevel);
+          const std::uint16_t r = global ? reg() : reg();
+          if (init && !init->isEmpty()) {
+            expr(init, r);
+          } else if (!initial(sym->type, d, r)) {
+            return;
+          }
+          if (global) {
+            p_->globals.push_back(s_.globalSlot(sym, static_cast<std::uint32_t>(pkg_)));
+            emit(Opc::SetG, r, static_cast<std::uint32_t>(p_->globals.size() - 1));
+            next_ = mark;
+          } else {
+            locals_[sym] = {p_, r};
+          }
+          break;
+        }
+        if (sym->type && !sym->type->isScalar() && sym->type->kind != TypeKind::Any) {
+          fail(d, "variables of type " + sym->type->describe() + " do not run yet");
+          return;
+        }
+        if (sym->has(kSymPackageLevel)) {
+          const std::uint32_t slot = s_.globalSlot(sym, static_cast<std::uint32_t>(pkg_));
+          const std::uint16_t mark = next_;
+          const std::uint16_t t = reg();
+          if (init && !init->isEmpty()) {
+            expr(init, t);
+          } else {
+            emit(Opc::LoadNull, t);
+          }
+          if (needsCoerce(sym->type, init && !init->isEmpty() ? u_->typeOf(init) : nullptr) || sym->type->notNull) {
+            emit(Opc::Coerce, t, typeIndex(sym->type));
+          }
+          p_->globals.push_back(slot);
+          emit(Opc::SetG, t, static_cast<std::uint32_t>(p_->globals.size() - 1));
+          next_ = mark;
+        } else {
+          const std::uint16_t r = reg();
+          if (init && !init->isEmpty()) {
+            const std::uint16_t mark = next_;
+            const std::uint16_t t = reg();
+            expr(init, t);
+            if (needsCoerce(sym->type, u_->typeOf(init))) emit(Opc::Coerce, t, typeIndex(sym->type));
+            emit(Opc::Move, r, t);
+            next_ = mark;
+          } else {
+            emit(Opc::LoadNull, r);
+            if (sym->type && sym->type->notNull) emit(Opc::Coerce, r, typeIndex(sym->type));
+          }
+          locals_[sym] = {p_, r};
+        }
+        break;
+      }
+      case NodeKind::Subprogram:
+        if (!d->has(kFlagSpec)) subprogram(d);
+        break;
+      case NodeKind::TypeDecl:
+      case NodeKind::SubtypeDecl:
+      case NodeKind::ExceptionDecl:
+      case NodeKind::Pragma:
+        break;
+      case NodeKind::CursorDecl:
+        fail(d, "cursors do not run yet");
+        break;
+      default:
+        fail(d, "declaration does not run yet");
+        break;
+    }
+  }
+}
+
+void Gen::stmts(const Node* list) {
+  if (!list) return;
+  LabelCtx ctx;
+  for (const Node* s = list->first; s; s = s->next) {
+    if (s->kind == NodeKind::Label) ctx.labels.push_back({s->text, -1, 0, {}});
+  }
+  const bool hasLabels = !ctx.labels.empty();
+  if (hasLabels) labelCtx_.push_back(std::move(ctx));
+  for (const Node* s = list->first; s; s = s->next) {
+    if (s->kind == NodeKind::Label) {
+      pendingLabel_ = s->text;
+      for (LabelCtx::Place& pl : labelCtx_.back().labels) {
+        if (pl.name != s->text || pl.pc >= 0) continue;
+        pl.pc = here();
+        pl.depth = depth_;
+        for (std::uint32_t at : pl.waiting) {
+          patch(at, here());
+          p_->code[at].a = static_cast<std::uint16_t>(depth_);
+        }
+        pl.waiting.clear();
+        break;
+      }
+      continue;
+    }
+    stmt(s);
+    pendingLabel_ = {};
+  }
+  if (hasLabels) labelCtx_.pop_back();
+}
+
+void Gen::stmt(const Node* s) {
+  line_ = s->pos.line;
+  const std::uint16_t mark = next_;
+  switch (s->kind) {
+    case NodeKind::NullStmt:
+      break;
+    case NodeKind::Assign: {
+      const Node* target = s->child(0);
+      const Node* value = s->child(1);
+      const Symbol* ts = symbolOf(target);
+      auto loc = ts && target->kind == NodeKind::Ident ? locals_.find(ts) : locals_.end();
+      // s := s || x appends in place (amortised).
+      if (loc != locals_.end() && loc->second.owner == p_ && value->kind == NodeKind::Binary &&
+          value->op == static_cast<std::uint16_t>(Op::Concat) && value->child(0)->kind == NodeKind::Ident &&
+          symbolOf(value->child(0)) == ts && ts->type &&
+          (ts->type->kind == TypeKind::Varchar || ts->type->kind == TypeKind::Long)) {
+        const std::uint16_t r = operand(value->child(1));
+        emit(Opc::Append, loc->second.reg, r, typeIndex(ts->type) + 1u);
+        break;
+      }
+      if (loc != locals_.end() && loc->second.owner == p_ && !needsCoerce(ts->type, u_->typeOf(value)) &&
+          (value->kind == NodeKind::Binary || value->kind == NodeKind::NumberLit)) {
+        expr(value, loc->second.reg);  // writes the target only at its last instruction
+        break;
+      }
+      const std::uint16_t t = reg();
+      expr(value, t);
+      assign(target, t, true);
+      break;
+    }
+    case NodeKind::CallStmt: {
+      const Node* c = s->child(0);
+      const std::uint16_t t = reg();
+      if (composite(c, t) || !error_.empty()) break;
+      if (c->kind == NodeKind::Call) {
+        std::vector<const Node*> args;
+        for (const Node* a = c->first->next; a; a = a->next) args.push_back(a);
+        const Symbol* sym = symbolOf(c);
+        if (!sym) sym = symbolOf(c->first);
+        call(sym, c, std::move(args), t, false);
+      } else {
+        call(symbolOf(c), c, {}, t, false);
+      }
+      break;
+    }
+    case NodeKind::If: {
+      std::vector<std::uint32_t> ends;
+      for (const Node* arm = s->first; arm; arm = arm->next) {
+        if (arm->kind == NodeKind::Arm) {
+          line_ = arm->pos.line;
+          const std::uint16_t c = operand(arm->child(0));
+          const std::uint32_t j = emit(Opc::JmpIfNot, c);
+          next_ = mark;
+          stmts(arm->child(1));
+          ends.push_back(emit(Opc::Jmp));
+          patch(j, here());
+        } else {
+          stmts(arm->child(0));
+        }
+      }
+      for (std::uint32_t e : ends) patch(e, here());
+      break;
+    }
+    case NodeKind::Case: {
+      const bool searched = s->has(kFlagSearched);
+      std::uint16_t sel = 0;
+      if (!searched) {
+        sel = reg();
+        expr(s->child(0), sel);
+      }
+      std::vector<std::uint32_t> ends;
+      bool hasElse = false;
+      for (const Node* arm = s->first->next; arm; arm = arm->next) {
+        if (arm->kind == NodeKind::Arm) {
+          line_ = arm->pos.line;
+          const std::uint16_t inner = next_;
+          std::uint16_t c;
+          if (searched) {
+            c = operand(arm->child(0));
+          } else {
+            c = reg();
+            const std::uint16_t v = operand(arm->child(0));
+            emit(Opc::Eq, c, sel, v);
+          }
+          const std::uint32_t j = emit(Opc::JmpIfNot, c);
+          next_ = inner;
+          stmts(arm->child(1));
+          ends.push_back(emit(Opc::Jmp));
+          patch(j, here());
+        } else {
+          hasElse = true;
+          stmts(arm->child(0));
+        }
+      }
+      if (!hasElse) emit(Opc::CaseNotFound);
+      for (std::uint32_t e : ends) patch(e, here());
+      break;
+    }
+    case NodeKind::Loop: {
+      LoopCtx ctx;
+      ctx.label = pendingLabel_;
+      ctx.depth = depth_;
+      pendingLabel_ = {};
+      switch (static_cast<LoopKind>(s->op)) {
+        case LoopKind::Basic: {
+          const std::uint32_t top = here();
+          loops_.push_back(std::move(ctx));
+          stmts(s->child(0));
+          emit(Opc::Jmp, 0, top);
+          break;
+        }
+        case LoopKind::While: {
+          const std::uint32_t top = here();
+          const std::uint16_t c = operand(s->child(0));
+          const std::uint32_t j = emit(Opc::JmpIfNot, c);
+          next_ = mark;
+          ctx.exits.push_back(j);
+          loops_.push_back(std::move(ctx));
+          stmts(s->child(1));
+          line_ = s->pos.line;
+          emit(Opc::Jmp, 0, top);
+          break;
+        }
+        case LoopKind::ForRange: {
+          const bool rev = s->has(kFlagReverse);
+          const std::uint16_t i = reg();
+          const std::uint16_t lim = reg();
+          expr(s->child(rev ? 1 : 0), i);
+          expr(s->child(rev ? 0 : 1), lim);
+          const Type* intType = baseType(TypeKind::Integer);
+          emit(Opc::Coerce, i, typeIndex(intType));
+          emit(Opc::Coerce, lim, typeIndex(intType));
+          const std::uint32_t prep = emit(Opc::ForPrep, i, 0, rev ? 1 : 0);
+          if (const Symbol* idx = declared(s)) locals_[idx] = {p_, i};
+          const std::uint32_t top = here();
+          ctx.exits.push_back(prep);
+          loops_.push_back(std::move(ctx));
+          stmts(s->child(2));
+          line_ = s->pos.line;
+          emit(Opc::ForStep, i, top, rev ? 1 : 0);
+          break;
+        }
+        default:
+          fail(s, "cursor loops do not run yet");
+          return;
+      }
+      for (std::uint32_t e : loops_.back().exits) patch(e, here());
+      loops_.pop_back();
+      break;
+    }
+    case NodeKind::Exit: {
+      LoopCtx* target = nullptr;
+      for (auto it = loops_.rbegin(); it != loops_.rend(); ++it) {
+        if (s->text.empty() || it->label == s->text) {
+          target = &*it;
+          break;
+        }
+      }
+      if (!target) {
+        fail(s, "EXIT outside a loop");
+        return;
+      }
+      std::uint32_t skip = 0;
+      const Node* cond = s->child(0);
+      const bool when = cond && !cond->isEmpty();
+      if (when) skip = emit(Opc::JmpIfNot, operand(cond));
+      for (std::uint32_t d = target->depth; d < depth_; ++d) emit(Opc::EndHandler);
+      target->exits.push_back(emit(Opc::Jmp));
+      if (when) patch(skip, here());
+      break;
+    }
+    case NodeKind::Block: {
+      body(s->child(0), s->child(1), s->child(2));
+      break;
+    }
+    case NodeKind::Goto: {
+      // The label of that name in the innermost enclosing statement list.
+      LabelCtx::Place* target = nullptr;
+      for (auto it = labelCtx_.rbegin(); it != labelCtx_.rend() && !target; ++it) {
+        for (LabelCtx::Place& pl : it->labels) {
+          if (pl.name == s->text) {
+            target = &pl;
+            break;
+          }
+        }
+      }
+      if (!target) {
+        fail(s, "GOTO without a reachable label");
+        return;
+      }
+      if (target->pc >= 0) {
+        emit(Opc::Goto, target->depth, static_cast<std::uint32_t>(target->pc));
+      } else {
+        target->waiting.push_back(emit(Opc::Goto));
+      }
+      break;
+    }
+    case NodeKind::Raise: {
+      const Node* e = s->child(0);
+      if (!e || e->isEmpty()) {
+        emit(Opc::Reraise);
+      } else {
+        emit(Opc::Raise, 0, exceptionIndex(symbolOf(e)));
+      }
+      break;
+    }
+    case NodeKind::Return: {
+      const Node* v = s->child(0);
+      if (v && !v->isEmpty()) {
+        const std::uint16_t t = reg();
+        expr(v, t);
+        const Type* rt = retType_.empty() ? nullptr : retType_.back();
+        if (needsCoerce(rt, u_->typeOf(v))) emit(Opc::Coerce, t, typeIndex(rt));
+        emit(Opc::Return, t, 1);
+      } else {
+        emit(Opc::Return);
+      }
+      break;
+    }
+    default:
+      fail(s, std::string(nodeKindName(s->kind)) + " statements do not run yet");
+      break;
+  }
+  next_ = mark;
+}
+
+bool Gen::initial(const Type* t, const Node* at, std::uint16_t dst) {
+  if (t->kind == TypeKind::IndexBy) {
+    emit(Opc::NewTable, dst, t->key && family(t->key) == Family::Character ? 1 : 0);
+    return true;
+  }
+  if (t->kind == TypeKind::Nested || t->kind == TypeKind::Varray) {
+    emit(Opc::LoadNull, dst);  // not constructed
+    return true;
+  }
+  for (const Field& f : t->fields) {
+    if (f.hasDefault || !f.type || !f.type->isScalar() || f.type->notNull) {
+      fail(at, "records with field defaults or composite fields do not run yet");
+      return false;
+    }
+  }
+  emit(Opc::NewRecord, dst, static_cast<std::uint32_t>(t->fields.size()));
+  return true;
+}
+
+namespace {
+
+int fieldIndex(const Type* t, std::string_view name) {
+  for (std::size_t i = 0; i < t->fields.size(); ++i) {
+    if (t->fields[i].name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool methodOf(std::string_view name, bool withArg, TableMethod& m) {
+  if (!withArg) {
+    if (name == "COUNT") m = TableMethod::Count;
+    else if (name == "FIRST") m = TableMethod::First;
+    else if (name == "LAST") m = TableMethod::Last;
+    else if (name == "DELETE") m = TableMethod::Delete;
+    else if (name == "EXTEND") m = TableMethod::Extend;
+    else if (name == "TRIM") m = TableMethod::Trim;
+    else if (name == "LIMIT") m = TableMethod::Limit;
+    else return false;
+    return true;
+  }
+  if (name == "NEXT") m = TableMethod::Next;
+  else if (name == "PRIOR") m = TableMethod::Prior;
+  else if (name == "EXISTS") m = TableMethod::Exists;
+  else if (name == "DELETE") m = TableMethod::DeleteOne;
+  else if (name == "EXTEND") m = TableMethod::ExtendN;
+  else if (name == "TRIM") m = TableMethod::TrimN;
+  else return false;
+  return true;
+}
+
+}  // namespace
+
+// Reads of record fields, index-by elements and table methods; false when
+// e is none of them.
+bool Gen::composite(const Node* e, std::uint16_t dst) {
+  const std::uint16_t mark = next_;
+  if (e->kind == NodeKind::Dot) {
+    const Type* pt = typeOfNode(e->first);
+    if (!pt) return false;
+    if (pt->kind == TypeKind::Record) {
+      const int fi = fieldIndex(pt, e->text);
+      if (fi < 0) return false;
+      const std::uint16_t r = operand(e->first);
+      emit(Opc::GetField, dst, r, static_cast<std::uint32_t>(fi));
+      next_ = mark;
+      return true;
+    }
+    TableMethod m;
+    if (pt->isCollection() && methodOf(e->text, false, m)) {
+      const std::uint16_t r = operand(e->first);
+      emit(Opc::TabMethod, dst, r, static_cast<std::uint32_t>(m));
+      if (m == TableMethod::Delete || m == TableMethod::Extend || m == TableMethod::Trim) storeBack(e->first, r);
+      next_ = mark;
+      return true;
+    }
+    return false;
+  }
+  if (e->kind != NodeKind::Call) return false;
+  const Node* callee = e->first;
+  // Constructors of nested tables and VARRAYs.
+  if (const Symbol* ts = symbolOf(callee);
+      ts && ts->kind == SymbolKind::Type && ts->type &&
+      (ts->type->kind == TypeKind::Nested || ts->type->kind == TypeKind::Varray)) {
+    const Type* tt = ts->type;
+    const bool varray = tt->kind == TypeKind::Varray;
+    if (varray && (tt->limit < 0 || tt->limit > 0xffff)) {
+      fail(e, "VARRAY limit too large");
+      return true;
+    }
+    const std::uint16_t t = reg();
+    const std::uint16_t k = reg();
+    const std::uint16_t v = reg();
+    emit(Opc::NewTable, t, varray ? 3 : 2, varray ? static_cast<std::uint32_t>(tt->limit) : 0);
+    std::int64_t n = 0;
+    for (const Node* a = callee->next; a; a = a->next) ++n;
+    emit(Opc::LoadK, k, constant(Value::integer(n)));
+    emit(Opc::TabMethod, k, t, static_cast<std::uint32_t>(TableMethod::ExtendN));
+    std::int64_t i = 0;
+    for (const Node* a = callee->next; a; a = a->next) {
+      expr(a, v);
+      if (needsCoerce(tt->element, u_->typeOf(a))) emit(Opc::Coerce, v, typeIndex(tt->element));
+      emit(Opc::LoadK, k, constant(Value::integer(++i)));
+      emit(Opc::SetElem, t, k, v);
+    }
+    emit(Opc::Move, dst, t);
+    next_ = mark;
+    return true;
+  }
+  const Node* arg = callee->next;
+  if (!arg || arg->next) return false;
+  if (kindOf(callee) != TypeKind::Any && typeOfNode(callee)->isCollection() && callee->kind != NodeKind::Dot) {
+    const Type* tt = typeOfNode(callee);
+    const std::uint16_t t = operand(callee);
+    const std::uint16_t k = reg();
+    expr(arg, k);
+    emit(Opc::Coerce, k, typeIndex(tt->key ? tt->key : baseType(TypeKind::Integer)));
+    emit(Opc::GetElem, dst, t, k);
+    next_ = mark;
+    return true;
+  }
+  TableMethod m;
+  if (callee->kind == NodeKind::Dot && typeOfNode(callee->first) && typeOfNode(callee->first)->isCollection() &&
+      methodOf(callee->text, true, m)) {
+    const Type* tt = typeOfNode(callee->first);
+    const std::uint16_t t = operand(callee->first);
+    const std::uint16_t k = reg();
+    expr(arg, k);
+    emit(Opc::Coerce, k, typeIndex(tt->key ? tt->key : baseType(TypeKind::Integer)));
+    if (k != dst) {
+      emit(Opc::TabMethod, k, t, static_cast<std::uint32_t>(m));
+      if (m == TableMethod::DeleteOne || m == TableMethod::ExtendN || m == TableMethod::TrimN) {
+        storeBack(callee->first, t);
+      }
+      emit(Opc::Move, dst, k);
+    }
+    next_ = mark;
+    return true;
+  }
+  return false;
+}
+
+// Writes of record fields and index-by elements of local variables.
+bool Gen::compositeStore(const Node* target, std::uint16_t src) {
+  const Node* base = target->first;
+  const Type* bt = typeOfNode(base);
+  const Symbol* sym = symbolOf(base);
+  if (!bt || !sym || base->kind != NodeKind::Ident) return false;
+  auto loc = locals_.find(sym);
+  const bool local = loc != locals_.end() && loc->second.owner == p_;
+  const std::uint16_t mark = next_;
+  std::uint16_t r = 0;
+  if (local) {
+    r = loc->second.reg;
+  } else {
+    r = reg();
+    expr(base, r);
+  }
+  if (target->kind == NodeKind::Dot && bt->kind == TypeKind::Record) {
+    const int fi = fieldIndex(bt, target->text);
+    if (fi < 0) return false;
+    const Type* ft = bt->fields[static_cast<std::size_t>(fi)].type;
+    const std::uint16_t v = reg();
+    emit(Opc::Move, v, src);
+    if (needsCoerce(ft, nullptr)) emit(Opc::Coerce, v, typeIndex(ft));
+    emit(Opc::SetField, r, static_cast<std::uint32_t>(fi), v);
+  } else if (target->kind == NodeKind::Call && bt->isCollection() && target->first->next &&
+             !target->first->next->next) {
+    const std::uint16_t k = reg();
+    expr(target->first->next, k);
+    emit(Opc::Coerce, k, typeIndex(bt->key ? bt->key : baseType(TypeKind::Integer)));
+    const std::uint16_t v = reg();
+    emit(Opc::Move, v, src);
+    if (needsCoerce(bt->element, nullptr)) emit(Opc::Coerce, v, typeIndex(bt->element));
+    emit(Opc::SetElem, r, k, v);
+  } else {
+    next_ = mark;
+    return false;
+  }
+  if (!local) store(sym, r);
+  next_ = mark;
+  return true;
+}
+
+// After a method changed a table read into r, writes it back to its variable
+// unless r is the variable's own register.
+void Gen::storeBack(const Node* var, std::uint16_t r) {
+  const Symbol* sym = symbolOf(var);
+  if (!sym) return;
+  auto loc = locals_.find(sym);
+  if (loc != locals_.end() && loc->second.owner == p_ && loc->second.reg == r) return;
+  store(sym, r);
+}
+
+void Gen::store(const Symbol* sym, std::uint16_t src) {
+  auto it = locals_.find(sym);
+  if (it != locals_.end()) {
+    if (it->second.owner == p_) {
+      emit(Opc::Move, it->second.reg, src);
+      return;
+    }
+    std::uint32_t hops = 0;
+    for (const Proto* q = p_; q && q != it->second.owner; q = q->parent) ++hops;
+    emit(Opc::SetUp, src, hops, it->second.reg);
+    return;
+  }
+  if (sym->has(kSymPackageLevel) && s_.hasGlobal(sym)) {
+    const std::uint32_t pkg = s_.packageId(sym->unit ? sym->unit->name : std::string());
+    if (static_cast<std::int32_t>(pkg) != pkg_) {
+      p_->packages.push_back(pkg);
+      emit(Opc::EnsurePkg, 0, static_cast<std::uint32_t>(p_->packages.size() - 1));
+    }
+    p_->globals.push_back(s_.globalSlot(sym, pkg));
+    emit(Opc::SetG, src, static_cast<std::uint32_t>(p_->globals.size() - 1));
+    return;
+  }
+  fail(sym->decl, "assignment to " + std::string(sym->name) + " does not run yet");
+}
+
+void Gen::assign(const Node* target, std::uint16_t src, bool srcIsTemp) {
+  if ((target->kind == NodeKind::Dot && !packageMember(target)) || target->kind == NodeKind::Call) {
+    if (!compositeStore(target, src)) fail(target, "this assignment target does not run yet");
+    return;
+  }
+  const Symbol* sym = symbolOf(target);
+  if (!sym || (target->kind != NodeKind::Ident && target->kind != NodeKind::Dot)) {
+    fail(target, "this assignment target does not run yet");
+    return;
+  }
+  std::uint16_t r = src;
+  if (sym->type && needsCoerce(sym->type, nullptr)) {
+    if (!srcIsTemp) {
+      r = reg();
+      emit(Opc::Move, r, src);
+    }
+    emit(Opc::Coerce, r, typeIndex(sym->type));
+  }
+  store(sym, r);
+}
+
+std::uint16_t Gen::operand(const Node* e) {
+  if (e->kind == NodeKind::Ident) {
+    const Symbol* sym = symbolOf(e);
+    auto it = sym ? locals_.find(sym) : locals_.end();
+    if (it != locals_.end() && it->second.owner == p_) return it->second.reg;
+  }
+  const std::uint16_t t = reg();
+  expr(e, t);
+  return t;
+}
+
+void Gen::compare(Op op, const Node* l, const Node* r, std::uint16_t dst) {
+  auto charLike = [&](const Node* n) {
+    const Type* t = u_->typeOf(n);
+    return n->kind == NodeKind::StringLit || (t && t->kind == TypeKind::Char);
+  };
+  const bool padded = charLike(l) && charLike(r);
+  const std::uint16_t mark = next_;
+  const std::uint16_t a = operand(l);
+  const std::uint16_t b = operand(r);
+  Opc o = Opc::Eq;
+  switch (op) {
+    case Op::Eq: o = padded ? Opc::EqP : Opc::Eq; break;
+    case Op::Ne: o = padded ? Opc::NeP : Opc::Ne; break;
+    case Op::Lt: o = padded ? Opc::LtP : Opc::Lt; break;
+    case Op::Le: o = padded ? Opc::LeP : Opc::Le; break;
+    case Op::Gt: o = padded ? Opc::GtP : Opc::Gt; break;
+    default: o = padded ? Opc::GeP : Opc::Ge; break;
+  }
+  emit(o, dst, a, b);
+  next_ = mark;
+}
+
+void Gen::expr(const Node* e, std::uint16_t dst) {
+  const std::uint16_t mark = next_;
+  switch (e->kind) {
+    case NodeKind::NumberLit: {
+      auto n = core::Number::fromText(e->text);
+      if (!n.ok()) {
+        fail(e, "bad number literal");
+        break;
+      }
+      emit(Opc::LoadK, dst, constant(Value::number(n.value())));
+      break;
+    }
+    case NodeKind::StringLit:
+      emit(Opc::LoadK, dst, constant(Value::text(stringValue(e))));
+      break;
+    case NodeKind::BoolLit:
+      emit(Opc::LoadBool, dst, e->op);
+      break;
+    case NodeKind::NullLit:
+      emit(Opc::LoadNull, dst);
+      break;
+    case NodeKind::Ident:
+    case NodeKind::Dot: {
+      if (!packageMember(e)) {
+        if (!composite(e, dst)) fail(e, "this selector does not run yet");
+        break;
+      }
+      const Symbol* sym = symbolOf(e);
+      if (!sym) {
+        fail(e, "unresolved name " + namePath(e));
+        break;
+      }
+      if (sym->kind == SymbolKind::Function) {
+        call(sym, e, {}, dst, true);
+        break;
+      }
+      auto it = locals_.find(sym);
+      if (it != locals_.end()) {
+        if (it->second.owner == p_) {
+          if (it->second.reg != dst) emit(Opc::Move, dst, it->second.reg);
+        } else {
+          std::uint32_t hops = 0;
+          for (const Proto* q = p_; q && q != it->second.owner; q = q->parent) ++hops;
+          emit(Opc::GetUp, dst, hops, it->second.reg);
+        }
+        break;
+      }
+      if (sym->kind == SymbolKind::Constant && sym->value.known() && !sym->has(kSymPackageLevel)) {
+        fail(e, "constant not found");
+        break;
+      }
+      if (sym->has(kSymPackageLevel)) {
+        const std::uint32_t pkg = s_.packageId(sym->unit ? sym->unit->name : std::string());
+        if (!s_.hasGlobal(sym)) {
+          fail(e, "package variable " + std::string(sym->name) + " has no storage");
+          break;
+        }
+        if (static_cast<std::int32_t>(pkg) != pkg_) {
+          p_->packages.push_back(pkg);
+          emit(Opc::EnsurePkg, 0, static_cast<std::uint32_t>(p_->packages.size() - 1));
+        }
+        p_->globals.push_back(s_.globalSlot(sym, pkg));
+        emit(Opc::GetG, dst, static_cast<std::uint32_t>(p_->globals.size() - 1));
+        break;
+      }
+      fail(e, "reference to " + namePath(e) + " does not run yet");
+      break;
+    }
+    case NodeKind::Call: {
+      if (composite(e, dst)) break;
+      if (!error_.empty()) break;
+      const Symbol* sym = symbolOf(e);
+      if (!sym) sym = symbolOf(e->first);
+      if (!sym || !sym->isSubprogram()) {
+        fail(e, "subscripts do not run yet");
+        break;
+      }
+      std::vector<const Node*> args;
+      for (const Node* a = e->first->next; a; a = a->next) args.push_back(a);
+      call(sym, e, std::move(args), dst, true);
+      break;
+    }
+    case NodeKind::Unary: {
+      const std::uint16_t a = operand(e->child(0));
+      switch (static_cast<Op>(e->op)) {
+        case Op::Neg: emit(Opc::Neg, dst, a); break;
+        case Op::Not: emit(Opc::Not, dst, a); break;
+        default:
+          if (a != dst) emit(Opc::Move, dst, a);
+          break;
+      }
+      break;
+    }
+    case NodeKind::Binary: {
+      const Op op = static_cast<Op>(e->op);
+      if (op == Op::And || op == Op::Or) {
+        // The right operand runs only when the left leaves the result open.
+        const std::uint16_t res = reg();
+        expr(e->child(0), res);
+        const std::uint32_t skip = emit(op == Op::And ? Opc::JmpIfFalse : Opc::JmpIf, res);
+        const std::uint16_t r = operand(e->child(1));
+        emit(op == Op::And ? Opc::And : Opc::Or, res, res, r);
+        patch(skip, here());
+        emit(Opc::Move, dst, res);
+        break;
+      }
+      if (op == Op::Eq || op == Op::Ne || op == Op::Lt || op == Op::Le || op == Op::Gt || op == Op::Ge) {
+        compare(op, e->child(0), e->child(1), dst);
+        break;
+      }
+      const std::uint16_t a = operand(e->child(0));
+      const std::uint16_t b = operand(e->child(1));
+      Opc o = Opc::Add;
+      switch (op) {
+        case Op::Add: o = Opc::Add; break;
+        case Op::Sub: o = Opc::Sub; break;
+        case Op::Mul: o = Opc::Mul; break;
+        case Op::Div: o = Opc::Div; break;
+        case Op::Power: o = Opc::Pow; break;
+        case Op::Concat: o = Opc::Concat; break;
+        case Op::And: o = Opc::And; break;
+        case Op::Or: o = Opc::Or; break;
+        default: fail(e, "operator does not run yet"); break;
+      }
+      emit(o, dst, a, b);
+      break;
+    }
+    case NodeKind::IsNull: {
+      const std::uint16_t a = operand(e->child(0));
+      if (e->has(kFlagNot)) {
+        const std::uint16_t t = reg();
+        emit(Opc::IsNull, t, a);
+        emit(Opc::Not, dst, t);
+      } else {
+        emit(Opc::IsNull, dst, a);
+      }
+      break;
+    }
+    case NodeKind::Like: {
+      const std::uint16_t a = operand(e->child(0));
+      const Node* esc = e->child(2);
+      const std::uint16_t t = reg();
+      const std::uint16_t t2 = reg();
+      expr(e->child(1), t);
+      if (esc && !esc->isEmpty()) expr(esc, t2);
+      const std::uint16_t r = reg();
+      emit(esc && !esc->isEmpty() ? Opc::LikeE : Opc::Like, r, a, t);
+      emit(e->has(kFlagNot) ? Opc::Not : Opc::Move, dst, r);
+      break;
+    }
+    case NodeKind::Between: {
+      const std::uint16_t t1 = reg();
+      const std::uint16_t t2 = reg();
+      compare(Op::Ge, e->child(0), e->child(1), t1);
+      compare(Op::Le, e->child(0), e->child(2), t2);
+      emit(Opc::And, t1, t1, t2);
+      emit(e->has(kFlagNot) ? Opc::Not : Opc::Move, dst, t1);
+      break;
+    }
+    case NodeKind::In: {
+      const std::uint16_t acc = reg();
+      const std::uint16_t t = reg();
+      emit(Opc::LoadBool, acc, 0);
+      for (const Node* item = e->first->next; item; item = item->next) {
+        compare(Op::Eq, e->child(0), item, t);
+        emit(Opc::Or, acc, acc, t);
+      }
+      emit(e->has(kFlagNot) ? Opc::Not : Opc::Move, dst, acc);
+      break;
+    }
+    case NodeKind::CaseExpr: {
+      const bool searched = e->has(kFlagSearched);
+      const std::uint16_t res = reg();
+      std::uint16_t sel = 0;
+      if (!searched) {
+        sel = reg();
+        expr(e->child(0), sel);
+      }
+      std::vector<std::uint32_t> ends;
+      bool hasElse = false;
+      for (const Node* arm = e->first->next; arm; arm = arm->next) {
+        const std::uint16_t inner = next_;
+        if (arm->kind == NodeKind::Arm) {
+          std::uint16_t c;
+          if (searched) {
+            c = operand(arm->child(0));
+          } else {
+            c = reg();
+            const std::uint16_t v = operand(arm->child(0));
+            emit(Opc::Eq, c, sel, v);
+          }
+          const std::uint32_t j = emit(Opc::JmpIfNot, c);
+          expr(arm->child(1), res);
+          ends.push_back(emit(Opc::Jmp));
+          patch(j, here());
+        } else {
+          hasElse = true;
+          expr(arm->child(0), res);
+        }
+        next_ = inner;
+      }
+      if (!hasElse) emit(Opc::LoadNull, res);
+      for (std::uint32_t j : ends) patch(j, here());
+      emit(Opc::Move, dst, res);
+      break;
+    }
+    default:
+      fail(e, std::string(nodeKindName(e->kind)) + " expressions do not run yet");
+      break;
+  }
+  next_ = mark;
+}
+
+void Gen::call(const Symbol* sym, const Node* at, std::vector<const Node*> args, std::uint16_t dst, bool wantResult) {
+  if (!sym || !sym->isSubprogram()) {
+    fail(at, "call of something that is not a subprogram");
+    return;
+  }
+  if (sym->has(kSymBuiltin)) {
+    if (sym->name == "SQLCODE") {
+      emit(Opc::SqlCode, dst);
+      return;
+    }
+    if (sym->name == "SQLERRM") {
+      if (args.empty()) {
+        emit(Opc::SqlErrm, dst);
+      } else {
+        const std::uint16_t a = operand(args[0]);
+        emit(Opc::SqlErrm, dst, a, 1);
+      }
+      return;
+    }
+    const int id = builtinId(sym->name);
+    if (id < 0) {
+      fail(at, "built-in " + std::string(sym->name) + " does not run yet");
+      return;
+    }
+    const std::uint16_t base = next_;
+    for (std::size_t i = 0; i < args.size(); ++i) reg();
+    if (args.empty()) reg();
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      const Node* a = args[i]->kind == NodeKind::NamedArg ? args[i]->child(0) : args[i];
+      expr(a, static_cast<std::uint16_t>(base + i));
+    }
+    emit(Opc::Builtin, base, static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(args.size()));
+    if (wantResult && base != dst) emit(Opc::Move, dst, base);
+    return;
+  }
+  // Actuals by position, then by name; missing ones take their defaults.
+  const std::size_t n = sym->params.size();
+  std::vector<const Node*> actual(n, nullptr);
+  std::size_t pos = 0;
+  for (const Node* a : args) {
+    if (a->kind == NodeKind::NamedArg) {
+      for (std::size_t i = 0; i < n; ++i) {
+        if (sym->params[i].name == a->text) actual[i] = a->child(0);
+      }
+    } else if (pos < n) {
+      actual[pos++] = a;
+    }
+  }
+  const std::uint16_t base = next_;
+  for (std::size_t i = 0; i <= n; ++i) reg();
+  const Node* heading = sym->decl;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint16_t r = static_cast<std::uint16_t>(base + i);
+    const ParamInfo& p = sym->params[i];
+    if (p.mode == ParamMode::Out) {
+      emit(Opc::LoadNull, r);
+      continue;
+    }
+    if (actual[i]) {
+      expr(actual[i], r);
+      if (needsCoerce(p.type, u_->typeOf(actual[i]))) emit(Opc::Coerce, r, typeIndex(p.type));
+      continue;
+    }
+    // The default expression, checked in the unit that declares it.
+    const Node* prm = heading && heading->child(0) ? heading->child(0)->child(i) : nullptr;
+    const Node* def = prm ? prm->child(1) : nullptr;
+    if (!def || def->isEmpty()) {
+      emit(Opc::LoadNull, r);
+      continue;
+    }
+    const CheckedUnit* saved = u_;
+    if (sym->unit) u_ = sym->unit;
+    expr(def, r);
+    u_ = saved;
+    if (needsCoerce(p.type, nullptr)) emit(Opc::Coerce, r, typeIndex(p.type));
+  }
+  Callee c;
+  c.symbol = sym;
+  c.unitName = sym->unit ? sym->unit->name : std::string();
+  p_->callees.push_back(std::move(c));
+  emit(Opc::Call, base, static_cast<std::uint32_t>(p_->callees.size() - 1));
+  for (std::size_t i = 0; i < n; ++i) {
+    if (sym->params[i].mode != ParamMode::In && actual[i]) {
+      assign(actual[i], static_cast<std::uint16_t>(base + i), true);
+    }
+  }
+  if (wantResult && sym->kind == SymbolKind::Function) emit(Opc::Move, dst, static_cast<std::uint16_t>(base + n));
+}
+
+}  // namespace
+
+const Proto* generate(Session& session, const CheckedUnit& unit, std::string& error) {
+  Gen g(session, unit);
+  return g.unit(error);
+}
+
+}  // namespace engine::vm

@@ -1,0 +1,447 @@
+// The native part of STANDARD that runs outside SQL so far: character,
+// numeric, conversion and error functions over run-time values.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "core/date_format.h"
+#include "core/number_format.h"
+#include "engine/vm.h"
+
+namespace engine::vm {
+
+namespace {
+
+using Fn = int (*)(std::span<Value> a, std::size_t n);
+
+bool missing(std::span<Value> a, std::size_t n, std::size_t i) { return i >= n || a[i].isNull(); }
+
+int num(const Value& v, core::Number& out) { return toNumber(v, out); }
+
+int intArg(const Value& v, std::int64_t& out) {
+  core::Number n;
+  if (int e = num(v, n)) return e;
+  auto r = n.trunc().toInt64();
+  if (!r.ok()) return kValueError;
+  out = r.value();
+  return 0;
+}
+
+int fLength(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0)) return a[0].setNull(), 0;
+  if (int e = toTextValue(a[0])) return e;
+  a[0] = Value::integer(static_cast<std::int64_t>(a[0].str.size()));
+  return 0;
+}
+
+int fSubstr(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0) || missing(a, n, 1) || (n > 2 && a[2].isNull())) return a[0].setNull(), 0;
+  if (int e = toTextValue(a[0])) return e;
+  std::int64_t pos = 0, len = -1;
+  if (int e = intArg(a[1], pos)) return e;
+  if (n > 2) {
+    if (int e = intArg(a[2], len)) return e;
+    if (len < 1) return a[0].setNull(), 0;
+  }
+  const auto size = static_cast<std::int64_t>(a[0].str.size());
+  if (pos == 0) pos = 1;
+  if (pos < 0) pos = size + pos + 1;
+  if (pos < 1 || pos > size) return a[0].setNull(), 0;
+  const std::int64_t avail = size - pos + 1;
+  if (len < 0 || len > avail) len = avail;
+  a[0] = Value::text(std::string_view(a[0].str).substr(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(len)));
+  return 0;
+}
+
+int fInstr(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0) || missing(a, n, 1)) return a[0].setNull(), 0;
+  toTextValue(a[0]);
+  toTextValue(a[1]);
+  std::int64_t pos = 1, occ = 1;
+  if (n > 2 && (a[2].isNull() || intArg(a[2], pos))) return a[0].setNull(), 0;
+  if (n > 3 && (a[3].isNull() || intArg(a[3], occ))) return a[0].setNull(), 0;
+  if (pos == 0 || occ < 1) return a[0] = Value::integer(0), 0;
+  const std::string& s = a[0].str;
+  const std::string& t = a[1].str;
+  std::int64_t found = 0;
+  if (pos > 0) {
+    std::size_t at = static_cast<std::size_t>(pos - 1);
+    while ((at = s.find(t, at)) != std::string::npos) {
+      if (++found == occ) return a[0] = Value::integer(static_cast<std::int64_t>(at) + 1), 0;
+      ++at;
+    }
+  } else {
+    std::int64_t at = static_cast<std::int64_t>(s.size()) + pos;
+    while (at >= 0) {
+      const std::size_t r = s.rfind(t, static_cast<std::size_t>(at));
+      if (r == std::string::npos) break;
+      if (++found == occ) return a[0] = Value::integer(static_cast<std::int64_t>(r) + 1), 0;
+      at = static_cast<std::int64_t>(r) - 1;
+    }
+  }
+  a[0] = Value::integer(0);
+  return 0;
+}
+
+int fCase(std::span<Value> a, std::size_t n, bool upper) {
+  if (missing(a, n, 0)) return a[0].setNull(), 0;
+  if (int e = toTextValue(a[0])) return e;
+  for (char& c : a[0].str) {
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return 0;
+}
+int fUpper(std::span<Value> a, std::size_t n) { return fCase(a, n, true); }
+int fLower(std::span<Value> a, std::size_t n) { return fCase(a, n, false); }
+
+int fNvl(std::span<Value> a, std::size_t n) {
+  if (a[0].isNull() && n > 1) a[0] = a[1];
+  return 0;
+}
+
+int fAbs(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0)) return a[0].setNull(), 0;
+  core::Number x;
+  if (int e = num(a[0], x)) return e;
+  a[0] = Value::number(x.abs());
+  return 0;
+}
+
+int fMod(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0) || missing(a, n, 1)) return a[0].setNull(), 0;
+  core::Number x, y;
+  if (int e = num(a[0], x)) return e;
+  if (int e = num(a[1], y)) return e;
+  auto r = x.mod(y);
+  if (!r.ok()) return kValueError;
+  a[0] = Value::number(r.value());
+  return 0;
+}
+
+int roundTrunc(std::span<Value> a, std::size_t n, bool round) {
+  if (missing(a, n, 0) || (n > 1 && a[1].isNull())) return a[0].setNull(), 0;
+  if (a[0].kind == VKind::Date) {
+    core::DateUnit unit = core::DateUnit::Day;
+    if (n > 1) {
+      toTextValue(a[1]);
+      auto u = core::parseDateUnit(a[1].str);
+      if (!u.ok()) return 1821;
+      unit = u.value();
+    }
+    auto r = round ? a[0].date.round(unit) : a[0].date.trunc(unit);
+    if (!r.ok()) return kValueError;
+    a[0] = Value::ofDate(r.value());
+    return 0;
+  }
+  core::Number x;
+  if (int e = num(a[0], x)) return e;
+  std::int64_t places = 0;
+  if (n > 1) {
+    if (int e = intArg(a[1], places)) return e;
+  }
+  if (places > 200) places = 200;
+  if (places < -200) places = -200;
+  if (round) {
+    auto r = x.round(static_cast<int>(places));
+    if (!r.ok()) return kValueError;
+    a[0] = Value::number(r.value());
+  } else {
+    a[0] = Value::number(x.trunc(static_cast<int>(places)));
+  }
+  return 0;
+}
+int fRound(std::span<Value> a, std::size_t n) { return roundTrunc(a, n, true); }
+int fTrunc(std::span<Value> a, std::size_t n) { return roundTrunc(a, n, false); }
+
+int fToChar(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0)) return a[0].setNull(), 0;
+  if (n > 1 && !a[1].isNull()) {
+    toTextValue(a[1]);
+    if (a[0].kind != VKind::Date) {
+      core::Number x;
+      if (int e = num(a[0], x)) return e;
+      auto f = core::NumberFormat::compile(a[1].str);
+      if (!f.ok()) return kValueError;
+      a[0] = Value::text(f.value().format(x));
+      return 0;
+    }
+    auto f = core::DateFormat::compile(a[1].str);
+    if (!f.ok()) return 1821;
+    a[0] = Value::text(f.value().format(a[0].date));
+    return 0;
+  }
+  return toTextValue(a[0]);
+}
+
+int fToNumber(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0)) return a[0].setNull(), 0;
+  return toNumberValue(a[0]);
+}
+
+int fToDate(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0)) return a[0].setNull(), 0;
+  if (int e = toTextValue(a[0])) return e;
+  const core::DateFormat* fmt = &core::DateFormat::defaultFormat();
+  core::Result<core::DateFormat> compiled = core::DateFormat::defaultFormat();
+  if (n > 1 && !a[1].isNull()) {
+    toTextValue(a[1]);
+    compiled = core::DateFormat::compile(a[1].str);
+    if (!compiled.ok()) return 1821;
+    fmt = &compiled.value();
+  }
+  auto d = fmt->parse(a[0].str, core::Date::now());
+  if (!d.ok()) return 1858;
+  a[0] = Value::ofDate(d.value());
+  return 0;
+}
+
+int fRaiseApplicationError(std::span<Value> a, std::size_t n) {
+  std::int64_t num = 0;
+  if (missing(a, n, 0) || intArg(a[0], num) || num < -29999 || num > -20000) return kValueError;
+  std::string text = n > 1 ? toText(a[1]) : std::string();
+  if (text.size() > 2048) text.resize(2048);
+  a[0] = Value::text(text);
+  return static_cast<int>(num);  // negative: an application error with its text in a[0]
+}
+
+int fPad(std::span<Value> a, std::size_t n, bool left) {
+  if (missing(a, n, 0) || missing(a, n, 1) || (n > 2 && a[2].isNull())) return a[0].setNull(), 0;
+  if (int e = toTextValue(a[0])) return e;
+  std::int64_t len = 0;
+  if (int e = intArg(a[1], len)) return e;
+  if (len > 32767) return kValueError;
+  if (len < 1) return a[0].setNull(), 0;
+  std::string pad = " ";
+  if (n > 2) {
+    toTextValue(a[2]);
+    pad = a[2].str;
+  }
+  std::string& s = a[0].str;
+  const auto want = static_cast<std::size_t>(len);
+  if (s.size() >= want) {
+    s.resize(want);
+    return 0;
+  }
+  std::string fill;
+  while (fill.size() < want - s.size()) fill += pad;
+  fill.resize(want - s.size());
+  s = left ? fill + s : s + fill;
+  return 0;
+}
+int fLpad(std::span<Value> a, std::size_t n) { return fPad(a, n, true); }
+int fRpad(std::span<Value> a, std::size_t n) { return fPad(a, n, false); }
+
+int fTrim(std::span<Value> a, std::size_t n, bool left) {
+  if (missing(a, n, 0) || (n > 1 && a[1].isNull())) return a[0].setNull(), 0;
+  if (int e = toTextValue(a[0])) return e;
+  std::string set = " ";
+  if (n > 1) {
+    toTextValue(a[1]);
+    set = a[1].str;
+  }
+  std::string& s = a[0].str;
+  if (left) {
+    const std::size_t at = s.find_first_not_of(set);
+    s.erase(0, at == std::string::npos ? s.size() : at);
+  } else {
+    const std::size_t at = s.find_last_not_of(set);
+    s.resize(at == std::string::npos ? 0 : at + 1);
+  }
+  if (s.empty()) a[0].setNull();
+  return 0;
+}
+int fLtrim(std::span<Value> a, std::size_t n) { return fTrim(a, n, true); }
+int fRtrim(std::span<Value> a, std::size_t n) { return fTrim(a, n, false); }
+
+int fReplace(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0)) return a[0].setNull(), 0;
+  if (int e = toTextValue(a[0])) return e;
+  if (missing(a, n, 1)) return 0;
+  toTextValue(a[1]);
+  std::string with = n > 2 ? toText(a[2]) : std::string();
+  const std::string& from = a[1].str;
+  std::string out;
+  std::size_t at = 0;
+  const std::string& s = a[0].str;
+  for (std::size_t hit; (hit = s.find(from, at)) != std::string::npos; at = hit + from.size()) {
+    out.append(s, at, hit - at);
+    out += with;
+  }
+  out.append(s, at, std::string::npos);
+  a[0] = Value::text(out);
+  return 0;
+}
+
+int fInitcap(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0)) return a[0].setNull(), 0;
+  if (int e = toTextValue(a[0])) return e;
+  bool start = true;
+  for (char& c : a[0].str) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (start && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (!start && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    start = !alnum;
+  }
+  return 0;
+}
+
+int fChr(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0)) return a[0].setNull(), 0;
+  std::int64_t c = 0;
+  if (int e = intArg(a[0], c)) return e;
+  if (c < 0 || c > 255) return kValueError;
+  a[0] = Value::text(std::string(1, static_cast<char>(c)));
+  return 0;
+}
+
+int fAscii(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0)) return a[0].setNull(), 0;
+  if (int e = toTextValue(a[0])) return e;
+  a[0] = Value::integer(static_cast<unsigned char>(a[0].str[0]));
+  return 0;
+}
+
+int numeric1(std::span<Value> a, std::size_t n, int which) {
+  if (missing(a, n, 0)) return a[0].setNull(), 0;
+  core::Number x;
+  if (int e = num(a[0], x)) return e;
+  core::Result<core::Number> r = x;
+  switch (which) {
+    case 0: r = x.ceil(); break;
+    case 1: r = x.floor(); break;
+    case 2: r = core::Number::fromInt64(x.sign()); break;
+    default:
+      if (x.isNegative()) return kValueError;
+      r = x.sqrt();
+      break;
+  }
+  if (!r.ok()) return kValueError;
+  a[0] = Value::number(r.value());
+  return 0;
+}
+int fCeil(std::span<Value> a, std::size_t n) { return numeric1(a, n, 0); }
+int fFloor(std::span<Value> a, std::size_t n) { return numeric1(a, n, 1); }
+int fSign(std::span<Value> a, std::size_t n) { return numeric1(a, n, 2); }
+int fSqrt(std::span<Value> a, std::size_t n) { return numeric1(a, n, 3); }
+
+int fPower(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0) || missing(a, n, 1)) return a[0].setNull(), 0;
+  return power(a[0], a[1], a[0]);
+}
+
+int extreme(std::span<Value> a, std::size_t n, int want) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i].isNull()) return a[0].setNull(), 0;
+  }
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    int c = 0;
+    if (int e = compare(a[i], a[best], false, c)) return e;
+    if (c == want) best = i;
+  }
+  if (best != 0) a[0] = a[best];
+  return 0;
+}
+int fGreatest(std::span<Value> a, std::size_t n) { return extreme(a, n, 1); }
+int fLeast(std::span<Value> a, std::size_t n) { return extreme(a, n, -1); }
+
+int fSysdate(std::span<Value> a, std::size_t) {
+  a[0] = Value::ofDate(core::Date::now());
+  return 0;
+}
+
+int fUser(std::span<Value> a, std::size_t) {
+  a[0].setNull();  // no connection in this engine session
+  return 0;
+}
+
+int fConcat(std::span<Value> a, std::size_t n) {
+  concat(a[0], n > 1 ? a[1] : Value::null(), a[0]);
+  return 0;
+}
+
+int fAddMonths(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0) || missing(a, n, 1)) return a[0].setNull(), 0;
+  if (int e = toDateValue(a[0])) return e;
+  std::int64_t m = 0;
+  if (int e = intArg(a[1], m)) return e;
+  auto r = a[0].date.addMonths(m);
+  if (!r.ok()) return kValueError;
+  a[0] = Value::ofDate(r.value());
+  return 0;
+}
+
+int fLastDay(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0)) return a[0].setNull(), 0;
+  if (int e = toDateValue(a[0])) return e;
+  a[0] = Value::ofDate(a[0].date.lastDay());
+  return 0;
+}
+
+int fMonthsBetween(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0) || missing(a, n, 1)) return a[0].setNull(), 0;
+  if (int e = toDateValue(a[0])) return e;
+  if (int e = toDateValue(a[1])) return e;
+  a[0] = Value::number(a[0].date.monthsBetween(a[1].date));
+  return 0;
+}
+
+struct Entry {
+  std::string_view name;
+  Fn fn;
+};
+
+constexpr std::array<Entry, 35> kTable{{
+    {"LENGTH", fLength},
+    {"SUBSTR", fSubstr},
+    {"INSTR", fInstr},
+    {"UPPER", fUpper},
+    {"LOWER", fLower},
+    {"NVL", fNvl},
+    {"ABS", fAbs},
+    {"MOD", fMod},
+    {"ROUND", fRound},
+    {"TRUNC", fTrunc},
+    {"TO_CHAR", fToChar},
+    {"TO_NUMBER", fToNumber},
+    {"TO_DATE", fToDate},
+    {"RAISE_APPLICATION_ERROR", fRaiseApplicationError},
+    {"LPAD", fLpad},
+    {"RPAD", fRpad},
+    {"LTRIM", fLtrim},
+    {"RTRIM", fRtrim},
+    {"REPLACE", fReplace},
+    {"INITCAP", fInitcap},
+    {"CHR", fChr},
+    {"ASCII", fAscii},
+    {"CEIL", fCeil},
+    {"FLOOR", fFloor},
+    {"SIGN", fSign},
+    {"SQRT", fSqrt},
+    {"POWER", fPower},
+    {"GREATEST", fGreatest},
+    {"LEAST", fLeast},
+    {"SYSDATE", fSysdate},
+    {"USER", fUser},
+    {"CONCAT", fConcat},
+    {"ADD_MONTHS", fAddMonths},
+    {"LAST_DAY", fLastDay},
+    {"MONTHS_BETWEEN", fMonthsBetween},
+}};
+
+}  // namespace
+
+int builtinId(std::string_view name) {
+  for (std::size_t i = 0; i < kTable.size(); ++i) {
+    if (kTable[i].name == name && kTable[i].fn) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int callBuiltin(int id, std::span<Value> args, std::size_t count) {
+  if (id < 0 || static_cast<std::size_t>(id) >= kTable.size() || !kTable[static_cast<std::size_t>(id)].fn) return 6501;
+  return kTable[static_cast<std::size_t>(id)].fn(args, count);
+}
+
+}  // namespace engine::vm

@@ -1,0 +1,396 @@
+// Run-time value operations: conversions, arithmetic with a 64-bit fast
+// path, comparison, LIKE and assignment constraints.
+#include "engine/value.h"
+
+#include "core/date_format.h"
+#include "engine/types.h"
+
+namespace engine::vm {
+
+namespace {
+
+int statusError(core::Status s) {
+  return s == core::Status::DivideByZero ? kZeroDivide : kValueError;
+}
+
+Value fromResult(const core::Result<core::Number>& r, int& err) {
+  if (!r.ok()) {
+    err = statusError(r.status());
+    return {};
+  }
+  err = 0;
+  return Value::number(r.value());
+}
+
+}  // namespace
+
+Value Value::number(const core::Number& n) {
+  Value x;
+  if (n.isInteger()) {
+    auto r = n.toInt64();
+    if (r.ok()) {
+      x.kind = VKind::Int;
+      x.i = r.value();
+      return x;
+    }
+  }
+  x.kind = VKind::Num;
+  x.num = n;
+  return x;
+}
+
+Value Value::text(std::string_view s) {
+  Value x;
+  if (!s.empty()) {
+    x.kind = VKind::Str;
+    x.str.assign(s);
+  }
+  return x;
+}
+
+Value makeRecord(std::size_t n) {
+  Value v;
+  v.kind = VKind::Record;
+  v.comp = std::make_shared<Composite>();
+  v.comp->fields.resize(n);
+  return v;
+}
+
+Value makeTable(bool textKeys) {
+  Value v;
+  v.kind = VKind::Table;
+  v.comp = std::make_shared<Composite>();
+  v.comp->textKeys = textKeys;
+  return v;
+}
+
+Composite& writable(Value& v) {
+  if (v.comp.use_count() > 1) v.comp = std::make_shared<Composite>(*v.comp);
+  return *v.comp;
+}
+
+std::string toText(const Value& v) {
+  switch (v.kind) {
+    case VKind::Null: return {};
+    case VKind::Int: return std::to_string(v.i);
+    case VKind::Num: return v.num.toText();
+    case VKind::Str: return v.str;
+    case VKind::Date: return core::DateFormat::defaultFormat().format(v.date);
+    case VKind::Bool: return v.i ? "TRUE" : "FALSE";
+    case VKind::Record:
+    case VKind::Table: return {};
+  }
+  return {};
+}
+
+int toNumber(const Value& v, core::Number& out) {
+  switch (v.kind) {
+    case VKind::Int: out = core::Number::fromInt64(v.i); return 0;
+    case VKind::Num: out = v.num; return 0;
+    case VKind::Str: {
+      std::string_view t = v.str;
+      while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+      while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+      auto r = core::Number::fromText(t);
+      if (!r.ok()) return kValueError;
+      out = r.value();
+      return 0;
+    }
+    default: return kValueError;
+  }
+}
+
+int toNumberValue(Value& v) {
+  if (v.kind == VKind::Int || v.kind == VKind::Num || v.kind == VKind::Null) return 0;
+  core::Number n;
+  if (int e = toNumber(v, n)) return e;
+  v = Value::number(n);
+  return 0;
+}
+
+int toDateValue(Value& v) {
+  if (v.kind == VKind::Date || v.kind == VKind::Null) return 0;
+  if (v.kind != VKind::Str) return kValueError;
+  auto r = core::DateFormat::defaultFormat().parse(v.str, core::Date::now());
+  if (!r.ok()) return kValueError;
+  v = Value::ofDate(r.value());
+  return 0;
+}
+
+int toTextValue(Value& v) {
+  if (v.kind == VKind::Str || v.kind == VKind::Null) return 0;
+  if (v.kind == VKind::Bool) return kValueError;
+  v = Value::text(toText(v));
+  return 0;
+}
+
+int add(const Value& a, const Value& b, Value& out) {
+  if (a.kind == VKind::Int && b.kind == VKind::Int) {
+    std::int64_t r;
+    if (!__builtin_add_overflow(a.i, b.i, &r)) {
+      out.kind = VKind::Int;
+      out.i = r;
+      return 0;
+    }
+  }
+  if (a.isNull() || b.isNull()) {
+    out.setNull();
+    return 0;
+  }
+  if (a.kind == VKind::Date || b.kind == VKind::Date) {
+    const Value& d = a.kind == VKind::Date ? a : b;
+    const Value& n = a.kind == VKind::Date ? b : a;
+    core::Number days;
+    if (n.kind == VKind::Date || toNumber(n, days)) return kValueError;
+    auto r = d.date.addDays(days);
+    if (!r.ok()) return kValueError;
+    out = Value::ofDate(r.value());
+    return 0;
+  }
+  core::Number x, y;
+  if (int e = toNumber(a, x)) return e;
+  if (int e = toNumber(b, y)) return e;
+  int err;
+  out = fromResult(x.add(y), err);
+  return err;
+}
+
+int sub(const Value& a, const Value& b, Value& out) {
+  if (a.kind == VKind::Int && b.kind == VKind::Int) {
+    std::int64_t r;
+    if (!__builtin_sub_overflow(a.i, b.i, &r)) {
+      out.kind = VKind::Int;
+      out.i = r;
+      return 0;
+    }
+  }
+  if (a.isNull() || b.isNull()) {
+    out.setNull();
+    return 0;
+  }
+  if (a.kind == VKind::Date) {
+    if (b.kind == VKind::Date) {
+      out = Value::number(a.date.daysSince(b.date));
+      return 0;
+    }
+    core::Number days;
+    if (toNumber(b, days)) return kValueError;
+    auto r = a.date.addDays(days.negate());
+    if (!r.ok()) return kValueError;
+    out = Value::ofDate(r.value());
+    return 0;
+  }
+  core::Number x, y;
+  if (int e = toNumber(a, x)) return e;
+  if (int e = toNumber(b, y)) return e;
+  int err;
+  out = fromResult(x.sub(y), err);
+  return err;
+}
+
+int mul(const Value& a, const Value& b, Value& out) {
+  if (a.kind == VKind::Int && b.kind == VKind::Int) {
+    std::int64_t r;
+    if (!__builtin_mul_overflow(a.i, b.i, &r)) {
+      out.kind = VKind::Int;
+      out.i = r;
+      return 0;
+    }
+  }
+  if (a.isNull() || b.isNull()) {
+    out.setNull();
+    return 0;
+  }
+  core::Number x, y;
+  if (int e = toNumber(a, x)) return e;
+  if (int e = toNumber(b, y)) return e;
+  int err;
+  out = fromResult(x.mul(y), err);
+  return err;
+}
+
+int div(const Value& a, const Value& b, Value& out) {
+  if (a.isNull() || b.isNull()) {
+    out.setNull();
+    return 0;
+  }
+  if (a.kind == VKind::Int && b.kind == VKind::Int && b.i != 0 && b.i != -1 && a.i % b.i == 0) {
+    out.kind = VKind::Int;
+    out.i = a.i / b.i;
+    return 0;
+  }
+  core::Number x, y;
+  if (int e = toNumber(a, x)) return e;
+  if (int e = toNumber(b, y)) return e;
+  if (y.isZero()) return kZeroDivide;
+  int err;
+  out = fromResult(x.div(y), err);
+  return err;
+}
+
+int power(const Value& a, const Value& b, Value& out) {
+  if (a.isNull() || b.isNull()) {
+    out.setNull();
+    return 0;
+  }
+  core::Number x, y;
+  if (int e = toNumber(a, x)) return e;
+  if (int e = toNumber(b, y)) return e;
+  auto n = y.toInt64();
+  if (!n.ok()) return kValueError;
+  int err;
+  out = fromResult(x.power(n.value()), err);
+  return err;
+}
+
+int negate(const Value& a, Value& out) {
+  if (a.kind == VKind::Int && a.i != INT64_MIN) {
+    out.kind = VKind::Int;
+    out.i = -a.i;
+    return 0;
+  }
+  if (a.isNull()) {
+    out.setNull();
+    return 0;
+  }
+  core::Number x;
+  if (int e = toNumber(a, x)) return e;
+  out = Value::number(x.negate());
+  return 0;
+}
+
+void concat(const Value& a, const Value& b, Value& out) {
+  if (&out == &a && a.kind == VKind::Str) {
+    if (b.kind == VKind::Str) {
+      out.str.append(b.str);
+    } else if (!b.isNull()) {
+      out.str.append(toText(b));
+    }
+    return;
+  }
+  std::string s = toText(a);
+  s.append(b.kind == VKind::Str ? b.str : toText(b));
+  out = Value::text(s);
+}
+
+namespace {
+
+int compareText(std::string_view x, std::string_view y, bool padded) {
+  if (padded) {
+    while (!x.empty() && x.back() == ' ') x.remove_suffix(1);
+    while (!y.empty() && y.back() == ' ') y.remove_suffix(1);
+  }
+  const int c = x.compare(y);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+}  // namespace
+
+int compare(const Value& a, const Value& b, bool padded, int& cmp) {
+  if (a.kind == VKind::Int && b.kind == VKind::Int) {
+    cmp = a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
+    return 0;
+  }
+  if (a.kind == VKind::Str && b.kind == VKind::Str) {
+    cmp = compareText(a.str, b.str, padded);
+    return 0;
+  }
+  if (a.kind == VKind::Bool && b.kind == VKind::Bool) {
+    cmp = a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
+    return 0;
+  }
+  if (a.kind == VKind::Date || b.kind == VKind::Date) {
+    Value x = a, y = b;
+    if (int e = toDateValue(x)) return e;
+    if (int e = toDateValue(y)) return e;
+    cmp = x.date.compare(y.date);
+    return 0;
+  }
+  core::Number x, y;
+  if (int e = toNumber(a, x)) return e;
+  if (int e = toNumber(b, y)) return e;
+  cmp = x.compare(y);
+  return 0;
+}
+
+bool like(std::string_view s, std::string_view p, char escape) {
+  // Iterative match with backtracking to the last %.
+  std::size_t si = 0, pi = 0, starP = std::string_view::npos, starS = 0;
+  while (si < s.size()) {
+    if (pi < p.size()) {
+      char c = p[pi];
+      if (escape && c == escape && pi + 1 < p.size()) {
+        if (s[si] == p[pi + 1]) {
+          si++;
+          pi += 2;
+          continue;
+        }
+      } else if (c == '%') {
+        starP = pi++;
+        starS = si;
+        continue;
+      } else if (c == '_' || c == s[si]) {
+        si++;
+        pi++;
+        continue;
+      }
+    }
+    if (starP == std::string_view::npos) return false;
+    pi = starP + 1;
+    si = ++starS;
+  }
+  while (pi < p.size() && p[pi] == '%') pi++;
+  return pi == p.size();
+}
+
+int coerce(Value& v, const TypeSpec& t) {
+  if (v.isNull()) return t.notNull ? kValueError : 0;
+  switch (static_cast<TypeKind>(t.kind)) {
+    case TypeKind::Number: {
+      if (int e = toNumberValue(v)) return e;
+      if (t.scale != kNoScale || t.precision > 0) {
+        if (v.kind == VKind::Int && (t.scale == kNoScale || t.scale >= 0) && t.precision <= 0) return 0;
+        core::Number n;
+        toNumber(v, n);
+        auto r = n.constrain(t.precision > 0 ? t.precision : 38, t.scale == kNoScale ? 127 : t.scale);
+        if (!r.ok()) return kValueError;
+        v = Value::number(r.value());
+      }
+      return 0;
+    }
+    case TypeKind::Integer: {
+      if (int e = toNumberValue(v)) return e;
+      if (v.kind == VKind::Num) {
+        auto r = v.num.round(0);
+        if (!r.ok()) return kValueError;
+        v = Value::number(r.value());
+        if (v.kind != VKind::Int) return kValueError;
+      }
+      if (v.i < INT32_MIN || v.i > INT32_MAX) return kValueError;
+      if (t.hasRange && (v.i < t.low || v.i > t.high)) return kValueError;
+      return 0;
+    }
+    case TypeKind::Varchar:
+    case TypeKind::Long:
+    case TypeKind::Char: {
+      if (int e = toTextValue(v)) return e;
+      if (v.isNull()) return t.notNull ? kValueError : 0;
+      if (t.length >= 0 && static_cast<std::int64_t>(v.str.size()) > t.length) {
+        if (static_cast<TypeKind>(t.kind) != TypeKind::Char) return kValueError;
+        std::size_t keep = v.str.find_last_not_of(' ') + 1;
+        if (keep > static_cast<std::size_t>(t.length)) return kValueError;
+        v.str.resize(static_cast<std::size_t>(t.length));
+      }
+      if (static_cast<TypeKind>(t.kind) == TypeKind::Char) {
+        const std::size_t n = t.length >= 0 ? static_cast<std::size_t>(t.length) : 1;
+        if (v.str.size() < n) v.str.append(n - v.str.size(), ' ');
+      }
+      return 0;
+    }
+    case TypeKind::Date: return toDateValue(v);
+    case TypeKind::Boolean: return v.kind == VKind::Bool ? 0 : kValueError;
+    default: return 0;
+  }
+}
+
+}  // namespace engine::vm

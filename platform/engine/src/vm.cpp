@@ -1,0 +1,735 @@
+// The run loop: one switch over compact instructions, registers in a frame
+// window of the session's value stack, calls and returns as pushes and pops
+// of frame records (never C++ recursion), exceptions unwound through the
+// handler tables of the frames.
+#include "engine/vm.h"
+
+#include <cstdio>
+#include <iterator>
+#include <type_traits>
+
+#include "engine/compile.h"
+
+namespace engine::vm {
+
+namespace {
+
+std::string fiveDigits(int n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%05d", n);
+  return buf;
+}
+
+}  // namespace
+
+std::string errorMessage(int number) {
+  std::string_view text;
+  switch (number) {
+    case 1: text = "unique constraint violated"; break;
+    case 100:
+    case 1403: text = "no data found"; break;
+    case 1001: text = "invalid cursor"; break;
+    case 1012: text = "not logged on"; break;
+    case 1422: text = "exact fetch returns more than requested number of rows"; break;
+    case 1476: text = "divisor is equal to zero"; break;
+    case 1722: text = "invalid number"; break;
+    case 6500: text = "storage error"; break;
+    case 6501: text = "program error"; break;
+    case 6502: text = "numeric or value error"; break;
+    case 6503: text = "function returned without value"; break;
+    case 6508: text = "could not find program unit being called"; break;
+    case 6510: text = "unhandled user-defined exception"; break;
+    case 6511: text = "cursor already open"; break;
+    case 6592: text = "CASE not found while executing CASE statement"; break;
+    default: text = "error"; break;
+  }
+  return "HVS-" + fiveDigits(number == 100 ? 1403 : number) + ": " + std::string(text);
+}
+
+Session::Session() = default;
+Session::~Session() = default;
+
+Proto* Session::newProto() {
+  protos_.push_back(std::make_unique<Proto>());
+  return protos_.back().get();
+}
+
+std::uint32_t Session::packageId(std::string_view name) {
+  auto it = packageIds_.find(std::string(name));
+  if (it != packageIds_.end()) return it->second;
+  const auto id = static_cast<std::uint32_t>(packages_.size());
+  packages_.push_back({});
+  packages_.back().name = std::string(name);
+  packageIds_.emplace(std::string(name), id);
+  return id;
+}
+
+std::uint32_t Session::globalSlot(const Symbol* s, std::uint32_t pkg) {
+  auto it = globalSlots_.find(s);
+  if (it != globalSlots_.end()) return it->second;
+  const auto slot = static_cast<std::uint32_t>(globals_.size());
+  globals_.emplace_back();
+  globalSlots_.emplace(s, slot);
+  packages_[pkg].slots.push_back(slot);
+  return slot;
+}
+
+void Session::addNative(std::string_view unit, std::string_view name, NativeFn fn) {
+  natives_[std::string(unit) + "." + std::string(name)] = std::move(fn);
+}
+
+void Session::resetPackages() {
+  for (PackageState& p : packages_) {
+    p.state = PackageState::State::Fresh;
+    for (std::uint32_t s : p.slots) globals_[s].setNull();
+  }
+}
+
+const Proto* Session::load(std::shared_ptr<const CheckedUnit> unit, std::string& error) {
+  error.clear();
+  const Proto* main = generate(*this, *unit, error);
+  units_.push_back(std::move(unit));
+  if (!error.empty()) return nullptr;
+  // A new body means fresh state for its package.
+  const CheckedUnit& u = *units_.back();
+  if (u.kind == kUnitPackageBody || u.kind == kUnitPackageSpec) {
+    PackageState& p = packages_[packageId(u.name)];
+    p.state = PackageState::State::Fresh;
+    for (std::uint32_t s : p.slots) globals_[s].setNull();
+  }
+  return main;
+}
+
+bool Session::resolve(Callee& c) {
+  const Symbol* s = c.symbol;
+  const Node* body = nullptr;
+  if (s->decl && !s->decl->has(kFlagSpec)) body = s->decl;
+  if (!body) body = s->body;
+  if (body) {
+    auto it = bodies_.find(body);
+    if (it != bodies_.end()) {
+      c.proto = it->second;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::int32_t Session::linkFor(const Proto* callee, std::size_t callerFrame) const {
+  if (!callee->parent) return -1;
+  std::int32_t f = static_cast<std::int32_t>(callerFrame);
+  while (f >= 0 && frames_[static_cast<std::size_t>(f)].proto != callee->parent) {
+    f = frames_[static_cast<std::size_t>(f)].link;
+  }
+  return f;
+}
+
+RunResult Session::run(const Proto* main) {
+  RunResult result;
+  if (!main) {
+    result.state = RunState::Failed;
+    result.message = "nothing to run";
+    return result;
+  }
+  const std::size_t baseFrame = frames_.size();
+  Frame f;
+  f.proto = main;
+  f.base = frames_.empty() ? 0 : frames_.back().base + frames_.back().proto->nregs;
+  if (stack_.size() < f.base + main->nregs) stack_.resize(f.base + main->nregs + 64);
+  frames_.push_back(std::move(f));
+  return execute(baseFrame);
+}
+
+// Unwinds to the innermost handler region covering the raising point; false
+// when the exception leaves the run (frames above baseFrame popped).
+bool Session::raise(Exception e, std::size_t baseFrame, RunResult& result) {
+  // A caller's pc is its return address (one past the call), except below
+  // a package initialisation, which re-executes the instruction that asked
+  // for it.
+  bool returnAddress = false;
+  while (frames_.size() > baseFrame) {
+    Frame& f = frames_.back();
+    const std::uint32_t pc = returnAddress && f.pc > 0 ? f.pc - 1 : f.pc;
+    for (const HandlerEntry& h : f.pending ? std::span<const HandlerEntry>() : std::span(f.proto->handlers)) {
+      if (pc >= h.start && pc < h.end) {
+        f.handling.resize(h.depth);
+        f.handling.push_back(std::move(e));
+        f.pc = h.target;
+        result.trace.clear();
+        return true;
+      }
+    }
+    result.trace.push_back({f.proto->name, f.proto->lineAt(pc)});
+    if (f.proto->initOf >= 0) {
+      PackageState& p = packages_[static_cast<std::size_t>(f.proto->initOf)];
+      p.state = PackageState::State::Fresh;
+      for (std::uint32_t s : p.slots) globals_[s].setNull();
+    }
+    returnAddress = f.proto->initOf < 0;
+    frames_.pop_back();
+  }
+  result.state = RunState::Unhandled;
+  result.number = e.number ? e.number : 6510;
+  result.message = e.message;
+  return false;
+}
+
+RunResult Session::execute(std::size_t baseFrame) {
+  RunResult result;
+  std::uint64_t steps = 0;
+  int err = 0;
+  Exception exc;
+
+reload:;
+  Frame* f = &frames_.back();
+  const Proto* p = f->proto;
+  const Instr* code = p->code.data();
+  Value* R = stack_.data() + f->base;
+  std::uint32_t pc = f->pc;
+
+  for (;;) {
+    const Instr& I = code[pc++];
+    switch (I.op) {
+      case Opc::Nop: break;
+      case Opc::Move: R[I.a] = R[I.b]; break;
+      case Opc::LoadK: R[I.a] = p->constants[I.b]; break;
+      case Opc::LoadNull: R[I.a].setNull(); break;
+      case Opc::LoadBool: R[I.a] = Value::boolean(I.b != 0); break;
+      case Opc::GetUp:
+      case Opc::SetUp: {
+        std::int32_t fi = f->link;
+        for (std::uint16_t h = 1; h < I.b && fi >= 0; ++h) fi = frames_[static_cast<std::size_t>(fi)].link;
+        if (fi < 0) {
+          err = 6501;
+          goto fail;
+        }
+        Value& slot = stack_[frames_[static_cast<std::size_t>(fi)].base + I.c];
+        if (I.op == Opc::GetUp) {
+          R[I.a] = slot;
+        } else {
+          slot = R[I.a];
+        }
+        break;
+      }
+      case Opc::GetG: R[I.a] = globals_[p->globals[I.b]]; break;
+      case Opc::SetG: globals_[p->globals[I.b]] = R[I.a]; break;
+      case Opc::Coerce:
+        if ((err = coerce(R[I.a], p->types[I.b])) != 0) goto fail;
+        break;
+      case Opc::Add:
+        if (R[I.b].kind == VKind::Int && R[I.c].kind == VKind::Int) {
+          std::int64_t r;
+          if (!__builtin_add_overflow(R[I.b].i, R[I.c].i, &r)) {
+            R[I.a].kind = VKind::Int;
+            R[I.a].i = r;
+            break;
+          }
+        }
+        if ((err = add(R[I.b], R[I.c], R[I.a])) != 0) goto fail;
+        break;
+      case Opc::Sub:
+        if ((err = sub(R[I.b], R[I.c], R[I.a])) != 0) goto fail;
+        break;
+      case Opc::Mul:
+        if ((err = mul(R[I.b], R[I.c], R[I.a])) != 0) goto fail;
+        break;
+      case Opc::Div:
+        if ((err = div(R[I.b], R[I.c], R[I.a])) != 0) goto fail;
+        break;
+      case Opc::Pow:
+        if ((err = power(R[I.b], R[I.c], R[I.a])) != 0) goto fail;
+        break;
+      case Opc::Concat: concat(R[I.b], R[I.c], R[I.a]); break;
+      case Opc::Append: {
+        // In place, so a loop of appends is linear; a value that breaks the
+        // target's constraint is taken back off.
+        Value& t = R[I.a];
+        const bool wasNull = t.isNull();
+        if (!wasNull && t.kind != VKind::Str) {
+          concat(t, R[I.b], t);
+        } else {
+          const std::size_t old = t.str.size();
+          if (wasNull) {
+            t = R[I.b];
+            if ((err = toTextValue(t)) != 0) goto fail;
+          } else {
+            concat(t, R[I.b], t);
+          }
+          if (I.c && (err = coerce(t, p->types[I.c - 1u])) != 0) {
+            if (wasNull) {
+              t.setNull();
+            } else {
+              t.str.resize(old);
+            }
+            goto fail;
+          }
+          break;
+        }
+        if (I.c && (err = coerce(t, p->types[I.c - 1u])) != 0) goto fail;
+        break;
+      }
+      case Opc::Neg:
+        if ((err = negate(R[I.b], R[I.a])) != 0) goto fail;
+        break;
+      case Opc::Not:
+        if (R[I.b].kind == VKind::Bool) {
+          R[I.a] = Value::boolean(R[I.b].i == 0);
+        } else {
+          R[I.a].setNull();
+        }
+        break;
+      case Opc::Eq: case Opc::Ne: case Opc::Lt: case Opc::Le: case Opc::Gt: case Opc::Ge:
+      case Opc::EqP: case Opc::NeP: case Opc::LtP: case Opc::LeP: case Opc::GtP: case Opc::GeP: {
+        const Value& x = R[I.b];
+        const Value& y = R[I.c];
+        if (x.isNull() || y.isNull()) {
+          R[I.a].setNull();
+          break;
+        }
+        int c = 0;
+        const bool padded = I.op >= Opc::EqP;
+        if ((err = compare(x, y, padded, c)) != 0) goto fail;
+        bool r = false;
+        switch (padded ? static_cast<Opc>(static_cast<int>(I.op) - 6) : I.op) {
+          case Opc::Eq: r = c == 0; break;
+          case Opc::Ne: r = c != 0; break;
+          case Opc::Lt: r = c < 0; break;
+          case Opc::Le: r = c <= 0; break;
+          case Opc::Gt: r = c > 0; break;
+          default: r = c >= 0; break;
+        }
+        R[I.a] = Value::boolean(r);
+        break;
+      }
+      case Opc::IsNull: R[I.a] = Value::boolean(R[I.b].isNull()); break;
+      case Opc::Like:
+      case Opc::LikeE: {
+        Value s = R[I.b];
+        Value pat = R[I.c];
+        if (s.isNull() || pat.isNull()) {
+          R[I.a].setNull();
+          break;
+        }
+        toTextValue(s);
+        toTextValue(pat);
+        char esc = 0;
+        if (I.op == Opc::LikeE) {
+          const Value& e = R[I.c + 1];
+          if (e.kind != VKind::Str || e.str.size() != 1) {
+            err = kValueError;
+            goto fail;
+          }
+          esc = e.str[0];
+        }
+        R[I.a] = Value::boolean(like(s.str, pat.str, esc));
+        break;
+      }
+      case Opc::And:
+      case Opc::Or: {
+        const Value& x = R[I.b];
+        const Value& y = R[I.c];
+        const bool isAnd = I.op == Opc::And;
+        // The dominant value (FALSE for AND, TRUE for OR) wins over NULL.
+        const std::int64_t dom = isAnd ? 0 : 1;
+        if ((x.kind == VKind::Bool && x.i == dom) || (y.kind == VKind::Bool && y.i == dom)) {
+          R[I.a] = Value::boolean(dom != 0);
+        } else if (x.isNull() || y.isNull()) {
+          R[I.a].setNull();
+        } else {
+          R[I.a] = Value::boolean(dom == 0);
+        }
+        break;
+      }
+      case Opc::Jmp:
+        if (I.b < pc && stepLimit_ && ++steps > stepLimit_) goto limit;
+        pc = I.b;
+        break;
+      case Opc::Goto:
+        if (f->handling.size() > I.a) f->handling.resize(I.a);
+        if (I.b < pc && stepLimit_ && ++steps > stepLimit_) goto limit;
+        pc = I.b;
+        break;
+      case Opc::JmpIfNot:
+        if (!(R[I.a].kind == VKind::Bool && R[I.a].i)) pc = I.b;
+        break;
+      case Opc::JmpIf:
+        if (R[I.a].kind == VKind::Bool && R[I.a].i) pc = I.b;
+        break;
+      case Opc::JmpIfFalse:
+        if (R[I.a].kind == VKind::Bool && !R[I.a].i) pc = I.b;
+        break;
+      case Opc::JmpIfNotNull:
+        if (!R[I.a].isNull()) pc = I.b;
+        break;
+      case Opc::ForPrep: {
+        const Value& i = R[I.a];
+        const Value& lim = R[I.a + 1];
+        if (i.isNull() || lim.isNull()) {
+          err = kValueError;
+          goto fail;
+        }
+        if (I.c ? i.i < lim.i : i.i > lim.i) pc = I.b;
+        break;
+      }
+      case Opc::ForStep: {
+        Value& i = R[I.a];
+        if (stepLimit_ && ++steps > stepLimit_) goto limit;
+        // The index is read-only in the body, so its register is the counter.
+        if (I.c) {
+          if (i.i > R[I.a + 1].i) {
+            --i.i;
+            pc = I.b;
+          }
+        } else if (i.i < R[I.a + 1].i) {
+          ++i.i;
+          pc = I.b;
+        }
+        break;
+      }
+      case Opc::Call: {
+        Callee& c = const_cast<Proto*>(p)->callees[I.b];
+        if (!c.proto && !resolve(c)) {
+          auto nat = natives_.find(c.unitName + "." + std::string(c.symbol->name));
+          if (nat == natives_.end()) {
+            err = 6508;
+            goto fail;
+          }
+          const std::size_t n = c.symbol->params.size();
+          if ((err = nat->second(std::span<Value>(R + I.a, n), R[I.a + n])) != 0) goto fail;
+          break;
+        }
+        const Proto* callee = c.proto;
+        if (callee->package >= 0) {
+          PackageState& pk = packages_[static_cast<std::size_t>(callee->package)];
+          if (pk.state == PackageState::State::Fresh) {
+            f->pc = pc - 1;  // call again once the package is ready
+            goto initPackage;
+          }
+        }
+        if (stepLimit_ && ++steps > stepLimit_) goto limit;
+        if (frames_.size() > 100000) {
+          err = 6500;
+          goto fail;
+        }
+        f->pc = pc;
+        Frame nf;
+        nf.proto = callee;
+        nf.base = f->base + p->nregs;
+        nf.ret = f->base + I.a;
+        nf.link = linkFor(callee, frames_.size() - 1);
+        if (stack_.size() < nf.base + callee->nregs) stack_.resize((nf.base + callee->nregs) * 2);
+        for (std::uint16_t k = 0; k < callee->nparams; ++k) stack_[nf.base + k] = std::move(stack_[nf.ret + k]);
+        frames_.push_back(std::move(nf));
+        goto reload;
+      }
+      case Opc::Builtin:
+        if ((err = callBuiltin(I.b, std::span<Value>(R + I.a, I.c ? I.c : 1), I.c)) != 0) {
+          if (err < 0) {  // RAISE_APPLICATION_ERROR: the text is in the result
+            exc.number = -err;
+            exc.symbol = nullptr;
+            exc.message = "HVS-" + fiveDigits(-err) + ": " + R[I.a].str;
+            err = 0;
+            goto raiseExc;
+          }
+          goto fail;
+        }
+        break;
+      case Opc::Return: {
+        const std::uint32_t ret = f->ret;
+        const Proto* done = p;
+        if (done->initOf >= 0) {
+          PackageState& pk = packages_[static_cast<std::size_t>(done->initOf)];
+          if (done == pk.bodyInit || !pk.bodyInit) pk.state = PackageState::State::Ready;
+        }
+        if (I.b) stack_[ret + done->nparams] = std::move(R[I.a]);
+        for (std::uint16_t k = 0; k < done->nparams; ++k) {
+          if (done->modes[k] != static_cast<std::uint8_t>(ParamMode::In)) stack_[ret + k] = std::move(R[k]);
+        }
+        frames_.pop_back();
+        if (frames_.size() <= baseFrame) return result;
+        frames_.back().pending = false;
+        goto reload;
+      }
+      case Opc::NoReturn: err = 6503; goto fail;
+      case Opc::CaseNotFound: err = 6592; goto fail;
+      case Opc::Raise: {
+        const ExceptionRef& e = p->exceptions[I.b];
+        exc.number = e.number;
+        exc.symbol = e.symbol;
+        exc.message = e.number ? errorMessage(e.number) : "User-Defined Exception";
+        goto raiseExc;
+      }
+      case Opc::Reraise:
+        if (f->handling.empty()) {
+          err = 6501;
+          goto fail;
+        }
+        exc = f->handling.back();
+        f->handling.pop_back();
+        goto raiseExc;
+      case Opc::Match: {
+        const ExceptionRef& e = p->exceptions[I.b];
+        const Exception& h = f->handling.back();
+        const bool hit = e.number ? (h.number == e.number || (e.number == 1403 && h.number == 100))
+                                  : (h.number == 0 && h.symbol == e.symbol);
+        if (hit) pc = I.c;
+        break;
+      }
+      case Opc::EndHandler:
+        if (!f->handling.empty()) f->handling.pop_back();
+        break;
+      case Opc::EnsurePkg: {
+        PackageState& pk = packages_[p->packages[I.b]];
+        if (pk.state == PackageState::State::Fresh) {
+          f->pc = pc - 1;
+          pkgToInit_ = p->packages[I.b];
+          goto initPackageId;
+        }
+        break;
+      }
+      case Opc::NewRecord: R[I.a] = makeRecord(I.b); break;
+      case Opc::NewTable:
+        R[I.a] = makeTable(I.b == 1);
+        R[I.a].comp->mode = static_cast<std::uint8_t>(I.b >= 2 ? I.b - 1 : 0);
+        if (I.b == 3) R[I.a].comp->limit = I.c;
+        break;
+      case Opc::GetField:
+        if (R[I.b].kind != VKind::Record) {
+          err = 6530;
+          goto fail;
+        }
+        R[I.a] = R[I.b].comp->fields[I.c];
+        break;
+      case Opc::SetField:
+        if (R[I.a].kind != VKind::Record) {
+          err = 6530;
+          goto fail;
+        }
+        writable(R[I.a]).fields[I.b] = R[I.c];
+        break;
+      case Opc::GetElem:
+      case Opc::SetElem: {
+        Value& t = I.op == Opc::GetElem ? R[I.b] : R[I.a];
+        const Value& k = I.op == Opc::GetElem ? R[I.c] : R[I.b];
+        if (t.kind != VKind::Table) {
+          err = 6531;
+          goto fail;
+        }
+        if (k.isNull()) {
+          err = kValueError;
+          goto fail;
+        }
+        if (t.comp->mode != 0) {
+          // Nested tables and VARRAYs: 1 .. size, within the limit.
+          if (k.i < 1 || (t.comp->limit >= 0 && k.i > t.comp->limit)) {
+            err = 6532;
+            goto fail;
+          }
+          if (k.i > t.comp->size) {
+            err = 6533;
+            goto fail;
+          }
+        }
+        if (I.op == Opc::GetElem) {
+          const Composite& c = *t.comp;
+          const Value* found = nullptr;
+          if (c.textKeys) {
+            auto it = c.texts.find(k.str);
+            if (it != c.texts.end()) found = &it->second;
+          } else {
+            auto it = c.ints.find(k.i);
+            if (it != c.ints.end()) found = &it->second;
+          }
+          if (!found) {
+            err = 1403;
+            goto fail;
+          }
+          R[I.a] = *found;
+        } else {
+          Composite& c = writable(t);
+          if (c.textKeys) {
+            c.texts[k.str] = R[I.c];
+          } else {
+            c.ints[k.i] = R[I.c];
+          }
+        }
+        break;
+      }
+      case Opc::TabMethod: {
+        Value& t = R[I.b];
+        if (t.kind != VKind::Table) {
+          err = 6531;
+          goto fail;
+        }
+        const auto m = static_cast<TableMethod>(I.c);
+        Value& out = R[I.a];
+        const Value key = out;
+        const bool writes = m == TableMethod::Delete || m == TableMethod::DeleteOne || m == TableMethod::Extend ||
+                            m == TableMethod::ExtendN || m == TableMethod::Trim || m == TableMethod::TrimN;
+        Composite& c = writes ? writable(t) : *t.comp;
+        auto answerInt = [&](auto it, auto end) {
+          if (it == end) {
+            out.setNull();
+          } else if constexpr (std::is_same_v<decltype(it->first), const std::int64_t>) {
+            out = Value::integer(it->first);
+          } else {
+            out = Value::text(it->first);
+          }
+        };
+        auto run = [&](auto& map, auto k) {
+          switch (m) {
+            case TableMethod::Count: out = Value::integer(static_cast<std::int64_t>(map.size())); break;
+            case TableMethod::First: answerInt(map.begin(), map.end()); break;
+            case TableMethod::Last: answerInt(map.empty() ? map.end() : std::prev(map.end()), map.end()); break;
+            case TableMethod::Next: answerInt(map.upper_bound(k), map.end()); break;
+            case TableMethod::Prior: {
+              auto it = map.lower_bound(k);
+              answerInt(it == map.begin() ? map.end() : std::prev(it), map.end());
+              break;
+            }
+            case TableMethod::Exists: out = Value::boolean(map.count(k) != 0); break;
+            case TableMethod::Delete:
+              map.clear();
+              c.size = 0;
+              break;
+            case TableMethod::DeleteOne: map.erase(k); break;
+            default: break;
+          }
+        };
+        if (m == TableMethod::Extend || m == TableMethod::ExtendN || m == TableMethod::Trim ||
+            m == TableMethod::TrimN || m == TableMethod::Limit) {
+          if (m == TableMethod::Limit) {
+            if (c.limit >= 0) {
+              out = Value::integer(c.limit);
+            } else {
+              out.setNull();
+            }
+            break;
+          }
+          std::int64_t n = 1;
+          if (m == TableMethod::ExtendN || m == TableMethod::TrimN) {
+            if (key.isNull() || key.i < 0) {
+              err = key.isNull() ? 0 : 6532;
+              if (err) goto fail;
+              break;
+            }
+            n = key.i;
+          }
+          if (c.mode == 0) {
+            err = 6501;  // not for index-by tables (refused by analysis)
+            goto fail;
+          }
+          if (m == TableMethod::Extend || m == TableMethod::ExtendN) {
+            if ((c.limit >= 0 && c.size + n > c.limit) || n > 100000000) {
+              err = 6532;
+              goto fail;
+            }
+            for (std::int64_t i = 1; i <= n; ++i) c.ints.emplace_hint(c.ints.end(), c.size + i, Value());
+            c.size += n;
+          } else {
+            if (n > c.size) {
+              err = 6533;
+              goto fail;
+            }
+            c.ints.erase(c.ints.upper_bound(c.size - n), c.ints.end());
+            c.size -= n;
+          }
+          break;
+        }
+        const bool needsKey = m == TableMethod::Next || m == TableMethod::Prior || m == TableMethod::Exists ||
+                              m == TableMethod::DeleteOne;
+        if (needsKey && key.isNull()) {
+          if (m == TableMethod::Exists) {
+            out = Value::boolean(false);
+          } else {
+            out.setNull();
+          }
+          break;
+        }
+        if (c.textKeys) {
+          run(c.texts, key.str);
+        } else {
+          run(c.ints, key.i);
+        }
+        break;
+      }
+      case Opc::SqlCode: {
+        std::int64_t code = 0;
+        for (std::size_t k = frames_.size(); k-- > baseFrame;) {
+          if (!frames_[k].handling.empty()) {
+            const Exception& h = frames_[k].handling.back();
+            code = h.number == 0 ? 1 : (h.number == 1403 ? 100 : -h.number);
+            break;
+          }
+        }
+        R[I.a] = Value::integer(code);
+        break;
+      }
+      case Opc::SqlErrm: {
+        if (I.c) {
+          core::Number n;
+          if (R[I.b].isNull() || toNumber(R[I.b], n) || !n.toInt64().ok()) {
+            R[I.a].setNull();
+            break;
+          }
+          const std::int64_t v = n.toInt64().value();
+          R[I.a] = Value::text(v == 0 ? "HVS-00000: normal, successful completion"
+                                      : errorMessage(static_cast<int>(v < 0 ? -v : v)));
+          break;
+        }
+        std::string m = "HVS-00000: normal, successful completion";
+        for (std::size_t k = frames_.size(); k-- > baseFrame;) {
+          if (!frames_[k].handling.empty()) {
+            m = frames_[k].handling.back().message;
+            break;
+          }
+        }
+        R[I.a] = Value::text(m);
+        break;
+      }
+    }
+    continue;
+
+  initPackage: {
+    const Callee& c = p->callees[code[f->pc].b];
+    pkgToInit_ = static_cast<std::uint32_t>(c.proto->package);
+  }
+  initPackageId: {
+    PackageState& pk = packages_[pkgToInit_];
+    if (!pk.specInit && !pk.bodyInit) {
+      pk.state = PackageState::State::Ready;
+      goto reload;
+    }
+    pk.state = PackageState::State::Initialising;
+    std::uint32_t base = f->base + p->nregs;
+    for (const Proto* init : {pk.bodyInit, pk.specInit}) {
+      if (!init) continue;
+      Frame nf;
+      nf.proto = init;
+      nf.base = base;
+      nf.ret = base;
+      nf.pending = init == pk.bodyInit && pk.specInit;
+      if (stack_.size() < base + init->nregs) stack_.resize((base + init->nregs) * 2);
+      frames_.push_back(std::move(nf));
+      base += init->nregs;
+    }
+    goto reload;
+  }
+
+  fail:
+    exc.number = err;
+    exc.symbol = nullptr;
+    exc.message = errorMessage(err);
+  raiseExc:
+    f->pc = pc - 1;
+    if (raise(std::move(exc), baseFrame, result)) goto reload;
+    return result;
+  limit:
+    while (frames_.size() > baseFrame) frames_.pop_back();
+    result.state = RunState::Failed;
+    result.message = "step limit reached";
+    return result;
+  }
+}
+
+}  // namespace engine::vm

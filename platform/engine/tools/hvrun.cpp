@@ -1,0 +1,149 @@
+// hvrun FILE...: compiles every unit of the files (a line holding only "/"
+// ends each unit or anonymous block), then runs the anonymous blocks in file
+// order in one engine session, so package state carries from block to block.
+// TEXT_IO.PUT, PUT_LINE and NEW_LINE write to standard output. Compile errors
+// and an unhandled exception are reported on standard error; exit status 1.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/compile.h"
+#include "engine/vm.h"
+
+namespace {
+
+constexpr std::string_view kTextIo =
+    "PACKAGE TEXT_IO IS\n"
+    "  PROCEDURE PUT(s VARCHAR2);\n"
+    "  PROCEDURE PUT_LINE(s VARCHAR2);\n"
+    "  PROCEDURE NEW_LINE;\n"
+    "END TEXT_IO;\n";
+
+class Units : public engine::UnitResolver {
+ public:
+  std::shared_ptr<const engine::CheckedUnit> findUnit(std::string_view, std::string_view name) override {
+    constexpr std::uint32_t kSpecs = engine::kUnitPackageSpec | engine::kUnitFunctionSpec |
+                                     engine::kUnitProcedureSpec | engine::kUnitTypeSpec |
+                                     engine::kUnitFunctionBody | engine::kUnitProcedureBody;
+    for (auto it = units.rbegin(); it != units.rend(); ++it) {
+      if ((*it)->name == name && ((*it)->kind & kSpecs) != 0) return *it;
+    }
+    return nullptr;
+  }
+  std::vector<std::shared_ptr<const engine::CheckedUnit>> units;
+};
+
+struct Piece {
+  std::string file;
+  std::size_t firstLine = 1;
+  std::string text;
+};
+
+// Splits a file at lines holding only "/" (blanks around it allowed).
+std::vector<Piece> split(const std::string& file, const std::string& text) {
+  std::vector<Piece> out;
+  Piece cur{file, 1, {}};
+  std::size_t line = 1;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) nl = text.size();
+    std::string_view l(text.data() + at, nl - at);
+    std::string_view t = l;
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r')) t.remove_suffix(1);
+    if (t == "/") {
+      if (cur.text.find_first_not_of(" \t\r\n") != std::string::npos) out.push_back(std::move(cur));
+      cur = Piece{file, line + 1, {}};
+    } else {
+      cur.text.append(l);
+      cur.text.push_back('\n');
+    }
+    ++line;
+    at = nl + 1;
+  }
+  if (cur.text.find_first_not_of(" \t\r\n") != std::string::npos) out.push_back(std::move(cur));
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: hvrun FILE...\n";
+    return 2;
+  }
+  engine::vm::Session session;
+  session.addNative("TEXT_IO", "PUT", [](std::span<engine::vm::Value> a, engine::vm::Value&) {
+    std::cout << engine::vm::toText(a[0]);
+    return 0;
+  });
+  session.addNative("TEXT_IO", "PUT_LINE", [](std::span<engine::vm::Value> a, engine::vm::Value&) {
+    std::cout << engine::vm::toText(a[0]) << '\n';
+    return 0;
+  });
+  session.addNative("TEXT_IO", "NEW_LINE", [](std::span<engine::vm::Value>, engine::vm::Value&) {
+    std::cout << '\n';
+    return 0;
+  });
+
+  Units units;
+  engine::CompileOptions options;
+  std::string error;
+  {
+    engine::CompileResult r = engine::compileUnit({}, kTextIo, {}, options, &units);
+    units.units.push_back(r.unit);
+    session.load(r.unit, error);
+  }
+  std::vector<const engine::vm::Proto*> blocks;
+  bool failed = false;
+  for (int i = 1; i < argc; ++i) {
+    std::ifstream in(argv[i], std::ios::binary);
+    if (!in) {
+      std::cerr << "hvrun: cannot read " << argv[i] << '\n';
+      return 1;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    for (const Piece& piece : split(argv[i], text.str())) {
+      // Leading blank lines keep line numbers those of the file.
+      const std::string leading(piece.firstLine - 1, '\n');
+      engine::CompileResult r = engine::compileUnit(leading, piece.text, {}, options, &units);
+      if (r.hasErrors() || !r.unit) {
+        for (const engine::Diagnostic& d : r.diagnostics) {
+          if (d.number != 0) std::cerr << piece.file << ':' << engine::formatDiagnostic(d) << '\n';
+        }
+        failed = true;
+        continue;
+      }
+      units.units.push_back(r.unit);
+      const engine::vm::Proto* main = session.load(r.unit, error);
+      if (!error.empty()) {
+        std::cerr << piece.file << ": " << error << '\n';
+        failed = true;
+        continue;
+      }
+      if (main) blocks.push_back(main);
+    }
+  }
+  if (failed) return 1;
+  for (const engine::vm::Proto* b : blocks) {
+    engine::vm::RunResult r = session.run(b);
+    if (r.state != engine::vm::RunState::Finished) {
+      std::cout.flush();
+      if (r.state == engine::vm::RunState::Unhandled) {
+        std::cerr << "unhandled exception " << r.number << ": " << r.message << '\n';
+        for (const auto& t : r.trace) {
+          std::cerr << "  at line " << t.line << (t.unit.empty() ? std::string() : " of " + t.unit) << '\n';
+        }
+      } else {
+        std::cerr << "run failed: " << r.message << '\n';
+      }
+      return 1;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,235 @@
+// The virtual machine through its session interface: run states, results
+// of natives, deep recursion on data frames, the step limit, code that does
+// not generate yet; and the value operations the run loop relies on.
+#include "engine/vm.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/compile.h"
+#include "engine/types.h"
+
+namespace engine::vm {
+namespace {
+
+class Units : public UnitResolver {
+ public:
+  std::shared_ptr<const CheckedUnit> findUnit(std::string_view, std::string_view name) override {
+    auto it = units.find(std::string(name));
+    return it == units.end() ? nullptr : it->second;
+  }
+  std::map<std::string, std::shared_ptr<const CheckedUnit>> units;
+};
+
+// A session with SINK.LINE(s) collecting lines and SINK.TWICE(n, r OUT) as a
+// native with an OUT argument.
+class VmTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session.addNative("SINK", "LINE", [this](std::span<Value> a, Value&) {
+      lines.push_back(toText(a[0]));
+      return 0;
+    });
+    session.addNative("SINK", "TWICE", [](std::span<Value> a, Value&) {
+      return mul(a[0], Value::integer(2), a[1]);
+    });
+    session.addNative("SINK", "FAIL", [](std::span<Value>, Value&) { return 6502; });
+    ASSERT_EQ(load("PACKAGE sink IS PROCEDURE line(s VARCHAR2); PROCEDURE twice(n NUMBER, r OUT NUMBER);"
+                   " PROCEDURE fail; END;"),
+              nullptr);
+  }
+  // Compiles and loads one unit; the block's main code, or null.
+  const Proto* load(std::string_view text) {
+    CompileResult r = compileUnit({}, text, {}, CompileOptions{}, &units);
+    EXPECT_FALSE(r.hasErrors()) << text << (r.diagnostics.empty() ? std::string() : formatDiagnostic(r.diagnostics[0]));
+    if (r.hasErrors()) return nullptr;
+    if ((r.unit->kind & (kUnitPackageBody | kUnitBlock)) == 0) units.units[r.unit->name] = r.unit;
+    std::string error;
+    const Proto* main = session.load(r.unit, error);
+    EXPECT_EQ(error, "") << text;
+    return main;
+  }
+  RunResult run(std::string_view block) {
+    const Proto* p = load(block);
+    EXPECT_NE(p, nullptr);
+    return session.run(p);
+  }
+
+  Session session;
+  Units units;
+  std::vector<std::string> lines;
+};
+
+TEST_F(VmTest, FinishedRunAndNativeOutArgument) {
+  RunResult r = run("DECLARE x NUMBER; BEGIN sink.twice(21, x); sink.line(x); END;");
+  EXPECT_EQ(r.state, RunState::Finished);
+  EXPECT_EQ(lines, std::vector<std::string>{"42"});
+}
+
+TEST_F(VmTest, UnhandledExceptionReportsNumberMessageAndTrace) {
+  load("PROCEDURE inner IS BEGIN RAISE NO_DATA_FOUND; END;");
+  RunResult r = run("BEGIN\n  inner;\nEND;");
+  EXPECT_EQ(r.state, RunState::Unhandled);
+  EXPECT_EQ(r.number, 1403);
+  EXPECT_EQ(r.message, "HVS-01403: no data found");
+  ASSERT_EQ(r.trace.size(), 2u);
+  EXPECT_EQ(r.trace[0].unit, "INNER");
+  EXPECT_EQ(r.trace[1].line, 2u);
+  // The session stays usable after an unhandled exception.
+  EXPECT_EQ(run("BEGIN sink.line('again'); END;").state, RunState::Finished);
+  EXPECT_EQ(lines.back(), "again");
+}
+
+TEST_F(VmTest, NativeRaisesIntoTheCaller) {
+  RunResult r = run("BEGIN sink.fail; EXCEPTION WHEN VALUE_ERROR THEN sink.line(SQLCODE); END;");
+  EXPECT_EQ(r.state, RunState::Finished);
+  EXPECT_EQ(lines, std::vector<std::string>{"-6502"});
+}
+
+TEST_F(VmTest, DeepRecursionRunsOnDataFrames) {
+  // Far deeper than a C++ recursion per call could go with small stacks.
+  RunResult r = run(
+      "DECLARE FUNCTION depth(n NUMBER) RETURN NUMBER IS BEGIN IF n = 0 THEN RETURN 0; END IF;"
+      " RETURN depth(n - 1) + 1; END; BEGIN sink.line(depth(50000)); END;");
+  EXPECT_EQ(r.state, RunState::Finished);
+  EXPECT_EQ(lines, std::vector<std::string>{"50000"});
+}
+
+TEST_F(VmTest, RunawayRecursionIsStorageError) {
+  RunResult r = run("DECLARE PROCEDURE p IS BEGIN p; END; BEGIN p; END;");
+  EXPECT_EQ(r.state, RunState::Unhandled);
+  EXPECT_EQ(r.number, 6500);
+}
+
+TEST_F(VmTest, StepLimitStopsEndlessLoop) {
+  session.setStepLimit(1000);
+  RunResult r = run("BEGIN LOOP NULL; END LOOP; END;");
+  EXPECT_EQ(r.state, RunState::Failed);
+  session.setStepLimit(0);
+  EXPECT_EQ(run("BEGIN sink.line('after'); END;").state, RunState::Finished);
+}
+
+TEST_F(VmTest, PackageStateResetsOnRequestAndOnNewBody) {
+  load("PACKAGE k IS n NUMBER := 0; PROCEDURE bump; END;");
+  load("PACKAGE BODY k IS PROCEDURE bump IS BEGIN n := n + 1; END; END;");
+  const Proto* b = load("BEGIN k.bump; sink.line(k.n); END;");
+  session.run(b);
+  session.run(b);
+  session.resetPackages();
+  session.run(b);
+  load("PACKAGE BODY k IS PROCEDURE bump IS BEGIN n := n + 10; END; END;");
+  session.run(load("BEGIN k.bump; sink.line(k.n); END;"));
+  EXPECT_EQ(lines, (std::vector<std::string>{"1", "2", "1", "10"}));
+}
+
+TEST_F(VmTest, LongUnitsKeepTheFactsOfEveryNode) {
+  // Enough statements to fill several arena blocks: facts of nodes in early
+  // blocks must still be found after later ones were visited.
+  std::string text = "DECLARE x NUMBER := 0; BEGIN\n";
+  for (int i = 0; i < 3000; ++i) text += "x := x + 1;\n";
+  text += "sink.line(x); END;";
+  EXPECT_EQ(run(text).state, RunState::Finished);
+  EXPECT_EQ(lines, std::vector<std::string>{"3000"});
+}
+
+TEST_F(VmTest, ConstructsWithoutCodeAreRefusedAtLoad) {
+  CompileResult r = compileUnit({}, "DECLARE CURSOR c IS SELECT 1 FROM dual; BEGIN OPEN c; CLOSE c; END;",
+                                {}, CompileOptions{}, &units);
+  ASSERT_FALSE(r.hasErrors());
+  std::string error;
+  EXPECT_EQ(session.load(r.unit, error), nullptr);
+  EXPECT_NE(error, "");
+}
+
+TEST(Values, ArithmeticLeavesTheFastPathOnOverflow) {
+  Value out;
+  ASSERT_EQ(add(Value::integer(INT64_MAX), Value::integer(1), out), 0);
+  EXPECT_EQ(out.kind, VKind::Num);
+  EXPECT_EQ(toText(out), "9223372036854775808");
+  ASSERT_EQ(mul(Value::integer(INT64_MIN), Value::integer(-1), out), 0);
+  EXPECT_EQ(toText(out), "9223372036854775808");
+  EXPECT_EQ(div(Value::integer(1), Value::integer(0), out), kZeroDivide);
+  ASSERT_EQ(div(Value::integer(INT64_MIN), Value::integer(-1), out), 0);
+  EXPECT_EQ(toText(out), "9223372036854775808");
+  ASSERT_EQ(add(Value::null(), Value::integer(1), out), 0);
+  EXPECT_TRUE(out.isNull());
+  EXPECT_EQ(add(Value::text("x"), Value::integer(1), out), kValueError);
+}
+
+TEST(Values, AppendInPlaceKeepsOneBuffer) {
+  Value s = Value::text("a");
+  s.str.reserve(64);
+  const char* buffer = s.str.data();
+  for (int i = 0; i < 10; ++i) concat(s, Value::integer(i), s);
+  EXPECT_EQ(s.str, "a0123456789");
+  EXPECT_EQ(s.str.data(), buffer);
+  Value t;
+  concat(t, Value::null(), t);
+  EXPECT_TRUE(t.isNull());
+}
+
+TEST(Values, CoerceChecksConstraints) {
+  struct Case {
+    Value in;
+    TypeKind kind;
+    int length, precision, scale;
+    int err;
+    std::string text;
+  };
+  const int none = kNoScale;
+  const Case cases[] = {
+      {Value::text("123.456"), TypeKind::Number, -1, 5, 2, 0, "123.46"},
+      {Value::integer(1234), TypeKind::Number, -1, 3, 0, kValueError, ""},
+      {Value::integer(-5), TypeKind::Number, -1, -1, -1, 0, "-10"},
+      {Value::integer(2147483648), TypeKind::Integer, -1, -1, none, kValueError, ""},
+      {Value::text("2.5"), TypeKind::Integer, -1, -1, none, 0, "3"},
+      {Value::text("abcd"), TypeKind::Varchar, 3, -1, none, kValueError, ""},
+      {Value::text("ab   "), TypeKind::Char, 3, -1, none, 0, "ab "},
+      {Value::text("ab"), TypeKind::Char, 5, -1, none, 0, "ab   "},
+      {Value::text("x"), TypeKind::Boolean, -1, -1, none, kValueError, ""},
+      {Value::text("1e"), TypeKind::Number, -1, -1, none, kValueError, ""},
+  };
+  for (const Case& c : cases) {
+    TypeSpec t;
+    t.kind = static_cast<std::uint8_t>(c.kind);
+    t.length = c.length;
+    t.precision = c.precision;
+    t.scale = c.scale;
+    Value v = c.in;
+    EXPECT_EQ(coerce(v, t), c.err) << toText(c.in);
+    if (c.err == 0) {
+      EXPECT_EQ(toText(v), c.text) << toText(c.in);
+    }
+  }
+  TypeSpec natural;
+  natural.kind = static_cast<std::uint8_t>(TypeKind::Integer);
+  natural.hasRange = true;
+  natural.high = 10;
+  natural.notNull = true;
+  Value v = Value::integer(-1);
+  EXPECT_EQ(coerce(v, natural), kValueError);
+  v = Value::null();
+  EXPECT_EQ(coerce(v, natural), kValueError);
+}
+
+TEST(Values, LikePatterns) {
+  struct Case {
+    const char* text;
+    const char* pattern;
+    char escape;
+    bool match;
+  };
+  const Case cases[] = {
+      {"abc", "abc", 0, true},   {"abc", "a%", 0, true},     {"abc", "%c", 0, true},
+      {"abc", "a_c", 0, true},   {"abc", "a_", 0, false},    {"", "%", 0, true},
+      {"aXbXc", "a%b%c", 0, true}, {"a%c", "a!%c", '!', true}, {"abc", "a!%c", '!', false},
+      {"mississippi", "%iss%ppi", 0, true}, {"abc", "%%%d", 0, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(like(c.text, c.pattern, c.escape), c.match) << c.text << " " << c.pattern;
+}
+
+}  // namespace
+}  // namespace engine::vm
