@@ -3,10 +3,10 @@
 #include <array>
 
 #include "common/env.h"
-#include "common/text.h"
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
 #include "nls/nls.h"
+#include "units/qzppuint.h"
 
 namespace qz {
 
@@ -16,10 +16,7 @@ std::unique_ptr<qzpmg> qzpmgcreate(common::Env&, const qzpmgattrs& a) {
   if (a.mask & kQzpmgSecond) m->second = a.second;
   if (a.mask & kQzpmgLine) m->line = a.line;
   if (a.mask & kQzpmgColumn) m->column = a.column;
-  if ((a.mask & kQzpmgText) && a.text.text) {
-    if (a.mask & kQzpmgTextLength) m->text.emplace(a.text.text, a.text.length);
-    else m->text.emplace(a.text.text);
-  }
+  if (a.mask & kQzpmgText) m->text = unitint::takeText(a.text, a.mask & kQzpmgTextLength);
   if (a.mask & kQzpmgOffset) m->offset = a.offset;
   m->piece = (a.mask & kQzpmgPiece) ? a.piece : kQzpmgMain;
   return m;
@@ -34,17 +31,7 @@ common::MsgCode qzpmgget(common::Env&, const qzpmg& m, qzpmgattrs& a) {
   if (a.mask & kQzpmgSecond) a.second = m.second;
   if (a.mask & kQzpmgLine) a.line = m.line;
   if (a.mask & kQzpmgColumn) a.column = m.column;
-  bool t = a.mask & kQzpmgText, c = a.mask & kQzpmgTextLength;
-  if (t && !c) {
-    a.text.copy = m.text;
-    a.text.length = m.text ? m.text->size() : 0;
-  } else if (t) {
-    auto req = common::TextRequest::intoBuffer(a.text.buffer);
-    common::giveText(m.text, req);
-    a.text.length = req.length;
-  } else if (c) {
-    a.text.length = m.text ? m.text->size() : 0;
-  }
+  unitint::giveText(m.text, a.text, a.mask & kQzpmgText, a.mask & kQzpmgTextLength);
   if (a.mask & kQzpmgOffset) a.offset = m.offset;
   if (a.mask & kQzpmgPiece) a.piece = m.piece;
   return 0;

@@ -1,18 +1,14 @@
 #include "units/qzpui.h"
 
 #include "common/env.h"
-#include "common/text.h"
+#include "units/qzppuint.h"
 
 namespace qz {
 
 namespace {
 
 void take(qzpui& r, const qzpuiattrs& a) {
-  if (a.mask & kQzpuiTitle) {
-    if (!a.title.text) r.title.reset();
-    else if (a.mask & kQzpuiTitleLength) r.title.emplace(a.title.text, a.title.length);
-    else r.title.emplace(a.title.text);
-  }
+  if (a.mask & kQzpuiTitle) r.title = unitint::takeText(a.title, a.mask & kQzpuiTitleLength);
   if (a.mask & kQzpuiFirstPair) r.first = a.first;
   if (a.mask & kQzpuiSecondPair) r.second = a.second;
   if (a.mask & kQzpuiThirdPair) {
@@ -40,17 +36,7 @@ common::MsgCode qzpuiset(common::Env&, qzpui& record, const qzpuiattrs& attrs) {
 
 common::MsgCode qzpuiget(common::Env&, const qzpui& r, qzpuiattrs& a) {
   if (a.mask & kQzpuiFieldMask) a.fieldMask = r.fieldMask;
-  bool t = a.mask & kQzpuiTitle, c = a.mask & kQzpuiTitleLength;
-  if (t && !c) {
-    a.title.copy = r.title;
-    a.title.length = r.title ? r.title->size() : 0;
-  } else if (t) {
-    auto req = common::TextRequest::intoBuffer(a.title.buffer);
-    common::giveText(r.title, req);
-    a.title.length = req.length;
-  } else if (c) {
-    a.title.length = r.title ? r.title->size() : 0;
-  }
+  unitint::giveText(r.title, a.title, a.mask & kQzpuiTitle, a.mask & kQzpuiTitleLength);
   if (a.mask & kQzpuiFirstPair) a.first = r.first;
   if (a.mask & kQzpuiSecondPair) a.second = r.second;
   if (a.mask & kQzpuiThirdPair) {

@@ -81,6 +81,10 @@ class Gen {
   void assign(const Node* target, std::uint16_t src, bool srcIsTemp);
   void store(const Symbol* sym, std::uint16_t src);
   void compare(Op op, const Node* l, const Node* r, std::uint16_t dst);
+  // CASE: the selector of a simple one in a register of its own (0 for a
+  // searched one), and the register that tells whether a WHEN arm is taken.
+  std::uint16_t caseSelector(const Node* c, bool searched);
+  std::uint16_t caseTest(const Node* arm, bool searched, std::uint16_t sel);
 
   std::uint16_t reg() {
     const std::uint16_t r = next_++;
@@ -517,26 +521,14 @@ void Gen::stmt(const Node* s) {
     }
     case NodeKind::Case: {
       const bool searched = s->has(kFlagSearched);
-      std::uint16_t sel = 0;
-      if (!searched) {
-        sel = reg();
-        expr(s->child(0), sel);
-      }
+      const std::uint16_t sel = caseSelector(s, searched);
       std::vector<std::uint32_t> ends;
       bool hasElse = false;
       for (const Node* arm = s->first->next; arm; arm = arm->next) {
         if (arm->kind == NodeKind::Arm) {
           line_ = arm->pos.line;
           const std::uint16_t inner = next_;
-          std::uint16_t c;
-          if (searched) {
-            c = operand(arm->child(0));
-          } else {
-            c = reg();
-            const std::uint16_t v = operand(arm->child(0));
-            emit(Opc::Eq, c, sel, v);
-          }
-          const std::uint32_t j = emit(Opc::JmpIfNot, c);
+          const std::uint32_t j = emit(Opc::JmpIfNot, caseTest(arm, searched, sel));
           next_ = inner;
           stmts(arm->child(1));
           ends.push_back(emit(Opc::Jmp));
@@ -928,6 +920,21 @@ std::uint16_t Gen::operand(const Node* e) {
   return t;
 }
 
+std::uint16_t Gen::caseSelector(const Node* c, bool searched) {
+  if (searched) return 0;
+  const std::uint16_t sel = reg();
+  expr(c->child(0), sel);
+  return sel;
+}
+
+std::uint16_t Gen::caseTest(const Node* arm, bool searched, std::uint16_t sel) {
+  if (searched) return operand(arm->child(0));
+  const std::uint16_t c = reg();
+  const std::uint16_t v = operand(arm->child(0));
+  emit(Opc::Eq, c, sel, v);
+  return c;
+}
+
 void Gen::compare(Op op, const Node* l, const Node* r, std::uint16_t dst) {
   auto charLike = [&](const Node* n) {
     const Type* t = u_->typeOf(n);
@@ -1123,25 +1130,13 @@ void Gen::expr(const Node* e, std::uint16_t dst) {
     case NodeKind::CaseExpr: {
       const bool searched = e->has(kFlagSearched);
       const std::uint16_t res = reg();
-      std::uint16_t sel = 0;
-      if (!searched) {
-        sel = reg();
-        expr(e->child(0), sel);
-      }
+      const std::uint16_t sel = caseSelector(e, searched);
       std::vector<std::uint32_t> ends;
       bool hasElse = false;
       for (const Node* arm = e->first->next; arm; arm = arm->next) {
         const std::uint16_t inner = next_;
         if (arm->kind == NodeKind::Arm) {
-          std::uint16_t c;
-          if (searched) {
-            c = operand(arm->child(0));
-          } else {
-            c = reg();
-            const std::uint16_t v = operand(arm->child(0));
-            emit(Opc::Eq, c, sel, v);
-          }
-          const std::uint32_t j = emit(Opc::JmpIfNot, c);
+          const std::uint32_t j = emit(Opc::JmpIfNot, caseTest(arm, searched, sel));
           expr(arm->child(1), res);
           ends.push_back(emit(Opc::Jmp));
           patch(j, here());

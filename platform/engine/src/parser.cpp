@@ -34,21 +34,23 @@ bool equalsUpper(std::string_view text, std::string_view upper) {
   return true;
 }
 
-// Words that bound statement lists: recovery stops before them.
-bool isBlockWord(Tok t) {
+// Words that end a statement list.
+bool isStmtListEnd(Tok t) {
   switch (t) {
     case Tok::KwEnd:
     case Tok::KwElse:
     case Tok::KwElsif:
     case Tok::KwWhen:
     case Tok::KwException:
-    case Tok::KwBegin:
     case Tok::None:
       return true;
     default:
       return false;
   }
 }
+
+// Words that bound statement lists: recovery stops before them.
+bool isBlockWord(Tok t) { return t == Tok::KwBegin || isStmtListEnd(t); }
 
 // Words of SQL text that are never names of Halvec items or columns.
 bool isSqlKeyword(Tok t) {
@@ -143,6 +145,27 @@ class Parser {
   }
   Node* mk(NodeKind k, SourcePos pos) { return a_.node(k, pos); }
   Node* empty() { return a_.node(NodeKind::Empty, posOf(tok())); }
+  // [NOT NULL] after a declared type.
+  void notNull(Node* n) {
+    if (is(Tok::KwNot) && at(1) == Tok::KwNull) {
+      advance();
+      advance();
+      n->flags |= kFlagNotNull;
+    }
+  }
+  bool atDefault() { return is(Tok::Assign) || is(Tok::KwDefault); }
+  // [{:= | DEFAULT} expr] as n's last child, or an empty node; true when
+  // a default is given.
+  bool defaultValue(Node* n) {
+    if (!atDefault()) {
+      n->append(empty());
+      return false;
+    }
+    if (is(Tok::KwDefault)) n->flags |= kFlagDefaultKw;
+    advance();
+    n->append(parseExpr());
+    return true;
+  }
   std::string_view nameText(const Token& t);
   std::string_view name(const char* what);  // a name token, normalised
   Node* ident(const Token& t);
@@ -193,6 +216,9 @@ class Parser {
 
   // ---- expressions -------------------------------------------------------------
   Node* parseExpr();
+  // A left-associative chain of one operator word over the next level.
+  template <Node* (Parser::*Next)()>
+  Node* wordChain(Tok word, Op op);
   Node* parseAnd();
   Node* parseNot();
   Node* parseComparison();
@@ -788,7 +814,7 @@ Node* Parser::parseSubprogram(std::uint32_t methodFlags, Node** owner) {
     expect(Tok::KwReturn, "RETURN");
     n->append(parseTypeRef(true));
   } else {
-    n->append(a_.node(NodeKind::Empty, posOf(tok())));
+    n->append(empty());
   }
   auto headingOnly = [&] {
     n->flags |= kFlagSpec;
@@ -904,7 +930,7 @@ void Parser::parseObjectTypeSpec(Node* type) {
     type->op = static_cast<std::uint16_t>(ObjectTypeKind::TableOf);
     expect(Tok::KwOf, "OF");
     type->append(parseTypeRef(false));
-    type->append(a_.node(NodeKind::Empty, posOf(tok())));
+    type->append(empty());
   } else if (accept(Tok::KwVarray)) {
     type->op = static_cast<std::uint16_t>(ObjectTypeKind::VarrayOf);
     expect(Tok::LParen, "\"(\"");
@@ -1014,13 +1040,13 @@ void Parser::parseTrigger(Node* trg) {
   trg->op = timing;
   trg->append(columns);
   trg->append(table);
-  trg->append(refs ? refs : a_.node(NodeKind::Empty, posOf(tok())));
-  trg->append(when ? when : a_.node(NodeKind::Empty, posOf(tok())));
+  trg->append(refs ? refs : empty());
+  trg->append(when ? when : empty());
   if (is(Tok::KwDeclare) || is(Tok::KwBegin)) {
     trg->append(parseBlock({}));
   } else {
     syntaxError("DECLARE or BEGIN");
-    trg->append(a_.node(NodeKind::Empty, posOf(tok())));
+    trg->append(empty());
   }
 }
 
@@ -1036,20 +1062,14 @@ Node* Parser::parseParams(bool cursorParams) {
     if (out && cursorParams) report(150, t, "cursor parameters are IN only");
     prm->op = static_cast<std::uint16_t>(out ? (in ? ParamMode::InOut : ParamMode::Out) : ParamMode::In);
     prm->append(parseTypeRef(true));
-    if (is(Tok::Assign) || is(Tok::KwDefault)) {
-      if (out) {
-        if (options_.version1) {
-          convert(5, posOf(tok()));
-        } else {
-          report(605, tok());
-        }
+    if (out && atDefault()) {
+      if (options_.version1) {
+        convert(5, posOf(tok()));
+      } else {
+        report(605, tok());
       }
-      if (is(Tok::KwDefault)) prm->flags |= kFlagDefaultKw;
-      advance();
-      prm->append(parseExpr());
-    } else {
-      prm->append(a_.node(NodeKind::Empty, posOf(tok())));
     }
+    defaultValue(prm);
     list->append(prm);
     if (panic_) {
       while (!atEnd() && !is(Tok::Comma) && !is(Tok::RParen) && !is(Tok::Semicolon) && !is(Tok::KwIs)) advance();
@@ -1121,11 +1141,7 @@ Node* Parser::parseDeclaration(bool packageSpec) {
       expect(Tok::KwIs, "IS");
       s->append(parseTypeRef(false));
       v1CharType(s->last);
-      if (is(Tok::KwNot) && at(1) == Tok::KwNull) {
-        advance();
-        advance();
-        s->flags |= kFlagNotNull;
-      }
+      notNull(s);
       endStatement();
       return s;
     }
@@ -1154,19 +1170,8 @@ Node* Parser::parseDeclaration(bool packageSpec) {
   if (accept(Tok::KwConstant)) v->flags |= kFlagConstant;
   v->append(parseTypeRef(false));
   v1CharType(v->last);
-  if (is(Tok::KwNot) && at(1) == Tok::KwNull) {
-    advance();
-    advance();
-    v->flags |= kFlagNotNull;
-  }
-  if (is(Tok::Assign) || is(Tok::KwDefault)) {
-    if (is(Tok::KwDefault)) v->flags |= kFlagDefaultKw;
-    advance();
-    v->append(parseExpr());
-  } else {
-    v->append(a_.node(NodeKind::Empty, posOf(tok())));
-    if (v->has(kFlagConstant) || v->has(kFlagNotNull)) report(306, t);
-  }
+  notNull(v);
+  if (!defaultValue(v) && (v->has(kFlagConstant) || v->has(kFlagNotNull))) report(306, t);
   endStatement();
   return v;
 }
@@ -1194,16 +1199,12 @@ Node* Parser::parseTypeDecl() {
     Node* tb = mk(NodeKind::TableDef, k);
     expect(Tok::KwOf, "OF");
     tb->append(parseTypeRef(false));
-    if (is(Tok::KwNot) && at(1) == Tok::KwNull) {
-      advance();
-      advance();
-      tb->flags |= kFlagNotNull;
-    }
+    notNull(tb);
     if (accept(Tok::KwIndex)) {
       expect(Tok::KwBy, "BY");
       tb->append(parseTypeRef(false));
     } else {
-      tb->append(a_.node(NodeKind::Empty, posOf(tok())));
+      tb->append(empty());
     }
     d->append(tb);
   } else if (accept(Tok::KwVarray)) {
@@ -1213,11 +1214,7 @@ Node* Parser::parseTypeDecl() {
     expect(Tok::RParen, "\")\"");
     expect(Tok::KwOf, "OF");
     va->append(parseTypeRef(false));
-    if (is(Tok::KwNot) && at(1) == Tok::KwNull) {
-      advance();
-      advance();
-      va->flags |= kFlagNotNull;
-    }
+    notNull(va);
     d->append(va);
   } else {
     syntaxError("RECORD, TABLE or VARRAY");
@@ -1232,18 +1229,8 @@ Node* Parser::parseField() {
   f->text = name("a field name");
   f->append(parseTypeRef(false));
   v1CharType(f->last);
-  if (is(Tok::KwNot) && at(1) == Tok::KwNull) {
-    advance();
-    advance();
-    f->flags |= kFlagNotNull;
-  }
-  if (is(Tok::Assign) || is(Tok::KwDefault)) {
-    if (is(Tok::KwDefault)) f->flags |= kFlagDefaultKw;
-    advance();
-    f->append(parseExpr());
-  } else {
-    f->append(a_.node(NodeKind::Empty, posOf(tok())));
-  }
+  notNull(f);
+  defaultValue(f);
   return f;
 }
 
@@ -1257,7 +1244,7 @@ Node* Parser::parseCursorDecl() {
   if (accept(Tok::KwReturn)) {
     c->append(parseTypeRef(true));
   } else {
-    c->append(a_.node(NodeKind::Empty, posOf(tok())));
+    c->append(empty());
   }
   if (accept(Tok::KwIs)) {
     if (is(Tok::LParen) && at(1) == Tok::KwSelect) {
@@ -1268,10 +1255,10 @@ Node* Parser::parseCursorDecl() {
       c->append(parseSql(SqlKind::Query, false));
     } else {
       syntaxError("SELECT");
-      c->append(a_.node(NodeKind::Empty, posOf(tok())));
+      c->append(empty());
     }
   } else {
-    c->append(a_.node(NodeKind::Empty, posOf(tok())));
+    c->append(empty());
   }
   endStatement();
   return c;
@@ -1360,26 +1347,12 @@ Node* Parser::parseTypeRef(bool unconstrained) {
     expect(Tok::RParen, "\")\"");
     tr->append(c);
   } else {
-    tr->append(a_.node(NodeKind::Empty, posOf(tok())));
+    tr->append(empty());
   }
   return finish(tr);
 }
 
 // ---- statements --------------------------------------------------------------
-
-bool isStmtListEnd(Tok t) {
-  switch (t) {
-    case Tok::KwEnd:
-    case Tok::KwElse:
-    case Tok::KwElsif:
-    case Tok::KwWhen:
-    case Tok::KwException:
-    case Tok::None:
-      return true;
-    default:
-      return false;
-  }
-}
 
 Node* Parser::parseStmtList(bool needOne) {
   Node* list = mk(NodeKind::StmtList, tok());
@@ -1453,7 +1426,7 @@ Node* Parser::parseStatement(std::string_view label) {
       if (accept(Tok::KwWhen)) {
         e->append(parseExpr());
       } else {
-        e->append(a_.node(NodeKind::Empty, posOf(tok())));
+        e->append(empty());
       }
       endStatement();
       return e;
@@ -1474,7 +1447,7 @@ Node* Parser::parseStatement(std::string_view label) {
       advance();
       Node* r = mk(NodeKind::Raise, t);
       if (is(Tok::Semicolon) && handlerDepth_ == 0) report(510, t);
-      r->append(is(Tok::Semicolon) ? a_.node(NodeKind::Empty, posOf(tok())) : parseNameExpr());
+      r->append(is(Tok::Semicolon) ? empty() : parseNameExpr());
       endStatement();
       return r;
     }
@@ -1486,7 +1459,7 @@ Node* Parser::parseStatement(std::string_view label) {
       } else if (is(Tok::Semicolon) == inFunction_) {
         report(504, t);
       }
-      r->append(is(Tok::Semicolon) ? a_.node(NodeKind::Empty, posOf(tok())) : parseExpr());
+      r->append(is(Tok::Semicolon) ? empty() : parseExpr());
       endStatement();
       return r;
     }
@@ -1617,7 +1590,7 @@ Node* Parser::parseCase(bool expression) {
   Node* n = mk(expression ? NodeKind::CaseExpr : NodeKind::Case, advance());
   if (is(Tok::KwWhen)) {
     n->flags |= kFlagSearched;
-    n->append(a_.node(NodeKind::Empty, posOf(tok())));
+    n->append(empty());
   } else {
     n->append(parseExpr());
   }
@@ -1944,28 +1917,24 @@ Node* Parser::parseSql(SqlKind kind, bool inParens) {
 
 // ---- expressions -----------------------------------------------------------------
 
-Node* Parser::parseExpr() {
-  DepthGuard g(*this);
-  Node* l = parseAnd();
+template <Node* (Parser::*Next)()>
+Node* Parser::wordChain(Tok word, Op op) {
+  Node* l = (this->*Next)();
   ChainGuard chain(*this);
-  while (is(Tok::KwOr)) {
+  while (is(word)) {
     chain.link();
     advance();
-    l = binary(Op::Or, l, parseAnd());
+    l = binary(op, l, (this->*Next)());
   }
   return l;
 }
 
-Node* Parser::parseAnd() {
-  Node* l = parseNot();
-  ChainGuard chain(*this);
-  while (is(Tok::KwAnd)) {
-    chain.link();
-    advance();
-    l = binary(Op::And, l, parseNot());
-  }
-  return l;
+Node* Parser::parseExpr() {
+  DepthGuard g(*this);
+  return wordChain<&Parser::parseAnd>(Tok::KwOr, Op::Or);
 }
+
+Node* Parser::parseAnd() { return wordChain<&Parser::parseNot>(Tok::KwAnd, Op::And); }
 
 Node* Parser::parseNot() {
   if (is(Tok::KwNot)) {
@@ -2025,7 +1994,7 @@ Node* Parser::parseComparison() {
       if (accept(Tok::KwEscape)) {
         n->append(parseAdditive());
       } else {
-        n->append(a_.node(NodeKind::Empty, posOf(tok())));
+        n->append(empty());
       }
       if (neg) n->flags |= kFlagNot;
       l = n;

@@ -13,13 +13,35 @@ int statusError(core::Status s) {
   return s == core::Status::DivideByZero ? kZeroDivide : kValueError;
 }
 
-Value fromResult(const core::Result<core::Number>& r, int& err) {
+// Stores a decimal result, or clears out and returns the error it maps to.
+int store(const core::Result<core::Number>& r, Value& out) {
   if (!r.ok()) {
-    err = statusError(r.status());
-    return {};
+    out = {};
+    return statusError(r.status());
   }
-  err = 0;
-  return Value::number(r.value());
+  out = Value::number(r.value());
+  return 0;
+}
+
+// The 64-bit fast path's result.
+inline int storeInt(std::int64_t r, Value& out) {
+  out.kind = VKind::Int;
+  out.i = r;
+  return 0;
+}
+
+// NULL in either operand gives NULL.
+inline bool nullOperand(const Value& a, const Value& b, Value& out) {
+  if (!a.isNull() && !b.isNull()) return false;
+  out.setNull();
+  return true;
+}
+
+// Both operands as decimal numbers; the first that does not convert gives
+// the error.
+int toNumbers(const Value& a, const Value& b, core::Number& x, core::Number& y) {
+  if (int e = toNumber(a, x)) return e;
+  return toNumber(b, y);
 }
 
 }  // namespace
@@ -127,16 +149,9 @@ int toTextValue(Value& v) {
 int add(const Value& a, const Value& b, Value& out) {
   if (a.kind == VKind::Int && b.kind == VKind::Int) {
     std::int64_t r;
-    if (!__builtin_add_overflow(a.i, b.i, &r)) {
-      out.kind = VKind::Int;
-      out.i = r;
-      return 0;
-    }
+    if (!__builtin_add_overflow(a.i, b.i, &r)) return storeInt(r, out);
   }
-  if (a.isNull() || b.isNull()) {
-    out.setNull();
-    return 0;
-  }
+  if (nullOperand(a, b, out)) return 0;
   if (a.kind == VKind::Date || b.kind == VKind::Date) {
     const Value& d = a.kind == VKind::Date ? a : b;
     const Value& n = a.kind == VKind::Date ? b : a;
@@ -148,26 +163,16 @@ int add(const Value& a, const Value& b, Value& out) {
     return 0;
   }
   core::Number x, y;
-  if (int e = toNumber(a, x)) return e;
-  if (int e = toNumber(b, y)) return e;
-  int err;
-  out = fromResult(x.add(y), err);
-  return err;
+  if (int e = toNumbers(a, b, x, y)) return e;
+  return store(x.add(y), out);
 }
 
 int sub(const Value& a, const Value& b, Value& out) {
   if (a.kind == VKind::Int && b.kind == VKind::Int) {
     std::int64_t r;
-    if (!__builtin_sub_overflow(a.i, b.i, &r)) {
-      out.kind = VKind::Int;
-      out.i = r;
-      return 0;
-    }
+    if (!__builtin_sub_overflow(a.i, b.i, &r)) return storeInt(r, out);
   }
-  if (a.isNull() || b.isNull()) {
-    out.setNull();
-    return 0;
-  }
+  if (nullOperand(a, b, out)) return 0;
   if (a.kind == VKind::Date) {
     if (b.kind == VKind::Date) {
       out = Value::number(a.date.daysSince(b.date));
@@ -181,74 +186,43 @@ int sub(const Value& a, const Value& b, Value& out) {
     return 0;
   }
   core::Number x, y;
-  if (int e = toNumber(a, x)) return e;
-  if (int e = toNumber(b, y)) return e;
-  int err;
-  out = fromResult(x.sub(y), err);
-  return err;
+  if (int e = toNumbers(a, b, x, y)) return e;
+  return store(x.sub(y), out);
 }
 
 int mul(const Value& a, const Value& b, Value& out) {
   if (a.kind == VKind::Int && b.kind == VKind::Int) {
     std::int64_t r;
-    if (!__builtin_mul_overflow(a.i, b.i, &r)) {
-      out.kind = VKind::Int;
-      out.i = r;
-      return 0;
-    }
+    if (!__builtin_mul_overflow(a.i, b.i, &r)) return storeInt(r, out);
   }
-  if (a.isNull() || b.isNull()) {
-    out.setNull();
-    return 0;
-  }
+  if (nullOperand(a, b, out)) return 0;
   core::Number x, y;
-  if (int e = toNumber(a, x)) return e;
-  if (int e = toNumber(b, y)) return e;
-  int err;
-  out = fromResult(x.mul(y), err);
-  return err;
+  if (int e = toNumbers(a, b, x, y)) return e;
+  return store(x.mul(y), out);
 }
 
 int div(const Value& a, const Value& b, Value& out) {
-  if (a.isNull() || b.isNull()) {
-    out.setNull();
-    return 0;
-  }
+  if (nullOperand(a, b, out)) return 0;
   if (a.kind == VKind::Int && b.kind == VKind::Int && b.i != 0 && b.i != -1 && a.i % b.i == 0) {
-    out.kind = VKind::Int;
-    out.i = a.i / b.i;
-    return 0;
+    return storeInt(a.i / b.i, out);
   }
   core::Number x, y;
-  if (int e = toNumber(a, x)) return e;
-  if (int e = toNumber(b, y)) return e;
+  if (int e = toNumbers(a, b, x, y)) return e;
   if (y.isZero()) return kZeroDivide;
-  int err;
-  out = fromResult(x.div(y), err);
-  return err;
+  return store(x.div(y), out);
 }
 
 int power(const Value& a, const Value& b, Value& out) {
-  if (a.isNull() || b.isNull()) {
-    out.setNull();
-    return 0;
-  }
+  if (nullOperand(a, b, out)) return 0;
   core::Number x, y;
-  if (int e = toNumber(a, x)) return e;
-  if (int e = toNumber(b, y)) return e;
+  if (int e = toNumbers(a, b, x, y)) return e;
   auto n = y.toInt64();
   if (!n.ok()) return kValueError;
-  int err;
-  out = fromResult(x.power(n.value()), err);
-  return err;
+  return store(x.power(n.value()), out);
 }
 
 int negate(const Value& a, Value& out) {
-  if (a.kind == VKind::Int && a.i != INT64_MIN) {
-    out.kind = VKind::Int;
-    out.i = -a.i;
-    return 0;
-  }
+  if (a.kind == VKind::Int && a.i != INT64_MIN) return storeInt(-a.i, out);
   if (a.isNull()) {
     out.setNull();
     return 0;
@@ -307,8 +281,7 @@ int compare(const Value& a, const Value& b, bool padded, int& cmp) {
     return 0;
   }
   core::Number x, y;
-  if (int e = toNumber(a, x)) return e;
-  if (int e = toNumber(b, y)) return e;
+  if (int e = toNumbers(a, b, x, y)) return e;
   cmp = x.compare(y);
   return 0;
 }
