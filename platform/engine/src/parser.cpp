@@ -172,6 +172,7 @@ class Parser {
   void selector(Node* dot, const Token& t);
 
   // ---- units ------------------------------------------------------------------
+  common::Lexer headerLexer(Token& first);
   bool peekJava();
   void parseJava(Node* unit);
   void parseUnitBody(Node* unit);
@@ -188,6 +189,15 @@ class Parser {
 
   // ---- declarations -----------------------------------------------------------
   void afterItem(std::size_t before);
+  // After an item of a parenthesised list: on an error in it, skip to the
+  // next comma or the closing parenthesis (or the statement's end, or IS
+  // where asked) and resume there.
+  void listItemDone(bool stopAtIs = false) {
+    if (!panic_) return;
+    while (!atEnd() && !is(Tok::Comma) && !is(Tok::RParen) && !is(Tok::Semicolon) && !(stopAtIs && is(Tok::KwIs)))
+      advance();
+    if (is(Tok::Comma) || is(Tok::RParen)) panic_ = false;  // else the list's end reports nothing more
+  }
   Node* parseDeclList(bool packageSpec);
   Node* parseDeclaration(bool packageSpec);
   Node* parseTypeDecl();
@@ -203,6 +213,7 @@ class Parser {
   Node* parseCase(bool expression);
   Node* parseLoop(const Token& start, std::string_view label);
   Node* parseFor(std::string_view label);
+  Node* loopBody(Node* loop, std::string_view label);
   Node* parseHandlers();
   void endLoop(std::string_view label);
   bool closeWith(Tok word, std::string_view what);
@@ -599,14 +610,22 @@ bool isPrefixWord(Tok t) {
   }
 }
 
-// [JAVA] SOURCE name / CLASS name: SOURCE and CLASS are not reserved, so
-// "source := 1;" stays a statement.
-bool Parser::peekJava() {
+// A lexer over the unit's text, comments skipped, and its first token past
+// the prefix words.
+common::Lexer Parser::headerLexer(Token& first) {
   common::ScanOptions opt;
   opt.comments = false;
   common::Lexer lx(src_, opt);
-  Token t = lx.next();
-  while (isPrefixWord(t.tok)) t = lx.next();
+  first = lx.next();
+  while (isPrefixWord(first.tok)) first = lx.next();
+  return lx;
+}
+
+// [JAVA] SOURCE name / CLASS name: SOURCE and CLASS are not reserved, so
+// "source := 1;" stays a statement.
+bool Parser::peekJava() {
+  Token t;
+  common::Lexer lx = headerLexer(t);
   if (t.tok == Tok::KwJava) return true;
   if (t.tok != Tok::KwSource && t.tok != Tok::KwClass) return false;
   Tok n = lx.next().tok;
@@ -634,11 +653,8 @@ void Parser::run() {
 // Java units are kept as text: only the header (kind and name) is read, and
 // only as far as it goes, since the rest is not Halvec text.
 void Parser::parseJava(Node* unit) {
-  common::ScanOptions opt;
-  opt.comments = false;
-  common::Lexer lx(src_, opt);
-  Token t = lx.next();
-  while (isPrefixWord(t.tok)) t = lx.next();
+  Token t;
+  common::Lexer lx = headerLexer(t);
   Node* j = mk(NodeKind::JavaUnit, t);
   unit->pos = j->pos;
   Token word = t;
@@ -920,10 +936,7 @@ void Parser::parseObjectTypeSpec(Node* type) {
       } else {
         type->append(parseField());
       }
-      if (panic_) {
-        while (!atEnd() && !is(Tok::Comma) && !is(Tok::RParen) && !is(Tok::Semicolon)) advance();
-        if (is(Tok::Comma) || is(Tok::RParen)) panic_ = false;  // else the list's end reports nothing more
-      }
+      listItemDone();
     } while (accept(Tok::Comma));
     expect(Tok::RParen, "\")\"");
   } else if (accept(Tok::KwTable)) {
@@ -1071,10 +1084,7 @@ Node* Parser::parseParams(bool cursorParams) {
     }
     defaultValue(prm);
     list->append(prm);
-    if (panic_) {
-      while (!atEnd() && !is(Tok::Comma) && !is(Tok::RParen) && !is(Tok::Semicolon) && !is(Tok::KwIs)) advance();
-      if (is(Tok::Comma) || is(Tok::RParen)) panic_ = false;  // else the list's end reports nothing more
-    }
+    listItemDone(true);
   } while (accept(Tok::Comma));
   expect(Tok::RParen, "\")\"");
   return finish(list);
@@ -1188,10 +1198,7 @@ Node* Parser::parseTypeDecl() {
     expect(Tok::LParen, "\"(\"");
     do {
       r->append(parseField());
-      if (panic_) {
-        while (!atEnd() && !is(Tok::Comma) && !is(Tok::RParen) && !is(Tok::Semicolon)) advance();
-        if (is(Tok::Comma) || is(Tok::RParen)) panic_ = false;  // else the list's end reports nothing more
-      }
+      listItemDone();
     } while (accept(Tok::Comma));
     expect(Tok::RParen, "\")\"");
     d->append(r);
@@ -1620,6 +1627,11 @@ Node* Parser::parseCase(bool expression) {
 Node* Parser::parseLoop(const Token& start, std::string_view label) {
   Node* loop = mk(NodeKind::Loop, start);
   loop->op = static_cast<std::uint16_t>(LoopKind::Basic);
+  return loopBody(loop, label);
+}
+
+// LOOP statements END LOOP [label]; as the loop's last child.
+Node* Parser::loopBody(Node* loop, std::string_view label) {
   expect(Tok::KwLoop, "LOOP");
   ++loopDepth_;
   loop->append(parseStmtList());
@@ -1674,12 +1686,7 @@ Node* Parser::parseFor(std::string_view label) {
   if (loop->has(kFlagReverse) && loop->op != static_cast<std::uint16_t>(LoopKind::ForRange)) {
     report(150, start, "REVERSE needs a range");
   }
-  expect(Tok::KwLoop, "LOOP");
-  ++loopDepth_;
-  loop->append(parseStmtList());
-  --loopDepth_;
-  endLoop(label);
-  return loop;
+  return loopBody(loop, label);
 }
 
 // EXCEPTION WHEN e {OR e} THEN ... [WHEN OTHERS THEN ...]
