@@ -45,19 +45,17 @@ class qzpkcbracket {
  public:
   qzpkcbracket(common::Env& env, qzpcx& cx) : env_(env), cx_(cx), rc_(qzpkccreate(env, cx, 1)) {}
   ~qzpkcbracket() {
-    if (open_()) qzpkcdestroy(env_, cx_, 1, 1);
+    if (ok()) qzpkcdestroy(env_, cx_, 1, 1);
   }
   qzpkcbracket(const qzpkcbracket&) = delete;
   qzpkcbracket& operator=(const qzpkcbracket&) = delete;
-  bool ok() const { return opened_; }
+  bool ok() const { return rc_ == 0; }
   common::MsgCode code() const { return rc_; }
 
  private:
-  bool open_() const { return opened_; }
   common::Env& env_;
   qzpcx& cx_;
   common::MsgCode rc_;
-  bool opened_ = rc_ == 0;
 };
 
 qzpks* qzpkscreate(common::Env& env, qzpcx& cx);
