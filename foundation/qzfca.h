@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "common/msgcode.h"
@@ -74,5 +75,16 @@ int qzfca24kguutrb(common::Env& env, qzpcx& cx, int p1);
 void qzfca25kguutrc(common::Env& env, qzpcx& cx);
 // Names the host through which the engine reaches stored units.
 void qzfca26kguqsdh(common::Env& env, qzpcx& cx, qzpochost* host);
+
+}  // namespace qz
+
+namespace qz {
+
+// The texts of the scalar assignment's retry: whether an assignment text
+// sets a quoted boolean ("X:='TRUE';": the literal follows the first ":="
+// directly and ends the text, case ignored), and the same text with every
+// single quote replaced by a blank (same length).
+bool qzfcaisquotedbool(std::string_view text);
+std::string qzfcaunquote(std::string_view text);
 
 }  // namespace qz

@@ -160,3 +160,35 @@ TEST_F(Protected, UnitBracketAndHostWrappers) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace qz;
+
+TEST(QuotedBoolean, OnlyALiteralDirectlyAfterTheFirstAssignmentQualifies) {
+  struct Case {
+    std::string_view text;
+    bool qualifies;
+  } cases[] = {
+      {"X:='TRUE';", true},       {"B:='False';", true},     {"X := 'true';", false},
+      {"X:='true'; ", false},     {"X:= 'true';", false},    {"X='true';", false},
+      {"X:='yes';", false},       {"X:=1; Y:='true';", false}, {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(qzfcaisquotedbool(c.text), c.qualifies) << c.text;
+  EXPECT_EQ(qzfcaunquote("B:='False';"), "B:= False ;");
+  EXPECT_EQ(qzfcaunquote("X:='TRUE';").size(), std::string_view("X:='TRUE';").size());
+}
+
+TEST_F(Protected, AFrameLeftOnTopIsRepairedAndReported) {
+  const void* stray = &env;
+  int r = qzfcaresult<int>(env, *h, 0, [&] {
+    in->topFrame = stray;  // something inside left another frame on top
+    return 5;
+  });
+  EXPECT_EQ(r, 5);  // the call's result stands
+  EXPECT_EQ(in->topFrame, nullptr);
+  EXPECT_EQ(in->frameDepth, 0);
+  EXPECT_NE(shown.find("KRN-17099"), std::string::npos);
+}
+
+}  // namespace
