@@ -11,6 +11,7 @@
 #include "exec/qzpxc.h"
 #include "foundation/qzpcl.h"
 #include "foundation/qzpcxengine.h"
+#include "foundation/qzfca.h"
 #include "foundation/qzpks.h"
 #include "foundation/qzphd.h"
 #include "foundation/qzpoc.h"
@@ -434,7 +435,10 @@ common::MsgCode qzpcxfree(common::Env& env, qzpcx* cxp) {
   cx.loadGuards.reset();
   // 8: the database handle registry.
   trace(8);
-  if (cx.handles) keep(qzphdshutdown(env, cx));
+  if (cx.handles) {
+    qzfca23puiclosehst(env, cx);
+    keep(qzphdshutdown(env, cx));
+  }
   // 9: the machine state.
   trace(9);
   if (cx.machineState) keep(qzpmsdestroy(env, std::move(cx.machineState)));
