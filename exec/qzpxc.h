@@ -22,6 +22,9 @@ class qzpxc {
   qzpcx* session = nullptr;
   State state = New;
   bool destroyAfterRun = false;
+  // A key the run caches between engine calls; every closed kernel-call
+  // bracket clears it.
+  const void* cachedKey = nullptr;
   common::ObserverList notifyTarget;
 };
 

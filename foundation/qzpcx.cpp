@@ -11,6 +11,7 @@
 #include "exec/qzpxc.h"
 #include "foundation/qzpcl.h"
 #include "foundation/qzpcxengine.h"
+#include "foundation/qzpks.h"
 #include "foundation/qzper.h"
 #include "foundation/qzphd.h"
 #include "foundation/qzpoc.h"

@@ -43,6 +43,7 @@ struct qzpocenv;
 struct qzpocerr;
 struct qzphdentry;
 class qzpcxengine;
+class qzhvsinstance;  // the engine instance (foundation/qzhvs.h)
 // Records of the subsystems built above the foundation; the session only
 // holds them and hands them to their own modules.
 class qzppu;   // program unit
@@ -294,6 +295,17 @@ struct qzpcxattrs {
   }
 };
 
+// Engine-owned call state of a session's engine block: saved when a
+// kernel-call bracket opens, reset for the call, put back when it closes.
+struct qzpkcstate {
+  std::uint32_t a = 0, b = 0, c = 0;
+  std::uint32_t user = 0;  // the current-user word
+  std::uint32_t d = 0;
+  std::uint8_t flag = 0;
+  std::uint32_t e = 0, f = 0;
+  bool operator==(const qzpkcstate&) const = default;
+};
+
 // The session context record.
 class qzpcx {
  public:
@@ -375,6 +387,7 @@ class qzpcx {
   qzpso* currentStoredObject = nullptr;
   std::vector<qzppu*> standardExtensions;
   std::unique_ptr<common::List<qzpks>> kernelSessions;
+  std::vector<std::unique_ptr<qzpks>> kernelSessionStore;  // owns the records of the list
   // The connect string as the session shows it: never with its password.
   std::optional<std::string> connectString;
   ConnectCallback connectCallback;
@@ -410,6 +423,13 @@ class qzpcx {
   bool engineAbsent = false;
   // The engine's kernel error stack; not owned.
   KernelErrors* kernel = nullptr;
+  // The engine instance serving the session, shared by the sessions bound
+  // to it; null without an engine.
+  std::shared_ptr<qzhvsinstance> instance;
+  // The engine block's call state and the states saved by the open
+  // kernel-call brackets (newest last).
+  qzpkcstate callState;
+  std::vector<qzpkcstate> savedCalls;
 };
 
 // Presence-mask get and set. The environment is the session's. A set of a

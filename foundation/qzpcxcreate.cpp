@@ -11,6 +11,8 @@
 #include "exec/qzpxc.h"
 #include "foundation/qzpcl.h"
 #include "foundation/qzpcxengine.h"
+#include "foundation/qzfca.h"
+#include "foundation/qzpks.h"
 #include "foundation/qzphd.h"
 #include "foundation/qzpoc.h"
 #include "foundation/qzprf.h"
@@ -109,6 +111,7 @@ bool build(common::Env& env, qzpcx& cx, qzpcxattrs& a) {
   qzpcx* parent = a.has2(w2::kParent) ? a.parent : nullptr;
   bool shareInterpreter = false;
   if (parent) {
+    cx.previous = parent;  // bound to the parent's engine instance
     cx.defaultHost = parent->defaultHost;
     cx.nameText = parent->nameText;
     if (parent->mode & kQzpcxSharedInterpreter) {
@@ -432,7 +435,10 @@ common::MsgCode qzpcxfree(common::Env& env, qzpcx* cxp) {
   cx.loadGuards.reset();
   // 8: the database handle registry.
   trace(8);
-  if (cx.handles) keep(qzphdshutdown(env, cx));
+  if (cx.handles) {
+    qzfca23puiclosehst(env, cx);
+    keep(qzphdshutdown(env, cx));
+  }
   // 9: the machine state.
   trace(9);
   if (cx.machineState) keep(qzpmsdestroy(env, std::move(cx.machineState)));
@@ -496,7 +502,15 @@ common::MsgCode qzpcxfree(common::Env& env, qzpcx* cxp) {
   cx.standardExtensions.clear();
   // 22, 23: engine sessions and server debug sessions go with the engine.
   trace(22);
+  if (cx.kernelSessions) {
+    // The first session of a context bound to its parent's instance is the
+    // parent's to close.
+    std::size_t first = cx.previous ? 1 : 0;
+    while (cx.kernelSessions->count() > first)
+      keep(qzpksdestroy(env, cx, cx.kernelSessions->at(cx.kernelSessions->count() - 1)));
+  }
   cx.kernelSessions.reset();
+  cx.kernelSessionStore.clear();
   trace(23);
   cx.serverDebugSessions.reset();
   // 24: the connect string.

@@ -5,6 +5,7 @@
 
 #include "foundation/qzpcx.h"
 #include "foundation/qzpcxcreate.h"
+#include "foundation/qzpcxhvs.h"
 
 namespace qz {
 
@@ -21,6 +22,7 @@ constexpr std::uint32_t kStartupEngineWord = 64;
 }  // namespace
 
 qzpcx* qzpbuhalveccxinit(common::Env& env, qzpcx* parent, const char* name) {
+  qzpcxhvsinstall();
   qzpcxattrs a;
   a.mask[0] = kQzpcxMore | w1::kToolSession | w1::kBuiltins;
   a.toolSession = 1;

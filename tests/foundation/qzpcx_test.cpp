@@ -8,6 +8,7 @@
 #include "foundation/qzpoc.h"
 #include "foundation/qzpsu.h"
 #include "foundation/qzxpr.h"
+#include "foundation/qzpcxengine.h"
 #include "session_fixture.h"
 #include "units/qzpcb.h"
 #include "units/qzpns.h"
@@ -283,11 +284,19 @@ TEST_F(Props, UserName) {
   EXPECT_EQ(get(0, w2::kUserNameLength).userName.length, 13u);
 }
 
+TEST_F(Props, EngineVersionComesFromTheEngine) {
+  ASSERT_FALSE(cx->engineAbsent);
+  EXPECT_EQ(get(w1::kEngineVersion).engineVersion.copy, "Halvec Engine 10.1.0");
+}
+
 TEST_F(Props, EngineVersionWithoutEngineIsReported) {
-  ASSERT_TRUE(cx->engineAbsent);
+  qzpcxsetengine(nullptr);
+  auto a0 = fixtures::standardAttrs();
+  qzpcxhandle bare(qzpcccreate(env, a0));
+  ASSERT_TRUE(bare && bare->engineAbsent);
   qzpcxattrs a;
   words(a, w1::kEngineVersionLength, 0, 0);
-  EXPECT_EQ(qzpcxget(*cx, a), kQzpcxNoEngine);
+  EXPECT_EQ(qzpcxget(*bare, a), kQzpcxNoEngine);
   EXPECT_EQ(env.errors().last(), kQzpcxNoEngine);
 }
 

@@ -34,8 +34,9 @@ TEST_F(Create, DefaultsOfAFirstSession) {
   EXPECT_EQ(cx.libraryVersion, 0x6000000u);
   EXPECT_EQ(cx.hostMode, 1);
   EXPECT_EQ(*cx.sessionName, "DEFAULT");
-  EXPECT_TRUE(cx.engineAbsent);  // no engine is built in yet
-  EXPECT_FALSE(cx.canCompile);
+  EXPECT_FALSE(cx.engineAbsent);
+  EXPECT_TRUE(cx.canCompile);
+  ASSERT_NE(cx.instance, nullptr);
   ASSERT_EQ(cx.builtinRows->size(), 1u);
   EXPECT_EQ((*cx.builtinRows)[0].name, "STANDARD");
   EXPECT_EQ(cx.currentHost, cx.defaultHost.get());

@@ -13,6 +13,7 @@
 #include "core/environment.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpcxcreate.h"
+#include "foundation/qzpcxhvs.h"
 #include "packages/qzpbu.h"
 
 namespace fixtures {
@@ -38,6 +39,7 @@ class SessionTest : public ::testing::Test {
   void SetUp() override {
     oldPath_ = core::getEnv("HALVEC_PATH");
     core::unsetEnv("HALVEC_PATH");
+    qz::qzpcxhvsinstall();  // sessions are made with the engine, as the host makes them
   }
   void TearDown() override {
     if (oldPath_) core::setEnv("HALVEC_PATH", *oldPath_);

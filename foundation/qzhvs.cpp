@@ -1,0 +1,61 @@
+#include "foundation/qzhvs.h"
+
+#include <algorithm>
+
+namespace qz {
+
+qzhvsinstance::qzhvsinstance() {
+  sessions_.push_back(std::make_unique<engine::vm::Session>());
+  current_ = sessions_.front().get();
+}
+
+qzhvsinstance::~qzhvsinstance() = default;
+
+engine::vm::Session* qzhvsinstance::createSession() {
+  sessions_.push_back(std::make_unique<engine::vm::Session>());
+  return sessions_.back().get();
+}
+
+bool qzhvsinstance::switchSession(engine::vm::Session* s) {
+  for (std::size_t i = 0; i < sessions_.size(); ++i) {
+    if (sessions_[i].get() == s) {
+      current_ = s;
+      userWord_ = static_cast<std::uint32_t>(i + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+void qzhvsinstance::closeSession(engine::vm::Session* s) {
+  if (!s || s == sessions_.front().get()) return;
+  auto it = std::find_if(sessions_.begin(), sessions_.end(), [s](const auto& p) { return p.get() == s; });
+  if (it == sessions_.end()) return;
+  if (current_ == s) switchSession(sessions_.front().get());
+  users_.erase(s);
+  sessions_.erase(it);
+}
+
+bool qzhvsinstance::setUser(std::string_view name) {
+  if (!current_) return false;
+  users_[current_] = std::string(name);
+  return true;
+}
+
+std::string qzhvsinstance::userOf(const engine::vm::Session* s) const {
+  auto it = users_.find(s);
+  return it == users_.end() ? std::string() : it->second;
+}
+
+std::uint32_t qzhvsinstance::code(int depth) {
+  if (depth < 1 || static_cast<std::size_t>(depth) > errors.size()) return 0;
+  return static_cast<std::uint32_t>(errors[errors.size() - depth].number);
+}
+
+std::string qzhvsinstance::text() {
+  std::string out;
+  for (auto it = errors.rbegin(); it != errors.rend(); ++it) out += engine::kernelMessageText(*it) + "\n";
+  return out;
+}
+
+}  // namespace qz
