@@ -172,10 +172,6 @@ std::vector<std::uint8_t> sampleImage() {
 // Patches the header checksum so that a change past the checksum reaches
 // the structural checks.
 void reseal(std::vector<std::uint8_t>& img) {
-  CompiledUnit u;
-  std::string detail;
-  // Recompute CRC by flattening a copy with a valid header: simplest is to
-  // rebuild the checksum field directly.
   std::uint32_t c = 0xffffffffu;
   for (std::size_t i = 16; i < img.size(); ++i) {
     c ^= img[i];
