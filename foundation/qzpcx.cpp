@@ -34,30 +34,6 @@ qzpcxengine* gEngine = nullptr;
 
 constexpr std::size_t kUserNameRoom = 30;
 
-// Text pair of a get: the text bit alone gives a copy, with the companion a
-// copy into the caller's buffer, the companion alone the length.
-void giveTextSlot(const std::optional<std::string>& text, qzpcxtext& slot, bool textBit,
-                  bool companion) {
-  if (textBit && !companion) {
-    slot.copy = text;
-    slot.length = text ? text->size() : 0;
-  } else if (textBit) {
-    auto req = common::TextRequest::intoBuffer(slot.buffer);
-    common::giveText(text, req);
-    slot.length = req.length;
-  } else if (companion) {
-    slot.length = text ? text->size() : 0;
-  }
-}
-
-// Text pair of a set: NUL-terminated without the companion, counted with it;
-// a null text removes the property.
-void takeTextSlot(std::optional<std::string>& field, const qzpcxtext& slot, bool companion) {
-  if (!slot.text) field.reset();
-  else if (companion) field.emplace(slot.text, slot.length);
-  else field.emplace(slot.text);
-}
-
 void setBit(std::uint32_t& word, std::uint32_t bit, bool on) {
   if (on) word |= bit;
   else word &= ~bit;
@@ -159,7 +135,7 @@ common::MsgCode qzpcxget(qzpcx& cx, qzpcxattrs& a) {
       env.errors().push(kQzpcxNoEngine);
       return kQzpcxNoEngine;
     }
-    giveTextSlot(cx.engine->version(), a.engineVersion, a.has1(w1::kEngineVersion),
+    qzpcxgivetext(cx.engine->version(), a.engineVersion, a.has1(w1::kEngineVersion),
                  a.has1(w1::kEngineVersionLength));
   }
   if (a.has1(w1::kCurrentHost))
@@ -195,7 +171,7 @@ common::MsgCode qzpcxget(qzpcx& cx, qzpcxattrs& a) {
   }
   if (a.has1(w1::kToolSession)) a.toolSession = (cx.mode & kQzpcxToolSession) ? 1 : 0;
   if (a.has1(w1::kLanguageName | w1::kLanguageNameLength))
-    giveTextSlot(cx.languageName, a.languageName, a.has1(w1::kLanguageName),
+    qzpcxgivetext(cx.languageName, a.languageName, a.has1(w1::kLanguageName),
                  a.has1(w1::kLanguageNameLength));
   if (a.has1(w1::kMode4)) a.mode4 = (cx.mode & kQzpcxMode4) ? 1 : 0;
   if (a.has1(w1::kRunsRefused)) a.runsRefused = (cx.mode & kQzpcxRunsRefused) ? 1 : 0;
@@ -231,7 +207,7 @@ common::MsgCode qzpcxget(qzpcx& cx, qzpcxattrs& a) {
     }
   }
   if (a.has2(w2::kConnectString | w2::kConnectStringLength))
-    giveTextSlot(cx.connectString, a.connectString, a.has2(w2::kConnectString),
+    qzpcxgivetext(cx.connectString, a.connectString, a.has2(w2::kConnectString),
                  a.has2(w2::kConnectStringLength));
   if (a.has2(w2::kConnectCallback)) {
     a.connectCallback = cx.connectCallback;
@@ -246,7 +222,7 @@ common::MsgCode qzpcxget(qzpcx& cx, qzpcxattrs& a) {
   if (a.has2(w2::kSecondHost)) a.secondHost = cx.secondHost;
 
   if (a.has3(w3::kSessionName | w3::kSessionNameLength))
-    giveTextSlot(cx.sessionName, a.sessionName, a.has3(w3::kSessionName),
+    qzpcxgivetext(cx.sessionName, a.sessionName, a.has3(w3::kSessionName),
                  a.has3(w3::kSessionNameLength));
   if (a.has3(w3::kOwnsSessionList)) a.ownsSessionList = (cx.mode & kQzpcxOwnsSessionList) ? 1 : 0;
   if (a.has3(w3::kActive)) a.active = (cx.mode & kQzpcxActiveSession) ? 1 : 0;
@@ -275,9 +251,9 @@ common::MsgCode qzpcxget(qzpcx& cx, qzpcxattrs& a) {
     if (a.has3(w3::kSecondService)) a.secondService = oc.second;
   }
   if (a.has3(w3::kUiText1 | w3::kUiText1Length))
-    giveTextSlot(cx.uiText1, a.uiText1, a.has3(w3::kUiText1), a.has3(w3::kUiText1Length));
+    qzpcxgivetext(cx.uiText1, a.uiText1, a.has3(w3::kUiText1), a.has3(w3::kUiText1Length));
   if (a.has3(w3::kUiText2 | w3::kUiText2Length))
-    giveTextSlot(cx.uiText2, a.uiText2, a.has3(w3::kUiText2), a.has3(w3::kUiText2Length));
+    qzpcxgivetext(cx.uiText2, a.uiText2, a.has3(w3::kUiText2), a.has3(w3::kUiText2Length));
   if (a.has3(w3::kJavaPresent)) a.javaPresent = cx.javaPresent;
   if (a.has3(w3::kTornDown)) a.tornDown = (cx.mode & kQzpcxTornDown) ? 1 : 0;
   if (a.has3(w3::kRemoteDebugger)) a.remoteDebugger = cx.remoteDebugger;
@@ -323,7 +299,7 @@ common::MsgCode qzpcxset(qzpcx& cx, qzpcxattrs& a) {
   if (a.has2(w2::kConnectString)) {
     // Kept without its password, whatever the caller gave.
     std::optional<std::string> given;
-    takeTextSlot(given, a.connectString, a.has2(w2::kConnectStringLength));
+    qzpcxtaketext(given, a.connectString, a.has2(w2::kConnectStringLength));
     if (given) cx.connectString = qzpcxstrippassword(*given);
     else cx.connectString.reset();
   }
@@ -403,7 +379,7 @@ common::MsgCode qzpcxset(qzpcx& cx, qzpcxattrs& a) {
   }
   // 12: word 3.
   if (a.has3(w3::kSessionName))
-    takeTextSlot(cx.sessionName, a.sessionName, a.has3(w3::kSessionNameLength));
+    qzpcxtaketext(cx.sessionName, a.sessionName, a.has3(w3::kSessionNameLength));
   if (a.has3(w3::kActive)) setBit(cx.mode, kQzpcxActiveSession, a.active != 0);
   if (a.has3(w3::kCallInterface)) setBit(cx.mode, kQzpcxCallInterface, a.callInterface != 0);
   if (a.has3(w3::kTraceHook)) cx.traceHook = a.word98.traceHook;
@@ -421,8 +397,8 @@ common::MsgCode qzpcxset(qzpcx& cx, qzpcxattrs& a) {
   }
   if (a.has3(w3::kService))
     if (common::MsgCode rc = qzpcxconnswitch(env, cx, a)) return rc;
-  if (a.has3(w3::kUiText1)) takeTextSlot(cx.uiText1, a.uiText1, a.has3(w3::kUiText1Length));
-  if (a.has3(w3::kUiText2)) takeTextSlot(cx.uiText2, a.uiText2, a.has3(w3::kUiText2Length));
+  if (a.has3(w3::kUiText1)) qzpcxtaketext(cx.uiText1, a.uiText1, a.has3(w3::kUiText1Length));
+  if (a.has3(w3::kUiText2)) qzpcxtaketext(cx.uiText2, a.uiText2, a.has3(w3::kUiText2Length));
   if (a.has3(w3::kRemoteDebugger)) cx.remoteDebugger = a.remoteDebugger;
   if (a.has3(w3::kDebugAttachHook)) cx.debugAttachHook = a.debugAttachHook;
   if (a.has3(w3::kConversionHook)) cx.conversionHook = a.conversionHook;
@@ -446,6 +422,30 @@ common::MsgCode qzpcxnotify(common::Env& env, qzpcx& cx, void* object, std::uint
 void qzpcxperrors(common::Env& env, qzpcx& cx, bool clear) {
   if (cx.errorPrintHook) cx.errorPrintHook(env, cx, clear);
   else qzperperrors(env, cx, clear);
+}
+
+// Text pair of a get: the text bit alone gives a copy, with the companion a
+// copy into the caller's buffer, the companion alone the length.
+void qzpcxgivetext(const std::optional<std::string>& text, qzpcxtext& slot, bool textBit,
+                  bool companion) {
+  if (textBit && !companion) {
+    slot.copy = text;
+    slot.length = text ? text->size() : 0;
+  } else if (textBit) {
+    auto req = common::TextRequest::intoBuffer(slot.buffer);
+    common::giveText(text, req);
+    slot.length = req.length;
+  } else if (companion) {
+    slot.length = text ? text->size() : 0;
+  }
+}
+
+// Text pair of a set: NUL-terminated without the companion, counted with it;
+// a null text removes the property.
+void qzpcxtaketext(std::optional<std::string>& field, const qzpcxtext& slot, bool companion) {
+  if (!slot.text) field.reset();
+  else if (companion) field.emplace(slot.text, slot.length);
+  else field.emplace(slot.text);
 }
 
 }  // namespace qz

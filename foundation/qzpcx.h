@@ -188,6 +188,14 @@ struct qzpcxtext {
   std::optional<std::string> copy;
 };
 
+// The text-pair rules every record's descriptor shares. Get: the text bit
+// alone gives a copy, with the companion a copy into the caller's buffer, the
+// companion alone the length. Set: NUL-terminated without the companion,
+// counted with it; a null text removes the property.
+void qzpcxgivetext(const std::optional<std::string>& text, qzpcxtext& slot, bool textBit,
+                   bool companion);
+void qzpcxtaketext(std::optional<std::string>& field, const qzpcxtext& slot, bool companion);
+
 // The session context descriptor: three mask words, then the value slots in
 // their fixed order (the word numbers of the property table are noted).
 struct qzpcxattrs {

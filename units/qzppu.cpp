@@ -23,22 +23,13 @@ qzppu::~qzppu() = default;
 namespace unitint {
 
 void giveText(const std::optional<std::string>& text, qzpcxtext& slot, bool textBit, bool companion) {
-  if (textBit && !companion) {
-    slot.copy = text;
-    slot.length = text ? text->size() : 0;
-  } else if (textBit) {
-    auto req = common::TextRequest::intoBuffer(slot.buffer);
-    common::giveText(text, req);
-    slot.length = req.length;
-  } else if (companion) {
-    slot.length = text ? text->size() : 0;
-  }
+  qzpcxgivetext(text, slot, textBit, companion);
 }
 
 std::optional<std::string> takeText(const qzpcxtext& slot, bool companion) {
-  if (!slot.text) return std::nullopt;
-  if (companion) return std::string(slot.text, slot.length);
-  return std::string(slot.text);
+  std::optional<std::string> field;
+  qzpcxtaketext(field, slot, companion);
+  return field;
 }
 
 qzppu& head(qzppu& u) {
