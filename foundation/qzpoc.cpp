@@ -45,7 +45,10 @@ void endSession(qzpoc& block, db::Session* s) {
 // A run of decimal digits at `i`, 0 when there is none.
 std::uint32_t readNumber(std::string_view text, std::size_t& i) {
   std::uint32_t n = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') n = n * 10 + (text[i++] - '0');
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    if (n < 100000) n = n * 10 + (text[i] - '0');  // past any field's room: stays too large
+    ++i;
+  }
   return n;
 }
 
@@ -229,6 +232,11 @@ std::uint32_t qzpocparseversion(std::string_view banner) {
     part[k] = readNumber(banner, i);
     ++i;  // the point
   }
+  // Each part must fit its field; a version that does not is not read
+  // rather than packed into a wrong one.
+  static constexpr std::uint32_t kRoom[5] = {0xff, 0xf, 0xff, 0xf, 0xff};
+  for (int k = 0; k < 5; ++k)
+    if (part[k] > kRoom[k]) return 0;
   return part[0] << 24 | part[1] << 20 | part[2] << 12 | part[3] << 8 | part[4];
 }
 
