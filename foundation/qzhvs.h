@@ -61,6 +61,9 @@ class qzhvsinstance : public KernelErrors {
   // compile asked to keep (each holds a pin so that purges leave it).
   engine::cache::LibraryCache cache;
   std::map<engine::cache::Key, engine::cache::Pin> kept;
+  // The session the instance is bound to: the engine's callbacks work for
+  // it. Not owned.
+  qzpcx* bound = nullptr;
   // The engine's debugger calls; none while the engine offers no debugger.
   // Not owned.
   qzfcadebugger* debugger = nullptr;

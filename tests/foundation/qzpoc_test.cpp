@@ -41,7 +41,7 @@ TEST(ConnectString, Table) {
       {"@prod", false, nullptr, nullptr, nullptr},
       // Hostile text is taken as it stands, never interpreted.
       {"a'; DROP USER x;--/p\"w@d b", true, "a'; DROP USER x;--", "p\"w", "d b"},
-      {"u/p\n@\x01db", true, "u", "p\n", "\x01db"},
+      {"u/p\n@\x01" "db", true, "u", "p\n", "\x01" "db"},
       {"\xc3\xa9/\xe2\x82\xac@\xf0\x9f\x98\x80", true, "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"},
       {"//", false, nullptr, nullptr, nullptr},
       {"/@@", true, nullptr, nullptr, "@"},

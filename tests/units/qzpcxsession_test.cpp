@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "foundation/qzpcxbind.h"
 #include "foundation/sqzfi.h"
 #include "interp/qziin.h"
 #include "store/store.h"
@@ -103,6 +104,31 @@ TEST_F(SessionRows, FailingRestoreLeavesTheInterpreterAsItWas) {
   EXPECT_NE(qzpcxsrestore(env, *cx, wanted, *loc), 0u);
   EXPECT_EQ(cx->interp->flags, 0u);
   EXPECT_TRUE(attachedNames().empty());
+}
+
+// Searching every namespace for a library: the later namespace first.
+TEST_F(SessionRows, LibrarySearchesOverTheNamespaces) {
+  qzpns* first = qzpnscreate(env, *cx, {kQzpnsName | kQzpnsParent, "N1", 0, cx->rootNamespace});
+  qzpns* second = qzpnscreate(env, *cx, {kQzpnsName | kQzpnsParent, "N2", 0, cx->rootNamespace});
+  ASSERT_TRUE(first && second);
+  auto attachIn = [&](qzpns* ns) {
+    qzpalattrs a;
+    a.mask = kQzpalLocation | kQzpalNamespace;
+    a.location = common::Location::file((dir / "LIBA.hvl").string());
+    a.ns = ns;
+    return qzpalcreate(env, *cx, a);
+  };
+  qzpal* inFirst = attachIn(first);
+  qzpal* inSecond = attachIn(second);
+  ASSERT_TRUE(inFirst && inSecond) << env.errors().last();
+  EXPECT_EQ(qzpcx00allfind(*cx, "LIBA"), inSecond);
+  auto all = qzpcxalfind(*cx, "LIBA");
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->count(), 2u);
+  EXPECT_EQ(all->at(0), inSecond);
+  EXPECT_EQ(all->at(1), inFirst);
+  EXPECT_EQ(qzpcx00allfind(*cx, "LIBB"), nullptr);
+  EXPECT_EQ(qzpcxalfind(*cx, "LIBB"), nullptr);
 }
 
 }  // namespace
