@@ -5,6 +5,8 @@
 #include "common/env.h"
 #include "db/connect_string.h"
 #include "db/session.h"
+#include "db/statement.h"
+#include "db/value.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpcxengine.h"
 
@@ -218,6 +220,34 @@ common::MsgCode qzpocsigmode(common::Env& env, qzpcx& cx) {
   if (!qzpocvcompare(env, cx, kSignatureVersion, 0, 4)) return 0;
   db::Status st = cx.connection->main.service->execute(kSignatureMode);
   return qzpocerrpush(env, cx.connection->errHandle, st);
+}
+
+common::MsgCode qzpoclastddlname(common::Env& env, qzpcx& cx, std::string& name) {
+  db::Session* s = cx.connection ? cx.connection->main.service : nullptr;
+  if (!s) return pushed(env, kQzpocNoService);
+  static const std::string query =
+      "SELECT NVL(\"NameFromLastDDL\"(0), ' ')" + std::string(37, ' ') + "FROM DUAL";
+  db::Statement st;
+  db::Status status = st.prepare(*s, query);
+  if (status.ok()) status = st.execute();
+  if (status.ok()) status = st.fetch();
+  if (common::MsgCode rc = qzpocerrpush(env, cx.connection->errHandle, status)) return rc;
+  std::string text = db::toText(st.value(1));
+  if (text.empty()) return pushed(env, kQzpocNoDdlName);
+  name = std::move(text);
+  return 0;
+}
+
+common::MsgCode qzpocgetdbkenv(common::Env&, qzpcx& cx, qzpocdbkenv& out) {
+  out = {};
+  if (cx.connection) {
+    out.envHandle = cx.connection->envHandle;
+    out.errHandle = cx.connection->errHandle;
+    out.main = cx.connection->main.service;
+    out.second = cx.connection->second.service;
+  }
+  out.flag = cx.mode & kQzpcxCallInterface;
+  return 0;
 }
 
 std::uint32_t qzpocparseversion(std::string_view banner) {

@@ -408,4 +408,21 @@ TEST_F(Conn, DebugConnectionAsksTheHostOrFailsClearly) {
   cx->connectCallback = nullptr;
 }
 
+TEST_F(Conn, LastDdlNameAndHandles) {
+  std::string name;
+  EXPECT_EQ(qzpoclastddlname(env, *cx, name), kQzpocNoService);
+  qzpocdbkenv handles;
+  ASSERT_EQ(qzpocgetdbkenv(env, *cx, handles), 0u);
+  EXPECT_EQ(handles.main, nullptr);
+  EXPECT_NE(handles.envHandle, nullptr);
+
+  ASSERT_EQ(qzpoclogon(env, *cx, "/", 0, 0), 0u);
+  ASSERT_TRUE(cx->connection->main.service->execute("CREATE TABLE DDL_T(x INTEGER)").ok());
+  ASSERT_EQ(qzpoclastddlname(env, *cx, name), 0u) << shown;
+  EXPECT_NE(name.find("DDL_T"), std::string::npos) << name;
+  ASSERT_EQ(qzpocgetdbkenv(env, *cx, handles), 0u);
+  EXPECT_EQ(handles.main, cx->connection->main.service);
+  EXPECT_EQ(handles.flag, kQzpcxCallInterface);
+}
+
 }  // namespace
