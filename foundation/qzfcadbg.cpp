@@ -31,6 +31,8 @@ class DateErrorMode {
 
 }  // namespace
 
+int qzfcadebugger::stopLocation(std::uint32_t, qzfcastop&) { notOffered("stop location"); }
+int qzfcadebugger::lineLocationAgain(std::string_view, std::uint32_t, std::uint32_t&) { notOffered("line location"); }
 int qzfcadebugger::lineLocation(std::string_view, std::uint32_t, std::uint32_t&) { notOffered("line location"); }
 int qzfcadebugger::enableLocation(std::uint32_t) { notOffered("enable"); }
 int qzfcadebugger::disableLocation(std::uint32_t) { notOffered("disable"); }
@@ -49,6 +51,13 @@ qzfcadebugger* qzfcadebuggerof(qzpcx& cx) {
 
 void qzfcanodebugger(common::Env& env) { env.errors().push(kQzpcxNoEngine); }
 
+int qzfca10pbbget(common::Env& env, qzpcx& cx, std::uint32_t event, qzfcastop& where) {
+  return qzfcadebugcall(env, cx, 0, [&](qzfcadebugger& d) { return d.stopLocation(event, where); });
+}
+int qzfca29pbblineu(common::Env& env, qzpcx& cx, std::string_view unit, std::uint32_t line,
+                    std::uint32_t& location) {
+  return qzfcadebugcall(env, cx, 0, [&](qzfcadebugger& d) { return d.lineLocationAgain(unit, line, location); });
+}
 int qzfca12pbbline(common::Env& env, qzpcx& cx, std::string_view unit, std::uint32_t line,
                    std::uint32_t& location) {
   return qzfcadebugcall(env, cx, 0, [&](qzfcadebugger& d) { return d.lineLocation(unit, line, location); });

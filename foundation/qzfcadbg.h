@@ -38,9 +38,23 @@ enum : int {
   kQzfcaAssignFailed = 8,  // a kernel error ended the first call
 };
 
+// Where a run stopped: line, unit (name, owner, database link) and the
+// unit's kind word.
+struct qzfcastop {
+  std::uint32_t line = 0;
+  std::uint32_t kind = 0;
+  std::string name;
+  std::string owner;
+  std::string link;
+};
+
 class qzfcadebugger {
  public:
   virtual ~qzfcadebugger() = default;
+  // The stop location of a debug event.
+  virtual int stopLocation(std::uint32_t event, qzfcastop& where);
+  // lineLocation for a stop record that already holds a location.
+  virtual int lineLocationAgain(std::string_view unit, std::uint32_t line, std::uint32_t& location);
   // Stop locations: the location of a source line of a unit, and its
   // enabling, disabling and deletion. 0, or a debug-request result 1 to 31.
   virtual int lineLocation(std::string_view unit, std::uint32_t line, std::uint32_t& location);
@@ -79,6 +93,9 @@ R qzfcadebugcall(common::Env& env, qzpcx& cx, R neutral, F&& call) {
 }
 
 // --- The wrappers. Each reports a caught kernel error and returns 0. ---
+int qzfca10pbbget(common::Env& env, qzpcx& cx, std::uint32_t event, qzfcastop& where);
+int qzfca29pbblineu(common::Env& env, qzpcx& cx, std::string_view unit, std::uint32_t line,
+                    std::uint32_t& location);
 int qzfca12pbbline(common::Env& env, qzpcx& cx, std::string_view unit, std::uint32_t line,
                    std::uint32_t& location);
 int qzfca13pbbenable(common::Env& env, qzpcx& cx, std::uint32_t location);

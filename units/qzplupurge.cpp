@@ -6,6 +6,7 @@
 #include "engine/cache.h"
 #include "foundation/qzfcakgl.h"
 #include "foundation/qzpcx.h"
+#include "foundation/qzpks.h"
 #include "units/qzpal.h"
 #include "units/qzpli.h"
 #include "units/qzpns.h"
@@ -51,10 +52,12 @@ common::MsgCode qzppupurgeantipus(common::Env& env, qzpcx& cx) {
 
 common::MsgCode qzplupurgedblus(common::Env& env, qzpcx& cx) {
   if (common::MsgCode rc = qzppupurgeantipus(env, cx)) return rc;
-  if (cx.instance)
-    qzfca08kglscn(env, cx, [](const engine::cache::Entry& e) {
-      return e.origin == engine::cache::Entry::Origin::Database;
-    });
+  if (!cx.instance) return 0;
+  qzpkcbracket bracket(env, cx);
+  if (!bracket.ok()) return bracket.code();
+  qzfca08kglscn(env, cx, [](const engine::cache::Entry& e) {
+    return e.origin == engine::cache::Entry::Origin::Database;
+  });
   return 0;
 }
 

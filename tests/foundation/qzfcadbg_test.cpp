@@ -27,6 +27,12 @@ class FakeDebugger : public qzfcadebugger {
     return answer;
   }
   int enableLocation(std::uint32_t location) override { return location == 7 ? 0 : 12; }
+  int stopLocation(std::uint32_t event, qzfcastop& where) override {
+    if (event == 0) engine::raiseKernelError(6550, "no stop");
+    where.line = 12;
+    where.name = "P";
+    return 0;
+  }
 
   qzpcx* cx = nullptr;
   std::deque<int> answers;
@@ -93,6 +99,13 @@ TEST_F(DebugCalls, ScalarAssignmentAndItsRetry) {
 TEST_F(DebugCalls, OtherCallsShareTheMechanism) {
   EXPECT_EQ(qzfca13pbbenable(env, *h, 7), 0);
   EXPECT_EQ(qzfca13pbbenable(env, *h, 8), 12);  // a debug-request result passes through
+  qzfcastop where;
+  EXPECT_EQ(qzfca10pbbget(env, *h, 1, where), 0);
+  EXPECT_EQ(where.line, 12u);
+  EXPECT_EQ(where.name, "P");
+  EXPECT_EQ(qzfca10pbbget(env, *h, 0, where), 0);
+  EXPECT_NE(shown.find("KRN-06550: no stop"), std::string::npos);
+  shown.clear();
   // A call the debugger does not offer is a reported kernel error.
   std::string text = "unchanged";
   EXPECT_EQ(qzfca34pbvgetscalar(env, *h, b, text), 0);
