@@ -23,6 +23,7 @@ struct LoopCtx {
   std::string_view label;
   std::uint32_t depth = 0;  // handler depth at the loop
   std::vector<std::uint32_t> exits;
+  std::int32_t cursor = -1;  // cursor loops: the register of their cursor, closed when left
 };
 
 // The labels of one statement list, for GOTO: where each was placed and the
@@ -85,6 +86,22 @@ class Gen {
   // searched one), and the register that tells whether a WHEN arm is taken.
   std::uint16_t caseSelector(const Node* c, bool searched);
   std::uint16_t caseTest(const Node* arm, bool searched, std::uint16_t sel);
+
+  // Embedded SQL and cursors (codegen_sql.inc).
+  void cursorDecl(const Node* d);
+  void sqlStatement(const Node* s);
+  void openStatement(const Node* s);
+  void fetchStatement(const Node* s);
+  void closeStatement(const Node* s);
+  void cursorLoop(const Node* s, LoopCtx ctx);
+  bool cursorAttr(const Node* e, std::uint16_t dst);
+  void closeLoopCursors(const LoopCtx* target);
+  const Symbol* cursorOf(const Node* c) const;
+  void openCursor(const Symbol* cur, const Node* args, std::uint16_t reg);
+  std::uint16_t sqlBinds(const Node* sql, SqlStatement desc, std::uint32_t& index);
+  std::uint16_t rowWidth(const Node* targets) const;
+  void intoTargets(const Node* targets, std::uint16_t first);
+  void rowIntoRecord(const Type* row, std::uint16_t first, std::uint16_t rec);
 
   std::uint16_t reg() {
     const std::uint16_t r = next_++;
@@ -417,7 +434,7 @@ void Gen::decls(const Node* list) {
       case NodeKind::Pragma:
         break;
       case NodeKind::CursorDecl:
-        fail(d, "cursors do not run yet");
+        cursorDecl(d);
         break;
       default:
         fail(d, "declaration does not run yet");
@@ -587,7 +604,8 @@ void Gen::stmt(const Node* s) {
           break;
         }
         default:
-          fail(s, "cursor loops do not run yet");
+          cursorLoop(s, std::move(ctx));
+          next_ = mark;
           return;
       }
       for (std::uint32_t e : loops_.back().exits) patch(e, here());
@@ -611,6 +629,7 @@ void Gen::stmt(const Node* s) {
       const bool when = cond && !cond->isEmpty();
       if (when) skip = emit(Opc::JmpIfNot, operand(cond));
       for (std::uint32_t d = target->depth; d < depth_; ++d) emit(Opc::EndHandler);
+      closeLoopCursors(target);
       target->exits.push_back(emit(Opc::Jmp));
       if (when) patch(skip, here());
       break;
@@ -657,12 +676,26 @@ void Gen::stmt(const Node* s) {
         expr(v, t);
         const Type* rt = retType_.empty() ? nullptr : retType_.back();
         if (needsCoerce(rt, u_->typeOf(v))) emit(Opc::Coerce, t, typeIndex(rt));
+        closeLoopCursors(nullptr);
         emit(Opc::Return, t, 1);
       } else {
+        closeLoopCursors(nullptr);
         emit(Opc::Return);
       }
       break;
     }
+    case NodeKind::Sql:
+      sqlStatement(s);
+      break;
+    case NodeKind::Open:
+      openStatement(s);
+      break;
+    case NodeKind::Fetch:
+      fetchStatement(s);
+      break;
+    case NodeKind::Close:
+      closeStatement(s);
+      break;
     default:
       fail(s, std::string(nodeKindName(s->kind)) + " statements do not run yet");
       break;
@@ -1151,6 +1184,9 @@ void Gen::expr(const Node* e, std::uint16_t dst) {
       emit(Opc::Move, dst, res);
       break;
     }
+    case NodeKind::Attr:
+      if (!cursorAttr(e, dst)) fail(e, "%" + std::string(e->text) + " does not run yet");
+      break;
     default:
       fail(e, std::string(nodeKindName(e->kind)) + " expressions do not run yet");
       break;
@@ -1246,6 +1282,8 @@ void Gen::call(const Symbol* sym, const Node* at, std::vector<const Node*> args,
   }
   if (wantResult && sym->kind == SymbolKind::Function) emit(Opc::Move, dst, static_cast<std::uint16_t>(base + n));
 }
+
+#include "codegen_sql.inc"
 
 }  // namespace
 

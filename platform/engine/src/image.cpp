@@ -413,6 +413,9 @@ class Check {
       case Opc::GetField: return idx(reg(I.a) && reg(I.b));
       case Opc::SetField: return idx(reg(I.a) && reg(I.c));
       case Opc::TabMethod: return idx(reg(I.a) && reg(I.b) && I.c <= static_cast<std::uint16_t>(kLastMethod));
+      case Opc::SqlExec: case Opc::CurOpen: case Opc::CurFetch: case Opc::CurClose: case Opc::CurAttr:
+      case Opc::SqlTxn:
+        return ImageStatus::BadCode;  // images carry no SQL statements yet
     }
     return ImageStatus::BadCode;
   }

@@ -79,6 +79,10 @@ class Capture {
         }
         g = it->second;
       }
+      if (!order_[i]->sql.empty()) {
+        detail = "embedded SQL in " + q.name;  // images do not carry SQL statements yet
+        return ImageStatus::NotCapturable;
+      }
       for (const vm::Value& v : q.constants) {
         if (v.kind == vm::VKind::Record || v.kind == vm::VKind::Table) {
           detail = "composite constant in " + q.name;

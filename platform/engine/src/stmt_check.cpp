@@ -149,8 +149,7 @@ void Analyzer::statement(const Node* s) {
         }
         case LoopKind::ForQuery: {
           sql(s->child(0));
-          Type* row = unit_.types.make(TypeKind::Record, "<query row>");
-          row->rowType = true;
+          const Type* row = queryRow(s->child(0), "<query row>");
           openScope(ScopeKind::Loop, nullptr, pendingLabel_);
           declare(SymbolKind::LoopRecord, s->text, s, row);
           stmtList(stmts);

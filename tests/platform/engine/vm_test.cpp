@@ -136,7 +136,7 @@ TEST_F(VmTest, LongUnitsKeepTheFactsOfEveryNode) {
 }
 
 TEST_F(VmTest, ConstructsWithoutCodeAreRefusedAtLoad) {
-  CompileResult r = compileUnit({}, "DECLARE CURSOR c IS SELECT 1 FROM dual; BEGIN OPEN c; CLOSE c; END;",
+  CompileResult r = compileUnit({}, "BEGIN :x := 1; END;",
                                 {}, CompileOptions{}, &units);
   ASSERT_FALSE(r.hasErrors());
   std::string error;
