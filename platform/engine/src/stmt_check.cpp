@@ -359,6 +359,8 @@ void Analyzer::sql(const Node* s) {
   const Node* refs = s->child(1);
   std::vector<std::string> tables;
   bool tablesRead = false;
+  std::vector<std::string> correlations;
+  bool correlationsRead = false;
   ++sqlDepth_;
   for (const Node* r = refs ? refs->first : nullptr; r; r = r->next) {
     if (r->kind == NodeKind::Host) {
@@ -377,6 +379,14 @@ void Analyzer::sql(const Node* s) {
         if (hs && !hs->has(kSymProcedural)) hs = nullptr;
       }
       if (!hs) continue;
+      // alias.column and table.column of the statement's own tables.
+      if (r->kind == NodeKind::Dot && head->kind == NodeKind::Ident) {
+        if (!correlationsRead) {
+          correlations = sqlCorrelations(s);
+          correlationsRead = true;
+        }
+        if (std::find(correlations.begin(), correlations.end(), head->text) != correlations.end()) continue;
+      }
       const bool isValue = hs->kind == SymbolKind::Variable || hs->kind == SymbolKind::Constant ||
                            hs->kind == SymbolKind::Parameter || hs->kind == SymbolKind::LoopIndex ||
                            hs->kind == SymbolKind::LoopRecord || hs->has(kSymProcedural) ||
