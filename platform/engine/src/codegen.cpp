@@ -102,6 +102,8 @@ class Gen {
   std::uint16_t rowWidth(const Node* targets) const;
   void intoTargets(const Node* targets, std::uint16_t first);
   void rowIntoRecord(const Type* row, std::uint16_t first, std::uint16_t rec);
+  void hostRead(const Node* h, std::uint16_t dst);
+  void hostWrite(const Node* h, std::uint16_t src);
 
   std::uint16_t reg() {
     const std::uint16_t r = next_++;
@@ -922,6 +924,10 @@ void Gen::store(const Symbol* sym, std::uint16_t src) {
 }
 
 void Gen::assign(const Node* target, std::uint16_t src, bool srcIsTemp) {
+  if (target->kind == NodeKind::Host) {
+    hostWrite(target, src);
+    return;
+  }
   if ((target->kind == NodeKind::Dot && !packageMember(target)) || target->kind == NodeKind::Call) {
     if (!compositeStore(target, src)) fail(target, "this assignment target does not run yet");
     return;
@@ -1184,6 +1190,9 @@ void Gen::expr(const Node* e, std::uint16_t dst) {
       emit(Opc::Move, dst, res);
       break;
     }
+    case NodeKind::Host:
+      hostRead(e, dst);
+      break;
     case NodeKind::Attr:
       if (!cursorAttr(e, dst)) fail(e, "%" + std::string(e->text) + " does not run yet");
       break;

@@ -222,7 +222,7 @@ bool readValue(Reader& r, vm::Value& v) {
   }
 }
 
-constexpr auto kLastOpc = vm::Opc::TabMethod;
+constexpr auto kLastOpc = vm::Opc::HostSet;
 constexpr auto kLastMethod = vm::TableMethod::Limit;
 constexpr auto kLastTypeKind = TypeKind::Cursor;
 
@@ -415,7 +415,9 @@ class Check {
       case Opc::TabMethod: return idx(reg(I.a) && reg(I.b) && I.c <= static_cast<std::uint16_t>(kLastMethod));
       case Opc::SqlExec: case Opc::CurOpen: case Opc::CurFetch: case Opc::CurClose: case Opc::CurAttr:
       case Opc::SqlTxn:
-        return ImageStatus::BadCode;  // images carry no SQL statements yet
+        return ImageStatus::BadCode;
+      case Opc::HostGet: case Opc::HostSet:
+        return idx(reg(I.a) && I.b < p.constants.size() && p.constants[I.b].kind == vm::VKind::Str);  // images carry no SQL statements yet
     }
     return ImageStatus::BadCode;
   }

@@ -675,6 +675,10 @@ reload:;
       case Opc::SqlTxn:
         if (sqlStep(I, R, *p, exc)) goto raiseExc;
         break;
+      case Opc::HostGet:
+      case Opc::HostSet:
+        if (hostStep(I, R, *p, exc)) goto raiseExc;
+        break;
       case Opc::SqlErrm: {
         if (I.c) {
           core::Number n;

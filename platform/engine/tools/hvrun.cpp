@@ -5,8 +5,10 @@
 // and an unhandled exception are reported on standard error; exit status 1.
 // With --db CONNECT the blocks' SQL runs on the embedded database (data
 // directory HALVEC_DATA_DIR) and %ROWTYPE/%TYPE read its tables; the work is
-// committed when every block finished, rolled back otherwise.
+// committed when every block finished, rolled back otherwise. Host variables
+// (:NAME) are NULL until assigned and keep their values from block to block.
 #include <fstream>
+#include <map>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -16,6 +18,7 @@
 #include "db/session.h"
 #include "engine/compile.h"
 #include "engine/db_link.h"
+#include "engine/host_values.h"
 #include "engine/vm.h"
 
 namespace {
@@ -39,6 +42,24 @@ class Units : public engine::UnitResolver {
     return nullptr;
   }
   std::vector<std::shared_ptr<const engine::CheckedUnit>> units;
+};
+
+// The run's host variables: any :NAME, NULL until assigned, kept from block
+// to block.
+class Hosts : public engine::vm::HostValues {
+ public:
+  int get(std::string_view name, engine::vm::Value& out) override {
+    auto it = values_.find(std::string(name));
+    out = it == values_.end() ? engine::vm::Value() : it->second;
+    return 0;
+  }
+  int set(std::string_view name, const engine::vm::Value& v) override {
+    values_[std::string(name)] = v;
+    return 0;
+  }
+
+ private:
+  std::map<std::string, engine::vm::Value> values_;
 };
 
 struct Piece {
@@ -94,6 +115,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   engine::vm::Session session;
+  session.setHostValues(std::make_shared<Hosts>());
   session.addNative("TEXT_IO", "PUT", [](std::span<engine::vm::Value> a, engine::vm::Value&) {
     std::cout << engine::vm::toText(a[0]);
     return 0;

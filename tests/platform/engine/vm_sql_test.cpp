@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/compile.h"
+#include "engine/host_values.h"
 #include "engine/vm.h"
 #include "sql_double.h"
 
@@ -326,6 +327,46 @@ TEST_F(VmSqlTest, TransactionControl) {
   ASSERT_EQ(r.state, RunState::Finished) << r.message;
   EXPECT_EQ(db->transactions, (std::vector<std::string>{"SAVEPOINT A", "COMMIT", "SAVEPOINT B", "ROLLBACK TO B",
                                                         "ROLLBACK TO A", "ROLLBACK", "ROLLBACK"}));
+}
+
+// Host variables as a name -> value map; reading an unknown one is 6502.
+class MapHosts : public HostValues {
+ public:
+  int get(std::string_view name, Value& out) override {
+    auto it = values.find(std::string(name));
+    if (it == values.end()) return kValueError;
+    out = it->second;
+    return 0;
+  }
+  int set(std::string_view name, const Value& v) override {
+    values[std::string(name)] = v;
+    return 0;
+  }
+  std::map<std::string, Value> values;
+};
+
+TEST_F(VmSqlTest, HostVariablesInCodeAndAsBindsAndTargets) {
+  empByDept();
+  auto hosts = std::make_shared<MapHosts>();
+  hosts->values["D"] = num(10);
+  session.setHostValues(hosts);
+  RunResult r = run(
+      "BEGIN\n"
+      "  :total := 0;\n"
+      "  FOR e IN (SELECT ename, sal FROM emp WHERE deptno = :d) LOOP :total := :total + e.sal; END LOOP;\n"
+      "  :d := 20;\n"
+      "  SELECT ename, sal INTO :who, :pay FROM emp WHERE deptno = :d;\n"
+      "END;");
+  ASSERT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(toText(hosts->values["TOTAL"]), "7450");
+  EXPECT_EQ(toText(hosts->values["WHO"]), "SMITH");
+  EXPECT_EQ(toText(hosts->values["PAY"]), "800");
+  EXPECT_EQ(db->log.back().binds, std::vector<std::string>{"20"});
+  r = run("BEGIN :x := :nosuch; END;");
+  EXPECT_EQ(r.number, 6502);
+  session.setHostValues(nullptr);
+  r = run("BEGIN :total := 1; END;");
+  EXPECT_EQ(r.number, 6501);
 }
 
 }  // namespace

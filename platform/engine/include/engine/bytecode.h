@@ -73,6 +73,8 @@ enum class Opc : std::uint8_t {
   CurClose,  // close cursor R[a] (R[a] = NULL): 1001 when closed, unless b != 0
   CurAttr,   // R[a] = attribute c (CursorAttr) of cursor R[b]; c + 4: of the implicit cursor SQL
   SqlTxn,    // transaction control c (TxnKind), savepoint name K[b]
+  HostGet,   // R[a] = host variable named K[b] (vm_host.cpp)
+  HostSet,   // host variable named K[b] = R[a]
 };
 
 enum class CursorAttr : std::uint8_t { Found, NotFound, IsOpen, RowCount };

@@ -28,6 +28,8 @@ class Connection;
 
 namespace engine::vm {
 
+class HostValues;
+
 enum class RunState : std::uint8_t { Finished = 0, Failed = 1, Unhandled = 3 };
 
 struct TraceEntry {
@@ -86,6 +88,9 @@ class Session {
   // The connection embedded SQL and cursors run on (null: none, SQL then
   // raises 1012). Cursors open on an earlier connection are closed.
   void setSqlConnection(std::shared_ptr<sql::Connection> connection);
+  // The host variables :NAME read and written at run time (null: none, a
+  // use then raises 6501).
+  void setHostValues(std::shared_ptr<HostValues> hosts) { hosts_ = std::move(hosts); }
 
   // Used by code generation.
   std::uint32_t packageId(std::string_view name);
@@ -115,6 +120,8 @@ class Session {
   // Closes the cursors of a run that ended (package cursors stay open).
   void sqlRunEnded();
   struct SqlState;
+  // HostGet and HostSet (vm_host.cpp): false, or true with `exc` set.
+  bool hostStep(const Instr& I, Value* R, const Proto& p, Exception& exc);
 
   std::vector<std::unique_ptr<Proto>> protos_;
   std::vector<std::shared_ptr<const CheckedUnit>> units_;
@@ -129,6 +136,7 @@ class Session {
   std::uint64_t stepLimit_ = 0;
   std::uint32_t pkgToInit_ = 0;
   std::shared_ptr<SqlState> sql_;
+  std::shared_ptr<HostValues> hosts_;
 };
 
 // Code generation of one checked unit into the session (codegen.cpp).
