@@ -329,6 +329,25 @@ TEST_F(VmSqlTest, TransactionControl) {
                                                         "ROLLBACK TO A", "ROLLBACK", "ROLLBACK"}));
 }
 
+TEST_F(VmSqlTest, PackageCursorsStayOpenAcrossRuns) {
+  empByDept();
+  ASSERT_TRUE(compile("PACKAGE pk IS PROCEDURE start(d NUMBER); FUNCTION next_name RETURN VARCHAR2; END;").unit);
+  ASSERT_TRUE(compile("PACKAGE BODY pk IS\n"
+                      "  CURSOR c(d NUMBER) IS SELECT ename, sal FROM emp WHERE deptno = d;\n"
+                      "  PROCEDURE start(d NUMBER) IS BEGIN OPEN c(d); END;\n"
+                      "  FUNCTION next_name RETURN VARCHAR2 IS r c%ROWTYPE; BEGIN\n"
+                      "    FETCH c INTO r; IF c%NOTFOUND THEN CLOSE c; RETURN 'end'; END IF; RETURN r.ename;\n"
+                      "  END;\n"
+                      "END;")
+                  .unit);
+  ASSERT_EQ(run("BEGIN pk.start(10); sink.line(pk.next_name); END;").state, RunState::Finished);
+  ASSERT_EQ(run("BEGIN sink.line(pk.next_name); sink.line(pk.next_name); END;").state, RunState::Finished);
+  EXPECT_EQ(lines, (std::vector<std::string>{"KING", "CLARK", "end"}));
+  EXPECT_EQ(*db->live, 0);
+  RunResult r = run("BEGIN sink.line(pk.next_name); END;");
+  EXPECT_EQ(r.number, 1001);
+}
+
 // Host variables as a name -> value map; reading an unknown one is 6502.
 class MapHosts : public HostValues {
  public:
