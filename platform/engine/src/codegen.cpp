@@ -36,6 +36,7 @@ struct LabelCtx {
     std::vector<std::uint32_t> waiting;
   };
   std::vector<Place> labels;
+  std::size_t loops = 0;  // loops enclosing the statement list
 };
 
 class Gen {
@@ -95,7 +96,9 @@ class Gen {
   void closeStatement(const Node* s);
   void cursorLoop(const Node* s, LoopCtx ctx);
   bool cursorAttr(const Node* e, std::uint16_t dst);
-  void closeLoopCursors(const LoopCtx* target);
+  // Closes the cursors of the loops inside `target` (all loops when null),
+  // and of `target` itself when `inclusive`; nothing when `none`.
+  void closeLoopCursors(const LoopCtx* target, bool none = false, bool inclusive = false);
   const Symbol* cursorOf(const Node* c) const;
   void openCursor(const Symbol* cur, const Node* args, std::uint16_t reg);
   std::uint16_t sqlBinds(const Node* sql, SqlStatement desc, std::uint32_t& index);
@@ -452,6 +455,7 @@ void Gen::stmts(const Node* list) {
     if (s->kind == NodeKind::Label) ctx.labels.push_back({s->text, -1, 0, {}});
   }
   const bool hasLabels = !ctx.labels.empty();
+  ctx.loops = loops_.size();
   if (hasLabels) labelCtx_.push_back(std::move(ctx));
   for (const Node* s = list->first; s; s = s->next) {
     if (s->kind == NodeKind::Label) {
@@ -643,10 +647,12 @@ void Gen::stmt(const Node* s) {
     case NodeKind::Goto: {
       // The label of that name in the innermost enclosing statement list.
       LabelCtx::Place* target = nullptr;
+      std::size_t loopsThere = 0;
       for (auto it = labelCtx_.rbegin(); it != labelCtx_.rend() && !target; ++it) {
         for (LabelCtx::Place& pl : it->labels) {
           if (pl.name == s->text) {
             target = &pl;
+            loopsThere = it->loops;
             break;
           }
         }
@@ -655,6 +661,8 @@ void Gen::stmt(const Node* s) {
         fail(s, "GOTO without a reachable label");
         return;
       }
+      // Cursor loops the jump leaves close their cursors.
+      if (loopsThere < loops_.size()) closeLoopCursors(&loops_[loopsThere], false, true);
       if (target->pc >= 0) {
         emit(Opc::Goto, target->depth, static_cast<std::uint32_t>(target->pc));
       } else {

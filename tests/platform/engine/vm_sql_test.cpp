@@ -229,6 +229,8 @@ TEST_F(VmSqlTest, CursorForLoopsCloseOnEveryWayOut) {
       "  IF NOT c%ISOPEN THEN sink.line('closed after loop'); END IF;\n"
       "  FOR e IN c(10) LOOP EXIT; END LOOP;\n"
       "  <<outer>> FOR i IN 1..2 LOOP FOR e IN c(10) LOOP EXIT outer; END LOOP; END LOOP;\n"
+      "  FOR e IN c(10) LOOP FOR f IN (SELECT ename FROM emp) LOOP GOTO done; END LOOP; END LOOP;\n"
+      "  <<done>> OPEN c(10); CLOSE c;\n"
       "  BEGIN\n"
       "    FOR e IN c(10) LOOP RAISE ZERO_DIVIDE; END LOOP;\n"
       "  EXCEPTION WHEN ZERO_DIVIDE THEN OPEN c(20); IF c%ISOPEN THEN sink.line('reopened'); END IF; CLOSE c;\n"
