@@ -79,10 +79,6 @@ class Capture {
         }
         g = it->second;
       }
-      if (!order_[i]->sql.empty()) {
-        detail = "embedded SQL in " + q.name;  // images do not carry SQL statements yet
-        return ImageStatus::NotCapturable;
-      }
       for (const vm::Value& v : q.constants) {
         if (v.kind == vm::VKind::Record || v.kind == vm::VKind::Table) {
           detail = "composite constant in " + q.name;
@@ -121,6 +117,7 @@ class Capture {
     }
     q->packages = p->packages;
     q->handlers = p->handlers;
+    q->sql = p->sql;
     out_.bodies.push_back(std::move(q));
     out_.links.emplace_back();
     return i;

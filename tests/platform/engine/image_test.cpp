@@ -277,6 +277,7 @@ TEST(ImageTest, ResealedByteFlipsAreRefusedOrSafe) {
       const std::size_t at = 16 + rng() % (bad.size() - 16);
       bad[at] = static_cast<std::uint8_t>(bad[at] ^ (1u << (rng() % 8)));
     }
+    if (bad == img) continue;  // two flips of one bit undid each other
     CompiledUnit u;
     std::string detail;
     // Unsealed: the checksum sees every flip.

@@ -11,6 +11,7 @@
 
 #include "engine/compile.h"
 #include "engine/host_values.h"
+#include "engine/image.h"
 #include "engine/vm.h"
 #include "sql_double.h"
 
@@ -348,6 +349,38 @@ TEST_F(VmSqlTest, PackageCursorsStayOpenAcrossRuns) {
   EXPECT_EQ(*db->live, 0);
   RunResult r = run("BEGIN sink.line(pk.next_name); END;");
   EXPECT_EQ(r.number, 1001);
+}
+
+TEST_F(VmSqlTest, CompiledImagesCarryTheirSql) {
+  empByDept();
+  RunResult r = run(
+      "DECLARE CURSOR c(d NUMBER) IS SELECT ename, sal FROM emp WHERE deptno = d; n VARCHAR2(10); s NUMBER;\n"
+      "BEGIN\n"
+      "  FOR e IN c(10) LOOP sink.line(e.ename); END LOOP;\n"
+      "  s := 20; SELECT ename, sal INTO n, s FROM emp WHERE deptno = s; sink.line(n || ' ' || s);\n"
+      "  UPDATE emp SET sal = 0; sink.line(SQL%ROWCOUNT); SAVEPOINT a;\n"
+      "END;");
+  ASSERT_EQ(r.state, RunState::Finished) << r.message;
+  image::CompiledUnit unit;
+  std::string detail;
+  ASSERT_EQ(image::capture(session, *main, unit, detail), image::ImageStatus::Ok) << detail;
+  const std::vector<std::uint8_t> bytes = image::flatten(unit);
+  image::CompiledUnit back;
+  ASSERT_EQ(image::inflate(bytes, back, detail), image::ImageStatus::Ok) << detail;
+  Session fresh;
+  std::vector<std::string> again;
+  fresh.addNative("SINK", "LINE", [&again](std::span<Value> a, Value&) {
+    again.push_back(toText(a[0]));
+    return 0;
+  });
+  auto db2 = std::make_shared<SqlDouble>();
+  db2->answer = db->answer;
+  fresh.setSqlConnection(db2);
+  image::Linker linker(fresh);
+  r = fresh.run(linker.install(back));
+  ASSERT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(again, lines);
+  EXPECT_EQ(db2->transactions, std::vector<std::string>{"SAVEPOINT A"});
 }
 
 // Host variables as a name -> value map; reading an unknown one is 6502.
