@@ -363,6 +363,14 @@ void Analyzer::sql(const Node* s) {
   bool correlationsRead = false;
   ++sqlDepth_;
   for (const Node* r = refs ? refs->first : nullptr; r; r = r->next) {
+    if (!r->next && s->has(kFlagCurrentOf)) {
+      // WHERE CURRENT OF c: the last reference names a cursor, not a value.
+      ExprInfo c = nameRef(r, true);
+      if (c.cat != ExprInfo::Cat::Cursor && c.cat != ExprInfo::Cat::Error) {
+        report(400, r, namePath(r) + " is not a cursor");
+      }
+      continue;
+    }
     if (r->kind == NodeKind::Host) {
       nameRef(r, false);
       unit_.binds.push_back(r);
