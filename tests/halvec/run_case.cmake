@@ -1,7 +1,20 @@
 # Runs one conformance program through hvrun and compares its standard
 # output with NAME.out; when NAME.err exists the run must fail (exit 1) with
 # exactly that on standard error, otherwise it must succeed silently.
-execute_process(COMMAND ${HVRUN} ${CASE}.hvs
+set(run ${HVRUN})
+if(EXISTS ${DIR}/${CASE}.sql)
+  # A fresh database made by the setup script; the program runs on it.
+  file(REMOVE_RECURSE "${WORK}")
+  file(MAKE_DIRECTORY "${WORK}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env "HALVEC_DATA_DIR=${WORK}" ${HVSQL} /
+                  INPUT_FILE ${DIR}/${CASE}.sql
+                  OUTPUT_VARIABLE setup ERROR_VARIABLE setupErr RESULT_VARIABLE setupRc)
+  if(NOT setupRc EQUAL 0)
+    message(FATAL_ERROR "setup script failed (${setupRc}):\n${setup}${setupErr}")
+  endif()
+  set(run ${CMAKE_COMMAND} -E env "HALVEC_DATA_DIR=${WORK}" ${HVRUN} --db /)
+endif()
+execute_process(COMMAND ${run} ${CASE}.hvs
                 WORKING_DIRECTORY ${DIR}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 file(READ ${DIR}/${CASE}.out want)

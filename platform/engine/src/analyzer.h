@@ -143,6 +143,12 @@ class Analyzer {
   void handlers(const Node* list);
   void sql(const Node* s);
   std::vector<std::string> sqlTables(const Node* s) const;
+  // The row type of a cursor's query described through the describer
+  // (sema_query.cpp); an empty %ROWTYPE record when it cannot be described.
+  const Type* queryRow(const Node* query, std::string_view name);
+  // The tables and their aliases an SQL statement names (sema_query.cpp):
+  // a name path starting with one of them stays SQL text.
+  std::vector<std::string> sqlCorrelations(const Node* s) const;
   static std::size_t selectItems(std::string_view text);
   bool isColumn(const std::vector<std::string>& tables, std::string_view name);
   void gotoCheck(const Node* stmts, const Node* handlers);

@@ -23,6 +23,7 @@ struct LoopCtx {
   std::string_view label;
   std::uint32_t depth = 0;  // handler depth at the loop
   std::vector<std::uint32_t> exits;
+  std::int32_t cursor = -1;  // cursor loops: the register of their cursor, closed when left
 };
 
 // The labels of one statement list, for GOTO: where each was placed and the
@@ -35,6 +36,7 @@ struct LabelCtx {
     std::vector<std::uint32_t> waiting;
   };
   std::vector<Place> labels;
+  std::size_t loops = 0;  // loops enclosing the statement list
 };
 
 class Gen {
@@ -85,6 +87,26 @@ class Gen {
   // searched one), and the register that tells whether a WHEN arm is taken.
   std::uint16_t caseSelector(const Node* c, bool searched);
   std::uint16_t caseTest(const Node* arm, bool searched, std::uint16_t sel);
+
+  // Embedded SQL and cursors (codegen_sql.inc).
+  void cursorDecl(const Node* d);
+  void sqlStatement(const Node* s);
+  void openStatement(const Node* s);
+  void fetchStatement(const Node* s);
+  void closeStatement(const Node* s);
+  void cursorLoop(const Node* s, LoopCtx ctx);
+  bool cursorAttr(const Node* e, std::uint16_t dst);
+  // Closes the cursors of the loops inside `target` (all loops when null),
+  // and of `target` itself when `inclusive`; nothing when `none`.
+  void closeLoopCursors(const LoopCtx* target, bool none = false, bool inclusive = false);
+  const Symbol* cursorOf(const Node* c) const;
+  void openCursor(const Symbol* cur, const Node* args, std::uint16_t reg);
+  std::uint16_t sqlBinds(const Node* sql, SqlStatement desc, std::uint32_t& index);
+  std::uint16_t rowWidth(const Node* targets) const;
+  void intoTargets(const Node* targets, std::uint16_t first);
+  void rowIntoRecord(const Type* row, std::uint16_t first, std::uint16_t rec);
+  void hostRead(const Node* h, std::uint16_t dst);
+  void hostWrite(const Node* h, std::uint16_t src);
 
   std::uint16_t reg() {
     const std::uint16_t r = next_++;
@@ -417,7 +439,7 @@ void Gen::decls(const Node* list) {
       case NodeKind::Pragma:
         break;
       case NodeKind::CursorDecl:
-        fail(d, "cursors do not run yet");
+        cursorDecl(d);
         break;
       default:
         fail(d, "declaration does not run yet");
@@ -433,6 +455,7 @@ void Gen::stmts(const Node* list) {
     if (s->kind == NodeKind::Label) ctx.labels.push_back({s->text, -1, 0, {}});
   }
   const bool hasLabels = !ctx.labels.empty();
+  ctx.loops = loops_.size();
   if (hasLabels) labelCtx_.push_back(std::move(ctx));
   for (const Node* s = list->first; s; s = s->next) {
     if (s->kind == NodeKind::Label) {
@@ -587,7 +610,8 @@ void Gen::stmt(const Node* s) {
           break;
         }
         default:
-          fail(s, "cursor loops do not run yet");
+          cursorLoop(s, std::move(ctx));
+          next_ = mark;
           return;
       }
       for (std::uint32_t e : loops_.back().exits) patch(e, here());
@@ -611,6 +635,7 @@ void Gen::stmt(const Node* s) {
       const bool when = cond && !cond->isEmpty();
       if (when) skip = emit(Opc::JmpIfNot, operand(cond));
       for (std::uint32_t d = target->depth; d < depth_; ++d) emit(Opc::EndHandler);
+      closeLoopCursors(target);
       target->exits.push_back(emit(Opc::Jmp));
       if (when) patch(skip, here());
       break;
@@ -622,10 +647,12 @@ void Gen::stmt(const Node* s) {
     case NodeKind::Goto: {
       // The label of that name in the innermost enclosing statement list.
       LabelCtx::Place* target = nullptr;
+      std::size_t loopsThere = 0;
       for (auto it = labelCtx_.rbegin(); it != labelCtx_.rend() && !target; ++it) {
         for (LabelCtx::Place& pl : it->labels) {
           if (pl.name == s->text) {
             target = &pl;
+            loopsThere = it->loops;
             break;
           }
         }
@@ -634,6 +661,8 @@ void Gen::stmt(const Node* s) {
         fail(s, "GOTO without a reachable label");
         return;
       }
+      // Cursor loops the jump leaves close their cursors.
+      if (loopsThere < loops_.size()) closeLoopCursors(&loops_[loopsThere], false, true);
       if (target->pc >= 0) {
         emit(Opc::Goto, target->depth, static_cast<std::uint32_t>(target->pc));
       } else {
@@ -657,12 +686,26 @@ void Gen::stmt(const Node* s) {
         expr(v, t);
         const Type* rt = retType_.empty() ? nullptr : retType_.back();
         if (needsCoerce(rt, u_->typeOf(v))) emit(Opc::Coerce, t, typeIndex(rt));
+        closeLoopCursors(nullptr);
         emit(Opc::Return, t, 1);
       } else {
+        closeLoopCursors(nullptr);
         emit(Opc::Return);
       }
       break;
     }
+    case NodeKind::Sql:
+      sqlStatement(s);
+      break;
+    case NodeKind::Open:
+      openStatement(s);
+      break;
+    case NodeKind::Fetch:
+      fetchStatement(s);
+      break;
+    case NodeKind::Close:
+      closeStatement(s);
+      break;
     default:
       fail(s, std::string(nodeKindName(s->kind)) + " statements do not run yet");
       break;
@@ -889,6 +932,10 @@ void Gen::store(const Symbol* sym, std::uint16_t src) {
 }
 
 void Gen::assign(const Node* target, std::uint16_t src, bool srcIsTemp) {
+  if (target->kind == NodeKind::Host) {
+    hostWrite(target, src);
+    return;
+  }
   if ((target->kind == NodeKind::Dot && !packageMember(target)) || target->kind == NodeKind::Call) {
     if (!compositeStore(target, src)) fail(target, "this assignment target does not run yet");
     return;
@@ -1151,6 +1198,12 @@ void Gen::expr(const Node* e, std::uint16_t dst) {
       emit(Opc::Move, dst, res);
       break;
     }
+    case NodeKind::Host:
+      hostRead(e, dst);
+      break;
+    case NodeKind::Attr:
+      if (!cursorAttr(e, dst)) fail(e, "%" + std::string(e->text) + " does not run yet");
+      break;
     default:
       fail(e, std::string(nodeKindName(e->kind)) + " expressions do not run yet");
       break;
@@ -1246,6 +1299,8 @@ void Gen::call(const Symbol* sym, const Node* at, std::vector<const Node*> args,
   }
   if (wantResult && sym->kind == SymbolKind::Function) emit(Opc::Move, dst, static_cast<std::uint16_t>(base + n));
 }
+
+#include "codegen_sql.inc"
 
 }  // namespace
 

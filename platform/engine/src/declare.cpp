@@ -192,6 +192,8 @@ void Analyzer::declaration(const Node* d) {
       if (query && !query->isEmpty()) {
         sql(query);
         s->flags |= kSymHasBody;
+        // Without RETURN the row is the query's select list.
+        if (!ret || ret->isEmpty()) s->type = queryRow(query, d->text);
       } else {
         s->flags |= kSymForward;
       }

@@ -182,6 +182,13 @@ void writeBody(Writer& w, const vm::Proto& p, const BodyLinks& l) {
     w.u32(h.target);
     w.u32(h.depth);
   }
+  w.u32(static_cast<std::uint32_t>(p.sql.size()));
+  for (const vm::SqlStatement& s : p.sql) {
+    w.text(s.text);
+    w.u16(s.binds);
+    w.u16(s.columns);
+    w.u8(static_cast<std::uint8_t>((s.selectInto ? 1 : 0) | (s.packageCursor ? 2 : 0)));
+  }
 }
 
 bool readValue(Reader& r, vm::Value& v) {
@@ -222,7 +229,7 @@ bool readValue(Reader& r, vm::Value& v) {
   }
 }
 
-constexpr auto kLastOpc = vm::Opc::TabMethod;
+constexpr auto kLastOpc = vm::Opc::HostSet;
 constexpr auto kLastMethod = vm::TableMethod::Limit;
 constexpr auto kLastTypeKind = TypeKind::Cursor;
 
@@ -413,6 +420,23 @@ class Check {
       case Opc::GetField: return idx(reg(I.a) && reg(I.b));
       case Opc::SetField: return idx(reg(I.a) && reg(I.c));
       case Opc::TabMethod: return idx(reg(I.a) && reg(I.b) && I.c <= static_cast<std::uint16_t>(kLastMethod));
+      case Opc::SqlExec: {
+        if (I.b >= p.sql.size()) return ImageStatus::BadIndex;
+        const vm::SqlStatement& s = p.sql[I.b];
+        return idx(static_cast<std::uint32_t>(I.a) + s.binds <= p.nregs &&
+                   (!s.selectInto || static_cast<std::uint32_t>(I.c) + s.columns <= p.nregs));
+      }
+      case Opc::CurOpen:
+        return idx(reg(I.a) && I.b < p.sql.size() &&
+                   static_cast<std::uint32_t>(I.c) + p.sql[I.b].binds <= p.nregs);
+      case Opc::CurFetch: return idx(reg(I.a) && static_cast<std::uint32_t>(I.c) + I.b < p.nregs);
+      case Opc::CurClose: return idx(reg(I.a));
+      case Opc::CurAttr: return idx(reg(I.a) && I.c <= 7 && ((I.c & 4) != 0 || reg(I.b)));
+      case Opc::SqlTxn:
+        return idx(I.c <= static_cast<std::uint16_t>(vm::TxnKind::RollbackTo) && I.b < p.constants.size() &&
+                   (p.constants[I.b].kind == vm::VKind::Str || p.constants[I.b].isNull()));
+      case Opc::HostGet: case Opc::HostSet:
+        return idx(reg(I.a) && I.b < p.constants.size() && p.constants[I.b].kind == vm::VKind::Str);
     }
     return ImageStatus::BadCode;
   }
@@ -498,6 +522,16 @@ bool readBody(Reader& r, vm::Proto& p, BodyLinks& l) {
     h.end = r.u32();
     h.target = r.u32();
     h.depth = r.u32();
+  }
+  p.sql.resize(r.count(9));
+  for (vm::SqlStatement& s : p.sql) {
+    s.text = r.text();
+    s.binds = r.u16();
+    s.columns = r.u16();
+    const std::uint8_t flags = r.u8();
+    if (flags > 3) return false;
+    s.selectInto = (flags & 1) != 0;
+    s.packageCursor = (flags & 2) != 0;
   }
   return r.ok();
 }

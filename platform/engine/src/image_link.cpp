@@ -117,6 +117,7 @@ class Capture {
     }
     q->packages = p->packages;
     q->handlers = p->handlers;
+    q->sql = p->sql;
     out_.bodies.push_back(std::move(q));
     out_.links.emplace_back();
     return i;

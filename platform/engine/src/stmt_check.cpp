@@ -149,8 +149,7 @@ void Analyzer::statement(const Node* s) {
         }
         case LoopKind::ForQuery: {
           sql(s->child(0));
-          Type* row = unit_.types.make(TypeKind::Record, "<query row>");
-          row->rowType = true;
+          const Type* row = queryRow(s->child(0), "<query row>");
           openScope(ScopeKind::Loop, nullptr, pendingLabel_);
           declare(SymbolKind::LoopRecord, s->text, s, row);
           stmtList(stmts);
@@ -360,8 +359,18 @@ void Analyzer::sql(const Node* s) {
   const Node* refs = s->child(1);
   std::vector<std::string> tables;
   bool tablesRead = false;
+  std::vector<std::string> correlations;
+  bool correlationsRead = false;
   ++sqlDepth_;
   for (const Node* r = refs ? refs->first : nullptr; r; r = r->next) {
+    if (!r->next && s->has(kFlagCurrentOf)) {
+      // WHERE CURRENT OF c: the last reference names a cursor, not a value.
+      ExprInfo c = nameRef(r, true);
+      if (c.cat != ExprInfo::Cat::Cursor && c.cat != ExprInfo::Cat::Error) {
+        report(400, r, namePath(r) + " is not a cursor");
+      }
+      continue;
+    }
     if (r->kind == NodeKind::Host) {
       nameRef(r, false);
       unit_.binds.push_back(r);
@@ -378,6 +387,14 @@ void Analyzer::sql(const Node* s) {
         if (hs && !hs->has(kSymProcedural)) hs = nullptr;
       }
       if (!hs) continue;
+      // alias.column and table.column of the statement's own tables.
+      if (r->kind == NodeKind::Dot && head->kind == NodeKind::Ident) {
+        if (!correlationsRead) {
+          correlations = sqlCorrelations(s);
+          correlationsRead = true;
+        }
+        if (std::find(correlations.begin(), correlations.end(), head->text) != correlations.end()) continue;
+      }
       const bool isValue = hs->kind == SymbolKind::Variable || hs->kind == SymbolKind::Constant ||
                            hs->kind == SymbolKind::Parameter || hs->kind == SymbolKind::LoopIndex ||
                            hs->kind == SymbolKind::LoopRecord || hs->has(kSymProcedural) ||

@@ -137,7 +137,9 @@ RunResult Session::run(const Proto* main) {
   f.base = frames_.empty() ? 0 : frames_.back().base + frames_.back().proto->nregs;
   if (stack_.size() < f.base + main->nregs) stack_.resize(f.base + main->nregs + 64);
   frames_.push_back(std::move(f));
-  return execute(baseFrame);
+  RunResult r = execute(baseFrame);
+  if (baseFrame == 0) sqlRunEnded();
+  return r;
 }
 
 // Unwinds to the innermost handler region covering the raising point; false
@@ -665,6 +667,18 @@ reload:;
         R[I.a] = Value::integer(code);
         break;
       }
+      case Opc::SqlExec:
+      case Opc::CurOpen:
+      case Opc::CurFetch:
+      case Opc::CurClose:
+      case Opc::CurAttr:
+      case Opc::SqlTxn:
+        if (sqlStep(I, R, *p, exc)) goto raiseExc;
+        break;
+      case Opc::HostGet:
+      case Opc::HostSet:
+        if (hostStep(I, R, *p, exc)) goto raiseExc;
+        break;
       case Opc::SqlErrm: {
         if (I.c) {
           core::Number n;

@@ -3,14 +3,22 @@
 // order in one engine session, so package state carries from block to block.
 // TEXT_IO.PUT, PUT_LINE and NEW_LINE write to standard output. Compile errors
 // and an unhandled exception are reported on standard error; exit status 1.
+// With --db CONNECT the blocks' SQL runs on the embedded database (data
+// directory HALVEC_DATA_DIR) and %ROWTYPE/%TYPE read its tables; the work is
+// committed when every block finished, rolled back otherwise. Host variables
+// (:NAME) are NULL until assigned and keep their values from block to block.
 #include <fstream>
+#include <map>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "db/session.h"
 #include "engine/compile.h"
+#include "engine/db_link.h"
+#include "engine/host_values.h"
 #include "engine/vm.h"
 
 namespace {
@@ -34,6 +42,24 @@ class Units : public engine::UnitResolver {
     return nullptr;
   }
   std::vector<std::shared_ptr<const engine::CheckedUnit>> units;
+};
+
+// The run's host variables: any :NAME, NULL until assigned, kept from block
+// to block.
+class Hosts : public engine::vm::HostValues {
+ public:
+  int get(std::string_view name, engine::vm::Value& out) override {
+    auto it = values_.find(std::string(name));
+    out = it == values_.end() ? engine::vm::Value() : it->second;
+    return 0;
+  }
+  int set(std::string_view name, const engine::vm::Value& v) override {
+    values_[std::string(name)] = v;
+    return 0;
+  }
+
+ private:
+  std::map<std::string, engine::vm::Value> values_;
 };
 
 struct Piece {
@@ -72,11 +98,24 @@ std::vector<Piece> split(const std::string& file, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "usage: hvrun FILE...\n";
+  int first = 1;
+  std::shared_ptr<db::Session> database;
+  if (argc > 2 && std::string_view(argv[1]) == "--db") {
+    std::unique_ptr<db::Session> s;
+    const db::Status st = db::Session::logon(argv[2], db::kLogonNormal, s);
+    if (!st.ok()) {
+      std::cerr << "hvrun: " << st.render() << '\n';
+      return 1;
+    }
+    database = std::move(s);
+    first = 3;
+  }
+  if (argc <= first) {
+    std::cerr << "usage: hvrun [--db CONNECT] FILE...\n";
     return 2;
   }
   engine::vm::Session session;
+  session.setHostValues(std::make_shared<Hosts>());
   session.addNative("TEXT_IO", "PUT", [](std::span<engine::vm::Value> a, engine::vm::Value&) {
     std::cout << engine::vm::toText(a[0]);
     return 0;
@@ -92,6 +131,12 @@ int main(int argc, char** argv) {
 
   Units units;
   engine::CompileOptions options;
+  std::unique_ptr<engine::dblink::Describer> describer;
+  if (database) {
+    session.setSqlConnection(engine::dblink::connectionOver(database));
+    describer = std::make_unique<engine::dblink::Describer>(database);
+    options.describer = describer.get();
+  }
   std::string error;
   {
     engine::CompileResult r = engine::compileUnit({}, kTextIo, {}, options, &units);
@@ -100,7 +145,7 @@ int main(int argc, char** argv) {
   }
   std::vector<const engine::vm::Proto*> blocks;
   bool failed = false;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = first; i < argc; ++i) {
     std::ifstream in(argv[i], std::ios::binary);
     if (!in) {
       std::cerr << "hvrun: cannot read " << argv[i] << '\n';
@@ -142,6 +187,12 @@ int main(int argc, char** argv) {
       } else {
         std::cerr << "run failed: " << r.message << '\n';
       }
+      return 1;
+    }
+  }
+  if (database) {
+    if (const db::Status st = database->logoff(); !st.ok()) {
+      std::cerr << "hvrun: " << st.render() << '\n';
       return 1;
     }
   }

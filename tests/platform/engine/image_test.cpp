@@ -145,6 +145,8 @@ TEST(ImageTest, ConformanceProgramsRunTheSameFromImages) {
   std::size_t programs = 0;
   for (const auto& entry : std::filesystem::directory_iterator("../../halvec")) {
     if (entry.path().extension() != ".hvs") continue;
+    // Programs on a database (with a setup script) run in the conformance tests only.
+    if (std::filesystem::exists(std::filesystem::path(entry.path()).replace_extension(".sql"))) continue;
     const Direct d = runDirect(readFile(entry.path()));
     if (!d.compiled) continue;  // programs that show compile errors have no code
     ++programs;
@@ -275,6 +277,7 @@ TEST(ImageTest, ResealedByteFlipsAreRefusedOrSafe) {
       const std::size_t at = 16 + rng() % (bad.size() - 16);
       bad[at] = static_cast<std::uint8_t>(bad[at] ^ (1u << (rng() % 8)));
     }
+    if (bad == img) continue;  // two flips of one bit undid each other
     CompiledUnit u;
     std::string detail;
     // Unsealed: the checksum sees every flip.

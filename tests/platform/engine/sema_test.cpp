@@ -200,7 +200,10 @@ TEST(Sema, IllFormedProgramsGetTheirMessage) {
       {"DECLARE r emp%ROWTYPE; BEGIN r.nothing := 1; END;", "1:32 303\n"},
       {"DECLARE r nosuch%ROWTYPE; BEGIN NULL; END;", "1:11 300\n"},
       {"DECLARE n NUMBER; BEGIN OPEN n; END;", "1:30 400\n"},
-      {"DECLARE CURSOR c IS SELECT ename FROM emp; a NUMBER; b NUMBER; BEGIN FETCH c INTO a, b; END;", ""},
+      {"DECLARE CURSOR c IS SELECT a FROM t; BEGIN UPDATE t SET a = 1 WHERE CURRENT OF c; END;", ""},
+      {"DECLARE n NUMBER; BEGIN UPDATE t SET a = 1 WHERE CURRENT OF n; END;", "1:61 400\n"},
+      // A cursor without RETURN has the described select list as its row.
+      {"DECLARE CURSOR c IS SELECT ename FROM emp; a NUMBER; b NUMBER; BEGIN FETCH c INTO a, b; END;", "1:83 501\n"},
       {"DECLARE a NUMBER; b NUMBER; BEGIN SELECT ename, 'x,y', NVL(sal, 0) INTO a, b FROM emp; END;", "1:73 501\n"},
       {"DECLARE a NUMBER; r emp%ROWTYPE; BEGIN SELECT * INTO r FROM emp; SELECT COUNT(*) INTO a FROM emp; END;", ""},
       {"DECLARE TYPE r IS RECORD (a NUMBER NOT NULL); BEGIN NULL; END;", "1:27 306\n"},

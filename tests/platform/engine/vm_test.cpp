@@ -136,7 +136,7 @@ TEST_F(VmTest, LongUnitsKeepTheFactsOfEveryNode) {
 }
 
 TEST_F(VmTest, ConstructsWithoutCodeAreRefusedAtLoad) {
-  CompileResult r = compileUnit({}, "DECLARE CURSOR c IS SELECT 1 FROM dual; BEGIN OPEN c; CLOSE c; END;",
+  CompileResult r = compileUnit({}, "DECLARE TYPE r IS RECORD (a NUMBER := 1); v r; BEGIN NULL; END;",
                                 {}, CompileOptions{}, &units);
   ASSERT_FALSE(r.hasErrors());
   std::string error;

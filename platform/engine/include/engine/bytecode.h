@@ -66,6 +66,28 @@ enum class Opc : std::uint8_t {
   GetElem,     // R[a] = R[b](R[c]); missing: 1403
   SetElem,     // R[a](R[b]) = R[c]
   TabMethod,   // R[a] = R[b].method c (TableMethod), argument in R[a]
+  // Embedded SQL (vm_sql.cpp). S[b] is the statement's entry in Proto::sql.
+  SqlExec,   // run S[b] with its binds from R[a]; a SELECT INTO writes its row to R[c]...
+  CurOpen,   // open cursor R[a] on query S[b], binds from R[c]: 6511 when open
+  CurFetch,  // fetch cursor R[a]: R[c] = row found, b columns into R[c+1]...: 1001 when closed
+  CurClose,  // close cursor R[a] (R[a] = NULL): 1001 when closed, unless b != 0
+  CurAttr,   // R[a] = attribute c (CursorAttr) of cursor R[b]; c + 4: of the implicit cursor SQL
+  SqlTxn,    // transaction control c (TxnKind), savepoint name K[b]
+  HostGet,   // R[a] = host variable named K[b] (vm_host.cpp)
+  HostSet,   // host variable named K[b] = R[a]
+};
+
+enum class CursorAttr : std::uint8_t { Found, NotFound, IsOpen, RowCount };
+enum class TxnKind : std::uint8_t { Commit, Rollback, Savepoint, RollbackTo };
+
+// An SQL statement of a body: its text with placeholders :1, :2 ..., the
+// number of binds, and for SELECT INTO the number of columns it reads.
+struct SqlStatement {
+  std::string text;
+  std::uint16_t binds = 0;
+  std::uint16_t columns = 0;
+  bool selectInto = false;
+  bool packageCursor = false;  // the query of a package cursor (open across runs)
 };
 
 enum class TableMethod : std::uint8_t {
@@ -145,6 +167,7 @@ struct Proto {
   std::vector<ExceptionRef> exceptions;
   std::vector<std::uint32_t> packages;  // session-wide package ids
   std::vector<HandlerEntry> handlers;   // innermost first
+  std::vector<SqlStatement> sql;        // embedded SQL statements and cursor queries
 };
 
 }  // namespace engine::vm

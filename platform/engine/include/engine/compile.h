@@ -42,6 +42,11 @@ class RowDescriber {
   // The columns of owner.table in order, or false when there is no such
   // table or view.
   virtual bool describe(std::string_view owner, std::string_view table, std::vector<ColumnInfo>& columns) = 0;
+  // The select list of a query (normalised text, Halvec values written as
+  // placeholders :1, :2 ...), or false when it cannot be told. This one
+  // reads queries over one table whose items are columns or "*" through
+  // describe(); a describer that can ask the database does better.
+  virtual bool describeQuery(std::string_view query, std::vector<ColumnInfo>& columns);
 };
 
 // The session's host variables (:NAME outside triggers).

@@ -25,7 +25,7 @@ class Session;
 namespace engine::image {
 
 inline constexpr std::uint32_t kNoIndex = 0xffffffffu;
-inline constexpr std::uint16_t kFormatVersion = 1;
+inline constexpr std::uint16_t kFormatVersion = 2;  // 2: bodies carry their SQL statements
 
 enum class ImageStatus : std::uint8_t {
   Ok,

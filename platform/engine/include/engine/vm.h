@@ -22,7 +22,13 @@ struct CheckedUnit;
 struct Node;
 }  // namespace engine
 
+namespace engine::sql {
+class Connection;
+}  // namespace engine::sql
+
 namespace engine::vm {
+
+class HostValues;
 
 enum class RunState : std::uint8_t { Finished = 0, Failed = 1, Unhandled = 3 };
 
@@ -79,6 +85,12 @@ class Session {
   // Upper bound on executed instructions per run (0: none); a run past it
   // fails.
   void setStepLimit(std::uint64_t steps) { stepLimit_ = steps; }
+  // The connection embedded SQL and cursors run on (null: none, SQL then
+  // raises 1012). Cursors open on an earlier connection are closed.
+  void setSqlConnection(std::shared_ptr<sql::Connection> connection);
+  // The host variables :NAME read and written at run time (null: none, a
+  // use then raises 6501).
+  void setHostValues(std::shared_ptr<HostValues> hosts) { hosts_ = std::move(hosts); }
 
   // Used by code generation.
   std::uint32_t packageId(std::string_view name);
@@ -102,6 +114,14 @@ class Session {
   bool raise(Exception e, std::size_t baseFrame, RunResult& result);
   RunResult execute(std::size_t baseFrame);
   std::int32_t linkFor(const Proto* callee, std::size_t callerFrame) const;
+  // Embedded SQL instructions (vm_sql.cpp): false, or true with `exc` set
+  // to the exception to raise.
+  bool sqlStep(const Instr& I, Value* R, const Proto& p, Exception& exc);
+  // Closes the cursors of a run that ended (package cursors stay open).
+  void sqlRunEnded();
+  struct SqlState;
+  // HostGet and HostSet (vm_host.cpp): false, or true with `exc` set.
+  bool hostStep(const Instr& I, Value* R, const Proto& p, Exception& exc);
 
   std::vector<std::unique_ptr<Proto>> protos_;
   std::vector<std::shared_ptr<const CheckedUnit>> units_;
@@ -115,6 +135,8 @@ class Session {
   std::vector<Frame> frames_;
   std::uint64_t stepLimit_ = 0;
   std::uint32_t pkgToInit_ = 0;
+  std::shared_ptr<SqlState> sql_;
+  std::shared_ptr<HostValues> hosts_;
 };
 
 // Code generation of one checked unit into the session (codegen.cpp).

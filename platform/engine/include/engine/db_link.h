@@ -1,0 +1,36 @@
+// The engine's link to our database: the SQL connection of an engine
+// session over a logged-on database session, and a describer of the
+// database's tables, views and queries for %ROWTYPE, %TYPE and cursor rows.
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/compile.h"
+#include "engine/sql.h"
+
+namespace db {
+class Session;
+}  // namespace db
+
+namespace engine::dblink {
+
+// Embedded SQL of an engine session runs on `session` (shared with the
+// caller, who logs it off).
+std::shared_ptr<sql::Connection> connectionOver(std::shared_ptr<db::Session> session);
+
+class Describer : public RowDescriber {
+ public:
+  explicit Describer(std::shared_ptr<db::Session> session) : session_(std::move(session)) {}
+  // A table or view the session can read; owner empty for the session's own
+  // names and synonyms.
+  bool describe(std::string_view owner, std::string_view table, std::vector<ColumnInfo>& columns) override;
+  // Any query the database can prepare (placeholders left unbound).
+  bool describeQuery(std::string_view query, std::vector<ColumnInfo>& columns) override;
+
+ private:
+  std::shared_ptr<db::Session> session_;
+};
+
+}  // namespace engine::dblink

@@ -1,0 +1,55 @@
+// How the engine runs SQL: a connection installed per engine session
+// (vm::Session::setSqlConnection) on which embedded SQL, cursors and
+// transaction statements run. Every value travels as a bind, by position
+// (:1, :2, ... in the statement text); nothing is ever pasted into SQL text.
+// Failures come back as the database's error number and text, which the
+// engine raises as the Halvec exception of that number.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/compile.h"
+#include "engine/value.h"
+
+namespace engine::sql {
+
+// The outcome of a call: 0 for success, else the error number and its text
+// (without the "HVS-nnnnn: " prefix, which the engine adds).
+struct Error {
+  int number = 0;
+  std::string text;
+  bool ok() const { return number == 0; }
+};
+
+// One prepared statement. A query is executed, then fetched row by row.
+class Statement {
+ public:
+  virtual ~Statement() = default;
+  // Binds placeholder `position` (1-based) to a value; read at execute.
+  virtual Error bind(int position, const vm::Value& value) = 0;
+  virtual Error execute() = 0;
+  // The next row of a query into `row` (one value per column): `found`
+  // false after the last row, `row` then untouched.
+  virtual Error fetch(std::vector<vm::Value>& row, bool& found) = 0;
+  // The select list of a query (empty for other statements); known once
+  // prepared.
+  virtual Error describe(std::vector<ColumnInfo>& columns) = 0;
+  // Rows changed by DML.
+  virtual long long rowCount() const = 0;
+};
+
+// The session's database connection.
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  virtual Error prepare(std::string_view text, std::unique_ptr<Statement>& out) = 0;
+  virtual Error commit() = 0;
+  virtual Error rollback() = 0;
+  virtual Error savepoint(std::string_view name) = 0;
+  virtual Error rollbackTo(std::string_view name) = 0;
+};
+
+}  // namespace engine::sql

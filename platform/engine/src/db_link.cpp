@@ -1,0 +1,208 @@
+// Embedded SQL over our database's statement interface: values cross as
+// binds (NUMBER as its exact canonical text or a 64-bit integer, DATE in the
+// database's stored form), rows come back converted by their column's type.
+#include "engine/db_link.h"
+
+#include <cstdio>
+
+#include "db/session.h"
+#include "db/statement.h"
+#include "db/status.h"
+
+namespace engine::dblink {
+
+namespace {
+
+sql::Error errorOf(const db::Status& st) { return st.ok() ? sql::Error{} : sql::Error{st.number, st.text}; }
+
+// DATE values in the database's stored form "YYYY-MM-DD HH:MI:SS".
+std::string storedDate(const core::Date& d) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(), d.hour(),
+                d.minute(), d.second());
+  return buf;
+}
+
+bool parseStoredDate(const std::string& s, core::Date& out) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+  char tail = 0;
+  if (std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d%c", &y, &mo, &d, &h, &mi, &se, &tail) != 6) return false;
+  auto r = core::Date::make(y, mo, d, h, mi, se);
+  if (!r) return false;
+  out = r.value();
+  return true;
+}
+
+sql::Error toDb(const vm::Value& v, db::Value& out) {
+  switch (v.kind) {
+    case vm::VKind::Null: out = db::Null{}; return {};
+    case vm::VKind::Int: out = v.i; return {};
+    case vm::VKind::Num: out = v.num.toText(); return {};
+    case vm::VKind::Str: out = v.str; return {};
+    case vm::VKind::Date: out = storedDate(v.date); return {};
+    case vm::VKind::Bool: return {vm::kValueError, "numeric or value error: BOOLEAN values cannot be bound"};
+    default: return {vm::kValueError, "numeric or value error: composite values cannot be bound"};
+  }
+}
+
+sql::Error fromDb(const db::Value& v, int type, vm::Value& out) {
+  if (db::isNull(v)) {
+    out.setNull();
+    return {};
+  }
+  if (const auto* i = std::get_if<std::int64_t>(&v)) {
+    out = vm::Value::integer(*i);
+    return {};
+  }
+  if (const auto* d = std::get_if<double>(&v)) {
+    auto n = core::Number::fromDouble(*d);
+    if (!n) return {vm::kValueError, "numeric or value error: number out of range"};
+    out = vm::Value::number(n.value());
+    return {};
+  }
+  if (const auto* b = std::get_if<db::Bytes>(&v)) {
+    out = vm::Value::text(db::toText(*b));  // RAW as hexadecimal text
+    return {};
+  }
+  const std::string& s = std::get<std::string>(v);
+  if (type == db::type::kNumber) {
+    auto n = core::Number::fromText(s);
+    if (!n) return {vm::kInvalidNumber, "invalid number"};
+    out = vm::Value::number(n.value());
+    return {};
+  }
+  if (type == db::type::kDate) {
+    core::Date d;
+    if (!parseStoredDate(s, d)) return {1858, "a value of a DATE column is no date"};
+    out = vm::Value::ofDate(d);
+    return {};
+  }
+  out = vm::Value::text(s);
+  return {};
+}
+
+ColumnInfo columnOf(const db::ColumnInfo& c) {
+  ColumnInfo out;
+  out.name = c.name;
+  for (char& ch : out.name) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  switch (c.type) {
+    case db::type::kNumber:
+      out.kind = TypeKind::Number;
+      if (c.precision > 0) {
+        out.precision = c.precision;
+        out.scale = c.scale;
+      }
+      break;
+    case db::type::kDate: out.kind = TypeKind::Date; break;
+    case db::type::kChar: out.kind = TypeKind::Char; break;
+    case db::type::kLong: out.kind = TypeKind::Long; break;
+    case db::type::kRaw: out.kind = TypeKind::Raw; break;
+    case db::type::kLongRaw: out.kind = TypeKind::LongRaw; break;
+    case db::type::kRowid: out.kind = TypeKind::Rowid; break;
+    default: out.kind = TypeKind::Varchar; break;
+  }
+  const bool sized = out.kind == TypeKind::Varchar || out.kind == TypeKind::Char || out.kind == TypeKind::Raw;
+  // Computed columns have no declared length: left unconstrained.
+  if (sized && c.size > 0) out.length = c.size;
+  return out;
+}
+
+class Statement : public sql::Statement {
+ public:
+  explicit Statement(std::shared_ptr<db::Session> session) : session_(std::move(session)) {}
+  sql::Error prepare(std::string_view text) {
+    const db::Status st = stmt_.prepare(*session_, text);
+    if (st.ok()) {
+      types_.clear();
+      for (int c = 1; c <= stmt_.columnCount(); ++c) types_.push_back(stmt_.column(c).type);
+    }
+    return errorOf(st);
+  }
+  sql::Error bind(int position, const vm::Value& value) override {
+    db::Value v;
+    if (sql::Error e = toDb(value, v); !e.ok()) return e;
+    return errorOf(stmt_.bind(position, v));
+  }
+  sql::Error execute() override { return errorOf(stmt_.execute()); }
+  sql::Error fetch(std::vector<vm::Value>& row, bool& found) override {
+    const db::Status st = stmt_.fetch();
+    found = st.ok();
+    if (st.number == db::err::kNoDataFound) return {};
+    if (!st.ok()) return errorOf(st);
+    const int n = stmt_.columnCount();
+    row.assign(static_cast<std::size_t>(n), vm::Value{});
+    for (int c = 1; c <= n; ++c) {
+      const int type = static_cast<std::size_t>(c) <= types_.size() ? types_[static_cast<std::size_t>(c - 1)] : 0;
+      if (sql::Error e = fromDb(stmt_.value(c), type, row[static_cast<std::size_t>(c - 1)]); !e.ok()) return e;
+    }
+    return {};
+  }
+  sql::Error describe(std::vector<ColumnInfo>& columns) override {
+    columns.clear();
+    for (int c = 1; c <= stmt_.columnCount(); ++c) columns.push_back(columnOf(stmt_.column(c)));
+    return {};
+  }
+  long long rowCount() const override { return stmt_.rowCount(); }
+
+ private:
+  std::shared_ptr<db::Session> session_;
+  db::Statement stmt_;
+  std::vector<int> types_;
+};
+
+class Connection : public sql::Connection {
+ public:
+  explicit Connection(std::shared_ptr<db::Session> session) : session_(std::move(session)) {}
+  sql::Error prepare(std::string_view text, std::unique_ptr<sql::Statement>& out) override {
+    auto s = std::make_unique<Statement>(session_);
+    if (sql::Error e = s->prepare(text); !e.ok()) return e;
+    out = std::move(s);
+    return {};
+  }
+  sql::Error commit() override { return errorOf(session_->commit()); }
+  sql::Error rollback() override { return errorOf(session_->rollback()); }
+  sql::Error savepoint(std::string_view name) override { return errorOf(session_->savepoint(name)); }
+  sql::Error rollbackTo(std::string_view name) override { return errorOf(session_->rollbackTo(name)); }
+
+ private:
+  std::shared_ptr<db::Session> session_;
+};
+
+// A name the describer may put into a query text: an identifier, nothing else.
+bool plainName(std::string_view n) {
+  if (n.empty() || n.size() > 128) return false;
+  const auto c0 = static_cast<unsigned char>(n[0]);
+  if (!((c0 >= 'A' && c0 <= 'Z') || (c0 >= 'a' && c0 <= 'z'))) return false;
+  for (char ch : n) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+          c == '#'))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<sql::Connection> connectionOver(std::shared_ptr<db::Session> session) {
+  return std::make_shared<Connection>(std::move(session));
+}
+
+bool Describer::describe(std::string_view owner, std::string_view table, std::vector<ColumnInfo>& columns) {
+  if (!plainName(table) || (!owner.empty() && !plainName(owner))) return false;
+  std::string q = "SELECT * FROM ";
+  if (!owner.empty()) q.append(owner).push_back('.');
+  q.append(table);
+  return describeQuery(q, columns);
+}
+
+bool Describer::describeQuery(std::string_view query, std::vector<ColumnInfo>& columns) {
+  if (!session_) return false;
+  Statement s(session_);
+  if (!s.prepare(query).ok()) return false;
+  return s.describe(columns).ok() && !columns.empty();
+}
+
+}  // namespace engine::dblink

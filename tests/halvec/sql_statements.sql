@@ -1,0 +1,4 @@
+CREATE TABLE acct (id NUMBER(4) PRIMARY KEY, owner VARCHAR2(20), balance NUMBER(10,2));
+INSERT INTO acct VALUES (1, 'ann', 100);
+INSERT INTO acct VALUES (2, 'bob', 50);
+COMMIT;

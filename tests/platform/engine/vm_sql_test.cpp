@@ -1,0 +1,427 @@
+// Embedded SQL in the machine over a scripted connection: SELECT INTO and
+// its 1403/1422, DML with SQL%ROWCOUNT and friends, explicit cursors with
+// their attributes and 1001/6511, cursor FOR loops closing their cursor on
+// every way out, database errors as exceptions, transaction control, and
+// cursor row types described from the query.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/compile.h"
+#include "engine/host_values.h"
+#include "engine/image.h"
+#include "engine/vm.h"
+#include "sql_double.h"
+
+namespace engine::vm {
+namespace {
+
+using sqltest::Answer;
+using sqltest::SqlDouble;
+
+class Units : public UnitResolver {
+ public:
+  std::shared_ptr<const CheckedUnit> findUnit(std::string_view, std::string_view name) override {
+    auto it = units.find(std::string(name));
+    return it == units.end() ? nullptr : it->second;
+  }
+  std::map<std::string, std::shared_ptr<const CheckedUnit>> units;
+};
+
+// EMP(EMPNO NUMBER(4), ENAME VARCHAR2(10), SAL NUMBER(7,2), DEPTNO NUMBER(2)).
+class EmpDescriber : public RowDescriber {
+ public:
+  bool describe(std::string_view, std::string_view table, std::vector<ColumnInfo>& cols) override {
+    if (table != "EMP") return false;
+    cols = {{"EMPNO", TypeKind::Number, -1, 4, 0},
+            {"ENAME", TypeKind::Varchar, 10, -1, kNoScale},
+            {"SAL", TypeKind::Number, -1, 7, 2},
+            {"DEPTNO", TypeKind::Number, -1, 2, 0}};
+    return true;
+  }
+};
+
+std::vector<Value> row(std::initializer_list<Value> v) { return v; }
+Value txt(std::string_view s) { return Value::text(s); }
+Value num(std::int64_t n) { return Value::integer(n); }
+
+class VmSqlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session.addNative("SINK", "LINE", [this](std::span<Value> a, Value&) {
+      lines.push_back(a[0].isNull() ? "NULL" : toText(a[0]));
+      return 0;
+    });
+    ASSERT_TRUE(compile("PACKAGE sink IS PROCEDURE line(s VARCHAR2); END;").unit);
+    session.setSqlConnection(db);
+  }
+  CompileResult compile(std::string_view text) {
+    CompileOptions o;
+    o.describer = &describer;
+    CompileResult r = compileUnit({}, text, {}, o, &units);
+    if (r.hasErrors() || !r.unit) return r;
+    if ((r.unit->kind & (kUnitPackageBody | kUnitBlock)) == 0) units.units[r.unit->name] = r.unit;
+    std::string error;
+    main = session.load(r.unit, error);
+    EXPECT_EQ(error, "") << text;
+    return r;
+  }
+  RunResult run(std::string_view block) {
+    CompileResult r = compile(block);
+    EXPECT_FALSE(r.hasErrors()) << block << "\n"
+                                << (r.diagnostics.empty() ? std::string() : formatDiagnostic(r.diagnostics[0]));
+    if (r.hasErrors() || !main) return {RunState::Failed, 0, "not compiled", {}};
+    return session.run(main);
+  }
+  // Answers queries on EMP by department: 10 has two rows, 20 one, others none.
+  void empByDept() {
+    db->answer = [](const std::string& text, const std::vector<Value>& binds) {
+      Answer a;
+      if (text.rfind("SELECT", 0) != 0) {
+        a.rowCount = 3;
+        return a;
+      }
+      const std::string d = binds.empty() || binds[0].isNull() ? "" : toText(binds[0]);
+      if (d == "10") a.rows = {row({txt("KING"), num(5000)}), row({txt("CLARK"), num(2450)})};
+      if (d == "20") a.rows = {row({txt("SMITH"), num(800)})};
+      return a;
+    };
+  }
+
+  std::shared_ptr<SqlDouble> db = std::make_shared<SqlDouble>();
+  Session session;
+  Units units;
+  EmpDescriber describer;
+  const Proto* main = nullptr;
+  std::vector<std::string> lines;
+};
+
+TEST_F(VmSqlTest, SelectIntoOneNoneOrSeveralRows) {
+  empByDept();
+  RunResult r = run(
+      "DECLARE n VARCHAR2(10); s NUMBER; d NUMBER := 20; e NUMBER := 7;\n"
+      "BEGIN\n"
+      "  SELECT ename, sal INTO n, s FROM emp WHERE deptno = d AND empno = e;\n"
+      "  sink.line(n || ' ' || s || ' ' || SQL%ROWCOUNT);\n"
+      "  BEGIN d := 30; SELECT ename, sal INTO n, s FROM emp WHERE deptno = d;\n"
+      "  EXCEPTION WHEN NO_DATA_FOUND THEN sink.line(SQLCODE || ' ' || n || ' ' || SQL%ROWCOUNT); END;\n"
+      "  BEGIN d := 10; SELECT ename, sal INTO n, s FROM emp WHERE deptno = d;\n"
+      "  EXCEPTION WHEN TOO_MANY_ROWS THEN sink.line(SQLCODE || ' ' || SQLERRM); END;\n"
+      "END;");
+  ASSERT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "SMITH 800 1", "100 SMITH 0",
+                       "-1422 HVS-01422: exact fetch returns more than requested number of rows"}));
+  // Each reference is its own placeholder, bound by position.
+  ASSERT_FALSE(db->log.empty());
+  EXPECT_EQ(db->log[0].text, "SELECT ENAME , SAL FROM EMP WHERE DEPTNO = :1 AND EMPNO = :2");
+  EXPECT_EQ(db->log[0].binds, (std::vector<std::string>{"20", "7"}));
+}
+
+TEST_F(VmSqlTest, SelectIntoRecordConvertsToFieldTypes) {
+  db->answer = [](const std::string&, const std::vector<Value>&) {
+    Answer a;
+    a.rows = {row({num(7839), txt("KING"), txt("5000.456"), num(10)})};
+    return a;
+  };
+  RunResult r = run("DECLARE r emp%ROWTYPE; BEGIN SELECT * INTO r FROM emp WHERE empno = 7839;"
+                    " sink.line(r.ename || ' ' || r.sal); END;");
+  ASSERT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(lines, std::vector<std::string>{"KING 5000.46"});
+}
+
+TEST_F(VmSqlTest, DmlAndImplicitCursorAttributes) {
+  db->answer = [](const std::string& text, const std::vector<Value>&) {
+    Answer a;
+    a.rowCount = text.rfind("UPDATE", 0) == 0 ? 0 : 2;
+    return a;
+  };
+  RunResult r = run(
+      "DECLARE x NUMBER := 1;\n"
+      "BEGIN\n"
+      "  sink.line(SQL%ROWCOUNT); IF SQL%FOUND IS NULL THEN sink.line('found null'); END IF;\n"
+      "  UPDATE emp SET sal = sal WHERE 1 = 0;\n"
+      "  sink.line(SQL%ROWCOUNT); IF SQL%NOTFOUND AND NOT SQL%FOUND AND NOT SQL%ISOPEN THEN sink.line('none'); END IF;\n"
+      "  DELETE FROM emp WHERE deptno = x;\n"
+      "  IF SQL%FOUND THEN sink.line(SQL%ROWCOUNT); END IF;\n"
+      "  INSERT INTO emp (empno, ename) VALUES (x + 1, 'A' || x);\n"
+      "END;");
+  ASSERT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(lines, (std::vector<std::string>{"NULL", "found null", "0", "none", "2"}));
+  ASSERT_EQ(db->log.size(), 3u);
+  EXPECT_EQ(db->log[2].text, "INSERT INTO EMP ( EMPNO , ENAME ) VALUES ( :1 + 1 , 'A' || :2 )");
+  EXPECT_EQ(db->log[2].binds, (std::vector<std::string>{"1", "1"}));
+}
+
+TEST_F(VmSqlTest, ExplicitCursorAttributesAndFetchPastTheEnd) {
+  empByDept();
+  RunResult r = run(
+      "DECLARE CURSOR c(d NUMBER) IS SELECT ename, sal FROM emp WHERE deptno = d;\n"
+      "  n VARCHAR2(10); s NUMBER;\n"
+      "BEGIN\n"
+      "  IF NOT c%ISOPEN THEN sink.line('closed'); END IF;\n"
+      "  OPEN c(10);\n"
+      "  IF c%FOUND IS NULL AND c%NOTFOUND IS NULL THEN sink.line('before fetch ' || c%ROWCOUNT); END IF;\n"
+      "  LOOP\n"
+      "    FETCH c INTO n, s;\n"
+      "    EXIT WHEN c%NOTFOUND;\n"
+      "    sink.line(c%ROWCOUNT || ' ' || n || ' ' || s);\n"
+      "  END LOOP;\n"
+      "  sink.line('after ' || n || ' ' || c%ROWCOUNT);\n"
+      "  CLOSE c;\n"
+      "  IF NOT c%ISOPEN THEN sink.line('closed again'); END IF;\n"
+      "END;");
+  ASSERT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(lines, (std::vector<std::string>{"closed", "before fetch 0", "1 KING 5000", "2 CLARK 2450",
+                                             "after CLARK 2", "closed again"}));
+  EXPECT_EQ(*db->live, 0);
+}
+
+TEST_F(VmSqlTest, CursorErrors) {
+  empByDept();
+  struct Case {
+    const char* body;
+    int number;
+  } cases[] = {
+      {"FETCH c INTO n;", 1001},
+      {"CLOSE c;", 1001},
+      {"IF c%FOUND THEN NULL; END IF;", 1001},
+      {"n := c%ROWCOUNT;", 1001},
+      {"OPEN c; OPEN c;", 6511},
+      {"OPEN c; CLOSE c; FETCH c INTO n;", 1001},
+  };
+  for (const Case& c : cases) {
+    const std::string block = std::string("DECLARE CURSOR c IS SELECT ename FROM emp; n VARCHAR2(10); BEGIN ") +
+                              c.body + " END;";
+    RunResult r = run(block);
+    EXPECT_EQ(r.state, RunState::Unhandled) << c.body;
+    EXPECT_EQ(r.number, c.number) << c.body;
+  }
+  // Every cursor of a run is closed when the run ends.
+  EXPECT_EQ(*db->live, 0);
+}
+
+TEST_F(VmSqlTest, CursorParametersAndDefaults) {
+  empByDept();
+  RunResult r = run(
+      "DECLARE CURSOR c(d NUMBER := 20, m VARCHAR2 := 'x') IS SELECT ename, sal FROM emp WHERE deptno = d AND job = m;\n"
+      "  n VARCHAR2(10); s NUMBER;\n"
+      "BEGIN\n"
+      "  OPEN c; FETCH c INTO n, s; CLOSE c; sink.line(n);\n"
+      "  OPEN c(m => 'y', d => 10); FETCH c INTO n, s; CLOSE c; sink.line(n);\n"
+      "END;");
+  ASSERT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(lines, (std::vector<std::string>{"SMITH", "KING"}));
+  ASSERT_EQ(db->log.size(), 2u);
+  EXPECT_EQ(db->log[0].binds, (std::vector<std::string>{"20", "x"}));
+  EXPECT_EQ(db->log[1].binds, (std::vector<std::string>{"10", "y"}));
+}
+
+TEST_F(VmSqlTest, CursorForLoopsCloseOnEveryWayOut) {
+  empByDept();
+  RunResult r = run(
+      "DECLARE CURSOR c(d NUMBER) IS SELECT ename, sal FROM emp WHERE deptno = d;\n"
+      "  t NUMBER := 0;\n"
+      "BEGIN\n"
+      "  FOR e IN c(10) LOOP sink.line(e.ename || ' ' || e.sal || ' ' || c%ROWCOUNT); t := t + e.sal; END LOOP;\n"
+      "  sink.line(t);\n"
+      "  IF NOT c%ISOPEN THEN sink.line('closed after loop'); END IF;\n"
+      "  FOR e IN c(10) LOOP EXIT; END LOOP;\n"
+      "  <<outer>> FOR i IN 1..2 LOOP FOR e IN c(10) LOOP EXIT outer; END LOOP; END LOOP;\n"
+      "  FOR e IN c(10) LOOP FOR f IN (SELECT ename FROM emp) LOOP GOTO done; END LOOP; END LOOP;\n"
+      "  <<done>> OPEN c(10); CLOSE c;\n"
+      "  BEGIN\n"
+      "    FOR e IN c(10) LOOP RAISE ZERO_DIVIDE; END LOOP;\n"
+      "  EXCEPTION WHEN ZERO_DIVIDE THEN OPEN c(20); IF c%ISOPEN THEN sink.line('reopened'); END IF; CLOSE c;\n"
+      "  END;\n"
+      "  FOR q IN (SELECT ename, sal FROM emp WHERE deptno = t) LOOP NULL; END LOOP;\n"
+      "  OPEN c(20);\n"
+      "  CLOSE c;\n"
+      "END;");
+  ASSERT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(lines, (std::vector<std::string>{"KING 5000 1", "CLARK 2450 2", "7450", "closed after loop",
+                                             "reopened"}));
+  EXPECT_EQ(*db->live, 0);
+  EXPECT_EQ(db->log.back().binds, std::vector<std::string>{"20"});
+}
+
+TEST_F(VmSqlTest, ReturnFromACursorLoopClosesIt) {
+  empByDept();
+  ASSERT_TRUE(compile("FUNCTION first_name(d NUMBER) RETURN VARCHAR2 IS\n"
+                      "  CURSOR c IS SELECT ename, sal FROM emp WHERE deptno = d;\n"
+                      "BEGIN FOR e IN c LOOP RETURN e.ename; END LOOP; RETURN NULL; END;")
+                  .unit);
+  // The run is long: nothing may pile up while it goes on.
+  session.addNative("SINK", "LIVE", [this](std::span<Value>, Value& res) {
+    res = Value::integer(*db->live);
+    return 0;
+  });
+  ASSERT_TRUE(compile("PACKAGE sink IS PROCEDURE line(s VARCHAR2); FUNCTION live RETURN NUMBER; END;").unit);
+  RunResult r = run("BEGIN sink.line(first_name(10)); sink.line(first_name(10)); sink.line(sink.live); END;");
+  ASSERT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(lines, (std::vector<std::string>{"KING", "KING", "0"}));
+}
+
+TEST_F(VmSqlTest, CursorRowTypeFromTheDescribedQuery) {
+  db->answer = [](const std::string&, const std::vector<Value>&) {
+    Answer a;
+    a.rows = {row({txt("KING"), txt("5000.455")})};
+    return a;
+  };
+  RunResult r = run(
+      "DECLARE CURSOR c IS SELECT ename nm, sal FROM emp WHERE deptno = 10;\n"
+      "  r c%ROWTYPE;\n"
+      "BEGIN OPEN c; FETCH c INTO r; sink.line(r.nm || ' ' || r.sal); CLOSE c; END;");
+  ASSERT_EQ(r.state, RunState::Finished) << r.message;
+  // The fields take the column types: SAL is NUMBER(7,2).
+  EXPECT_EQ(lines, std::vector<std::string>{"KING 5000.46"});
+  // FETCH INTO is checked against the described select list.
+  CompileResult bad = compile(
+      "DECLARE CURSOR c IS SELECT ename, sal FROM emp; n VARCHAR2(10); BEGIN OPEN c; FETCH c INTO n; END;");
+  ASSERT_TRUE(bad.hasErrors());
+  EXPECT_EQ(bad.diagnostics[0].number, 501);
+  CompileResult ok = compile("DECLARE CURSOR c IS SELECT ename, sal FROM emp; r c%ROWTYPE; BEGIN r.sal := 1;"
+                             " r.ename := 'x'; END;");
+  EXPECT_FALSE(ok.hasErrors());
+  CompileResult noField = compile("DECLARE CURSOR c IS SELECT ename FROM emp; r c%ROWTYPE; BEGIN r.sal := 1; END;");
+  EXPECT_TRUE(noField.hasErrors());
+}
+
+TEST_F(VmSqlTest, DatabaseErrorsAreExceptionsWithTheirText) {
+  db->answer = [](const std::string&, const std::vector<Value>&) {
+    Answer a;
+    a.error = {1, "unique constraint (SCOTT.PK_EMP) violated"};
+    return a;
+  };
+  RunResult r = run(
+      "BEGIN INSERT INTO emp (empno) VALUES (1);\n"
+      "EXCEPTION WHEN DUP_VAL_ON_INDEX THEN sink.line(SQLCODE || ' ' || SQLERRM); END;");
+  ASSERT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(lines, std::vector<std::string>{"-1 HVS-00001: unique constraint (SCOTT.PK_EMP) violated"});
+  db->answer = [](const std::string&, const std::vector<Value>&) {
+    Answer a;
+    a.error = {942, "table or view does not exist"};
+    return a;
+  };
+  r = run("DECLARE e EXCEPTION; PRAGMA EXCEPTION_INIT(e, -942);\n"
+          "BEGIN DELETE FROM nowhere; EXCEPTION WHEN e THEN sink.line('942 caught'); END;");
+  ASSERT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(lines.back(), "942 caught");
+  r = run("BEGIN DELETE FROM nowhere; END;");
+  EXPECT_EQ(r.state, RunState::Unhandled);
+  EXPECT_EQ(r.number, 942);
+  EXPECT_EQ(r.message, "HVS-00942: table or view does not exist");
+}
+
+TEST_F(VmSqlTest, NoConnectionIsNotLoggedOn) {
+  session.setSqlConnection(nullptr);
+  RunResult r = run("BEGIN COMMIT; EXCEPTION WHEN NOT_LOGGED_ON THEN sink.line(SQLCODE); END;");
+  ASSERT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(lines, std::vector<std::string>{"-1012"});
+  r = run("DECLARE CURSOR c IS SELECT ename FROM emp; BEGIN OPEN c; END;");
+  EXPECT_EQ(r.number, 1012);
+}
+
+TEST_F(VmSqlTest, TransactionControl) {
+  RunResult r = run("BEGIN SAVEPOINT a; COMMIT WORK; SAVEPOINT b; ROLLBACK TO SAVEPOINT b; ROLLBACK TO a;"
+                    " ROLLBACK WORK; ROLLBACK; END;");
+  ASSERT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(db->transactions, (std::vector<std::string>{"SAVEPOINT A", "COMMIT", "SAVEPOINT B", "ROLLBACK TO B",
+                                                        "ROLLBACK TO A", "ROLLBACK", "ROLLBACK"}));
+}
+
+TEST_F(VmSqlTest, PackageCursorsStayOpenAcrossRuns) {
+  empByDept();
+  ASSERT_TRUE(compile("PACKAGE pk IS PROCEDURE start(d NUMBER); FUNCTION next_name RETURN VARCHAR2; END;").unit);
+  ASSERT_TRUE(compile("PACKAGE BODY pk IS\n"
+                      "  CURSOR c(d NUMBER) IS SELECT ename, sal FROM emp WHERE deptno = d;\n"
+                      "  PROCEDURE start(d NUMBER) IS BEGIN OPEN c(d); END;\n"
+                      "  FUNCTION next_name RETURN VARCHAR2 IS r c%ROWTYPE; BEGIN\n"
+                      "    FETCH c INTO r; IF c%NOTFOUND THEN CLOSE c; RETURN 'end'; END IF; RETURN r.ename;\n"
+                      "  END;\n"
+                      "END;")
+                  .unit);
+  ASSERT_EQ(run("BEGIN pk.start(10); sink.line(pk.next_name); END;").state, RunState::Finished);
+  ASSERT_EQ(run("BEGIN sink.line(pk.next_name); sink.line(pk.next_name); END;").state, RunState::Finished);
+  EXPECT_EQ(lines, (std::vector<std::string>{"KING", "CLARK", "end"}));
+  EXPECT_EQ(*db->live, 0);
+  RunResult r = run("BEGIN sink.line(pk.next_name); END;");
+  EXPECT_EQ(r.number, 1001);
+}
+
+TEST_F(VmSqlTest, CompiledImagesCarryTheirSql) {
+  empByDept();
+  RunResult r = run(
+      "DECLARE CURSOR c(d NUMBER) IS SELECT ename, sal FROM emp WHERE deptno = d; n VARCHAR2(10); s NUMBER;\n"
+      "BEGIN\n"
+      "  FOR e IN c(10) LOOP sink.line(e.ename); END LOOP;\n"
+      "  s := 20; SELECT ename, sal INTO n, s FROM emp WHERE deptno = s; sink.line(n || ' ' || s);\n"
+      "  UPDATE emp SET sal = 0; sink.line(SQL%ROWCOUNT); SAVEPOINT a;\n"
+      "END;");
+  ASSERT_EQ(r.state, RunState::Finished) << r.message;
+  image::CompiledUnit unit;
+  std::string detail;
+  ASSERT_EQ(image::capture(session, *main, unit, detail), image::ImageStatus::Ok) << detail;
+  const std::vector<std::uint8_t> bytes = image::flatten(unit);
+  image::CompiledUnit back;
+  ASSERT_EQ(image::inflate(bytes, back, detail), image::ImageStatus::Ok) << detail;
+  Session fresh;
+  std::vector<std::string> again;
+  fresh.addNative("SINK", "LINE", [&again](std::span<Value> a, Value&) {
+    again.push_back(toText(a[0]));
+    return 0;
+  });
+  auto db2 = std::make_shared<SqlDouble>();
+  db2->answer = db->answer;
+  fresh.setSqlConnection(db2);
+  image::Linker linker(fresh);
+  r = fresh.run(linker.install(back));
+  ASSERT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(again, lines);
+  EXPECT_EQ(db2->transactions, std::vector<std::string>{"SAVEPOINT A"});
+}
+
+// Host variables as a name -> value map; reading an unknown one is 6502.
+class MapHosts : public HostValues {
+ public:
+  int get(std::string_view name, Value& out) override {
+    auto it = values.find(std::string(name));
+    if (it == values.end()) return kValueError;
+    out = it->second;
+    return 0;
+  }
+  int set(std::string_view name, const Value& v) override {
+    values[std::string(name)] = v;
+    return 0;
+  }
+  std::map<std::string, Value> values;
+};
+
+TEST_F(VmSqlTest, HostVariablesInCodeAndAsBindsAndTargets) {
+  empByDept();
+  auto hosts = std::make_shared<MapHosts>();
+  hosts->values["D"] = num(10);
+  session.setHostValues(hosts);
+  RunResult r = run(
+      "BEGIN\n"
+      "  :total := 0;\n"
+      "  FOR e IN (SELECT ename, sal FROM emp WHERE deptno = :d) LOOP :total := :total + e.sal; END LOOP;\n"
+      "  :d := 20;\n"
+      "  SELECT ename, sal INTO :who, :pay FROM emp WHERE deptno = :d;\n"
+      "END;");
+  ASSERT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(toText(hosts->values["TOTAL"]), "7450");
+  EXPECT_EQ(toText(hosts->values["WHO"]), "SMITH");
+  EXPECT_EQ(toText(hosts->values["PAY"]), "800");
+  EXPECT_EQ(db->log.back().binds, std::vector<std::string>{"20"});
+  r = run("BEGIN :x := :nosuch; END;");
+  EXPECT_EQ(r.number, 6502);
+  session.setHostValues(nullptr);
+  r = run("BEGIN :total := 1; END;");
+  EXPECT_EQ(r.number, 6501);
+}
+
+}  // namespace
+}  // namespace engine::vm
