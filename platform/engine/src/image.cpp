@@ -413,6 +413,7 @@ class Check {
       case Opc::GetField: return idx(reg(I.a) && reg(I.b));
       case Opc::SetField: return idx(reg(I.a) && reg(I.c));
       case Opc::TabMethod: return idx(reg(I.a) && reg(I.b) && I.c <= static_cast<std::uint16_t>(kLastMethod));
+      case Opc::Trap: return ImageStatus::BadCode;  // a debugger's patch never belongs in an image
     }
     return ImageStatus::BadCode;
   }
