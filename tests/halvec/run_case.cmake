@@ -1,7 +1,8 @@
 # Runs one conformance program through hvrun and compares its standard
 # output with NAME.out; when NAME.err exists the run must fail (exit 1) with
-# exactly that on standard error, otherwise it must succeed silently.
-execute_process(COMMAND ${HVRUN} ${CASE}.hvs
+# exactly that on standard error, otherwise it must succeed silently. FLAGS,
+# when given, are passed to hvrun first.
+execute_process(COMMAND ${HVRUN} ${FLAGS} ${CASE}.hvs
                 WORKING_DIRECTORY ${DIR}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 file(READ ${DIR}/${CASE}.out want)

@@ -3,6 +3,10 @@
 // order in one engine session, so package state carries from block to block.
 // TEXT_IO.PUT, PUT_LINE and NEW_LINE write to standard output. Compile errors
 // and an unhandled exception are reported on standard error; exit status 1.
+//
+// --disabled-break runs the blocks the way the debugger runs them (stoppable
+// run contexts) with one break location set at the first line with code of
+// the first block and disabled: what debugging costs while nothing is armed.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -11,6 +15,8 @@
 #include <vector>
 
 #include "engine/compile.h"
+#include "engine/debug.h"
+#include "engine/run.h"
 #include "engine/vm.h"
 
 namespace {
@@ -72,8 +78,17 @@ std::vector<Piece> split(const std::string& file, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "usage: hvrun FILE...\n";
+  bool disabledBreak = false;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--disabled-break") {
+      disabledBreak = true;
+    } else {
+      files.emplace_back(argv[i]);
+    }
+  }
+  if (files.empty()) {
+    std::cerr << "usage: hvrun [--disabled-break] FILE...\n";
     return 2;
   }
   engine::vm::Session session;
@@ -99,16 +114,17 @@ int main(int argc, char** argv) {
     session.load(r.unit, error);
   }
   std::vector<const engine::vm::Proto*> blocks;
+  std::shared_ptr<const engine::CheckedUnit> firstBlock;
   bool failed = false;
-  for (int i = 1; i < argc; ++i) {
-    std::ifstream in(argv[i], std::ios::binary);
+  for (const std::string& file : files) {
+    std::ifstream in(file, std::ios::binary);
     if (!in) {
-      std::cerr << "hvrun: cannot read " << argv[i] << '\n';
+      std::cerr << "hvrun: cannot read " << file << '\n';
       return 1;
     }
     std::ostringstream text;
     text << in.rdbuf();
-    for (const Piece& piece : split(argv[i], text.str())) {
+    for (const Piece& piece : split(file, text.str())) {
       // Leading blank lines keep line numbers those of the file.
       const std::string leading(piece.firstLine - 1, '\n');
       engine::CompileResult r = engine::compileUnit(leading, piece.text, {}, options, &units);
@@ -127,11 +143,30 @@ int main(int argc, char** argv) {
         continue;
       }
       if (main) blocks.push_back(main);
+      if (main && !firstBlock) firstBlock = r.unit;
     }
   }
   if (failed) return 1;
+  if (disabledBreak && firstBlock) {
+    const std::vector<std::uint8_t> lines = engine::vm::codeLines(session, *firstBlock);
+    std::uint32_t line = 0;
+    while (line / 8 < lines.size() && !((lines[line / 8] >> (line % 8)) & 1)) ++line;
+    engine::vm::BreakId id = 0;
+    if (engine::vm::breakAt(session, *firstBlock, line, id) != engine::vm::kBreakOk ||
+        engine::vm::disableBreak(session, id) != engine::vm::kBreakOk) {
+      std::cerr << "hvrun: no break location at line " << line << '\n';
+      return 1;
+    }
+  }
   for (const engine::vm::Proto* b : blocks) {
-    engine::vm::RunResult r = session.run(b);
+    engine::vm::RunResult r;
+    if (disabledBreak) {
+      engine::vm::RunContext* run = session.createRun(b, {}, true);
+      r = session.resume(*run);
+      session.freeRun(run);
+    } else {
+      r = session.run(b);
+    }
     if (r.state != engine::vm::RunState::Finished) {
       std::cout.flush();
       if (r.state == engine::vm::RunState::Unhandled) {
