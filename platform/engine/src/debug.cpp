@@ -38,6 +38,10 @@ void setDebugHook(Session& session, DebugHook hook) { session.debug().hook = std
 
 void setInterruptCheck(Session& session, InterruptCheck check) { session.debug().interruptCheck = std::move(check); }
 
+void setDebugProbe(Session& session, DebugProbe* probe) { session.debug().probe = probe; }
+
+DebugProbe* debugProbe(Session& session) { return session.debug().probe; }
+
 void Session::refreshPatches() {
   DebugState& d = debug();
   if (d.stepping > 0) {

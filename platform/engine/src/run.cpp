@@ -107,6 +107,7 @@ RunResult Session::resume(RunContext& run) {
   run.suspendAsked_ = false;
   run.bySend_ = false;
   run.recount();
+  refreshPatches();  // bodies loaded since the last patching
   // The stop it resumes from is not taken again (while it is still a trap).
   run.resumed_ = false;
   if (!first && run.atTrap_ && !frames_.empty()) {

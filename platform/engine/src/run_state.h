@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/debug.h"
+#include "engine/debug_probe.h"
 #include "engine/run.h"
 #include "engine/vm.h"
 
@@ -38,6 +39,7 @@ struct DebugState {
   int stepping = 0;          // runs that stop at statements
   bool allPatched = false;   // every statement start of every body is patched
   std::size_t patchedProtos = 0;  // bodies patched while allPatched
+  DebugProbe* probe = nullptr;
 };
 
 // Makes a run's stacks the session's for the life of the object; the

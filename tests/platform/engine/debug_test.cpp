@@ -511,6 +511,40 @@ TEST_F(DebugTest, NotStoppableRunsAndDisabledBreaksDoNotStop) {
   EXPECT_EQ(lines.size(), 6u);
 }
 
+TEST_F(DebugTest, NativesStartFreshRunsInsideARun) {
+  auto inner = load(kInner);
+  load(kOuter);
+  auto deep = load(
+      "DECLARE\n"
+      "  FUNCTION down(n NUMBER) RETURN NUMBER IS\n"
+      "  BEGIN\n"
+      "    IF n = 0 THEN RETURN 0; END IF;\n"
+      "    RETURN 1 + down(n - 1);\n"
+      "  END;\n"
+      "BEGIN\n"
+      "  sink.line(down(300));\n"
+      "  outer(0);\n"
+      "END;\n");
+  // A native with an OUT argument that runs other code before writing it:
+  // the nested runs have stacks of their own, so its arguments stay put.
+  session.addNative("NEST", "RUN", [&](std::span<Value> a, Value&) {
+    RunContext* quiet = session.createRun(session.entry(*deep, 1), {}, false);
+    const RunState s1 = session.resume(*quiet).state;
+    session.freeRun(quiet);
+    const RunState s2 = session.run(session.entry(*deep, 1)).state;
+    a[0] = Value::integer(s1 == RunState::Finished && s2 == RunState::Finished ? 7 : -1);
+    return 0;
+  });
+  load("PACKAGE nest IS PROCEDURE run(r OUT NUMBER); END;");
+  auto block = load("DECLARE\n  r NUMBER;\nBEGIN\n  nest.run(r);\n  sink.line(r);\n  outer(1);\nEND;\n");
+  breakAt(*inner, 4);
+  RunContext* run = start(*block);
+  ASSERT_EQ(session.resume(*run).state, RunState::Suspended);  // at the break, after the native
+  EXPECT_EQ(lines, (std::vector<std::string>{"300", "2", "outer", "300", "2", "outer", "7"}));
+  EXPECT_EQ(read(run, 3, "N"), "2");
+  EXPECT_EQ(session.resume(*run).state, RunState::Finished);
+}
+
 TEST_F(DebugTest, EntriesByNumberAndByNameAmongOverloads) {
   auto spec = load(
       "PACKAGE util IS\n"
