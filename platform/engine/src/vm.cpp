@@ -136,13 +136,18 @@ RunResult Session::run(const Proto* main) {
   }
   // Stacks of its own: the stacks of a run this one is nested in (a native
   // called from it) stay where they are.
-  Stacks own;
-  Activation active(*this, nullptr, own);
-  Frame f;
-  f.proto = main;
-  stack_.resize(main->nregs + 64);
-  frames_.push_back(std::move(f));
-  return execute(0);
+  Stacks own = std::move(spare_);
+  own.frames.clear();
+  {
+    Activation active(*this, nullptr, own);
+    Frame f;
+    f.proto = main;
+    if (stack_.size() < main->nregs + 64u) stack_.resize(main->nregs + 64u);
+    frames_.push_back(std::move(f));
+    result = execute(0);
+  }
+  spare_ = std::move(own);
+  return result;
 }
 
 // Unwinds to the innermost handler region covering the raising point; false

@@ -150,9 +150,8 @@ class Session {
   // active run stops or ends here (result filled, true).
   bool statementStop(RunResult& result);
   bool exceptionStop(const Exception& e, RunResult& result);
-  // The step-limit check doubles as the active run's interrupt poll: true
-  // when the run must end now (result filled).
-  // 0 go on, 1 the run ends now (result filled), 2 the step limit is reached.
+  // The step-limit check doubles as the active run's interrupt poll: 0 go
+  // on, 1 the run ends now (result filled), 2 the step limit is reached.
   int pollStop(std::uint64_t steps, RunResult& result);
   void unwindRun(RunResult& result);
   // Pushes the initialisation of a fresh package above the active frames.
@@ -176,6 +175,7 @@ class Session {
   std::uint32_t pkgToInit_ = 0;
   // The run whose stacks are stack_ and frames_ now (null for a plain run).
   RunContext* activeRun_ = nullptr;
+  Stacks spare_;  // kept from plain run to plain run
   std::vector<std::unique_ptr<RunContext>> runs_;
   std::unique_ptr<DebugState> debug_;
 };
