@@ -222,6 +222,16 @@ void Session::abort(RunContext& run) {
   run.recount();
 }
 
+bool Session::raiseIn(RunContext& run, int number) {
+  if (run.status_ != RunStatus::Suspended || number <= 0) return false;
+  Exception e;
+  e.number = number;
+  e.message = errorMessage(number);
+  run.pending_ = std::move(e);
+  run.atTrap_ = false;
+  return true;
+}
+
 void Session::freeRun(RunContext* run) {
   if (!run || run->status_ == RunStatus::Running) return;
   if (run->status_ == RunStatus::Suspended) abort(*run);

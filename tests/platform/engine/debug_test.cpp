@@ -340,6 +340,17 @@ TEST_F(DebugTest, StopOnRaisedException) {
   EXPECT_EQ(session.resume(*run).state, RunState::Finished);
   EXPECT_EQ(lines, (std::vector<std::string>{"caught"}));
 
+  // An exception raised into a suspended run unwinds from where it stands.
+  auto stopped = load("BEGIN\n  sink.line('a');\n  sink.line('b');\nEXCEPTION WHEN OTHERS THEN sink.line(SQLCODE);\nEND;\n");
+  const BreakId id = breakAt(*stopped, 3);
+  RunContext* third = start(*stopped);
+  EXPECT_FALSE(session.raiseIn(*third, 1476));  // not suspended yet
+  ASSERT_EQ(session.resume(*third).state, RunState::Suspended);
+  EXPECT_TRUE(session.raiseIn(*third, 1476));
+  EXPECT_EQ(session.resume(*third).state, RunState::Finished);
+  EXPECT_EQ(lines, (std::vector<std::string>{"caught", "a", "-1476"}));
+  ASSERT_EQ(deleteBreak(session, id), kBreakOk);
+
   // Without the flag nothing stops; a hook that does not suspend sees it go by.
   auto unhandled = load("BEGIN\n  RAISE NO_DATA_FOUND;\nEND;\n");
   suspend = false;

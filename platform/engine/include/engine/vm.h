@@ -101,6 +101,9 @@ class Session {
   void suspend(RunContext& run, bool bySend);
   void abort(RunContext& run);
   void freeRun(RunContext* run);
+  // Raises exception `number` in a suspended run where it stands; it
+  // unwinds when the run is resumed. False for a run that is not suspended.
+  bool raiseIn(RunContext& run, int number);
   // Entry points of a loaded unit: 1 its main body, then (packages) the
   // subprograms of the specification in order. Null when there is none.
   const Proto* entry(const CheckedUnit& unit, std::uint16_t number);
