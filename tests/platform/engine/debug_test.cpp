@@ -397,6 +397,17 @@ TEST_F(DebugTest, AbortSuspendedRunAndFreeIt) {
   RunContext* again = start(*block);
   EXPECT_EQ(session.resume(*again).state, RunState::Finished);
   EXPECT_EQ(lines, (std::vector<std::string>{"3"}));
+
+  // Aborted from inside its own stop: it ends as soon as the hook returns.
+  auto looping = load("BEGIN\n  sink.line('before');\n  sink.line('after');\nEND;\n");
+  breakAt(*looping, 3);
+  setDebugHook(session, [&](const StopEvent& ev) { session.abort(*ev.run); });
+  RunContext* self = start(*looping);
+  const RunResult r = session.resume(*self);
+  EXPECT_EQ(r.state, RunState::Failed);
+  EXPECT_EQ(r.number, kRunAborted);
+  EXPECT_EQ(self->status(), RunStatus::Aborted);
+  EXPECT_EQ(lines, (std::vector<std::string>{"3", "before"}));
 }
 
 TEST_F(DebugTest, TwoSuspendedRunsResumedInReverseOrder) {
