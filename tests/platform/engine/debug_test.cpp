@@ -324,11 +324,12 @@ TEST_F(DebugTest, StopOnRaisedException) {
   bool suspend = true;
   setDebugHook(session, [&](const StopEvent& ev) {
     events.push_back(ev);
-    if (suspend) session.suspend(*ev.run, false);
+    if (suspend) session.suspend(*ev.run, events.size() == 1);  // the first by send
   });
   RunContext* run = start(*block);
   run->setFlags(kStopOnException);
-  ASSERT_EQ(session.resume(*run).state, RunState::Suspended);
+  ASSERT_EQ(session.resume(*run).state, RunState::SuspendedBySend);
+  EXPECT_EQ(run->status(), RunStatus::Suspended);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].reason, StopReason::Exception);
   EXPECT_EQ(events[0].exception, 1476);

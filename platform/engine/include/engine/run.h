@@ -48,6 +48,7 @@ enum class Interrupt : int { None = 0, Pause = 1, Abort = 2 };
 // The engine's number for a run abandoned by abort().
 inline constexpr int kRunAborted = 6543;
 
+// Made by Session::createRun, freed by Session::freeRun.
 class RunContext {
  public:
   explicit RunContext(Session& session) : session_(session) {}

@@ -1,8 +1,9 @@
 // The Halvec virtual machine: an engine session holds the code of the units
 // loaded into it, package state and the native subprograms it offers, and
-// runs anonymous blocks. Frames are data on the session's own stack, so a
-// Halvec call never recurses in C++ and a run returns to its caller with a
-// state.
+// runs anonymous blocks and run contexts (engine/run.h). Frames are data on
+// each run's own stack, so a Halvec call never recurses in C++ and a run
+// returns to its caller with a state, also suspended at a debug stop
+// (engine/debug.h).
 #pragma once
 
 #include <cstdint>
