@@ -102,6 +102,23 @@ RunResult Session::resume(RunContext& run) {
   }
   const bool first = run.status_ == RunStatus::Ready;
   Activation active(*this, &run, run.own_);
+  // A C++ exception out of a hook or native (a kernel error on its way to
+  // a protected call) ends the run before its stacks are put away.
+  struct Unwinding {
+    Session& s;
+    RunContext& run;
+    bool done = false;
+    ~Unwinding() {
+      if (done) return;
+      RunResult ended;
+      s.unwindRun(ended);
+      run.status_ = RunStatus::Failed;
+      run.last_ = ended;
+      run.pending_.reset();
+      run.suspendAsked_ = run.abortAsked_ = run.pauseNext_ = false;
+      run.recount();
+    }
+  } unwinding{*this, run};
   run.status_ = RunStatus::Running;
   run.polled_ = 0;
   run.suspendAsked_ = false;
@@ -149,6 +166,7 @@ RunResult Session::resume(RunContext& run) {
   run.pauseNext_ = run.pauseNext_ && run.status_ == RunStatus::Suspended;
   run.last_ = r;
   run.recount();
+  unwinding.done = true;
   return r;
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -454,6 +455,24 @@ TEST_F(DebugTest, RunResumedFromInsideAnotherRunsStop) {
   EXPECT_EQ(inside, (std::vector<RunState>{RunState::Finished, RunState::Finished, RunState::Failed}));
   EXPECT_EQ(rb->status(), RunStatus::Finished);
   EXPECT_EQ(lines, (std::vector<std::string>{"202", "outer", "22", "outer", "4", "outer"}));
+}
+
+TEST_F(DebugTest, ExceptionOutOfAHookEndsTheRunAndLeavesTheSessionSound) {
+  auto inner = load(kInner);
+  load(kOuter);
+  auto block = load(kCallOuter);
+  const BreakId id = breakAt(*inner, 4);
+  setDebugHook(session, [](const StopEvent&) { throw std::runtime_error("kernel error"); });
+  RunContext* run = start(*block);
+  EXPECT_THROW(session.resume(*run), std::runtime_error);
+  EXPECT_EQ(run->status(), RunStatus::Failed);
+  EXPECT_TRUE(session.frames(*run).empty());
+  session.freeRun(run);
+  ASSERT_EQ(deleteBreak(session, id), kBreakOk);
+  EXPECT_EQ(session.run(session.entry(*block, 1)).state, RunState::Finished);
+  RunContext* next = start(*block);
+  EXPECT_EQ(session.resume(*next).state, RunState::Finished);
+  EXPECT_EQ(lines, (std::vector<std::string>{"10", "outer", "10", "outer"}));
 }
 
 TEST_F(DebugTest, InterruptFromAnotherThread) {
