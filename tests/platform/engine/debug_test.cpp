@@ -603,6 +603,16 @@ TEST_F(DebugTest, EntriesByNumberAndByNameAmongOverloads) {
       "  FUNCTION plus(n NUMBER) RETURN NUMBER IS BEGIN RETURN n + base; END;\n"
       "  PROCEDURE bump(n IN OUT NUMBER) IS BEGIN n := n + 1; END;\n"
       "END;\n");
+  // Entry 1 of a package: its initialisation, once.
+  RunContext* init = session.createRun(session.entry(*spec, 1), {}, true);
+  ASSERT_NE(init, nullptr);
+  EXPECT_EQ(session.resume(*init).state, RunState::Finished);
+  const auto pkgs = instantiatedPackages(session);
+  ASSERT_FALSE(pkgs.empty());
+  EXPECT_EQ(pkgs.back().name, "UTIL");
+  ASSERT_EQ(pkgs.back().variables.size(), 1u);
+  EXPECT_EQ(pkgs.back().variables[0].value, "100");
+
   const TypeKind number[] = {TypeKind::Number};
   const TypeKind text[] = {TypeKind::Varchar};
   const TypeKind fn[] = {TypeKind::Number, TypeKind::Number};
