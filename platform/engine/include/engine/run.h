@@ -75,7 +75,8 @@ class RunContext {
   const Value& result() const;
   std::span<const Value> arguments() const;
 
-  // The number of frames now (0 before the first resume and after the end).
+  // The number of frames now (1, the entry's, before the first resume; 0
+  // after the end).
   std::uint32_t depth() const;
 
  private:
@@ -115,8 +116,9 @@ class RunContext {
 // specification, or the standalone subprogram itself), by the kinds of the
 // arguments: for a function (kind 1) the last kind is its result's, for a
 // procedure (kind 2) all are arguments; any other kind: function when the
-// unit has one of that name with a fitting result, else procedure. The
-// entry number, or 0 when nothing matches.
+// unit is a standalone function, else procedure. The entry number of the
+// best match (fewest conversions, first declared on a tie), or 0 when
+// nothing matches.
 std::uint16_t findEntry(const CheckedUnit& unit, std::string_view name, std::span<const TypeKind> kinds,
                         int entryKind);
 
