@@ -1,6 +1,8 @@
 // The declaration view of a checked unit, read off its tree.
 #include "engine/unit_view.h"
 
+#include <algorithm>
+
 #include "engine/symbols.h"
 
 namespace engine::view {
@@ -10,6 +12,14 @@ namespace {
 class Reader {
  public:
   explicit Reader(const Tree& tree) : source_(tree.source) {}
+
+  // The line of a node's last token.
+  std::uint32_t endLine(const Node* n) const {
+    std::uint32_t line = n->pos.line;
+    const std::size_t end = std::min<std::size_t>(n->end, source_.size());
+    for (std::size_t i = n->pos.offset; i < end; ++i) line += source_[i] == '\n' ? 1 : 0;
+    return line;
+  }
 
   // The source text of a node, or empty for none.
   std::string text(const Node* n) const {
@@ -40,6 +50,7 @@ class Reader {
     d.params = params(sp->child(0));
     d.returnType = text(sp->child(1));
     d.hasBody = !sp->has(kFlagSpec);
+    d.endLine = endLine(sp);
     return d;
   }
 
@@ -103,6 +114,7 @@ class Reader {
         default:
           continue;
       }
+      d.endLine = endLine(n);
       out.push_back(std::move(d));
     }
   }

@@ -85,6 +85,8 @@ TEST(UnitViewTest, PackageSpecificationAndBody) {
   ASSERT_EQ(b.declarations.size(), 3u);
   EXPECT_EQ(b.declarations[0].name, "COUNT_");
   EXPECT_TRUE(b.declarations[1].hasBody);
+  EXPECT_EQ(b.declarations[1].line, 3u);
+  EXPECT_EQ(b.declarations[1].endLine, 3u);
   EXPECT_EQ(b.specDeclarations.size(), 7u);
 }
 
@@ -100,6 +102,8 @@ TEST(UnitViewTest, StandaloneFunctionHeadingAndLocals) {
   const UnitView v = describeUnit(*fn);
   ASSERT_EQ(v.heading.size(), 1u);
   EXPECT_EQ(v.heading[0].name, "AREA");
+  EXPECT_EQ(v.heading[0].line, 1u);
+  EXPECT_EQ(v.heading[0].endLine, 5u);
   EXPECT_EQ(v.heading[0].returnType, "NUMBER");
   ASSERT_EQ(v.heading[0].params.size(), 2u);
   EXPECT_EQ(v.heading[0].params[1].defaultText, "2");

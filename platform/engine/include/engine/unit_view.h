@@ -51,6 +51,7 @@ struct DeclView {
   DeclKind kind = DeclKind::Variable;
   std::string name;
   std::uint32_t line = 0;
+  std::uint32_t endLine = 0;  // the line of its last token (a body's END)
   std::string type;         // variables, constants, subtypes
   std::string defaultText;  // a variable's or constant's initial value
   bool notNull = false;
