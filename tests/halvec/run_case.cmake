@@ -1,6 +1,7 @@
 # Runs one conformance program through hvrun and compares its standard
 # output with NAME.out; when NAME.err exists the run must fail (exit 1) with
-# exactly that on standard error, otherwise it must succeed silently.
+# exactly that on standard error, otherwise it must succeed silently. FLAGS,
+# when given, are passed to hvrun first.
 set(run ${HVRUN})
 if(EXISTS ${DIR}/${CASE}.sql)
   # A fresh database made by the setup script; the program runs on it.
@@ -14,7 +15,7 @@ if(EXISTS ${DIR}/${CASE}.sql)
   endif()
   set(run ${CMAKE_COMMAND} -E env "HALVEC_DATA_DIR=${WORK}" ${HVRUN} --db /)
 endif()
-execute_process(COMMAND ${run} ${CASE}.hvs
+execute_process(COMMAND ${run} ${FLAGS} ${CASE}.hvs
                 WORKING_DIRECTORY ${DIR}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 file(READ ${DIR}/${CASE}.out want)

@@ -63,6 +63,7 @@ class Gen {
     p->unitName = u_->name;
     p->parent = parent;
     p->package = pkg_;
+    p->origin = u_;
     p_ = p;
     next_ = 0;
     loops_.clear();
@@ -128,6 +129,19 @@ class Gen {
     return static_cast<std::uint32_t>(p_->code.size() - 1);
   }
   std::uint32_t here() const { return static_cast<std::uint32_t>(p_->code.size()); }
+  // A statement starts at the next instruction (a debugging stop point).
+  void markStop() {
+    if (p_->stops.empty() || p_->stops.back() != here()) p_->stops.push_back(here());
+  }
+  // A variable holds its value in register r from here on, until its body
+  // ends (closeVars).
+  static constexpr std::uint32_t kOpenRange = 0xffffffffu;
+  void varFrom(const Symbol* sym, std::uint16_t r) { p_->vars.push_back({sym, here(), kOpenRange, r}); }
+  void closeVars(std::size_t first) {
+    for (std::size_t i = first; i < p_->vars.size(); ++i) {
+      if (p_->vars[i].to == kOpenRange) p_->vars[i].to = here();
+    }
+  }
   void patch(std::uint32_t at, std::uint32_t target) {
     if (target > 0xffff) fail(nullptr, "body too long for its jumps");
     p_->code[at].b = static_cast<std::uint16_t>(target);
@@ -301,7 +315,10 @@ void Gen::subprogram(const Node* sp) {
   for (const Node* prm = sp->child(0)->first; prm; prm = prm->next, ++i) {
     const Symbol* ps = declared(prm);
     const std::uint16_t r = reg();
-    if (ps) locals_[ps] = {p, r};
+    if (ps) {
+      locals_[ps] = {p, r};
+      varFrom(ps, r);
+    }
     p->modes.push_back(static_cast<std::uint8_t>(prm->op));
   }
   p->nparams = i;
@@ -310,6 +327,7 @@ void Gen::subprogram(const Node* sp) {
   body(sp->child(2), sp->child(3), sp->child(4));
   retType_.pop_back();
   emit(p->function ? Opc::NoReturn : Opc::Return);
+  closeVars(0);
   p_ = saved.p;
   next_ = saved.next;
   loops_ = std::move(saved.loops);
@@ -318,6 +336,7 @@ void Gen::subprogram(const Node* sp) {
 }
 
 void Gen::body(const Node* d, const Node* st, const Node* hl) {
+  const std::size_t firstVar = p_->vars.size();
   decls(d);
   const std::uint32_t depth = depth_;
   const std::uint32_t start = here();
@@ -328,6 +347,7 @@ void Gen::body(const Node* d, const Node* st, const Node* hl) {
     handlers(hl, start, end, depth);
     patch(skip, here());
   }
+  closeVars(firstVar);
 }
 
 void Gen::handlers(const Node* hl, std::uint32_t start, std::uint32_t end, std::uint32_t depth) {
@@ -370,6 +390,7 @@ void Gen::decls(const Node* list) {
     line_ = d->pos.line;
     switch (d->kind) {
       case NodeKind::VarDecl: {
+        markStop();
         const Symbol* sym = declared(d);
         if (!sym) {
           fail(d, "declaration without symbol");
@@ -391,6 +412,7 @@ void Gen::decls(const Node* list) {
             next_ = mark;
           } else {
             locals_[sym] = {p_, r};
+            varFrom(sym, r);
           }
           break;
         }
@@ -427,6 +449,7 @@ void Gen::decls(const Node* list) {
             if (sym->type && sym->type->notNull) emit(Opc::Coerce, r, typeIndex(sym->type));
           }
           locals_[sym] = {p_, r};
+          varFrom(sym, r);
         }
         break;
       }
@@ -481,6 +504,7 @@ void Gen::stmts(const Node* list) {
 
 void Gen::stmt(const Node* s) {
   line_ = s->pos.line;
+  markStop();
   const std::uint16_t mark = next_;
   switch (s->kind) {
     case NodeKind::NullStmt:
@@ -529,6 +553,7 @@ void Gen::stmt(const Node* s) {
       for (const Node* arm = s->first; arm; arm = arm->next) {
         if (arm->kind == NodeKind::Arm) {
           line_ = arm->pos.line;
+          markStop();
           const std::uint16_t c = operand(arm->child(0));
           const std::uint32_t j = emit(Opc::JmpIfNot, c);
           next_ = mark;
@@ -550,6 +575,7 @@ void Gen::stmt(const Node* s) {
       for (const Node* arm = s->first->next; arm; arm = arm->next) {
         if (arm->kind == NodeKind::Arm) {
           line_ = arm->pos.line;
+          markStop();
           const std::uint16_t inner = next_;
           const std::uint32_t j = emit(Opc::JmpIfNot, caseTest(arm, searched, sel));
           next_ = inner;
@@ -600,13 +626,18 @@ void Gen::stmt(const Node* s) {
           emit(Opc::Coerce, i, typeIndex(intType));
           emit(Opc::Coerce, lim, typeIndex(intType));
           const std::uint32_t prep = emit(Opc::ForPrep, i, 0, rev ? 1 : 0);
-          if (const Symbol* idx = declared(s)) locals_[idx] = {p_, i};
+          const std::size_t firstVar = p_->vars.size();
+          if (const Symbol* idx = declared(s)) {
+            locals_[idx] = {p_, i};
+            varFrom(idx, i);
+          }
           const std::uint32_t top = here();
           ctx.exits.push_back(prep);
           loops_.push_back(std::move(ctx));
           stmts(s->child(2));
           line_ = s->pos.line;
           emit(Opc::ForStep, i, top, rev ? 1 : 0);
+          closeVars(firstVar);
           break;
         }
         default:

@@ -437,6 +437,7 @@ class Check {
                    (p.constants[I.b].kind == vm::VKind::Str || p.constants[I.b].isNull()));
       case Opc::HostGet: case Opc::HostSet:
         return idx(reg(I.a) && I.b < p.constants.size() && p.constants[I.b].kind == vm::VKind::Str);
+      case Opc::Trap: return ImageStatus::BadCode;  // a debugger's patch never belongs in an image
     }
     return ImageStatus::BadCode;
   }

@@ -103,8 +103,9 @@ class Capture {
     q->nregs = p->nregs;
     q->function = p->function;
     q->modes = p->modes;
-    q->code = p->code;
+    q->code = p->shadow.empty() ? p->code : p->shadow;  // never the debugger's traps
     q->lines = p->lines;
+    q->stops = p->stops;
     q->constants = p->constants;
     q->types = p->types;
     q->callees.resize(p->callees.size());

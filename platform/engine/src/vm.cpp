@@ -9,6 +9,8 @@
 #include <type_traits>
 
 #include "engine/compile.h"
+#include "engine/run.h"
+#include "run_state.h"
 
 namespace engine::vm {
 
@@ -71,6 +73,7 @@ std::uint32_t Session::globalSlot(const Symbol* s, std::uint32_t pkg) {
   globals_.emplace_back();
   globalSlots_.emplace(s, slot);
   packages_[pkg].slots.push_back(slot);
+  packages_[pkg].symbols.push_back(s);
   return slot;
 }
 
@@ -131,15 +134,24 @@ RunResult Session::run(const Proto* main) {
     result.message = "nothing to run";
     return result;
   }
-  const std::size_t baseFrame = frames_.size();
-  Frame f;
-  f.proto = main;
-  f.base = frames_.empty() ? 0 : frames_.back().base + frames_.back().proto->nregs;
-  if (stack_.size() < f.base + main->nregs) stack_.resize(f.base + main->nregs + 64);
-  frames_.push_back(std::move(f));
-  RunResult r = execute(baseFrame);
-  if (baseFrame == 0) sqlRunEnded();
-  return r;
+  // Stacks of its own: the stacks of a run this one is nested in (a native
+  // called from it) stay where they are.
+  // Cursors a run leaves open are closed when the outermost plain run
+  // ends and no run context is live (they may use cursors of their own).
+  const bool outermost = activeRun_ == nullptr && frames_.empty();
+  Stacks own = std::move(spare_);
+  own.frames.clear();
+  {
+    Activation active(*this, nullptr, own);
+    Frame f;
+    f.proto = main;
+    if (stack_.size() < main->nregs + 64u) stack_.resize(main->nregs + 64u);
+    frames_.push_back(std::move(f));
+    result = execute(0);
+  }
+  spare_ = std::move(own);
+  if (outermost && !hasLiveRuns()) sqlRunEnded();
+  return result;
 }
 
 // Unwinds to the innermost handler region covering the raising point; false
@@ -181,6 +193,7 @@ RunResult Session::execute(std::size_t baseFrame) {
   std::uint64_t steps = 0;
   int err = 0;
   Exception exc;
+  bool quietRaise = false;  // a handled exception raised again: no new debug event
 
 reload:;
   Frame* f = &frames_.back();
@@ -190,7 +203,9 @@ reload:;
   std::uint32_t pc = f->pc;
 
   for (;;) {
-    const Instr& I = code[pc++];
+    const Instr* ip = &code[pc++];
+  trapped:
+    const Instr& I = *ip;
     switch (I.op) {
       case Opc::Nop: break;
       case Opc::Move: R[I.a] = R[I.b]; break;
@@ -468,6 +483,7 @@ reload:;
         }
         exc = f->handling.back();
         f->handling.pop_back();
+        quietRaise = true;
         goto raiseExc;
       case Opc::Match: {
         const ExceptionRef& e = p->exceptions[I.b];
@@ -701,6 +717,17 @@ reload:;
         R[I.a] = Value::text(m);
         break;
       }
+      case Opc::Trap:
+        // A patched statement start: the active run may stop here; then the
+        // instruction the trap stands for runs.
+        if (activeRun_) {
+          f->pc = pc - 1;
+          if (statementStop(result)) return result;
+          f = &frames_.back();
+          R = stack_.data() + f->base;
+        }
+        ip = &p->shadow[pc - 1];
+        goto trapped;
     }
     continue;
 
@@ -736,9 +763,20 @@ reload:;
     exc.message = errorMessage(err);
   raiseExc:
     f->pc = pc - 1;
+    if (activeRun_ && !quietRaise && exceptionStop(exc, result)) return result;
+    quietRaise = false;
     if (raise(std::move(exc), baseFrame, result)) goto reload;
     return result;
   limit:
+    if (activeRun_) {
+      const int poll = pollStop(steps, result);
+      if (poll == 1) return result;
+      if (poll == 0) {
+        steps = 0;
+        --pc;
+        continue;
+      }
+    }
     while (frames_.size() > baseFrame) frames_.pop_back();
     result.state = RunState::Failed;
     result.message = "step limit reached";

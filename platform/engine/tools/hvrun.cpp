@@ -7,6 +7,10 @@
 // directory HALVEC_DATA_DIR) and %ROWTYPE/%TYPE read its tables; the work is
 // committed when every block finished, rolled back otherwise. Host variables
 // (:NAME) are NULL until assigned and keep their values from block to block.
+//
+// --disabled-break runs the blocks the way the debugger runs them (stoppable
+// run contexts) with one break location set at the first line with code of
+// the first block and disabled: what debugging costs while nothing is armed.
 #include <fstream>
 #include <map>
 #include <iostream>
@@ -19,6 +23,8 @@
 #include "engine/compile.h"
 #include "engine/db_link.h"
 #include "engine/host_values.h"
+#include "engine/debug.h"
+#include "engine/run.h"
 #include "engine/vm.h"
 
 namespace {
@@ -98,20 +104,27 @@ std::vector<Piece> split(const std::string& file, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int first = 1;
+  bool disabledBreak = false;
   std::shared_ptr<db::Session> database;
-  if (argc > 2 && std::string_view(argv[1]) == "--db") {
-    std::unique_ptr<db::Session> s;
-    const db::Status st = db::Session::logon(argv[2], db::kLogonNormal, s);
-    if (!st.ok()) {
-      std::cerr << "hvrun: " << st.render() << '\n';
-      return 1;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--disabled-break") {
+      disabledBreak = true;
+    } else if (arg == "--db" && i + 1 < argc && !database) {
+      std::unique_ptr<db::Session> s;
+      const db::Status st = db::Session::logon(argv[++i], db::kLogonNormal, s);
+      if (!st.ok()) {
+        std::cerr << "hvrun: " << st.render() << '\n';
+        return 1;
+      }
+      database = std::move(s);
+    } else {
+      files.emplace_back(arg);
     }
-    database = std::move(s);
-    first = 3;
   }
-  if (argc <= first) {
-    std::cerr << "usage: hvrun [--db CONNECT] FILE...\n";
+  if (files.empty()) {
+    std::cerr << "usage: hvrun [--db CONNECT] [--disabled-break] FILE...\n";
     return 2;
   }
   engine::vm::Session session;
@@ -144,16 +157,17 @@ int main(int argc, char** argv) {
     session.load(r.unit, error);
   }
   std::vector<const engine::vm::Proto*> blocks;
+  std::shared_ptr<const engine::CheckedUnit> firstBlock;
   bool failed = false;
-  for (int i = first; i < argc; ++i) {
-    std::ifstream in(argv[i], std::ios::binary);
+  for (const std::string& file : files) {
+    std::ifstream in(file, std::ios::binary);
     if (!in) {
-      std::cerr << "hvrun: cannot read " << argv[i] << '\n';
+      std::cerr << "hvrun: cannot read " << file << '\n';
       return 1;
     }
     std::ostringstream text;
     text << in.rdbuf();
-    for (const Piece& piece : split(argv[i], text.str())) {
+    for (const Piece& piece : split(file, text.str())) {
       // Leading blank lines keep line numbers those of the file.
       const std::string leading(piece.firstLine - 1, '\n');
       engine::CompileResult r = engine::compileUnit(leading, piece.text, {}, options, &units);
@@ -172,11 +186,30 @@ int main(int argc, char** argv) {
         continue;
       }
       if (main) blocks.push_back(main);
+      if (main && !firstBlock) firstBlock = r.unit;
     }
   }
   if (failed) return 1;
+  if (disabledBreak && firstBlock) {
+    const std::vector<std::uint8_t> lines = engine::vm::codeLines(session, *firstBlock);
+    std::uint32_t line = 0;
+    while (line / 8 < lines.size() && !((lines[line / 8] >> (line % 8)) & 1)) ++line;
+    engine::vm::BreakId id = 0;
+    if (engine::vm::breakAt(session, *firstBlock, line, id) != engine::vm::kBreakOk ||
+        engine::vm::disableBreak(session, id) != engine::vm::kBreakOk) {
+      std::cerr << "hvrun: no break location at line " << line << '\n';
+      return 1;
+    }
+  }
   for (const engine::vm::Proto* b : blocks) {
-    engine::vm::RunResult r = session.run(b);
+    engine::vm::RunResult r;
+    if (disabledBreak) {
+      engine::vm::RunContext* run = session.createRun(b, {}, true);
+      r = session.resume(*run);
+      session.freeRun(run);
+    } else {
+      r = session.run(b);
+    }
     if (r.state != engine::vm::RunState::Finished) {
       std::cout.flush();
       if (r.state == engine::vm::RunState::Unhandled) {

@@ -75,6 +75,7 @@ enum class Opc : std::uint8_t {
   SqlTxn,    // transaction control c (TxnKind), savepoint name K[b]
   HostGet,   // R[a] = host variable named K[b] (vm_host.cpp)
   HostSet,   // host variable named K[b] = R[a]
+  Trap,        // a statement start patched for debugging; the instruction it stands for is in Proto::shadow
 };
 
 enum class CursorAttr : std::uint8_t { Found, NotFound, IsOpen, RowCount };
@@ -122,6 +123,15 @@ struct ExceptionRef {
 
 struct Proto;
 
+// A variable the debugger can show: its declaration, its register in the
+// body's frame and the code range [from, to) in which it holds its value.
+struct VarSlot {
+  const Symbol* symbol = nullptr;
+  std::uint32_t from = 0;
+  std::uint32_t to = 0;
+  std::uint16_t reg = 0;
+};
+
 struct Callee {
   const Symbol* symbol = nullptr;  // the subprogram called
   Proto* proto = nullptr;          // resolved on first call
@@ -168,6 +178,14 @@ struct Proto {
   std::vector<std::uint32_t> packages;  // session-wide package ids
   std::vector<HandlerEntry> handlers;   // innermost first
   std::vector<SqlStatement> sql;        // embedded SQL statements and cursor queries
+  // Debugging: the unit the body was generated from (null for linked
+  // images), the first instruction of each statement in ascending order,
+  // the variables of the body, and the unpatched code while statement
+  // starts are patched with Trap (empty otherwise).
+  const CheckedUnit* origin = nullptr;
+  std::vector<std::uint32_t> stops;
+  std::vector<VarSlot> vars;
+  std::vector<Instr> shadow;
 };
 
 }  // namespace engine::vm

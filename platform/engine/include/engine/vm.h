@@ -1,8 +1,9 @@
 // The Halvec virtual machine: an engine session holds the code of the units
 // loaded into it, package state and the native subprograms it offers, and
-// runs anonymous blocks. Frames are data on the session's own stack, so a
-// Halvec call never recurses in C++ and a run returns to its caller with a
-// state.
+// runs anonymous blocks and run contexts (engine/run.h). Frames are data on
+// each run's own stack, so a Halvec call never recurses in C++ and a run
+// returns to its caller with a state, also suspended at a debug stop
+// (engine/debug.h).
 #pragma once
 
 #include <cstdint>
@@ -28,9 +29,14 @@ class Connection;
 
 namespace engine::vm {
 
+class RunContext;
+struct DebugState;
+struct FrameInfo;
 class HostValues;
 
-enum class RunState : std::uint8_t { Finished = 0, Failed = 1, Unhandled = 3 };
+// A run's result: finished, failed, ended by an unhandled exception, or
+// suspended at a stop (by a suspend request, or one made by send).
+enum class RunState : std::uint8_t { Finished = 0, Failed = 1, Unhandled = 3, Suspended = 2, SuspendedBySend = 4 };
 
 struct TraceEntry {
   std::string unit;  // PKG.PROC, subprogram name, or empty for a block
@@ -56,6 +62,7 @@ struct PackageState {
   Proto* specInit = nullptr;
   Proto* bodyInit = nullptr;
   std::vector<std::uint32_t> slots;  // its variables' global slots
+  std::vector<const Symbol*> symbols;  // their declarations, parallel to slots
   enum class State : std::uint8_t { Fresh, Initialising, Ready } state = State::Fresh;
 };
 
@@ -100,7 +107,39 @@ class Session {
   Proto* newProto();
   void bindBody(const Node* body, Proto* p) { bodies_[body] = p; }
 
+  // --- Run contexts (engine/run.h; run.cpp) ---
+  RunContext* createRun(const Proto* entry, std::span<const Value> args, bool stoppable);
+  RunResult resume(RunContext& run);
+  void suspend(RunContext& run, bool bySend);
+  void abort(RunContext& run);
+  void freeRun(RunContext* run);
+  // Raises exception `number` in a suspended run where it stands; it
+  // unwinds when the run is resumed. False for a run that is not suspended.
+  bool raiseIn(RunContext& run, int number);
+  // Entry points of a loaded unit: 1 its main body, then (packages) the
+  // subprograms of the specification in order. Null when there is none.
+  const Proto* entry(const CheckedUnit& unit, std::uint16_t number);
+  const Proto* protoOf(const Symbol* subprogram);
+
+  // --- Debugging (engine/debug.h; debug.cpp, inspect.cpp) ---
+  DebugState& debug();
+  // Patches or restores statement starts after a change of stop sites.
+  void refreshPatches();
+  std::vector<const Proto*> protosOf(const CheckedUnit* unit) const;
+  std::vector<Value>& globals() { return globals_; }
+  const std::vector<PackageState>& packages() const { return packages_; }
+  // The frames of a run, outermost first (pending package initialisations
+  // left out).
+  std::vector<FrameInfo> frames(const RunContext& run);
+  // Frame `depth` (1 outermost) of a run: its body, the pc it stands at,
+  // its registers and the frame of its lexically enclosing body (depth, 0
+  // for none). False when there is no such frame.
+  bool frameAt(const RunContext& run, std::uint32_t depth, const Proto*& proto, std::uint32_t& pc, Value*& regs,
+               std::uint32_t& linkDepth);
+
  private:
+  friend class RunContext;
+  struct Activation;
   struct Frame {
     const Proto* proto = nullptr;
     std::uint32_t pc = 0;
@@ -110,6 +149,28 @@ class Session {
     bool pending = false;         // pushed beneath another, not started yet
     std::vector<Exception> handling;
   };
+  // A run's value stack and frames; the active run's are stack_ and frames_.
+  struct Stacks {
+    std::vector<Value> stack;
+    std::vector<Frame> frames;
+  };
+  // Where a run's stacks are now: the session's own while it is active,
+  // else the run's (or a displaced copy while a nested run is active).
+  struct StackRefs {
+    std::vector<Value>* stack;
+    std::vector<Frame>* frames;
+  };
+  StackRefs stacksOf(const RunContext& run);
+  // At a statement start patched with Trap and at a raise: whether the
+  // active run stops or ends here (result filled, true).
+  bool statementStop(RunResult& result);
+  bool exceptionStop(const Exception& e, RunResult& result);
+  // The step-limit check doubles as the active run's interrupt poll: 0 go
+  // on, 1 the run ends now (result filled), 2 the step limit is reached.
+  int pollStop(std::uint64_t steps, RunResult& result);
+  void unwindRun(RunResult& result);
+  // Pushes the initialisation of a fresh package above the active frames.
+  void pushInits(std::uint32_t pkg, std::uint32_t base);
   bool resolve(Callee& c);
   bool raise(Exception e, std::size_t baseFrame, RunResult& result);
   RunResult execute(std::size_t baseFrame);
@@ -119,6 +180,7 @@ class Session {
   bool sqlStep(const Instr& I, Value* R, const Proto& p, Exception& exc);
   // Closes the cursors of a run that ended (package cursors stay open).
   void sqlRunEnded();
+  bool hasLiveRuns() const;  // a run context running or suspended
   struct SqlState;
   // HostGet and HostSet (vm_host.cpp): false, or true with `exc` set.
   bool hostStep(const Instr& I, Value* R, const Proto& p, Exception& exc);
@@ -137,6 +199,11 @@ class Session {
   std::uint32_t pkgToInit_ = 0;
   std::shared_ptr<SqlState> sql_;
   std::shared_ptr<HostValues> hosts_;
+  // The run whose stacks are stack_ and frames_ now (null for a plain run).
+  RunContext* activeRun_ = nullptr;
+  Stacks spare_;  // kept from plain run to plain run
+  std::vector<std::unique_ptr<RunContext>> runs_;
+  std::unique_ptr<DebugState> debug_;
 };
 
 // Code generation of one checked unit into the session (codegen.cpp).

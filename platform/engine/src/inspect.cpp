@@ -1,0 +1,383 @@
+// Inspection of stopped runs: frames, variables as trees, scalars read and
+// assigned by name, instantiated packages.
+#include <cctype>
+#include <string>
+
+#include "engine/compile.h"
+#include "engine/debug.h"
+#include "run_state.h"
+
+namespace engine::vm {
+
+namespace {
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+VarKind kindOf(const Type* t, const Value& v) {
+  if (t && t->kind != TypeKind::Any) {
+    switch (t->kind) {
+      case TypeKind::Integer: return VarKind::Integer;
+      case TypeKind::Number: return VarKind::Number;
+      case TypeKind::Varchar: case TypeKind::Char: case TypeKind::Long: case TypeKind::Raw:
+      case TypeKind::LongRaw: case TypeKind::Rowid: return VarKind::Text;
+      case TypeKind::Date: return VarKind::Date;
+      case TypeKind::Boolean: return VarKind::Boolean;
+      case TypeKind::Record: return VarKind::Record;
+      case TypeKind::IndexBy: case TypeKind::Nested: case TypeKind::Varray: return VarKind::Collection;
+      default: return VarKind::Other;
+    }
+  }
+  switch (v.kind) {
+    case VKind::Int: return VarKind::Integer;
+    case VKind::Num: return VarKind::Number;
+    case VKind::Str: return VarKind::Text;
+    case VKind::Date: return VarKind::Date;
+    case VKind::Bool: return VarKind::Boolean;
+    case VKind::Record: return VarKind::Record;
+    case VKind::Table: return VarKind::Collection;
+    default: return VarKind::Other;
+  }
+}
+
+std::string keyText(const std::string& k) { return "(" + k + ")"; }
+
+VarNode makeNode(std::string_view name, const Type* t, const Value& v) {
+  VarNode n;
+  n.name = std::string(name);
+  n.type = t ? t->describe() : std::string();
+  n.kind = kindOf(t, v);
+  if (n.kind == VarKind::Record) {
+    for (std::size_t i = 0; t && i < t->fields.size(); ++i) {
+      const bool has = v.kind == VKind::Record && v.comp && i < v.comp->fields.size();
+      n.children.push_back(makeNode(t->fields[i].name, t->fields[i].type, has ? v.comp->fields[i] : Value()));
+    }
+  } else if (n.kind == VarKind::Collection) {
+    const Type* el = t ? t->element : nullptr;
+    if (v.kind == VKind::Table && v.comp) {
+      for (const auto& [k, e] : v.comp->ints) n.children.push_back(makeNode(keyText(std::to_string(k)), el, e));
+      for (const auto& [k, e] : v.comp->texts) n.children.push_back(makeNode(keyText("'" + k + "'"), el, e));
+    }
+  } else if (n.kind != VarKind::Other || !v.isNull()) {
+    n.hasValue = !v.isNull() && v.kind != VKind::Record && v.kind != VKind::Table;
+    if (n.hasValue) n.value = toText(v);
+  }
+  return n;
+}
+
+std::uint32_t declLine(const Symbol* s) { return s && s->decl ? s->decl->pos.line : 0; }
+
+// A name as typed: parts split at "." with "(key)" parts for elements.
+bool parseName(std::string_view text, std::vector<std::string>& parts) {
+  parts.clear();
+  std::string cur;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      quoted = !quoted;
+      continue;
+    }
+    if (quoted) {
+      cur.push_back(c);
+      continue;
+    }
+    if (c == '.') {
+      if (cur.empty()) return false;
+      parts.push_back(std::move(cur));
+      cur.clear();
+    } else if (c == '(') {
+      if (!cur.empty()) parts.push_back(std::move(cur));
+      const std::size_t close = text.find(')', i);
+      if (close == std::string_view::npos) return false;
+      parts.push_back(std::string(trim(text.substr(i, close - i + 1))));
+      cur.clear();
+      i = close;
+      if (i + 1 < text.size() && text[i + 1] == '.') ++i;
+    } else if (!std::isspace(static_cast<unsigned char>(c))) {
+      cur.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    }
+  }
+  if (quoted) return false;
+  if (!cur.empty()) parts.push_back(std::move(cur));
+  return !parts.empty();
+}
+
+// A place found by name: the value and its declared type.
+struct Place {
+  Value* value = nullptr;
+  const Type* type = nullptr;
+};
+
+// Follows fields and elements from a variable; with `write` the composites
+// on the way are unshared first.
+int follow(Place& at, const std::vector<std::string>& parts, std::size_t from, bool write) {
+  for (std::size_t i = from; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    const Type* t = at.type;
+    if (!t) return kScalarUnknown;
+    if (part.front() == '(') {
+      if (!t->isCollection() || at.value->kind != VKind::Table || !at.value->comp) return kScalarUnknown;
+      std::string key(trim(std::string_view(part).substr(1, part.size() - 2)));
+      Composite& c = write ? writable(*at.value) : *at.value->comp;
+      Value* found = nullptr;
+      if (c.textKeys) {
+        if (key.size() >= 2 && key.front() == '\'' && key.back() == '\'') key = key.substr(1, key.size() - 2);
+        auto it = c.texts.find(key);
+        if (it != c.texts.end()) found = &it->second;
+      } else {
+        auto n = core::Number::fromText(key);
+        if (!n.ok() || !n.value().toInt64().ok()) return kScalarUnknown;
+        auto it = c.ints.find(n.value().toInt64().value());
+        if (it != c.ints.end()) found = &it->second;
+      }
+      if (!found) return kScalarUnknown;
+      at = {found, t->element};
+    } else {
+      if (t->kind != TypeKind::Record || at.value->kind != VKind::Record || !at.value->comp) return kScalarUnknown;
+      std::size_t fi = 0;
+      while (fi < t->fields.size() && t->fields[fi].name != part) ++fi;
+      if (fi == t->fields.size() || fi >= at.value->comp->fields.size()) return kScalarUnknown;
+      Composite& c = write ? writable(*at.value) : *at.value->comp;
+      at = {&c.fields[fi], t->fields[fi].type};
+    }
+  }
+  return kScalarOk;
+}
+
+// The variable of a package by name (an instantiated package only).
+bool packageVariable(Session& session, std::string_view pkg, std::string_view name, Place& at) {
+  for (const PackageState& p : session.packages()) {
+    if (p.name != pkg || p.state == PackageState::State::Fresh) continue;
+    for (std::size_t i = 0; i < p.symbols.size(); ++i) {
+      if (p.symbols[i]->name == name) {
+        at = {&session.globals()[p.slots[i]], p.symbols[i]->type};
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The variable `name` seen from frame `depth`: its own variables in scope,
+// those of its enclosing bodies, then its package's.
+bool frameVariable(Session& session, RunContext& run, std::uint32_t depth, std::string_view name, Place& at) {
+  const Proto* p = nullptr;
+  std::uint32_t pc = 0;
+  Value* regs = nullptr;
+  std::uint32_t link = 0;
+  const Proto* first = nullptr;
+  for (std::uint32_t d = depth; d != 0; d = link) {
+    if (!session.frameAt(run, d, p, pc, regs, link)) return false;
+    if (!first) first = p;
+    for (auto it = p->vars.rbegin(); it != p->vars.rend(); ++it) {
+      if (it->from <= pc && pc < it->to && it->symbol->name == name) {
+        at = {regs + it->reg, it->symbol->type};
+        return true;
+      }
+    }
+  }
+  return first && first->package >= 0 &&
+         packageVariable(session, session.packages()[static_cast<std::size_t>(first->package)].name, name, at);
+}
+
+int locate(Session& session, RunContext* run, std::string_view package, std::uint32_t depth,
+           const std::vector<std::string>& parts, bool write, Place& at) {
+  std::size_t next = 1;
+  bool found = false;
+  if (!package.empty()) {
+    found = packageVariable(session, upper(package), parts[0], at);
+  } else {
+    if (run) found = frameVariable(session, *run, depth, parts[0], at);
+    if (!found && parts.size() >= 2 && parts[1].front() != '(') {
+      found = packageVariable(session, parts[0], parts[1], at);
+      next = 2;
+    }
+  }
+  if (!found) return kScalarUnknown;
+  return follow(at, parts, next, write);
+}
+
+// The literal of an assignment text: a number, a quoted text, TRUE, FALSE
+// or NULL.
+bool literal(std::string_view text, Value& v) {
+  const std::string u = upper(text);
+  if (u == "NULL") {
+    v = Value::null();
+  } else if (u == "TRUE" || u == "FALSE") {
+    v = Value::boolean(u == "TRUE");
+  } else if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') {
+    std::string s;
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+      if (text[i] == '\'') {
+        if (i + 2 >= text.size() || text[i + 1] != '\'') return false;
+        ++i;
+      }
+      s.push_back(text[i]);
+    }
+    v = Value::text(s);
+  } else {
+    auto n = core::Number::fromText(text);
+    if (!n.ok()) return false;
+    v = Value::number(n.value());
+  }
+  return true;
+}
+
+TypeSpec specOf(const Type* t) {
+  TypeSpec s;
+  s.kind = static_cast<std::uint8_t>(t->kind);
+  s.notNull = t->notNull;
+  s.hasRange = t->hasRange;
+  s.length = t->length;
+  s.precision = t->precision;
+  s.scale = t->scale;
+  s.low = t->low;
+  s.high = t->high;
+  return s;
+}
+
+}  // namespace
+
+bool Session::frameAt(const RunContext& run, std::uint32_t depth, const Proto*& proto, std::uint32_t& pc,
+                      Value*& regs, std::uint32_t& linkDepth) {
+  const auto refs = stacksOf(run);
+  const auto& fr = *refs.frames;
+  std::uint32_t d = 0;
+  std::vector<std::uint32_t> depthOf(fr.size(), 0);
+  for (std::size_t k = 0; k < fr.size(); ++k) {
+    if (fr[k].pending) continue;
+    depthOf[k] = ++d;
+    if (d != depth) continue;
+    proto = fr[k].proto;
+    pc = fr[k].pc;
+    // A caller stands one past its call, except under a package's
+    // initialisation, which it asked for before its instruction ran.
+    if (k + 1 < fr.size() && fr[k + 1].proto->initOf < 0 && pc > 0) --pc;
+    regs = refs.stack->data() + fr[k].base;
+    linkDepth = fr[k].link >= 0 ? depthOf[static_cast<std::size_t>(fr[k].link)] : 0;
+    return true;
+  }
+  return false;
+}
+
+std::vector<FrameInfo> Session::frames(const RunContext& run) {
+  std::vector<FrameInfo> out;
+  for (std::uint32_t d = 1;; ++d) {
+    const Proto* p = nullptr;
+    std::uint32_t pc = 0;
+    Value* regs = nullptr;
+    std::uint32_t link = 0;
+    if (!frameAt(run, d, p, pc, regs, link)) break;
+    FrameInfo fi;
+    fi.unit = p->origin;
+    fi.unitName = p->unitName;
+    fi.subprogram = p->name;
+    fi.line = p->lineAt(pc);
+    fi.depth = d;
+    fi.caller = d - 1;
+    fi.packageInit = p->initOf >= 0;
+    out.push_back(std::move(fi));
+  }
+  return out;
+}
+
+bool frameVariables(Session& session, RunContext& run, std::uint32_t depth, std::vector<VarNode>& out) {
+  out.clear();
+  const Proto* p = nullptr;
+  std::uint32_t pc = 0;
+  Value* regs = nullptr;
+  std::uint32_t link = 0;
+  if (!session.frameAt(run, depth, p, pc, regs, link)) return false;
+  std::size_t param = 0;
+  for (const VarSlot& v : p->vars) {
+    if (v.symbol->kind != SymbolKind::Parameter) continue;
+    VarNode n = makeNode(v.symbol->name, v.symbol->type, regs[v.reg]);
+    n.parameter = true;
+    n.mode = param < p->modes.size() ? static_cast<ParamMode>(p->modes[param]) : ParamMode::In;
+    n.line = declLine(v.symbol);
+    out.push_back(std::move(n));
+    ++param;
+  }
+  if (p->function) {
+    VarNode r;
+    r.name = "ReturnValue";
+    r.parameter = true;
+    r.mode = ParamMode::Out;
+    out.push_back(std::move(r));
+  }
+  for (const VarSlot& v : p->vars) {
+    if (v.symbol->kind == SymbolKind::Parameter || pc < v.from || pc >= v.to) continue;
+    VarNode n = makeNode(v.symbol->name, v.symbol->type, regs[v.reg]);
+    n.line = declLine(v.symbol);
+    out.push_back(std::move(n));
+  }
+  return true;
+}
+
+std::vector<PackageView> instantiatedPackages(Session& session) {
+  std::vector<PackageView> out;
+  for (const PackageState& p : session.packages()) {
+    if (p.state == PackageState::State::Fresh) continue;
+    PackageView v;
+    v.name = p.name;
+    v.ready = p.state == PackageState::State::Ready;
+    for (std::size_t i = 0; i < p.symbols.size(); ++i) {
+      VarNode n = makeNode(p.symbols[i]->name, p.symbols[i]->type, session.globals()[p.slots[i]]);
+      n.line = declLine(p.symbols[i]);
+      v.variables.push_back(std::move(n));
+    }
+    out.push_back(std::move(v));
+  }
+  return out;
+}
+
+int readScalar(Session& session, RunContext* run, std::uint32_t depth, std::string_view name, std::string& text) {
+  text.clear();
+  std::vector<std::string> parts;
+  if (!parseName(name, parts)) return kScalarUnknown;
+  Place at;
+  if (int r = locate(session, run, {}, depth, parts, false, at)) return r;
+  if (at.value->kind == VKind::Record || at.value->kind == VKind::Table ||
+      (at.type && (at.type->kind == TypeKind::Record || at.type->isCollection()))) {
+    return kScalarNotScalar;
+  }
+  text = toText(*at.value);
+  return kScalarOk;
+}
+
+int assignScalar(Session& session, RunContext* run, std::string_view package, std::uint32_t depth,
+                 std::string_view text) {
+  const std::size_t op = text.find(":=");
+  if (op == std::string_view::npos) return kScalarBadText;
+  std::string_view rhs = trim(text.substr(op + 2));
+  if (rhs.empty() || rhs.back() != ';') return kScalarBadText;
+  rhs = trim(rhs.substr(0, rhs.size() - 1));
+  std::vector<std::string> parts;
+  if (!parseName(trim(text.substr(0, op)), parts)) return kScalarBadText;
+  Value v;
+  if (!literal(rhs, v)) return kScalarBadText;
+  Place at;
+  if (int r = locate(session, run, package, depth, parts, true, at)) return r;
+  const Type* t = at.type;
+  if (!t || t->kind == TypeKind::Record || t->isCollection() || at.value->kind == VKind::Record ||
+      at.value->kind == VKind::Table) {
+    return kScalarNotScalar;
+  }
+  if (t->kind == TypeKind::Boolean && !v.isNull() && v.kind != VKind::Bool) return kScalarBadValue;
+  if (t->kind != TypeKind::Boolean && v.kind == VKind::Bool) return kScalarBadValue;
+  if (t->isScalar() && coerce(v, specOf(t)) != 0) return kScalarBadValue;
+  *at.value = std::move(v);
+  return kScalarOk;
+}
+
+}  // namespace engine::vm
