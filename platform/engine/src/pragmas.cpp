@@ -53,6 +53,7 @@ void Analyzer::pragma(const Node* p, const Node* /*declList*/) {
         break;
       }
       target->flags |= kSymInterface | kSymHasBody;
+      unit_.facts.at(a1).symbol = target;  // the row this pragma binds
       break;
     }
     case PragmaKind::RestrictReferences: {

@@ -259,6 +259,7 @@ ExprInfo Analyzer::nameRef(const Node* n, bool asCallee) {
         pre = nameRef(prefix, true);  // a subprogram prefix is called (or qualifies) in select()
       }
       if (pre.cat == ExprInfo::Cat::Error) return pre;
+      if (pre.isValue()) unit_.facts.at(prefix).type = pre.type;  // code generation reads chains
       ExprInfo r = select(pre, n);
       if (r.cat == ExprInfo::Cat::Subprogram && r.sym && !asCallee && r.method.empty()) {
         return call(r.sym, n, {}, false);
@@ -450,6 +451,7 @@ ExprInfo Analyzer::callOrIndex(const Node* c, bool asStatement) {
     Role role(*this, 18);
     f = nameRef(callee, true);
   }
+  if (f.isValue()) unit_.facts.at(callee).type = f.type;
   // The arguments: a small array, a vector for long lists.
   std::array<const Node*, 8> small{};
   std::vector<const Node*> many;

@@ -66,6 +66,9 @@ enum class Opc : std::uint8_t {
   GetElem,     // R[a] = R[b](R[c]); missing: 1403
   SetElem,     // R[a](R[b]) = R[c]
   TabMethod,   // R[a] = R[b].method c (TableMethod), argument in R[a]
+  GetAttr,     // R[a] = attribute c of object R[b]; NULL when the object is NULL
+  ObjCheck,    // R[a] is a NULL object: raise 6530
+  ObjEq,       // R[a] = R[b] = R[c] attribute by attribute (three-valued)
 };
 
 enum class TableMethod : std::uint8_t {
