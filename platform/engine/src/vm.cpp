@@ -406,7 +406,7 @@ reload:;
       case Opc::Call: {
         Callee& c = const_cast<Proto*>(p)->callees[I.b];
         if (!c.proto && !resolve(c)) {
-          if (c.symbol->has(kSymInterface) && nativeRows_.count(c.symbol) != 0) {
+          if (nativeRows_.count(c.symbol) != 0) {  // bound by an INTERFACE pragma
             f->pc = pc;
             err = callInterface(*c.symbol, f->base + I.a);
             f = &frames_.back();  // native code may have run Halvec code
