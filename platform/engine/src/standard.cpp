@@ -132,6 +132,11 @@ ScalarConstraint integer() {
 
 constexpr std::int64_t kMaxInt = 2147483647;
 
+std::vector<Diagnostic>& messages() {
+  static std::vector<Diagnostic>* m = new std::vector<Diagnostic>();
+  return *m;
+}
+
 std::shared_ptr<const CheckedUnit> buildStandard() {
   auto unit = std::make_shared<CheckedUnit>();
   ParseResult parsed = parseUnit({}, kStandardText, {});
@@ -193,10 +198,17 @@ std::shared_ptr<const CheckedUnit> buildStandard() {
   }
   unit->kind = kUnitPackageSpec;
   unit->name = "STANDARD";
+  for (const Diagnostic& d : parsed.diagnostics) messages().push_back(d);
+  for (const Diagnostic& d : diags) messages().push_back(d);
   return unit;
 }
 
 }  // namespace
+
+const std::vector<Diagnostic>& standardMessages() {
+  standardUnit();
+  return messages();
+}
 
 std::shared_ptr<const CheckedUnit> standardUnit() {
   // Built once and never destroyed: its tree's arena must not outlive the
