@@ -261,6 +261,13 @@ ExprInfo Analyzer::nameRef(const Node* n, bool asCallee) {
       if (pre.cat == ExprInfo::Cat::Error) return pre;
       if (pre.isValue()) unit_.facts.at(prefix).type = pre.type;  // code generation reads chains
       ExprInfo r = select(pre, n);
+      if (r.cat == ExprInfo::Cat::Subprogram && r.sym && r.sym->has(kSymMember)) {
+        if (pre.cat == ExprInfo::Cat::TypeName) {
+          report(400, n, "member method " + std::string(r.sym->name) + " needs an object");
+        } else if (r.sym->kind == SymbolKind::Procedure && pre.cat != ExprInfo::Cat::Variable) {
+          report(603, prefix, namePath(prefix));  // SELF is IN OUT: the object must be a variable
+        }
+      }
       if (r.cat == ExprInfo::Cat::Subprogram && r.sym && !asCallee && r.method.empty()) {
         return call(r.sym, n, {}, false);
       }

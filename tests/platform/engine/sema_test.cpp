@@ -360,6 +360,19 @@ TEST(Sema, ObjectTypesAndTheirBodies) {
       "p := point.origin; p := point(1); END;",
       &units);
   EXPECT_EQ(messages(user), "1:113 402\n") << full(user);
+  // A member procedure changes SELF: its object must be a variable; member
+  // methods need an object; only MAP or ORDER give objects an order.
+  CompileResult misuse = compile(
+      "PROCEDURE u(a point, b IN OUT point) IS n NUMBER; BEGIN\n"
+      "point(1, 2).move(1); a.move(1); b.move(1);\n"
+      "n := point.dist(a);\n"
+      "IF a < b THEN NULL; END IF; END;",
+      &units);
+  EXPECT_EQ(messages(misuse), "2:1 603\n2:22 603\n3:6 400\n") << full(misuse);
+  CompileResult plain = compile("TYPE pair AS OBJECT (a NUMBER, b NUMBER);", &units);
+  units.add(plain);
+  CompileResult order = compile("DECLARE p pair; BEGIN IF p = p OR p <> p OR p < p THEN NULL; END IF; END;", &units);
+  EXPECT_EQ(messages(order), "1:45 400\n") << full(order);
 }
 
 TEST(Sema, RestrictReferencesAndInterfacePragmas) {
