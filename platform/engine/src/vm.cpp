@@ -406,7 +406,11 @@ reload:;
       case Opc::Call: {
         Callee& c = const_cast<Proto*>(p)->callees[I.b];
         if (!c.proto && !resolve(c)) {
-          if (nativeRows_.count(c.symbol) != 0) {  // bound by an INTERFACE pragma
+          // Bound by an INTERFACE pragma to a row of its package's table;
+          // without a table, a native offered by name serves.
+          const bool bound = nativeRows_.count(c.symbol) != 0;
+          if (bound && (nativeTables_.count(nativeRows_[c.symbol].package) != 0 ||
+                        natives_.count(c.unitName + "." + std::string(c.symbol->name)) == 0)) {
             f->pc = pc;
             err = callInterface(*c.symbol, f->base + I.a);
             f = &frames_.back();  // native code may have run Halvec code

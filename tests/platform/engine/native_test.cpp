@@ -173,6 +173,15 @@ TEST_F(NativeTest, MissingTableOrRowIsProgramError) {
   EXPECT_EQ(r.number, 6501);
   r = run("BEGIN sink.line(nat.twice(1)); END;");
   EXPECT_EQ(r.number, 6501);
+  // No table: a native offered by name serves, else 6501.
+  load("PACKAGE bare IS PROCEDURE a; PRAGMA INTERFACE (C, a, bare_a); PROCEDURE b; PRAGMA INTERFACE (C, b, bare_b); END;");
+  session.addNative("BARE", "A", [this](std::span<Value>, Value&) {
+    lines.push_back("by name");
+    return 0;
+  });
+  EXPECT_EQ(run("BEGIN bare.a; END;").state, RunState::Finished);
+  EXPECT_EQ(run("BEGIN bare.b; END;").number, 6501);
+  EXPECT_EQ(lines, std::vector<std::string>{"by name"});
 }
 
 // ---- entry runs ------------------------------------------------------------
