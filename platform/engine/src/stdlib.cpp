@@ -390,7 +390,7 @@ struct Entry {
   Fn fn;
 };
 
-constexpr std::array<Entry, 47> kTable{{
+constexpr std::array<Entry, 63> kTable{{
     {"LENGTH", fLength},
     {"SUBSTR", fSubstr},
     {"INSTR", fInstr},
@@ -438,6 +438,22 @@ constexpr std::array<Entry, 47> kTable{{
     {"RAWTOHEX", standard_fns::rawToHex},
     {"CHARTOROWID", standard_fns::charToRowid},
     {"ROWIDTOCHAR", standard_fns::rowidToChar},
+    {"=", standard_fns::opEq},
+    {"<>", standard_fns::opNe},
+    {"<", standard_fns::opLt},
+    {"<=", standard_fns::opLe},
+    {">", standard_fns::opGt},
+    {">=", standard_fns::opGe},
+    {"LIKE", standard_fns::opLike},
+    {"NOT", standard_fns::opNot},
+    {"AND", standard_fns::opAnd},
+    {"OR", standard_fns::opOr},
+    {"+", standard_fns::opAdd},
+    {"-", standard_fns::opSub},
+    {"*", standard_fns::opMul},
+    {"/", standard_fns::opDiv},
+    {"**", standard_fns::opPow},
+    {"||", standard_fns::opConcat},
 }};
 
 }  // namespace

@@ -128,4 +128,68 @@ int toNumberMasked(std::span<Value> a, std::size_t n) {
   return 0;
 }
 
+namespace {
+
+// a[0] cmp a[1] by `test` over the three-way result; NULL in, NULL out.
+template <class Test>
+int comparison(std::span<Value> a, std::size_t n, Test test) {
+  if (missing(a, n, 0) || missing(a, n, 1)) return a[0].setNull(), 0;
+  int c = 0;
+  if (int e = compare(a[0], a[1], false, c)) return e;
+  a[0] = Value::boolean(test(c));
+  return 0;
+}
+
+// AND / OR with the dominant value winning over NULL.
+int logical(std::span<Value> a, std::size_t n, bool isAnd) {
+  const Value y = n > 1 ? a[1] : Value::null();
+  const std::int64_t dom = isAnd ? 0 : 1;
+  if ((a[0].kind == VKind::Bool && a[0].i == dom) || (y.kind == VKind::Bool && y.i == dom)) {
+    a[0] = Value::boolean(dom != 0);
+  } else if (a[0].isNull() || y.isNull()) {
+    a[0].setNull();
+  } else {
+    a[0] = Value::boolean(dom == 0);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int opEq(std::span<Value> a, std::size_t n) { return comparison(a, n, [](int c) { return c == 0; }); }
+int opNe(std::span<Value> a, std::size_t n) { return comparison(a, n, [](int c) { return c != 0; }); }
+int opLt(std::span<Value> a, std::size_t n) { return comparison(a, n, [](int c) { return c < 0; }); }
+int opLe(std::span<Value> a, std::size_t n) { return comparison(a, n, [](int c) { return c <= 0; }); }
+int opGt(std::span<Value> a, std::size_t n) { return comparison(a, n, [](int c) { return c > 0; }); }
+int opGe(std::span<Value> a, std::size_t n) { return comparison(a, n, [](int c) { return c >= 0; }); }
+
+int opLike(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0) || missing(a, n, 1)) return a[0].setNull(), 0;
+  if (int e = toTextValue(a[0])) return e;
+  if (int e = toTextValue(a[1])) return e;
+  a[0] = Value::boolean(like(a[0].str, a[1].str, 0));
+  return 0;
+}
+
+int opNot(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0) || a[0].kind != VKind::Bool) return a[0].setNull(), 0;
+  a[0] = Value::boolean(a[0].i == 0);
+  return 0;
+}
+int opAnd(std::span<Value> a, std::size_t n) { return logical(a, n, true); }
+int opOr(std::span<Value> a, std::size_t n) { return logical(a, n, false); }
+
+int opAdd(std::span<Value> a, std::size_t n) { return add(a[0], n > 1 ? a[1] : Value::null(), a[0]); }
+int opSub(std::span<Value> a, std::size_t n) {
+  if (n == 1) return negate(a[0], a[0]);
+  return sub(a[0], a[1], a[0]);
+}
+int opMul(std::span<Value> a, std::size_t n) { return mul(a[0], n > 1 ? a[1] : Value::null(), a[0]); }
+int opDiv(std::span<Value> a, std::size_t n) { return div(a[0], n > 1 ? a[1] : Value::null(), a[0]); }
+int opPow(std::span<Value> a, std::size_t n) { return power(a[0], n > 1 ? a[1] : Value::null(), a[0]); }
+int opConcat(std::span<Value> a, std::size_t n) {
+  concat(a[0], n > 1 ? a[1] : Value::null(), a[0]);
+  return 0;
+}
+
 }  // namespace engine::vm::standard_fns

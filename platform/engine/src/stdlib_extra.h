@@ -24,6 +24,24 @@ int charToRowid(std::span<Value> a, std::size_t n);
 int rowidToChar(std::span<Value> a, std::size_t n);
 int toNumberMasked(std::span<Value> a, std::size_t n);
 
+// The operators of STANDARD called as functions (STANDARD."="(a, b)).
+int opEq(std::span<Value> a, std::size_t n);
+int opNe(std::span<Value> a, std::size_t n);
+int opLt(std::span<Value> a, std::size_t n);
+int opLe(std::span<Value> a, std::size_t n);
+int opGt(std::span<Value> a, std::size_t n);
+int opGe(std::span<Value> a, std::size_t n);
+int opLike(std::span<Value> a, std::size_t n);
+int opNot(std::span<Value> a, std::size_t n);
+int opAnd(std::span<Value> a, std::size_t n);
+int opOr(std::span<Value> a, std::size_t n);
+int opAdd(std::span<Value> a, std::size_t n);
+int opSub(std::span<Value> a, std::size_t n);
+int opMul(std::span<Value> a, std::size_t n);
+int opDiv(std::span<Value> a, std::size_t n);
+int opPow(std::span<Value> a, std::size_t n);
+int opConcat(std::span<Value> a, std::size_t n);
+
 // A RAW value is held as its hexadecimal text in upper case: `text` made
 // so (an odd count of digits gets a leading 0); false when it holds a
 // character that is not a hexadecimal digit.
