@@ -1241,6 +1241,10 @@ void Gen::call(const Symbol* sym, const Node* at, std::vector<const Node*> args,
       emit(Opc::SqlCode, dst);
       return;
     }
+    if (sym->name == "USER") {
+      emit(Opc::UserName, dst);
+      return;
+    }
     if (sym->name == "SQLERRM") {
       if (args.empty()) {
         emit(Opc::SqlErrm, dst);

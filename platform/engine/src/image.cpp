@@ -222,7 +222,7 @@ bool readValue(Reader& r, vm::Value& v) {
   }
 }
 
-constexpr auto kLastOpc = vm::Opc::ObjEq;
+constexpr auto kLastOpc = vm::Opc::UserName;
 constexpr auto kLastMethod = vm::TableMethod::Limit;
 constexpr auto kLastTypeKind = TypeKind::Cursor;
 
@@ -414,7 +414,7 @@ class Check {
       case Opc::SetField: return idx(reg(I.a) && reg(I.c));
       case Opc::TabMethod: return idx(reg(I.a) && reg(I.b) && I.c <= static_cast<std::uint16_t>(kLastMethod));
       case Opc::GetAttr: return idx(reg(I.a) && reg(I.b));
-      case Opc::ObjCheck: return idx(reg(I.a));
+      case Opc::ObjCheck: case Opc::UserName: return idx(reg(I.a));
       case Opc::ObjEq: return idx(reg(I.a) && reg(I.b) && reg(I.c));
     }
     return ImageStatus::BadCode;

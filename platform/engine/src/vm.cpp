@@ -556,6 +556,7 @@ reload:;
       case Opc::ObjEq:
         if ((err = objectEquals(R[I.b], R[I.c], R[I.a])) != 0) goto fail;
         break;
+      case Opc::UserName: R[I.a] = Value::text(userName_); break;
       case Opc::GetElem:
       case Opc::SetElem: {
         Value& t = I.op == Opc::GetElem ? R[I.b] : R[I.a];

@@ -278,6 +278,14 @@ TEST_F(NativeTest, NativeCodeMayRunHalvecCodeInsideACall) {
   EXPECT_EQ(lines, std::vector<std::string>{"2686700"});
 }
 
+TEST_F(NativeTest, UserIsTheSessionsUserName) {
+  const Proto* b = load("BEGIN sink.line(NVL(USER, 'none')); END;");
+  session.run(b);
+  session.setUserName("SCOTT");
+  session.run(b);
+  EXPECT_EQ(lines, (std::vector<std::string>{"none", "SCOTT"}));
+}
+
 // ---- run-time checks of code that images or faults could produce -------------
 
 RunResult runCode(Session& s, std::vector<Instr> code, std::uint16_t nregs) {

@@ -69,6 +69,7 @@ enum class Opc : std::uint8_t {
   GetAttr,     // R[a] = attribute c of object R[b]; NULL when the object is NULL
   ObjCheck,    // R[a] is a NULL object: raise 6530
   ObjEq,       // R[a] = R[b] = R[c] attribute by attribute (three-valued)
+  UserName,    // R[a] = the session's user name (NULL when not connected)
 };
 
 enum class TableMethod : std::uint8_t {

@@ -96,6 +96,8 @@ class Session {
   void registerNatives(std::string_view package, std::string_view owner, native::NativeTable table);
   // The word every NativeCall of this session reports as its context.
   void setNativeContext(std::uintptr_t context) { nativeContext_ = context; }
+  // The user name USER answers (empty: not connected, USER is NULL).
+  void setUserName(std::string_view name) { userName_ = std::string(name); }
   // Runs entry point ENTRY of UNIT (a standalone subprogram when ENTRY is
   // empty or equals UNIT, else a subprogram of package UNIT) with one
   // argument per parameter, then writes OUT and IN OUT values (and, for a
@@ -144,6 +146,7 @@ class Session {
   std::unordered_map<const Symbol*, NativeRow> nativeRows_;
   std::unordered_map<std::string, native::NativeTable> nativeTables_;
   std::uintptr_t nativeContext_ = 0;
+  std::string userName_;
 };
 
 // Code generation of one checked unit into the session (codegen.cpp).
