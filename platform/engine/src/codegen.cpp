@@ -838,7 +838,11 @@ bool Gen::composite(const Node* e, std::uint16_t dst) {
   }
   const Node* arg = callee->next;
   if (!arg || arg->next) return false;
-  if (kindOf(callee) != TypeKind::Any && typeOfNode(callee)->isCollection() && callee->kind != NodeKind::Dot) {
+  // An element of a collection variable, field or attribute (t(i), r.f(i)),
+  // not a method of one (t.EXISTS(i)).
+  const bool methodDot = callee->kind == NodeKind::Dot && typeOfNode(callee->first) &&
+                         typeOfNode(callee->first)->isCollection();
+  if (kindOf(callee) != TypeKind::Any && typeOfNode(callee)->isCollection() && !methodDot) {
     const Type* tt = typeOfNode(callee);
     const std::uint16_t t = operand(callee);
     const std::uint16_t k = reg();
@@ -914,6 +918,10 @@ bool Gen::compositeStore(const Node* target, std::uint16_t src) {
 // After a method changed a table read into r, writes it back to its variable
 // unless r is the variable's own register.
 void Gen::storeBack(const Node* var, std::uint16_t r) {
+  if (var->kind != NodeKind::Ident && !(var->kind == NodeKind::Dot && packageMember(var))) {
+    if (lvalue(var) && !pathStore(var, r)) fail(var, "this collection cannot be changed in place");
+    return;  // a field, attribute or element: written back along its path
+  }
   const Symbol* sym = symbolOf(var);
   if (!sym) return;
   auto loc = locals_.find(sym);
