@@ -714,19 +714,41 @@ bool Gen::initial(const Type* t, const Node* at, std::uint16_t dst) {
     emit(Opc::LoadNull, dst);  // NULL until constructed
     return true;
   }
-  for (const Field& f : t->fields) {
-    if (f.hasDefault || !f.type || f.type->notNull) {
-      fail(at, "records with field defaults do not run yet");
+  // Field defaults, checked in the unit that declares the record type.
+  const Node* def = t->decl && t->decl->decl ? t->decl->decl->child(0) : nullptr;
+  const CheckedUnit* defUnit = t->decl && t->decl->unit ? t->decl->unit : u_;
+  std::vector<const Node*> defaults(t->fields.size(), nullptr);
+  std::size_t k = 0;
+  for (const Node* f = def && def->kind == NodeKind::RecordDef ? def->first : nullptr; f; f = f->next) {
+    if (f->kind != NodeKind::Field || k >= defaults.size()) continue;
+    const Node* e = f->child(1);
+    defaults[k++] = e && !e->isEmpty() ? e : nullptr;
+  }
+  for (std::size_t i = 0; i < t->fields.size(); ++i) {
+    const Field& f = t->fields[i];
+    if (!f.type || (f.hasDefault && !defaults[i]) || (f.type->notNull && !defaults[i])) {
+      fail(at, "record fields without their default do not run");
       return false;
     }
   }
   emit(Opc::NewRecord, dst, static_cast<std::uint32_t>(t->fields.size()));
   for (std::size_t i = 0; i < t->fields.size(); ++i) {
     const Type* ft = t->fields[i].type;
-    if (ft->kind != TypeKind::Record && ft->kind != TypeKind::IndexBy) continue;
     const std::uint16_t mark = next_;
     const std::uint16_t v = reg();
-    if (!initial(ft, at, v)) return false;
+    if (defaults[i]) {
+      const CheckedUnit* saved = u_;
+      u_ = defUnit;
+      expr(defaults[i], v);
+      const Type* dt = u_->typeOf(defaults[i]);
+      u_ = saved;
+      if (needsCoerce(ft, dt)) emit(Opc::Coerce, v, typeIndex(ft));
+    } else if (ft->kind == TypeKind::Record || ft->kind == TypeKind::IndexBy) {
+      if (!initial(ft, at, v)) return false;
+    } else {
+      next_ = mark;
+      continue;
+    }
     emit(Opc::SetField, dst, static_cast<std::uint32_t>(i), v);
     next_ = mark;
   }
