@@ -1025,7 +1025,7 @@ std::uint16_t Gen::caseTest(const Node* arm, bool searched, std::uint16_t sel) {
   if (searched) return operand(arm->child(0));
   const std::uint16_t c = reg();
   const std::uint16_t v = operand(arm->child(0));
-  emit(Opc::Eq, c, sel, v);
+  emit(isObject(typeOfNode(arm->child(0))) ? Opc::ObjEq : Opc::Eq, c, sel, v);
   return c;
 }
 
