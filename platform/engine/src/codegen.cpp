@@ -1613,8 +1613,42 @@ bool Gen::pathStore(const Node* target, std::uint16_t src) {
   const Type* bt = typeOfNode(base);
   if (!bt || !lvalue(base)) return false;
   const std::uint16_t mark = next_;
-  const std::uint16_t t = reg();
-  expr(base, t);
+  // A local variable of this body is changed in its own register (no copy
+  // of the container); anything else is read, changed and written back.
+  bool direct = false;
+  std::uint16_t t = 0;
+  if (const Symbol* bs = base->kind == NodeKind::Ident ? symbolOf(base) : nullptr; bs && !bs->has(kSymAttribute)) {
+    auto loc = locals_.find(bs);
+    if (loc != locals_.end() && loc->second.owner == p_) {
+      t = loc->second.reg;
+      direct = true;
+    }
+  }
+  if (!direct) {
+    t = reg();
+    const Type* ct = base->kind == NodeKind::Call ? typeOfNode(base->first) : nullptr;
+    if (ct && ct->kind == TypeKind::IndexBy && target->kind == NodeKind::Dot && base->first->next &&
+        !base->first->next->next) {
+      // t(k).f := v makes element k when the index-by table lacks it.
+      const std::uint16_t inner = next_;
+      const std::uint16_t c = operand(base->first);
+      const std::uint16_t k = reg();
+      const std::uint16_t e = reg();
+      expr(base->first->next, k);
+      emit(Opc::Coerce, k, typeIndex(ct->key ? ct->key : baseType(TypeKind::Integer)));
+      emit(Opc::Move, e, k);
+      emit(Opc::TabMethod, e, c, static_cast<std::uint32_t>(TableMethod::Exists));
+      const std::uint32_t fresh = emit(Opc::JmpIfNot, e);
+      emit(Opc::GetElem, t, c, k);
+      const std::uint32_t done = emit(Opc::Jmp);
+      patch(fresh, here());
+      if (!initial(bt, target, t)) return false;
+      patch(done, here());
+      next_ = inner;
+    } else {
+      expr(base, t);
+    }
+  }
   if (target->kind == NodeKind::Dot && (bt->kind == TypeKind::Record || bt->kind == TypeKind::Object)) {
     const int fi = fieldIndex(bt, target->text);
     if (fi < 0) {
@@ -1639,7 +1673,7 @@ bool Gen::pathStore(const Node* target, std::uint16_t src) {
     next_ = mark;
     return false;
   }
-  const bool ok = pathStore(base, t);
+  const bool ok = direct || pathStore(base, t);
   next_ = mark;
   return ok;
 }
