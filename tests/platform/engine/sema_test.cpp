@@ -349,10 +349,10 @@ TEST(Sema, ObjectTypesAndTheirBodies) {
       "  MEMBER FUNCTION dist(p point) RETURN NUMBER IS BEGIN RETURN SQRT(POWER(x - p.x, 2) + POWER(y - p.y, 2)); END;\n"
       "  MEMBER PROCEDURE move(dx NUMBER) IS BEGIN x := x + dx; END;\n"
       "  STATIC FUNCTION origin RETURN point IS BEGIN RETURN point(0, 0); END;\n"
-      "  MAP MEMBER FUNCTION key RETURN INTEGER IS BEGIN x := 1; SELF.y := 2; RETURN SELF.x; END;\n"
+      "  MAP MEMBER FUNCTION key RETURN INTEGER IS BEGIN x := 1; SELF.y := 2; move(1); RETURN SELF.x; END;\n"
       "END;",
       &units);
-  EXPECT_EQ(messages(body), "5:51 403\n5:59 403\n") << full(body);  // SELF is IN in member functions
+  EXPECT_EQ(messages(body), "5:51 403\n5:59 403\n5:72 403\n") << full(body);  // SELF is IN in member functions
   CompileResult missing = compile("TYPE BODY point AS MEMBER PROCEDURE move(dx NUMBER) IS BEGIN NULL; END; END;", &units);
   EXPECT_EQ(messages(missing), "1:1 304\n1:1 304\n1:1 304\n") << full(missing);
   CompileResult user = compile(
