@@ -127,7 +127,11 @@ bool NativeCall::getDate(std::size_t i, core::Date& out) {
 
 bool NativeCall::getHandle(std::size_t i, std::uintptr_t& out) {
   if (isNull(i)) return false;
-  if (args_[i].kind != vm::VKind::Int || args_[i].i == 0) return false;
+  if (args_[i].kind != vm::VKind::Int) {
+    raise(vm::kValueError);
+    return false;
+  }
+  if (args_[i].i == 0) return false;
   out = static_cast<std::uintptr_t>(args_[i].i);
   return true;
 }

@@ -55,7 +55,8 @@ class NativeCall {
 
   // Gets: false when the argument is NULL (always for OUT parameters and
   // the result, which are not read); `out` is left alone then. A value that
-  // does not convert to the asked kind raises 6502 and reads as NULL.
+  // does not convert to the asked kind raises its conversion error (6502,
+  // date errors 18nn) into the caller and reads as NULL.
   bool isNull(std::size_t i) const;
   bool getInteger(std::size_t i, std::int32_t& out);
   bool getBoolean(std::size_t i, bool& out);
