@@ -39,6 +39,7 @@ void qzhvsinstance::closeSession(engine::vm::Session* s) {
 bool qzhvsinstance::setUser(std::string_view name) {
   if (!current_) return false;
   users_[current_] = std::string(name);
+  current_->setUserName(name);
   return true;
 }
 

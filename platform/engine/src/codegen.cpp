@@ -43,7 +43,10 @@ class Gen {
  public:
   Gen(Session& s, const CheckedUnit& u) : s_(s), u_(&u) {
     for (const Symbol& sym : u.symbols) {
-      if (sym.decl) declOf_[sym.decl] = &sym;
+      // SELF is declared at its method's node: the method keeps the node.
+      if (sym.decl && !(sym.kind == SymbolKind::Parameter && sym.decl->kind == NodeKind::Subprogram)) {
+        declOf_[sym.decl] = &sym;
+      }
     }
   }
 
@@ -184,6 +187,28 @@ class Gen {
     return it == declOf_.end() ? nullptr : it->second;
   }
 
+  // Object types (at the end of this file).
+  static bool isObject(const Type* t) { return t && t->kind == TypeKind::Object; }
+  void typeBody(const Node* tb);
+  void method(const Node* sp);
+  const Symbol* selfOf(const Node* sp) const;
+  void load(const Symbol* sym, std::uint16_t dst);
+  void attrLoad(const Symbol* attr, std::uint16_t dst);
+  void attrStore(const Symbol* attr, std::uint16_t src);
+  bool construct(const Node* e, std::uint16_t dst);
+  struct MethodArg {
+    const Node* node = nullptr;  // the actual, or
+    std::int32_t reg = -1;       // a register holding it
+  };
+  void methodCall(const Symbol* m, const Node* at, const std::vector<const Node*>& args, std::uint16_t dst,
+                  bool wantResult);
+  void memberCall(const Symbol* m, const Node* object, std::int32_t objectReg, const std::vector<MethodArg>& args,
+                  std::uint16_t dst, bool wantResult);
+  bool objectCompare(Op op, const Node* l, const Node* r, std::uint16_t dst);
+  bool pathStore(const Node* target, std::uint16_t src);
+  bool lvalue(const Node* n) const;
+  std::vector<const Symbol*> selfs_;  // SELF of the methods being generated, innermost last
+
   Session& s_;
   const CheckedUnit* u_;
   std::unordered_map<const Node*, const Symbol*> declOf_;
@@ -284,6 +309,11 @@ const Proto* Gen::unit(std::string& error) {
       st.state = PackageState::State::Fresh;
       break;
     }
+    case NodeKind::ObjectType:
+      break;  // attributes and method headings: nothing runs
+    case NodeKind::TypeBody:
+      typeBody(n);
+      break;
     default:
       error = "units of this kind do not run yet";
       return nullptr;
@@ -397,7 +427,8 @@ void Gen::decls(const Node* list) {
           return;
         }
         const Node* init = d->child(1);
-        if (sym->type && (sym->type->kind == TypeKind::Record || sym->type->isCollection())) {
+        if (sym->type && (sym->type->kind == TypeKind::Record || sym->type->isCollection() ||
+                          sym->type->kind == TypeKind::Object)) {
           const std::uint16_t mark = next_;
           const bool global = sym->has(kSymPackageLevel);
           const std::uint16_t r = global ? reg() : reg();
@@ -753,13 +784,48 @@ bool Gen::initial(const Type* t, const Node* at, std::uint16_t dst) {
     emit(Opc::LoadNull, dst);  // not constructed
     return true;
   }
-  for (const Field& f : t->fields) {
-    if (f.hasDefault || !f.type || !f.type->isScalar() || f.type->notNull) {
-      fail(at, "records with field defaults or composite fields do not run yet");
+  if (t->kind == TypeKind::Object) {
+    emit(Opc::LoadNull, dst);  // NULL until constructed
+    return true;
+  }
+  // Field defaults, checked in the unit that declares the record type.
+  const Node* def = t->decl && t->decl->decl ? t->decl->decl->child(0) : nullptr;
+  const CheckedUnit* defUnit = t->decl && t->decl->unit ? t->decl->unit : u_;
+  std::vector<const Node*> defaults(t->fields.size(), nullptr);
+  std::size_t k = 0;
+  for (const Node* f = def && def->kind == NodeKind::RecordDef ? def->first : nullptr; f; f = f->next) {
+    if (f->kind != NodeKind::Field || k >= defaults.size()) continue;
+    const Node* e = f->child(1);
+    defaults[k++] = e && !e->isEmpty() ? e : nullptr;
+  }
+  for (std::size_t i = 0; i < t->fields.size(); ++i) {
+    const Field& f = t->fields[i];
+    if (!f.type || (f.hasDefault && !defaults[i]) || (f.type->notNull && !defaults[i])) {
+      fail(at, "record fields without their default do not run");
       return false;
     }
   }
   emit(Opc::NewRecord, dst, static_cast<std::uint32_t>(t->fields.size()));
+  for (std::size_t i = 0; i < t->fields.size(); ++i) {
+    const Type* ft = t->fields[i].type;
+    const std::uint16_t mark = next_;
+    const std::uint16_t v = reg();
+    if (defaults[i]) {
+      const CheckedUnit* saved = u_;
+      u_ = defUnit;
+      expr(defaults[i], v);
+      const Type* dt = u_->typeOf(defaults[i]);
+      u_ = saved;
+      if (needsCoerce(ft, dt)) emit(Opc::Coerce, v, typeIndex(ft));
+    } else if (ft->kind == TypeKind::Record || ft->kind == TypeKind::IndexBy) {
+      if (!initial(ft, at, v)) return false;
+    } else {
+      next_ = mark;
+      continue;
+    }
+    emit(Opc::SetField, dst, static_cast<std::uint32_t>(i), v);
+    next_ = mark;
+  }
   return true;
 }
 
@@ -803,6 +869,19 @@ bool Gen::composite(const Node* e, std::uint16_t dst) {
   if (e->kind == NodeKind::Dot) {
     const Type* pt = typeOfNode(e->first);
     if (!pt) return false;
+    if (pt->kind == TypeKind::Object) {
+      const int fi = fieldIndex(pt, e->text);
+      if (fi < 0) {
+        const Symbol* m = symbolOf(e);
+        if (!m || !m->isSubprogram()) return false;
+        call(m, e, {}, dst, true);  // a method without arguments
+        return true;
+      }
+      const std::uint16_t r = operand(e->first);
+      emit(Opc::GetAttr, dst, r, static_cast<std::uint32_t>(fi));
+      next_ = mark;
+      return true;
+    }
     if (pt->kind == TypeKind::Record) {
       const int fi = fieldIndex(pt, e->text);
       if (fi < 0) return false;
@@ -823,6 +902,7 @@ bool Gen::composite(const Node* e, std::uint16_t dst) {
   }
   if (e->kind != NodeKind::Call) return false;
   const Node* callee = e->first;
+  if (construct(e, dst)) return true;
   // Constructors of nested tables and VARRAYs.
   if (const Symbol* ts = symbolOf(callee);
       ts && ts->kind == SymbolKind::Type && ts->type &&
@@ -854,7 +934,11 @@ bool Gen::composite(const Node* e, std::uint16_t dst) {
   }
   const Node* arg = callee->next;
   if (!arg || arg->next) return false;
-  if (kindOf(callee) != TypeKind::Any && typeOfNode(callee)->isCollection() && callee->kind != NodeKind::Dot) {
+  // An element of a collection variable, field or attribute (t(i), r.f(i)),
+  // not a method of one (t.EXISTS(i)).
+  const bool methodDot = callee->kind == NodeKind::Dot && typeOfNode(callee->first) &&
+                         typeOfNode(callee->first)->isCollection();
+  if (kindOf(callee) != TypeKind::Any && typeOfNode(callee)->isCollection() && !methodDot) {
     const Type* tt = typeOfNode(callee);
     const std::uint16_t t = operand(callee);
     const std::uint16_t k = reg();
@@ -901,7 +985,7 @@ bool Gen::compositeStore(const Node* target, std::uint16_t src) {
     r = reg();
     expr(base, r);
   }
-  if (target->kind == NodeKind::Dot && bt->kind == TypeKind::Record) {
+  if (target->kind == NodeKind::Dot && (bt->kind == TypeKind::Record || bt->kind == TypeKind::Object)) {
     const int fi = fieldIndex(bt, target->text);
     if (fi < 0) return false;
     const Type* ft = bt->fields[static_cast<std::size_t>(fi)].type;
@@ -930,6 +1014,10 @@ bool Gen::compositeStore(const Node* target, std::uint16_t src) {
 // After a method changed a table read into r, writes it back to its variable
 // unless r is the variable's own register.
 void Gen::storeBack(const Node* var, std::uint16_t r) {
+  if (var->kind != NodeKind::Ident && !(var->kind == NodeKind::Dot && packageMember(var))) {
+    if (lvalue(var) && !pathStore(var, r)) fail(var, "this collection cannot be changed in place");
+    return;  // a field, attribute or element: written back along its path
+  }
   const Symbol* sym = symbolOf(var);
   if (!sym) return;
   auto loc = locals_.find(sym);
@@ -938,6 +1026,10 @@ void Gen::storeBack(const Node* var, std::uint16_t r) {
 }
 
 void Gen::store(const Symbol* sym, std::uint16_t src) {
+  if (sym->has(kSymAttribute) && !selfs_.empty() && selfs_.back()) {
+    attrStore(sym, src);
+    return;
+  }
   auto it = locals_.find(sym);
   if (it != locals_.end()) {
     if (it->second.owner == p_) {
@@ -968,7 +1060,9 @@ void Gen::assign(const Node* target, std::uint16_t src, bool srcIsTemp) {
     return;
   }
   if ((target->kind == NodeKind::Dot && !packageMember(target)) || target->kind == NodeKind::Call) {
-    if (!compositeStore(target, src)) fail(target, "this assignment target does not run yet");
+    if (!compositeStore(target, src) && !pathStore(target, src)) {
+      fail(target, "this assignment target does not run yet");
+    }
     return;
   }
   const Symbol* sym = symbolOf(target);
@@ -1009,11 +1103,12 @@ std::uint16_t Gen::caseTest(const Node* arm, bool searched, std::uint16_t sel) {
   if (searched) return operand(arm->child(0));
   const std::uint16_t c = reg();
   const std::uint16_t v = operand(arm->child(0));
-  emit(Opc::Eq, c, sel, v);
+  emit(isObject(typeOfNode(arm->child(0))) ? Opc::ObjEq : Opc::Eq, c, sel, v);
   return c;
 }
 
 void Gen::compare(Op op, const Node* l, const Node* r, std::uint16_t dst) {
+  if (objectCompare(op, l, r, dst)) return;
   auto charLike = [&](const Node* n) {
     const Type* t = u_->typeOf(n);
     return n->kind == NodeKind::StringLit || (t && t->kind == TypeKind::Char);
@@ -1065,6 +1160,10 @@ void Gen::expr(const Node* e, std::uint16_t dst) {
       const Symbol* sym = symbolOf(e);
       if (!sym) {
         fail(e, "unresolved name " + namePath(e));
+        break;
+      }
+      if (sym->has(kSymAttribute) && e->kind == NodeKind::Ident) {
+        attrLoad(sym, dst);
         break;
       }
       if (sym->kind == SymbolKind::Function) {
@@ -1247,9 +1346,17 @@ void Gen::call(const Symbol* sym, const Node* at, std::vector<const Node*> args,
     fail(at, "call of something that is not a subprogram");
     return;
   }
+  if (sym->has(kSymMember)) {
+    methodCall(sym, at, args, dst, wantResult);
+    return;
+  }
   if (sym->has(kSymBuiltin)) {
     if (sym->name == "SQLCODE") {
       emit(Opc::SqlCode, dst);
+      return;
+    }
+    if (sym->name == "USER") {
+      emit(Opc::UserName, dst);
       return;
     }
     if (sym->name == "SQLERRM") {
@@ -1332,6 +1439,392 @@ void Gen::call(const Symbol* sym, const Node* at, std::vector<const Node*> args,
 }
 
 #include "codegen_sql.inc"
+// ---- object types -----------------------------------------------------------
+// An object is a record of its attributes; member methods take SELF as their
+// first parameter (IN for functions, IN OUT for procedures, written back to
+// the object the method was called on).
+
+void Gen::typeBody(const Node* tb) {
+  const Node* list = tb->child(0);
+  for (const Node* d = list ? list->first : nullptr; d; d = d->next) {
+    if (d->kind == NodeKind::Subprogram && !d->has(kFlagSpec)) method(d);
+  }
+}
+
+const Symbol* Gen::selfOf(const Node* sp) const {
+  for (const Symbol& s : u_->symbols) {
+    if (s.kind == SymbolKind::Parameter && s.decl == sp && s.name == "SELF") return &s;
+  }
+  return nullptr;
+}
+
+void Gen::method(const Node* sp) {
+  const Symbol* sym = declared(sp);
+  if (sp->has(kFlagLanguage)) {
+    fail(sp, "LANGUAGE bodies do not run yet");
+    return;
+  }
+  const bool member = sym && sym->has(kSymMember);
+  Proto* p = begin(u_->name + "." + std::string(sp->text), nullptr);
+  s_.bindBody(sp, p);
+  line_ = sp->pos.line;
+  p->function = sp->op == static_cast<std::uint16_t>(SubprogramKind::Function);
+  std::uint16_t i = 0;
+  const Symbol* self = member ? selfOf(sp) : nullptr;
+  if (member) {
+    const std::uint16_t r = reg();
+    if (self) locals_[self] = {p, r};
+    p->modes.push_back(static_cast<std::uint8_t>(p->function ? ParamMode::In : ParamMode::InOut));
+    ++i;
+  }
+  for (const Node* prm = sp->child(0)->first; prm; prm = prm->next, ++i) {
+    const Symbol* ps = declared(prm);
+    const std::uint16_t r = reg();
+    if (ps) locals_[ps] = {p, r};
+    p->modes.push_back(static_cast<std::uint8_t>(prm->op));
+  }
+  p->nparams = i;
+  selfs_.push_back(self);
+  retType_.push_back(p->function && sym ? sym->type : nullptr);
+  body(sp->child(2), sp->child(3), sp->child(4));
+  retType_.pop_back();
+  selfs_.pop_back();
+  emit(p->function ? Opc::NoReturn : Opc::Return);
+  p_ = nullptr;
+}
+
+// A variable's value into dst, wherever it lives.
+void Gen::load(const Symbol* sym, std::uint16_t dst) {
+  auto it = locals_.find(sym);
+  if (it == locals_.end()) {
+    fail(sym->decl, "reference to " + std::string(sym->name) + " does not run yet");
+    return;
+  }
+  if (it->second.owner == p_) {
+    if (it->second.reg != dst) emit(Opc::Move, dst, it->second.reg);
+    return;
+  }
+  std::uint32_t hops = 0;
+  for (const Proto* q = p_; q && q != it->second.owner; q = q->parent) ++hops;
+  emit(Opc::GetUp, dst, hops, it->second.reg);
+}
+
+void Gen::attrLoad(const Symbol* attr, std::uint16_t dst) {
+  const Symbol* self = selfs_.empty() ? nullptr : selfs_.back();
+  if (!self) {
+    fail(attr->decl, "attribute " + std::string(attr->name) + " outside a member method");
+    return;
+  }
+  const int fi = fieldIndex(self->type, attr->name);
+  const std::uint16_t mark = next_;
+  const std::uint16_t t = reg();
+  load(self, t);
+  emit(Opc::GetAttr, dst, t, static_cast<std::uint32_t>(fi < 0 ? 0 : fi));
+  next_ = mark;
+}
+
+void Gen::attrStore(const Symbol* attr, std::uint16_t src) {
+  const Symbol* self = selfs_.back();
+  const int fi = fieldIndex(self->type, attr->name);
+  if (fi < 0) {
+    fail(attr->decl, "no attribute " + std::string(attr->name));
+    return;
+  }
+  const std::uint16_t mark = next_;
+  auto it = locals_.find(self);
+  const bool local = it != locals_.end() && it->second.owner == p_;
+  const std::uint16_t t = local ? it->second.reg : reg();
+  if (!local) load(self, t);
+  emit(Opc::SetField, t, static_cast<std::uint32_t>(fi), src);
+  if (!local) store(self, t);
+  next_ = mark;
+}
+
+// The attribute constructor: type(a1, ..., an) in attribute order.
+bool Gen::construct(const Node* e, std::uint16_t dst) {
+  const Node* callee = e->first;
+  const Symbol* ts = symbolOf(callee);
+  if (!ts || (ts->kind != SymbolKind::ObjectType && ts->kind != SymbolKind::Type) || !isObject(ts->type)) return false;
+  if (const Symbol* es = symbolOf(e); es && es->isSubprogram()) return false;  // a constructor of its own
+  const Type* t = ts->type;
+  const std::uint16_t mark = next_;
+  const std::uint16_t o = reg();
+  const std::uint16_t v = reg();
+  emit(Opc::NewRecord, o, static_cast<std::uint32_t>(t->fields.size()));
+  std::size_t i = 0;
+  for (const Node* a = callee->next; a && i < t->fields.size(); a = a->next, ++i) {
+    const Node* x = a->kind == NodeKind::NamedArg ? a->child(0) : a;
+    expr(x, v);
+    const Type* ft = t->fields[i].type;
+    if (needsCoerce(ft, u_->typeOf(x))) emit(Opc::Coerce, v, typeIndex(ft));
+    emit(Opc::SetField, o, static_cast<std::uint32_t>(i), v);
+  }
+  emit(Opc::Move, dst, o);
+  next_ = mark;
+  return true;
+}
+
+// A member method called as obj.m(args), obj.m, or m(args) / m inside
+// another member method (on SELF).
+void Gen::methodCall(const Symbol* m, const Node* at, const std::vector<const Node*>& args, std::uint16_t dst,
+                     bool wantResult) {
+  const Node* object = nullptr;
+  if (at->kind == NodeKind::Call && at->first && at->first->kind == NodeKind::Dot) {
+    object = at->first->first;
+  } else if (at->kind == NodeKind::Dot) {
+    object = at->first;
+  }
+  std::vector<MethodArg> actuals;
+  actuals.reserve(args.size());
+  for (const Node* a : args) actuals.push_back({a, -1});
+  memberCall(m, object, -1, actuals, dst, wantResult);
+}
+
+void Gen::memberCall(const Symbol* m, const Node* object, std::int32_t objectReg, const std::vector<MethodArg>& args,
+                     std::uint16_t dst, bool wantResult) {
+  const std::size_t n = m->params.size();
+  std::vector<const MethodArg*> actual(n, nullptr);
+  std::size_t pos = 0;
+  for (const MethodArg& a : args) {
+    if (a.node && a.node->kind == NodeKind::NamedArg) {
+      for (std::size_t i = 0; i < n; ++i) {
+        if (m->params[i].name == a.node->text) actual[i] = &a;
+      }
+    } else if (pos < n) {
+      actual[pos++] = &a;
+    }
+  }
+  const std::uint16_t mark = next_;
+  const std::uint16_t base = next_;
+  for (std::size_t i = 0; i <= n + 1; ++i) reg();
+  // SELF: the object called on, never NULL.
+  if (objectReg >= 0) {
+    emit(Opc::Move, base, static_cast<std::uint32_t>(objectReg));
+  } else if (object) {
+    expr(object, base);
+  } else if (!selfs_.empty() && selfs_.back()) {
+    load(selfs_.back(), base);
+  } else {
+    fail(nullptr, "member method " + std::string(m->name) + " called without an object");
+    return;
+  }
+  emit(Opc::ObjCheck, base);
+  const Node* heading = m->decl;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto r = static_cast<std::uint16_t>(base + 1 + i);
+    const ParamInfo& p = m->params[i];
+    if (p.mode == ParamMode::Out) {
+      emit(Opc::LoadNull, r);
+      continue;
+    }
+    if (actual[i]) {
+      if (actual[i]->reg >= 0) {
+        emit(Opc::Move, r, static_cast<std::uint32_t>(actual[i]->reg));
+        continue;
+      }
+      const Node* x = actual[i]->node->kind == NodeKind::NamedArg ? actual[i]->node->child(0) : actual[i]->node;
+      expr(x, r);
+      if (needsCoerce(p.type, u_->typeOf(x))) emit(Opc::Coerce, r, typeIndex(p.type));
+      continue;
+    }
+    const Node* prm = heading && heading->child(0) ? heading->child(0)->child(i) : nullptr;
+    const Node* def = prm ? prm->child(1) : nullptr;
+    if (!def || def->isEmpty()) {
+      emit(Opc::LoadNull, r);
+      continue;
+    }
+    const CheckedUnit* saved = u_;
+    if (m->unit) u_ = m->unit;
+    expr(def, r);
+    u_ = saved;
+    if (needsCoerce(p.type, nullptr)) emit(Opc::Coerce, r, typeIndex(p.type));
+  }
+  Callee c;
+  c.symbol = m;
+  c.unitName = m->unit ? m->unit->name : std::string();
+  p_->callees.push_back(std::move(c));
+  emit(Opc::Call, base, static_cast<std::uint32_t>(p_->callees.size() - 1));
+  for (std::size_t i = 0; i < n; ++i) {
+    if (m->params[i].mode != ParamMode::In && actual[i] && actual[i]->node) {
+      const Node* x = actual[i]->node->kind == NodeKind::NamedArg ? actual[i]->node->child(0) : actual[i]->node;
+      assign(x, static_cast<std::uint16_t>(base + 1 + i), true);
+    }
+  }
+  // A member procedure may have changed SELF: back into the object.
+  if (m->kind == SymbolKind::Procedure && objectReg < 0) {
+    if (!object && !selfs_.empty() && selfs_.back()) {
+      store(selfs_.back(), base);
+    } else if (object && lvalue(object)) {
+      assign(object, base, true);
+    }
+  }
+  if (wantResult && m->kind == SymbolKind::Function) emit(Opc::Move, dst, static_cast<std::uint16_t>(base + 1 + n));
+  next_ = mark;
+}
+
+// A name path that can be assigned: a variable, a field or attribute of
+// one, an element of one.
+bool Gen::lvalue(const Node* n) const {
+  switch (n->kind) {
+    case NodeKind::Ident: {
+      const Symbol* s = symbolOf(n);
+      if (!s) return false;
+      if (s->kind == SymbolKind::Parameter) return s->params.empty() || s->params[0].mode != ParamMode::In;
+      return s->kind == SymbolKind::Variable || s->kind == SymbolKind::LoopRecord;
+    }
+    case NodeKind::Dot:
+      if (packageMember(n)) {
+        const Symbol* s = symbolOf(n);
+        return s && s->kind == SymbolKind::Variable;
+      }
+      return lvalue(n->first);
+    case NodeKind::Call: {
+      const Type* t = typeOfNode(n->first);
+      return t && t->isCollection() && lvalue(n->first);
+    }
+    default:
+      return false;
+  }
+}
+
+// Writes through a path of fields, attributes and elements: the container
+// is read, changed and written back, level by level.
+bool Gen::pathStore(const Node* target, std::uint16_t src) {
+  if (target->kind == NodeKind::Ident || (target->kind == NodeKind::Dot && packageMember(target))) {
+    assign(target, src, false);
+    return error_.empty();
+  }
+  const Node* base = target->first;
+  const Type* bt = typeOfNode(base);
+  if (!bt || !lvalue(base)) return false;
+  const std::uint16_t mark = next_;
+  // A local variable of this body is changed in its own register (no copy
+  // of the container); anything else is read, changed and written back.
+  bool direct = false;
+  std::uint16_t t = 0;
+  if (const Symbol* bs = base->kind == NodeKind::Ident ? symbolOf(base) : nullptr; bs && !bs->has(kSymAttribute)) {
+    auto loc = locals_.find(bs);
+    if (loc != locals_.end() && loc->second.owner == p_) {
+      t = loc->second.reg;
+      direct = true;
+    }
+  }
+  if (!direct) {
+    t = reg();
+    const Type* ct = base->kind == NodeKind::Call ? typeOfNode(base->first) : nullptr;
+    if (ct && ct->kind == TypeKind::IndexBy && target->kind == NodeKind::Dot && base->first->next &&
+        !base->first->next->next) {
+      // t(k).f := v makes element k when the index-by table lacks it.
+      const std::uint16_t inner = next_;
+      const std::uint16_t c = operand(base->first);
+      const std::uint16_t k = reg();
+      const std::uint16_t e = reg();
+      expr(base->first->next, k);
+      emit(Opc::Coerce, k, typeIndex(ct->key ? ct->key : baseType(TypeKind::Integer)));
+      emit(Opc::Move, e, k);
+      emit(Opc::TabMethod, e, c, static_cast<std::uint32_t>(TableMethod::Exists));
+      const std::uint32_t fresh = emit(Opc::JmpIfNot, e);
+      emit(Opc::GetElem, t, c, k);
+      const std::uint32_t done = emit(Opc::Jmp);
+      patch(fresh, here());
+      if (!initial(bt, target, t)) return false;
+      patch(done, here());
+      next_ = inner;
+    } else {
+      expr(base, t);
+    }
+  }
+  if (target->kind == NodeKind::Dot && (bt->kind == TypeKind::Record || bt->kind == TypeKind::Object)) {
+    const int fi = fieldIndex(bt, target->text);
+    if (fi < 0) {
+      next_ = mark;
+      return false;
+    }
+    const Type* ft = bt->fields[static_cast<std::size_t>(fi)].type;
+    const std::uint16_t v = reg();
+    emit(Opc::Move, v, src);
+    if (needsCoerce(ft, nullptr)) emit(Opc::Coerce, v, typeIndex(ft));
+    emit(Opc::SetField, t, static_cast<std::uint32_t>(fi), v);
+  } else if (target->kind == NodeKind::Call && bt->isCollection() && target->first->next &&
+             !target->first->next->next) {
+    const std::uint16_t k = reg();
+    expr(target->first->next, k);
+    emit(Opc::Coerce, k, typeIndex(bt->key ? bt->key : baseType(TypeKind::Integer)));
+    const std::uint16_t v = reg();
+    emit(Opc::Move, v, src);
+    if (needsCoerce(bt->element, nullptr)) emit(Opc::Coerce, v, typeIndex(bt->element));
+    emit(Opc::SetElem, t, k, v);
+  } else {
+    next_ = mark;
+    return false;
+  }
+  const bool ok = direct || pathStore(base, t);
+  next_ = mark;
+  return ok;
+}
+
+// Comparison of objects: through the MAP method (both values mapped), the
+// ORDER method (a.order(b) against 0), else attribute by attribute (= and
+// <> only). A NULL object makes the comparison NULL.
+bool Gen::objectCompare(Op op, const Node* l, const Node* r, std::uint16_t dst) {
+  const Type* t = typeOfNode(l);
+  if (!isObject(t)) t = typeOfNode(r);
+  if (!isObject(t)) return false;
+  const Symbol* mapM = nullptr;
+  const Symbol* orderM = nullptr;
+  if (t->decl && t->decl->members) {
+    for (const Symbol* m : t->decl->members->symbols()) {
+      if (!m->isSubprogram() || !m->decl) continue;
+      if (m->decl->has(kFlagMap)) mapM = m;
+      if (m->decl->has(kFlagOrder)) orderM = m;
+    }
+  }
+  const std::uint16_t mark = next_;
+  const std::uint16_t a = reg();
+  const std::uint16_t b = reg();
+  expr(l, a);
+  expr(r, b);
+  if (!mapM && !orderM) {
+    if (op != Op::Eq && op != Op::Ne) {
+      fail(l, "objects without MAP or ORDER method have no order");
+      next_ = mark;
+      return true;
+    }
+    emit(Opc::ObjEq, dst, a, b);
+    if (op == Op::Ne) emit(Opc::Not, dst, dst);
+    next_ = mark;
+    return true;
+  }
+  const std::uint16_t x = reg();
+  const std::uint16_t y = reg();
+  emit(Opc::IsNull, x, a);
+  emit(Opc::IsNull, y, b);
+  emit(Opc::Or, x, x, y);
+  const std::uint32_t toCompare = emit(Opc::JmpIfNot, x);
+  emit(Opc::LoadNull, dst);
+  const std::uint32_t done = emit(Opc::Jmp);
+  patch(toCompare, here());
+  if (mapM) {
+    memberCall(mapM, nullptr, a, {}, x, true);
+    memberCall(mapM, nullptr, b, {}, y, true);
+  } else {
+    memberCall(orderM, nullptr, a, {MethodArg{nullptr, b}}, x, true);
+    emit(Opc::LoadK, y, constant(Value::integer(0)));
+  }
+  Opc o = Opc::Eq;
+  switch (op) {
+    case Op::Eq: o = Opc::Eq; break;
+    case Op::Ne: o = Opc::Ne; break;
+    case Op::Lt: o = Opc::Lt; break;
+    case Op::Le: o = Opc::Le; break;
+    case Op::Gt: o = Opc::Gt; break;
+    default: o = Opc::Ge; break;
+  }
+  emit(o, dst, x, y);
+  patch(done, here());
+  next_ = mark;
+  return true;
+}
 
 }  // namespace
 

@@ -76,6 +76,19 @@ void Analyzer::target(const Node* e, bool forOut) {
   }
 }
 
+namespace {
+
+// An object type with a MAP or ORDER method.
+bool ordered(const Type* t) {
+  if (!t->decl || !t->decl->members) return false;
+  for (const Symbol* m : t->decl->members->symbols()) {
+    if (m->isSubprogram() && m->decl && (m->decl->has(kFlagMap) || m->decl->has(kFlagOrder))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 ExprInfo Analyzer::binary(const Node* e, const ExprInfo& a, const ExprInfo& b) {
   const auto op = static_cast<Op>(e->op);
   ExprInfo r;
@@ -111,6 +124,8 @@ ExprInfo Analyzer::binary(const Node* e, const ExprInfo& a, const ExprInfo& b) {
         report(401, e, a.type->describe() + " and " + b.type->describe() + " cannot be compared");
       } else if (!bad && (a.type->kind == TypeKind::Record || a.type->isCollection())) {
         report(400, e, "records and collections cannot be compared");
+      } else if (!bad && op != Op::Eq && op != Op::Ne && a.type->kind == TypeKind::Object && !ordered(a.type)) {
+        report(400, e, "objects without a MAP or ORDER method have no order");
       }
       r = valueInfo(baseType(TypeKind::Boolean));
       break;

@@ -229,7 +229,7 @@ bool readValue(Reader& r, vm::Value& v) {
   }
 }
 
-constexpr auto kLastOpc = vm::Opc::HostSet;
+constexpr auto kLastOpc = vm::Opc::UserName;
 constexpr auto kLastMethod = vm::TableMethod::Limit;
 constexpr auto kLastTypeKind = TypeKind::Cursor;
 
@@ -438,6 +438,9 @@ class Check {
       case Opc::HostGet: case Opc::HostSet:
         return idx(reg(I.a) && I.b < p.constants.size() && p.constants[I.b].kind == vm::VKind::Str);
       case Opc::Trap: return ImageStatus::BadCode;  // a debugger's patch never belongs in an image
+      case Opc::GetAttr: return idx(reg(I.a) && reg(I.b));
+      case Opc::ObjCheck: case Opc::UserName: return idx(reg(I.a));
+      case Opc::ObjEq: return idx(reg(I.a) && reg(I.b) && reg(I.c));
     }
     return ImageStatus::BadCode;
   }

@@ -239,6 +239,18 @@ ExprInfo Analyzer::call(const Symbol* head, const Node* at, std::span<const Node
   if (ties > 1) report(602, at, std::string(head->name));
 
   unit_.facts.at(at).symbol = best;
+  // A member procedure called on the implicit SELF changes it: not inside a
+  // member function, where SELF is IN.
+  if (best->has(kSymMember) && best->kind == SymbolKind::Procedure &&
+      (at->kind == NodeKind::Ident || (at->kind == NodeKind::Call && at->first && at->first->kind == NodeKind::Ident))) {
+    for (auto it = bodies_.rbegin(); it != bodies_.rend(); ++it) {
+      if (!it->subprogram) continue;
+      if (it->subprogram->kind == SymbolKind::Function && it->subprogram->has(kSymMember)) {
+        report(403, at, "SELF in member function");
+      }
+      break;
+    }
+  }
   // Parameter modes: OUT and IN OUT need variables.
   for (std::size_t i = 0; i < actuals.size(); ++i) {
     const ParamInfo& p = best->params[static_cast<std::size_t>(bestSlots[i])];

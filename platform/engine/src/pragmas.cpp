@@ -42,6 +42,7 @@ void Analyzer::pragma(const Node* p, const Node* /*declList*/) {
             if (o->isSubprogram() && !specBodies_.contains(o)) {
               specBodies_[o] = p;
               target = const_cast<Symbol*>(o);
+              unit_.facts.at(a1).symbol = target;  // the row this pragma binds
               break;
             }
           }
@@ -53,6 +54,7 @@ void Analyzer::pragma(const Node* p, const Node* /*declList*/) {
         break;
       }
       target->flags |= kSymInterface | kSymHasBody;
+      unit_.facts.at(a1).symbol = target;  // the row this pragma binds
       break;
     }
     case PragmaKind::RestrictReferences: {

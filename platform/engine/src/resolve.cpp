@@ -259,7 +259,15 @@ ExprInfo Analyzer::nameRef(const Node* n, bool asCallee) {
         pre = nameRef(prefix, true);  // a subprogram prefix is called (or qualifies) in select()
       }
       if (pre.cat == ExprInfo::Cat::Error) return pre;
+      if (pre.isValue()) unit_.facts.at(prefix).type = pre.type;  // code generation reads chains
       ExprInfo r = select(pre, n);
+      if (r.cat == ExprInfo::Cat::Subprogram && r.sym && r.sym->has(kSymMember)) {
+        if (pre.cat == ExprInfo::Cat::TypeName) {
+          report(400, n, "member method " + std::string(r.sym->name) + " needs an object");
+        } else if (r.sym->kind == SymbolKind::Procedure && pre.cat != ExprInfo::Cat::Variable) {
+          report(603, prefix, namePath(prefix));  // SELF is IN OUT: the object must be a variable
+        }
+      }
       if (r.cat == ExprInfo::Cat::Subprogram && r.sym && !asCallee && r.method.empty()) {
         return call(r.sym, n, {}, false);
       }
@@ -450,6 +458,7 @@ ExprInfo Analyzer::callOrIndex(const Node* c, bool asStatement) {
     Role role(*this, 18);
     f = nameRef(callee, true);
   }
+  if (f.isValue()) unit_.facts.at(callee).type = f.type;
   // The arguments: a small array, a vector for long lists.
   std::array<const Node*, 8> small{};
   std::vector<const Node*> many;

@@ -92,6 +92,41 @@ constexpr std::string_view kStandardText = R"(PACKAGE STANDARD IS
   FUNCTION SQLERRM(code NUMBER := NULL) RETURN VARCHAR2;
   PROCEDURE RAISE_APPLICATION_ERROR(num NUMBER, msg VARCHAR2, keep BOOLEAN := FALSE);
 
+  FUNCTION "=" (left NUMBER, right NUMBER) RETURN BOOLEAN;
+  FUNCTION "=" (left VARCHAR2, right VARCHAR2) RETURN BOOLEAN;
+  FUNCTION "=" (left DATE, right DATE) RETURN BOOLEAN;
+  FUNCTION "=" (left BOOLEAN, right BOOLEAN) RETURN BOOLEAN;
+  FUNCTION "<>" (left NUMBER, right NUMBER) RETURN BOOLEAN;
+  FUNCTION "<>" (left VARCHAR2, right VARCHAR2) RETURN BOOLEAN;
+  FUNCTION "<>" (left DATE, right DATE) RETURN BOOLEAN;
+  FUNCTION "<>" (left BOOLEAN, right BOOLEAN) RETURN BOOLEAN;
+  FUNCTION "<" (left NUMBER, right NUMBER) RETURN BOOLEAN;
+  FUNCTION "<" (left VARCHAR2, right VARCHAR2) RETURN BOOLEAN;
+  FUNCTION "<" (left DATE, right DATE) RETURN BOOLEAN;
+  FUNCTION "<=" (left NUMBER, right NUMBER) RETURN BOOLEAN;
+  FUNCTION "<=" (left VARCHAR2, right VARCHAR2) RETURN BOOLEAN;
+  FUNCTION "<=" (left DATE, right DATE) RETURN BOOLEAN;
+  FUNCTION ">" (left NUMBER, right NUMBER) RETURN BOOLEAN;
+  FUNCTION ">" (left VARCHAR2, right VARCHAR2) RETURN BOOLEAN;
+  FUNCTION ">" (left DATE, right DATE) RETURN BOOLEAN;
+  FUNCTION ">=" (left NUMBER, right NUMBER) RETURN BOOLEAN;
+  FUNCTION ">=" (left VARCHAR2, right VARCHAR2) RETURN BOOLEAN;
+  FUNCTION ">=" (left DATE, right DATE) RETURN BOOLEAN;
+  FUNCTION "LIKE" (str VARCHAR2, pat VARCHAR2) RETURN BOOLEAN;
+  FUNCTION "NOT" (right BOOLEAN) RETURN BOOLEAN;
+  FUNCTION "AND" (left BOOLEAN, right BOOLEAN) RETURN BOOLEAN;
+  FUNCTION "OR" (left BOOLEAN, right BOOLEAN) RETURN BOOLEAN;
+  FUNCTION "+" (left NUMBER, right NUMBER) RETURN NUMBER;
+  FUNCTION "+" (left DATE, right NUMBER) RETURN DATE;
+  FUNCTION "-" (left NUMBER, right NUMBER) RETURN NUMBER;
+  FUNCTION "-" (left DATE, right NUMBER) RETURN DATE;
+  FUNCTION "-" (left DATE, right DATE) RETURN NUMBER;
+  FUNCTION "-" (right NUMBER) RETURN NUMBER;
+  FUNCTION "*" (left NUMBER, right NUMBER) RETURN NUMBER;
+  FUNCTION "/" (left NUMBER, right NUMBER) RETURN NUMBER;
+  FUNCTION "**" (left NUMBER, right NUMBER) RETURN NUMBER;
+  FUNCTION "||" (left VARCHAR2, right VARCHAR2) RETURN VARCHAR2;
+
   FUNCTION DECODE(x VARCHAR2) RETURN VARCHAR2;
   FUNCTION COUNT(x VARCHAR2) RETURN NUMBER;
   FUNCTION SUM(x NUMBER) RETURN NUMBER;
@@ -131,6 +166,11 @@ ScalarConstraint integer() {
 }
 
 constexpr std::int64_t kMaxInt = 2147483647;
+
+std::vector<Diagnostic>& messages() {
+  static std::vector<Diagnostic>* m = new std::vector<Diagnostic>();
+  return *m;
+}
 
 std::shared_ptr<const CheckedUnit> buildStandard() {
   auto unit = std::make_shared<CheckedUnit>();
@@ -193,10 +233,17 @@ std::shared_ptr<const CheckedUnit> buildStandard() {
   }
   unit->kind = kUnitPackageSpec;
   unit->name = "STANDARD";
+  for (const Diagnostic& d : parsed.diagnostics) messages().push_back(d);
+  for (const Diagnostic& d : diags) messages().push_back(d);
   return unit;
 }
 
 }  // namespace
+
+const std::vector<Diagnostic>& standardMessages() {
+  standardUnit();
+  return messages();
+}
 
 std::shared_ptr<const CheckedUnit> standardUnit() {
   // Built once and never destroyed: its tree's arena must not outlive the

@@ -7,6 +7,7 @@
 #include "core/date_format.h"
 #include "core/number_format.h"
 #include "engine/vm.h"
+#include "stdlib_extra.h"
 
 namespace engine::vm {
 
@@ -174,10 +175,7 @@ int fToChar(std::span<Value> a, std::size_t n) {
   return toTextValue(a[0]);
 }
 
-int fToNumber(std::span<Value> a, std::size_t n) {
-  if (missing(a, n, 0)) return a[0].setNull(), 0;
-  return toNumberValue(a[0]);
-}
+int fToNumber(std::span<Value> a, std::size_t n) { return standard_fns::toNumberMasked(a, n); }
 
 int fToDate(std::span<Value> a, std::size_t n) {
   if (missing(a, n, 0)) return a[0].setNull(), 0;
@@ -392,7 +390,7 @@ struct Entry {
   Fn fn;
 };
 
-constexpr std::array<Entry, 35> kTable{{
+constexpr std::array<Entry, 63> kTable{{
     {"LENGTH", fLength},
     {"SUBSTR", fSubstr},
     {"INSTR", fInstr},
@@ -428,6 +426,34 @@ constexpr std::array<Entry, 35> kTable{{
     {"ADD_MONTHS", fAddMonths},
     {"LAST_DAY", fLastDay},
     {"MONTHS_BETWEEN", fMonthsBetween},
+    {"TRANSLATE", standard_fns::translate},
+    {"EXP", standard_fns::exp},
+    {"LN", standard_fns::ln},
+    {"LOG", standard_fns::log},
+    {"SIN", standard_fns::sin},
+    {"COS", standard_fns::cos},
+    {"TAN", standard_fns::tan},
+    {"NEXT_DAY", standard_fns::nextDay},
+    {"HEXTORAW", standard_fns::hexToRaw},
+    {"RAWTOHEX", standard_fns::rawToHex},
+    {"CHARTOROWID", standard_fns::charToRowid},
+    {"ROWIDTOCHAR", standard_fns::rowidToChar},
+    {"=", standard_fns::opEq},
+    {"<>", standard_fns::opNe},
+    {"<", standard_fns::opLt},
+    {"<=", standard_fns::opLe},
+    {">", standard_fns::opGt},
+    {">=", standard_fns::opGe},
+    {"LIKE", standard_fns::opLike},
+    {"NOT", standard_fns::opNot},
+    {"AND", standard_fns::opAnd},
+    {"OR", standard_fns::opOr},
+    {"+", standard_fns::opAdd},
+    {"-", standard_fns::opSub},
+    {"*", standard_fns::opMul},
+    {"/", standard_fns::opDiv},
+    {"**", standard_fns::opPow},
+    {"||", standard_fns::opConcat},
 }};
 
 }  // namespace

@@ -128,6 +128,7 @@ void Analyzer::typeBody(const Node* tb) {
       if (!sameHeading(match, s)) report(305, d, std::string(d->text));
       specBodies_[match] = d;
       s->flags |= match->flags & (kSymMember | kSymStatic);
+      if (!d->has(kFlagSpec)) const_cast<Symbol*>(match)->body = d;  // calls reach the body through the heading
     }
     if (!d->has(kFlagSpec)) subprogramBody(s, d);
   }

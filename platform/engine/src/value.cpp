@@ -4,6 +4,7 @@
 
 #include "core/date_format.h"
 #include "engine/types.h"
+#include "stdlib_extra.h"
 
 namespace engine::vm {
 
@@ -362,6 +363,14 @@ int coerce(Value& v, const TypeSpec& t) {
     }
     case TypeKind::Date: return toDateValue(v);
     case TypeKind::Boolean: return v.kind == VKind::Bool ? 0 : kValueError;
+    case TypeKind::Raw:
+    case TypeKind::LongRaw: {
+      // Held as hexadecimal text; the length counts bytes.
+      if (int e = toTextValue(v)) return e;
+      if (!standard_fns::normaliseHex(v.str)) return kValueError;
+      if (t.length >= 0 && static_cast<std::int64_t>(v.str.size() / 2) > t.length) return kValueError;
+      return 0;
+    }
     default: return 0;
   }
 }

@@ -42,6 +42,10 @@ std::string errorMessage(int number) {
     case 6508: text = "could not find program unit being called"; break;
     case 6510: text = "unhandled user-defined exception"; break;
     case 6511: text = "cursor already open"; break;
+    case 6530: text = "attribute or method of a NULL object"; break;
+    case 6531: text = "method of a NULL collection"; break;
+    case 6532: text = "subscript outside the limit"; break;
+    case 6533: text = "subscript beyond the count"; break;
     case 6592: text = "CASE not found while executing CASE statement"; break;
     default: text = "error"; break;
   }
@@ -93,6 +97,7 @@ const Proto* Session::load(std::shared_ptr<const CheckedUnit> unit, std::string&
   const Proto* main = generate(*this, *unit, error);
   units_.push_back(std::move(unit));
   if (!error.empty()) return nullptr;
+  bindInterfaces(*units_.back());
   // A new body means fresh state for its package.
   const CheckedUnit& u = *units_.back();
   if (u.kind == kUnitPackageBody || u.kind == kUnitPackageSpec) {
@@ -367,16 +372,28 @@ reload:;
         pc = I.b;
         break;
       case Opc::JmpIfNot:
-        if (!(R[I.a].kind == VKind::Bool && R[I.a].i)) pc = I.b;
+        if (!(R[I.a].kind == VKind::Bool && R[I.a].i)) {
+          if (I.b < pc && stepLimit_ && ++steps > stepLimit_) goto limit;
+          pc = I.b;
+        }
         break;
       case Opc::JmpIf:
-        if (R[I.a].kind == VKind::Bool && R[I.a].i) pc = I.b;
+        if (R[I.a].kind == VKind::Bool && R[I.a].i) {
+          if (I.b < pc && stepLimit_ && ++steps > stepLimit_) goto limit;
+          pc = I.b;
+        }
         break;
       case Opc::JmpIfFalse:
-        if (R[I.a].kind == VKind::Bool && !R[I.a].i) pc = I.b;
+        if (R[I.a].kind == VKind::Bool && !R[I.a].i) {
+          if (I.b < pc && stepLimit_ && ++steps > stepLimit_) goto limit;
+          pc = I.b;
+        }
         break;
       case Opc::JmpIfNotNull:
-        if (!R[I.a].isNull()) pc = I.b;
+        if (!R[I.a].isNull()) {
+          if (I.b < pc && stepLimit_ && ++steps > stepLimit_) goto limit;
+          pc = I.b;
+        }
         break;
       case Opc::ForPrep: {
         const Value& i = R[I.a];
@@ -406,6 +423,18 @@ reload:;
       case Opc::Call: {
         Callee& c = const_cast<Proto*>(p)->callees[I.b];
         if (!c.proto && !resolve(c)) {
+          // Bound by an INTERFACE pragma to a row of its package's table;
+          // without a table, a native offered by name serves.
+          const bool bound = nativeRows_.count(c.symbol) != 0;
+          if (bound && (nativeTables_.count(nativeRows_[c.symbol].package) != 0 ||
+                        natives_.count(c.unitName + "." + std::string(c.symbol->name)) == 0)) {
+            f->pc = pc;
+            err = callInterface(*c.symbol, f->base + I.a);
+            f = &frames_.back();  // native code may have run Halvec code
+            R = stack_.data() + f->base;
+            if (err) goto fail;
+            break;
+          }
           auto nat = natives_.find(c.unitName + "." + std::string(c.symbol->name));
           if (nat == natives_.end()) {
             err = 6508;
@@ -516,6 +545,10 @@ reload:;
           err = 6530;
           goto fail;
         }
+        if (I.c >= R[I.b].comp->fields.size()) {
+          err = 6501;  // a record of another shape
+          goto fail;
+        }
         R[I.a] = R[I.b].comp->fields[I.c];
         break;
       case Opc::SetField:
@@ -523,8 +556,25 @@ reload:;
           err = 6530;
           goto fail;
         }
+        if (I.b >= R[I.a].comp->fields.size()) {
+          err = 6501;
+          goto fail;
+        }
         writable(R[I.a]).fields[I.b] = R[I.c];
         break;
+      case Opc::GetAttr:
+        if ((err = getAttribute(R[I.b], I.c, R[I.a])) != 0) goto fail;
+        break;
+      case Opc::ObjCheck:
+        if (R[I.a].isNull()) {
+          err = 6530;
+          goto fail;
+        }
+        break;
+      case Opc::ObjEq:
+        if ((err = objectEquals(R[I.b], R[I.c], R[I.a])) != 0) goto fail;
+        break;
+      case Opc::UserName: R[I.a] = Value::text(userName_); break;
       case Opc::GetElem:
       case Opc::SetElem: {
         Value& t = I.op == Opc::GetElem ? R[I.b] : R[I.a];

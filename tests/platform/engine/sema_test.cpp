@@ -352,10 +352,10 @@ TEST(Sema, ObjectTypesAndTheirBodies) {
       "  MEMBER FUNCTION dist(p point) RETURN NUMBER IS BEGIN RETURN SQRT(POWER(x - p.x, 2) + POWER(y - p.y, 2)); END;\n"
       "  MEMBER PROCEDURE move(dx NUMBER) IS BEGIN x := x + dx; END;\n"
       "  STATIC FUNCTION origin RETURN point IS BEGIN RETURN point(0, 0); END;\n"
-      "  MAP MEMBER FUNCTION key RETURN INTEGER IS BEGIN x := 1; SELF.y := 2; RETURN SELF.x; END;\n"
+      "  MAP MEMBER FUNCTION key RETURN INTEGER IS BEGIN x := 1; SELF.y := 2; move(1); RETURN SELF.x; END;\n"
       "END;",
       &units);
-  EXPECT_EQ(messages(body), "5:51 403\n5:59 403\n") << full(body);  // SELF is IN in member functions
+  EXPECT_EQ(messages(body), "5:51 403\n5:59 403\n5:72 403\n") << full(body);  // SELF is IN in member functions
   CompileResult missing = compile("TYPE BODY point AS MEMBER PROCEDURE move(dx NUMBER) IS BEGIN NULL; END; END;", &units);
   EXPECT_EQ(messages(missing), "1:1 304\n1:1 304\n1:1 304\n") << full(missing);
   CompileResult user = compile(
@@ -363,6 +363,19 @@ TEST(Sema, ObjectTypesAndTheirBodies) {
       "p := point.origin; p := point(1); END;",
       &units);
   EXPECT_EQ(messages(user), "1:113 402\n") << full(user);
+  // A member procedure changes SELF: its object must be a variable; member
+  // methods need an object; only MAP or ORDER give objects an order.
+  CompileResult misuse = compile(
+      "PROCEDURE u(a point, b IN OUT point) IS n NUMBER; BEGIN\n"
+      "point(1, 2).move(1); a.move(1); b.move(1);\n"
+      "n := point.dist(a);\n"
+      "IF a < b THEN NULL; END IF; END;",
+      &units);
+  EXPECT_EQ(messages(misuse), "2:1 603\n2:22 603\n3:6 400\n") << full(misuse);
+  CompileResult plain = compile("TYPE pair AS OBJECT (a NUMBER, b NUMBER);", &units);
+  units.add(plain);
+  CompileResult order = compile("DECLARE p pair; BEGIN IF p = p OR p <> p OR p < p THEN NULL; END IF; END;", &units);
+  EXPECT_EQ(messages(order), "1:45 400\n") << full(order);
 }
 
 TEST(Sema, RestrictReferencesAndInterfacePragmas) {

@@ -76,6 +76,10 @@ enum class Opc : std::uint8_t {
   HostGet,   // R[a] = host variable named K[b] (vm_host.cpp)
   HostSet,   // host variable named K[b] = R[a]
   Trap,        // a statement start patched for debugging; the instruction it stands for is in Proto::shadow
+  GetAttr,     // R[a] = attribute c of object R[b]; NULL when the object is NULL
+  ObjCheck,    // R[a] is a NULL object: raise 6530
+  ObjEq,       // R[a] = R[b] = R[c] attribute by attribute (three-valued)
+  UserName,    // R[a] = the session's user name (NULL when not connected)
 };
 
 enum class CursorAttr : std::uint8_t { Found, NotFound, IsOpen, RowCount };

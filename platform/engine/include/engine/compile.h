@@ -103,5 +103,8 @@ CompileResult compileUnit(std::string_view leading, std::string_view text, std::
 
 // The package STANDARD, checked once per process.
 std::shared_ptr<const CheckedUnit> standardUnit();
+// The messages that checking STANDARD's specification gave (none when the
+// built-in source is sound).
+const std::vector<Diagnostic>& standardMessages();
 
 }  // namespace engine

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/bytecode.h"
+#include "engine/native.h"
 #include "engine/value.h"
 
 namespace engine {
@@ -136,6 +137,24 @@ class Session {
   // for none). False when there is no such frame.
   bool frameAt(const RunContext& run, std::uint32_t depth, const Proto*& proto, std::uint32_t& pc, Value*& regs,
                std::uint32_t& linkDepth);
+  // Native tables (native.cpp). The table of a package serves the
+  // subprograms its INTERFACE pragmas bind, row by row; a later
+  // registration for the same package replaces the earlier one. A call of a
+  // row that the table lacks raises 6501.
+  void registerNatives(std::string_view package, std::string_view owner, native::NativeTable table);
+  // The word every NativeCall of this session reports as its context.
+  void setNativeContext(std::uintptr_t context) { nativeContext_ = context; }
+  // The user name USER answers (empty: not connected, USER is NULL).
+  void setUserName(std::string_view name) { userName_ = std::string(name); }
+  // Runs entry point ENTRY of UNIT (a standalone subprogram when ENTRY is
+  // empty or equals UNIT, else a subprogram of package UNIT) with one
+  // argument per parameter, then writes OUT and IN OUT values (and, for a
+  // function, the result into `result` when given) back into the buffers.
+  // Fails with 6508 when no such entry with that many parameters is loaded,
+  // 6502 when an argument does not convert or an OUT value does not fit its
+  // buffer.
+  RunResult callEntry(std::string_view unit, std::string_view entry, std::span<native::EntryArgument> args,
+                      native::EntryArgument* result = nullptr);
 
  private:
   friend class RunContext;
@@ -204,6 +223,18 @@ class Session {
   Stacks spare_;  // kept from plain run to plain run
   std::vector<std::unique_ptr<RunContext>> runs_;
   std::unique_ptr<DebugState> debug_;
+
+  // Native rows of INTERFACE subprograms (native.cpp).
+  struct NativeRow {
+    std::string package;
+    std::uint32_t row = 0;
+  };
+  void bindInterfaces(const CheckedUnit& unit);
+  int callInterface(const Symbol& callee, std::size_t at);  // arguments at stack_[at]
+  std::unordered_map<const Symbol*, NativeRow> nativeRows_;
+  std::unordered_map<std::string, native::NativeTable> nativeTables_;
+  std::uintptr_t nativeContext_ = 0;
+  std::string userName_;
 };
 
 // Code generation of one checked unit into the session (codegen.cpp).
@@ -213,5 +244,11 @@ const Proto* generate(Session& session, const CheckedUnit& unit, std::string& er
 int builtinId(std::string_view name);
 // Runs built-in `id` over args (result into args[0]); 0 or an exception number.
 int callBuiltin(int id, std::span<Value> args, std::size_t count);
+
+// Objects (vm_object.cpp): attribute `index` of object `obj` into out (NULL
+// for a NULL object; 6501 for a value of another shape), and attribute-wise
+// equality, NULL when an attribute comparison is NULL and none differs.
+int getAttribute(const Value& obj, std::size_t index, Value& out);
+int objectEquals(const Value& a, const Value& b, Value& out);
 
 }  // namespace engine::vm

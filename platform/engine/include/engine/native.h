@@ -1,0 +1,128 @@
+// Native subprograms of built-in packages. A package specification binds a
+// subprogram to a row of its native table with
+//   PRAGMA INTERFACE (C, name, native_name);
+// rows counted over the package's INTERFACE pragmas in order, specification
+// first, then body. The engine calls the row with a NativeCall: the native
+// code reads IN and IN OUT arguments and writes OUT and IN OUT arguments and
+// the function result through typed accessors, and reports failure by
+// raising an exception number into the calling unit.
+//
+// Native code also runs entry points of loaded units with an argument set of
+// plain buffers (EntryArgument), reading OUT values back after the run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/date.h"
+#include "core/number.h"
+#include "engine/value.h"
+
+namespace engine {
+struct Symbol;
+}  // namespace engine
+
+namespace engine::vm {
+class Session;
+}  // namespace engine::vm
+
+namespace engine::native {
+
+// Parameter modes as the accessors see them; the result is written as Out.
+enum class ArgMode : std::uint8_t { In = 1, Out = 2, InOut = 3 };
+
+// The engine's record of one native call. Arguments are addressed in
+// declaration order; a function's result is the element after the last
+// parameter (index resultIndex()).
+class NativeCall {
+ public:
+  NativeCall(vm::Session& session, const Symbol& callee, std::span<vm::Value> args, std::uintptr_t context)
+      : session_(session), callee_(callee), args_(args), context_(context) {}
+
+  vm::Session& session() const { return session_; }
+  // The word the session's owner gave with Session::setNativeContext.
+  std::uintptr_t context() const { return context_; }
+  const Symbol& callee() const { return callee_; }
+  std::size_t parameterCount() const;
+  std::size_t resultIndex() const { return parameterCount(); }
+  bool isFunction() const;
+  ArgMode mode(std::size_t i) const;
+
+  // Gets: false when the argument is NULL (always for OUT parameters and
+  // the result, which are not read); `out` is left alone then. A value that
+  // does not convert to the asked kind raises its conversion error (6502,
+  // date errors 18nn) into the caller and reads as NULL.
+  bool isNull(std::size_t i) const;
+  bool getInteger(std::size_t i, std::int32_t& out);
+  bool getBoolean(std::size_t i, bool& out);
+  bool getNumber(std::size_t i, core::Number& out);
+  bool getText(std::size_t i, std::string& out);
+  bool getDate(std::size_t i, core::Date& out);
+  bool getHandle(std::size_t i, std::uintptr_t& out);
+
+  // Sets write OUT and IN OUT parameters and the result, converted to the
+  // declared type: 0, or the exception number raised into the caller when
+  // the value does not fit. A set of an IN parameter writes nothing and
+  // answers 0. Empty text and a zero handle are NULL.
+  int setNull(std::size_t i);
+  int setInteger(std::size_t i, std::int32_t v);
+  int setBoolean(std::size_t i, bool v);
+  int setNumber(std::size_t i, const core::Number& v);
+  int setText(std::size_t i, std::string_view v);
+  int setDate(std::size_t i, const core::Date& v);
+  int setHandle(std::size_t i, std::uintptr_t v);
+
+  // Raises exception `number` (positive; a package exception declared with
+  // EXCEPTION_INIT(e, -number) catches it) in the calling unit once the
+  // native function returns. The first raise wins.
+  void raise(int number);
+  int raised() const { return raised_; }
+
+ private:
+  bool readable(std::size_t i) const;
+  bool writable(std::size_t i) const;
+  int write(std::size_t i, vm::Value v);
+
+  vm::Session& session_;
+  const Symbol& callee_;
+  std::span<vm::Value> args_;
+  std::uintptr_t context_ = 0;
+  int raised_ = 0;
+};
+
+// One row of a native table.
+using NativeEntry = std::function<void(NativeCall&)>;
+using NativeTable = std::vector<NativeEntry>;
+
+// The external type of an entry argument's buffer.
+enum class ExternalType : std::uint8_t {
+  Text = 1,      // text bytes (VARCHAR2)
+  Integer = 3,   // 32-bit signed little-endian (HVS_INTEGER; BOOLEAN 1 = TRUE)
+  Number = 6,    // NUMBER byte form, one length byte first (22-byte buffers)
+  Date = 12,     // 7-byte DATE form
+  Code23 = 23,   // the codes below are carried, not converted
+  Code102 = 102,
+  Code118 = 118,
+  Code251 = 251,
+};
+
+// The datatypes of argument rows (0 .. 8) and their external codes.
+enum class ArgType : std::uint8_t { Integer, Boolean, Date, Number, Text, Code118, Code102, Code251, Code23 };
+ExternalType externalType(ArgType t);
+
+// One argument of an entry run: the caller's buffer holds the IN value
+// (`length` bytes) and receives the OUT value (`length` set after the run).
+struct EntryArgument {
+  ExternalType type = ExternalType::Text;
+  std::span<std::uint8_t> buffer;
+  std::uint32_t length = 0;
+  bool null = false;
+  std::uint32_t extra = 0;  // the caller's word, kept
+};
+
+}  // namespace engine::native

@@ -1,0 +1,220 @@
+// Native calls: the rows of INTERFACE subprograms and the typed accessors
+// of a native call.
+
+#include "engine/compile.h"
+#include "engine/native.h"
+#include "engine/vm.h"
+
+namespace engine::native {
+
+namespace {
+
+vm::TypeSpec specOf(const Type* t) {
+  vm::TypeSpec s;
+  if (!t || !t->isScalar()) return s;
+  s.kind = static_cast<std::uint8_t>(t->kind);
+  s.notNull = t->notNull;
+  s.hasRange = t->hasRange;
+  s.length = t->length;
+  s.precision = t->precision;
+  s.scale = t->scale;
+  s.low = t->low;
+  s.high = t->high;
+  return s;
+}
+
+}  // namespace
+
+ExternalType externalType(ArgType t) {
+  switch (t) {
+    case ArgType::Integer:
+    case ArgType::Boolean: return ExternalType::Integer;
+    case ArgType::Date: return ExternalType::Date;
+    case ArgType::Number: return ExternalType::Number;
+    case ArgType::Text: return ExternalType::Text;
+    case ArgType::Code118: return ExternalType::Code118;
+    case ArgType::Code102: return ExternalType::Code102;
+    case ArgType::Code251: return ExternalType::Code251;
+    case ArgType::Code23: return ExternalType::Code23;
+  }
+  return ExternalType::Text;
+}
+
+std::size_t NativeCall::parameterCount() const { return callee_.params.size(); }
+bool NativeCall::isFunction() const { return callee_.kind == SymbolKind::Function; }
+
+ArgMode NativeCall::mode(std::size_t i) const {
+  if (i < callee_.params.size()) return static_cast<ArgMode>(callee_.params[i].mode);
+  return ArgMode::Out;  // the result
+}
+
+bool NativeCall::readable(std::size_t i) const {
+  if (i >= callee_.params.size() || i >= args_.size()) return false;
+  const ArgMode m = mode(i);
+  return m == ArgMode::In || m == ArgMode::InOut;
+}
+
+bool NativeCall::writable(std::size_t i) const {
+  if (i > callee_.params.size() || i >= args_.size()) return false;
+  if (i == callee_.params.size()) return isFunction();
+  const ArgMode m = mode(i);
+  return m == ArgMode::Out || m == ArgMode::InOut;
+}
+
+bool NativeCall::isNull(std::size_t i) const { return !readable(i) || args_[i].isNull(); }
+
+bool NativeCall::getInteger(std::size_t i, std::int32_t& out) {
+  if (isNull(i)) return false;
+  const vm::Value& v = args_[i];
+  if (v.kind == vm::VKind::Int && v.i >= INT32_MIN && v.i <= INT32_MAX) {
+    out = static_cast<std::int32_t>(v.i);
+    return true;
+  }
+  core::Number n;
+  if (vm::toNumber(v, n) != 0) {
+    raise(vm::kValueError);
+    return false;
+  }
+  auto rounded = n.round();
+  auto r = rounded.ok() ? rounded.value().toInt32() : core::Result<std::int32_t>(rounded.status());
+  if (!r.ok()) {
+    raise(vm::kValueError);
+    return false;
+  }
+  out = r.value();
+  return true;
+}
+
+bool NativeCall::getBoolean(std::size_t i, bool& out) {
+  if (isNull(i)) return false;
+  if (args_[i].kind != vm::VKind::Bool) {
+    raise(vm::kValueError);
+    return false;
+  }
+  out = args_[i].i != 0;
+  return true;
+}
+
+bool NativeCall::getNumber(std::size_t i, core::Number& out) {
+  if (isNull(i)) return false;
+  if (vm::toNumber(args_[i], out) != 0) {
+    raise(vm::kValueError);
+    return false;
+  }
+  return true;
+}
+
+bool NativeCall::getText(std::size_t i, std::string& out) {
+  if (isNull(i)) return false;
+  if (args_[i].kind == vm::VKind::Str) {
+    out = args_[i].str;
+  } else {
+    out = vm::toText(args_[i]);
+  }
+  return !out.empty();
+}
+
+bool NativeCall::getDate(std::size_t i, core::Date& out) {
+  if (isNull(i)) return false;
+  vm::Value v = args_[i];
+  if (const int e = vm::toDateValue(v); e != 0) {
+    raise(e);
+    return false;
+  }
+  out = v.date;
+  return true;
+}
+
+bool NativeCall::getHandle(std::size_t i, std::uintptr_t& out) {
+  if (isNull(i)) return false;
+  if (args_[i].kind != vm::VKind::Int) {
+    raise(vm::kValueError);
+    return false;
+  }
+  if (args_[i].i == 0) return false;
+  out = static_cast<std::uintptr_t>(args_[i].i);
+  return true;
+}
+
+int NativeCall::write(std::size_t i, vm::Value v) {
+  if (!writable(i)) return 0;  // IN parameters are never written
+  const Type* t = i < callee_.params.size() ? callee_.params[i].type : callee_.type;
+  if (t && t->isScalar()) {
+    if (const int e = vm::coerce(v, specOf(t)); e != 0) {
+      raise(e);
+      return e;
+    }
+  }
+  args_[i] = std::move(v);
+  return 0;
+}
+
+int NativeCall::setNull(std::size_t i) { return write(i, vm::Value::null()); }
+int NativeCall::setInteger(std::size_t i, std::int32_t v) { return write(i, vm::Value::integer(v)); }
+int NativeCall::setBoolean(std::size_t i, bool v) { return write(i, vm::Value::boolean(v)); }
+int NativeCall::setNumber(std::size_t i, const core::Number& v) { return write(i, vm::Value::number(v)); }
+int NativeCall::setText(std::size_t i, std::string_view v) { return write(i, vm::Value::text(v)); }
+int NativeCall::setDate(std::size_t i, const core::Date& v) { return write(i, vm::Value::ofDate(v)); }
+int NativeCall::setHandle(std::size_t i, std::uintptr_t v) {
+  if (v == 0) return write(i, vm::Value::null());
+  return write(i, vm::Value::integer(static_cast<std::int64_t>(v)));
+}
+
+void NativeCall::raise(int number) {
+  if (raised_ == 0 && number > 0) raised_ = number;
+}
+
+}  // namespace engine::native
+
+namespace engine::vm {
+
+void Session::registerNatives(std::string_view package, std::string_view, native::NativeTable table) {
+  nativeTables_[std::string(package)] = std::move(table);
+}
+
+// Numbers the INTERFACE pragmas of a package specification or body: rows
+// count the specification's pragmas first, then the body's.
+void Session::bindInterfaces(const CheckedUnit& unit) {
+  if (unit.kind != kUnitPackageSpec && unit.kind != kUnitPackageBody) return;
+  auto bind = [&](const CheckedUnit& u, std::uint32_t first, bool record) {
+    std::uint32_t row = first;
+    const Node* pkg = u.tree && u.tree->root ? u.tree->root->child(1) : nullptr;
+    const Node* decls = pkg ? pkg->child(0) : nullptr;
+    for (const Node* d = decls ? decls->first : nullptr; d; d = d->next) {
+      if (d->kind != NodeKind::Pragma || d->op != static_cast<std::uint16_t>(PragmaKind::Interface)) continue;
+      const Node* name = d->child(1);
+      const Symbol* target = name ? u.symbolOf(name) : nullptr;
+      if (record && target && target->isSubprogram()) nativeRows_[target] = NativeRow{unit.name, row};
+      ++row;
+    }
+    return row;
+  };
+  if (unit.kind == kUnitPackageSpec) {
+    bind(unit, 0, true);
+  } else {
+    const std::uint32_t first = unit.spec ? bind(*unit.spec, 0, false) : 0;
+    bind(unit, first, true);
+  }
+}
+
+int Session::callInterface(const Symbol& callee, std::size_t at) {
+  auto row = nativeRows_.find(&callee);
+  if (row == nativeRows_.end()) return 6501;
+  auto table = nativeTables_.find(row->second.package);
+  if (table == nativeTables_.end() || row->second.row >= table->second.size() || !table->second[row->second.row]) {
+    return 6501;
+  }
+  // The arguments move out of the value stack for the call: the native
+  // function may run Halvec code, which may grow the stack.
+  const std::size_t n = callee.params.size() + 1;
+  std::vector<Value> args(n);
+  for (std::size_t k = 0; k < n; ++k) args[k] = std::move(stack_[at + k]);
+  native::NativeCall call(*this, callee, args, nativeContext_);
+  // A copy of the entry: a native function may register tables itself.
+  const native::NativeEntry fn = table->second[row->second.row];
+  fn(call);
+  for (std::size_t k = 0; k < n; ++k) stack_[at + k] = std::move(args[k]);
+  return call.raised();
+}
+
+}  // namespace engine::vm

@@ -1,0 +1,195 @@
+// Native functions of STANDARD beyond the common character and numeric set:
+// TRANSLATE, the transcendental functions, NEXT_DAY, RAW and ROWID
+// conversions and TO_NUMBER with a format mask.
+#include "stdlib_extra.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/number_format.h"
+
+namespace engine::vm::standard_fns {
+
+namespace {
+
+bool missing(std::span<Value> a, std::size_t n, std::size_t i) { return i >= n || a[i].isNull(); }
+
+// f over the NUMBER argument as a double; `ok` refuses arguments outside the
+// function's domain (6502). The result is the nearest 17-digit decimal.
+template <class F, class Ok>
+int real1(std::span<Value> a, std::size_t n, F f, Ok ok) {
+  if (missing(a, n, 0)) return a[0].setNull(), 0;
+  core::Number x;
+  if (int e = toNumber(a[0], x)) return e;
+  const double d = x.toDouble();
+  if (!ok(d)) return kValueError;
+  auto r = core::Number::fromDouble(f(d));
+  if (!r.ok()) return kValueError;
+  a[0] = Value::number(r.value());
+  return 0;
+}
+
+bool any(double) { return true; }
+
+}  // namespace
+
+int translate(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0) || missing(a, n, 1) || missing(a, n, 2)) return a[0].setNull(), 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (int e = toTextValue(a[i])) return e;
+  }
+  const std::string& from = a[1].str;
+  const std::string& to = a[2].str;
+  std::string out;
+  out.reserve(a[0].str.size());
+  for (char c : a[0].str) {
+    const std::size_t at = from.find(c);
+    if (at == std::string::npos) {
+      out.push_back(c);
+    } else if (at < to.size()) {
+      out.push_back(to[at]);
+    }  // characters of `from` without a partner in `to` are removed
+  }
+  a[0] = Value::text(out);
+  return 0;
+}
+
+int exp(std::span<Value> a, std::size_t n) {
+  return real1(a, n, [](double d) { return std::exp(d); }, [](double d) { return d < 290.0; });
+}
+int ln(std::span<Value> a, std::size_t n) {
+  return real1(a, n, [](double d) { return std::log(d); }, [](double d) { return d > 0; });
+}
+int sin(std::span<Value> a, std::size_t n) { return real1(a, n, [](double d) { return std::sin(d); }, any); }
+int cos(std::span<Value> a, std::size_t n) { return real1(a, n, [](double d) { return std::cos(d); }, any); }
+int tan(std::span<Value> a, std::size_t n) { return real1(a, n, [](double d) { return std::tan(d); }, any); }
+
+int log(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0) || missing(a, n, 1)) return a[0].setNull(), 0;
+  core::Number b, x;
+  if (int e = toNumber(a[0], b)) return e;
+  if (int e = toNumber(a[1], x)) return e;
+  const double bd = b.toDouble();
+  const double xd = x.toDouble();
+  if (bd <= 0 || bd == 1 || xd <= 0) return kValueError;
+  auto r = core::Number::fromDouble(std::log(xd) / std::log(bd));
+  if (!r.ok()) return kValueError;
+  a[0] = Value::number(r.value());
+  return 0;
+}
+
+int nextDay(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0) || missing(a, n, 1)) return a[0].setNull(), 0;
+  if (int e = toDateValue(a[0])) return e;
+  if (int e = toTextValue(a[1])) return e;
+  auto r = a[0].date.nextDay(a[1].str);
+  if (!r.ok()) return 1846;  // not a day of the week
+  a[0] = Value::ofDate(r.value());
+  return 0;
+}
+
+bool normaliseHex(std::string& text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 32);
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  if (text.size() % 2 != 0) text.insert(text.begin(), '0');
+  return true;
+}
+
+int hexToRaw(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0)) return a[0].setNull(), 0;
+  if (int e = toTextValue(a[0])) return e;
+  return normaliseHex(a[0].str) ? 0 : kValueError;
+}
+
+int rawToHex(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0)) return a[0].setNull(), 0;
+  return toTextValue(a[0]);
+}
+
+// ROWIDs travel in their text form.
+int charToRowid(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0)) return a[0].setNull(), 0;
+  return toTextValue(a[0]);
+}
+int rowidToChar(std::span<Value> a, std::size_t n) { return charToRowid(a, n); }
+
+int toNumberMasked(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0)) return a[0].setNull(), 0;
+  if (n < 2 || a[1].isNull()) return toNumberValue(a[0]);
+  if (int e = toTextValue(a[0])) return e;
+  if (int e = toTextValue(a[1])) return e;
+  auto f = core::NumberFormat::compile(a[1].str);
+  if (!f.ok()) return kValueError;
+  auto r = f.value().parse(a[0].str);
+  if (!r.ok()) return kValueError;
+  a[0] = Value::number(r.value());
+  return 0;
+}
+
+namespace {
+
+// a[0] cmp a[1] by `test` over the three-way result; NULL in, NULL out.
+template <class Test>
+int comparison(std::span<Value> a, std::size_t n, Test test) {
+  if (missing(a, n, 0) || missing(a, n, 1)) return a[0].setNull(), 0;
+  int c = 0;
+  if (int e = compare(a[0], a[1], false, c)) return e;
+  a[0] = Value::boolean(test(c));
+  return 0;
+}
+
+// AND / OR with the dominant value winning over NULL.
+int logical(std::span<Value> a, std::size_t n, bool isAnd) {
+  const Value y = n > 1 ? a[1] : Value::null();
+  const std::int64_t dom = isAnd ? 0 : 1;
+  if ((a[0].kind == VKind::Bool && a[0].i == dom) || (y.kind == VKind::Bool && y.i == dom)) {
+    a[0] = Value::boolean(dom != 0);
+  } else if (a[0].isNull() || y.isNull()) {
+    a[0].setNull();
+  } else {
+    a[0] = Value::boolean(dom == 0);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int opEq(std::span<Value> a, std::size_t n) { return comparison(a, n, [](int c) { return c == 0; }); }
+int opNe(std::span<Value> a, std::size_t n) { return comparison(a, n, [](int c) { return c != 0; }); }
+int opLt(std::span<Value> a, std::size_t n) { return comparison(a, n, [](int c) { return c < 0; }); }
+int opLe(std::span<Value> a, std::size_t n) { return comparison(a, n, [](int c) { return c <= 0; }); }
+int opGt(std::span<Value> a, std::size_t n) { return comparison(a, n, [](int c) { return c > 0; }); }
+int opGe(std::span<Value> a, std::size_t n) { return comparison(a, n, [](int c) { return c >= 0; }); }
+
+int opLike(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0) || missing(a, n, 1)) return a[0].setNull(), 0;
+  if (int e = toTextValue(a[0])) return e;
+  if (int e = toTextValue(a[1])) return e;
+  a[0] = Value::boolean(like(a[0].str, a[1].str, 0));
+  return 0;
+}
+
+int opNot(std::span<Value> a, std::size_t n) {
+  if (missing(a, n, 0) || a[0].kind != VKind::Bool) return a[0].setNull(), 0;
+  a[0] = Value::boolean(a[0].i == 0);
+  return 0;
+}
+int opAnd(std::span<Value> a, std::size_t n) { return logical(a, n, true); }
+int opOr(std::span<Value> a, std::size_t n) { return logical(a, n, false); }
+
+int opAdd(std::span<Value> a, std::size_t n) { return add(a[0], n > 1 ? a[1] : Value::null(), a[0]); }
+int opSub(std::span<Value> a, std::size_t n) {
+  if (n == 1) return negate(a[0], a[0]);
+  return sub(a[0], a[1], a[0]);
+}
+int opMul(std::span<Value> a, std::size_t n) { return mul(a[0], n > 1 ? a[1] : Value::null(), a[0]); }
+int opDiv(std::span<Value> a, std::size_t n) { return div(a[0], n > 1 ? a[1] : Value::null(), a[0]); }
+int opPow(std::span<Value> a, std::size_t n) { return power(a[0], n > 1 ? a[1] : Value::null(), a[0]); }
+int opConcat(std::span<Value> a, std::size_t n) {
+  concat(a[0], n > 1 ? a[1] : Value::null(), a[0]);
+  return 0;
+}
+
+}  // namespace engine::vm::standard_fns

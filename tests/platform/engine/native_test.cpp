@@ -1,0 +1,326 @@
+// Native calls: INTERFACE rows (specification first, then body), the typed
+// accessors and their mode rules, exceptions raised into the caller, entry
+// runs with argument buffers, and the run-time checks of hand-built code.
+#include "engine/native.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/compile.h"
+#include "engine/vm.h"
+
+namespace engine::vm {
+namespace {
+
+using native::EntryArgument;
+using native::ExternalType;
+using native::NativeCall;
+using native::NativeTable;
+
+class Units : public UnitResolver {
+ public:
+  std::shared_ptr<const CheckedUnit> findUnit(std::string_view, std::string_view name) override {
+    auto it = units.find(std::string(name));
+    return it == units.end() ? nullptr : it->second;
+  }
+  std::map<std::string, std::shared_ptr<const CheckedUnit>> units;
+};
+
+constexpr std::string_view kSpec = R"(PACKAGE nat IS
+  FUNCTION twice(n NUMBER) RETURN NUMBER;
+  PRAGMA INTERFACE (C, twice, nat_twice);
+  PROCEDURE split(s VARCHAR2, head OUT VARCHAR2, n IN OUT HVS_INTEGER);
+  PRAGMA INTERFACE (C, split, nat_split);
+  PROCEDURE probe(s VARCHAR2, o OUT VARCHAR2, nat OUT NATURAL);
+  PRAGMA INTERFACE (C, probe, nat_probe);
+  FUNCTION next_day(d DATE, flag BOOLEAN) RETURN DATE;
+  PRAGMA INTERFACE (C, next_day, nat_next_day);
+  PROCEDURE fail(n NUMBER);
+  PRAGMA INTERFACE (C, fail, nat_fail);
+  PROCEDURE late;
+  PROCEDURE beyond;
+  PRAGMA INTERFACE (C, beyond, nat_beyond);
+  boom EXCEPTION;
+  PRAGMA EXCEPTION_INIT (boom, -300500);
+END;)";
+// The body binds LATE to the row after the specification's six.
+constexpr std::string_view kBody = R"(PACKAGE BODY nat IS
+  PRAGMA INTERFACE (C, late, nat_late);
+END;)";
+
+class NativeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NativeTable t(7);
+    t[0] = [](NativeCall& c) {
+      core::Number n;
+      if (c.getNumber(0, n)) c.setNumber(c.resultIndex(), n.mul(core::Number::fromInt64(2)).value());
+    };
+    t[1] = [](NativeCall& c) {
+      std::string s;
+      std::int32_t n = 0;
+      if (c.getText(0, s)) c.setText(1, s.substr(0, 1));
+      if (c.getInteger(2, n)) c.setInteger(2, n + static_cast<std::int32_t>(s.size()));
+    };
+    t[2] = [this](NativeCall& c) {
+      std::string ignored;
+      outReadsNull = !c.getText(1, ignored) && c.isNull(1);
+      inSetIgnored = c.setText(0, "changed") == 0;
+      c.setText(1, "written");
+      rangeError = c.setInteger(2, -1);  // NATURAL: refused and raised
+    };
+    t[3] = [](NativeCall& c) {
+      core::Date d;
+      bool flag = false;
+      if (!c.getDate(0, d) || !c.getBoolean(1, flag)) {
+        c.setNull(c.resultIndex());
+        return;
+      }
+      c.setDate(c.resultIndex(), d.addSeconds(flag ? 86400 : 0).value());
+    };
+    t[4] = [](NativeCall& c) {
+      std::int32_t n = 0;
+      c.getInteger(0, n);
+      c.raise(n);
+      c.raise(1);  // the first raise wins
+    };
+    t[5] = [this](NativeCall& c) {
+      ++beyondCalls;
+      context = c.context();
+    };
+    t[6] = [this](NativeCall&) { lateCalled = true; };
+    session.registerNatives("NAT", "", std::move(t));
+    session.setNativeContext(0x5eed);
+    session.addNative("SINK", "LINE", [this](std::span<Value> a, Value&) {
+      lines.push_back(toText(a[0]));
+      return 0;
+    });
+    load("PACKAGE sink IS PROCEDURE line(s VARCHAR2); END;");
+    load(kSpec);
+    load(kBody);
+  }
+  const Proto* load(std::string_view text) {
+    CompileResult r = compileUnit({}, text, {}, CompileOptions{}, &units);
+    EXPECT_FALSE(r.hasErrors()) << text << (r.diagnostics.empty() ? std::string() : formatDiagnostic(r.diagnostics[0]));
+    if (r.hasErrors()) return nullptr;
+    if ((r.unit->kind & (kUnitPackageBody | kUnitBlock)) == 0) units.units[r.unit->name] = r.unit;
+    std::string error;
+    const Proto* main = session.load(r.unit, error);
+    EXPECT_EQ(error, "") << text;
+    return main;
+  }
+  RunResult run(std::string_view block) { return session.run(load(block)); }
+
+  Session session;
+  Units units;
+  std::vector<std::string> lines;
+  bool outReadsNull = false;
+  bool inSetIgnored = false;
+  int rangeError = 0;
+  int beyondCalls = 0;
+  bool lateCalled = false;
+  std::uintptr_t context = 0;
+};
+
+TEST_F(NativeTest, RowsReadAndWriteArguments) {
+  RunResult r = run(R"(DECLARE h VARCHAR2(5); n HVS_INTEGER := 10; BEGIN
+    sink.line(nat.twice(21));
+    sink.line(NVL(TO_CHAR(nat.twice(NULL)), 'null'));
+    nat.split('abc', h, n);
+    sink.line(h || ' ' || n);
+    sink.line(TO_CHAR(nat.next_day(TO_DATE('2024-02-28', 'YYYY-MM-DD'), TRUE), 'YYYY-MM-DD'));
+    nat.beyond;
+    nat.late;
+  END;)");
+  ASSERT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(lines, (std::vector<std::string>{"42", "null", "a 13", "2024-02-29"}));
+  EXPECT_EQ(beyondCalls, 1);
+  EXPECT_EQ(context, 0x5eedu);
+  EXPECT_TRUE(lateCalled);
+}
+
+TEST_F(NativeTest, ModeRulesAndRefusedWrites) {
+  RunResult r = run(R"(DECLARE o VARCHAR2(10) := 'old'; k NATURAL := 3; BEGIN
+    nat.probe('in', o, k);
+  EXCEPTION WHEN VALUE_ERROR THEN sink.line('refused ' || o || ' ' || k);
+  END;)");
+  ASSERT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_TRUE(outReadsNull);
+  EXPECT_TRUE(inSetIgnored);
+  EXPECT_EQ(rangeError, kValueError);
+  // The raise leaves the actuals as they were.
+  EXPECT_EQ(lines, std::vector<std::string>{"refused old 3"});
+}
+
+TEST_F(NativeTest, RaisedNumbersReachTheCallersHandlers) {
+  RunResult r = run(R"(BEGIN
+    BEGIN nat.fail(300500); EXCEPTION WHEN nat.boom THEN sink.line('boom ' || SQLCODE); END;
+    nat.fail(1476);
+  END;)");
+  EXPECT_EQ(lines, std::vector<std::string>{"boom -300500"});
+  EXPECT_EQ(r.state, RunState::Unhandled);
+  EXPECT_EQ(r.number, 1476);
+}
+
+TEST_F(NativeTest, MissingTableOrRowIsProgramError) {
+  session.registerNatives("NAT", "", NativeTable(2));  // rows 0-1 only, both empty
+  RunResult r = run("BEGIN nat.beyond; END;");
+  EXPECT_EQ(r.state, RunState::Unhandled);
+  EXPECT_EQ(r.number, 6501);
+  r = run("BEGIN sink.line(nat.twice(1)); END;");
+  EXPECT_EQ(r.number, 6501);
+  // No table: a native offered by name serves, else 6501.
+  load("PACKAGE bare IS PROCEDURE a; PRAGMA INTERFACE (C, a, bare_a); PROCEDURE b; PRAGMA INTERFACE (C, b, bare_b); END;");
+  session.addNative("BARE", "A", [this](std::span<Value>, Value&) {
+    lines.push_back("by name");
+    return 0;
+  });
+  EXPECT_EQ(run("BEGIN bare.a; END;").state, RunState::Finished);
+  EXPECT_EQ(run("BEGIN bare.b; END;").number, 6501);
+  EXPECT_EQ(lines, std::vector<std::string>{"by name"});
+}
+
+// ---- entry runs ------------------------------------------------------------
+
+EntryArgument text(std::vector<std::uint8_t>& buf, std::string_view s) {
+  buf.assign(32, 0);
+  std::memcpy(buf.data(), s.data(), s.size());
+  return {ExternalType::Text, buf, static_cast<std::uint32_t>(s.size()), s.empty(), 0};
+}
+
+EntryArgument integer(std::vector<std::uint8_t>& buf, std::int32_t v) {
+  buf.assign(4, 0);
+  std::memcpy(buf.data(), &v, 4);
+  return {ExternalType::Integer, buf, 4, false, 0};
+}
+
+EntryArgument number(std::vector<std::uint8_t>& buf, std::string_view v) {
+  buf.assign(22, 0);
+  const core::NumberBytes b = core::Number::fromText(v).value().toPrefixedBytes();
+  std::memcpy(buf.data(), b.data.data(), b.size);
+  return {ExternalType::Number, buf, b.size, false, 0};
+}
+
+TEST_F(NativeTest, EntryRunConvertsArgumentsBothWays) {
+  load(R"(FUNCTION mix(n NUMBER, s IN OUT VARCHAR2, d OUT DATE, b BOOLEAN, i OUT HVS_INTEGER) RETURN NUMBER IS
+  BEGIN
+    s := s || '!' || CASE WHEN b THEN 'T' ELSE 'F' END;
+    d := TO_DATE('2001-02-03 04:05:06', 'YYYY-MM-DD HH24:MI:SS');
+    i := LENGTH(s);
+    RETURN n * 3;
+  END;)");
+  std::vector<std::uint8_t> b0, b1, b2, b3, b4, rb;
+  std::vector<EntryArgument> args{number(b0, "1.5"), text(b1, "hi"), {ExternalType::Date, {}, 0, true, 0},
+                                  integer(b3, 1), integer(b4, 0)};
+  b2.assign(7, 0);
+  args[2].buffer = b2;
+  EntryArgument result = number(rb, "0");
+  RunResult r = session.callEntry("MIX", "", args, &result);
+  ASSERT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b1.data()), args[1].length), "hi!T");
+  EXPECT_FALSE(args[2].null);
+  EXPECT_EQ(core::Date::fromBytes(std::span(b2).first(7)).value().toBytes(),
+            core::Date::make(2001, 2, 3, 4, 5, 6).value().toBytes());
+  std::int32_t i = 0;
+  std::memcpy(&i, b4.data(), 4);
+  EXPECT_EQ(i, 4);
+  EXPECT_EQ(result.length, rb[0] + 1u);
+  EXPECT_EQ(core::Number::fromPrefixedBytes(rb).value().toText(), "4.5");
+
+  // A NULL IN value, and OUT text that does not fit its buffer.
+  args[0].null = true;
+  args[1] = text(b1, std::string(31, 'x'));  // 33 bytes back into 32
+  r = session.callEntry("MIX", "", args, &result);
+  ASSERT_EQ(r.state, RunState::Unhandled);
+  EXPECT_EQ(r.number, kValueError);
+}
+
+TEST_F(NativeTest, EntryRunFindsPackageSubprogramsAndRefusesUnknownOnes) {
+  load("PACKAGE ent IS n NUMBER := 5; PROCEDURE add(k IN OUT NUMBER); END;");
+  load("PACKAGE BODY ent IS PROCEDURE add(k IN OUT NUMBER) IS BEGIN n := n + k; k := n; END; END;");
+  std::vector<std::uint8_t> b;
+  std::vector<EntryArgument> args{number(b, "2")};
+  ASSERT_EQ(session.callEntry("ENT", "ADD", args).state, RunState::Finished);
+  ASSERT_EQ(session.callEntry("ENT", "ADD", args).state, RunState::Finished);
+  EXPECT_EQ(core::Number::fromPrefixedBytes(b).value().toText(), "14");  // 5+2, then 7+7
+  EXPECT_EQ(session.callEntry("ENT", "NONE", args).number, 6508);
+  std::vector<EntryArgument> none;
+  EXPECT_EQ(session.callEntry("ENT", "ADD", none).number, 6508);  // no overload without parameters
+}
+
+TEST_F(NativeTest, NativeCodeMayRunHalvecCodeInsideACall) {
+  load("FUNCTION sq(n NUMBER) RETURN NUMBER IS BEGIN RETURN n * n; END;");
+  NativeTable t(1);
+  t[0] = [](NativeCall& c) {
+    std::int32_t n = 0;
+    c.getInteger(0, n);
+    std::vector<std::uint8_t> b, rb;
+    std::vector<EntryArgument> args{integer(b, n)};
+    EntryArgument res = integer(rb, 0);
+    RunResult r = c.session().callEntry("SQ", "SQ", args, &res);
+    if (r.state != RunState::Finished) return c.raise(r.number);
+    std::int32_t v = 0;
+    std::memcpy(&v, rb.data(), 4);
+    c.setInteger(c.resultIndex(), v);
+  };
+  session.registerNatives("OUTER", "", std::move(t));
+  load("PACKAGE outer IS FUNCTION sq_native(n HVS_INTEGER) RETURN HVS_INTEGER;"
+       " PRAGMA INTERFACE (C, sq_native, outer_sq); END;");
+  RunResult r = run(R"(DECLARE s NUMBER := 0; BEGIN
+    FOR i IN 1..200 LOOP s := s + outer.sq_native(i); END LOOP;
+    sink.line(s);
+  END;)");
+  ASSERT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(lines, std::vector<std::string>{"2686700"});
+}
+
+TEST_F(NativeTest, UserIsTheSessionsUserName) {
+  const Proto* b = load("BEGIN sink.line(NVL(USER, 'none')); END;");
+  session.run(b);
+  session.setUserName("SCOTT");
+  session.run(b);
+  EXPECT_EQ(lines, (std::vector<std::string>{"none", "SCOTT"}));
+}
+
+// ---- run-time checks of code that images or faults could produce -------------
+
+RunResult runCode(Session& s, std::vector<Instr> code, std::uint16_t nregs) {
+  static std::vector<std::unique_ptr<Proto>> keep;
+  keep.push_back(std::make_unique<Proto>());
+  Proto& p = *keep.back();
+  p.nregs = nregs;
+  p.code = std::move(code);
+  return s.run(&p);
+}
+
+TEST(RunChecks, FieldAccessOutsideTheRecordIsProgramError) {
+  Session s;
+  RunResult r = runCode(s, {{Opc::NewRecord, 0, 0, 1, 0}, {Opc::GetField, 0, 1, 0, 5}, {Opc::Return}}, 2);
+  EXPECT_EQ(r.number, 6501);
+  r = runCode(s, {{Opc::NewRecord, 0, 0, 1, 0}, {Opc::SetField, 0, 0, 3, 0}, {Opc::Return}}, 2);
+  EXPECT_EQ(r.number, 6501);
+  r = runCode(s, {{Opc::LoadNull, 0, 0, 0, 0}, {Opc::SetField, 0, 0, 0, 0}, {Opc::Return}}, 2);
+  EXPECT_EQ(r.number, 6530);
+  r = runCode(s, {{Opc::NewTable, 0, 0, 0, 0}, {Opc::GetAttr, 0, 1, 0, 0}, {Opc::Return}}, 2);
+  EXPECT_EQ(r.number, 6501);
+  r = runCode(s, {{Opc::LoadNull, 0, 0, 0, 0}, {Opc::GetAttr, 0, 1, 0, 3}, {Opc::ObjCheck, 0, 0, 0, 0},
+                  {Opc::Return}}, 2);
+  EXPECT_EQ(r.number, 6530);
+}
+
+TEST(RunChecks, ConditionalBackJumpsCountAgainstTheStepLimit) {
+  Session s;
+  s.setStepLimit(1000);
+  for (Opc jump : {Opc::JmpIf, Opc::JmpIfNot, Opc::JmpIfFalse, Opc::JmpIfNotNull}) {
+    const bool value = jump == Opc::JmpIf || jump == Opc::JmpIfNotNull;
+    RunResult r = runCode(s, {{Opc::LoadBool, 0, 0, static_cast<std::uint16_t>(value ? 1 : 0), 0}, {jump, 0, 0, 0, 0}, {Opc::Return}}, 1);
+    EXPECT_EQ(r.state, RunState::Failed) << static_cast<int>(jump);
+  }
+}
+
+}  // namespace
+}  // namespace engine::vm
