@@ -4,6 +4,7 @@
 
 #include "engine/compile.h"
 #include "engine/native.h"
+#include "engine/run.h"
 #include "engine/vm.h"
 
 namespace engine::vm {
@@ -138,41 +139,33 @@ RunResult Session::callEntry(std::string_view unit, std::string_view entry, std:
   const bool function = sym->kind == SymbolKind::Function;
   const std::size_t n = args.size();
 
-  // A two-instruction block calls the entry; its registers hold the
-  // arguments and the result, and keep them once the run is over.
-  Proto tramp;
-  tramp.name = std::string();
-  tramp.unitName = std::string(unit);
-  tramp.nregs = static_cast<std::uint16_t>(n + 1);
-  Callee c;
-  c.symbol = sym;
-  c.proto = const_cast<Proto*>(target);
-  c.unitName = std::string(unit);
-  tramp.callees.push_back(std::move(c));
-  tramp.code.push_back({Opc::Call, 0, 0, 0, 0});
-  tramp.code.push_back({Opc::Return, 0, 0, 0, 0});
-
-  const std::uint32_t base = frames_.empty() ? 0 : frames_.back().base + frames_.back().proto->nregs;
-  if (stack_.size() < base + n + 1) stack_.resize(base + n + 1 + 64);
+  // A run context of its own holds the arguments in its call area and keeps
+  // OUT values and the result once the run is over.
+  std::vector<Value> in(n);
   for (std::size_t k = 0; k < n; ++k) {
-    Value v;
     if (sym->params[k].mode != ParamMode::Out) {
-      if (fromExternal(args[k], sym->params[k].type, v) != 0) {
+      if (fromExternal(args[k], sym->params[k].type, in[k]) != 0) {
         return failure(kValueError, "argument " + std::to_string(k + 1));
       }
     }
-    stack_[base + k] = std::move(v);
   }
-  stack_[base + n].setNull();
-  RunResult r = run(&tramp);
+  RunContext* run = createRun(target, in, false);
+  if (!run) return failure(kValueError, "no run for the entry");
+  struct Freed {
+    Session& s;
+    RunContext* r;
+    ~Freed() { s.freeRun(r); }
+  } freed{*this, run};
+  RunResult r = resume(*run);
   if (r.state != RunState::Finished) return r;
-  for (std::size_t k = 0; k < n; ++k) {
+  const std::span<const Value> out = run->arguments();
+  for (std::size_t k = 0; k < n && k < out.size(); ++k) {
     if (sym->params[k].mode == ParamMode::In) continue;
-    if (toExternal(stack_[base + k], args[k]) != 0) {
+    if (toExternal(out[k], args[k]) != 0) {
       return failure(kValueError, "OUT argument " + std::to_string(k + 1) + " does not fit its buffer");
     }
   }
-  if (function && result && toExternal(stack_[base + n], *result) != 0) {
+  if (function && result && toExternal(run->result(), *result) != 0) {
     return failure(kValueError, "the result does not fit its buffer");
   }
   return r;

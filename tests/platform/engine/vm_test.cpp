@@ -136,7 +136,9 @@ TEST_F(VmTest, LongUnitsKeepTheFactsOfEveryNode) {
 }
 
 TEST_F(VmTest, ConstructsWithoutCodeAreRefusedAtLoad) {
-  CompileResult r = compileUnit({}, "DECLARE TYPE r IS RECORD (a NUMBER := 1); v r; BEGIN NULL; END;",
+  CompileResult r = compileUnit({},
+                                "DECLARE TYPE r IS RECORD (a NUMBER); CURSOR c RETURN r IS SELECT a FROM t FOR UPDATE;\n"
+                                "BEGIN UPDATE t SET a = 1 WHERE CURRENT OF c; END;",
                                 {}, CompileOptions{}, &units);
   ASSERT_FALSE(r.hasErrors());
   std::string error;
