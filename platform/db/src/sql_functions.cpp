@@ -3,6 +3,7 @@
 #include "nls/nls.h"
 #include "schema_objects.h"
 #include "sql_function_args.h"
+#include "triggers.h"
 
 namespace db::detail {
 
@@ -215,6 +216,7 @@ void registerSqlFunctions(Connection& c) {
     sqlite3_create_function_v2(c.db(), f.name, f.args, flags, &c, f.f, nullptr, nullptr, nullptr);
   }
   sqlite3_create_collation_v2(c.db(), "HV_NUMBER", SQLITE_UTF8, nullptr, compareNumbers, nullptr);
+  registerTriggerFunctions(c);
 }
 
 }  // namespace db::detail
