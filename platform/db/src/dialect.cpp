@@ -2,7 +2,9 @@
 
 #include "connection.h"
 #include "dialect_commands.h"
+#include "dialect_ctas.h"
 #include "dialect_rewrite.h"
+#include "sql_arithmetic.h"
 #include "sql_text.h"
 #include "unit_statements.h"
 #include "view_ddl.h"
@@ -162,6 +164,7 @@ Status Dialect::translate(detail::Connection& conn, std::string_view text, Trans
                              "REINDEX", "ANALYZE"})
     if (isWord(t[0], w)) return fail(err::kInvalidStatement, "statement not open to users");
   if (!(st = detail::translateCommand(conn, t, out, handled)) || handled) return st;
+  if (!(st = detail::translateCreateTableAs(text, t, out, handled)) || handled) return st;
 
   const bool replaceView = viewHead(t, text, out.viewText);
   if (!(st = forUpdate(t, out))) return st;
@@ -179,6 +182,8 @@ Status Dialect::translate(detail::Connection& conn, std::string_view text, Trans
   if (!(st = detail::rewriteConcat(t))) return st;
   if (!(st = detail::rewriteRownum(t))) return st;
   if (!(st = detail::rewriteOuterJoins(conn, t))) return st;
+  if (!isWord(t[0], "CREATE") && !isWord(t[0], "ALTER") && !(st = detail::rewriteArithmetic(t)))
+    return st;
   out.ddlObject = ddlObjectOf(t);
   out.sql = detail::render(t, 0, t.size(), false);
   if (!out.viewText.empty()) {
