@@ -1,6 +1,7 @@
 #include "db/dialect.h"
 
 #include "connection.h"
+#include "dialect_calls.h"
 #include "dialect_commands.h"
 #include "dialect_ctas.h"
 #include "dialect_rewrite.h"
@@ -172,6 +173,7 @@ Status Dialect::translate(detail::Connection& conn, std::string_view text, Trans
   if (!(st = detail::resolveTableNames(conn, t))) return st;
   dmlTarget(t, out);
   if (!(st = detail::rewriteTokens(conn, t, out))) return st;
+  if (!(st = detail::rewriteStoredCalls(conn, t))) return st;
   if (isWord(t[0], "CREATE") && t.size() > 1 && isWord(t[1], "TABLE") &&
       !(st = detail::rewriteColumnTypes(t)))
     return st;

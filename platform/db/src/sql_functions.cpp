@@ -3,6 +3,7 @@
 #include "nls/nls.h"
 #include "schema_objects.h"
 #include "sql_function_args.h"
+#include "dialect_calls.h"
 #include "sql_arithmetic.h"
 #include "triggers.h"
 
@@ -223,6 +224,7 @@ void registerSqlFunctions(Connection& c) {
   sqlite3_create_collation_v2(c.db(), "HV_NUMBER", SQLITE_UTF8, nullptr, compareNumbers, nullptr);
   registerTriggerFunctions(c);
   registerArithmetic(c);
+  registerCallFunction(c);
 }
 
 }  // namespace db::detail

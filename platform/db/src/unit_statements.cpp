@@ -200,17 +200,23 @@ Status alterUnit(const SqlTokens& t, Translation& out, bool& handled) {
       }
     }
   }
+  // The part to compile may stand before COMPILE or after it.
+  const bool whole = type == "PACKAGE" || type == "TYPE";
+  std::vector<std::string> types{type};
+  if (whole) types.push_back(type + " BODY");
+  auto part = [&] {
+    if (!whole || i >= t.size()) return false;
+    if (isWord(t[i], "BODY")) types = {type + " BODY"};
+    else if (isWord(t[i], "SPECIFICATION")) types = {type};
+    else if (!isWord(t[i], "PACKAGE") && !isWord(t[i], "TYPE")) return false;
+    ++i;
+    return true;
+  };
+  const bool partBefore = part();
   if (i >= t.size() || !(isWord(t[i], "COMPILE") || isWord(t[i], "RESOLVE")))
     return bad("ALTER unit name COMPILE");
   ++i;
-  std::vector<std::string> types{type};
-  if (i < t.size() && (type == "PACKAGE" || type == "TYPE")) {
-    if (isWord(t[i], "BODY")) types = {type + " BODY"}, ++i;
-    else if (isWord(t[i], "SPECIFICATION")) ++i;
-    else if (isWord(t[i], "PACKAGE")) types.push_back(type + " BODY"), ++i;
-  } else if (type == "PACKAGE" || type == "TYPE") {
-    types.push_back(type + " BODY");
-  }
+  if (!partBefore) part();
   if (i < t.size() && isWord(t[i], "DEBUG")) ++i;
   if (i + 1 < t.size() && isWord(t[i], "REUSE") && isWord(t[i + 1], "SETTINGS")) i += 2;
   if (i != t.size()) return bad("ALTER unit name COMPILE");

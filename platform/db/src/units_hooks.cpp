@@ -20,7 +20,22 @@ std::shared_ptr<TriggerRunner>& runnerSlot() {
   return r;
 }
 
+std::shared_ptr<RoutineRunner>& routineSlot() {
+  static std::shared_ptr<RoutineRunner> r;
+  return r;
+}
+
 }  // namespace
+
+void installRoutineRunner(std::shared_ptr<RoutineRunner> runner) {
+  std::lock_guard lock(hookMutex());
+  routineSlot() = std::move(runner);
+}
+
+std::shared_ptr<RoutineRunner> installedRoutineRunner() {
+  std::lock_guard lock(hookMutex());
+  return routineSlot();
+}
 
 bool UnitCompileResult::hasErrors() const {
   for (const auto& m : messages)

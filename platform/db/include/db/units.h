@@ -137,4 +137,27 @@ class TriggerRunner {
 void installTriggerRunner(std::shared_ptr<TriggerRunner> runner);
 std::shared_ptr<TriggerRunner> installedTriggerRunner();
 
+// --- stored functions called from SQL -------------------------------------
+
+// A call of a stored function in a statement: [owner.][package.]name(args).
+// Names are as stored; `package` is empty for a standalone function.
+struct RoutineCall {
+  std::string owner;
+  std::string package;
+  std::string name;
+  std::vector<Value> args;
+};
+
+// Runs stored functions for SQL on the session whose statement calls them.
+class RoutineRunner {
+ public:
+  virtual ~RoutineRunner() = default;
+  virtual Status call(Session& session, const RoutineCall& call, Value& result) = 0;
+};
+
+// The runner for every database of the process (nullptr removes it). Without
+// one, a statement calling a stored function fails with 6575.
+void installRoutineRunner(std::shared_ptr<RoutineRunner> runner);
+std::shared_ptr<RoutineRunner> installedRoutineRunner();
+
 }  // namespace db
