@@ -404,6 +404,10 @@ int Connection::authorize(int action, const char* a, const char* b, const char* 
       // The check of the rows behind a column added with a check.
       if (sa == "quick_check" && sawAlterTable_) return SQLITE_OK;
       return verdict(deny("statement kind not open to users"));
+    case SQLITE_DROP_TRIGGER:
+      // A table or view dropped takes the row triggers generated for it.
+      if (sa.starts_with("SYS.ROWTRG ") && dropping_.count(asciiUpper(sb))) return SQLITE_OK;
+      return verdict(deny("statement kind not open to users"));
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT:
       return verdict(deny("transactions are controlled by COMMIT, ROLLBACK and SAVEPOINT"));

@@ -187,6 +187,12 @@ Status Dialect::translate(detail::Connection& conn, std::string_view text, Trans
   if (!isWord(t[0], "CREATE") && !isWord(t[0], "ALTER") && !(st = detail::rewriteArithmetic(t)))
     return st;
   out.ddlObject = ddlObjectOf(t);
+  if (!out.ddlObject.empty())
+    for (const auto& k : t)
+      if (!k.stored.empty()) {
+        out.ddlStored = k.stored;
+        break;
+      }
   out.sql = detail::render(t, 0, t.size(), false);
   if (!out.viewText.empty()) {
     for (const auto& k : t)

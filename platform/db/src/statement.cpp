@@ -264,7 +264,7 @@ Status Statement::execute() {
     return st;
   }
   if (s_->ddl) {
-    if (!(st = c.syncObjects()) ||
+    if (!(st = c.syncObjects()) || !(st = detail::afterObjectDdl(c, s_->tr.ddlStored)) ||
         (!s_->tr.viewStored.empty() &&
          !(st = detail::recordViewText(c, s_->tr.viewStored, s_->tr.viewText)))) {
       c.rollback();

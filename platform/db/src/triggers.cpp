@@ -5,6 +5,7 @@
 #include "sql_function_args.h"
 #include "sql_text.h"
 #include "unit_shapes.h"
+#include "unit_store.h"
 
 namespace db::detail {
 
@@ -260,6 +261,24 @@ Status syncTableTriggers(Connection& c, const std::string& stored) {
     if (!after.empty() && !(st = create(TriggerTiming::After, after))) return st;
   }
   return {};
+}
+
+Status afterObjectDdl(Connection& c, const std::string& stored) {
+  const auto dot = stored.find('.');
+  if (dot == std::string::npos) return {};
+  const std::string owner = stored.substr(0, dot), name = stored.substr(dot + 1);
+  bool exists = false;
+  Status st = c.run("SELECT 1 FROM sqlite_schema WHERE name = ?1 AND type IN ('table', 'view')",
+                    {stored}, [&](sqlite3_stmt*) { exists = true; });
+  if (!st) return st;
+  if (exists) st = syncTableTriggers(c, stored);
+  else
+    st = c.run(R"(DELETE FROM "SYS.OBJECTS" WHERE object_id IN (SELECT object_id FROM "SYS.TRIGGERS"
+                  WHERE table_owner = ?1 AND table_name = ?2))",
+               {owner, name});
+  for (const char* type : {"TABLE", "VIEW"})
+    if (st) st = invalidateDependants(c, owner, name, type);
+  return st;
 }
 
 bool hasStatementTriggers(Connection& c, const std::string& stored) {

@@ -20,6 +20,11 @@ std::string triggerTable(Connection& c, long long id);
 // Makes the storage triggers of a table match its enabled stored triggers.
 Status syncTableTriggers(Connection& c, const std::string& stored);
 
+// After DDL on a table or view (stored name; empty: nothing): its triggers
+// are generated again for its columns, or dropped with it; the units that
+// depend on it become INVALID.
+Status afterObjectDdl(Connection& c, const std::string& stored);
+
 // Whether the table has enabled statement triggers.
 bool hasStatementTriggers(Connection& c, const std::string& stored);
 

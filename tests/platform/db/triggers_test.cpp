@@ -143,6 +143,23 @@ TEST_F(Triggers, AFailingBodyFailsTheStatementAndUndoesIt) {
   EXPECT_EQ(rowsOf(*scott_, "SELECT id FROM t"), (Rows{{"1"}}));
 }
 
+TEST_F(Triggers, TableChangesCarryTheTriggers) {
+  ok("CREATE TRIGGER t_row AFTER INSERT ON t FOR EACH ROW BEGIN NULL; END;");
+  ok("ALTER TABLE t ADD (extra VARCHAR2(5))");
+  ok("INSERT INTO t (id, v, extra) VALUES (1, 'a', 'x')");
+  EXPECT_EQ(take(), (std::vector<std::string>{"T_ROW A I |a"}));
+  // A view's INSTEAD OF trigger gets the rows written to the view.
+  ok("CREATE VIEW tv AS SELECT id, v FROM t");
+  ok("CREATE TRIGGER tv_io INSTEAD OF INSERT ON tv FOR EACH ROW BEGIN NULL; END;");
+  ok("INSERT INTO tv VALUES (2, 'b')");
+  EXPECT_EQ(take(), (std::vector<std::string>{"TV_IO A I |b"}));
+  EXPECT_EQ(rowsOf(*scott_, "SELECT COUNT(*) FROM t"), (Rows{{"1"}}));
+  // Dropping the table drops its triggers.
+  ok("DROP VIEW tv");
+  ok("DROP TABLE t");
+  EXPECT_EQ(rowsOf(*scott_, "SELECT object_name FROM user_objects WHERE object_type = 'TRIGGER'"), (Rows{}));
+}
+
 TEST_F(Triggers, DictionaryRowsAndGeneratedTriggersStayPrivate) {
   ok("CREATE OR REPLACE TRIGGER t_when BEFORE UPDATE OF v, w ON t REFERENCING OLD AS o NEW AS n "
      "FOR EACH ROW WHEN (n.w > 0) BEGIN NULL; END;");

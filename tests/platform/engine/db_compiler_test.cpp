@@ -93,6 +93,21 @@ TEST_F(DbCompiler, PackagesCompileAgainstEachOtherAndTables) {
   Rows errs = rows("SELECT line, position FROM user_errors WHERE name = 'USE_PK'");
   ASSERT_FALSE(errs.empty());
   EXPECT_EQ(errs[0], (std::vector<std::string>{"1", "27"}));  // the call, column of the stored text
+
+  // A changed table invalidates the units that read it; a dropped one fails their compile.
+  ASSERT_TRUE(exec("ALTER PACKAGE pk COMPILE").ok());
+  EXPECT_EQ(status("PK", "PACKAGE BODY"), "INVALID");  // its spec changed: p takes y now
+  ASSERT_TRUE(exec("CREATE OR REPLACE PACKAGE BODY pk IS\n  PROCEDURE p(x NUMBER, y NUMBER) IS r emp%ROWTYPE;"
+                   " BEGIN g := r.sal; END;\nEND pk;").ok());
+  EXPECT_EQ(status("PK", "PACKAGE BODY"), "VALID");
+  ASSERT_TRUE(exec("ALTER TABLE emp ADD (bonus NUMBER)").ok());
+  EXPECT_EQ(status("PK", "PACKAGE BODY"), "INVALID");
+  ASSERT_TRUE(exec("ALTER PACKAGE pk COMPILE BODY").ok());
+  EXPECT_EQ(status("PK", "PACKAGE BODY"), "VALID");
+  ASSERT_TRUE(exec("DROP TABLE emp").ok());
+  EXPECT_EQ(status("PK", "PACKAGE BODY"), "INVALID");
+  ASSERT_TRUE(exec("ALTER PACKAGE pk COMPILE BODY", &info).ok());
+  EXPECT_EQ(info.number, 24344);
 }
 
 TEST_F(DbCompiler, ErrorsAreReportedByLine) {

@@ -59,6 +59,9 @@ struct Translation {
   std::string dmlTable;
   int dmlEvent = 0;
   std::vector<std::string> updateColumns;
+  // DDL: the stored name of the object it creates, alters or drops, so the
+  // units and triggers that depend on it follow.
+  std::string ddlStored;
 };
 
 class Dialect {
