@@ -184,8 +184,10 @@ Status Dialect::translate(detail::Connection& conn, std::string_view text, Trans
   if (!(st = detail::rewriteConcat(t))) return st;
   if (!(st = detail::rewriteRownum(t))) return st;
   if (!(st = detail::rewriteOuterJoins(conn, t))) return st;
-  if (!isWord(t[0], "CREATE") && !isWord(t[0], "ALTER") && !(st = detail::rewriteArithmetic(t)))
-    return st;
+  // Tables' own definitions keep the storage's arithmetic (their checks are ours).
+  const bool tableDdl = (isWord(t[0], "CREATE") || isWord(t[0], "ALTER")) && t.size() > 1 &&
+                        isWord(t[1], "TABLE");
+  if (!tableDdl && !(st = detail::rewriteArithmetic(t))) return st;
   out.ddlObject = ddlObjectOf(t);
   if (!out.ddlObject.empty())
     for (const auto& k : t)

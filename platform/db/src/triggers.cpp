@@ -105,7 +105,11 @@ Status fire(Connection& c, const StoredTrigger& t, const std::string& stored, Tr
   f.oldName = t.shape.oldName;
   f.newName = t.shape.newName;
   f.source = t.source;
-  return runner->fire(*session, f);
+  // The body's own statements must not change what the firing statement set.
+  const std::vector<std::string> setColumns = c.state().updateColumns;
+  Status st = runner->fire(*session, f);
+  c.state().updateColumns = setColumns;
+  return st;
 }
 
 // HV_ROW_EVENT(table, timing, event, n, old1..oldn, new1..newn): fires the

@@ -54,6 +54,9 @@ TEST_F(Arithmetic, ExpressionsAreExact) {
   // Comparisons, COUNT(*) and t.* keep their meaning around the calls.
   EXPECT_EQ(rowsOf(*scott_, "SELECT COUNT(*) * 2 FROM n WHERE id + 1 > 2"), (Rows{{"2"}}));
   EXPECT_EQ(rowsOf(*scott_, "SELECT x.id, x.v FROM n x WHERE x.id * 2 = 4"), (Rows{{"2", "two"}}));
+  // A view computes exactly too.
+  ASSERT_TRUE(scott_->execute("CREATE VIEW nv AS SELECT id, big + 1 AS next FROM n").ok());
+  EXPECT_EQ(rowsOf(*scott_, "SELECT next FROM nv WHERE id = 1"), (Rows{{"123456789012345678901234567891"}}));
   // An UPDATE keeps every digit.
   ASSERT_TRUE(scott_->execute("UPDATE n SET big = big - 1 WHERE id = 2").ok());
   EXPECT_EQ(rowsOf(*scott_, "SELECT big FROM n WHERE id = 2"), (Rows{{"99999999999999999999999999999999999998"}}));
