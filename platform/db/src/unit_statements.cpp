@@ -74,7 +74,7 @@ void reportCompile(Connection& c, bool withErrors) {
   c.state().info = withErrors ? Status{24344, "success with compilation error"} : Status{};
 }
 
-Status createUnit(Connection& c, std::string_view text, const SqlTokens& t, Translation& out) {
+Status createUnit(std::string_view text, const SqlTokens& t, Translation& out) {
   std::size_t i = 1;
   bool replace = false;
   if (i + 1 < t.size() && isWord(t[i], "OR") && isWord(t[i + 1], "REPLACE")) {
@@ -265,9 +265,8 @@ Status dropUnitStatement(const SqlTokens& t, Translation& out, bool& handled) {
 
 }  // namespace
 
-Status translateUnitStatement(Connection& c, std::string_view text, Translation& out,
+Status translateUnitStatement(Connection&, std::string_view text, Translation& out,
                               bool& handled) {
-  (void)c;
   handled = false;
   SqlTokens head = leadingTokens(text, 64);
   if (head.size() < 3) return {};
@@ -285,7 +284,7 @@ Status translateUnitStatement(Connection& c, std::string_view text, Translation&
     if (unitTypeAt(head, i).empty()) return {};
     handled = true;
     out.kind = Translation::Kind::Command;
-    return createUnit(c, text, head, out);
+    return createUnit(text, head, out);
   }
   // ALTER and DROP statements are short: scanned whole, a closing ";" left out.
   SqlTokens t;
