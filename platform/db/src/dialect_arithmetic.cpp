@@ -3,6 +3,9 @@
 // and -, left to right) and written as nested HV_ADD/HV_SUB/HV_MUL/HV_DIV
 // calls; a unary minus becomes HV_NEG. Operands are names, literals, binds,
 // calls, parenthesised groups and CASE ... END, each rewritten inside too.
+// A comparison with a computed value becomes HV_CMP(a, b) op 0, since exact
+// results beyond a double come back as text and the storage would compare
+// those as texts.
 #include <memory>
 #include <optional>
 
@@ -15,6 +18,11 @@ using common::Tok;
 namespace {
 
 bool isArith(Tok t) { return t == Tok::Plus || t == Tok::Minus || t == Tok::Asterisk || t == Tok::Slash; }
+
+bool isComparison(Tok t) {
+  return t == Tok::Eq || t == Tok::Ne || t == Tok::NeBang || t == Tok::NeCaret || t == Tok::NeTilde ||
+         t == Tok::Lt || t == Tok::Le || t == Tok::Gt || t == Tok::Ge;
+}
 
 bool isAny(const SqlToken& t, std::initializer_list<std::string_view> words) {
   for (auto w : words)
@@ -68,10 +76,28 @@ class Rewriter {
         out.push_back(t_[i++]);
         continue;
       }
-      std::optional<SqlTokens> chain = parseChain(j, to);
+      bool computed = false;
+      std::optional<SqlTokens> chain = parseChain(j, to, computed);
       if (!chain) {
         out.push_back(t_[i++]);
         continue;
+      }
+      // A comparison with a computed value compares numbers, not the
+      // storage's texts: a op b becomes HV_CMP(a, b) op 0.
+      if (j < to && isComparison(t_[j].tok) && startsOperand(j + 1, to)) {
+        std::size_t k = j + 1;
+        bool rightComputed = false;
+        std::optional<SqlTokens> right = parseChain(k, to, rightComputed);
+        if (right && (computed || rightComputed)) {
+          const std::string gap = chain->empty() ? " " : (*chain)[0].gap;
+          SqlTokens cmp = call("HV_CMP", gap, {*chain, *right});
+          out.insert(out.end(), cmp.begin(), cmp.end());
+          out.push_back(t_[j]);
+          SqlToken zero = madeToken(Tok::IntegerLit, "0");
+          out.push_back(zero);
+          i = k;
+          continue;
+        }
       }
       out.insert(out.end(), chain->begin(), chain->end());
       i = j;
@@ -99,7 +125,7 @@ class Rewriter {
 
   struct Operand {
     SqlTokens tokens;
-    bool simple = true;  // one primary, no call made around it
+    bool computed = false;  // a calculated value (a sign, SUM, AVG, or a group that calculates)
   };
 
   // One operand with its unary signs, rewritten inside; j moves past it.
@@ -115,9 +141,9 @@ class Rewriter {
         SqlToken lit = inner->tokens[0];
         lit.text = "-" + lit.text;
         lit.gap = sign.gap;
-        return Operand{{lit}, true};
+        return Operand{{lit}, false};
       }
-      return Operand{call("HV_NEG", sign.gap, {inner->tokens}), false};
+      return Operand{call("HV_NEG", sign.gap, {inner->tokens}), true};
     }
     const std::size_t start = j;
     const SqlToken& k = t_[j];
@@ -127,6 +153,11 @@ class Rewriter {
       if (close >= to) return std::nullopt;
       out.tokens.push_back(t_[j]);
       SqlTokens inner = range(j + 1, close);
+      for (const auto& x : inner)
+        if (x.tok == Tok::Identifier && x.text.starts_with("HV_") &&
+            (x.text == "HV_ADD" || x.text == "HV_SUB" || x.text == "HV_MUL" || x.text == "HV_DIV" ||
+             x.text == "HV_NEG" || x.text == "HV_SUM" || x.text == "HV_AVG"))
+          out.computed = true;
       out.tokens.insert(out.tokens.end(), inner.begin(), inner.end());
       out.tokens.push_back(t_[close]);
       j = close + 1;
@@ -157,6 +188,7 @@ class Rewriter {
         SqlToken name = out.tokens.size() == 1 ? out.tokens[0] : SqlToken{};
         // SUM and AVG add exactly.
         if (out.tokens.size() == 1 && (isWord(name, "SUM") || isWord(name, "AVG"))) {
+          out.computed = true;
           out.tokens[0].tok = Tok::Identifier;
           out.tokens[0].text = isWord(name, "SUM") ? "HV_SUM" : "HV_AVG";
         }
@@ -198,10 +230,12 @@ class Rewriter {
     return out;
   }
 
-  // operand { op operand }; nothing when no operator follows the first.
-  std::optional<SqlTokens> parseChain(std::size_t& j, std::size_t to) {
+  // operand { op operand }; `computed` when it calculates (an operator,
+  // SUM or AVG).
+  std::optional<SqlTokens> parseChain(std::size_t& j, std::size_t to, bool& computed) {
     auto first = operand(j, to);
     if (!first) return std::nullopt;
+    computed = first->computed;
     std::vector<SqlTokens> operands{first->tokens};
     std::vector<SqlToken> ops;
     while (j < to && isArith(t_[j].tok) && startsOperand(j + 1, to)) {
@@ -213,6 +247,7 @@ class Rewriter {
       j = k;
     }
     if (ops.empty()) return operands[0];
+    computed = true;
     // * and / first, left to right, then + and -.
     std::vector<SqlTokens> terms{operands[0]};
     std::vector<SqlToken> addOps;

@@ -86,6 +86,15 @@ void fnNeg(sqlite3_context* ctx, int, sqlite3_value** v) {
   resultNumber(ctx, a.negate());
 }
 
+// HV_CMP(a, b): -1, 0 or 1; numbers by value, other values (DATE texts) as texts.
+void fnCmp(sqlite3_context* ctx, int, sqlite3_value** v) {
+  if (isNullArg(v[0]) || isNullArg(v[1])) return sqlite3_result_null(ctx);
+  core::Number a, b;
+  if (numberArg(v[0], a) && numberArg(v[1], b)) return sqlite3_result_int(ctx, a.compare(b));
+  const std::string x = textArg(v[0]), y = textArg(v[1]);
+  sqlite3_result_int(ctx, x < y ? -1 : x == y ? 0 : 1);
+}
+
 // The running state of SUM and AVG, kept in the storage's aggregate memory
 // (zeroed at first use, so `started` tells when to construct it).
 struct Sum {
@@ -150,7 +159,7 @@ void registerArithmetic(Connection& c) {
     void (*f)(sqlite3_context*, int, sqlite3_value**);
   };
   for (const Fn& f : {Fn{"HV_ADD", 2, fnAdd}, Fn{"HV_SUB", 2, fnSub}, Fn{"HV_MUL", 2, fnMul},
-                      Fn{"HV_DIV", 2, fnDiv}, Fn{"HV_NEG", 1, fnNeg}})
+                      Fn{"HV_DIV", 2, fnDiv}, Fn{"HV_NEG", 1, fnNeg}, Fn{"HV_CMP", 2, fnCmp}})
     sqlite3_create_function_v2(c.db(), f.name, f.args, flags, &c, f.f, nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(c.db(), "HV_SUM", 1, flags, &c, nullptr, sumStep, sumFinal, nullptr);
   sqlite3_create_function_v2(c.db(), "HV_AVG", 1, flags, &c, nullptr, sumStep, avgFinal, nullptr);

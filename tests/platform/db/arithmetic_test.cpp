@@ -54,6 +54,16 @@ TEST_F(Arithmetic, ExpressionsAreExact) {
   // Comparisons, COUNT(*) and t.* keep their meaning around the calls.
   EXPECT_EQ(rowsOf(*scott_, "SELECT COUNT(*) * 2 FROM n WHERE id + 1 > 2"), (Rows{{"2"}}));
   EXPECT_EQ(rowsOf(*scott_, "SELECT x.id, x.v FROM n x WHERE x.id * 2 = 4"), (Rows{{"2", "two"}}));
+  // Computed values compare by value, even where they come back as exact text.
+  for (const char* where : {"1 / 3 < 0.5", "-big * 10 < 5", "big + 1 > 123456789012345678901234567890",
+                            "NOT (big + 1 > 1E40)", "(big - 1) < big", "0.5 > 1 / 3", "SUM(id) > 0.5"}) {
+    SCOPED_TRACE(where);
+    const bool aggregate = std::string_view(where).starts_with("SUM");
+    EXPECT_EQ(rowsOf(*scott_, std::string("SELECT COUNT(*) FROM n WHERE id = 1") +
+                                  (aggregate ? " HAVING " : " AND ") + where),
+              (Rows{{"1"}}));
+  }
+  EXPECT_EQ(rowsOf(*scott_, "SELECT COUNT(*) FROM n WHERE 1 / 3 > 0.5 OR -big > 0 OR d + 1 < d"), (Rows{{"0"}}));
   // A view computes exactly too.
   ASSERT_TRUE(scott_->execute("CREATE VIEW nv AS SELECT id, big + 1 AS next FROM n").ok());
   EXPECT_EQ(rowsOf(*scott_, "SELECT next FROM nv WHERE id = 1"), (Rows{{"123456789012345678901234567891"}}));
