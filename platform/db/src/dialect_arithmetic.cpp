@@ -274,6 +274,61 @@ class Rewriter {
 
 }  // namespace
 
+namespace {
+
+bool isComputedCall(const SqlToken& x) {
+  return x.tok == Tok::Identifier &&
+         (x.text == "HV_ADD" || x.text == "HV_SUB" || x.text == "HV_MUL" || x.text == "HV_DIV" ||
+          x.text == "HV_NEG" || x.text == "HV_SUM" || x.text == "HV_AVG");
+}
+
+// ORDER BY items that compute sort by HV_SORTKEY(item): numbers by value
+// whether they came back as integers, reals or exact text.
+void sortComputedOrderItems(SqlTokens& t) {
+  for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+    if (!(isWord(t[i], "ORDER") && isWord(t[i + 1], "BY"))) continue;
+    std::size_t j = i + 2;
+    for (;;) {
+      const std::size_t start = j;
+      int depth = 0;
+      bool computed = false;
+      for (; j < t.size(); ++j) {
+        if (t[j].tok == Tok::LParen) ++depth;
+        else if (t[j].tok == Tok::RParen) {
+          if (depth == 0) break;
+          --depth;
+        } else if (depth == 0 && (t[j].tok == Tok::Comma || isWord(t[j], "ASC") || isWord(t[j], "DESC") ||
+                                  isWord(t[j], "NULLS") || isWord(t[j], "LIMIT") ||
+                                  isWord(t[j], "OFFSET") || isWord(t[j], "FOR")))
+          break;
+        if (isComputedCall(t[j])) computed = true;
+      }
+      if (computed && j > start) {
+        SqlToken fn = madeToken(Tok::Identifier, "HV_SORTKEY");
+        fn.gap = t[start].gap;
+        t[start].gap.clear();
+        SqlToken open = madeToken(Tok::LParen, "(");
+        open.gap.clear();
+        SqlToken close = madeToken(Tok::RParen, ")");
+        close.gap.clear();
+        t.insert(t.begin() + static_cast<std::ptrdiff_t>(j), close);
+        t.insert(t.begin() + static_cast<std::ptrdiff_t>(start), {fn, open});
+        j += 3;
+      }
+      while (j < t.size() && (isWord(t[j], "ASC") || isWord(t[j], "DESC") || isWord(t[j], "NULLS") ||
+                              isWord(t[j], "FIRST") || isWord(t[j], "LAST")))
+        ++j;
+      if (j < t.size() && t[j].tok == Tok::Comma) {
+        ++j;
+        continue;
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace
+
 Status rewriteArithmetic(SqlTokens& t) {
   bool any = false;
   for (const auto& k : t)
@@ -282,6 +337,7 @@ Status rewriteArithmetic(SqlTokens& t) {
   Rewriter r(t);
   SqlTokens out = r.range(0, t.size());
   t = std::move(out);
+  sortComputedOrderItems(t);
   return {};
 }
 

@@ -95,6 +95,15 @@ void fnCmp(sqlite3_context* ctx, int, sqlite3_value** v) {
   sqlite3_result_int(ctx, x < y ? -1 : x == y ? 0 : 1);
 }
 
+// HV_SORTKEY(x): a number as its byte form, which sorts by value byte by
+// byte; other values as they are.
+void fnSortKey(sqlite3_context* ctx, int, sqlite3_value** v) {
+  core::Number n;
+  if (isNullArg(v[0]) || !numberArg(v[0], n)) return sqlite3_result_value(ctx, v[0]);
+  const core::NumberBytes b = n.toBytes();
+  sqlite3_result_blob(ctx, b.data.data(), b.size, SQLITE_TRANSIENT);
+}
+
 // The running state of SUM and AVG, kept in the storage's aggregate memory
 // (zeroed at first use, so `started` tells when to construct it).
 struct Sum {
@@ -159,7 +168,8 @@ void registerArithmetic(Connection& c) {
     void (*f)(sqlite3_context*, int, sqlite3_value**);
   };
   for (const Fn& f : {Fn{"HV_ADD", 2, fnAdd}, Fn{"HV_SUB", 2, fnSub}, Fn{"HV_MUL", 2, fnMul},
-                      Fn{"HV_DIV", 2, fnDiv}, Fn{"HV_NEG", 1, fnNeg}, Fn{"HV_CMP", 2, fnCmp}})
+                      Fn{"HV_DIV", 2, fnDiv}, Fn{"HV_NEG", 1, fnNeg}, Fn{"HV_CMP", 2, fnCmp},
+                      Fn{"HV_SORTKEY", 1, fnSortKey}})
     sqlite3_create_function_v2(c.db(), f.name, f.args, flags, &c, f.f, nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(c.db(), "HV_SUM", 1, flags, &c, nullptr, sumStep, sumFinal, nullptr);
   sqlite3_create_function_v2(c.db(), "HV_AVG", 1, flags, &c, nullptr, sumStep, avgFinal, nullptr);

@@ -64,6 +64,13 @@ TEST_F(Arithmetic, ExpressionsAreExact) {
               (Rows{{"1"}}));
   }
   EXPECT_EQ(rowsOf(*scott_, "SELECT COUNT(*) FROM n WHERE 1 / 3 > 0.5 OR -big > 0 OR d + 1 < d"), (Rows{{"0"}}));
+  // Computed sort keys order by value across integers, reals and exact texts.
+  ASSERT_TRUE(run(*scott_, "CREATE TABLE srt (x NUMBER)").ok());
+  for (const char* v : {"-3", "0.25", "-0.5", "7", "-1E20", "1E20", "0", "-1.5"})
+    ASSERT_TRUE(run(*scott_, std::string("INSERT INTO srt VALUES (") + v + ")").ok());
+  EXPECT_EQ(rowsOf(*scott_, "SELECT x FROM srt ORDER BY x / 3 DESC, x"),
+            (Rows{{"100000000000000000000"}, {"7"}, {".25"}, {"0"}, {"-.5"}, {"-1.5"}, {"-3"},
+                  {"-100000000000000000000"}}));
   // A view computes exactly too.
   ASSERT_TRUE(scott_->execute("CREATE VIEW nv AS SELECT id, big + 1 AS next FROM n").ok());
   EXPECT_EQ(rowsOf(*scott_, "SELECT next FROM nv WHERE id = 1"), (Rows{{"123456789012345678901234567891"}}));
