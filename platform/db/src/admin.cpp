@@ -97,7 +97,8 @@ Status findObject(Connection& c, std::string_view owner, std::string_view object
   id = 0;
   Status st = c.run(
       R"(SELECT object_id, owner FROM "SYS.OBJECTS"
-         WHERE owner = ?1 AND name = ?2 AND type IN ('TABLE', 'VIEW', 'SEQUENCE'))",
+         WHERE owner = ?1 AND name = ?2 AND type IN ('TABLE', 'VIEW', 'SEQUENCE', 'PROCEDURE',
+                                                      'FUNCTION', 'PACKAGE', 'TYPE'))",
       {std::string(owner), std::string(object)}, [&](sqlite3_stmt* s) {
         id = sqlite3_column_int64(s, 0);
         ownerName = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
@@ -107,6 +108,7 @@ Status findObject(Connection& c, std::string_view owner, std::string_view object
 }
 
 bool knownObjectPrivilege(std::string_view p) {
+  if (p == "EXECUTE") return true;  // on stored units
   for (auto k : kObjectPrivileges)
     if (k == p) return true;
   return false;

@@ -265,6 +265,7 @@ void Connection::beginUserPrepare() {
   sawDdl_ = false;
   sawCreateTable_ = false;
   sawAlterTable_ = false;
+  sawDictionary_ = false;
   dropping_.clear();
   denial_ = {};
 }
@@ -311,6 +312,14 @@ int Connection::authorize(int action, const char* a, const char* b, const char* 
                           const char* inner) {
   if (internal_) return SQLITE_OK;
   const std::string_view sa = a ? a : "", sb = b ? b : "", sdb = dbName ? dbName : "";
+  // The row triggers the database generates (triggers.h) act for the
+  // statement that fired them; their calls are theirs alone.
+  if (inner && std::string_view(inner).starts_with("SYS.ROWTRG ")) return SQLITE_OK;
+  if (action == SQLITE_FUNCTION && (asciiUpper(sb).starts_with("HV_ROW_") ||
+                                    asciiUpper(sb).starts_with("HV_PENDING_"))) {
+    deny("a function of the database's own triggers");
+    return SQLITE_DENY;
+  }
   auto verdict = [](bool ok) { return ok ? SQLITE_OK : SQLITE_DENY; };
   auto isSchemaTable = [](std::string_view t) {
     return t == "sqlite_master" || t == "sqlite_schema" || t == "sqlite_temp_master" ||
@@ -331,6 +340,11 @@ int Connection::authorize(int action, const char* a, const char* b, const char* 
       return SQLITE_OK;
     case SQLITE_READ:
       if (isSchemaTable(sa)) return verdict(sawDdl_ || deny("the storage schema"));
+      // A catalog table behind a dictionary view that the query reads for
+      // no column (the storage names no view then): only rows are counted.
+      if (sb.empty() && !inner && sawDictionary_ && asciiUpper(sa).starts_with("SYS."))
+        return SQLITE_OK;
+      if (inner && asciiUpper(inner).starts_with("SYS.")) sawDictionary_ = true;
       // Adding a column with a check verifies the table's rows this way.
       if (sa == "pragma_quick_check" && sawAlterTable_) return SQLITE_OK;
       if (inner) {
@@ -389,6 +403,10 @@ int Connection::authorize(int action, const char* a, const char* b, const char* 
     case SQLITE_PRAGMA:
       // The check of the rows behind a column added with a check.
       if (sa == "quick_check" && sawAlterTable_) return SQLITE_OK;
+      return verdict(deny("statement kind not open to users"));
+    case SQLITE_DROP_TRIGGER:
+      // A table or view dropped takes the row triggers generated for it.
+      if (sa.starts_with("SYS.ROWTRG ") && dropping_.count(asciiUpper(sb))) return SQLITE_OK;
       return verdict(deny("statement kind not open to users"));
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT:

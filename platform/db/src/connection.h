@@ -16,6 +16,10 @@
 #include "db/status.h"
 #include "db/value.h"
 
+namespace db {
+class Session;
+}
+
 namespace db::detail {
 
 std::string asciiUpper(std::string_view text);
@@ -45,6 +49,16 @@ struct SessionState {
   // The error of a dialect function that failed the running statement, with
   // its own number (the storage reports only that a function failed).
   Status functionError;
+  // Row triggers: the columns the running UPDATE sets (for UPDATE OF), the
+  // row a BEFORE trigger changed, waiting to be written, and whether the
+  // generated triggers are held off while that write runs.
+  std::vector<std::string> updateColumns;
+  std::string pendingTable;
+  std::vector<Value> pendingRow;
+  bool holdRowTriggers = false;
+  // What the last unit statement reports besides success (a unit stored
+  // with compilation errors).
+  Status info;
 };
 
 class Connection {
@@ -101,6 +115,9 @@ class Connection {
   Status syncColumns();
 
   SessionState& state() { return state_; }
+  // The session this connection serves (trigger bodies run on it).
+  Session* session() const { return session_; }
+  void setSession(Session* s) { session_ = s; }
 
   // Ends the connection: rolls back open work and closes.
   void close();
@@ -131,10 +148,12 @@ class Connection {
   long long generation_ = 0;
   PrivilegeCache privs_;
   SessionState state_;
+  Session* session_ = nullptr;
   // Per user prepare.
   bool sawDdl_ = false;
   bool sawCreateTable_ = false;
   bool sawAlterTable_ = false;
+  bool sawDictionary_ = false;
   std::set<std::string> dropping_;
   Status denial_;
 };

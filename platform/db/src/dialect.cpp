@@ -1,9 +1,13 @@
 #include "db/dialect.h"
 
 #include "connection.h"
+#include "dialect_calls.h"
 #include "dialect_commands.h"
+#include "dialect_ctas.h"
 #include "dialect_rewrite.h"
+#include "sql_arithmetic.h"
 #include "sql_text.h"
+#include "unit_statements.h"
 #include "view_ddl.h"
 
 namespace db {
@@ -112,12 +116,38 @@ bool viewHead(SqlTokens& t, std::string_view text, std::string& query) {
   return replace;
 }
 
+// INSERT, UPDATE and DELETE: the table written (the first resolved name),
+// and the columns an UPDATE sets, for the table's triggers.
+void dmlTarget(const SqlTokens& t, Translation& out) {
+  const int event = isWord(t[0], "INSERT") ? 1 : isWord(t[0], "UPDATE") ? 2 : isWord(t[0], "DELETE") ? 3 : 0;
+  if (!event) return;
+  std::size_t i = 0;
+  while (i < t.size() && t[i].stored.empty()) ++i;
+  if (i == t.size()) return;
+  out.dmlTable = t[i].stored;
+  out.dmlEvent = event;
+  if (event != 2) return;
+  while (i < t.size() && !isWord(t[i], "SET")) ++i;
+  int depth = 0;
+  for (++i; i < t.size(); ++i) {
+    if (t[i].tok == Tok::LParen) ++depth;
+    else if (t[i].tok == Tok::RParen) --depth;
+    else if (depth == 0 && isWord(t[i], "WHERE")) break;
+    else if (depth == 0 && detail::isName(t[i]) && i + 1 < t.size() && t[i + 1].tok == Tok::Eq &&
+             (t[i - 1].tok == Tok::Comma || isWord(t[i - 1], "SET")))
+      out.updateColumns.push_back(detail::nameOf(t[i]));
+  }
+}
+
 }  // namespace
 
 Status Dialect::translate(detail::Connection& conn, std::string_view text, Translation& out) {
   out = Translation{};
+  bool unitStatement = false;
+  Status st = detail::translateUnitStatement(conn, text, out, unitStatement);
+  if (!st || unitStatement) return st;
   SqlTokens t;
-  Status st = detail::scanSql(text, t);
+  st = detail::scanSql(text, t);
   if (!st) return st;
   if (!t.empty() && t.back().tok == Tok::Semicolon) t.pop_back();
   if (t.empty()) return fail(err::kInvalidStatement, "empty statement");
@@ -135,12 +165,15 @@ Status Dialect::translate(detail::Connection& conn, std::string_view text, Trans
                              "REINDEX", "ANALYZE"})
     if (isWord(t[0], w)) return fail(err::kInvalidStatement, "statement not open to users");
   if (!(st = detail::translateCommand(conn, t, out, handled)) || handled) return st;
+  if (!(st = detail::translateCreateTableAs(text, t, out, handled)) || handled) return st;
 
   const bool replaceView = viewHead(t, text, out.viewText);
   if (!(st = forUpdate(t, out))) return st;
   if (!(st = detail::addHeadings(t))) return st;
   if (!(st = detail::resolveTableNames(conn, t))) return st;
+  dmlTarget(t, out);
   if (!(st = detail::rewriteTokens(conn, t, out))) return st;
+  if (!(st = detail::rewriteStoredCalls(conn, t))) return st;
   if (isWord(t[0], "CREATE") && t.size() > 1 && isWord(t[1], "TABLE") &&
       !(st = detail::rewriteColumnTypes(t)))
     return st;
@@ -151,7 +184,17 @@ Status Dialect::translate(detail::Connection& conn, std::string_view text, Trans
   if (!(st = detail::rewriteConcat(t))) return st;
   if (!(st = detail::rewriteRownum(t))) return st;
   if (!(st = detail::rewriteOuterJoins(conn, t))) return st;
+  // Tables' own definitions keep the storage's arithmetic (their checks are ours).
+  const bool tableDdl = (isWord(t[0], "CREATE") || isWord(t[0], "ALTER")) && t.size() > 1 &&
+                        isWord(t[1], "TABLE");
+  if (!tableDdl && !(st = detail::rewriteArithmetic(t))) return st;
   out.ddlObject = ddlObjectOf(t);
+  if (!out.ddlObject.empty())
+    for (const auto& k : t)
+      if (!k.stored.empty()) {
+        out.ddlStored = k.stored;
+        break;
+      }
   out.sql = detail::render(t, 0, t.size(), false);
   if (!out.viewText.empty()) {
     for (const auto& k : t)

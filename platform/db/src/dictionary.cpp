@@ -6,7 +6,7 @@ namespace db::detail {
 
 namespace {
 
-constexpr std::string_view kVersion = "4";
+constexpr std::string_view kVersion = "5";
 
 // Catalog tables of units the engine fills once stored units arrive.
 constexpr std::string_view kTables[] = {
@@ -37,6 +37,11 @@ constexpr std::string_view kTables[] = {
          coll_type TEXT NOT NULL, upper_bound INTEGER, elem_type_owner TEXT,
          elem_type_name TEXT NOT NULL, elem_type_mod TEXT, length INTEGER,
          precision INTEGER, scale INTEGER))",
+    // The specification signature each unit was last compiled to (NULL: it
+    // did not compile), so a recompile can tell whether dependants change.
+    R"(CREATE TABLE IF NOT EXISTS "SYS.UNIT_STATE"(
+         object_id INTEGER PRIMARY KEY REFERENCES "SYS.OBJECTS"(object_id) ON DELETE CASCADE,
+         signature TEXT))",
     R"(CREATE TABLE IF NOT EXISTS "SYS.JAVA_NAMES"(
          short TEXT PRIMARY KEY, longname TEXT NOT NULL))",
 };

@@ -92,9 +92,12 @@ Status openStorage(const fs::path& file, sqlite3*& out) {
 
 }  // namespace
 
-Session::Session(std::shared_ptr<Connection> conn) : conn_(std::move(conn)) {}
+Session::Session(std::shared_ptr<Connection> conn) : conn_(std::move(conn)) {
+  conn_->setSession(this);
+}
 
 Session::~Session() {
+  if (conn_) conn_->setSession(nullptr);
   if (conn_) conn_->close();
 }
 

@@ -3,6 +3,9 @@
 #include "nls/nls.h"
 #include "schema_objects.h"
 #include "sql_function_args.h"
+#include "dialect_calls.h"
+#include "sql_arithmetic.h"
+#include "triggers.h"
 
 namespace db::detail {
 
@@ -50,8 +53,12 @@ void resultNumber(sqlite3_context* ctx, const core::Number& n) {
     return;
   }
   const std::string text = n.toText();
-  auto back = core::Number::fromDouble(n.toDouble());
-  if (back && back.value() == n) sqlite3_result_double(ctx, n.toDouble());
+  // A real only where it holds the value exactly and the storage writes it
+  // without an exponent (it renders reals with 15 digits); else exact text.
+  const double d = n.toDouble();
+  const double mag = d < 0 ? -d : d;
+  auto back = core::Number::fromDouble(d);
+  if (back && back.value() == n && mag >= 1e-4 && mag < 1e15) sqlite3_result_double(ctx, d);
   else sqlite3_result_text64(ctx, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
@@ -215,6 +222,9 @@ void registerSqlFunctions(Connection& c) {
     sqlite3_create_function_v2(c.db(), f.name, f.args, flags, &c, f.f, nullptr, nullptr, nullptr);
   }
   sqlite3_create_collation_v2(c.db(), "HV_NUMBER", SQLITE_UTF8, nullptr, compareNumbers, nullptr);
+  registerTriggerFunctions(c);
+  registerArithmetic(c);
+  registerCallFunction(c);
 }
 
 }  // namespace db::detail

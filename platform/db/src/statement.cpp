@@ -10,6 +10,7 @@
 #include "db/session.h"
 #include "declared_type.h"
 #include "sql_text.h"
+#include "triggers.h"
 #include "view_ddl.h"
 
 namespace db {
@@ -33,6 +34,7 @@ class StatementState {
   bool done = false;
   long long rows = 0;
   std::vector<int> defines;
+  Status info;
 };
 
 }  // namespace detail
@@ -195,7 +197,9 @@ Status Statement::execute() {
     case Translation::Kind::Savepoint: return c.savepoint(s_->tr.savepoint);
     case Translation::Kind::RollbackTo: return c.rollbackTo(s_->tr.savepoint);
     case Translation::Kind::Command: {
+      c.state().info = {};
       Status st = s_->tr.command(c);
+      s_->info = std::exchange(c.state().info, Status{});
       if (st && !s_->tr.ddlObject.empty()) c.state().lastDdlObject = s_->tr.ddlObject;
       return st;
     }
@@ -212,12 +216,44 @@ Status Statement::execute() {
   } else if (!sqlite3_stmt_readonly(s_->stmt) || s_->tr.forUpdate || s_->tr.writes) {
     if (!(st = c.beginWrite(s_->tr.nowait))) return st;
   }
+  // Statement triggers of the table written fire around the statement, which
+  // then stands or falls with them as one unit.
+  const auto event = static_cast<TriggerEvent>(s_->tr.dmlEvent - 1);
+  const bool statementTriggers =
+      s_->tr.dmlEvent && !s_->ddl && detail::hasStatementTriggers(c, s_->tr.dmlTable);
+  c.state().updateColumns = s_->tr.updateColumns;
+  if (statementTriggers) {
+    if (!(st = c.run("SAVEPOINT hv_statement_triggers"))) return st;
+    st = detail::fireStatementTriggers(c, s_->tr.dmlTable, event, TriggerTiming::Before);
+    if (!st) {
+      (void)c.run("ROLLBACK TO hv_statement_triggers");
+      (void)c.run("RELEASE hv_statement_triggers");
+      return st;
+    }
+  }
   const int rc = sqlite3_step(s_->stmt);
+  const long long changed = sqlite3_changes64(c.db());
+  if (statementTriggers) {
+    if (rc == SQLITE_DONE) {
+      st = detail::fireStatementTriggers(c, s_->tr.dmlTable, event, TriggerTiming::After);
+      if (!st) {
+        sqlite3_reset(s_->stmt);
+        (void)c.run("ROLLBACK TO hv_statement_triggers");
+        (void)c.run("RELEASE hv_statement_triggers");
+        s_->done = true;
+        return st;
+      }
+    }
+    if (rc != SQLITE_ROW) {
+      if (rc != SQLITE_DONE) (void)c.run("ROLLBACK TO hv_statement_triggers");
+      (void)c.run("RELEASE hv_statement_triggers");
+    }
+  }
   if (rc == SQLITE_ROW) {
     s_->pendingRow = true;
   } else if (rc == SQLITE_DONE) {
     s_->done = true;
-    if (sqlite3_column_count(s_->stmt) == 0) s_->rows = sqlite3_changes64(c.db());
+    if (sqlite3_column_count(s_->stmt) == 0) s_->rows = changed;
     sqlite3_reset(s_->stmt);
   } else {
     st = c.denial().ok() ? detail::storageStatus(c.db(), rc) : c.denial();
@@ -228,7 +264,7 @@ Status Statement::execute() {
     return st;
   }
   if (s_->ddl) {
-    if (!(st = c.syncObjects()) ||
+    if (!(st = c.syncObjects()) || !(st = detail::afterObjectDdl(c, s_->tr.ddlStored)) ||
         (!s_->tr.viewStored.empty() &&
          !(st = detail::recordViewText(c, s_->tr.viewStored, s_->tr.viewText)))) {
       c.rollback();
@@ -323,5 +359,7 @@ Value Statement::storedValue(int position) const {
 }
 
 long long Statement::rowCount() const { return s_->rows; }
+
+Status Statement::info() const { return s_->info; }
 
 }  // namespace db

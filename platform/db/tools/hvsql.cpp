@@ -5,7 +5,9 @@
 //
 // Statements end with ";", program units and anonymous blocks with a line
 // holding only "/". Each query's rows are printed one per line, values
-// separated by a tab, NULL as nothing; an error as "ERROR n: text". The exit
+// separated by a tab, NULL as nothing; an error as "ERROR n: text", and what
+// a statement reports besides success (a unit stored with compilation
+// errors) as "WARNING n: text". The exit
 // status is 1 when any statement failed. Open work is committed at the end.
 #include <cstring>
 #include <iostream>
@@ -23,6 +25,7 @@ bool runOne(db::Session& session, const std::string& text) {
   db::Statement stmt;
   db::Status st = stmt.prepare(session, text);
   if (st) st = stmt.execute();
+  if (st && !stmt.info().ok()) std::cout << "WARNING " << stmt.info().number << ": " << stmt.info().text << '\n';
   if (st && stmt.isQuery()) {
     const int n = stmt.columnCount();
     std::string line;

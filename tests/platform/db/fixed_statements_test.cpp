@@ -2,6 +2,7 @@
 // against a fixture database, with the rows each must give.
 #include <sqlite3.h>
 
+#include "db/units.h"
 #include "db_fixture.h"
 
 using namespace db;
@@ -248,13 +249,6 @@ TEST_F(FixedStatements, DictionaryPackageQueries) {
        {txt("SCOTT"), txt("PKG"), txt("PACKAGE")},
        {{"package PKG is"}, {"end;"}}},
   };
-  // Still to come with stored units and the engine (query 11 calls a stored
-  // package's functions in its select list):
-  //   "SELECT OBJECT_NAME , LONGNAME NAME , OBJECT_TYPE , STATUS , QNT_QZ_REFLECTION.GETCLASSMODSTRING(:1 , :1 , LONGNAME )  MODSTR , QNT_QZ_REFLECTION.GETCLASSMODIFIERS(:1 , :1 , LONGNAME )  MODIFIERS , QNT_QZ_REFLECTION.GETCLASSPROPERTIES(:1 , :1 , LONGNAME )  PROPS FROM (SELECT OBJECT_NAME , NVL(LONGNAME , OBJECT_NAME )  LONGNAME , OBJECT_TYPE , STATUS FROM ALL_OBJECTS , JAVASNM   WHERE OWNER =  :1  AND OBJECT_TYPE =  'JAVA CLASS'  AND OBJECT_NAME =  SHORT (+)     )   WHERE INSTR(LONGNAME , :1 , :1 )  =  0  AND ( :1 IS NULL   OR SUBSTR(LONGNAME , 1 , :1 )  =  ( :1 ||  :1 )  )   ORDER BY 2 "
-  //   the saved units: "CREATE OR REPLACE\n" + unit text (PROCEDURE, FUNCTION, PACKAGE [BODY],
-  //   TYPE [BODY]), "ALTER <kind> <name> [BODY] COMPILE;", DROP of units, the assembled
-  //   CREATE TRIGGER statement and its DROP, GRANT EXECUTE on units, and the
-  //   enable / disable statements of one trigger or all triggers of a table.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
     Rows rows;
@@ -262,6 +256,108 @@ TEST_F(FixedStatements, DictionaryPackageQueries) {
     ASSERT_TRUE(st.ok()) << st.render();
     EXPECT_EQ(rows, c.rows);
   }
+}
+
+// A compiler that finds nothing wrong, and a runner that answers the
+// reflection package's functions with their name and arguments.
+class CleanCompiler : public UnitCompiler {
+ public:
+  UnitCompileResult compile(const UnitSource&, UnitCatalog&) override { return {}; }
+};
+class EchoRunner : public RoutineRunner {
+ public:
+  Status call(Session& session, const RoutineCall& c, Value& result) override {
+    std::string out = session.user() + ":" + c.owner + "." + c.package + "." + c.name + "(";
+    for (std::size_t i = 0; i < c.args.size(); ++i) out += (i ? "," : "") + toText(c.args[i]);
+    result = out + ")";
+    return {};
+  }
+};
+
+// The statements that save, compile and drop stored units as the editors
+// and the schema browser send them, and the dictionary query that calls the
+// reflection package's functions in its select list.
+TEST_F(FixedStatements, UnitStatementsAndStoredFunctionsInSql) {
+  installUnitCompiler(std::make_shared<CleanCompiler>());
+  installRoutineRunner(std::make_shared<EchoRunner>());
+  struct Uninstall {
+    ~Uninstall() {
+      installUnitCompiler(nullptr);
+      installRoutineRunner(nullptr);
+    }
+  } uninstall;
+  const char* unitStatements[] = {
+      "CREATE OR REPLACE\nPACKAGE pk2 IS\n  PROCEDURE p;\nEND;\n",
+      "CREATE OR REPLACE\nPACKAGE BODY pk2 IS\n  PROCEDURE p IS BEGIN NULL; END;\nEND;\n",
+      "CREATE OR REPLACE\nPROCEDURE SCOTT.P1 IS BEGIN NULL; END;",
+      "CREATE OR REPLACE\nFUNCTION f1 RETURN NUMBER IS BEGIN RETURN 1; END;",
+      "CREATE OR REPLACE\nTYPE pt AS OBJECT (x NUMBER)",
+      "CREATE OR REPLACE\nTYPE BODY pt IS END;",
+      "ALTER PACKAGE PK2 COMPILE;\n",
+      "ALTER PACKAGE PK2 BODY COMPILE;\n",
+      "ALTER PROCEDURE P1 COMPILE;\n",
+      "ALTER TYPE PT BODY COMPILE;\n",
+      "CREATE OR REPLACE AND COMPILE JAVA SOURCE NAMED \"Q3\" RESOLVER ((* SCOTT)(* PUBLIC)) AS\nclass Q3 {}\n",
+      "ALTER JAVA SOURCE \"Q3\" RESOLVER ((* SCOTT)) RESOLVE;\n",
+      "CREATE OR REPLACE TRIGGER T_AI AFTER INSERT OR DELETE ON T FOR EACH ROW\nBEGIN NULL; END;",
+      "ALTER TRIGGER T_AI DISABLE",
+      "ALTER TRIGGER T_AI ENABLE",
+      "ALTER TABLE T DISABLE ALL TRIGGERS",
+      "ALTER TABLE T ENABLE ALL TRIGGERS",
+      "GRANT EXECUTE ON PK2 TO ADAM",
+      "GRANT EXECUTE ON P1 TO PUBLIC",
+      "DROP TRIGGER T_AI;\n",
+      "DROP PACKAGE BODY PK2;\n",
+      "DROP JAVA SOURCE \"Q3\";\n",
+      "DROP TYPE BODY PT;\n",
+  };
+  for (const char* sql : unitStatements) {
+    SCOPED_TRACE(sql);
+    Status st = run(*scott_, sql);
+    EXPECT_TRUE(st.ok()) << st.render();
+  }
+  EXPECT_EQ(rowsOf(*scott_, "SELECT OBJECT_NAME, OBJECT_TYPE, STATUS FROM ALL_OBJECTS WHERE OWNER = :1 AND "
+                            "OBJECT_NAME IN ('PK2', 'P1', 'F1', 'PT') ORDER BY 1, 2",
+                   {txt("SCOTT")}),
+            (Rows{{"F1", "FUNCTION", "VALID"}, {"P1", "PROCEDURE", "VALID"}, {"PK2", "PACKAGE", "VALID"},
+                  {"PT", "TYPE", "VALID"}}));
+  EXPECT_EQ(rowsOf(*scott_, "SELECT DISTINCT GRANTEE FROM ALL_TAB_PRIVS WHERE TABLE_SCHEMA = :1 AND TABLE_NAME = :1 ORDER BY GRANTEE",
+                   {txt("SCOTT"), txt("PK2")}),
+            (Rows{{"ADAM"}}));
+
+  // The reflection package, saved by its owner and visible to all.
+  for (const char* sql : {"CREATE OR REPLACE\nPACKAGE QNT_QZ_REFLECTION IS\n"
+                          "  FUNCTION GETCLASSMODSTRING(o VARCHAR2, n VARCHAR2, c VARCHAR2) RETURN VARCHAR2;\n"
+                          "  FUNCTION GETCLASSMODIFIERS(o VARCHAR2, n VARCHAR2, c VARCHAR2) RETURN NUMBER;\n"
+                          "  FUNCTION GETCLASSPROPERTIES(o VARCHAR2, n VARCHAR2, c VARCHAR2) RETURN NUMBER;\nEND;\n",
+                          "CREATE PUBLIC SYNONYM QNT_QZ_REFLECTION FOR SYSTEM.QNT_QZ_REFLECTION",
+                          "GRANT EXECUTE ON QNT_QZ_REFLECTION TO PUBLIC"}) {
+    Status st = run(*system_, sql);
+    ASSERT_TRUE(st.ok()) << sql << ": " << st.render();
+  }
+  EXPECT_EQ(rowsOf(*scott_, "SELECT COUNT (*) FROM ALL_OBJECTS   WHERE ( OWNER =  'SYS'  AND OBJECT_NAME =  'DB_JAVA'  AND OBJECT_TYPE =  'PACKAGE'  AND ALL_OBJECTS.STATUS =  'VALID' )  OR ( OWNER =  'SYSTEM'  AND OBJECT_NAME =  'QNT_QZ_REFLECTION'  AND OBJECT_TYPE =  'PACKAGE'  AND ALL_OBJECTS.STATUS =  'VALID' )   "),
+            (Rows{{"1"}}));
+  const Value sep = txt("/");
+  const Case q11 = {
+      "SELECT OBJECT_NAME , LONGNAME NAME , OBJECT_TYPE , STATUS , QNT_QZ_REFLECTION.GETCLASSMODSTRING(:1 , :1 , LONGNAME )  MODSTR , QNT_QZ_REFLECTION.GETCLASSMODIFIERS(:1 , :1 , LONGNAME )  MODIFIERS , QNT_QZ_REFLECTION.GETCLASSPROPERTIES(:1 , :1 , LONGNAME )  PROPS FROM (SELECT OBJECT_NAME , NVL(LONGNAME , OBJECT_NAME )  LONGNAME , OBJECT_TYPE , STATUS FROM ALL_OBJECTS , JAVASNM   WHERE OWNER =  :1  AND OBJECT_TYPE =  'JAVA CLASS'  AND OBJECT_NAME =  SHORT (+)     )   WHERE INSTR(LONGNAME , :1 , :1 )  =  0  AND ( :1 IS NULL   OR SUBSTR(LONGNAME , 1 , :1 )  =  ( :1 ||  :1 )  )   ORDER BY 2 ",
+      // The classes directly in package quorin/tbz (11 characters).
+      {txt("SCOTT"), txt("quorin/tbz"), txt("SCOTT"), txt("quorin/tbz"), txt("SCOTT"), txt("quorin/tbz"),
+       txt("SCOTT"), sep, num(12), txt("quorin/tbz"), num(11), txt("quorin/tbz"), sep},
+      {{"Q1", "quorin/tbz/Reflection", "JAVA CLASS", "VALID",
+        "SCOTT:SYSTEM.QNT_QZ_REFLECTION.GETCLASSMODSTRING(SCOTT,quorin/tbz,quorin/tbz/Reflection)",
+        "SCOTT:SYSTEM.QNT_QZ_REFLECTION.GETCLASSMODIFIERS(SCOTT,quorin/tbz,quorin/tbz/Reflection)",
+        "SCOTT:SYSTEM.QNT_QZ_REFLECTION.GETCLASSPROPERTIES(SCOTT,quorin/tbz,quorin/tbz/Reflection)"},
+       {"Q2", "quorin/tbz/SchemaClassLoader", "JAVA CLASS", "VALID",
+        "SCOTT:SYSTEM.QNT_QZ_REFLECTION.GETCLASSMODSTRING(SCOTT,quorin/tbz,quorin/tbz/SchemaClassLoader)",
+        "SCOTT:SYSTEM.QNT_QZ_REFLECTION.GETCLASSMODIFIERS(SCOTT,quorin/tbz,quorin/tbz/SchemaClassLoader)",
+        "SCOTT:SYSTEM.QNT_QZ_REFLECTION.GETCLASSPROPERTIES(SCOTT,quorin/tbz,quorin/tbz/SchemaClassLoader)"}}};
+  Rows rows;
+  Status st = run(*scott_, q11.sql, &rows, q11.binds);
+  ASSERT_TRUE(st.ok()) << st.render();
+  EXPECT_EQ(rows, q11.rows);
+  // Without execute on the package the query is refused.
+  ASSERT_TRUE(run(*system_, "REVOKE EXECUTE ON QNT_QZ_REFLECTION FROM PUBLIC").ok());
+  EXPECT_EQ(run(*scott_, q11.sql, nullptr, q11.binds).number, err::kInsufficientPrivileges);
 }
 
 }  // namespace

@@ -21,5 +21,13 @@ begin
   null;
 end;
 /
+create or replace procedure show_it is
+begin
+  null;
+end;
+/
+select object_type, status from user_objects where object_name = 'SHOW_IT';
+select line, text from user_source where name = 'SHOW_IT' order by line;
+drop procedure show_it;
 commit;
 select name from @USER@.T where id = 1

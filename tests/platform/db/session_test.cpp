@@ -162,7 +162,7 @@ TEST_F(SessionTest, StorageInternalsAreClosedToUsers) {
                           R"(UPDATE SYS.USERS SET password_hash = NULL)",
                           "PRAGMA journal_mode = DELETE", "ATTACH DATABASE '/tmp/x.db' AS x",
                           "CREATE TEMP TABLE SCOTT.TMP(x)",
-                          R"(CREATE TRIGGER SCOTT.TR AFTER INSERT ON SCOTT.T BEGIN SELECT 1; END)",
+                          R"(CREATE TRIGGER SCOTT.TR AFTER INSERT ON SCOTT.T WHEN 1 BEGIN SELECT 1; END)",
                           "BEGIN", "END", "RELEASE sp1", "UPDATE sqlite_master SET sql = ''",
                           "DELETE FROM sqlite_master", R"(SELECT * FROM pragma_table_info('SYS.USERS'))",
                           "SELECT * FROM dbstat", "SELECT fts3_tokenizer('simple')",

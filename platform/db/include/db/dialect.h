@@ -53,6 +53,15 @@ struct Translation {
   // Kind::Command: the work, done at execute (users, privileges, sequences,
   // synonyms, session settings).
   std::function<Status(detail::Connection&)> command;
+  // INSERT, UPDATE and DELETE: the stored name of the table written, the
+  // event (1 insert, 2 update, 3 delete) and the columns an UPDATE sets, for
+  // the table's triggers.
+  std::string dmlTable;
+  int dmlEvent = 0;
+  std::vector<std::string> updateColumns;
+  // DDL: the stored name of the object it creates, alters or drops, so the
+  // units and triggers that depend on it follow.
+  std::string ddlStored;
 };
 
 class Dialect {

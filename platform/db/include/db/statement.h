@@ -59,6 +59,9 @@ class Statement {
   // callers that read it as a number anyway).
   Value storedValue(int position) const;
   long long rowCount() const;       // rows changed, or fetched so far
+  // What the last execute reports besides success: 24344 when it stored a
+  // unit that did not compile (its messages are in ALL_ERRORS), else ok.
+  Status info() const;
 
  private:
   std::unique_ptr<detail::StatementState> s_;

@@ -1,0 +1,344 @@
+// Arithmetic as exact calls: each chain of operands joined by + - * / is
+// parsed with the usual precedence (unary signs first, then * and /, then +
+// and -, left to right) and written as nested HV_ADD/HV_SUB/HV_MUL/HV_DIV
+// calls; a unary minus becomes HV_NEG. Operands are names, literals, binds,
+// calls, parenthesised groups and CASE ... END, each rewritten inside too.
+// A comparison with a computed value becomes HV_CMP(a, b) op 0, since exact
+// results beyond a double come back as text and the storage would compare
+// those as texts.
+#include <memory>
+#include <optional>
+
+#include "sql_arithmetic.h"
+
+namespace db::detail {
+
+using common::Tok;
+
+namespace {
+
+bool isArith(Tok t) { return t == Tok::Plus || t == Tok::Minus || t == Tok::Asterisk || t == Tok::Slash; }
+
+bool isComparison(Tok t) {
+  return t == Tok::Eq || t == Tok::Ne || t == Tok::NeBang || t == Tok::NeCaret || t == Tok::NeTilde ||
+         t == Tok::Lt || t == Tok::Le || t == Tok::Gt || t == Tok::Ge;
+}
+
+bool isAny(const SqlToken& t, std::initializer_list<std::string_view> words) {
+  for (auto w : words)
+    if (isWord(t, w)) return true;
+  return false;
+}
+
+// Words of the statement's structure; any other word (a column named like
+// a keyword, NULL, a function) is an operand.
+bool clauseWord(const SqlToken& t) {
+  return isAny(t, {"IN", "EXISTS", "VALUES", "AND", "OR", "NOT", "WHERE", "ON", "AS", "SELECT",
+                   "FROM", "WHEN", "THEN", "ELSE", "SET", "BY", "HAVING", "ALL", "ANY", "SOME",
+                   "USING", "INTO", "TABLE", "CHECK", "KEY", "REFERENCES", "UNIQUE", "DISTINCT",
+                   "LIKE", "BETWEEN", "IS", "RETURNING", "JOIN", "UNION", "MINUS", "INTERSECT",
+                   "EXCEPT", "DEFAULT", "RETURN", "OF", "PRIMARY", "FOREIGN", "CONSTRAINT",
+                   "WITH", "OVER", "LIMIT", "OFFSET", "ESCAPE", "PRIOR", "UPDATE", "END", "CASE",
+                   "ASC", "DESC", "NULLS", "FIRST", "LAST", "CONNECT", "START", "GROUP", "ORDER",
+                   "FOR", "NOWAIT", "DELETE", "INSERT", "CREATE", "ALTER", "DROP", "LEFT",
+                   "RIGHT", "INNER", "OUTER", "CROSS", "NATURAL", "FULL", "COLLATE", "GLOB",
+                   "REGEXP", "MATCH", "ISNULL", "NOTNULL"});
+}
+
+// Identifiers and words that are not clause words (a column named like a
+// keyword, NULL, a function) are operands.
+bool valueWord(const SqlToken& t) {
+  return (t.tok == Tok::Identifier || common::isWord(t.tok)) && !clauseWord(t);
+}
+
+std::size_t closing(const SqlTokens& t, std::size_t open, std::size_t to) {
+  int depth = 0;
+  for (std::size_t j = open; j < to; ++j) {
+    if (t[j].tok == Tok::LParen) ++depth;
+    else if (t[j].tok == Tok::RParen && --depth == 0) return j;
+  }
+  return to;
+}
+
+class Rewriter {
+ public:
+  explicit Rewriter(const SqlTokens& t) : t_(t) {}
+
+  // Rewrites t_[from, to).
+  SqlTokens range(std::size_t from, std::size_t to) {
+    SqlTokens out;
+    std::size_t i = from;
+    while (i < to) {
+      // A sign is unary only where no operand ends just before it.
+      const bool prevOperand = !out.empty() && endsOperand(out.back());
+      std::size_t j = i;
+      if ((prevOperand && isArith(t_[i].tok)) || !startsOperand(i, to)) {
+        out.push_back(t_[i++]);
+        continue;
+      }
+      bool computed = false;
+      std::optional<SqlTokens> chain = parseChain(j, to, computed);
+      if (!chain) {
+        out.push_back(t_[i++]);
+        continue;
+      }
+      // A comparison with a computed value compares numbers, not the
+      // storage's texts: a op b becomes HV_CMP(a, b) op 0.
+      if (j < to && isComparison(t_[j].tok) && startsOperand(j + 1, to)) {
+        std::size_t k = j + 1;
+        bool rightComputed = false;
+        std::optional<SqlTokens> right = parseChain(k, to, rightComputed);
+        if (right && (computed || rightComputed)) {
+          const std::string gap = chain->empty() ? " " : (*chain)[0].gap;
+          SqlTokens cmp = call("HV_CMP", gap, {*chain, *right});
+          out.insert(out.end(), cmp.begin(), cmp.end());
+          out.push_back(t_[j]);
+          SqlToken zero = madeToken(Tok::IntegerLit, "0");
+          out.push_back(zero);
+          i = k;
+          continue;
+        }
+      }
+      out.insert(out.end(), chain->begin(), chain->end());
+      i = j;
+    }
+    return out;
+  }
+
+ private:
+  static bool endsOperand(const SqlToken& k) {
+    if (k.tok == Tok::RParen || k.tok == Tok::StringLit || common::isNumberLiteral(k.tok) ||
+        k.tok == Tok::Bind || k.tok == Tok::QuotedName)
+      return true;
+    return isWord(k, "END") || valueWord(k);
+  }
+
+  bool startsOperand(std::size_t i, std::size_t to) const {
+    if (i >= to) return false;
+    const SqlToken& k = t_[i];
+    if (k.tok == Tok::Minus || k.tok == Tok::Plus) return startsOperand(i + 1, to);
+    if (k.tok == Tok::QuotedName || k.tok == Tok::StringLit || common::isNumberLiteral(k.tok) ||
+        k.tok == Tok::Bind || k.tok == Tok::LParen)
+      return true;
+    return isWord(k, "CASE") || valueWord(k);
+  }
+
+  struct Operand {
+    SqlTokens tokens;
+    bool computed = false;  // a calculated value (a sign, SUM, AVG, or a group that calculates)
+  };
+
+  // One operand with its unary signs, rewritten inside; j moves past it.
+  std::optional<Operand> operand(std::size_t& j, std::size_t to) {
+    if (j >= to) return std::nullopt;
+    if (t_[j].tok == Tok::Minus || t_[j].tok == Tok::Plus) {
+      const SqlToken sign = t_[j++];
+      auto inner = operand(j, to);
+      if (!inner) return std::nullopt;
+      if (sign.tok == Tok::Plus) return inner;
+      // A negative literal stays a literal.
+      if (inner->tokens.size() == 1 && common::isNumberLiteral(inner->tokens[0].tok)) {
+        SqlToken lit = inner->tokens[0];
+        lit.text = "-" + lit.text;
+        lit.gap = sign.gap;
+        return Operand{{lit}, false};
+      }
+      return Operand{call("HV_NEG", sign.gap, {inner->tokens}), true};
+    }
+    const std::size_t start = j;
+    const SqlToken& k = t_[j];
+    Operand out;
+    if (k.tok == Tok::LParen) {
+      const std::size_t close = closing(t_, j, to);
+      if (close >= to) return std::nullopt;
+      out.tokens.push_back(t_[j]);
+      SqlTokens inner = range(j + 1, close);
+      for (const auto& x : inner)
+        if (x.tok == Tok::Identifier && x.text.starts_with("HV_") &&
+            (x.text == "HV_ADD" || x.text == "HV_SUB" || x.text == "HV_MUL" || x.text == "HV_DIV" ||
+             x.text == "HV_NEG" || x.text == "HV_SUM" || x.text == "HV_AVG"))
+          out.computed = true;
+      out.tokens.insert(out.tokens.end(), inner.begin(), inner.end());
+      out.tokens.push_back(t_[close]);
+      j = close + 1;
+      return out;
+    }
+    if (isWord(k, "CASE")) {
+      int depth = 0;
+      std::size_t e = j;
+      for (; e < to; ++e) {
+        if (isWord(t_[e], "CASE")) ++depth;
+        else if (isWord(t_[e], "END") && --depth == 0) break;
+      }
+      if (e >= to) return std::nullopt;
+      out.tokens.push_back(t_[j]);
+      SqlTokens inner = range(j + 1, e);
+      out.tokens.insert(out.tokens.end(), inner.begin(), inner.end());
+      out.tokens.push_back(t_[e]);
+      j = e + 1;
+      return out;
+    }
+    if (isName(k)) {
+      ++j;
+      while (j + 1 < to && t_[j].tok == Tok::Period && isName(t_[j + 1])) j += 2;
+      out.tokens.assign(t_.begin() + static_cast<std::ptrdiff_t>(start), t_.begin() + static_cast<std::ptrdiff_t>(j));
+      if (j < to && t_[j].tok == Tok::LParen) {
+        const std::size_t close = closing(t_, j, to);
+        if (close >= to) return std::nullopt;
+        SqlToken name = out.tokens.size() == 1 ? out.tokens[0] : SqlToken{};
+        // SUM and AVG add exactly.
+        if (out.tokens.size() == 1 && (isWord(name, "SUM") || isWord(name, "AVG"))) {
+          out.computed = true;
+          out.tokens[0].tok = Tok::Identifier;
+          out.tokens[0].text = isWord(name, "SUM") ? "HV_SUM" : "HV_AVG";
+        }
+        out.tokens.push_back(t_[j]);
+        SqlTokens inner = range(j + 1, close);
+        out.tokens.insert(out.tokens.end(), inner.begin(), inner.end());
+        out.tokens.push_back(t_[close]);
+        j = close + 1;
+      }
+      return out;
+    }
+    out.tokens.push_back(t_[j++]);
+    return out;
+  }
+
+  static SqlTokens call(const char* fn, const std::string& gap, std::initializer_list<SqlTokens> args) {
+    SqlTokens out;
+    SqlToken name = madeToken(Tok::Identifier, fn);
+    name.gap = gap;
+    out.push_back(name);
+    SqlToken open = madeToken(Tok::LParen, "(");
+    open.gap.clear();
+    out.push_back(open);
+    bool first = true;
+    for (const SqlTokens& a : args) {
+      if (!first) {
+        SqlToken comma = madeToken(Tok::Comma, ",");
+        comma.gap.clear();
+        out.push_back(comma);
+      }
+      std::size_t at = out.size();
+      out.insert(out.end(), a.begin(), a.end());
+      if (first && at < out.size()) out[at].gap.clear();
+      first = false;
+    }
+    SqlToken close = madeToken(Tok::RParen, ")");
+    close.gap.clear();
+    out.push_back(close);
+    return out;
+  }
+
+  // operand { op operand }; `computed` when it calculates (an operator,
+  // SUM or AVG).
+  std::optional<SqlTokens> parseChain(std::size_t& j, std::size_t to, bool& computed) {
+    auto first = operand(j, to);
+    if (!first) return std::nullopt;
+    computed = first->computed;
+    std::vector<SqlTokens> operands{first->tokens};
+    std::vector<SqlToken> ops;
+    while (j < to && isArith(t_[j].tok) && startsOperand(j + 1, to)) {
+      std::size_t k = j + 1;
+      auto next = operand(k, to);
+      if (!next) break;
+      ops.push_back(t_[j]);
+      operands.push_back(next->tokens);
+      j = k;
+    }
+    if (ops.empty()) return operands[0];
+    computed = true;
+    // * and / first, left to right, then + and -.
+    std::vector<SqlTokens> terms{operands[0]};
+    std::vector<SqlToken> addOps;
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+      if (ops[k].tok == Tok::Asterisk || ops[k].tok == Tok::Slash) {
+        const std::string gap = terms.back().empty() ? " " : terms.back()[0].gap;
+        terms.back() = call(ops[k].tok == Tok::Asterisk ? "HV_MUL" : "HV_DIV", gap,
+                            {terms.back(), operands[k + 1]});
+      } else {
+        addOps.push_back(ops[k]);
+        terms.push_back(operands[k + 1]);
+      }
+    }
+    SqlTokens acc = terms[0];
+    for (std::size_t k = 0; k < addOps.size(); ++k) {
+      const std::string gap = acc.empty() ? " " : acc[0].gap;
+      acc = call(addOps[k].tok == Tok::Plus ? "HV_ADD" : "HV_SUB", gap, {acc, terms[k + 1]});
+    }
+    return acc;
+  }
+
+  const SqlTokens& t_;
+};
+
+}  // namespace
+
+namespace {
+
+bool isComputedCall(const SqlToken& x) {
+  return x.tok == Tok::Identifier &&
+         (x.text == "HV_ADD" || x.text == "HV_SUB" || x.text == "HV_MUL" || x.text == "HV_DIV" ||
+          x.text == "HV_NEG" || x.text == "HV_SUM" || x.text == "HV_AVG");
+}
+
+// ORDER BY items that compute sort by HV_SORTKEY(item): numbers by value
+// whether they came back as integers, reals or exact text.
+void sortComputedOrderItems(SqlTokens& t) {
+  for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+    if (!(isWord(t[i], "ORDER") && isWord(t[i + 1], "BY"))) continue;
+    std::size_t j = i + 2;
+    for (;;) {
+      const std::size_t start = j;
+      int depth = 0;
+      bool computed = false;
+      for (; j < t.size(); ++j) {
+        if (t[j].tok == Tok::LParen) ++depth;
+        else if (t[j].tok == Tok::RParen) {
+          if (depth == 0) break;
+          --depth;
+        } else if (depth == 0 && (t[j].tok == Tok::Comma || isWord(t[j], "ASC") || isWord(t[j], "DESC") ||
+                                  isWord(t[j], "NULLS") || isWord(t[j], "LIMIT") ||
+                                  isWord(t[j], "OFFSET") || isWord(t[j], "FOR")))
+          break;
+        if (isComputedCall(t[j])) computed = true;
+      }
+      if (computed && j > start) {
+        SqlToken fn = madeToken(Tok::Identifier, "HV_SORTKEY");
+        fn.gap = t[start].gap;
+        t[start].gap.clear();
+        SqlToken open = madeToken(Tok::LParen, "(");
+        open.gap.clear();
+        SqlToken close = madeToken(Tok::RParen, ")");
+        close.gap.clear();
+        t.insert(t.begin() + static_cast<std::ptrdiff_t>(j), close);
+        t.insert(t.begin() + static_cast<std::ptrdiff_t>(start), {fn, open});
+        j += 3;
+      }
+      while (j < t.size() && (isWord(t[j], "ASC") || isWord(t[j], "DESC") || isWord(t[j], "NULLS") ||
+                              isWord(t[j], "FIRST") || isWord(t[j], "LAST")))
+        ++j;
+      if (j < t.size() && t[j].tok == Tok::Comma) {
+        ++j;
+        continue;
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+Status rewriteArithmetic(SqlTokens& t) {
+  bool any = false;
+  for (const auto& k : t)
+    if (isArith(k.tok) || isWord(k, "SUM") || isWord(k, "AVG")) any = true;
+  if (!any) return {};
+  Rewriter r(t);
+  SqlTokens out = r.range(0, t.size());
+  t = std::move(out);
+  sortComputedOrderItems(t);
+  return {};
+}
+
+}  // namespace db::detail

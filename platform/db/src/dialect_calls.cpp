@@ -1,0 +1,188 @@
+#include "dialect_calls.h"
+
+#include "db/units.h"
+#include "sql_function_args.h"
+
+namespace db::detail {
+
+using common::Tok;
+
+namespace {
+
+std::string text(sqlite3_stmt* s, int col) {
+  const Value v = columnValue(s, col);
+  if (auto p = std::get_if<std::string>(&v)) return *p;
+  return toText(v);
+}
+
+// A unit of that owner, name and one of the types, or through a public
+// synonym when no owner is given; true with the owner found.
+bool findUnit(Connection& c, const std::string* owner, const std::string& name,
+              std::string_view type, std::string& ownerOut) {
+  bool found = false;
+  auto probe = [&](const std::string& o, const std::string& n) {
+    (void)c.run(R"(SELECT owner FROM "SYS.OBJECTS" WHERE owner = ?1 AND name = ?2 AND type = ?3)",
+                {o, n, std::string(type)}, [&](sqlite3_stmt* s) {
+                  found = true;
+                  ownerOut = text(s, 0);
+                });
+    return found;
+  };
+  if (owner) return probe(*owner, name);
+  if (probe(c.user(), name)) return true;
+  std::string to, tn;
+  bool syn = false;
+  (void)c.run(R"(SELECT s.table_owner, s.table_name FROM "SYS.SYNONYMS" s
+                 JOIN "SYS.OBJECTS" o ON o.object_id = s.object_id
+                 WHERE o.owner = 'PUBLIC' AND o.name = ?1 AND o.type = 'SYNONYM')",
+              {name}, [&](sqlite3_stmt* s) {
+                syn = true;
+                to = text(s, 0);
+                tn = text(s, 1);
+              });
+  return syn && tn == name && probe(to, tn);
+}
+
+bool sqlFunctionExists(Connection& c, const std::string& name) {
+  bool found = false;
+  (void)c.run("SELECT 1 FROM pragma_function_list WHERE name = lower(?1)", {name},
+              [&](sqlite3_stmt*) { found = true; });
+  return found;
+}
+
+bool mayExecute(Connection& c, const std::string& owner, const std::string& name) {
+  if (asciiUpper(owner) == asciiUpper(c.user())) return true;
+  bool ok = false;
+  (void)c.run(R"(SELECT 1 FROM "SYS.OBJECT_PRIVS" p JOIN "SYS.OBJECTS" o ON o.object_id = p.object_id
+                 WHERE o.owner = ?1 AND o.name = ?2 AND o.type IN ('PACKAGE', 'FUNCTION')
+                 AND p.privilege = 'EXECUTE' AND p.grantee IN (?3, 'PUBLIC')
+                 UNION ALL SELECT 1 FROM "SYS.SYSTEM_PRIVS" WHERE grantee IN (?3, 'PUBLIC')
+                 AND privilege = 'EXECUTE ANY PROCEDURE')",
+              {owner, name, c.user()}, [&](sqlite3_stmt*) { ok = true; });
+  return ok;
+}
+
+// HV_CALL(owner, package, name, args...).
+void fnCall(sqlite3_context* ctx, int argc, sqlite3_value** v) {
+  Connection& c = connOf(ctx);
+  auto fail = [&](Status st) {
+    c.state().functionError = st;
+    resultError(ctx, st.text);
+  };
+  RoutineCall call{textArg(v[0]), textArg(v[1]), textArg(v[2]), {}};
+  for (int i = 3; i < argc; ++i) {
+    switch (sqlite3_value_type(v[i])) {
+      case SQLITE_INTEGER: call.args.emplace_back(static_cast<std::int64_t>(sqlite3_value_int64(v[i]))); break;
+      case SQLITE_FLOAT: call.args.emplace_back(sqlite3_value_double(v[i])); break;
+      case SQLITE_NULL: call.args.emplace_back(Null{}); break;
+      case SQLITE_BLOB: {
+        auto p = static_cast<const unsigned char*>(sqlite3_value_blob(v[i]));
+        call.args.emplace_back(Bytes(p, p + sqlite3_value_bytes(v[i])));
+        break;
+      }
+      default: call.args.emplace_back(textArg(v[i]));
+    }
+  }
+  const std::string unit = call.package.empty() ? call.name : call.package;
+  std::string status;
+  (void)c.run(R"(SELECT status FROM "SYS.OBJECTS" WHERE owner = ?1 AND name = ?2
+                 AND type IN ('PACKAGE BODY', 'FUNCTION') ORDER BY type = 'FUNCTION' DESC)",
+              {call.owner, unit}, [&](sqlite3_stmt* s) {
+                if (status.empty()) status = text(s, 0);
+              });
+  if (status == "INVALID")
+    return fail(Status{4063, call.owner + "." + unit + " has errors"});
+  auto runner = installedRoutineRunner();
+  if (!runner || !c.session())
+    return fail(Status{6575, "stored functions cannot run in this database: no runner is installed"});
+  Value result;
+  Status st = runner->call(*c.session(), call, result);
+  if (!st) return fail(st);
+  struct Visitor {
+    sqlite3_context* ctx;
+    void operator()(const Null&) const { sqlite3_result_null(ctx); }
+    void operator()(std::int64_t x) const { sqlite3_result_int64(ctx, x); }
+    void operator()(double x) const { sqlite3_result_double(ctx, x); }
+    void operator()(const std::string& s) const { resultText(ctx, s); }
+    void operator()(const Bytes& b) const { sqlite3_result_blob64(ctx, b.data(), b.size(), SQLITE_TRANSIENT); }
+  };
+  std::visit(Visitor{ctx}, result);
+}
+
+SqlToken literal(const std::string& s, bool blank) {
+  SqlToken k = madeToken(Tok::StringLit, quoteString(s));  // one blank before it
+  if (!blank) k.gap.clear();
+  return k;
+}
+
+}  // namespace
+
+Status rewriteStoredCalls(Connection& c, SqlTokens& t) {
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (!isName(t[i]) || !t[i].stored.empty() || (i > 0 && t[i - 1].tok == Tok::Period)) continue;
+    // name [. name [. name]] (
+    std::vector<std::string> parts{nameOf(t[i])};
+    std::size_t j = i + 1;
+    while (j + 1 < t.size() && parts.size() < 3 && t[j].tok == Tok::Period && isName(t[j + 1])) {
+      parts.push_back(nameOf(t[j + 1]));
+      j += 2;
+    }
+    if (j >= t.size() || t[j].tok != Tok::LParen) continue;
+    if (parts.size() == 1 && ((t[i].tok != Tok::Identifier && t[i].tok != Tok::QuotedName) ||
+                              t[i].text.starts_with("HV_") || sqlFunctionExists(c, parts[0])))
+      continue;
+    std::string owner, package, name;
+    bool found = false;
+    if (parts.size() == 3) {
+      found = findUnit(c, &parts[0], parts[1], "PACKAGE", owner);
+      package = parts[1];
+      name = parts[2];
+    } else if (parts.size() == 2) {
+      // package.function, else owner.function.
+      if (findUnit(c, nullptr, parts[0], "PACKAGE", owner)) {
+        found = true;
+        package = parts[0];
+      } else {
+        found = findUnit(c, &parts[0], parts[1], "FUNCTION", owner);
+      }
+      name = parts[1];
+    } else {
+      found = findUnit(c, nullptr, parts[0], "FUNCTION", owner);
+      name = parts[0];
+    }
+    if (!found) continue;
+    if (!mayExecute(c, owner, package.empty() ? name : package))
+      return fail(err::kInsufficientPrivileges, owner + "." + (package.empty() ? name : package));
+    SqlTokens made;
+    SqlToken fn = madeToken(Tok::Identifier, "HV_CALL");
+    fn.gap = t[i].gap;
+    made.push_back(fn);
+    made.push_back(t[j]);  // (
+    made.push_back(literal(owner, false));
+    for (const std::string* s : {&package, &name}) {
+      SqlToken comma = madeToken(Tok::Comma, ",");
+      comma.gap.clear();
+      made.push_back(comma);
+      made.push_back(literal(*s, true));
+    }
+    const bool noArgs = j + 1 < t.size() && t[j + 1].tok == Tok::RParen;
+    if (!noArgs) {
+      SqlToken comma = madeToken(Tok::Comma, ",");
+      comma.gap.clear();
+      made.push_back(comma);
+    }
+    t.erase(t.begin() + static_cast<std::ptrdiff_t>(i), t.begin() + static_cast<std::ptrdiff_t>(j + 1));
+    t.insert(t.begin() + static_cast<std::ptrdiff_t>(i), made.begin(), made.end());
+    i += made.size() - 1;
+  }
+  return {};
+}
+
+void registerCallFunction(Connection& c) {
+  // Runs any stored code: only statements sent directly may call it, never
+  // a view or a trigger of the storage.
+  sqlite3_create_function_v2(c.db(), "HV_CALL", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &c, fnCall,
+                             nullptr, nullptr, nullptr);
+}
+
+}  // namespace db::detail

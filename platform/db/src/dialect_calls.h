@@ -1,0 +1,16 @@
+// Stored functions called in SQL: [owner.]package.function(...) and
+// [owner.]function(...) naming a stored unit the session user may execute
+// become HV_CALL('OWNER', 'PACKAGE', 'FUNCTION', args...), which hands the
+// call to the installed RoutineRunner (db/units.h).
+#pragma once
+
+#include "connection.h"
+#include "sql_text.h"
+
+namespace db::detail {
+
+Status rewriteStoredCalls(Connection& c, SqlTokens& t);
+
+void registerCallFunction(Connection& c);
+
+}  // namespace db::detail

@@ -1,0 +1,324 @@
+#include "triggers.h"
+
+#include <algorithm>
+
+#include "sql_function_args.h"
+#include "sql_text.h"
+#include "unit_shapes.h"
+#include "unit_store.h"
+
+namespace db::detail {
+
+namespace {
+
+std::string text(sqlite3_stmt* s, int col) {
+  const Value v = columnValue(s, col);
+  if (auto p = std::get_if<std::string>(&v)) return *p;
+  return toText(v);
+}
+
+// The prefix of every generated storage trigger; SYS names are out of users' reach.
+constexpr std::string_view kPrefix = "SYS.ROWTRG ";
+
+struct StoredTrigger {
+  std::string owner, name, source;
+  TriggerShape shape;
+};
+
+// The enabled triggers of a table, oldest first.
+Status triggersOf(Connection& c, const std::string& stored, std::vector<StoredTrigger>& out) {
+  out.clear();
+  const auto dot = stored.find('.');
+  std::vector<std::tuple<long long, std::string, std::string>> ids;
+  Status st = c.run(R"(SELECT o.object_id, o.owner, o.name FROM "SYS.TRIGGERS" t
+                       JOIN "SYS.OBJECTS" o ON o.object_id = t.object_id
+                       WHERE t.table_owner = ?1 AND t.table_name = ?2 AND t.status = 'ENABLED'
+                       ORDER BY o.object_id)",
+                    {stored.substr(0, dot), stored.substr(dot + 1)}, [&](sqlite3_stmt* s) {
+                      ids.emplace_back(sqlite3_column_int64(s, 0), text(s, 1), text(s, 2));
+                    });
+  if (!st) return st;
+  for (auto& [id, owner, name] : ids) {
+    StoredTrigger t{owner, name, {}, {}};
+    st = c.run(R"(SELECT text FROM "SYS.SOURCE" WHERE object_id = ?1 ORDER BY line)",
+               {std::int64_t{id}}, [&](sqlite3_stmt* s) { t.source += text(s, 0); });
+    if (!st) return st;
+    if (!readTriggerShape(t.source, t.shape)) continue;
+    out.push_back(std::move(t));
+  }
+  return {};
+}
+
+Value valueOf(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return sqlite3_value_double(v);
+    case SQLITE_TEXT: return textArg(v);
+    case SQLITE_BLOB: {
+      auto p = static_cast<const unsigned char*>(sqlite3_value_blob(v));
+      return Bytes(p, p + sqlite3_value_bytes(v));
+    }
+    default: return Null{};
+  }
+}
+
+// The column names of a stored table or view, exactly as created.
+std::vector<std::string> exactColumns(Connection& c, const std::string& stored) {
+  std::vector<std::string> out;
+  (void)c.run("SELECT name FROM pragma_table_info(?1)", {stored},
+              [&](sqlite3_stmt* s) { out.push_back(text(s, 0)); });
+  return out;
+}
+
+bool onEvent(const TriggerShape& s, TriggerEvent e) {
+  return e == TriggerEvent::Insert ? s.onInsert : e == TriggerEvent::Update ? s.onUpdate : s.onDelete;
+}
+
+const char* eventWord(TriggerEvent e) {
+  return e == TriggerEvent::Insert ? "INSERT" : e == TriggerEvent::Update ? "UPDATE" : "DELETE";
+}
+
+// UPDATE OF columns: the trigger fires when the statement sets one of them.
+bool columnsMatch(Connection& c, const TriggerShape& s, TriggerEvent e) {
+  if (e != TriggerEvent::Update || s.columns.empty()) return true;
+  const auto& set = c.state().updateColumns;
+  if (set.empty()) return true;  // not known: fire
+  for (const auto& col : s.columns)
+    if (std::find(set.begin(), set.end(), col) != set.end()) return true;
+  return false;
+}
+
+Status fire(Connection& c, const StoredTrigger& t, const std::string& stored, TriggerEvent e,
+            TriggerFiring& f) {
+  auto runner = installedTriggerRunner();
+  Session* session = c.session();
+  if (!runner || !session) return {};
+  const auto dot = stored.find('.');
+  f.owner = t.owner;
+  f.name = t.name;
+  f.tableOwner = stored.substr(0, dot);
+  f.table = stored.substr(dot + 1);
+  f.timing = t.shape.timing;
+  f.event = e;
+  f.forEachRow = t.shape.forEachRow;
+  f.whenClause = t.shape.whenClause;
+  f.oldName = t.shape.oldName;
+  f.newName = t.shape.newName;
+  f.source = t.source;
+  // The body's own statements must not change what the firing statement set.
+  const std::vector<std::string> setColumns = c.state().updateColumns;
+  Status st = runner->fire(*session, f);
+  c.state().updateColumns = setColumns;
+  return st;
+}
+
+// HV_ROW_EVENT(table, timing, event, n, old1..oldn, new1..newn): fires the
+// table's row triggers of that timing and event for one row.
+void fnRowEvent(sqlite3_context* ctx, int argc, sqlite3_value** v) {
+  Connection& c = connOf(ctx);
+  SessionState& state = c.state();
+  state.holdRowTriggers = false;
+  const std::string stored = textArg(v[0]);
+  const int timingCode = sqlite3_value_int(v[1]);
+  const auto event = static_cast<TriggerEvent>(sqlite3_value_int(v[2]));
+  const int n = sqlite3_value_int(v[3]);
+  if (argc != 4 + 2 * n) {
+    resultError(ctx, "row trigger call malformed");
+    return;
+  }
+  const auto timing = static_cast<TriggerTiming>(timingCode);
+  std::vector<StoredTrigger> triggers;
+  Status st = triggersOf(c, stored, triggers);
+  TriggerFiring f;
+  f.columns = exactColumns(c, stored);
+  f.columns.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    f.oldValues.push_back(valueOf(v[4 + i]));
+    f.newValues.push_back(valueOf(v[4 + n + i]));
+  }
+  if (timing == TriggerTiming::After && state.pendingTable == stored) {
+    f.newValues = state.pendingRow;
+    state.pendingTable.clear();
+    state.pendingRow.clear();
+  }
+  const std::vector<Value> original = f.newValues;
+  for (const auto& t : triggers) {
+    if (!st) break;
+    if (!t.shape.forEachRow || t.shape.timing != timing || !onEvent(t.shape, event) ||
+        !columnsMatch(c, t.shape, event))
+      continue;
+    st = fire(c, t, stored, event, f);
+  }
+  if (!st) {
+    state.functionError = st;
+    resultError(ctx, st.text);
+    return;
+  }
+  if (timing == TriggerTiming::Before && event != TriggerEvent::Delete && f.newValues != original) {
+    f.newValues.resize(static_cast<std::size_t>(n));
+    state.pendingTable = stored;
+    state.pendingRow = std::move(f.newValues);
+  }
+  sqlite3_result_null(ctx);
+}
+
+// HV_ROW_TRIGGERS_ON(): false while the database writes a changed row back.
+void fnTriggersOn(sqlite3_context* ctx, int, sqlite3_value**) {
+  sqlite3_result_int(ctx, connOf(ctx).state().holdRowTriggers ? 0 : 1);
+}
+
+// HV_PENDING_TAKE(table): whether a BEFORE trigger changed the row just
+// written; holds the row triggers off while the change is written.
+void fnPendingTake(sqlite3_context* ctx, int, sqlite3_value** v) {
+  SessionState& state = connOf(ctx).state();
+  const bool pending = !state.pendingTable.empty() && state.pendingTable == textArg(v[0]);
+  if (pending) state.holdRowTriggers = true;
+  sqlite3_result_int(ctx, pending ? 1 : 0);
+}
+
+// HV_PENDING_VALUE(i): column i (from 1) of the changed row.
+void fnPendingValue(sqlite3_context* ctx, int, sqlite3_value** v) {
+  const auto& row = connOf(ctx).state().pendingRow;
+  const auto i = static_cast<std::size_t>(sqlite3_value_int(v[0]));
+  if (i == 0 || i > row.size()) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  struct Visitor {
+    sqlite3_context* ctx;
+    void operator()(const Null&) const { sqlite3_result_null(ctx); }
+    void operator()(std::int64_t x) const { sqlite3_result_int64(ctx, x); }
+    void operator()(double x) const { sqlite3_result_double(ctx, x); }
+    void operator()(const std::string& s) const { resultText(ctx, s); }
+    void operator()(const Bytes& b) const {
+      sqlite3_result_blob64(ctx, b.data(), b.size(), SQLITE_TRANSIENT);
+    }
+  };
+  std::visit(Visitor{ctx}, row[i - 1]);
+}
+
+std::string timingWord(TriggerTiming t) {
+  return t == TriggerTiming::Before ? "BEFORE" : t == TriggerTiming::After ? "AFTER" : "INSTEAD OF";
+}
+
+}  // namespace
+
+std::string triggerTable(Connection& c, long long id) {
+  std::string out;
+  (void)c.run(R"(SELECT table_owner || '.' || table_name FROM "SYS.TRIGGERS" WHERE object_id = ?1)",
+              {std::int64_t{id}}, [&](sqlite3_stmt* s) { out = text(s, 0); });
+  return out;
+}
+
+Status syncTableTriggers(Connection& c, const std::string& stored) {
+  if (stored.empty()) return {};
+  std::vector<std::string> old;
+  Status st = c.run("SELECT name FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1",
+                    {stored}, [&](sqlite3_stmt* s) { old.push_back(text(s, 0)); });
+  if (!st) return st;
+  for (const auto& name : old)
+    if (name.starts_with(kPrefix) && !(st = c.run("DROP TRIGGER " + quoteName(name)))) return st;
+  std::vector<StoredTrigger> triggers;
+  if (!(st = triggersOf(c, stored, triggers))) return st;
+  bool isView = false;
+  if (!(st = c.run("SELECT 1 FROM sqlite_schema WHERE type = 'view' AND name = ?1", {stored},
+                   [&](sqlite3_stmt*) { isView = true; })))
+    return st;
+  const std::vector<std::string> cols = exactColumns(c, stored);
+  const std::string table = quoteName(stored);
+  for (auto event : {TriggerEvent::Insert, TriggerEvent::Update, TriggerEvent::Delete}) {
+    bool has[3] = {false, false, false};
+    for (const auto& t : triggers)
+      if (t.shape.forEachRow && onEvent(t.shape, event))
+        has[static_cast<int>(t.shape.timing)] = true;
+    auto call = [&](TriggerTiming timing) {
+      std::string sql = "SELECT HV_ROW_EVENT(" + quoteString(stored) + ", " +
+                        std::to_string(static_cast<int>(timing)) + ", " +
+                        std::to_string(static_cast<int>(event)) + ", " + std::to_string(cols.size());
+      for (const char* side : {"OLD", "NEW"}) {
+        const bool none = (event == TriggerEvent::Insert && side[0] == 'O') ||
+                          (event == TriggerEvent::Delete && side[0] == 'N');
+        for (const auto& col : cols) sql += none ? ", NULL" : ", " + std::string(side) + "." + quoteName(col);
+      }
+      return sql + ");";
+    };
+    auto create = [&](TriggerTiming timing, const std::string& body) {
+      const std::string name = std::string(kPrefix) + stored + " " + timingWord(timing) + " " + eventWord(event);
+      return c.run("CREATE TRIGGER " + quoteName(name) + " " + timingWord(timing) + " " +
+                   eventWord(event) + " ON " + table + " FOR EACH ROW WHEN HV_ROW_TRIGGERS_ON() BEGIN " +
+                   body + " END");
+    };
+    if (isView) {
+      if (has[2] && !(st = create(TriggerTiming::InsteadOf, call(TriggerTiming::InsteadOf)))) return st;
+      continue;
+    }
+    if (has[0] && !(st = create(TriggerTiming::Before, call(TriggerTiming::Before)))) return st;
+    // The write-back of a row a BEFORE trigger changed comes first.
+    std::string after;
+    if (has[0] && event != TriggerEvent::Delete) {
+      after = "UPDATE " + table + " SET ";
+      for (std::size_t i = 0; i < cols.size(); ++i)
+        after += (i ? ", " : "") + quoteName(cols[i]) + " = HV_PENDING_VALUE(" + std::to_string(i + 1) + ")";
+      after += " WHERE rowid = NEW.rowid AND HV_PENDING_TAKE(" + quoteString(stored) + ");";
+    }
+    if (has[0] || has[1]) after += " " + call(TriggerTiming::After);
+    if (!after.empty() && !(st = create(TriggerTiming::After, after))) return st;
+  }
+  return {};
+}
+
+Status afterObjectDdl(Connection& c, const std::string& stored) {
+  const auto dot = stored.find('.');
+  if (dot == std::string::npos) return {};
+  const std::string owner = stored.substr(0, dot), name = stored.substr(dot + 1);
+  bool exists = false;
+  Status st = c.run("SELECT 1 FROM sqlite_schema WHERE name = ?1 AND type IN ('table', 'view')",
+                    {stored}, [&](sqlite3_stmt*) { exists = true; });
+  if (!st) return st;
+  if (exists) st = syncTableTriggers(c, stored);
+  else
+    st = c.run(R"(DELETE FROM "SYS.OBJECTS" WHERE object_id IN (SELECT object_id FROM "SYS.TRIGGERS"
+                  WHERE table_owner = ?1 AND table_name = ?2))",
+               {owner, name});
+  for (const char* type : {"TABLE", "VIEW"})
+    if (st) st = invalidateDependants(c, owner, name, type);
+  return st;
+}
+
+bool hasStatementTriggers(Connection& c, const std::string& stored) {
+  if (!installedTriggerRunner() || !c.session()) return false;
+  bool any = false;
+  const auto dot = stored.find('.');
+  if (dot == std::string::npos) return false;
+  (void)c.run(R"(SELECT 1 FROM "SYS.TRIGGERS" WHERE table_owner = ?1 AND table_name = ?2
+                 AND trigger_type LIKE '% STATEMENT' AND status = 'ENABLED' LIMIT 1)",
+              {stored.substr(0, dot), stored.substr(dot + 1)}, [&](sqlite3_stmt*) { any = true; });
+  return any;
+}
+
+Status fireStatementTriggers(Connection& c, const std::string& stored, TriggerEvent event,
+                             TriggerTiming timing) {
+  std::vector<StoredTrigger> triggers;
+  Status st = triggersOf(c, stored, triggers);
+  if (!st) return st;
+  for (const auto& t : triggers) {
+    if (t.shape.forEachRow || t.shape.timing != timing || !onEvent(t.shape, event) ||
+        !columnsMatch(c, t.shape, event))
+      continue;
+    TriggerFiring f;
+    if (!(st = fire(c, t, stored, event, f))) return st;
+  }
+  return {};
+}
+
+void registerTriggerFunctions(Connection& c) {
+  // Called only by the storage triggers the database generates (users
+  // cannot create storage triggers); marked innocuous so those may call them.
+  const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS;
+  sqlite3_create_function_v2(c.db(), "HV_ROW_EVENT", -1, flags, &c, fnRowEvent, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(c.db(), "HV_ROW_TRIGGERS_ON", 0, flags, &c, fnTriggersOn, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(c.db(), "HV_PENDING_TAKE", 1, flags, &c, fnPendingTake, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(c.db(), "HV_PENDING_VALUE", 1, flags, &c, fnPendingValue, nullptr, nullptr, nullptr);
+}
+
+}  // namespace db::detail

@@ -1,0 +1,38 @@
+// Firing stored triggers. Row triggers ride on storage triggers the database
+// generates per table and event (never written by users): each calls back
+// into the session, which hands the row to the installed TriggerRunner. A
+// BEFORE row trigger's changes to :NEW are written into the row by the
+// generated AFTER trigger before the AFTER row triggers see it. Statement
+// triggers fire around the statement (Statement::execute).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "connection.h"
+#include "db/units.h"
+
+namespace db::detail {
+
+// The stored name ("OWNER.TABLE") of the table of trigger `id`, empty when none.
+std::string triggerTable(Connection& c, long long id);
+
+// Makes the storage triggers of a table match its enabled stored triggers.
+Status syncTableTriggers(Connection& c, const std::string& stored);
+
+// After DDL on a table or view (stored name; empty: nothing): its triggers
+// are generated again for its columns, or dropped with it; the units that
+// depend on it become INVALID.
+Status afterObjectDdl(Connection& c, const std::string& stored);
+
+// Whether the table has enabled statement triggers.
+bool hasStatementTriggers(Connection& c, const std::string& stored);
+
+// Fires the enabled statement triggers of a table for one statement.
+Status fireStatementTriggers(Connection& c, const std::string& stored, TriggerEvent event,
+                             TriggerTiming timing);
+
+// The functions the generated storage triggers call.
+void registerTriggerFunctions(Connection& c);
+
+}  // namespace db::detail

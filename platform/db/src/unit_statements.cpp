@@ -1,0 +1,300 @@
+#include "unit_statements.h"
+
+#include "admin.h"
+#include "catalog.h"
+#include "sql_text.h"
+#include "triggers.h"
+#include "unit_shapes.h"
+#include "unit_store.h"
+
+namespace db::detail {
+
+using common::Tok;
+
+namespace {
+
+Status bad(std::string_view what) { return fail(err::kInvalidStatement, what); }
+
+// The unit type named by the words at i ("PACKAGE BODY", "JAVA SOURCE"...);
+// i moves past them. Empty when the words name no unit type.
+std::string unitTypeAt(const SqlTokens& t, std::size_t& i) {
+  if (i >= t.size()) return {};
+  for (std::string_view w : {"PROCEDURE", "FUNCTION", "TRIGGER"})
+    if (isWord(t[i], w)) {
+      ++i;
+      return std::string(w);
+    }
+  for (std::string_view w : {"PACKAGE", "TYPE"})
+    if (isWord(t[i], w)) {
+      ++i;
+      if (i < t.size() && isWord(t[i], "BODY")) {
+        ++i;
+        return std::string(w) + " BODY";
+      }
+      return std::string(w);
+    }
+  if (isWord(t[i], "JAVA") && i + 1 < t.size())
+    for (std::string_view w : {"SOURCE", "CLASS", "RESOURCE"})
+      if (isWord(t[i + 1], w)) {
+        i += 2;
+        return "JAVA " + std::string(w);
+      }
+  return {};
+}
+
+bool qualifiedName(const SqlTokens& t, std::size_t& i, std::string& owner, std::string& name) {
+  if (i >= t.size() || !isName(t[i])) return false;
+  name = nameOf(t[i++]);
+  owner.clear();
+  if (i + 1 < t.size() && t[i].tok == Tok::Period && isName(t[i + 1])) {
+    owner = std::move(name);
+    name = nameOf(t[i + 1]);
+    i += 2;
+  }
+  return true;
+}
+
+bool hasPrivilege(Connection& c, std::string_view privilege) {
+  return c.refreshPrivileges() && c.hasSystemPrivilege(privilege);
+}
+
+bool knownUser(Connection& c, const std::string& name) {
+  UserRow row;
+  return findUser(c, name, row) && row.found;
+}
+
+// Work on another user's units needs the ANY privilege.
+Status mayWorkOn(Connection& c, const std::string& owner, std::string_view anyPrivilege) {
+  if (asciiUpper(owner) == asciiUpper(c.user())) return {};
+  if (!knownUser(c, owner)) return fail(err::kUserUnknown, owner);
+  return hasPrivilege(c, anyPrivilege) ? Status{} : fail(err::kInsufficientPrivileges);
+}
+
+void reportCompile(Connection& c, bool withErrors) {
+  c.state().info = withErrors ? Status{24344, "success with compilation error"} : Status{};
+}
+
+Status createUnit(std::string_view text, const SqlTokens& t, Translation& out) {
+  std::size_t i = 1;
+  bool replace = false;
+  if (i + 1 < t.size() && isWord(t[i], "OR") && isWord(t[i + 1], "REPLACE")) {
+    replace = true;
+    i += 2;
+  }
+  // AND COMPILE / AND RESOLVE / [NO]FORCE / EDITIONABLE change nothing here.
+  for (;;) {
+    if (i + 1 < t.size() && isWord(t[i], "AND") &&
+        (isWord(t[i + 1], "COMPILE") || isWord(t[i + 1], "RESOLVE")))
+      i += 2;
+    else if (i < t.size() && (isWord(t[i], "FORCE") || isWord(t[i], "NOFORCE") ||
+                              isWord(t[i], "EDITIONABLE") || isWord(t[i], "NONEDITIONABLE")))
+      ++i;
+    else break;
+  }
+  const std::size_t unitWord = i;
+  UnitSource unit;
+  unit.type = unitTypeAt(t, i);
+  if (unit.type.empty()) return bad("a unit type is missing");
+  const bool java = unit.type.starts_with("JAVA");
+  if (java && i < t.size() && isWord(t[i], "NAMED")) ++i;
+  std::string owner;
+  if (!qualifiedName(t, i, owner, unit.name)) return bad("a unit name is missing");
+  if (java) {
+    // The Java text follows AS (or IS); the head may hold a RESOLVER clause.
+    std::size_t k = i;
+    while (k < t.size() && !isWord(t[k], "AS") && !isWord(t[k], "IS")) ++k;
+    if (k >= t.size()) return bad("CREATE JAVA ... AS text");
+    const std::size_t from = t[k].offset + t[k].text.size();
+    unit.source = std::string(text.substr(from));
+    if (!unit.source.empty() && unit.source.front() == '\n') unit.source.erase(0, 1);
+  } else {
+    unit.source = std::string(text.substr(t[unitWord].offset));
+  }
+  out.ddlObject = unit.name;
+  out.command = [unit, owner, replace](Connection& c) mutable -> Status {
+    unit.owner = owner.empty() ? c.user() : owner;
+    Status st = mayWorkOn(c, unit.owner, unit.type == "TRIGGER" ? "CREATE ANY TRIGGER" : "CREATE ANY PROCEDURE");
+    if (!st) return st;
+    if (unit.type == "TRIGGER") {
+      TriggerShape shape;
+      if (!(st = readTriggerShape(unit.source, shape))) return st;
+      if (!shape.tableOwner.empty() && asciiUpper(shape.tableOwner) != asciiUpper(unit.owner) &&
+          !hasPrivilege(c, "CREATE ANY TRIGGER"))
+        return fail(err::kInsufficientPrivileges);
+    }
+    bool withErrors = false;
+    st = catalogChange(c, [&] { return storeUnit(c, unit, replace, withErrors); });
+    if (st) reportCompile(c, withErrors);
+    return st;
+  };
+  return {};
+}
+
+Status setTriggerStatus(Connection& c, const std::string& owner, const std::string& name,
+                        const std::string& tableOwner, const std::string& table, bool enable) {
+  const std::string status = enable ? "ENABLED" : "DISABLED";
+  std::vector<std::string> tables;
+  Status st;
+  if (!name.empty()) {
+    st = c.run(R"(UPDATE "SYS.TRIGGERS" SET status = ?3 WHERE object_id IN
+                  (SELECT object_id FROM "SYS.OBJECTS" WHERE owner = ?1 AND name = ?2
+                   AND type = 'TRIGGER') RETURNING table_owner || '.' || table_name)",
+               {owner, name, status},
+               [&](sqlite3_stmt* s) { tables.push_back(std::get<std::string>(columnValue(s, 0))); });
+    if (st && tables.empty()) return fail(err::kNoSuchObject, owner + "." + name);
+  } else {
+    tables.push_back(tableOwner + "." + table);
+    st = c.run(R"(UPDATE "SYS.TRIGGERS" SET status = ?3 WHERE table_owner = ?1 AND table_name = ?2)",
+               {tableOwner, table, status});
+  }
+  for (const auto& stored : tables)
+    if (st) st = syncTableTriggers(c, stored);
+  return st;
+}
+
+Status alterUnit(const SqlTokens& t, Translation& out, bool& handled) {
+  std::size_t i = 1;
+  // ALTER TABLE name ENABLE|DISABLE ALL TRIGGERS
+  if (isWord(t[1], "TABLE")) {
+    i = 2;
+    std::string owner, table;
+    if (!qualifiedName(t, i, owner, table) || i + 3 != t.size() ||
+        !(isWord(t[i], "ENABLE") || isWord(t[i], "DISABLE")) || !isWord(t[i + 1], "ALL") ||
+        !isWord(t[i + 2], "TRIGGERS"))
+      return {};
+    handled = true;
+    const bool enable = isWord(t[i], "ENABLE");
+    out.ddlObject = table;
+    out.command = [=](Connection& c) -> Status {
+      const std::string o = owner.empty() ? c.user() : owner;
+      Status st = mayWorkOn(c, o, "ALTER ANY TABLE");
+      if (!st) return st;
+      return catalogChange(c, [&] { return setTriggerStatus(c, {}, {}, o, table, enable); });
+    };
+    return {};
+  }
+  std::string type = unitTypeAt(t, i);
+  if (type.empty()) return {};
+  handled = true;
+  std::string owner, name;
+  if (!qualifiedName(t, i, owner, name)) return bad("a unit name is missing");
+  out.ddlObject = name;
+  if (type == "TRIGGER" && i + 1 == t.size() && (isWord(t[i], "ENABLE") || isWord(t[i], "DISABLE"))) {
+    const bool enable = isWord(t[i], "ENABLE");
+    out.command = [=](Connection& c) -> Status {
+      const std::string o = owner.empty() ? c.user() : owner;
+      Status st = mayWorkOn(c, o, "CREATE ANY TRIGGER");
+      if (!st) return st;
+      return catalogChange(c, [&] { return setTriggerStatus(c, o, name, {}, {}, enable); });
+    };
+    return {};
+  }
+  // [RESOLVER (...)] COMPILE [SPECIFICATION | BODY | PACKAGE] [DEBUG] [REUSE SETTINGS] | RESOLVE
+  if (i < t.size() && isWord(t[i], "RESOLVER")) {
+    int depth = 0;
+    for (++i; i < t.size(); ++i) {
+      if (t[i].tok == Tok::LParen) ++depth;
+      else if (t[i].tok == Tok::RParen && --depth == 0) {
+        ++i;
+        break;
+      }
+    }
+  }
+  // The part to compile may stand before COMPILE or after it.
+  const bool whole = type == "PACKAGE" || type == "TYPE";
+  std::vector<std::string> types{type};
+  if (whole) types.push_back(type + " BODY");
+  auto part = [&] {
+    if (!whole || i >= t.size()) return false;
+    if (isWord(t[i], "BODY")) types = {type + " BODY"};
+    else if (isWord(t[i], "SPECIFICATION")) types = {type};
+    else if (!isWord(t[i], "PACKAGE") && !isWord(t[i], "TYPE")) return false;
+    ++i;
+    return true;
+  };
+  const bool partBefore = part();
+  if (i >= t.size() || !(isWord(t[i], "COMPILE") || isWord(t[i], "RESOLVE")))
+    return bad("ALTER unit name COMPILE");
+  ++i;
+  if (!partBefore) part();
+  if (i < t.size() && isWord(t[i], "DEBUG")) ++i;
+  if (i + 1 < t.size() && isWord(t[i], "REUSE") && isWord(t[i + 1], "SETTINGS")) i += 2;
+  if (i != t.size()) return bad("ALTER unit name COMPILE");
+  out.command = [=](Connection& c) -> Status {
+    const std::string o = owner.empty() ? c.user() : owner;
+    Status st = mayWorkOn(c, o, "CREATE ANY PROCEDURE");
+    if (!st) return st;
+    bool anyErrors = false;
+    st = catalogChange(c, [&]() -> Status {
+      bool found = false;
+      for (std::size_t k = 0; k < types.size(); ++k) {
+        bool withErrors = false;
+        Status s = recompileUnit(c, o, name, types[k], withErrors);
+        // The body of a package compiled whole may be missing.
+        if (!s && s.number == err::kNoSuchObject && k > 0) continue;
+        if (!s) return s;
+        found = true;
+        anyErrors = anyErrors || withErrors;
+      }
+      return found ? Status{} : fail(err::kNoSuchObject, o + "." + name);
+    });
+    if (st) reportCompile(c, anyErrors);
+    return st;
+  };
+  return {};
+}
+
+Status dropUnitStatement(const SqlTokens& t, Translation& out, bool& handled) {
+  std::size_t i = 1;
+  const std::string type = unitTypeAt(t, i);
+  if (type.empty()) return {};
+  handled = true;
+  std::string owner, name;
+  if (!qualifiedName(t, i, owner, name)) return bad("a unit name is missing");
+  if (i < t.size() && (isWord(t[i], "FORCE") || isWord(t[i], "VALIDATE"))) ++i;
+  if (i != t.size()) return bad("DROP unit name");
+  out.ddlObject = name;
+  out.command = [=](Connection& c) -> Status {
+    const std::string o = owner.empty() ? c.user() : owner;
+    Status st = mayWorkOn(c, o, "DROP ANY PROCEDURE");
+    if (!st) return st;
+    return catalogChange(c, [&] { return dropUnit(c, o, name, type); });
+  };
+  return {};
+}
+
+}  // namespace
+
+Status translateUnitStatement(Connection&, std::string_view text, Translation& out,
+                              bool& handled) {
+  handled = false;
+  SqlTokens head = leadingTokens(text, 64);
+  if (head.size() < 3) return {};
+  const bool create = isWord(head[0], "CREATE"), alter = isWord(head[0], "ALTER"),
+             drop = isWord(head[0], "DROP");
+  if (!create && !alter && !drop) return {};
+  if (create) {
+    std::size_t i = 1;
+    while (i < head.size() && (isWord(head[i], "OR") || isWord(head[i], "REPLACE") ||
+                               isWord(head[i], "AND") || isWord(head[i], "COMPILE") ||
+                               isWord(head[i], "RESOLVE") || isWord(head[i], "FORCE") ||
+                               isWord(head[i], "NOFORCE") || isWord(head[i], "EDITIONABLE") ||
+                               isWord(head[i], "NONEDITIONABLE")))
+      ++i;
+    if (unitTypeAt(head, i).empty()) return {};
+    handled = true;
+    out.kind = Translation::Kind::Command;
+    return createUnit(text, head, out);
+  }
+  // ALTER and DROP statements are short: scanned whole, a closing ";" left out.
+  SqlTokens t;
+  Status st = scanSql(text, t);
+  if (!st) return {};  // not ours to report: the general path does
+  if (!t.empty() && t.back().tok == Tok::Semicolon) t.pop_back();
+  if (t.size() < 3) return {};
+  st = alter ? alterUnit(t, out, handled) : dropUnitStatement(t, out, handled);
+  if (handled) out.kind = Translation::Kind::Command;
+  return st;
+}
+
+}  // namespace db::detail
