@@ -68,6 +68,23 @@ void attachedRow(Env& env, qzpol& ol, qzpal& al) {
   rows.insert(rows.begin() + static_cast<long>(std::min(at, rows.size())), std::move(row));
 }
 
+// A unit of the library deleted by the user: its item goes at the save.
+MsgCode unitGone(Env& env, void* data, std::uint32_t, void* sender, void*) {
+  qzpol& ol = *static_cast<qzpol*>(data);
+  auto* unit = static_cast<qzppu*>(sender);
+  if ((ol.flags & kQzpolClosing) || !ol.ns || (ol.ns->flags & kQzpnsDestroying)) return 0;
+  if (unit->parent || unit->ns != ol.ns || !unit->library || unit->library != ol.storage.get())
+    return 0;
+  if (auto name = qzppugname(env, *ol.session, *unit)) ol.ns->deleted.push_back({*name, unit->kind});
+  ol.flags |= kQzpolModifiedFlag;
+  return 0;
+}
+
+void follow(qzpol& ol, qzppu& unit) {
+  if (!unit.observers.find(kQzppuEvDestroy, unitGone, &ol))
+    unit.observers.add(kQzppuEvDestroy, unitGone, &ol);
+}
+
 MsgCode watcher(Env& env, void* data, std::uint32_t bits, void* sender, void*) {
   qzpol& ol = *static_cast<qzpol*>(data);
   if (ol.flags & kQzpolClosing) return 0;
@@ -87,12 +104,7 @@ MsgCode watcher(Env& env, void* data, std::uint32_t bits, void* sender, void*) {
   if (!(bits & kUnitEvents)) return 0;
   qzppu* unit = baseOf(static_cast<qzppu*>(sender));
   if (!unit || unit->ns != ol.ns) return 0;
-  // A unit of the library deleted by the user: its item goes at the save.
-  if ((bits & kQzpcxEvDestroy) && unit->library && unit->library == ol.storage.get() &&
-      !(ol.ns->flags & kQzpnsDestroying)) {
-    if (auto name = qzppugname(env, *ol.session, *unit))
-      ol.ns->deleted.push_back({*name, unit->kind});
-  }
+  if ((bits & kQzpcxEvNewUnit) && !(bits & kQzpcxEvDestroy)) follow(ol, *unit);
   ol.flags |= kQzpolModifiedFlag;
   return 0;
 }
@@ -299,6 +311,7 @@ qzpol* qzpolcreate(Env& env, qzpcx& cx, qzpolattrs& attrs) {
         return nullptr;
       }
       for (qzppu* u : units) {
+        follow(*ol, *u);
         u->library = ol->storage.get();
         u->setFlag(kQzppuModified, false);
       }
@@ -342,6 +355,8 @@ MsgCode qzpoldestroy(Env& env, qzpol* library, int mode) {
   if (ol.ns) {
     qzpns* ns = ol.ns;
     if (ns->parent) ns->parent->open.removeItem(&ol);
+    for (std::size_t i = 0; i < ns->units.count(); ++i)
+      if (qzppu* u = ns->units.at(i)) u->observers.remove(&ol);
     ns->deleted.clear();
     ns->owner = 0;
     if (MsgCode rc = qzpnsdestroy(env, ns)) {

@@ -137,7 +137,7 @@ MsgCode qzpolxsave(Env& env, qzpol* library, int mode, int o1, int o2, int o3) {
     qzppu* u = ns.units.at(i);
     if (!u) continue;
     int pending = 0;
-    qzppummodified(env, *u, 1, pending);
+    if (u->openCopy) qzppummodified(env, *u, 1, pending);
     if (!pending) continue;
     if (mode == 2) {
       auto unitName = qzppugname(env, cx, *u).value_or(std::string());
@@ -280,7 +280,7 @@ MsgCode qzpolxsave(Env& env, qzpol* library, int mode, int o1, int o2, int o3) {
     qzppu* u = ns.units.at(i);
     if (!u) continue;
     int pending = 0;
-    qzppummodified(env, *u, 1, pending);
+    if (u->openCopy) qzppummodified(env, *u, 1, pending);
     if (pending) ol.flags |= kQzpolModifiedFlag;
     else u->setFlag(kQzppuModified, false);
   }
