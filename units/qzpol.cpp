@@ -278,21 +278,18 @@ qzpol* qzpolcreate(Env& env, qzpcx& cx, qzpolattrs& attrs) {
     }
     name = *g;
   }
-  // 8: listed in the parent; from here on a failure closes it without saving.
+  // 8: listed in the parent; from here on a failure closes it without
+  // saving, the cause staying on top of the stack.
   parent->open.append(owned.release());
   auto fail = [&]() -> qzpol* {
+    if (env.errors().count() == 0) push(env, kQzpliInternal, {name});
     common::ErrorFrame frame(env.errors());
     qzpoldestroy(env, ol, 1);
     return nullptr;
   };
   // 9: the libraries its rows name.
   if (ol->storage)
-    if (qzpliatlibs(env, cx, *ol->storage, *ol->ns)) {
-      MsgCode rc = env.errors().last();
-      fail();
-      env.errors().push(rc);  // the cause stays on top
-      return nullptr;
-    }
+    if (qzpliatlibs(env, cx, *ol->storage, *ol->ns)) return fail();
   // 10: its units.
   if (ol->storage && !isNew) {
     const auto items = qzplicmatch(*ol->storage, "*", kQzpliSpecsFirst);
@@ -304,12 +301,7 @@ qzpol* qzpolcreate(Env& env, qzpcx& cx, qzpolattrs& attrs) {
           qzplipuload(env, cx, ol->ns, *ol->storage, it->first, it->second,
                       {kQzppuStoredWordDefault, kQzppuStoredWordDefault, kQzppuStoredWordDefault},
                       false);
-      if (units.empty()) {
-        MsgCode rc = env.errors().last();
-        fail();
-        if (rc) env.errors().push(rc);
-        return nullptr;
-      }
+      if (units.empty()) return fail();
       for (qzppu* u : units) {
         follow(*ol, *u);
         u->library = ol->storage.get();
