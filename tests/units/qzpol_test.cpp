@@ -26,6 +26,7 @@
 #include "units/qzpns.h"
 #include "units/qzpol.h"
 #include "units/qzppu.h"
+#include "units/qzpsdfind.h"
 #include "units_fixture.h"
 
 namespace {
@@ -414,6 +415,30 @@ TEST_F(OpenLibraryTest, AttachmentRowsFollowAttachAndDetachAndComeBackOnOpen) {
   ol = openLib();
   ASSERT_TRUE(ol);
   EXPECT_EQ(ol->ns->attached.count(), 1u);
+  EXPECT_EQ(qzpoldestroy(env, ol, 1), 0u);
+}
+
+TEST_F(OpenLibraryTest, AttachmentsOfTheSavedLibraryElsewhereSeeTheNewContents) {
+  makeLibrary();
+  qzpalattrs at;
+  at.mask = kQzpalLocation | kQzpalName;
+  at.location = common::Location::file(path());
+  at.name = "TALLY";
+  ASSERT_TRUE(qzpalcreate(env, *cx, at)) << top();
+  qzppu* before = qzpsdfindpu(env, *cx, "PING", 0x200);
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->source, kProc);
+  qzpol* ol = openLib();
+  ASSERT_TRUE(ol);
+  const std::string edited = "PROCEDURE ping IS BEGIN NULL; END;";
+  setSource(unitIn(ol, "PING"), edited);
+  ASSERT_EQ(qzpolsave(env, ol, 0, 0, 0), 0u) << top();
+  // Detached around the replacement of the file and attached again.
+  ASSERT_EQ(cx->currentNamespace->attached.count(), 1u);
+  EXPECT_EQ(cx->currentNamespace->attached.at(0)->name(), "TALLY");
+  qzppu* after = qzpsdfindpu(env, *cx, "PING", 0x200);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->source, edited);
   EXPECT_EQ(qzpoldestroy(env, ol, 1), 0u);
 }
 
