@@ -24,6 +24,7 @@
 #include "foundation/qzpoc.h"
 #include "units/qzpliat.h"
 #include "units/qzplidb.h"
+#include "units/qzplilock.h"
 #include "units/qzplitab.h"
 #include "units/qzpol.h"
 
@@ -263,6 +264,35 @@ TEST_P(LibraryScenarioTest, CompileChangeSaveReopenAttachResolve) {
   }
   EXPECT_EQ(qzpoldestroy(env, reopened, 1), 0u);
   fresh->currentHost = nullptr;
+}
+
+TEST_P(LibraryScenarioTest, SavedDatabaseLibrariesStayLockedAgainstOtherSessions) {
+  if (!database()) GTEST_SKIP() << "database libraries only";
+  auto openNew = [&](const char* name) {
+    qzpolattrs a;
+    a.mask = kQzpolNew | kQzpolLocation | kQzpolName;
+    a.newLibrary = 1;
+    a.location = common::Location::database(name, 1);
+    a.name = name;
+    qzpol* ol = qzpolcreate(env, *cx, a);
+    EXPECT_TRUE(ol) << env.errors().last();
+    if (ol) make("PROCEDURE p IS BEGIN NULL; END;", ol->ns);
+    return ol;
+  };
+  qzpol* a = openNew("LIBA");
+  qzpol* b = openNew("LIBB");
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(qzpolsave(env, b, 0, 0, 0), 0u) << env.errors().last();
+  // Saving A commits the connection's transaction, which held both locks.
+  ASSERT_EQ(qzpolsave(env, a, 0, 0, 0), 0u) << env.errors().last();
+  std::unique_ptr<db::Session> other;
+  ASSERT_TRUE(db::Session::logon("/", db::kLogonNormal, other).ok());
+  EXPECT_EQ(qzplilock(env, *other, *b->storage), kQzpliLock);
+  EXPECT_EQ(qzplilock(env, *other, *a->storage), kQzpliLock);
+  env.errors().clear();
+  other.reset();
+  EXPECT_EQ(qzpoldestroy(env, a, 1), 0u);
+  EXPECT_EQ(qzpoldestroy(env, b, 1), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileAndDatabase, LibraryScenarioTest, ::testing::Values(false, true),
