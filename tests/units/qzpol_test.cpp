@@ -216,6 +216,41 @@ TEST_F(OpenLibraryTest, GeneratedNameIsTriedAgainWhileTheNamespaceNameIsTaken) {
   EXPECT_EQ(qzpoldestroy(env, ol, 1), 0u);
 }
 
+TEST_F(OpenLibraryTest, PropertiesAndTheOldFormatTest) {
+  makeLibrary();
+  qzpol* ol = openLib();
+  ASSERT_TRUE(ol);
+  qzpolattrs g;
+  g.mask = kQzpolNamespace | kQzpolName | kQzpolPath | kQzpolModified | kQzpolVersion |
+           kQzpolLocation | kQzpolRows | kQzpolNew | kQzpolLibrary;
+  g.library.mask = kQzpliName;
+  ASSERT_EQ(qzpolget(env, ol, g), 0u);
+  EXPECT_EQ(g.ns, ol->ns);
+  EXPECT_EQ(g.name, "TALLY");
+  EXPECT_EQ(g.path, "/TALLY");
+  EXPECT_EQ(g.pathLength, 6u);
+  EXPECT_EQ(g.modified, 0);
+  EXPECT_EQ(g.version, 1u);
+  EXPECT_EQ(g.newLibrary, 0);
+  EXPECT_EQ(g.location->name, path());
+  EXPECT_TRUE(g.rows.empty());
+  EXPECT_EQ(g.library.name, "TALLY");
+  // Any accepted set marks the library modified.
+  qzpolattrs s;
+  s.mask = kQzpolCallerWord;
+  s.callerWord = 7;
+  ASSERT_EQ(qzpolset(env, ol, s), 0u);
+  EXPECT_TRUE(ol->modified());
+  EXPECT_EQ(qzpolget(env, nullptr, g), kQzpolNull);
+  env.errors().clear();
+  // Written by this program: not an old-format library, unless the
+  // session's level is above the writer's version.
+  EXPECT_EQ(qzpolv1v2(*ol), 0);
+  cx->libraryVersion = ol->storage->row.qzVer + 1;
+  EXPECT_EQ(qzpolv1v2(*ol), 1);
+  EXPECT_EQ(qzpoldestroy(env, ol, 1), 0u);
+}
+
 TEST_F(OpenLibraryTest, LibraryWithoutStorageCannotBeSavedUntilItIsGivenOne) {
   qzpolattrs a;
   a.mask = kQzpolNew | kQzpolName;
@@ -440,6 +475,32 @@ TEST_F(OpenLibraryTest, AttachmentsOfTheSavedLibraryElsewhereSeeTheNewContents) 
   ASSERT_TRUE(after);
   EXPECT_EQ(after->source, edited);
   EXPECT_EQ(qzpoldestroy(env, ol, 1), 0u);
+}
+
+TEST_F(OpenLibraryTest, AttachingALibraryAttachesWhatItsRowsName) {
+  makeLibrary("other.hvl");
+  makeLibrary();
+  qzpol* ol = openLib();
+  ASSERT_TRUE(ol);
+  qzpalattrs a;
+  a.mask = kQzpalNamespace | kQzpalLocation | kQzpalName | kQzpalGivenName;
+  a.ns = ol->ns;
+  a.location = common::Location::file(path("other.hvl"));
+  a.name = "OTHER";
+  a.givenName = path("other.hvl");
+  ASSERT_TRUE(qzpalcreate(env, *cx, a)) << top();
+  ASSERT_EQ(qzpoldestroy(env, ol, 0), 0u) << top();
+
+  qzpalattrs at;
+  at.mask = kQzpalLocation | kQzpalName;
+  at.location = common::Location::file(path());
+  at.name = "TALLY";
+  ASSERT_TRUE(qzpalcreate(env, *cx, at)) << top();
+  qzpns& here = *cx->currentNamespace;
+  ASSERT_EQ(here.attached.count(), 2u);
+  EXPECT_EQ(here.attached.at(0)->name(), "TALLY");
+  EXPECT_EQ(here.attached.at(1)->name(), "OTHER");
+  EXPECT_EQ(here.attached.at(1)->givenName, path("other.hvl"));
 }
 
 TEST_F(OpenLibraryTest, OverlongRowNameIsNotWrittenAndTheSaveSaysSo) {
