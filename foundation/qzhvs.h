@@ -6,18 +6,22 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/cache.h"
 #include "engine/compile.h"
 #include "engine/kernel_error.h"
 #include "engine/vm.h"
 #include "foundation/qzpcx.h"
 
 namespace qz {
+
+class qzfcadebugger;
 
 class qzhvsinstance : public KernelErrors {
  public:
@@ -53,6 +57,16 @@ class qzhvsinstance : public KernelErrors {
   // number of built-in rows the engine took.
   std::shared_ptr<const engine::CheckedUnit> standard;
   std::size_t builtins = 0;
+  // The library cache of compiled units, and the entries whose heaps a
+  // compile asked to keep (each holds a pin so that purges leave it).
+  engine::cache::LibraryCache cache;
+  std::map<engine::cache::Key, engine::cache::Pin> kept;
+  // The session the instance is bound to: the engine's callbacks work for
+  // it. Not owned.
+  qzpcx* bound = nullptr;
+  // The engine's debugger calls; none while the engine offers no debugger.
+  // Not owned.
+  qzfcadebugger* debugger = nullptr;
 
   // KernelErrors.
   std::uint32_t code(int depth) override;

@@ -24,6 +24,7 @@
 #include "packages/qzpjv.h"
 #include "units/qzpcb.h"
 #include "units/qzpns.h"
+#include "units/qzppu.h"
 #include "units/qzpsd.h"
 
 namespace qz {
@@ -229,7 +230,15 @@ common::MsgCode qzpcxget(qzpcx& cx, qzpcxattrs& a) {
   if (a.has3(w3::kSharedInterpreter))
     a.sharedInterpreter = (cx.mode & kQzpcxSharedInterpreter) ? 1 : 0;
   if (a.has3(w3::kSessionList)) a.sessionList = cx.sessionList;
-  if (a.has3(w3::kQzptiName)) a.qzptiName = cx.qzptiName ? cx.qzptiName->c_str() : nullptr;
+  if (a.has3(w3::kQzptiName)) {
+    // Made on the first request and kept; none when it cannot be made.
+    if (!cx.qzptiName) {
+      common::ErrorFrame quiet(env.errors());
+      std::string name = qzppugkgn(env, nullptr, "QZPTI", std::nullopt);
+      if (!name.empty()) cx.qzptiName = std::move(name);
+    }
+    a.qzptiName = cx.qzptiName ? cx.qzptiName->c_str() : nullptr;
+  }
   if (a.has3(w3::kActiveSession | w3::kDefaultSession)) {
     qzpclattrs cl;
     cl.mask = (a.has3(w3::kDefaultSession) ? kQzpclDefault : 0u) |
@@ -297,11 +306,14 @@ common::MsgCode qzpcxset(qzpcx& cx, qzpcxattrs& a) {
   if (a.has2(w2::kHostWords)) cx.hostWords = a.hostWords;
   if (a.has2(w2::kNonNative)) cx.nonNative = a.nonNative;
   if (a.has2(w2::kConnectString)) {
-    // Kept without its password, whatever the caller gave.
-    std::optional<std::string> given;
-    qzpcxtaketext(given, a.connectString, a.has2(w2::kConnectStringLength));
-    if (given) cx.connectString = qzpcxstrippassword(*given);
-    else cx.connectString.reset();
+    // Kept without its password, whatever the caller gave; no copy of the
+    // whole text is made.
+    const qzpcxtext& t = a.connectString;
+    if (!t.text) cx.connectString.reset();
+    else
+      cx.connectString = qzpcxstrippassword(a.has2(w2::kConnectStringLength)
+                                                ? std::string_view(t.text, t.length)
+                                                : std::string_view(t.text));
   }
   if (a.has2(w2::kConnectCallback)) {
     cx.connectCallback = a.connectCallback;
@@ -338,7 +350,8 @@ common::MsgCode qzpcxset(qzpcx& cx, qzpcxattrs& a) {
   if (a.has2(w2::kKernelSessions)) copyList(cx.kernelSessions, a.kernelSessions);
   if (a.has2(w2::kCurrentUnit)) {
     cx.currentUnit = a.currentUnit;
-    notifyObject(env, cx, a.currentUnit, 0x80000, nullptr, 0x4000);
+    notifyObject(env, cx, a.currentUnit, 0x80000, a.currentUnit ? &a.currentUnit->observers : nullptr,
+                 0x4000);
   }
   if (a.has2(w2::kCurrentStoredObject)) {
     cx.currentStoredObject = a.currentStoredObject;

@@ -8,11 +8,13 @@
 #include "db/status.h"
 #include "db/value.h"
 #include "dbobjects/qzpdb.h"
+#include "exec/qzppr.h"
 #include "exec/qzpxc.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpdi.h"
 #include "foundation/qzphd.h"
 #include "foundation/qzpoc.h"
+#include "units/qzplupurge.h"
 
 namespace qz {
 
@@ -61,7 +63,8 @@ common::MsgCode qzpcxconnswitch(common::Env& env, qzpcx& cx, const qzpcxattrs& a
     env.errors().push(kQzpcxRunHolds);
     return kQzpcxRunHolds;
   }
-  // 3: compiled units from the database are purged with the engine's cache.
+  // 3: what the session holds from the database goes.
+  if (common::MsgCode rc = qzplupurgedblus(env, cx)) return rc;
   cx.javaPresent = 0;
   common::MsgCode remembered = 0;
   // 4: what belongs to the old connection.
@@ -74,6 +77,7 @@ common::MsgCode qzpcxconnswitch(common::Env& env, qzpcx& cx, const qzpcxattrs& a
       for (auto it = runs.rbegin(); it != runs.rend(); ++it)
         if (common::MsgCode rc = qzpxcdestroy(env, *it)) return rc;
     }
+    if (purge) remembered = qzplupurgeolddb(env, cx, oldService);
     if (common::MsgCode rc = qzpcxnotify(env, cx, &cx, 0x400)) return rc;
     if (cx.databaseNode)
       if (common::MsgCode rc = qzpdbdestroy(env, std::move(cx.databaseNode))) return rc;
@@ -106,6 +110,14 @@ common::MsgCode qzpcxconnswitch(common::Env& env, qzpcx& cx, const qzpcxattrs& a
         qzpcxperrors(env, cx, true);
         remembered = 0;
       }
+    }
+    // The server-side debugging link, when the session has a way to open
+    // its connection. The new connection is in place already: a link that
+    // cannot be opened is reported, and the switch stands.
+    if (cx.connectCallback || cx.connectString) {
+      int before = env.errors().count();
+      if (qzpprconnect(env, cx, cx.currentHost) && env.errors().count() > before)
+        qzpcxperrors(env, cx, true);
     }
   }
   // 8: no connection: no database user either.

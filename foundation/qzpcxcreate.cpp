@@ -29,6 +29,7 @@
 #include "units/qzpbv.h"
 #include "units/qzpcb.h"
 #include "units/qzpns.h"
+#include "units/qzppu.h"
 #include "units/qzpsd.h"
 
 namespace qz {
@@ -254,6 +255,21 @@ bool build(common::Env& env, qzpcx& cx, qzpcxattrs& a) {
   if (fault(env, qzpcxstep::DebugActions)) return false;
   cx.debugActions = qzacxcreate(env, cx);
   if (!cx.debugActions) return false;
+  // 30: the program units of the built-in packages that ask for one.
+  if (fault(env, qzpcxstep::BuiltinUnits)) return false;
+  for (std::size_t i = 0; i < a.builtinCount; ++i) {
+    const qzpbuattr& b = a.builtins[i];
+    if (!(b.mask & kQzpbuMakeUnit) || !b.image || !b.name) continue;
+    qzppuattrs u;
+    const bool ownVector = a.has1(w1::kServiceVector);
+    u.words(pa::kKind | (ownVector ? std::uint32_t{pa::kClientWord} : 0u),
+            pb::kExplicitName | pb::kBuiltin);
+    u.explicitName.text = b.name;
+    u.kind = b.kind;
+    u.builtin = 1;
+    u.clientWord = static_cast<std::uint32_t>(b.word2);
+    if (!qzppucreate(env, cx, u)) return false;
+  }
   // 31: the unit name pattern, the connect string (never with its
   // password), the connect callback.
   if (fault(env, qzpcxstep::ConnectString)) return false;

@@ -31,10 +31,16 @@ class HvsEngine final : public qzpcxengine {
     }
     cx.kernel = cx.instance.get();
     cx.callState = qzpkcstate{.user = cx.instance->userWord()};
+    cx.instance->bound = &cx;
     return 0;
   }
 
-  void stop(common::Env&, qzpcx& cx) override {
+  void stop(common::Env& env, qzpcx& cx) override {
+    // An instance bound to this session goes back to the one it was shared with.
+    if (cx.instance && cx.instance->bound == &cx) {
+      cx.instance->bound = cx.previous;
+      if (cx.previous) qzpcxiupdatevecs(env, *cx.previous, nullptr);
+    }
     cx.kernel = nullptr;
     cx.instance.reset();
   }

@@ -7,6 +7,7 @@
 #include "common/env.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
+#include "units/qzplupurge.h"
 
 namespace qz {
 
@@ -64,6 +65,7 @@ common::MsgCode qzphdshutdown(common::Env& env, qzpcx& cx) {
   auto registry = std::move(cx.handles);
   for (auto& e : *registry) e->observers.notify(env, e->host, kQzphdInvalid);
   registry.reset();
+  if (common::MsgCode rc = qzplupurgedblus(env, cx)) return rc;
   logoff(env, cx);
   return 0;
 }

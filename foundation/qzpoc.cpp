@@ -5,6 +5,8 @@
 #include "common/env.h"
 #include "db/connect_string.h"
 #include "db/session.h"
+#include "db/statement.h"
+#include "db/value.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpcxengine.h"
 
@@ -45,7 +47,10 @@ void endSession(qzpoc& block, db::Session* s) {
 // A run of decimal digits at `i`, 0 when there is none.
 std::uint32_t readNumber(std::string_view text, std::size_t& i) {
   std::uint32_t n = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') n = n * 10 + (text[i++] - '0');
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    if (n < 100000) n = n * 10 + (text[i] - '0');  // past any field's room: stays too large
+    ++i;
+  }
   return n;
 }
 
@@ -217,6 +222,34 @@ common::MsgCode qzpocsigmode(common::Env& env, qzpcx& cx) {
   return qzpocerrpush(env, cx.connection->errHandle, st);
 }
 
+common::MsgCode qzpoclastddlname(common::Env& env, qzpcx& cx, std::string& name) {
+  db::Session* s = cx.connection ? cx.connection->main.service : nullptr;
+  if (!s) return pushed(env, kQzpocNoService);
+  static const std::string query =
+      "SELECT NVL(\"NameFromLastDDL\"(0), ' ')" + std::string(37, ' ') + "FROM DUAL";
+  db::Statement st;
+  db::Status status = st.prepare(*s, query);
+  if (status.ok()) status = st.execute();
+  if (status.ok()) status = st.fetch();
+  if (common::MsgCode rc = qzpocerrpush(env, cx.connection->errHandle, status)) return rc;
+  std::string text = db::toText(st.value(1));
+  if (text.empty()) return pushed(env, kQzpocNoDdlName);
+  name = std::move(text);
+  return 0;
+}
+
+common::MsgCode qzpocgetdbkenv(common::Env&, qzpcx& cx, qzpocdbkenv& out) {
+  out = {};
+  if (cx.connection) {
+    out.envHandle = cx.connection->envHandle;
+    out.errHandle = cx.connection->errHandle;
+    out.main = cx.connection->main.service;
+    out.second = cx.connection->second.service;
+  }
+  out.flag = cx.mode & kQzpcxCallInterface;
+  return 0;
+}
+
 std::uint32_t qzpocparseversion(std::string_view banner) {
   std::size_t i = 0;
   while (i < banner.size() && !(banner[i] >= '0' && banner[i] <= '9')) {
@@ -229,6 +262,11 @@ std::uint32_t qzpocparseversion(std::string_view banner) {
     part[k] = readNumber(banner, i);
     ++i;  // the point
   }
+  // Each part must fit its field; a version that does not is not read
+  // rather than packed into a wrong one.
+  static constexpr std::uint32_t kRoom[5] = {0xff, 0xf, 0xff, 0xf, 0xff};
+  for (int k = 0; k < 5; ++k)
+    if (part[k] > kRoom[k]) return 0;
   return part[0] << 24 | part[1] << 20 | part[2] << 12 | part[3] << 8 | part[4];
 }
 

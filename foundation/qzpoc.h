@@ -100,6 +100,19 @@ common::MsgCode qzpocchkdbklogon(common::Env& env, qzpcx& cx, int& flag);
 // The database user name of the second connection, else of the main one.
 common::MsgCode qzpocorauser(common::Env& env, qzpcx& cx, std::string& user);
 common::MsgCode qzpocsigmode(common::Env& env, qzpcx& cx);
+// The name of the object the last DDL statement of the main connection
+// made; qzpoc 9 without a connection, qzpoc 12 when the database gives none.
+common::MsgCode qzpoclastddlname(common::Env& env, qzpcx& cx, std::string& name);
+// The block's handles, both connections and the call-interface flag (0 or
+// 0x8000).
+struct qzpocdbkenv {
+  qzpocenv* envHandle = nullptr;
+  qzpocerr* errHandle = nullptr;
+  db::Session* main = nullptr;
+  db::Session* second = nullptr;
+  std::uint32_t flag = 0;
+};
+common::MsgCode qzpocgetdbkenv(common::Env& env, qzpcx& cx, qzpocdbkenv& out);
 // The server's packed version (major<<24 | minor<<20 | release<<12 |
 // patch<<8 | port), 0 when it cannot be read.
 std::uint32_t qzpocserverversion(common::Env& env, qzpcx& cx);
@@ -118,6 +131,7 @@ inline constexpr common::MsgCode kQzpocBadConnect = common::msgcode("qzpoc", 8);
 inline constexpr common::MsgCode kQzpocNoService = common::msgcode("qzpoc", 9);
 inline constexpr common::MsgCode kQzpocNoUser = common::msgcode("qzpoc", 10);
 inline constexpr common::MsgCode kQzpocClient = common::msgcode("qzpoc", 11);
+inline constexpr common::MsgCode kQzpocNoDdlName = common::msgcode("qzpoc", 12);
 inline constexpr common::MsgCode kQzpocCommit = common::msgcode("qzpoc", 13);
 
 }  // namespace qz

@@ -3,6 +3,11 @@
 #include <algorithm>
 
 #include "common/env.h"
+#include "foundation/qzpcx.h"
+#include "foundation/qzpoc.h"
+#include "interp/qziin.h"
+#include "units/qzpal.h"
+#include "units/qzppa.h"
 #include "units/qzpli.h"
 #include "units/qzplitab.h"
 #include "units/qzplstore.h"
@@ -121,6 +126,62 @@ MsgCode qzpcxsrestore(Env& env, qzpcx& cx, bool wanted, const common::Location& 
     if (MsgCode rc = attach(env, cx, lib.name)) return rc;
   }
   return 0;
+}
+
+MsgCode qzpcxsattachbyname(Env& env, qzpcx& cx, std::string_view name) {
+  const bool connected = cx.currentHost && cx.currentHost->session;
+  std::string found;
+  MsgCode rc;
+  if (connected) {
+    // Not found as a file: a library in the database is tried instead.
+    common::ErrorFrame probe(env.errors());
+    rc = qzppalibrary(env, cx, name, found, kQzppaAttach);
+  } else {
+    rc = qzppalibrary(env, cx, name, found, kQzppaAttach);
+    if (rc) return rc;
+  }
+  // At the front: restoring the saved rows from ITEMID 1 (the last library)
+  // up rebuilds the saved order.
+  qzpalattrs a;
+  a.mask = kQzpalLocation | kQzpalPlacement;
+  a.placement = 0;
+  if (rc == 0) {
+    a.location = common::Location::file(found);
+  } else {
+    a.mask |= kQzpalName;
+    a.name = std::string(name);
+    a.location = common::Location::database(name, 1);
+  }
+  return qzpalcreate(env, cx, a) ? 0 : env.errors().last();
+}
+
+MsgCode qzpcxssave(Env& env, qzpcx& cx, const qzpcxattrs& attrs, const common::Location& loc,
+                   store::RowOutput* output) {
+  const bool wanted = attrs.has1(w1::kAllAttached);
+  std::vector<std::string> names;
+  if (wanted) {
+    qzpcxattrs list;
+    list.mask[0] = w1::kAllAttached;
+    if (MsgCode rc = qzpcxget(cx, list)) return rc;
+    for (qzpal* al : *list.allAttached) names.push_back(al->name());
+  }
+  return qzpcxssave(env, cx, wanted, loc, output, names);
+}
+
+MsgCode qzpcxsrestore(Env& env, qzpcx& cx, const qzpcxattrs& attrs, const common::Location& loc) {
+  // The interpreter stays quiet while the libraries attach, and is left as
+  // it was found on every path.
+  struct Quiet {
+    qziin* in;
+    std::uint32_t was;
+    explicit Quiet(qziin* i) : in(i), was(i ? i->flags & kQziinQuiet : 0) {
+      if (in) in->flags |= kQziinQuiet;
+    }
+    ~Quiet() {
+      if (in) in->flags = (in->flags & ~kQziinQuiet) | was;
+    }
+  } quiet(cx.interp);
+  return qzpcxsrestore(env, cx, attrs.has1(w1::kAllAttached), loc, qzpcxsattachbyname);
 }
 
 MsgCode qzpcxsdelete(Env& env, const common::Location& loc) {

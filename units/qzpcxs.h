@@ -55,6 +55,24 @@ common::MsgCode qzpcxssave(common::Env& env, qzpcx& cx, bool wanted,
 // that fails the check stops the restore with qzpli 48 before it is used.
 common::MsgCode qzpcxsrestore(common::Env& env, qzpcx& cx, bool wanted,
                               const common::Location& location, const qzpcxsattach& attach);
+// Attaches the library of that name at the front of the current
+// namespace's attached libraries: the library
+// file found for it along the session's search path, else, while the
+// session is connected, the database library of that name.
+common::MsgCode qzpcxsattachbyname(common::Env& env, qzpcx& cx, std::string_view name);
+
+struct qzpcxattrs;
+// The save and restore as a host calls them, with its session descriptor:
+// the rows are written or read only when the descriptor asks for the list
+// of every attached library (mask word 1 bit 0x4000). The save takes the
+// session's attached libraries, every namespace in order; the restore
+// attaches each saved library with qzpcxsattachbyname while the
+// interpreter is quiet, and leaves its quiet setting as it found it.
+common::MsgCode qzpcxssave(common::Env& env, qzpcx& cx, const qzpcxattrs& attrs,
+                           const common::Location& location, store::RowOutput* output);
+common::MsgCode qzpcxsrestore(common::Env& env, qzpcx& cx, const qzpcxattrs& attrs,
+                              const common::Location& location);
+
 // Deletes the module's rows (qzpcx 8 also when it has none).
 common::MsgCode qzpcxsdelete(common::Env& env, const common::Location& location);
 

@@ -6,6 +6,7 @@
 
 #include "common/env.h"
 #include "engine/compile.h"
+#include "foundation/qzfca.h"
 #include "foundation/qzpcx.h"
 #include "units/qzpmg.h"
 #include "units/qzpns.h"
@@ -208,9 +209,17 @@ int qzppucompile(common::Env& env, qzppu& u) {
     common::MsgCode rc = qzpsdcmsg(env, cx, d);
     if (rc && !sinkFailure) sinkFailure = rc;
   };
-  engine::CompileResult result =
-      engine::compileUnit(u.leading.value_or(""), u.source.value_or(""), u.trailing.value_or(""),
-                          options, &units, sink);
+  // A kernel error raised inside (a unit lookup of the compiler that
+  // fails) ends the compile: qzfca 1 is pushed and the kernel's messages
+  // shown.
+  engine::CompileResult result;
+  if (!qzfcaprotect(env, cx, qzfcaon::Push, [&] {
+        result = engine::compileUnit(u.leading.value_or(""), u.source.value_or(""),
+                                     u.trailing.value_or(""), options, &units, sink);
+      })) {
+    qzfcakgerr(env, cx);
+    return kQzppuCompileFailed;
+  }
   int errors = 0;
   for (const engine::Diagnostic& d : result.diagnostics)
     if (d.isError() || d.second == static_cast<std::uint32_t>(engine::Severity::Fatal)) ++errors;

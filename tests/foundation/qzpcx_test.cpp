@@ -12,6 +12,7 @@
 #include "session_fixture.h"
 #include "units/qzpcb.h"
 #include "units/qzpns.h"
+#include "units/qzppu.h"
 #include "units/qzpsd.h"
 
 namespace {
@@ -390,6 +391,45 @@ TEST_F(Props, CurrentUnitAndStoredObjectNotifyObservers) {
   words(a, 0, w2::kCurrentUnit | w2::kCurrentStoredObject, 0);
   ASSERT_EQ(set(a), 0u);
   EXPECT_EQ(events, (std::vector<std::uint32_t>{0x80000, 0x4000000}));
+}
+
+// The new current unit's own observers hear 0x4000 with the unit as sender.
+TEST_F(Props, CurrentUnitTellsTheUnitsObservers) {
+  qzppuattrs ua;
+  const std::string text = "PROCEDURE P IS BEGIN NULL; END;";
+  ua.words(pa::kSource);
+  ua.source.text = text.c_str();
+  qzppu* unit = qzppucreate(env, *cx, ua);
+  ASSERT_NE(unit, nullptr);
+  struct Seen {
+    std::uint32_t bits = 0;
+    void* sender = nullptr;
+  } seen;
+  unit->observers.add(
+      0xffffffffu,
+      [](common::Env&, void* data, std::uint32_t bits, void* sender, void*) {
+        auto* s = static_cast<Seen*>(data);
+        s->bits |= bits;
+        s->sender = sender;
+        return common::MsgCode{0};
+      },
+      &seen);
+  qzpcxattrs a;
+  words(a, 0, w2::kCurrentUnit, 0);
+  a.currentUnit = unit;
+  ASSERT_EQ(set(a), 0u);
+  EXPECT_EQ(seen.bits & 0x4000u, 0x4000u);
+  EXPECT_EQ(seen.sender, unit);
+  EXPECT_EQ(get(0, w2::kCurrentUnit).currentUnit, unit);
+  a.currentUnit = nullptr;
+  ASSERT_EQ(set(a), 0u);
+}
+
+TEST_F(Props, QzptiNameIsMadeOnFirstRequestAndKept) {
+  const char* first = get(0, 0, w3::kQzptiName).qzptiName;
+  ASSERT_NE(first, nullptr);
+  EXPECT_STREQ(first, "/QZPTI");
+  EXPECT_EQ(get(0, 0, w3::kQzptiName).qzptiName, first);
 }
 
 TEST_F(Props, IdsRunFromTwoToAThousandThenOne) {

@@ -10,6 +10,7 @@
 #include "foundation/qzpoc.h"
 #include "session_fixture.h"
 #include "units/qzpns.h"
+#include "units/qzppu.h"
 
 namespace {
 
@@ -90,6 +91,33 @@ TEST_F(Create, BuiltinPackagesMustIncludeStandard) {
   EXPECT_TRUE(h);
 }
 
+// A built-in package that asks for a program unit gets one, in the root
+// namespace and marked built-in; one without an image does not.
+TEST_F(Create, BuiltinPackagesThatAskForAUnitGetOne) {
+  static const int image = 0;
+  const qzpbuattr rows[] = {
+      {0, "STANDARD", 0, "SYS", kQzpbuSpec, nullptr, nullptr},
+      {kQzpbuMakeUnit, "TEXT_IO", 0, "", kQzpbuSpec, nullptr, &image},
+      {kQzpbuMakeUnit, "NO_IMAGE", 0, "", kQzpbuSpec, nullptr, nullptr},
+  };
+  auto a = standardAttrs();
+  a.builtins = rows;
+  a.builtinCount = 3;
+  qzpcxhandle h(qzpcccreate(env, a));
+  ASSERT_TRUE(h) << env.errors().last();
+  std::vector<std::string> names;
+  for (qzppu* u : h->rootNamespace->units) {
+    names.push_back(u->explicitName.value_or(""));
+    EXPECT_TRUE(u->is(kQzppuBuiltin));
+    EXPECT_EQ(u->kind, kQzppuPackageSpec);
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"TEXT_IO"});
+
+  // Released again when a later step fails.
+  qzpcxsetfaulthook([](qzpcxstep s) { return s == qzpcxstep::Java ? common::msgcode("qzpcx", 1) : 0; });
+  EXPECT_EQ(qzpcccreate(env, a), nullptr);
+}
+
 TEST_F(Create, CurrentHostInDescriptorIsRefused) {
   auto a = standardAttrs();
   a.mask[0] |= w1::kCurrentHost;
@@ -126,7 +154,7 @@ TEST_F(Create, FailureAtEveryStepReleasesEverything) {
       qzpcxstep::RunLists,      qzpcxstep::DebugActions,   qzpcxstep::ConnectString,
       qzpcxstep::SessionName,   qzpcxstep::ConnectionAtCreation, qzpcxstep::Family,
       qzpcxstep::ThreadKey,     qzpcxstep::Interpreter,    qzpcxstep::AllRuns,
-      qzpcxstep::JavaVm,        qzpcxstep::Java};
+      qzpcxstep::JavaVm,        qzpcxstep::Java,           qzpcxstep::BuiltinUnits};
   const common::MsgCode injected = common::msgcode("qzpcx", 1);
   for (qzpcxstep step : steps) {
     int teardownSteps = 0;

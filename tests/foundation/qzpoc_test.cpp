@@ -39,6 +39,12 @@ TEST(ConnectString, Table) {
       {"/tiger", false, nullptr, nullptr, nullptr},
       {"/@", false, nullptr, nullptr, nullptr},
       {"@prod", false, nullptr, nullptr, nullptr},
+      // Hostile text is taken as it stands, never interpreted.
+      {"a'; DROP USER x;--/p\"w@d b", true, "a'; DROP USER x;--", "p\"w", "d b"},
+      {"u/p\n@\x01" "db", true, "u", "p\n", "\x01" "db"},
+      {"\xc3\xa9/\xe2\x82\xac@\xf0\x9f\x98\x80", true, "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"},
+      {"//", false, nullptr, nullptr, nullptr},
+      {"/@@", true, nullptr, nullptr, "@"},
   };
   for (const Row& r : rows) {
     common::Env env;
@@ -65,6 +71,18 @@ TEST(ConnectString, Table) {
   }
 }
 
+TEST(ConnectString, LongTextIsSplitWholly) {
+  common::Env env;
+  const std::string user(100000, 'u'), pw(100000, 'p'), dbname(100000, 'd');
+  qzpocconnparts parts;
+  ASSERT_EQ(qzpocconnstrparse(env, user + "/" + pw + "@" + dbname, parts), 0u);
+  EXPECT_EQ(parts.user, user);
+  ASSERT_TRUE(parts.password);
+  EXPECT_EQ(parts.password->size(), pw.size());
+  EXPECT_EQ(parts.database, dbname);
+  EXPECT_EQ(qzpcxstrippassword(user + "/" + pw + "@" + dbname), user + "@" + dbname);
+}
+
 TEST(ConnectString, KeptWithoutPassword) {
   struct Row {
     const char* given;
@@ -81,6 +99,11 @@ TEST(ServerVersion, ParseAndCompare) {
   EXPECT_EQ(qzpocparseversion("7.3.2.0.0"), 0x7302000u);
   EXPECT_EQ(qzpocparseversion("no digits at all"), 0u);
   EXPECT_EQ(qzpocparseversion("Release-x 9.2"), 0x9200000u);
+  // Parts that do not fit their fields are not packed into another version.
+  EXPECT_EQ(qzpocparseversion("8.16.0.0.0"), 0u);
+  EXPECT_EQ(qzpocparseversion("8.1.256.0.0"), 0u);
+  EXPECT_EQ(qzpocparseversion("99999999999.1"), 0u);
+  EXPECT_EQ(qzpocparseversion("255.15.255.15.255"), 0xffffffffu);
 
   const std::uint32_t v = 0x8105000, lo = 0x7302000, hi = 0x9000000;
   struct Row {
@@ -332,6 +355,74 @@ TEST_F(Conn, LayerChoiceAndSignatureMode) {
   // Without the call-interface flag, signature mode goes to the host layer.
   cx->mode &= ~kQzpcxCallInterface;
   EXPECT_EQ(qzpdivcompare(env, *cx, 0x8107000, 0, 0), 1);
+}
+
+// The debugging connection opened after a connect: from the host's connect
+// callback, or a new logon with the kept connect string, which never holds
+// the password, so that a logon needing one fails clearly.
+TEST_F(Conn, DebugConnectionAsksTheHostOrFailsClearly) {
+  auto setConnect = [&](const char* text) {
+    qzpcxattrs a;
+    words(a, 0, w2::kConnectString, 0);
+    a.connectString.text = text;
+    ASSERT_EQ(qzpcxset(*cx, a), 0u);
+  };
+  // Neither a callback nor a connect string: no debugging connection.
+  ASSERT_EQ(qzpoclogon(env, *cx, "/", 0, 0), 0u);
+  EXPECT_EQ(qzpocisconnected(env, *cx, 1), 0);
+  EXPECT_EQ(shown, "");
+  ASSERT_EQ(qzpocl0logoff(env, *cx), 0u);
+
+  // A kept connect string with a user: the password is not there to use.
+  setConnect("scott/tiger@default");
+  ASSERT_EQ(qzpoclogon(env, *cx, "/", 0, 0), 0u);  // the connection stands
+  EXPECT_EQ(qzpocisconnected(env, *cx, 0), 1);
+  EXPECT_EQ(qzpocisconnected(env, *cx, 1), 0);
+  EXPECT_NE(shown.find("connect callback"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("tiger"), std::string::npos);
+  EXPECT_EQ(env.errors().count(), 0);  // printed and cleared
+  ASSERT_EQ(qzpocl0logoff(env, *cx), 0u);
+
+  // External credentials log on again by themselves.
+  setConnect("/");
+  ASSERT_EQ(qzpoclogon(env, *cx, "/", 0, 0), 0u);
+  EXPECT_EQ(qzpocisconnected(env, *cx, 1), 1);
+  ASSERT_EQ(qzpocl0logoff(env, *cx), 0u);
+  EXPECT_EQ(qzpocisconnected(env, *cx, 1), 0);
+
+  // The host's callback opens (flag 1) and ends (flag 0) the connection.
+  auto debugSession = admin();
+  std::vector<int> flags;
+  cx->connectCallback = [&](common::Env&, qzpcx&, db::Session*& service, int flag) {
+    flags.push_back(flag);
+    if (flag == 1) service = debugSession.get();
+    return common::MsgCode{0};
+  };
+  shown.clear();
+  ASSERT_EQ(qzpoclogon(env, *cx, "/", 0, 0), 0u);
+  EXPECT_EQ(cx->connection->second.service, debugSession.get());
+  EXPECT_EQ(shown, "");
+  ASSERT_EQ(qzpocl0logoff(env, *cx), 0u);
+  EXPECT_EQ(flags, (std::vector<int>{1, 0}));
+  EXPECT_EQ(qzpocisconnected(env, *cx, 1), 0);
+  cx->connectCallback = nullptr;
+}
+
+TEST_F(Conn, LastDdlNameAndHandles) {
+  std::string name;
+  EXPECT_EQ(qzpoclastddlname(env, *cx, name), kQzpocNoService);
+  qzpocdbkenv handles;
+  ASSERT_EQ(qzpocgetdbkenv(env, *cx, handles), 0u);
+  EXPECT_EQ(handles.main, nullptr);
+  EXPECT_NE(handles.envHandle, nullptr);
+
+  ASSERT_EQ(qzpoclogon(env, *cx, "/", 0, 0), 0u);
+  ASSERT_TRUE(cx->connection->main.service->execute("CREATE TABLE DDL_T(x INTEGER)").ok());
+  ASSERT_EQ(qzpoclastddlname(env, *cx, name), 0u) << shown;
+  EXPECT_NE(name.find("DDL_T"), std::string::npos) << name;
+  ASSERT_EQ(qzpocgetdbkenv(env, *cx, handles), 0u);
+  EXPECT_EQ(handles.main, cx->connection->main.service);
+  EXPECT_EQ(handles.flag, kQzpcxCallInterface);
 }
 
 }  // namespace

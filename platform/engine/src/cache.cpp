@@ -30,9 +30,15 @@ Pin LibraryCache::find(const Key& key) {
 }
 
 Pin LibraryCache::insert(const Key& key, std::shared_ptr<const image::CompiledUnit> unit) {
+  return insert(key, std::move(unit), Entry::Origin::Client);
+}
+
+Pin LibraryCache::insert(const Key& key, std::shared_ptr<const image::CompiledUnit> unit,
+                         Entry::Origin origin) {
   auto e = std::make_shared<Entry>();
   e->key = key;
   e->unit = std::move(unit);
+  e->origin = origin;
   std::lock_guard lock(mutex_);
   auto it = entries_.find(key);
   if (it != entries_.end()) it->second->stale = true;  // holders of the old unit can tell
@@ -56,6 +62,23 @@ std::size_t LibraryCache::purge(std::optional<Namespace> ns) {
       it = entries_.erase(it);
       ++dropped;
     } else {
+      ++it;
+    }
+  }
+  return dropped;
+}
+
+std::size_t LibraryCache::scan(const std::function<bool(const Entry&)>& select) {
+  std::lock_guard lock(mutex_);
+  std::size_t dropped = 0;
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (!select(*it->second)) {
+      ++it;
+    } else if (it->second->pins.load() == 0) {
+      it = entries_.erase(it);
+      ++dropped;
+    } else {
+      it->second->stale = true;  // the holders keep it; the next find misses
       ++it;
     }
   }

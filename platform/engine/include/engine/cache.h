@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,9 @@ struct Entry {
   std::shared_ptr<const image::CompiledUnit> unit;
   std::atomic<std::uint32_t> pins{0};
   std::atomic<bool> stale{false};
+  // Where the unit came from: compiled in the client, or read from the
+  // database (dropped when the connection changes).
+  enum class Origin : std::uint8_t { Client = 0, Database = 1 } origin = Origin::Client;
 };
 
 // A held pin; unpins when released or destroyed. Empty when a find missed.
@@ -75,6 +79,12 @@ class LibraryCache {
   // Pins on the entry under key (0 when there is none).
   std::uint32_t pins(const Key& key) const;
   std::size_t size() const;
+  // insert() for a unit of the given origin.
+  Pin insert(const Key& key, std::shared_ptr<const image::CompiledUnit> unit, Entry::Origin origin);
+  // Drops every unpinned entry the selector picks and marks the pinned ones
+  // it picks stale; answers how many were dropped. The selector runs under
+  // the cache's lock and must not use the cache.
+  std::size_t scan(const std::function<bool(const Entry&)>& select);
 
  private:
   mutable std::mutex mutex_;

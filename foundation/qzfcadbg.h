@@ -1,0 +1,120 @@
+// Protected calls of the engine's debugger: stop locations and the values
+// of a stopped run. The engine's debugger implements qzfcadebugger and is
+// installed on the engine instance (qzhvsinstance::debugger); every call of
+// it goes through qzfcadebugcall, so that adding a call is one virtual
+// function here and one line in qzfcadbg.cpp. A call the debugger does not
+// offer raises kernel error kKernelNoDebugCall, which the wrapper reports
+// like any other.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/msgcode.h"
+#include "foundation/qzfca.h"
+
+namespace common { class Env; }
+
+namespace qz {
+
+class qzpcx;
+
+inline constexpr int kKernelNoDebugCall = 17093;
+
+// A scalar of a stopped run: a local of frame `frame` (0 the innermost)
+// when `package` is empty, else a variable of that package.
+struct qzfcascalar {
+  std::uint32_t frame = 0;
+  std::string package;
+  std::string name;
+};
+
+// Results of a scalar assignment.
+enum : int {
+  kQzfcaAssigned = 0,
+  kQzfcaBadValue = 5,   // the text is no value for the scalar (or the retry failed)
+  kQzfcaAssignFailed = 8,  // a kernel error ended the first call
+};
+
+// Where a run stopped: line, unit (name, owner, database link) and the
+// unit's kind word.
+struct qzfcastop {
+  std::uint32_t line = 0;
+  std::uint32_t kind = 0;
+  std::string name;
+  std::string owner;
+  std::string link;
+};
+
+class qzfcadebugger {
+ public:
+  virtual ~qzfcadebugger() = default;
+  // The stop location of a debug event.
+  virtual int stopLocation(std::uint32_t event, qzfcastop& where);
+  // lineLocation for a stop record that already holds a location.
+  virtual int lineLocationAgain(std::string_view unit, std::uint32_t line, std::uint32_t& location);
+  // Stop locations: the location of a source line of a unit, and its
+  // enabling, disabling and deletion. 0, or a debug-request result 1 to 31.
+  virtual int lineLocation(std::string_view unit, std::uint32_t line, std::uint32_t& location);
+  virtual int enableLocation(std::uint32_t location);
+  virtual int disableLocation(std::uint32_t location);
+  virtual int deleteLocation(std::uint32_t location);
+  // Runs an assignment text in the current frame of the stopped run.
+  virtual int assign(std::string_view text);
+  // The value of a scalar as text.
+  virtual int valueText(const qzfcascalar& scalar, std::string& text);
+  // The instantiated packages, and the variables of one package.
+  virtual int packages(std::vector<std::string>& names);
+  virtual int packageValues(std::string_view package, std::vector<std::string>& names);
+  // Assigns a scalar from an assignment text ("X:=5;"): 0 done, 5 the text
+  // is no value for it, other results the engine's.
+  virtual int setScalar(const qzfcascalar& scalar, std::string_view text);
+  // Reads a scalar as text.
+  virtual int getScalar(const qzfcascalar& scalar, std::string& text);
+};
+
+// The debugger of the session's engine, or null.
+qzfcadebugger* qzfcadebuggerof(qzpcx& cx);
+
+// Runs one debugger call in a protected frame: the call's result, or
+// `neutral` after a reported kernel error. Without a debugger nothing runs:
+// qzpcx 26 is pushed and `neutral` returned.
+void qzfcanodebugger(common::Env& env);
+template <class R, class F>
+R qzfcadebugcall(common::Env& env, qzpcx& cx, R neutral, F&& call) {
+  qzfcadebugger* d = qzfcadebuggerof(cx);
+  if (!d) {
+    qzfcanodebugger(env);
+    return neutral;
+  }
+  return qzfcaresult<R>(env, cx, neutral, [&] { return call(*d); });
+}
+
+// --- The wrappers. Each reports a caught kernel error and returns 0. ---
+int qzfca10pbbget(common::Env& env, qzpcx& cx, std::uint32_t event, qzfcastop& where);
+int qzfca29pbblineu(common::Env& env, qzpcx& cx, std::string_view unit, std::uint32_t line,
+                    std::uint32_t& location);
+int qzfca12pbbline(common::Env& env, qzpcx& cx, std::string_view unit, std::uint32_t line,
+                   std::uint32_t& location);
+int qzfca13pbbenable(common::Env& env, qzpcx& cx, std::uint32_t location);
+int qzfca14pbbdisable(common::Env& env, qzpcx& cx, std::uint32_t location);
+int qzfca15pbbdelete(common::Env& env, qzpcx& cx, std::uint32_t location);
+int qzfca17pbvset(common::Env& env, qzpcx& cx, std::string_view text);
+int qzfca18pbvsval(common::Env& env, qzpcx& cx, const qzfcascalar& scalar, std::string& text);
+int qzfca31pbvlspkgs(common::Env& env, qzpcx& cx, std::vector<std::string>& names);
+int qzfca32pbvpvals(common::Env& env, qzpcx& cx, std::string_view package,
+                    std::vector<std::string>& names);
+int qzfca34pbvgetscalar(common::Env& env, qzpcx& cx, const qzfcascalar& scalar, std::string& text);
+
+// Assigns a scalar of a stopped run from an assignment text. When the
+// engine answers 5 for a quoted boolean ("B:='False';"), the text is tried
+// once more with its quotes blanked ("B:= False ;"): 0 when that works, else
+// 5. A caught kernel error is reported: 8 when the first call raised it, 5
+// when the retry did. The session's date-error mode (mode bit 0x10000) is
+// on for the calls and back as it was afterwards, on every path.
+int qzfca33pbvsetscalar(common::Env& env, qzpcx& cx, const qzfcascalar& scalar,
+                        std::string_view text);
+
+}  // namespace qz
