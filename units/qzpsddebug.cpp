@@ -1,6 +1,8 @@
 #include "units/qzpsddebug.h"
 
 #include "common/env.h"
+#include "common/errors.h"
+#include "foundation/qzfcadbg.h"
 #include "foundation/qzpcx.h"
 #include "units/qzpns.h"
 #include "units/qzppu.h"
@@ -42,6 +44,26 @@ qzppu* qzplu2progunit(common::Env& env, qzpcx& cx, std::string_view engineName,
       if (qzppu* u = qzpns05pufind(env, ns, plain, kinds)) return u;
   }
   return qzppufind(env, cx, plain, kinds);
+}
+
+bool qzpsdreadstop(common::Env& env, qzpcx& cx, std::uint32_t event, qzpsdstop& where) {
+  qzfcastop stop;
+  // The protected call, with a neutral answer no stop location gives: a
+  // kernel error of the engine (reported by the call) reads as a failure.
+  constexpr int kFailed = -1;
+  const int rc = qzfcadebugcall(env, cx, kFailed,
+                                [&](qzfcadebugger& d) { return d.stopLocation(event, stop); });
+  if (rc != 0) return false;
+  where = qzpsdstop{};
+  where.line = stop.line;
+  where.name = stop.name;
+  where.owner = stop.owner;
+  where.link = stop.link;
+  if (!stop.name.empty() && stop.link.empty()) {
+    common::ErrorFrame quiet(env.errors());
+    if (qzplu2progunit(env, cx, stop.name, 0)) where.libraryUnit = stop.name;
+  }
+  return true;
 }
 
 int qzpsddebughook(common::Env& env, qzpcx& cx, qzpsdrun* run, qzpsddebugger& dbg, int kind,

@@ -94,6 +94,12 @@ class qzpsddebugger {
 // kind 11 only.
 int qzpsddebughook(common::Env& env, qzpcx& cx, qzpsdrun* run, qzpsddebugger& debugger, int kind,
                    std::uint32_t exception);
+// Reads where a run stands at a debug event through the engine's debugger
+// (the protected stop-location call): the line, the unit's name, owner and
+// link, and, when the session holds a unit of that name, its name as the
+// library unit of the stop. False when the engine cannot tell (its kernel
+// error reported, or qzpcx 26 pushed without a debugger).
+bool qzpsdreadstop(common::Env& env, qzpcx& cx, std::uint32_t event, qzpsdstop& where);
 // The program unit of an engine name the library cache gave for a stop.
 qzppu* qzplu2progunit(common::Env& env, qzpcx& cx, std::string_view engineName,
                       std::uint32_t kind);

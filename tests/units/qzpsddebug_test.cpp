@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/kernel_error.h"
+#include "foundation/qzfcadbg.h"
+#include "foundation/qzhvs.h"
+#include "foundation/qzpcxengine.h"
+#include "foundation/qzpcxhvs.h"
 #include "units/qzpns.h"
 #include "units/qzppu.h"
 #include "units_fixture.h"
@@ -168,6 +173,55 @@ TEST_F(DebugHookTest, TraceHookGetsReportsInsteadOfStops) {
   EXPECT_EQ(hook(9), 0);
   EXPECT_TRUE(run.unknown);
   EXPECT_EQ(dbg.reports, (std::vector<std::pair<std::string, int>>{{"REMOTE_P", 2}}));
+}
+
+// The stop location read through the engine's debugger.
+class StopDebugger final : public qzfcadebugger {
+ public:
+  int stopLocation(std::uint32_t event, qzfcastop& where) override {
+    if (event == 0) engine::raiseKernelError(6550, "no stop");
+    where.line = 3;
+    where.name = event == 1 ? "P" : "ELSEWHERE";
+    where.owner = event == 1 ? "" : "SCOTT";
+    return 0;
+  }
+};
+
+class StopReadTest : public unitsfx::UnitTest {
+ protected:
+  void SetUp() override {
+    installed = qzpcxinstalledengine() == nullptr;
+    qzpcxhvsinstall();
+    UnitTest::SetUp();
+    ASSERT_TRUE(cx->instance);
+    cx->instance->debugger = &debugger;
+  }
+  void TearDown() override {
+    if (cx && cx->instance) cx->instance->debugger = nullptr;
+    UnitTest::TearDown();
+    if (installed) qzpcxsetengine(nullptr);
+  }
+  StopDebugger debugger;
+  bool installed = false;
+};
+
+TEST_F(StopReadTest, EngineStopBecomesTheHooksStop) {
+  make("PROCEDURE p IS\nBEGIN\n  NULL;\nEND;");
+  qzpsdstop where;
+  ASSERT_TRUE(qzpsdreadstop(env, *cx, 1, where));
+  EXPECT_EQ(where.line, 3u);
+  EXPECT_EQ(where.libraryUnit, std::optional<std::string>("P"));
+  // A unit the session does not hold: owner and name only.
+  ASSERT_TRUE(qzpsdreadstop(env, *cx, 2, where));
+  EXPECT_FALSE(where.libraryUnit);
+  EXPECT_EQ(where.owner, "SCOTT");
+  // A kernel error of the engine is reported, not thrown; without a
+  // debugger nothing is read.
+  EXPECT_FALSE(qzpsdreadstop(env, *cx, 0, where));
+  cx->instance->debugger = nullptr;
+  EXPECT_FALSE(qzpsdreadstop(env, *cx, 1, where));
+  EXPECT_EQ(top(), kQzpcxNoEngine);
+  env.errors().clear();
 }
 
 }  // namespace
