@@ -25,6 +25,7 @@
 #include "units/qzpliat.h"
 #include "units/qzplidb.h"
 #include "units/qzplilock.h"
+#include "units/qzplupurge.h"
 #include "units/qzplitab.h"
 #include "units/qzpol.h"
 
@@ -293,6 +294,38 @@ TEST_P(LibraryScenarioTest, SavedDatabaseLibrariesStayLockedAgainstOtherSessions
   other.reset();
   EXPECT_EQ(qzpoldestroy(env, a, 1), 0u);
   EXPECT_EQ(qzpoldestroy(env, b, 1), 0u);
+}
+
+TEST_P(LibraryScenarioTest, LeavingADatabaseClosesItsOpenLibrariesAfterSaving) {
+  if (!database()) GTEST_SKIP() << "database libraries only";
+  int asked = 0;
+  cx->confirmHook = [&](common::Env&, qzpcx&, common::MsgCode, std::span<const std::string_view>,
+                        int& answer) {
+    ++asked;
+    answer = 1;
+    return common::MsgCode{0};
+  };
+  qzpolattrs a;
+  a.mask = kQzpolNew | kQzpolLocation | kQzpolName;
+  a.newLibrary = 1;
+  a.location = where();
+  a.name = "COUNTERS";
+  qzpol* ol = qzpolcreate(env, *cx, a);
+  ASSERT_TRUE(ol) << env.errors().last();
+  make("PROCEDURE p IS BEGIN NULL; END;", ol->ns);
+  ASSERT_EQ(qzplupurgeolddb(env, *cx, conn.get()), 0u) << env.errors().last();
+  EXPECT_EQ(qzpcx04ollfind(*cx, "COUNTERS"), nullptr);
+  EXPECT_EQ(asked, 1);
+  // What was asked to be saved is there.
+  qzpliattrs r;
+  r.mask = kQzpliMode | kQzpliLocation | kQzpliName;
+  r.mode = kQzpliRead;
+  r.location = where();
+  r.name = "COUNTERS";
+  auto h = qzpliopen(env, cx.get(), r);
+  ASSERT_TRUE(h) << env.errors().last();
+  EXPECT_EQ(h->items.size(), 1u);
+  qzpliclose(env, h, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileAndDatabase, LibraryScenarioTest, ::testing::Values(false, true),
