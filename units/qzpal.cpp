@@ -8,6 +8,8 @@
 #include "units/qzpli.h"
 #include "units/qzpliitem.h"
 #include "units/qzpns.h"
+#include "units/qzpol.h"
+#include "units/qzpliat.h"
 #include "units/qzppu.h"
 #include "units/qzppuint.h"
 
@@ -26,6 +28,9 @@ void forgetItems(common::Env& env, qzpal& al) {
     if (!unit) {
       qzpnsrremove(env, item.name, nullptr, ns, item.kind == kQzppuPackageBody);
     } else if (unit->library && unit->library != al.storage.get()) {
+      // The units of the open library that owns the namespace stay.
+      const auto* owner = reinterpret_cast<const qzpol*>(ns.owner);
+      if (owner && owner->storage.get() == unit->library) continue;
       qzppudestroy(env, unit);
     }
   }
@@ -113,6 +118,14 @@ qzpal* qzpalcreate(common::Env& env, qzpcx& cx, const qzpalattrs& attrs) {
   if (common::MsgCode rc = qzpcxnotify(env, cx, raw, 0x4)) {
     qzpaldestroy(env, raw);
     (void)rc;
+    return nullptr;
+  }
+  // The libraries its own rows name, in the same namespace.
+  if (raw->storage && !raw->storage->attached.empty() &&
+      qzpliatlibs(env, cx, *raw->storage, *ns)) {
+    const common::MsgCode rc = env.errors().last();
+    qzpaldestroy(env, raw);
+    if (env.errors().last() != rc) env.errors().push(rc);
     return nullptr;
   }
   forgetItems(env, *raw);

@@ -8,6 +8,7 @@
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
 #include "units/qzpns.h"
+#include "units/qzpol.h"
 #include "units/qzppu.h"
 #include "units/qzppucomp.h"
 
@@ -88,7 +89,11 @@ qzplc::~qzplc() = default;
 std::unique_ptr<qzplc> qzplccreate(common::Env& env, qzpcx& cx, const qzplcattrs& attrs) {
   const common::List<qzppu>* source = nullptr;
   auto job = std::make_unique<qzplc>();
-  if ((attrs.mask & kQzplcNamespace) && attrs.ns) {
+  if ((attrs.mask & kQzplcOpenLibrary) && attrs.library && attrs.library->ns) {
+    job->library = attrs.library;
+    job->ns = attrs.library->ns;
+    source = &attrs.library->ns->units;
+  } else if ((attrs.mask & kQzplcNamespace) && attrs.ns) {
     job->ns = attrs.ns;
     source = &attrs.ns->units;
   } else if ((attrs.mask & kQzplcUnits) && attrs.units) {
@@ -138,6 +143,7 @@ common::MsgCode qzplcresume(common::Env& env, qzplc& job) {
 common::MsgCode qzplcget(common::Env&, const qzplc& job, qzplcattrs& attrs) {
   if (attrs.mask & kQzplcPercent) attrs.percent = job.total == 0 ? 100 : job.done * 100 / job.total;
   if (attrs.mask & kQzplcLine) attrs.line = job.line;
+  if (attrs.mask & kQzplcOpenLibrary) attrs.library = job.library;
   if (attrs.mask & kQzplcNamespace) attrs.ns = job.ns;
   if (attrs.mask & kQzplcUnits) attrs.units = job.given;
   return 0;

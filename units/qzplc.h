@@ -1,5 +1,5 @@
-// A compile job: compiles a set of program units (a namespace's units or a
-// given list) one unit per step, so that a caller can show progress between
+// A compile job: compiles a set of program units (an open library's or a
+// namespace's units, or a given list) one unit per step, so that a caller can show progress between
 // steps and stop at will. Two passes: every unit is invalidated, then every
 // unit without a compiled form is compiled; the first pass can be skipped.
 #pragma once
@@ -18,6 +18,7 @@ namespace qz {
 
 class qzpcx;
 class qzpns;
+class qzpol;
 class qzppu;
 
 class qzplc {
@@ -28,6 +29,7 @@ class qzplc {
   qzplc& operator=(const qzplc&) = delete;
 
   qzpcx* session = nullptr;
+  qzpol* library = nullptr;
   qzpns* ns = nullptr;
   const common::List<qzppu>* given = nullptr;
   common::List<qzppu> units;  // the job's copy; a destroyed unit leaves it
@@ -42,6 +44,7 @@ class qzplc {
 };
 
 enum : std::uint32_t {
+  kQzplcOpenLibrary = 0x1,
   kQzplcPercent = 0x2,
   kQzplcLine = 0x4,
   kQzplcNamespace = 0x10,
@@ -50,6 +53,7 @@ enum : std::uint32_t {
 };
 struct qzplcattrs {
   std::uint32_t mask = 0;
+  qzpol* library = nullptr;   // its namespace's units
   std::uint32_t percent = 0;  // get
   std::string line;           // get
   qzpns* ns = nullptr;

@@ -16,6 +16,8 @@
 #include "store/store.h"
 #include "units/qzpli.h"
 
+namespace qz { class qzpns; }
+
 namespace common { class Env; }
 
 namespace qz {
@@ -31,6 +33,30 @@ common::MsgCode qzpliatremove(common::Env& env, qzpli& handle);
 // bytes) match, highest ITEMID first; empty when none match.
 std::vector<const qzpliat*> qzpliatfind(const qzpli& handle, std::optional<std::string_view> name,
                                         std::uint32_t itemid);
+
+// Attaches, in ITEMID order, the libraries the handle's rows name into the
+// namespace, appended to its attached libraries; a library of that name
+// attached here or above already is left as it is. Each row is linked to
+// the attached library its own attach gave (or the one already there). A
+// LIBNAME that cannot name a library (empty, 256 bytes or more, control
+// characters) stops the walk with qzpli 48 before anything is opened; names
+// are handed to the attach operation as data.
+common::MsgCode qzpliatlibs(common::Env& env, qzpcx& cx, qzpli& handle, qzpns& ns);
+// What qzplidtach detached, to attach it again in the same place.
+struct qzplireattach {
+  qzpns* ns = nullptr;
+  std::string name;
+  common::LocationRef location;
+  std::optional<std::string> givenName;
+  std::uint32_t placement = 0;  // 0 at the front, 2 after `position`
+  long position = 0;
+};
+// Detaches every attached library of that name in the session (last
+// namespace first) and describes each; none with the error on a failure.
+std::optional<std::vector<qzplireattach>> qzplidtach(common::Env& env, qzpcx& cx,
+                                                     std::string_view name);
+// Attaches what qzplidtach detached, its last entry first; the first error.
+common::MsgCode qzpliattach(common::Env& env, qzpcx& cx, std::vector<qzplireattach>& list);
 
 // The MODID of the library `name` owned by `user` in the store; none with
 // qzpli 17 (not found) or 31 pushed.

@@ -10,6 +10,7 @@
 #include "units/qzpal.h"
 #include "units/qzpli.h"
 #include "units/qzpns.h"
+#include "units/qzpol.h"
 #include "units/qzppu.h"
 #include "units/qzppuint.h"
 
@@ -78,6 +79,28 @@ common::MsgCode qzplupurgeolddb(common::Env& env, qzpcx& cx, const db::Session* 
   }
   for (qzpal* al : detach)
     if (common::MsgCode rc = qzpaldestroy(env, al)) remembered = rc;
+  // The libraries opened for editing in the old database: a modified one is
+  // saved after asking while its connection is still there; one whose save
+  // fails is closed without saving, so that no library keeps the old
+  // connection.
+  for (bool again = true; again;) {
+    again = false;
+    for (std::size_t i = 0; i < cx.namespaces->count() && !again; ++i) {
+      const qzpns* ns = cx.namespaces->at(i);
+      for (std::size_t j = 0; j < ns->open.count(); ++j) {
+        qzpol* ol = ns->open.at(j);
+        const qzpli* li = ol->storage.get();
+        if (!li || !li->location || li->location->kind != common::Location::Kind::Database ||
+            li->database != old)
+          continue;
+        common::MsgCode rc = qzpoldestroy(env, ol, 2);
+        if (rc && ns->open.contains(ol)) qzpoldestroy(env, ol, 1);
+        if (rc) remembered = rc;
+        again = true;  // the namespaces changed: walk again from the first
+        break;
+      }
+    }
+  }
   // Units standing for database objects go; units depending on database
   // objects are invalidated with their dependants.
   std::vector<qzppu*> stubs;

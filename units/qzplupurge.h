@@ -22,9 +22,11 @@ common::MsgCode qzppupurgeantipus(common::Env& env, qzpcx& cx);
 // the stub purge.
 common::MsgCode qzplupurgedblus(common::Env& env, qzpcx& cx);
 // Removes what belongs to the database of `old` when the connection
-// changes: its attached libraries are detached, the units standing for its
-// objects (debug, stored and dependency stubs) destroyed, and the units
-// that depend on database objects invalidated with their dependants. A
+// changes: its attached libraries are detached, its libraries open for
+// editing closed (a modified one saved first after asking), the units
+// standing for its objects (debug, stored and dependency stubs) destroyed,
+// and the units that depend on database objects invalidated with their
+// dependants. A
 // failure of one library or unit does not stop the others; the answer is
 // the last failure, or 0.
 common::MsgCode qzplupurgeolddb(common::Env& env, qzpcx& cx, const db::Session* old);

@@ -15,6 +15,7 @@
 #include "units/qzpep.h"
 #include "units/qzpli.h"
 #include "units/qzpliitem.h"
+#include "units/qzpol.h"
 #include "units/qzppu.h"
 
 namespace qz {
@@ -129,6 +130,7 @@ common::MsgCode qzpnsdestroy(common::Env& env, qzpns* ns) {
     if (common::MsgCode rc = qzpnscurrent(env, ns->parent)) return rc;
   }
   ns->deleted.clear();
+  keep(qzpolshutdown(env, *ns));
   keep(qzpalshutdown(env, *ns));
   while (!ns->children.empty()) keep(qzpnsdestroy(env, ns->children.back().get()));
   ns->resolutions.clear();

@@ -9,6 +9,7 @@
 #include "nls/nls.h"
 #include "packages/qzpbu.h"
 #include "units/qzpbr.h"
+#include "units/qzpdr.h"
 #include "units/qzpmg.h"
 #include "units/qzpns.h"
 #include "units/qzppuint.h"
@@ -450,6 +451,8 @@ common::MsgCode qzppuget(common::Env& env, qzppu* unit, qzppuattrs& a) {
   if (a.b(pb::kView)) a.view.record = h.view.get();
   if (a.b(pb::kLocation)) a.location = h.location;
   if (a.b(pb::kCompiledUnit)) a.compiledUnit = qzppucompiledunit(u);
+  if (a.b(pb::kDependencyDescriptors) && cx)
+    a.dependencyDescriptors = std::make_shared<std::vector<qzpdr>>(qzpdrlist(env, *cx, u));
   giveText(h.explicitName, a.explicitName, a.b(pb::kExplicitName), a.b(pb::kExplicitNameLength));
   if (a.b(pb::kPropertyList)) {
     if (!u.propertyList) u.propertyList = std::make_unique<qzxpr>();

@@ -40,6 +40,7 @@ class qzpns;
 class qzpli;
 class qzpmg;
 struct qzpbr;
+struct qzpdr;
 
 // ---- Kinds (single bits) and kind groups ----------------------------------
 enum : std::uint32_t {
@@ -285,6 +286,8 @@ struct qzppuattrs {
   int readOnly = 0;                               // B 0x80000
   std::uint32_t allowedKinds = 0;                 // B 0x100000
   const qzppuremote* remote = nullptr;            // C 0x2
+  // B 0x10000 (get): the objects the unit was compiled against, made anew.
+  std::shared_ptr<std::vector<qzpdr>> dependencyDescriptors;
 
   bool a(std::uint32_t bits) const { return (mask[0] & bits) != 0; }
   bool b(std::uint32_t bits) const { return (mask[0] & kQzppuMore) && (mask[1] & bits); }

@@ -19,10 +19,16 @@ class qzppu;
 // Running a block needs the execution layer: until the session has one, a
 // block that compiles reports qzpcx 26 and leaves nothing behind.
 int qzpspeval(common::Env& env, qzpcx& cx, std::string_view text, qzppu*& unit, int& suspended);
+// The file found along the search path (name as given, or with ".hvs")
+// evaluated as one text; 0, or the newest error this call left (qzpsp 6:
+// the file cannot be opened).
+common::MsgCode qzpspfload(common::Env& env, qzpcx& cx, std::string_view fileName, qzppu*& unit,
+                           int& suspended);
 // Prints every compiler message of the unit, in order.
 common::MsgCode qzppuprintmsgs(common::Env& env, qzppu& unit);
 
 inline constexpr common::MsgCode kQzpspAskReplace = common::msgcode("qzpsp", 1);
 inline constexpr common::MsgCode kQzpspAskReplaceStub = common::msgcode("qzpsp", 2);
+inline constexpr common::MsgCode kQzpspNoFile = common::msgcode("qzpsp", 6);
 
 }  // namespace qz

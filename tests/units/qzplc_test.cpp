@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "units/qzpns.h"
+#include "units/qzpol.h"
 #include "units/qzppu.h"
 #include "units/qzppucomp.h"
 #include "units_fixture.h"
@@ -92,6 +93,34 @@ TEST_F(CompileJobTest, SkippedInvalidationAndUnitsDestroyedMeanwhile) {
   // No source given: no job, no error.
   EXPECT_EQ(qzplccreate(env, *cx, qzplcattrs{}), nullptr);
   EXPECT_EQ(env.errors().count(), 0);
+}
+
+TEST_F(CompileJobTest, OpenLibrarySourceCompilesTheLibrarysUnits) {
+  qzpolattrs na;
+  na.mask = kQzpolNew | kQzpolName;
+  na.newLibrary = 1;
+  na.name = "EDITED";
+  qzpol* ol = qzpolcreate(env, *cx, na);
+  ASSERT_TRUE(ol) << top();
+  qzppu* spec = make("PACKAGE pk IS PROCEDURE p; END;", ol->ns);
+  qzppu* user = make("PROCEDURE u IS BEGIN pk.p; END;", ol->ns);
+  make("PROCEDURE elsewhere IS BEGIN NULL; END;", ns);
+  qzplcattrs a;
+  a.mask = kQzplcOpenLibrary;
+  a.library = ol;
+  auto job = qzplccreate(env, *cx, a);
+  ASSERT_TRUE(job);
+  EXPECT_EQ(job->total, 4u);
+  int steps = 0;
+  while (progress(*job).percent < 100 && ++steps < 10) ASSERT_EQ(qzplcresume(env, *job), 0u);
+  EXPECT_TRUE(spec->is(kQzppuCompiled));
+  EXPECT_TRUE(user->is(kQzppuCompiled));
+  qzplcattrs got;
+  got.mask = kQzplcOpenLibrary;
+  ASSERT_EQ(qzplcget(env, *job, got), 0u);
+  EXPECT_EQ(got.library, ol);
+  qzplcdestroy(env, job);
+  EXPECT_EQ(qzpoldestroy(env, ol, 1), 0u);
 }
 
 }  // namespace

@@ -16,6 +16,24 @@ void setText(common::Env& env, qzppu& u, const char* text) {
   ASSERT_EQ(qzppuset(env, u, a), kQzppuDone);
 }
 
+common::MsgCode refuseOpen(common::Env& env, void*, std::uint32_t, void*, void*) {
+  env.errors().push(common::msgcode("qzppu", 5));
+  return common::msgcode("qzppu", 5);
+}
+
+TEST_F(UnitTest, CopyThatCannotBeCompletedLeavesTheUnitOpenable) {
+  qzppu* u = make("PROCEDURE p IS BEGIN NULL; END;");
+  int guard = 0;
+  u->observers.add(kQzppuEvOpened, refuseOpen, &guard);
+  EXPECT_EQ(qzppuopen(env, *u), nullptr);
+  EXPECT_EQ(u->openCopy, nullptr);
+  env.errors().clear();
+  u->observers.remove(&guard);
+  qzppu* c = qzppuopen(env, *u);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(u->openCopy, c);
+}
+
 TEST_F(UnitTest, OpenGivesAChain) {
   qzppu* u = make("PROCEDURE p IS BEGIN NULL; END;");
   qzppu* c1 = qzppuopen(env, *u);

@@ -1,7 +1,13 @@
 #include "units/qzpspeval.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/sqzfi.h"
+#include "units/qzppa.h"
 #include "units/qzpns.h"
 #include "units/qzppu.h"
 #include "units/qzppucomp.h"
@@ -101,6 +107,32 @@ TEST_F(EvalTest, ReplacingADependencyStubInvalidatesItsUsers) {
   EXPECT_FALSE(unit->is(kQzppuDependencyStub));
   EXPECT_EQ(unitCount(), 2u);
   EXPECT_EQ(qzppufind(env, *cx, "TAB", kQzppuAnyKind), unit);
+}
+
+TEST_F(EvalTest, SourceFilesAreFoundAlongTheSearchPathAndReadWhole) {
+  namespace fs = std::filesystem;
+  std::string t = (fs::temp_directory_path() / "qzpspf-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(t.data()), nullptr);
+  const fs::path dir = t;
+  cx->searchPath = sqzfiparsepath(env, dir.string());
+  ASSERT_TRUE(cx->searchPath);
+  // Longer than any first buffer, with a line longer still.
+  std::string text = "PROCEDURE big IS\n  x VARCHAR2(4000) := '" + std::string(3000, 'x') + "';\nBEGIN\n";
+  for (int i = 0; i < 200; ++i) text += "  x := x;\n";
+  text += "END;";
+  std::ofstream(dir / "big.hvs") << text << "\n";
+  EXPECT_EQ(qzpspfload(env, *cx, "big", unit, suspended), 0u);
+  ASSERT_TRUE(unit);
+  EXPECT_EQ(unit->source, text);
+  EXPECT_EQ(qzppugname(env, *cx, *unit), "BIG");
+  // Not found along the path; a directory is not a source file.
+  EXPECT_EQ(qzpspfload(env, *cx, "nosuch", unit, suspended), kQzppaNotFound);
+  EXPECT_EQ(unit, nullptr);
+  env.errors().clear();
+  fs::create_directory(dir / "dir.hvs");
+  EXPECT_EQ(qzpspfload(env, *cx, "dir", unit, suspended), kQzppaNotFound);
+  env.errors().clear();
+  fs::remove_all(dir);
 }
 
 }  // namespace

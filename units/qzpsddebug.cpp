@@ -1,0 +1,129 @@
+#include "units/qzpsddebug.h"
+
+#include "common/env.h"
+#include "common/errors.h"
+#include "foundation/qzfcadbg.h"
+#include "foundation/qzpcx.h"
+#include "units/qzpns.h"
+#include "units/qzppu.h"
+#include "units/qzppuint.h"
+#include "units/qzppulookup.h"
+
+namespace qz {
+
+namespace {
+
+constexpr std::size_t kReportRoom = 127;
+
+int reportCode(int kind) { return kind == kQzpsdEvEnter ? 0 : (kind == kQzpsdEvLeave ? 1 : 2); }
+
+std::string cutReport(std::string text) {
+  if (text.size() > kReportRoom) text.resize(kReportRoom);
+  return text;
+}
+
+// A unit of that owner and name held by the session (a stored unit).
+qzppu* ownerUnit(qzpcx& cx, std::string_view owner, std::string_view name) {
+  qzppu* found = nullptr;
+  unitint::forEachUnit(cx, [&](qzppu& u) {
+    if (found || u.parent || !u.remote) return;
+    if (u.remote->owner == owner && u.remote->name == name) found = &u;
+  });
+  return found;
+}
+
+}  // namespace
+
+qzppu* qzplu2progunit(common::Env& env, qzpcx& cx, std::string_view engineName,
+                      std::uint32_t kind) {
+  const std::uint32_t kinds = kind ? kind : kQzppuAnyKind;
+  const std::string_view plain = qzppupkgn(engineName);
+  if (!engineName.empty() && engineName.front() == '/' && plain.size() < engineName.size()) {
+    const std::string_view path = engineName.substr(0, engineName.size() - plain.size() - 1);
+    if (qzpns* ns = path.empty() ? cx.rootNamespace : qzpnsbypuname(env, cx, path))
+      if (qzppu* u = qzpns05pufind(env, ns, plain, kinds)) return u;
+  }
+  return qzppufind(env, cx, plain, kinds);
+}
+
+bool qzpsdreadstop(common::Env& env, qzpcx& cx, std::uint32_t event, qzpsdstop& where) {
+  qzfcastop stop;
+  // The protected call, with a neutral answer no stop location gives: a
+  // kernel error of the engine (reported by the call) reads as a failure.
+  constexpr int kFailed = -1;
+  const int rc = qzfcadebugcall(env, cx, kFailed,
+                                [&](qzfcadebugger& d) { return d.stopLocation(event, stop); });
+  if (rc != 0) return false;
+  where = qzpsdstop{};
+  where.line = stop.line;
+  where.name = stop.name;
+  where.owner = stop.owner;
+  where.link = stop.link;
+  if (!stop.name.empty() && stop.link.empty()) {
+    common::ErrorFrame quiet(env.errors());
+    if (qzplu2progunit(env, cx, stop.name, 0)) where.libraryUnit = stop.name;
+  }
+  return true;
+}
+
+int qzpsddebughook(common::Env& env, qzpcx& cx, qzpsdrun* run, qzpsddebugger& dbg, int kind,
+                   std::uint32_t exception) {
+  if (kind == kQzpsdEvQuiet || kind == 23 || kind == 24) return 1;
+  switch (kind) {
+    case 3: case 6: case 7: case 8: case 9: case 10: case 11: break;
+    default: return 0;
+  }
+  if (!run) return 0;
+  if (kind == kQzpsdEvStepInto) {
+    run->stepInto(env);
+    return 0;
+  }
+  qzpsdstop where;
+  if (kind != kQzpsdEvException && !run->stop(env, kind, where)) return 0;
+  if (run->triggerRun()) return 0;
+
+  qzppu* unit = nullptr;
+  std::uint32_t line = 0;
+  if (kind != kQzpsdEvException) {
+    line = where.line;
+    if (where.libraryUnit) {
+      unit = qzplu2progunit(env, cx, *where.libraryUnit, where.unitKind);
+      if (!unit) return 0;
+      if (dbg.tracing() && !where.libraryUnit->empty() && unit->kind != kQzppuPackageSpec) {
+        std::string text = unit->title ? *unit->title : *where.libraryUnit;
+        if (unit->kind == kQzppuPackageBody) {
+          auto frame = run->innermostFrame(env);
+          if (!frame) return 0;
+          text = *where.libraryUnit + "/" + *frame;
+        }
+        dbg.report(env, cutReport(std::move(text)), reportCode(kind));
+      }
+    } else {
+      run->unknownUnit();
+      if (dbg.tracing()) {
+        if (!where.name.empty()) dbg.report(env, cutReport(where.name), reportCode(kind));
+      } else {
+        unit = ownerUnit(cx, where.owner, where.name);
+        // Fetching the stored source of a unit the session does not hold
+        // needs the database's library cache: such a stop is not tested.
+        if (!unit) return 0;
+      }
+    }
+    if (dbg.tracing() || line == 0 || !unit || !unit->source) return 0;
+  }
+  const std::uint32_t exc = kind == kQzpsdEvException ? exception : 0;
+  std::vector<qzpsdaction*> stops;
+  for (qzpsdaction* a : dbg.actions()) {
+    if (!a || !a->enabled()) continue;
+    if (a->type() == qzpsdaction::Breakpoint) {
+      if (a->test(env, unit, line, exc)) stops.push_back(a);
+    } else if (a->type() == qzpsdaction::Trigger) {
+      if (a->test(env, unit, line, 0)) stops.push_back(a);
+    }
+  }
+  if (qzpsdaction* s = dbg.step(); s && s->test(env, unit, line, 0)) stops.push_back(s);
+  if (stops.empty()) return 0;
+  return dbg.suspend(env, stops) ? 1 : 0;
+}
+
+}  // namespace qz
