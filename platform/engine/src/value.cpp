@@ -46,6 +46,22 @@ int toNumbers(const Value& a, const Value& b, core::Number& x, core::Number& y) 
 
 }  // namespace
 
+void Value::assignHeavy(const Value& o) {
+  if (this == &o) return;
+  if (!o.str.empty()) {
+    str = o.str;
+  } else if (!str.empty()) {
+    str.clear();
+  }
+  if (comp != o.comp) comp = o.comp;
+}
+
+void Value::moveHeavy(Value& o) noexcept {
+  if (this == &o) return;
+  if (!o.str.empty() || !str.empty()) str = std::move(o.str);
+  if (comp || o.comp) comp = std::move(o.comp);
+}
+
 Value Value::number(const core::Number& n) {
   Value x;
   if (n.isInteger()) {

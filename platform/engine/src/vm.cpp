@@ -213,9 +213,20 @@ reload:;
       }
       case Opc::GetG: R[I.a] = globals_[p->globals[I.b]]; break;
       case Opc::SetG: globals_[p->globals[I.b]] = R[I.a]; break;
-      case Opc::Coerce:
-        if ((err = coerce(R[I.a], p->types[I.b])) != 0) goto fail;
+      case Opc::Coerce: {
+        Value& v = R[I.a];
+        const TypeSpec& t = p->types[I.b];
+        if (v.kind == VKind::Int) {  // the common cases without a call
+          const auto tk = static_cast<TypeKind>(t.kind);
+          if (tk == TypeKind::Number && t.precision <= 0 && (t.scale == kNoScale || t.scale >= 0)) break;
+          if (tk == TypeKind::Integer && v.i >= INT32_MIN && v.i <= INT32_MAX &&
+              (!t.hasRange || (v.i >= t.low && v.i <= t.high))) {
+            break;
+          }
+        }
+        if ((err = coerce(v, t)) != 0) goto fail;
         break;
+      }
       case Opc::Add:
         if (R[I.b].kind == VKind::Int && R[I.c].kind == VKind::Int) {
           std::int64_t r;
@@ -532,25 +543,23 @@ reload:;
         }
         if (I.op == Opc::GetElem) {
           const Composite& c = *t.comp;
-          const Value* found = nullptr;
           if (c.textKeys) {
             auto it = c.texts.find(k.str);
-            if (it != c.texts.end()) found = &it->second;
-          } else {
-            auto it = c.ints.find(k.i);
-            if (it != c.ints.end()) found = &it->second;
-          }
-          if (!found) {
+            if (it == c.texts.end()) {
+              err = 1403;
+              goto fail;
+            }
+            R[I.a] = it->second;
+          } else if (!c.ints.get(k.i, R[I.a])) {
             err = 1403;
             goto fail;
           }
-          R[I.a] = *found;
         } else {
           Composite& c = writable(t);
           if (c.textKeys) {
             c.texts[k.str] = R[I.c];
           } else {
-            c.ints[k.i] = R[I.c];
+            c.ints.set(k.i, R[I.c]);
           }
         }
         break;
@@ -596,6 +605,29 @@ reload:;
             default: break;
           }
         };
+        auto runInts = [&](IntTable& tab, std::int64_t k) {
+          std::int64_t at = 0;
+          bool found = false;
+          switch (m) {
+            case TableMethod::Count: out = Value::integer(static_cast<std::int64_t>(tab.size())); return;
+            case TableMethod::First: found = tab.first(at); break;
+            case TableMethod::Last: found = tab.last(at); break;
+            case TableMethod::Next: found = tab.next(k, at); break;
+            case TableMethod::Prior: found = tab.prior(k, at); break;
+            case TableMethod::Exists: out = Value::boolean(tab.contains(k)); return;
+            case TableMethod::Delete:
+              tab.clear();
+              c.size = 0;
+              return;
+            case TableMethod::DeleteOne: tab.erase(k); return;
+            default: return;
+          }
+          if (found) {
+            out = Value::integer(at);
+          } else {
+            out.setNull();
+          }
+        };
         if (m == TableMethod::Extend || m == TableMethod::ExtendN || m == TableMethod::Trim ||
             m == TableMethod::TrimN || m == TableMethod::Limit) {
           if (m == TableMethod::Limit) {
@@ -624,14 +656,14 @@ reload:;
               err = 6532;
               goto fail;
             }
-            for (std::int64_t i = 1; i <= n; ++i) c.ints.emplace_hint(c.ints.end(), c.size + i, Value());
+            for (std::int64_t i = 1; i <= n; ++i) c.ints.slot(c.size + i);
             c.size += n;
           } else {
             if (n > c.size) {
               err = 6533;
               goto fail;
             }
-            c.ints.erase(c.ints.upper_bound(c.size - n), c.ints.end());
+            c.ints.eraseAbove(c.size - n);
             c.size -= n;
           }
           break;
@@ -649,7 +681,7 @@ reload:;
         if (c.textKeys) {
           run(c.texts, key.str);
         } else {
-          run(c.ints, key.i);
+          runInts(c.ints, key.i);
         }
         break;
       }
