@@ -423,14 +423,30 @@ reload:;
           goto fail;
         }
         f->pc = pc;
-        Frame nf;
+        const std::uint32_t base = f->base + p->nregs;
+        const std::uint32_t ret = f->base + I.a;
+        // The enclosing body's frame: the caller itself or the caller's own
+        // link for the usual shapes (nested subprogram, recursion, siblings).
+        std::int32_t link = -1;
+        if (callee->parent) {
+          const auto callerIndex = static_cast<std::int32_t>(frames_.size() - 1);
+          if (callee->parent == p) {
+            link = callerIndex;
+          } else if (callee->parent == p->parent) {
+            link = f->link;
+          } else {
+            link = linkFor(callee, frames_.size() - 1);
+          }
+        }
+        if (stack_.size() < base + callee->nregs) stack_.resize((base + callee->nregs) * 2);
+        Value* args = stack_.data() + ret;
+        Value* params = stack_.data() + base;
+        for (std::uint16_t k = 0; k < callee->nparams; ++k) params[k] = std::move(args[k]);
+        Frame& nf = frames_.emplace_back();
         nf.proto = callee;
-        nf.base = f->base + p->nregs;
-        nf.ret = f->base + I.a;
-        nf.link = linkFor(callee, frames_.size() - 1);
-        if (stack_.size() < nf.base + callee->nregs) stack_.resize((nf.base + callee->nregs) * 2);
-        for (std::uint16_t k = 0; k < callee->nparams; ++k) stack_[nf.base + k] = std::move(stack_[nf.ret + k]);
-        frames_.push_back(std::move(nf));
+        nf.base = base;
+        nf.ret = ret;
+        nf.link = link;
         goto reload;
       }
       case Opc::Builtin:

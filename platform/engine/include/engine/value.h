@@ -90,7 +90,14 @@ struct Value {
   }
 
  private:
-  void copyScalar(const Value& o) { std::memmove(static_cast<void*>(&num), &o.num, sizeof num); }
+  // Through a local copy, so a self-assignment is harmless.
+  void copyScalar(const Value& o) {
+    struct Raw {
+      unsigned char b[sizeof(core::Number)];
+    } raw;
+    std::memcpy(&raw, &o.num, sizeof raw);
+    std::memcpy(static_cast<void*>(&num), &raw, sizeof raw);
+  }
   void assignHeavy(const Value& o);
   void moveHeavy(Value& o) noexcept;
   void clearHeavy() {
