@@ -116,6 +116,7 @@ class Gen {
   }
   std::uint32_t typeIndex(const Type* t);
   bool needsCoerce(const Type* target, const Type* source) const;
+  bool alreadyFits(const Type* target, const Node* src) const;
   std::uint32_t exceptionIndex(const Symbol* e);
   void fail(const Node* at, std::string what) {
     if (!error_.empty()) return;
@@ -196,6 +197,18 @@ bool Gen::needsCoerce(const Type* target, const Type* source) const {
     default:
       return true;
   }
+}
+
+// A variable, constant, parameter or loop index of an HVS_INTEGER type read
+// as it is: every store into it was checked already, so an unranged
+// HVS_INTEGER target needs no second check.
+bool Gen::alreadyFits(const Type* target, const Node* src) const {
+  if (!target || target->kind != TypeKind::Integer || target->hasRange || target->notNull) return false;
+  if (!src || src->kind != NodeKind::Ident) return false;
+  const Symbol* s = symbolOf(src);
+  if (!s || !s->type || s->type->kind != TypeKind::Integer) return false;
+  return s->kind == SymbolKind::Variable || s->kind == SymbolKind::Constant || s->kind == SymbolKind::Parameter ||
+         s->kind == SymbolKind::LoopIndex;
 }
 
 std::uint32_t Gen::exceptionIndex(const Symbol* e) {
@@ -653,10 +666,14 @@ void Gen::stmt(const Node* s) {
     case NodeKind::Return: {
       const Node* v = s->child(0);
       if (v && !v->isEmpty()) {
+        const Type* rt = retType_.empty() ? nullptr : retType_.back();
+        if (!needsCoerce(rt, u_->typeOf(v)) || alreadyFits(rt, v)) {
+          emit(Opc::Return, operand(v), 1);
+          break;
+        }
         const std::uint16_t t = reg();
         expr(v, t);
-        const Type* rt = retType_.empty() ? nullptr : retType_.back();
-        if (needsCoerce(rt, u_->typeOf(v))) emit(Opc::Coerce, t, typeIndex(rt));
+        emit(Opc::Coerce, t, typeIndex(rt));
         emit(Opc::Return, t, 1);
       } else {
         emit(Opc::Return);
@@ -1218,7 +1235,9 @@ void Gen::call(const Symbol* sym, const Node* at, std::vector<const Node*> args,
     }
     if (actual[i]) {
       expr(actual[i], r);
-      if (needsCoerce(p.type, u_->typeOf(actual[i]))) emit(Opc::Coerce, r, typeIndex(p.type));
+      if (needsCoerce(p.type, u_->typeOf(actual[i])) && !alreadyFits(p.type, actual[i])) {
+        emit(Opc::Coerce, r, typeIndex(p.type));
+      }
       continue;
     }
     // The default expression, checked in the unit that declares it.

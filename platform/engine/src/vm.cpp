@@ -194,7 +194,7 @@ reload:;
       case Opc::Move: R[I.a] = R[I.b]; break;
       case Opc::LoadK: R[I.a] = p->constants[I.b]; break;
       case Opc::LoadNull: R[I.a].setNull(); break;
-      case Opc::LoadBool: R[I.a] = Value::boolean(I.b != 0); break;
+      case Opc::LoadBool: R[I.a].setBool(I.b != 0); break;
       case Opc::GetUp:
       case Opc::SetUp: {
         std::int32_t fi = f->link;
@@ -231,17 +231,30 @@ reload:;
         if (R[I.b].kind == VKind::Int && R[I.c].kind == VKind::Int) {
           std::int64_t r;
           if (!__builtin_add_overflow(R[I.b].i, R[I.c].i, &r)) {
-            R[I.a].kind = VKind::Int;
-            R[I.a].i = r;
+            R[I.a].setInt(r);
             break;
           }
         }
         if ((err = add(R[I.b], R[I.c], R[I.a])) != 0) goto fail;
         break;
       case Opc::Sub:
+        if (R[I.b].kind == VKind::Int && R[I.c].kind == VKind::Int) {
+          std::int64_t r;
+          if (!__builtin_sub_overflow(R[I.b].i, R[I.c].i, &r)) {
+            R[I.a].setInt(r);
+            break;
+          }
+        }
         if ((err = sub(R[I.b], R[I.c], R[I.a])) != 0) goto fail;
         break;
       case Opc::Mul:
+        if (R[I.b].kind == VKind::Int && R[I.c].kind == VKind::Int) {
+          std::int64_t r;
+          if (!__builtin_mul_overflow(R[I.b].i, R[I.c].i, &r)) {
+            R[I.a].setInt(r);
+            break;
+          }
+        }
         if ((err = mul(R[I.b], R[I.c], R[I.a])) != 0) goto fail;
         break;
       case Opc::Div:
@@ -293,13 +306,17 @@ reload:;
       case Opc::EqP: case Opc::NeP: case Opc::LtP: case Opc::LeP: case Opc::GtP: case Opc::GeP: {
         const Value& x = R[I.b];
         const Value& y = R[I.c];
-        if (x.isNull() || y.isNull()) {
-          R[I.a].setNull();
-          break;
-        }
         int c = 0;
         const bool padded = I.op >= Opc::EqP;
-        if ((err = compare(x, y, padded, c)) != 0) goto fail;
+        if (x.kind == VKind::Int && y.kind == VKind::Int) {
+          c = (x.i > y.i) - (x.i < y.i);
+        } else {
+          if (x.isNull() || y.isNull()) {
+            R[I.a].setNull();
+            break;
+          }
+          if ((err = compare(x, y, padded, c)) != 0) goto fail;
+        }
         bool r = false;
         switch (padded ? static_cast<Opc>(static_cast<int>(I.op) - 6) : I.op) {
           case Opc::Eq: r = c == 0; break;
@@ -309,10 +326,10 @@ reload:;
           case Opc::Gt: r = c > 0; break;
           default: r = c >= 0; break;
         }
-        R[I.a] = Value::boolean(r);
+        R[I.a].setBool(r);
         break;
       }
-      case Opc::IsNull: R[I.a] = Value::boolean(R[I.b].isNull()); break;
+      case Opc::IsNull: R[I.a].setBool(R[I.b].isNull()); break;
       case Opc::Like:
       case Opc::LikeE: {
         Value s = R[I.b];
@@ -468,7 +485,14 @@ reload:;
           PackageState& pk = packages_[static_cast<std::size_t>(done->initOf)];
           if (done == pk.bodyInit || !pk.bodyInit) pk.state = PackageState::State::Ready;
         }
-        if (I.b) stack_[ret + done->nparams] = std::move(R[I.a]);
+        if (I.b) {
+          // A parameter's own register may still be copied back below.
+          if (I.a < done->nparams) {
+            stack_[ret + done->nparams] = R[I.a];
+          } else {
+            stack_[ret + done->nparams] = std::move(R[I.a]);
+          }
+        }
         for (std::uint16_t k = 0; k < done->nparams; ++k) {
           if (done->modes[k] != static_cast<std::uint8_t>(ParamMode::In)) stack_[ret + k] = std::move(R[k]);
         }

@@ -43,23 +43,28 @@ struct Value {
   // so copying numbers and booleans stays a few stores.
   Value(const Value& o) : kind(o.kind), str(o.str), comp(o.comp) { copyScalar(o); }
   Value(Value&& o) noexcept : kind(o.kind), str(std::move(o.str)), comp(std::move(o.comp)) { copyScalar(o); }
-  Value& operator=(const Value& o) {
+  [[gnu::always_inline]] Value& operator=(const Value& o) {
     copyScalar(o);
     kind = o.kind;
     if (!(o.str.empty() && str.empty() && !o.comp && !comp)) assignHeavy(o);
     return *this;
   }
-  Value& operator=(Value&& o) noexcept {
+  [[gnu::always_inline]] Value& operator=(Value&& o) noexcept {
     copyScalar(o);
     kind = o.kind;
     if (!(o.str.empty() && str.empty() && !o.comp && !comp)) moveHeavy(o);
     return *this;
   }
-  // Sets an Int in place.
+  // Sets an Int or a BOOLEAN in place.
   void setInt(std::int64_t v) {
     if (kind != VKind::Int) clearHeavy();
     kind = VKind::Int;
     i = v;
+  }
+  void setBool(bool b) {
+    if (kind != VKind::Bool) clearHeavy();
+    kind = VKind::Bool;
+    i = b ? 1 : 0;
   }
 
   bool isNull() const { return kind == VKind::Null; }
