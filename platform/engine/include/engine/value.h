@@ -95,13 +95,18 @@ struct Value {
   }
 
  private:
-  // Through a local copy, so a self-assignment is harmless.
+  // Three words read before any is written, so a self-assignment is harmless.
   void copyScalar(const Value& o) {
-    struct Raw {
-      unsigned char b[sizeof(core::Number)];
-    } raw;
-    std::memcpy(&raw, &o.num, sizeof raw);
-    std::memcpy(static_cast<void*>(&num), &raw, sizeof raw);
+    static_assert(sizeof(core::Number) == 3 * sizeof(std::uint64_t));
+    const auto* from = reinterpret_cast<const unsigned char*>(&o.num);
+    auto* to = reinterpret_cast<unsigned char*>(&num);
+    std::uint64_t w0, w1, w2;
+    std::memcpy(&w0, from, 8);
+    std::memcpy(&w1, from + 8, 8);
+    std::memcpy(&w2, from + 16, 8);
+    std::memcpy(to, &w0, 8);
+    std::memcpy(to + 8, &w1, 8);
+    std::memcpy(to + 16, &w2, 8);
   }
   void assignHeavy(const Value& o);
   void moveHeavy(Value& o) noexcept;
