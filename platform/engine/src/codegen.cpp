@@ -997,6 +997,16 @@ void Gen::compare(Op op, const Node* l, const Node* r, std::uint16_t dst) {
   const bool padded = charLike(l) && charLike(r);
   const std::uint16_t mark = next_;
   const std::uint16_t a = operand(l);
+  if (r->kind == NodeKind::NumberLit) {  // n < 2: the literal straight from the constants
+    auto n = core::Number::fromText(r->text);
+    if (n.ok()) {
+      static constexpr Opc kByOp[] = {Opc::EqK, Opc::NeK, Opc::LtK, Opc::LeK, Opc::GtK, Opc::GeK};
+      const int at = op == Op::Eq ? 0 : op == Op::Ne ? 1 : op == Op::Lt ? 2 : op == Op::Le ? 3 : op == Op::Gt ? 4 : 5;
+      emit(kByOp[at], dst, a, constant(Value::number(n.value())));
+      next_ = mark;
+      return;
+    }
+  }
   const std::uint16_t b = operand(r);
   Opc o = Opc::Eq;
   switch (op) {
@@ -1122,6 +1132,14 @@ void Gen::expr(const Node* e, std::uint16_t dst) {
         break;
       }
       const std::uint16_t a = operand(e->child(0));
+      if ((op == Op::Add || op == Op::Sub) && e->child(1)->kind == NodeKind::NumberLit) {
+        // x + 1, n - 2: the literal straight from the constants.
+        auto n = core::Number::fromText(e->child(1)->text);
+        if (n.ok()) {
+          emit(op == Op::Add ? Opc::AddK : Opc::SubK, dst, a, constant(Value::number(n.value())));
+          break;
+        }
+      }
       const std::uint16_t b = operand(e->child(1));
       Opc o = Opc::Add;
       switch (op) {

@@ -222,7 +222,7 @@ bool readValue(Reader& r, vm::Value& v) {
   }
 }
 
-constexpr auto kLastOpc = vm::Opc::TabMethod;
+constexpr auto kLastOpc = vm::Opc::GeK;
 constexpr auto kLastMethod = vm::TableMethod::Limit;
 constexpr auto kLastTypeKind = TypeKind::Cursor;
 
@@ -413,6 +413,9 @@ class Check {
       case Opc::GetField: return idx(reg(I.a) && reg(I.b));
       case Opc::SetField: return idx(reg(I.a) && reg(I.c));
       case Opc::TabMethod: return idx(reg(I.a) && reg(I.b) && I.c <= static_cast<std::uint16_t>(kLastMethod));
+      case Opc::AddK: case Opc::SubK:
+      case Opc::EqK: case Opc::NeK: case Opc::LtK: case Opc::LeK: case Opc::GtK: case Opc::GeK:
+        return idx(reg(I.a) && reg(I.b) && I.c < p.constants.size());
     }
     return ImageStatus::BadCode;
   }

@@ -759,6 +759,46 @@ reload:;
         R[I.a] = Value::text(m);
         break;
       }
+      case Opc::AddK:
+      case Opc::SubK: {
+        const Value& x = R[I.b];
+        const Value& k = p->constants[I.c];
+        const bool isAdd = I.op == Opc::AddK;
+        if (x.kind == VKind::Int && k.kind == VKind::Int) {
+          std::int64_t r;
+          if (!(isAdd ? __builtin_add_overflow(x.i, k.i, &r) : __builtin_sub_overflow(x.i, k.i, &r))) {
+            R[I.a].setInt(r);
+            break;
+          }
+        }
+        if ((err = isAdd ? add(x, k, R[I.a]) : sub(x, k, R[I.a])) != 0) goto fail;
+        break;
+      }
+      case Opc::EqK: case Opc::NeK: case Opc::LtK: case Opc::LeK: case Opc::GtK: case Opc::GeK: {
+        const Value& x = R[I.b];
+        const Value& y = p->constants[I.c];
+        int c = 0;
+        if (x.kind == VKind::Int && y.kind == VKind::Int) {
+          c = (x.i > y.i) - (x.i < y.i);
+        } else {
+          if (x.isNull()) {
+            R[I.a].setNull();
+            break;
+          }
+          if ((err = compare(x, y, false, c)) != 0) goto fail;
+        }
+        bool r = false;
+        switch (I.op) {
+          case Opc::EqK: r = c == 0; break;
+          case Opc::NeK: r = c != 0; break;
+          case Opc::LtK: r = c < 0; break;
+          case Opc::LeK: r = c <= 0; break;
+          case Opc::GtK: r = c > 0; break;
+          default: r = c >= 0; break;
+        }
+        R[I.a].setBool(r);
+        break;
+      }
     }
     continue;
 

@@ -66,6 +66,8 @@ enum class Opc : std::uint8_t {
   GetElem,     // R[a] = R[b](R[c]); missing: 1403
   SetElem,     // R[a](R[b]) = R[c]
   TabMethod,   // R[a] = R[b].method c (TableMethod), argument in R[a]
+  AddK, SubK,  // R[a] = R[b] op K[c]
+  EqK, NeK, LtK, LeK, GtK, GeK,  // R[a] = R[b] cmp K[c] (a NUMBER constant)
 };
 
 enum class TableMethod : std::uint8_t {

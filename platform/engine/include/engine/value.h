@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,11 +32,12 @@ struct Value {
     std::int64_t i;  // Int; Bool (0/1)
     core::Number num;
     core::Date date;
+    std::uint64_t raw[3];  // the payload as words, for copying
   };
   std::string str;  // never empty: the empty text is NULL
   std::shared_ptr<Composite> comp;  // Record, Table
 
-  Value() noexcept : i(0) {}
+  Value() noexcept : raw{} {}
   ~Value() = default;
   // Copies touch the text and the composite only when one side has them,
   // so copying numbers and booleans stays a few stores.
@@ -46,13 +46,13 @@ struct Value {
   [[gnu::always_inline]] Value& operator=(const Value& o) {
     copyScalar(o);
     kind = o.kind;
-    if (!(o.str.empty() && str.empty() && !o.comp && !comp)) assignHeavy(o);
+    if (heavy(o)) assignHeavy(o);
     return *this;
   }
   [[gnu::always_inline]] Value& operator=(Value&& o) noexcept {
     copyScalar(o);
     kind = o.kind;
-    if (!(o.str.empty() && str.empty() && !o.comp && !comp)) moveHeavy(o);
+    if (heavy(o)) moveHeavy(o);
     return *this;
   }
   // Sets an Int or a BOOLEAN in place.
@@ -97,16 +97,16 @@ struct Value {
  private:
   // Three words read before any is written, so a self-assignment is harmless.
   void copyScalar(const Value& o) {
-    static_assert(sizeof(core::Number) == 3 * sizeof(std::uint64_t));
-    const auto* from = reinterpret_cast<const unsigned char*>(&o.num);
-    auto* to = reinterpret_cast<unsigned char*>(&num);
-    std::uint64_t w0, w1, w2;
-    std::memcpy(&w0, from, 8);
-    std::memcpy(&w1, from + 8, 8);
-    std::memcpy(&w2, from + 16, 8);
-    std::memcpy(to, &w0, 8);
-    std::memcpy(to + 8, &w1, 8);
-    std::memcpy(to + 16, &w2, 8);
+    static_assert(sizeof(core::Number) == sizeof raw);
+    const std::uint64_t w0 = o.raw[0], w1 = o.raw[1], w2 = o.raw[2];
+    raw[0] = w0;
+    raw[1] = w1;
+    raw[2] = w2;
+  }
+  // Either side has text or a composite (one test instead of four).
+  bool heavy(const Value& o) const {
+    return (o.str.size() | str.size() | reinterpret_cast<std::uintptr_t>(o.comp.get()) |
+            reinterpret_cast<std::uintptr_t>(comp.get())) != 0;
   }
   void assignHeavy(const Value& o);
   void moveHeavy(Value& o) noexcept;
