@@ -4,7 +4,9 @@
 # and in Lua 5.4, checks that all three print the expected result and prints
 # their wall times (best of RUNS, whole process including start-up).
 #
-#   bench/vs-peers.sh            HVRUN=path/to/hvrun RUNS=3 PG_RUNS=1
+#   bench/vs-peers.sh            HVRUN=path/to/hvrun RUNS=5 PG_RUNS=1
+#
+# Missing peers are installed through scripts/setup.sh --bench-peers.
 #
 # The server lives in a temporary folder, listens only on a Unix socket there
 # and is stopped and removed at the end, also when something fails.
@@ -13,12 +15,16 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 progs="$here/vs-peers"
 hvrun=${HVRUN:-$root/build/bin/hvrun}
-runs=${RUNS:-3}
+runs=${RUNS:-5}
 pg_runs=${PG_RUNS:-1}
 
 die() { echo "vs-peers: $*" >&2; exit 1; }
 
 [ -x "$hvrun" ] || die "no $hvrun (build first: ./test.sh, or set HVRUN)"
+need_peers=0
+command -v lua5.4 >/dev/null || need_peers=1
+compgen -G '/usr/lib/postgresql/*/bin/initdb' >/dev/null || [ -x /usr/local/bin/initdb ] || need_peers=1
+if [ "$need_peers" = 1 ]; then "$root/scripts/setup.sh" --bench-peers; fi
 lua=$(command -v lua5.4 || true)
 [ -n "$lua" ] || die "lua5.4 missing (apt-get install lua5.4)"
 pgbin=
