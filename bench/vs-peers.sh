@@ -112,6 +112,8 @@ ms() { awk -v u="$1" 'BEGIN { printf "%.1f", u / 1000 }'; }
 printf '%-12s %10s %14s %10s %10s %12s\n' program "ours ms" "PostgreSQL ms" "Lua ms" ours/Lua ours/PG
 worst_lua=0
 worst_pg=0
+met=0
+missed=()
 for entry in "${programs[@]}"; do
   read -r name expect <<<"$entry"
   ours=$(best_of "$runs" "$tmp/ours.out" "$hvrun" "$progs/$name.hvs")
@@ -132,6 +134,11 @@ for entry in "${programs[@]}"; do
   worst_lua=$(awk -v a="$rl" -v b="$worst_lua" 'BEGIN { print (a > b ? a : b) }')
   worst_pg=$(awk -v a="$rp" -v b="$worst_pg" 'BEGIN { print (a > b ? a : b) }')
   printf '%-12s %10s %14s %10s %10s %12s\n' "$name" "$(ms "$ours")" "$(ms "$pgt")" "$(ms "$luat")" "$rl" "$rp"
+  # Targets: ours/Lua at most 2.0 (3.0 for NUMBER), ours/PostgreSQL at most 0.05.
+  lua_limit=2.0
+  [ "$name" = num_muladd ] && lua_limit=3.0
+  if awk -v r="$rl" -v l="$lua_limit" 'BEGIN { exit !(r <= l) }'; then met=$((met + 1)); else missed+=("$name ours/Lua"); fi
+  if awk -v r="$rp" 'BEGIN { exit !(r <= 0.05) }'; then met=$((met + 1)); else missed+=("$name ours/PG"); fi
 done
 
 # Start-up: an empty block.
@@ -162,4 +169,5 @@ l3=$(appends_variant 2000000 25000)
 echo "2M appends into strings of 5000 / 12500 / 25000 characters: $(ms "$l1") / $(ms "$l2") / $(ms "$l3") ms" \
   "(linear: equal)"
 echo
+echo "targets met: $met of $((2 * ${#programs[@]}))${missed:+; missed: $(IFS=,; echo "${missed[*]}" | sed 's/,/, /g')}"
 printf 'worst ratio ours/lua: %.2f; worst ratio ours/postgres: %.3f\n' "$worst_lua" "$worst_pg"
