@@ -57,13 +57,17 @@ struct Value {
   }
   // Sets an Int or a BOOLEAN in place.
   void setInt(std::int64_t v) {
-    if (kind != VKind::Int) clearHeavy();
-    kind = VKind::Int;
+    if (kind != VKind::Int) {
+      clearHeavy();
+      kind = VKind::Int;
+    }
     i = v;
   }
   void setBool(bool b) {
-    if (kind != VKind::Bool) clearHeavy();
-    kind = VKind::Bool;
+    if (kind != VKind::Bool) {
+      clearHeavy();
+      kind = VKind::Bool;
+    }
     i = b ? 1 : 0;
   }
 
