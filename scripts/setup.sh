@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Shared by run.sh and test.sh: install what is missing, then configure and build.
 # Usage: scripts/setup.sh <build-dir> [extra cmake args...]
+#        scripts/setup.sh --bench-peers   (only the peers bench/vs-peers.sh runs against)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$1; shift
@@ -8,6 +9,11 @@ build=$1; shift
 packages=(cmake ninja-build g++ pkg-config libicu-dev libpcre2-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           libsqlite3-dev libsodium-dev sqlite3)
+# Benchmarks: the peers of bench/vs-peers.sh (not needed to build or test).
+bench_packages=(lua5.4 postgresql-15)
+if [ "$build" = "--bench-peers" ]; then
+  packages=("${bench_packages[@]}")
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -20,6 +26,8 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}" ||
     { "${sudo_cmd[@]}" apt-get update && "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; }
 fi
+
+[ "$build" = "--bench-peers" ] && exit 0
 
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$here" -B "$build" -G Ninja "$@"

@@ -84,7 +84,11 @@ class Gen {
   void expr(const Node* e, std::uint16_t dst);
   std::uint16_t operand(const Node* e);  // a register holding e's value
   void call(const Symbol* sym, const Node* at, std::vector<const Node*> args, std::uint16_t dst, bool wantResult);
-  void assign(const Node* target, std::uint16_t src, bool srcIsTemp);
+  // srcType / srcNode, when known, describe the value in src so that checks
+  // it has passed already are not made again.
+  void assign(const Node* target, std::uint16_t src, bool srcIsTemp, const Type* srcType = nullptr,
+              const Node* srcNode = nullptr);
+  bool checked(const Type* target, const Type* srcType, const Node* srcNode) const;
   void store(const Symbol* sym, std::uint16_t src);
   void compare(Op op, const Node* l, const Node* r, std::uint16_t dst);
   // CASE: the selector of a simple one in a register of its own (0 for a
@@ -155,6 +159,7 @@ class Gen {
   }
   std::uint32_t typeIndex(const Type* t);
   bool needsCoerce(const Type* target, const Type* source) const;
+  bool alreadyFits(const Type* target, const Node* src) const;
   std::uint32_t exceptionIndex(const Symbol* e);
   void fail(const Node* at, std::string what) {
     if (!error_.empty()) return;
@@ -174,7 +179,8 @@ class Gen {
   }
   bool initial(const Type* t, const Node* at, std::uint16_t dst);
   bool composite(const Node* e, std::uint16_t dst);
-  bool compositeStore(const Node* target, std::uint16_t src);
+  bool compositeStore(const Node* target, std::uint16_t src, const Type* srcType = nullptr,
+                      const Node* srcNode = nullptr);
   void storeBack(const Node* var, std::uint16_t r);
   // An Ident, or a Dot naming a member of a package (not a record field).
   bool packageMember(const Node* n) const {
@@ -257,6 +263,18 @@ bool Gen::needsCoerce(const Type* target, const Type* source) const {
     default:
       return true;
   }
+}
+
+// A variable, constant, parameter or loop index of an HVS_INTEGER type read
+// as it is: every store into it was checked already, so an unranged
+// HVS_INTEGER target needs no second check.
+bool Gen::alreadyFits(const Type* target, const Node* src) const {
+  if (!target || target->kind != TypeKind::Integer || target->hasRange || target->notNull) return false;
+  if (!src || src->kind != NodeKind::Ident) return false;
+  const Symbol* s = symbolOf(src);
+  if (!s || !s->type || s->type->kind != TypeKind::Integer) return false;
+  return s->kind == SymbolKind::Variable || s->kind == SymbolKind::Constant || s->kind == SymbolKind::Parameter ||
+         s->kind == SymbolKind::LoopIndex;
 }
 
 std::uint32_t Gen::exceptionIndex(const Symbol* e) {
@@ -559,9 +577,14 @@ void Gen::stmt(const Node* s) {
         expr(value, loc->second.reg);  // writes the target only at its last instruction
         break;
       }
+      if (value->kind == NodeKind::Ident) {
+        const std::uint16_t r = operand(value);  // a local is stored without a copy first
+        assign(target, r, false, typeOfNode(value), value);
+        break;
+      }
       const std::uint16_t t = reg();
       expr(value, t);
-      assign(target, t, true);
+      assign(target, t, true, typeOfNode(value), value);
       break;
     }
     case NodeKind::CallStmt: {
@@ -744,10 +767,16 @@ void Gen::stmt(const Node* s) {
     case NodeKind::Return: {
       const Node* v = s->child(0);
       if (v && !v->isEmpty()) {
+        const Type* rt = retType_.empty() ? nullptr : retType_.back();
+        if (checked(rt, typeOfNode(v), v)) {
+          const std::uint16_t r = operand(v);
+          closeLoopCursors(nullptr);
+          emit(Opc::Return, r, 1);
+          break;
+        }
         const std::uint16_t t = reg();
         expr(v, t);
-        const Type* rt = retType_.empty() ? nullptr : retType_.back();
-        if (needsCoerce(rt, u_->typeOf(v))) emit(Opc::Coerce, t, typeIndex(rt));
+        emit(Opc::Coerce, t, typeIndex(rt));
         closeLoopCursors(nullptr);
         emit(Opc::Return, t, 1);
       } else {
@@ -941,9 +970,15 @@ bool Gen::composite(const Node* e, std::uint16_t dst) {
   if (kindOf(callee) != TypeKind::Any && typeOfNode(callee)->isCollection() && !methodDot) {
     const Type* tt = typeOfNode(callee);
     const std::uint16_t t = operand(callee);
-    const std::uint16_t k = reg();
-    expr(arg, k);
-    emit(Opc::Coerce, k, typeIndex(tt->key ? tt->key : baseType(TypeKind::Integer)));
+    const Type* kt = tt->key ? tt->key : baseType(TypeKind::Integer);
+    std::uint16_t k = 0;
+    if (alreadyFits(kt, arg)) {
+      k = operand(arg);
+    } else {
+      k = reg();
+      expr(arg, k);
+      emit(Opc::Coerce, k, typeIndex(kt));
+    }
     emit(Opc::GetElem, dst, t, k);
     next_ = mark;
     return true;
@@ -970,7 +1005,7 @@ bool Gen::composite(const Node* e, std::uint16_t dst) {
 }
 
 // Writes of record fields and index-by elements of local variables.
-bool Gen::compositeStore(const Node* target, std::uint16_t src) {
+bool Gen::compositeStore(const Node* target, std::uint16_t src, const Type* srcType, const Node* srcNode) {
   const Node* base = target->first;
   const Type* bt = typeOfNode(base);
   const Symbol* sym = symbolOf(base);
@@ -995,12 +1030,22 @@ bool Gen::compositeStore(const Node* target, std::uint16_t src) {
     emit(Opc::SetField, r, static_cast<std::uint32_t>(fi), v);
   } else if (target->kind == NodeKind::Call && bt->isCollection() && target->first->next &&
              !target->first->next->next) {
-    const std::uint16_t k = reg();
-    expr(target->first->next, k);
-    emit(Opc::Coerce, k, typeIndex(bt->key ? bt->key : baseType(TypeKind::Integer)));
-    const std::uint16_t v = reg();
-    emit(Opc::Move, v, src);
-    if (needsCoerce(bt->element, nullptr)) emit(Opc::Coerce, v, typeIndex(bt->element));
+    const Node* key = target->first->next;
+    const Type* kt = bt->key ? bt->key : baseType(TypeKind::Integer);
+    std::uint16_t k = 0;
+    if (alreadyFits(kt, key)) {
+      k = operand(key);
+    } else {
+      k = reg();
+      expr(key, k);
+      emit(Opc::Coerce, k, typeIndex(kt));
+    }
+    std::uint16_t v = src;
+    if (!checked(bt->element, srcType, srcNode)) {
+      v = reg();
+      emit(Opc::Move, v, src);
+      emit(Opc::Coerce, v, typeIndex(bt->element));
+    }
     emit(Opc::SetElem, r, k, v);
   } else {
     next_ = mark;
@@ -1054,13 +1099,24 @@ void Gen::store(const Symbol* sym, std::uint16_t src) {
   fail(sym->decl, "assignment to " + std::string(sym->name) + " does not run yet");
 }
 
-void Gen::assign(const Node* target, std::uint16_t src, bool srcIsTemp) {
+// A value of srcType (from srcNode) meets the target type's constraints
+// without a check at run time.
+bool Gen::checked(const Type* target, const Type* srcType, const Node* srcNode) const {
+  if (!needsCoerce(target, srcType)) return true;
+  if (srcNode && alreadyFits(target, srcNode)) return true;
+  // A parameter copied back into an argument of the very same type passed
+  // its checks inside the callee (OUT parameters start NULL: not for NOT NULL).
+  return srcType && srcType == target && !target->notNull && !srcNode;
+}
+
+void Gen::assign(const Node* target, std::uint16_t src, bool srcIsTemp, const Type* srcType,
+                 const Node* srcNode) {
   if (target->kind == NodeKind::Host) {
     hostWrite(target, src);
     return;
   }
   if ((target->kind == NodeKind::Dot && !packageMember(target)) || target->kind == NodeKind::Call) {
-    if (!compositeStore(target, src) && !pathStore(target, src)) {
+    if (!compositeStore(target, src, srcType, srcNode) && !pathStore(target, src)) {
       fail(target, "this assignment target does not run yet");
     }
     return;
@@ -1071,7 +1127,7 @@ void Gen::assign(const Node* target, std::uint16_t src, bool srcIsTemp) {
     return;
   }
   std::uint16_t r = src;
-  if (sym->type && needsCoerce(sym->type, nullptr)) {
+  if (sym->type && !checked(sym->type, srcType, srcNode)) {
     if (!srcIsTemp) {
       r = reg();
       emit(Opc::Move, r, src);
@@ -1116,6 +1172,16 @@ void Gen::compare(Op op, const Node* l, const Node* r, std::uint16_t dst) {
   const bool padded = charLike(l) && charLike(r);
   const std::uint16_t mark = next_;
   const std::uint16_t a = operand(l);
+  if (r->kind == NodeKind::NumberLit) {  // n < 2: the literal straight from the constants
+    auto n = core::Number::fromText(r->text);
+    if (n.ok()) {
+      static constexpr Opc kByOp[] = {Opc::EqK, Opc::NeK, Opc::LtK, Opc::LeK, Opc::GtK, Opc::GeK};
+      const int at = op == Op::Eq ? 0 : op == Op::Ne ? 1 : op == Op::Lt ? 2 : op == Op::Le ? 3 : op == Op::Gt ? 4 : 5;
+      emit(kByOp[at], dst, a, constant(Value::number(n.value())));
+      next_ = mark;
+      return;
+    }
+  }
   const std::uint16_t b = operand(r);
   Opc o = Opc::Eq;
   switch (op) {
@@ -1245,6 +1311,14 @@ void Gen::expr(const Node* e, std::uint16_t dst) {
         break;
       }
       const std::uint16_t a = operand(e->child(0));
+      if ((op == Op::Add || op == Op::Sub) && e->child(1)->kind == NodeKind::NumberLit) {
+        // x + 1, n - 2: the literal straight from the constants.
+        auto n = core::Number::fromText(e->child(1)->text);
+        if (n.ok()) {
+          emit(op == Op::Add ? Opc::AddK : Opc::SubK, dst, a, constant(Value::number(n.value())));
+          break;
+        }
+      }
       const std::uint16_t b = operand(e->child(1));
       Opc o = Opc::Add;
       switch (op) {
@@ -1409,7 +1483,9 @@ void Gen::call(const Symbol* sym, const Node* at, std::vector<const Node*> args,
     }
     if (actual[i]) {
       expr(actual[i], r);
-      if (needsCoerce(p.type, u_->typeOf(actual[i]))) emit(Opc::Coerce, r, typeIndex(p.type));
+      if (!checked(p.type, typeOfNode(actual[i]), actual[i])) {
+        emit(Opc::Coerce, r, typeIndex(p.type));
+      }
       continue;
     }
     // The default expression, checked in the unit that declares it.
@@ -1432,7 +1508,7 @@ void Gen::call(const Symbol* sym, const Node* at, std::vector<const Node*> args,
   emit(Opc::Call, base, static_cast<std::uint32_t>(p_->callees.size() - 1));
   for (std::size_t i = 0; i < n; ++i) {
     if (sym->params[i].mode != ParamMode::In && actual[i]) {
-      assign(actual[i], static_cast<std::uint16_t>(base + i), true);
+      assign(actual[i], static_cast<std::uint16_t>(base + i), true, sym->params[i].type);
     }
   }
   if (wantResult && sym->kind == SymbolKind::Function) emit(Opc::Move, dst, static_cast<std::uint16_t>(base + n));

@@ -229,7 +229,7 @@ bool readValue(Reader& r, vm::Value& v) {
   }
 }
 
-constexpr auto kLastOpc = vm::Opc::UserName;
+constexpr auto kLastOpc = vm::Opc::GeK;
 constexpr auto kLastMethod = vm::TableMethod::Limit;
 constexpr auto kLastTypeKind = TypeKind::Cursor;
 
@@ -441,6 +441,9 @@ class Check {
       case Opc::GetAttr: return idx(reg(I.a) && reg(I.b));
       case Opc::ObjCheck: case Opc::UserName: return idx(reg(I.a));
       case Opc::ObjEq: return idx(reg(I.a) && reg(I.b) && reg(I.c));
+      case Opc::AddK: case Opc::SubK:
+      case Opc::EqK: case Opc::NeK: case Opc::LtK: case Opc::LeK: case Opc::GtK: case Opc::GeK:
+        return idx(reg(I.a) && reg(I.b) && I.c < p.constants.size());
     }
     return ImageStatus::BadCode;
   }

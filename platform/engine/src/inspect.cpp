@@ -64,7 +64,13 @@ VarNode makeNode(std::string_view name, const Type* t, const Value& v) {
   } else if (n.kind == VarKind::Collection) {
     const Type* el = t ? t->element : nullptr;
     if (v.kind == VKind::Table && v.comp) {
-      for (const auto& [k, e] : v.comp->ints) n.children.push_back(makeNode(keyText(std::to_string(k)), el, e));
+      const IntTable& ints = v.comp->ints;
+      std::int64_t k = 0;
+      for (bool more = ints.first(k); more; more = ints.next(k, k)) {
+        Value e;
+        ints.get(k, e);
+        n.children.push_back(makeNode(keyText(std::to_string(k)), el, e));
+      }
       for (const auto& [k, e] : v.comp->texts) n.children.push_back(makeNode(keyText("'" + k + "'"), el, e));
     }
   } else if (n.kind != VarKind::Other || !v.isNull()) {
@@ -137,8 +143,10 @@ int follow(Place& at, const std::vector<std::string>& parts, std::size_t from, b
       } else {
         auto n = core::Number::fromText(key);
         if (!n.ok() || !n.value().toInt64().ok()) return kScalarUnknown;
-        auto it = c.ints.find(n.value().toInt64().value());
-        if (it != c.ints.end()) found = &it->second;
+        // slot() gives the element a place of its own (a packed run of
+        // whole numbers keeps none); only asked for keys that exist.
+        const std::int64_t k = n.value().toInt64().value();
+        if (c.ints.contains(k)) found = &c.ints.slot(k);
       }
       if (!found) return kScalarUnknown;
       at = {found, t->element};

@@ -216,7 +216,7 @@ reload:;
       case Opc::Move: R[I.a] = R[I.b]; break;
       case Opc::LoadK: R[I.a] = p->constants[I.b]; break;
       case Opc::LoadNull: R[I.a].setNull(); break;
-      case Opc::LoadBool: R[I.a] = Value::boolean(I.b != 0); break;
+      case Opc::LoadBool: R[I.a].setBool(I.b != 0); break;
       case Opc::GetUp:
       case Opc::SetUp: {
         std::int32_t fi = f->link;
@@ -235,24 +235,48 @@ reload:;
       }
       case Opc::GetG: R[I.a] = globals_[p->globals[I.b]]; break;
       case Opc::SetG: globals_[p->globals[I.b]] = R[I.a]; break;
-      case Opc::Coerce:
-        if ((err = coerce(R[I.a], p->types[I.b])) != 0) goto fail;
+      case Opc::Coerce: {
+        Value& v = R[I.a];
+        const TypeSpec& t = p->types[I.b];
+        if (v.kind == VKind::Int) {  // the common cases without a call
+          const auto tk = static_cast<TypeKind>(t.kind);
+          if (tk == TypeKind::Number && t.precision <= 0 && (t.scale == kNoScale || t.scale >= 0)) break;
+          if (tk == TypeKind::Integer && v.i >= INT32_MIN && v.i <= INT32_MAX &&
+              (!t.hasRange || (v.i >= t.low && v.i <= t.high))) {
+            break;
+          }
+        }
+        if ((err = coerce(v, t)) != 0) goto fail;
         break;
+      }
       case Opc::Add:
         if (R[I.b].kind == VKind::Int && R[I.c].kind == VKind::Int) {
           std::int64_t r;
           if (!__builtin_add_overflow(R[I.b].i, R[I.c].i, &r)) {
-            R[I.a].kind = VKind::Int;
-            R[I.a].i = r;
+            R[I.a].setInt(r);
             break;
           }
         }
         if ((err = add(R[I.b], R[I.c], R[I.a])) != 0) goto fail;
         break;
       case Opc::Sub:
+        if (R[I.b].kind == VKind::Int && R[I.c].kind == VKind::Int) {
+          std::int64_t r;
+          if (!__builtin_sub_overflow(R[I.b].i, R[I.c].i, &r)) {
+            R[I.a].setInt(r);
+            break;
+          }
+        }
         if ((err = sub(R[I.b], R[I.c], R[I.a])) != 0) goto fail;
         break;
       case Opc::Mul:
+        if (R[I.b].kind == VKind::Int && R[I.c].kind == VKind::Int) {
+          std::int64_t r;
+          if (!__builtin_mul_overflow(R[I.b].i, R[I.c].i, &r)) {
+            R[I.a].setInt(r);
+            break;
+          }
+        }
         if ((err = mul(R[I.b], R[I.c], R[I.a])) != 0) goto fail;
         break;
       case Opc::Div:
@@ -304,13 +328,17 @@ reload:;
       case Opc::EqP: case Opc::NeP: case Opc::LtP: case Opc::LeP: case Opc::GtP: case Opc::GeP: {
         const Value& x = R[I.b];
         const Value& y = R[I.c];
-        if (x.isNull() || y.isNull()) {
-          R[I.a].setNull();
-          break;
-        }
         int c = 0;
         const bool padded = I.op >= Opc::EqP;
-        if ((err = compare(x, y, padded, c)) != 0) goto fail;
+        if (x.kind == VKind::Int && y.kind == VKind::Int) {
+          c = (x.i > y.i) - (x.i < y.i);
+        } else {
+          if (x.isNull() || y.isNull()) {
+            R[I.a].setNull();
+            break;
+          }
+          if ((err = compare(x, y, padded, c)) != 0) goto fail;
+        }
         bool r = false;
         switch (padded ? static_cast<Opc>(static_cast<int>(I.op) - 6) : I.op) {
           case Opc::Eq: r = c == 0; break;
@@ -320,10 +348,10 @@ reload:;
           case Opc::Gt: r = c > 0; break;
           default: r = c >= 0; break;
         }
-        R[I.a] = Value::boolean(r);
+        R[I.a].setBool(r);
         break;
       }
-      case Opc::IsNull: R[I.a] = Value::boolean(R[I.b].isNull()); break;
+      case Opc::IsNull: R[I.a].setBool(R[I.b].isNull()); break;
       case Opc::Like:
       case Opc::LikeE: {
         Value s = R[I.b];
@@ -458,14 +486,30 @@ reload:;
           goto fail;
         }
         f->pc = pc;
-        Frame nf;
+        const std::uint32_t base = f->base + p->nregs;
+        const std::uint32_t ret = f->base + I.a;
+        // The enclosing body's frame: the caller itself or the caller's own
+        // link for the usual shapes (nested subprogram, recursion, siblings).
+        std::int32_t link = -1;
+        if (callee->parent) {
+          const auto callerIndex = static_cast<std::int32_t>(frames_.size() - 1);
+          if (callee->parent == p) {
+            link = callerIndex;
+          } else if (callee->parent == p->parent) {
+            link = f->link;
+          } else {
+            link = linkFor(callee, frames_.size() - 1);
+          }
+        }
+        if (stack_.size() < base + callee->nregs) stack_.resize((base + callee->nregs) * 2);
+        Value* args = stack_.data() + ret;
+        Value* params = stack_.data() + base;
+        for (std::uint16_t k = 0; k < callee->nparams; ++k) params[k] = std::move(args[k]);
+        Frame& nf = frames_.emplace_back();
         nf.proto = callee;
-        nf.base = f->base + p->nregs;
-        nf.ret = f->base + I.a;
-        nf.link = linkFor(callee, frames_.size() - 1);
-        if (stack_.size() < nf.base + callee->nregs) stack_.resize((nf.base + callee->nregs) * 2);
-        for (std::uint16_t k = 0; k < callee->nparams; ++k) stack_[nf.base + k] = std::move(stack_[nf.ret + k]);
-        frames_.push_back(std::move(nf));
+        nf.base = base;
+        nf.ret = ret;
+        nf.link = link;
         goto reload;
       }
       case Opc::Builtin:
@@ -487,7 +531,14 @@ reload:;
           PackageState& pk = packages_[static_cast<std::size_t>(done->initOf)];
           if (done == pk.bodyInit || !pk.bodyInit) pk.state = PackageState::State::Ready;
         }
-        if (I.b) stack_[ret + done->nparams] = std::move(R[I.a]);
+        if (I.b) {
+          // A parameter's own register may still be copied back below.
+          if (I.a < done->nparams) {
+            stack_[ret + done->nparams] = R[I.a];
+          } else {
+            stack_[ret + done->nparams] = std::move(R[I.a]);
+          }
+        }
         for (std::uint16_t k = 0; k < done->nparams; ++k) {
           if (done->modes[k] != static_cast<std::uint8_t>(ParamMode::In)) stack_[ret + k] = std::move(R[k]);
         }
@@ -600,25 +651,23 @@ reload:;
         }
         if (I.op == Opc::GetElem) {
           const Composite& c = *t.comp;
-          const Value* found = nullptr;
           if (c.textKeys) {
             auto it = c.texts.find(k.str);
-            if (it != c.texts.end()) found = &it->second;
-          } else {
-            auto it = c.ints.find(k.i);
-            if (it != c.ints.end()) found = &it->second;
-          }
-          if (!found) {
+            if (it == c.texts.end()) {
+              err = 1403;
+              goto fail;
+            }
+            R[I.a] = it->second;
+          } else if (!c.ints.get(k.i, R[I.a])) {
             err = 1403;
             goto fail;
           }
-          R[I.a] = *found;
         } else {
           Composite& c = writable(t);
           if (c.textKeys) {
             c.texts[k.str] = R[I.c];
           } else {
-            c.ints[k.i] = R[I.c];
+            c.ints.set(k.i, R[I.c]);
           }
         }
         break;
@@ -664,6 +713,29 @@ reload:;
             default: break;
           }
         };
+        auto runInts = [&](IntTable& tab, std::int64_t k) {
+          std::int64_t at = 0;
+          bool found = false;
+          switch (m) {
+            case TableMethod::Count: out = Value::integer(static_cast<std::int64_t>(tab.size())); return;
+            case TableMethod::First: found = tab.first(at); break;
+            case TableMethod::Last: found = tab.last(at); break;
+            case TableMethod::Next: found = tab.next(k, at); break;
+            case TableMethod::Prior: found = tab.prior(k, at); break;
+            case TableMethod::Exists: out = Value::boolean(tab.contains(k)); return;
+            case TableMethod::Delete:
+              tab.clear();
+              c.size = 0;
+              return;
+            case TableMethod::DeleteOne: tab.erase(k); return;
+            default: return;
+          }
+          if (found) {
+            out = Value::integer(at);
+          } else {
+            out.setNull();
+          }
+        };
         if (m == TableMethod::Extend || m == TableMethod::ExtendN || m == TableMethod::Trim ||
             m == TableMethod::TrimN || m == TableMethod::Limit) {
           if (m == TableMethod::Limit) {
@@ -692,14 +764,14 @@ reload:;
               err = 6532;
               goto fail;
             }
-            for (std::int64_t i = 1; i <= n; ++i) c.ints.emplace_hint(c.ints.end(), c.size + i, Value());
+            for (std::int64_t i = 1; i <= n; ++i) c.ints.slot(c.size + i);
             c.size += n;
           } else {
             if (n > c.size) {
               err = 6533;
               goto fail;
             }
-            c.ints.erase(c.ints.upper_bound(c.size - n), c.ints.end());
+            c.ints.eraseAbove(c.size - n);
             c.size -= n;
           }
           break;
@@ -717,7 +789,7 @@ reload:;
         if (c.textKeys) {
           run(c.texts, key.str);
         } else {
-          run(c.ints, key.i);
+          runInts(c.ints, key.i);
         }
         break;
       }
@@ -778,6 +850,46 @@ reload:;
         }
         ip = &p->shadow[pc - 1];
         goto trapped;
+      case Opc::AddK:
+      case Opc::SubK: {
+        const Value& x = R[I.b];
+        const Value& k = p->constants[I.c];
+        const bool isAdd = I.op == Opc::AddK;
+        if (x.kind == VKind::Int && k.kind == VKind::Int) {
+          std::int64_t r;
+          if (!(isAdd ? __builtin_add_overflow(x.i, k.i, &r) : __builtin_sub_overflow(x.i, k.i, &r))) {
+            R[I.a].setInt(r);
+            break;
+          }
+        }
+        if ((err = isAdd ? add(x, k, R[I.a]) : sub(x, k, R[I.a])) != 0) goto fail;
+        break;
+      }
+      case Opc::EqK: case Opc::NeK: case Opc::LtK: case Opc::LeK: case Opc::GtK: case Opc::GeK: {
+        const Value& x = R[I.b];
+        const Value& y = p->constants[I.c];
+        int c = 0;
+        if (x.kind == VKind::Int && y.kind == VKind::Int) {
+          c = (x.i > y.i) - (x.i < y.i);
+        } else {
+          if (x.isNull()) {
+            R[I.a].setNull();
+            break;
+          }
+          if ((err = compare(x, y, false, c)) != 0) goto fail;
+        }
+        bool r = false;
+        switch (I.op) {
+          case Opc::EqK: r = c == 0; break;
+          case Opc::NeK: r = c != 0; break;
+          case Opc::LtK: r = c < 0; break;
+          case Opc::LeK: r = c <= 0; break;
+          case Opc::GtK: r = c > 0; break;
+          default: r = c >= 0; break;
+        }
+        R[I.a].setBool(r);
+        break;
+      }
     }
     continue;
 

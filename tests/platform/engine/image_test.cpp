@@ -336,6 +336,8 @@ TEST(ImageTest, OperandsOutOfTheirTablesAreRefused) {
   const Case cases[] = {
       {"register", [](CompiledUnit& u) { u.bodies[0]->code[0] = {vm::Opc::Move, 0, 9999, 0, 0}; }, ImageStatus::BadIndex},
       {"constant", [](CompiledUnit& u) { u.bodies[0]->code[0] = {vm::Opc::LoadK, 0, 0, 999, 0}; }, ImageStatus::BadIndex},
+      {"literal operand", [](CompiledUnit& u) { u.bodies[0]->code[0] = {vm::Opc::SubK, 0, 0, 0, 999}; }, ImageStatus::BadIndex},
+      {"literal compare", [](CompiledUnit& u) { u.bodies[0]->code[0] = {vm::Opc::LtK, 0, 0, 0, 999}; }, ImageStatus::BadIndex},
       {"jump", [](CompiledUnit& u) { u.bodies[0]->code[0] = {vm::Opc::Jmp, 0, 0, 60000, 0}; }, ImageStatus::BadIndex},
       {"callee", [](CompiledUnit& u) { u.bodies[0]->code[0] = {vm::Opc::Call, 0, 0, 999, 0}; }, ImageStatus::BadIndex},
       {"opcode", [](CompiledUnit& u) { u.bodies[0]->code[0].op = static_cast<vm::Opc>(250); }, ImageStatus::BadCode},

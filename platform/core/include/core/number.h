@@ -106,6 +106,28 @@ class Number {
   // Number of significant digits of the stored coefficient (0 for zero).
   int digitCount() const;
 
+  // Fast paths for callers doing 64-bit arithmetic: the value as
+  // coefficient × 10^exponent when the coefficient fits in 63 bits, and back.
+  bool smallParts(int64_t& coefficient, int& exponent) const {
+    if (hi_ != 0 || lo_ > static_cast<uint64_t>(INT64_MAX)) return false;
+    coefficient = neg_ ? -static_cast<int64_t>(lo_) : static_cast<int64_t>(lo_);
+    exponent = exp_;
+    return true;
+  }
+  // Exact; false (out untouched) when the exponent is outside
+  // kSmallExpLow .. kSmallExpHigh, where every 63-bit coefficient is in range.
+  static constexpr int kSmallExpLow = kMinExponent10;
+  static constexpr int kSmallExpHigh = kMaxExponent10 - 18;
+  static bool fromSmallParts(int64_t coefficient, int exponent, Number& out) {
+    if (exponent < kSmallExpLow || exponent > kSmallExpHigh) return false;
+    const bool zero = coefficient == 0;
+    out.neg_ = coefficient < 0;
+    out.lo_ = coefficient < 0 ? 0 - static_cast<uint64_t>(coefficient) : static_cast<uint64_t>(coefficient);
+    out.hi_ = 0;
+    out.exp_ = zero ? int16_t{0} : static_cast<int16_t>(exponent);
+    return true;
+  }
+
  private:
   using u128 = unsigned __int128;
   u128 coef() const { return (static_cast<u128>(hi_) << 64) | lo_; }

@@ -80,6 +80,8 @@ enum class Opc : std::uint8_t {
   ObjCheck,    // R[a] is a NULL object: raise 6530
   ObjEq,       // R[a] = R[b] = R[c] attribute by attribute (three-valued)
   UserName,    // R[a] = the session's user name (NULL when not connected)
+  AddK, SubK,  // R[a] = R[b] op K[c]
+  EqK, NeK, LtK, LeK, GtK, GeK,  // R[a] = R[b] cmp K[c] (a NUMBER constant)
 };
 
 enum class CursorAttr : std::uint8_t { Found, NotFound, IsOpen, RowCount };

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/date.h"
@@ -25,11 +27,49 @@ struct Composite;
 
 struct Value {
   VKind kind = VKind::Null;
-  std::int64_t i = 0;  // Int; Bool (0/1)
-  core::Number num;
-  core::Date date;
+  // The scalar payload the kind selects (one at a time).
+  union {
+    std::int64_t i;  // Int; Bool (0/1)
+    core::Number num;
+    core::Date date;
+    std::uint64_t raw[3];  // the payload as words, for copying
+  };
   std::string str;  // never empty: the empty text is NULL
   std::shared_ptr<Composite> comp;  // Record, Table
+
+  Value() noexcept : raw{} {}
+  ~Value() = default;
+  // Copies touch the text and the composite only when one side has them,
+  // so copying numbers and booleans stays a few stores.
+  Value(const Value& o) : kind(o.kind), str(o.str), comp(o.comp) { copyScalar(o); }
+  Value(Value&& o) noexcept : kind(o.kind), str(std::move(o.str)), comp(std::move(o.comp)) { copyScalar(o); }
+  [[gnu::always_inline]] Value& operator=(const Value& o) {
+    copyScalar(o);
+    kind = o.kind;
+    if (heavy(o)) assignHeavy(o);
+    return *this;
+  }
+  [[gnu::always_inline]] Value& operator=(Value&& o) noexcept {
+    copyScalar(o);
+    kind = o.kind;
+    if (heavy(o)) moveHeavy(o);
+    return *this;
+  }
+  // Sets an Int or a BOOLEAN in place.
+  void setInt(std::int64_t v) {
+    if (kind != VKind::Int) {
+      clearHeavy();
+      kind = VKind::Int;
+    }
+    i = v;
+  }
+  void setBool(bool b) {
+    if (kind != VKind::Bool) {
+      clearHeavy();
+      kind = VKind::Bool;
+    }
+    i = b ? 1 : 0;
+  }
 
   bool isNull() const { return kind == VKind::Null; }
   static Value null() { return {}; }
@@ -55,14 +95,93 @@ struct Value {
   }
   void setNull() {
     kind = VKind::Null;
-    str.clear();
-    comp.reset();
+    clearHeavy();
   }
+
+ private:
+  // Three words read before any is written, so a self-assignment is harmless.
+  void copyScalar(const Value& o) {
+    static_assert(sizeof(core::Number) == sizeof raw);
+    const std::uint64_t w0 = o.raw[0], w1 = o.raw[1], w2 = o.raw[2];
+    raw[0] = w0;
+    raw[1] = w1;
+    raw[2] = w2;
+  }
+  // Either side has text or a composite (one test instead of four).
+  bool heavy(const Value& o) const {
+    return (o.str.size() | str.size() | reinterpret_cast<std::uintptr_t>(o.comp.get()) |
+            reinterpret_cast<std::uintptr_t>(comp.get())) != 0;
+  }
+  void assignHeavy(const Value& o);
+  void moveHeavy(Value& o) noexcept;
+  void clearHeavy() {
+    if (!str.empty()) str.clear();
+    if (comp) comp.reset();
+  }
+};
+static_assert(sizeof(core::Number) >= sizeof(core::Date) && sizeof(core::Number) >= sizeof(std::int64_t));
+static_assert(std::is_trivially_copyable_v<core::Number> && std::is_trivially_copyable_v<core::Date>);
+
+// The elements of a table with numeric keys, in key order. A run of
+// consecutive keys (the common case: filled from 1 upwards) lives in a
+// vector, packed as bare 64-bit integers while every element of the run is
+// an Int; other keys in an ordered map. No key is in both.
+class IntTable {
+ public:
+  std::size_t size() const { return run() + sparse_.size(); }
+  bool empty() const { return size() == 0; }
+  // Copies the element of k into out; false when there is none.
+  bool get(std::int64_t k, Value& out) const {
+    const std::uint64_t at = static_cast<std::uint64_t>(k) - static_cast<std::uint64_t>(base_);
+    if (packed_) {
+      if (at < ints_.size()) {
+        out.setInt(ints_[at]);
+        return true;
+      }
+    } else if (at < dense_.size()) {
+      out = dense_[at];
+      return true;
+    }
+    return getSparse(k, out);
+  }
+  void set(std::int64_t k, const Value& v) {
+    const std::uint64_t at = static_cast<std::uint64_t>(k) - static_cast<std::uint64_t>(base_);
+    if (packed_ && at < ints_.size() && v.kind == VKind::Int) {
+      ints_[at] = v.i;
+    } else if (!packed_ && at < dense_.size()) {
+      dense_[at] = v;
+    } else {
+      setSlow(k, v);
+    }
+  }
+  // The element of k for changing in place, made NULL when missing.
+  Value& slot(std::int64_t k);
+  bool contains(std::int64_t k) const;
+  void erase(std::int64_t k);
+  void eraseAbove(std::int64_t k);  // every key > k
+  void clear();
+  // Key order; false when there is no such key.
+  bool first(std::int64_t& k) const;
+  bool last(std::int64_t& k) const;
+  bool next(std::int64_t k, std::int64_t& out) const;
+  bool prior(std::int64_t k, std::int64_t& out) const;
+
+ private:
+  std::size_t run() const { return packed_ ? ints_.size() : dense_.size(); }
+  bool getSparse(std::int64_t k, Value& out) const;
+  void setSlow(std::int64_t k, const Value& v);
+  void unpack();
+  void absorb();  // keys of the map that continue the run join it
+  std::int64_t base_ = 0;
+  bool packed_ = true;
+  std::vector<std::int64_t> ints_;  // the run while packed
+  std::vector<Value> dense_;        // the run otherwise
+  std::map<std::int64_t, Value> sparse_;
 };
 
 struct Composite {
   std::vector<Value> fields;           // record fields in declaration order
-  std::map<std::int64_t, Value> ints;  // index-by table with numeric keys
+  IntTable ints;                       // index-by table with numeric keys
   std::map<std::string, Value> texts;  // index-by table with character keys
   bool textKeys = false;
   std::uint8_t mode = 0;     // 0 index-by table, 1 nested table, 2 VARRAY

@@ -1,0 +1,6 @@
+-- 10M integer additions in a loop.
+local s = 0
+for i = 1, 10000000 do
+  s = s + i
+end
+print(s)

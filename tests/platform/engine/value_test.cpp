@@ -1,0 +1,76 @@
+// Value copies across kinds, and NUMBER arithmetic on 64-bit coefficients
+// checked against the exact decimal arithmetic it stands in for.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/value.h"
+
+namespace engine::vm {
+namespace {
+
+TEST(ValueCopies, ChangingKindLeavesNoTextOrCompositeBehind) {
+  Value t = makeTable(false);
+  Value s = Value::text("some text long enough to live on the heap");
+  Value v = s;
+  EXPECT_EQ(v.str, s.str);
+  v = Value::integer(4);
+  EXPECT_EQ(v.kind, VKind::Int);
+  EXPECT_TRUE(v.str.empty());
+  v = t;
+  EXPECT_EQ(t.comp.use_count(), 2);
+  v = Value::boolean(true);
+  EXPECT_EQ(t.comp.use_count(), 1);
+  EXPECT_FALSE(v.comp);
+  v = s;
+  v = v;  // self-assignment keeps the value
+  EXPECT_EQ(toText(v), s.str);
+  Value moved = std::move(v);
+  EXPECT_EQ(moved.str, s.str);
+  v = Value::number(core::Number::fromText("1.5").value());
+  EXPECT_EQ(toText(v), "1.5");
+  EXPECT_TRUE(v.str.empty());
+  v.setInt(7);
+  EXPECT_EQ(toText(v), "7");
+}
+
+// A NUMBER from coefficient and exponent.
+Value decimal(std::int64_t c, int e) {
+  auto n = core::Number::fromParts(c < 0, c < 0 ? 0 - static_cast<unsigned __int128>(c) : c, e);
+  return Value::number(n.value());
+}
+
+TEST(ValueArithmetic, SmallCoefficientsMatchExactDecimals) {
+  std::mt19937_64 rng(11);
+  const std::int64_t edges[] = {0, 1, -1, 7, 125, 99999, INT64_MAX, INT64_MIN + 1, INT64_MAX / 10, 3037000499LL};
+  auto operand = [&]() {
+    const std::int64_t c = rng() % 3 == 0 ? edges[rng() % std::size(edges)]
+                                           : static_cast<std::int64_t>(rng() % 2000001) - 1000000;
+    const int e = rng() % 5 == 0 ? static_cast<int>(rng() % 260) - 130 : static_cast<int>(rng() % 21) - 10;
+    return rng() % 4 == 0 ? Value::integer(c) : decimal(c, e);
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const Value a = operand();
+    const Value b = operand();
+    core::Number x, y;
+    ASSERT_EQ(toNumber(a, x), 0);
+    ASSERT_EQ(toNumber(b, y), 0);
+    struct Op {
+      int (*engine)(const Value&, const Value&, Value&);
+      core::Result<core::Number> exact;
+    } ops[] = {{add, x.add(y)}, {sub, x.sub(y)}, {mul, x.mul(y)}};
+    for (auto& op : ops) {
+      Value out = Value::text("previous");
+      const int err = op.engine(a, b, out);
+      ASSERT_EQ(err == 0, op.exact.ok()) << toText(a) << " " << toText(b);
+      if (err) continue;
+      const Value want = Value::number(op.exact.value());
+      EXPECT_EQ(out.kind, want.kind) << toText(a) << " " << toText(b);
+      EXPECT_EQ(toText(out), toText(want)) << toText(a) << " " << toText(b);
+      EXPECT_TRUE(out.str.empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace engine::vm
