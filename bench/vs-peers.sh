@@ -169,5 +169,17 @@ l3=$(appends_variant 2000000 25000)
 echo "2M appends into strings of 5000 / 12500 / 25000 characters: $(ms "$l1") / $(ms "$l2") / $(ms "$l3") ms" \
   "(linear: equal)"
 echo
+# What debugging support costs while nothing is armed: the same programs as
+# stoppable run contexts with one disabled break location.
+echo "debugger cost (no break location vs one disabled break location):"
+for entry in "${programs[@]}"; do
+  read -r name expect <<<"$entry"
+  plain=$(best_of "$runs" "$tmp/ours.out" "$hvrun" "$progs/$name.hvs")
+  armed=$(best_of "$runs" "$tmp/dbg.out" "$hvrun" --disabled-break "$progs/$name.hvs")
+  [ "$(result_of "$tmp/dbg.out")" = "$expect" ] || die "$name: --disabled-break printed $(result_of "$tmp/dbg.out")"
+  printf '  %-12s %10s ms %10s ms %+7.1f%%\n' "$name" "$(ms "$plain")" "$(ms "$armed")" \
+    "$(awk -v a="$armed" -v b="$plain" 'BEGIN { print (a - b) * 100 / b }')"
+done
+echo
 echo "targets met: $met of $((2 * ${#programs[@]}))${missed:+; missed: $(IFS=,; echo "${missed[*]}" | sed 's/,/, /g')}"
 printf 'worst ratio ours/lua: %.2f; worst ratio ours/postgres: %.3f\n' "$worst_lua" "$worst_pg"
