@@ -1,6 +1,7 @@
 // Protected calls of the engine's debugger: stop locations and the values
-// of a stopped run. The engine's debugger implements qzfcadebugger and is
-// installed on the engine instance (qzhvsinstance::debugger); every call of
+// of a stopped run. The engine's debugger (qzfcadbgengine.h) implements
+// qzfcadebugger and is installed on the engine instance at engine start-up
+// (qzhvsinstance::debugger); every call of
 // it goes through qzfcadebugcall, so that adding a call is one virtual
 // function here and one line in qzfcadbg.cpp. A call the debugger does not
 // offer raises kernel error kKernelNoDebugCall, which the wrapper reports

@@ -197,6 +197,21 @@ TEST_F(EngineDebugCalls, BreakLocationsAStopAndItsScalars) {
   vm::setDebugHook(*session, {});
 }
 
+// The calls go to the instance's current engine session: a unit loaded in
+// another session has no code there.
+TEST_F(EngineDebugCalls, CallsFollowTheCurrentEngineSession) {
+  auto block = unit("BEGIN\n  NULL;\nEND;");
+  ASSERT_TRUE(block);
+  vm::Session* second = in->createSession();
+  ASSERT_TRUE(in->switchSession(second));
+  std::uint32_t loc = 0;
+  EXPECT_EQ(qzfca12pbbline(env, *h, *block, 2, loc), 1);
+  ASSERT_TRUE(in->switchSession(session));
+  EXPECT_EQ(qzfca12pbbline(env, *h, *block, 2, loc), 0);
+  EXPECT_EQ(qzfca15pbbdelete(env, *h, loc), 0);
+  in->closeSession(second);
+}
+
 // A call the engine cannot answer is a kernel error: shown on the message
 // output, the kernel's errors cleared, the neutral result, nothing pushed.
 TEST_F(EngineDebugCalls, FaultsAreReportedKernelErrors) {
