@@ -31,16 +31,16 @@ class DateErrorMode {
 
 }  // namespace
 
-int qzfcadebugger::stopLocation(std::uint32_t, qzfcastop&) { notOffered("stop location"); }
-int qzfcadebugger::lineLocationAgain(std::string_view, std::uint32_t, std::uint32_t&) { notOffered("line location"); }
-int qzfcadebugger::lineLocation(std::string_view, std::uint32_t, std::uint32_t&) { notOffered("line location"); }
+int qzfcadebugger::stopLocation(const engine::vm::StopEvent&, qzfcastop&) { notOffered("stop location"); }
+int qzfcadebugger::lineLocation(const engine::CheckedUnit&, std::uint32_t, std::uint32_t&) { notOffered("line location"); }
+int qzfcadebugger::lineLocationAgain(const engine::CheckedUnit&, std::uint32_t, std::uint32_t&) { notOffered("line location"); }
 int qzfcadebugger::enableLocation(std::uint32_t) { notOffered("enable"); }
 int qzfcadebugger::disableLocation(std::uint32_t) { notOffered("disable"); }
 int qzfcadebugger::deleteLocation(std::uint32_t) { notOffered("delete"); }
-int qzfcadebugger::assign(std::string_view) { notOffered("assignment"); }
-int qzfcadebugger::valueText(const qzfcascalar&, std::string&) { notOffered("value text"); }
-int qzfcadebugger::packages(std::vector<std::string>&) { notOffered("package list"); }
-int qzfcadebugger::packageValues(std::string_view, std::vector<std::string>&) { notOffered("package values"); }
+int qzfcadebugger::assign(engine::vm::RunContext*, std::uint32_t, std::string_view) { notOffered("assignment"); }
+int qzfcadebugger::stack(engine::vm::RunContext*, std::vector<engine::vm::FrameInfo>&) { notOffered("stack"); }
+int qzfcadebugger::packages(std::vector<engine::vm::PackageView>&) { notOffered("package list"); }
+int qzfcadebugger::packageValues(std::string_view, std::vector<engine::vm::VarNode>&) { notOffered("package values"); }
 int qzfcadebugger::setScalar(const qzfcascalar&, std::string_view) { notOffered("scalar assignment"); }
 int qzfcadebugger::getScalar(const qzfcascalar&, std::string&) { notOffered("scalar read"); }
 
@@ -51,14 +51,14 @@ qzfcadebugger* qzfcadebuggerof(qzpcx& cx) {
 
 void qzfcanodebugger(common::Env& env) { env.errors().push(kQzpcxNoEngine); }
 
-int qzfca10pbbget(common::Env& env, qzpcx& cx, std::uint32_t event, qzfcastop& where) {
+int qzfca10pbbget(common::Env& env, qzpcx& cx, const engine::vm::StopEvent& event, qzfcastop& where) {
   return qzfcadebugcall(env, cx, 0, [&](qzfcadebugger& d) { return d.stopLocation(event, where); });
 }
-int qzfca29pbblineu(common::Env& env, qzpcx& cx, std::string_view unit, std::uint32_t line,
+int qzfca29pbblineu(common::Env& env, qzpcx& cx, const engine::CheckedUnit& unit, std::uint32_t line,
                     std::uint32_t& location) {
   return qzfcadebugcall(env, cx, 0, [&](qzfcadebugger& d) { return d.lineLocationAgain(unit, line, location); });
 }
-int qzfca12pbbline(common::Env& env, qzpcx& cx, std::string_view unit, std::uint32_t line,
+int qzfca12pbbline(common::Env& env, qzpcx& cx, const engine::CheckedUnit& unit, std::uint32_t line,
                    std::uint32_t& location) {
   return qzfcadebugcall(env, cx, 0, [&](qzfcadebugger& d) { return d.lineLocation(unit, line, location); });
 }
@@ -71,18 +71,20 @@ int qzfca14pbbdisable(common::Env& env, qzpcx& cx, std::uint32_t location) {
 int qzfca15pbbdelete(common::Env& env, qzpcx& cx, std::uint32_t location) {
   return qzfcadebugcall(env, cx, 0, [&](qzfcadebugger& d) { return d.deleteLocation(location); });
 }
-int qzfca17pbvset(common::Env& env, qzpcx& cx, std::string_view text) {
-  return qzfcadebugcall(env, cx, 0, [&](qzfcadebugger& d) { return d.assign(text); });
+int qzfca17pbvset(common::Env& env, qzpcx& cx, engine::vm::RunContext* run, std::uint32_t depth,
+                  std::string_view text) {
+  return qzfcadebugcall(env, cx, 0, [&](qzfcadebugger& d) { return d.assign(run, depth, text); });
 }
-int qzfca18pbvsval(common::Env& env, qzpcx& cx, const qzfcascalar& scalar, std::string& text) {
-  return qzfcadebugcall(env, cx, 0, [&](qzfcadebugger& d) { return d.valueText(scalar, text); });
+int qzfca18pbvsval(common::Env& env, qzpcx& cx, engine::vm::RunContext* run,
+                   std::vector<engine::vm::FrameInfo>& frames) {
+  return qzfcadebugcall(env, cx, 0, [&](qzfcadebugger& d) { return d.stack(run, frames); });
 }
-int qzfca31pbvlspkgs(common::Env& env, qzpcx& cx, std::vector<std::string>& names) {
-  return qzfcadebugcall(env, cx, 0, [&](qzfcadebugger& d) { return d.packages(names); });
+int qzfca31pbvlspkgs(common::Env& env, qzpcx& cx, std::vector<engine::vm::PackageView>& list) {
+  return qzfcadebugcall(env, cx, 0, [&](qzfcadebugger& d) { return d.packages(list); });
 }
 int qzfca32pbvpvals(common::Env& env, qzpcx& cx, std::string_view package,
-                    std::vector<std::string>& names) {
-  return qzfcadebugcall(env, cx, 0, [&](qzfcadebugger& d) { return d.packageValues(package, names); });
+                    std::vector<engine::vm::VarNode>& values) {
+  return qzfcadebugcall(env, cx, 0, [&](qzfcadebugger& d) { return d.packageValues(package, values); });
 }
 int qzfca34pbvgetscalar(common::Env& env, qzpcx& cx, const qzfcascalar& scalar, std::string& text) {
   return qzfcadebugcall(env, cx, 0, [&](qzfcadebugger& d) { return d.getScalar(scalar, text); });

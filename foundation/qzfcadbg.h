@@ -1,6 +1,7 @@
 // Protected calls of the engine's debugger: stop locations and the values
-// of a stopped run. The engine's debugger implements qzfcadebugger and is
-// installed on the engine instance (qzhvsinstance::debugger); every call of
+// of a stopped run. The engine's debugger (qzfcadbgengine.h) implements
+// qzfcadebugger and is installed on the engine instance at engine start-up
+// (qzhvsinstance::debugger); every call of
 // it goes through qzfcadebugcall, so that adding a call is one virtual
 // function here and one line in qzfcadbg.cpp. A call the debugger does not
 // offer raises kernel error kKernelNoDebugCall, which the wrapper reports
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "common/msgcode.h"
+#include "engine/debug.h"
 #include "foundation/qzfca.h"
 
 namespace common { class Env; }
@@ -23,10 +25,14 @@ class qzpcx;
 
 inline constexpr int kKernelNoDebugCall = 17093;
 
-// A scalar of a stopped run: a local of frame `frame` (0 the innermost)
-// when `package` is empty, else a variable of that package.
+// A scalar of a stopped run: a variable seen from frame `depth` of `run`
+// (1 the run's outermost frame; the frame's enclosing bodies and its
+// package included) when `package` is empty, else a variable of that
+// package (no run needed). Names may go into records and collections
+// (R.F, T(3)).
 struct qzfcascalar {
-  std::uint32_t frame = 0;
+  engine::vm::RunContext* run = nullptr;
+  std::uint32_t depth = 0;
   std::string package;
   std::string name;
 };
@@ -38,10 +44,12 @@ enum : int {
   kQzfcaAssignFailed = 8,  // a kernel error ended the first call
 };
 
-// Where a run stopped: line, unit (name, owner, database link) and the
-// unit's kind word.
+// Where a run stopped: line, the unit of the stopped code when the session
+// holds it, the unit's kind word (UnitKind bit) and its name, owner and
+// database link.
 struct qzfcastop {
   std::uint32_t line = 0;
+  const engine::CheckedUnit* unit = nullptr;
   std::uint32_t kind = 0;
   std::string name;
   std::string owner;
@@ -52,27 +60,39 @@ class qzfcadebugger {
  public:
   virtual ~qzfcadebugger() = default;
   // The stop location of a debug event.
-  virtual int stopLocation(std::uint32_t event, qzfcastop& where);
+  virtual int stopLocation(const engine::vm::StopEvent& event, qzfcastop& where);
+  // Stop locations: the location of a source line of a loaded unit, and its
+  // enabling, disabling and deletion. 0, or a debug-request result 1 to 31
+  // (1 the unit has no code in the session, 12 the line carries no code,
+  // 13 no such location).
+  virtual int lineLocation(const engine::CheckedUnit& unit, std::uint32_t line, std::uint32_t& location);
   // lineLocation for a stop record that already holds a location.
-  virtual int lineLocationAgain(std::string_view unit, std::uint32_t line, std::uint32_t& location);
-  // Stop locations: the location of a source line of a unit, and its
-  // enabling, disabling and deletion. 0, or a debug-request result 1 to 31.
-  virtual int lineLocation(std::string_view unit, std::uint32_t line, std::uint32_t& location);
+  virtual int lineLocationAgain(const engine::CheckedUnit& unit, std::uint32_t line,
+                                std::uint32_t& location);
   virtual int enableLocation(std::uint32_t location);
   virtual int disableLocation(std::uint32_t location);
   virtual int deleteLocation(std::uint32_t location);
-  // Runs an assignment text in the current frame of the stopped run.
-  virtual int assign(std::string_view text);
-  // The value of a scalar as text.
-  virtual int valueText(const qzfcascalar& scalar, std::string& text);
-  // The instantiated packages, and the variables of one package.
-  virtual int packages(std::vector<std::string>& names);
-  virtual int packageValues(std::string_view package, std::vector<std::string>& names);
+  // Runs an assignment text in frame `depth` of a stopped run.
+  virtual int assign(engine::vm::RunContext* run, std::uint32_t depth, std::string_view text);
+  // The stack of a stopped run, outermost frame first: 0, or
+  // kQzfcaNoStack when the run stands in no frame.
+  virtual int stack(engine::vm::RunContext* run, std::vector<engine::vm::FrameInfo>& frames);
+  // The instantiated packages with their variables.
+  virtual int packages(std::vector<engine::vm::PackageView>& list);
+  // The variables of one instantiated package: 0, or kQzfcaUnknown when the
+  // package is not instantiated.
+  virtual int packageValues(std::string_view package, std::vector<engine::vm::VarNode>& values);
   // Assigns a scalar from an assignment text ("X:=5;"): 0 done, 5 the text
   // is no value for it, other results the engine's.
   virtual int setScalar(const qzfcascalar& scalar, std::string_view text);
-  // Reads a scalar as text.
+  // Reads a scalar as text: 0, or 3 not known there, 4 not a scalar.
   virtual int getScalar(const qzfcascalar& scalar, std::string& text);
+};
+
+// Results of the inspection calls besides the engine's own.
+enum : int {
+  kQzfcaNoStack = 1,
+  kQzfcaUnknown = 3,
 };
 
 // The debugger of the session's engine, or null.
@@ -93,19 +113,21 @@ R qzfcadebugcall(common::Env& env, qzpcx& cx, R neutral, F&& call) {
 }
 
 // --- The wrappers. Each reports a caught kernel error and returns 0. ---
-int qzfca10pbbget(common::Env& env, qzpcx& cx, std::uint32_t event, qzfcastop& where);
-int qzfca29pbblineu(common::Env& env, qzpcx& cx, std::string_view unit, std::uint32_t line,
+int qzfca10pbbget(common::Env& env, qzpcx& cx, const engine::vm::StopEvent& event, qzfcastop& where);
+int qzfca29pbblineu(common::Env& env, qzpcx& cx, const engine::CheckedUnit& unit, std::uint32_t line,
                     std::uint32_t& location);
-int qzfca12pbbline(common::Env& env, qzpcx& cx, std::string_view unit, std::uint32_t line,
+int qzfca12pbbline(common::Env& env, qzpcx& cx, const engine::CheckedUnit& unit, std::uint32_t line,
                    std::uint32_t& location);
 int qzfca13pbbenable(common::Env& env, qzpcx& cx, std::uint32_t location);
 int qzfca14pbbdisable(common::Env& env, qzpcx& cx, std::uint32_t location);
 int qzfca15pbbdelete(common::Env& env, qzpcx& cx, std::uint32_t location);
-int qzfca17pbvset(common::Env& env, qzpcx& cx, std::string_view text);
-int qzfca18pbvsval(common::Env& env, qzpcx& cx, const qzfcascalar& scalar, std::string& text);
-int qzfca31pbvlspkgs(common::Env& env, qzpcx& cx, std::vector<std::string>& names);
+int qzfca17pbvset(common::Env& env, qzpcx& cx, engine::vm::RunContext* run, std::uint32_t depth,
+                  std::string_view text);
+int qzfca18pbvsval(common::Env& env, qzpcx& cx, engine::vm::RunContext* run,
+                   std::vector<engine::vm::FrameInfo>& frames);
+int qzfca31pbvlspkgs(common::Env& env, qzpcx& cx, std::vector<engine::vm::PackageView>& list);
 int qzfca32pbvpvals(common::Env& env, qzpcx& cx, std::string_view package,
-                    std::vector<std::string>& names);
+                    std::vector<engine::vm::VarNode>& values);
 int qzfca34pbvgetscalar(common::Env& env, qzpcx& cx, const qzfcascalar& scalar, std::string& text);
 
 // Assigns a scalar of a stopped run from an assignment text. When the

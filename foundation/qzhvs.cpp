@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "foundation/qzfcadbg.h"
+
 namespace qz {
 
 qzhvsinstance::qzhvsinstance() {

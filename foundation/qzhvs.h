@@ -64,9 +64,10 @@ class qzhvsinstance : public KernelErrors {
   // The session the instance is bound to: the engine's callbacks work for
   // it. Not owned.
   qzpcx* bound = nullptr;
-  // The engine's debugger calls; none while the engine offers no debugger.
-  // Not owned.
+  // The debugger calls in use (null: none); the engine's own debugger is
+  // installed at engine start-up and owned by the instance.
   qzfcadebugger* debugger = nullptr;
+  std::unique_ptr<qzfcadebugger> engineDebugger;
 
   // KernelErrors.
   std::uint32_t code(int depth) override;

@@ -9,6 +9,8 @@
 #include "common/env.h"
 #include "engine/compile.h"
 #include "foundation/qzfca.h"
+#include "foundation/qzfcadbg.h"
+#include "foundation/qzfcadbgengine.h"
 #include "foundation/qzhvs.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpcxengine.h"
@@ -28,6 +30,8 @@ class HvsEngine final : public qzpcxengine {
       cx.instance = cx.previous->instance;
     } else {
       cx.instance = std::make_shared<qzhvsinstance>();
+      cx.instance->engineDebugger = qzfcaenginedebugger(*cx.instance);
+      cx.instance->debugger = cx.instance->engineDebugger.get();
     }
     cx.kernel = cx.instance.get();
     cx.callState = qzpkcstate{.user = cx.instance->userWord()};

@@ -27,8 +27,8 @@ class FakeDebugger : public qzfcadebugger {
     return answer;
   }
   int enableLocation(std::uint32_t location) override { return location == 7 ? 0 : 12; }
-  int stopLocation(std::uint32_t event, qzfcastop& where) override {
-    if (event == 0) engine::raiseKernelError(6550, "no stop");
+  int stopLocation(const engine::vm::StopEvent& event, qzfcastop& where) override {
+    if (event.line == 0) engine::raiseKernelError(6550, "no stop");
     where.line = 12;
     where.name = "P";
     return 0;
@@ -52,12 +52,12 @@ class DebugCalls : public fixtures::SessionTest {
     h->instance->debugger = &fake;
   }
   void TearDown() override {
-    if (h && h->instance) h->instance->debugger = nullptr;
+    if (h && h->instance) h->instance->debugger = h->instance->engineDebugger.get();
     SessionTest::TearDown();
   }
   qzpcxhandle h;
   FakeDebugger fake;
-  qzfcascalar b{0, "", "B"};
+  qzfcascalar b{nullptr, 0, "", "B"};
 };
 
 TEST_F(DebugCalls, ScalarAssignmentAndItsRetry) {
@@ -100,10 +100,13 @@ TEST_F(DebugCalls, OtherCallsShareTheMechanism) {
   EXPECT_EQ(qzfca13pbbenable(env, *h, 7), 0);
   EXPECT_EQ(qzfca13pbbenable(env, *h, 8), 12);  // a debug-request result passes through
   qzfcastop where;
-  EXPECT_EQ(qzfca10pbbget(env, *h, 1, where), 0);
+  engine::vm::StopEvent event;
+  event.line = 3;
+  EXPECT_EQ(qzfca10pbbget(env, *h, event, where), 0);
   EXPECT_EQ(where.line, 12u);
   EXPECT_EQ(where.name, "P");
-  EXPECT_EQ(qzfca10pbbget(env, *h, 0, where), 0);
+  event.line = 0;
+  EXPECT_EQ(qzfca10pbbget(env, *h, event, where), 0);
   EXPECT_NE(shown.find("KRN-06550: no stop"), std::string::npos);
   shown.clear();
   // A call the debugger does not offer is a reported kernel error.
