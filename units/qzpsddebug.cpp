@@ -46,7 +46,7 @@ qzppu* qzplu2progunit(common::Env& env, qzpcx& cx, std::string_view engineName,
   return qzppufind(env, cx, plain, kinds);
 }
 
-bool qzpsdreadstop(common::Env& env, qzpcx& cx, std::uint32_t event, qzpsdstop& where) {
+bool qzpsdreadstop(common::Env& env, qzpcx& cx, const engine::vm::StopEvent& event, qzpsdstop& where) {
   qzfcastop stop;
   // The protected call, with a neutral answer no stop location gives: a
   // kernel error of the engine (reported by the call) reads as a failure.

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/debug.h"
 #include "common/msgcode.h"
 
 namespace common { class Env; }
@@ -99,7 +100,7 @@ int qzpsddebughook(common::Env& env, qzpcx& cx, qzpsdrun* run, qzpsddebugger& de
 // link, and, when the session holds a unit of that name, its name as the
 // library unit of the stop. False when the engine cannot tell (its kernel
 // error reported, or qzpcx 26 pushed without a debugger).
-bool qzpsdreadstop(common::Env& env, qzpcx& cx, std::uint32_t event, qzpsdstop& where);
+bool qzpsdreadstop(common::Env& env, qzpcx& cx, const engine::vm::StopEvent& event, qzpsdstop& where);
 // The program unit of an engine name the library cache gave for a stop.
 qzppu* qzplu2progunit(common::Env& env, qzpcx& cx, std::string_view engineName,
                       std::uint32_t kind);

@@ -178,11 +178,13 @@ TEST_F(DebugHookTest, TraceHookGetsReportsInsteadOfStops) {
 // The stop location read through the engine's debugger.
 class StopDebugger final : public qzfcadebugger {
  public:
-  int stopLocation(std::uint32_t event, qzfcastop& where) override {
-    if (event == 0) engine::raiseKernelError(6550, "no stop");
+  // The stop's line picks the case: 0 an engine failure, 1 a unit the
+  // session holds, 2 one it does not.
+  int stopLocation(const engine::vm::StopEvent& event, qzfcastop& where) override {
+    if (event.line == 0) engine::raiseKernelError(6550, "no stop");
     where.line = 3;
-    where.name = event == 1 ? "P" : "ELSEWHERE";
-    where.owner = event == 1 ? "" : "SCOTT";
+    where.name = event.line == 1 ? "P" : "ELSEWHERE";
+    where.owner = event.line == 1 ? "" : "SCOTT";
     return 0;
   }
 };
@@ -205,21 +207,27 @@ class StopReadTest : public unitsfx::UnitTest {
   bool installed = false;
 };
 
+engine::vm::StopEvent stopAt(std::uint32_t line) {
+  engine::vm::StopEvent e;
+  e.line = line;
+  return e;
+}
+
 TEST_F(StopReadTest, EngineStopBecomesTheHooksStop) {
   make("PROCEDURE p IS\nBEGIN\n  NULL;\nEND;");
   qzpsdstop where;
-  ASSERT_TRUE(qzpsdreadstop(env, *cx, 1, where));
+  ASSERT_TRUE(qzpsdreadstop(env, *cx, stopAt(1), where));
   EXPECT_EQ(where.line, 3u);
   EXPECT_EQ(where.libraryUnit, std::optional<std::string>("P"));
   // A unit the session does not hold: owner and name only.
-  ASSERT_TRUE(qzpsdreadstop(env, *cx, 2, where));
+  ASSERT_TRUE(qzpsdreadstop(env, *cx, stopAt(2), where));
   EXPECT_FALSE(where.libraryUnit);
   EXPECT_EQ(where.owner, "SCOTT");
   // A kernel error of the engine is reported, not thrown; without a
   // debugger nothing is read.
-  EXPECT_FALSE(qzpsdreadstop(env, *cx, 0, where));
+  EXPECT_FALSE(qzpsdreadstop(env, *cx, stopAt(0), where));
   cx->instance->debugger = nullptr;
-  EXPECT_FALSE(qzpsdreadstop(env, *cx, 1, where));
+  EXPECT_FALSE(qzpsdreadstop(env, *cx, stopAt(1), where));
   EXPECT_EQ(top(), kQzpcxNoEngine);
   env.errors().clear();
 }
