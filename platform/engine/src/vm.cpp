@@ -580,6 +580,14 @@ reload:;
         PackageState& pk = packages_[p->packages[I.b]];
         if (pk.state == PackageState::State::Fresh) {
           f->pc = pc - 1;
+          // Reached through a statement trap: the statement was arrived at
+          // already, so its trap does not stop again once the package is
+          // initialised and this instruction runs a second time.
+          if (activeRun_ && !p->shadow.empty() && &I == &p->shadow[pc - 1]) {
+            activeRun_->resumed_ = true;
+            activeRun_->resumeFrames_ = static_cast<std::uint32_t>(frames_.size());
+            activeRun_->resumePc_ = pc - 1;
+          }
           pkgToInit_ = p->packages[I.b];
           goto initPackageId;
         }

@@ -121,6 +121,22 @@ TEST_F(DebugTest, BreakInNestedCallShowsFramesAndTakesAChangedLocal) {
   session.freeRun(run);
 }
 
+// A statement whose first act initialises a package: the stop there is
+// taken once, and resuming runs the statement instead of stopping again.
+TEST_F(DebugTest, BreakAtFirstUseOfAPackageStopsOnce) {
+  load("PACKAGE counters IS total NUMBER := 10; END;");
+  auto block = load("BEGIN\n  counters.total := counters.total + 1;\n  sink.line(counters.total);\nEND;\n");
+  breakAt(*block, 2);
+  RunContext* run = start(*block);
+  RunResult r = session.resume(*run);
+  ASSERT_EQ(r.state, RunState::Suspended);
+  EXPECT_EQ(where(*run).first, 2u);
+  r = session.resume(*run);
+  EXPECT_EQ(r.state, RunState::Finished);
+  EXPECT_EQ(lines, std::vector<std::string>{"11"});
+  session.freeRun(run);
+}
+
 TEST_F(DebugTest, StepIntoOverAndOut) {
   auto block = load(
       "DECLARE\n"                       // 1
