@@ -332,6 +332,24 @@ TEST(Checklist, UnhandledRunResults) {
   EXPECT_EQ(r.message, "HVS-01403: no data found");
 }
 
+// Row 21: the kinds of a procedure specification, a procedure body and a
+// package body, as numbers.
+TEST(Checklist, UnitKinds) {
+  Units units;
+  const std::pair<std::string_view, std::uint32_t> cases[] = {
+      {"PROCEDURE p(a NUMBER);", 0x40},
+      {"PROCEDURE p(a NUMBER) IS BEGIN NULL; END;", 0x80},
+      {"PACKAGE BODY k IS PROCEDURE q IS BEGIN NULL; END; END;", 0x8},
+  };
+  units.units["K"] = compileUnit({}, "PACKAGE k IS PROCEDURE q; END;", {}, CompileOptions{}, &units).unit;
+  for (const auto& [src, kind] : cases) {
+    CompileResult r = compileUnit({}, src, {}, CompileOptions{}, &units);
+    ASSERT_TRUE(r.unit) << src;
+    EXPECT_FALSE(r.hasErrors()) << src;
+    EXPECT_EQ(r.unit->kind, kind) << src;
+  }
+}
+
 // Row 2: lexical errors, each with its position.
 TEST(Checklist, LexicalErrorsCarryTheirPositions) {
   const std::vector<std::pair<std::string, std::string>> cases = {
