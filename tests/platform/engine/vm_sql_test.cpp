@@ -367,9 +367,9 @@ TEST_F(VmSqlTest, SpecificationCursorsOpenFromOtherUnits) {
   const char* block =
       "DECLARE\n"
       "  d NUMBER := 99;\n"  // not the cursor's D nor the package's DFLT
-      "  n VARCHAR2(10); s NUMBER;\n"
+      "  n VARCHAR2(10); s NUMBER; r pk.c%ROWTYPE;\n"
       "BEGIN\n"
-      "  pk.start; FETCH pk.c INTO n, s; sink.line(n); CLOSE pk.c;\n"
+      "  pk.start; FETCH pk.c INTO r; sink.line(r.ename); CLOSE pk.c;\n"
       "  OPEN pk.c; FETCH pk.c INTO n, s; sink.line(n || ' ' || pk.c%ROWCOUNT); CLOSE pk.c;\n"
       "  pk.dflt := 10;\n"
       "  FOR x IN pk.e LOOP sink.line(x.ename); END LOOP;\n"
