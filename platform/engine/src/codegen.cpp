@@ -105,6 +105,7 @@ class Gen {
   void closeLoopCursors(const LoopCtx* target, bool none = false, bool inclusive = false);
   const Symbol* cursorOf(const Node* c) const;
   void openCursor(const Symbol* cur, const Node* args, std::uint16_t reg);
+  const Node* completingCursor(const Symbol* cur) const;
   std::uint16_t sqlBinds(const Node* sql, SqlStatement desc, std::uint32_t& index);
   std::uint16_t rowWidth(const Node* targets) const;
   void intoTargets(const Node* targets, std::uint16_t first);

@@ -384,6 +384,36 @@ TEST_F(VmSqlTest, SpecificationCursorsOpenFromOtherUnits) {
   EXPECT_EQ(*db->live, 0);
 }
 
+// A specification's cursor given with its row type only takes its query
+// from the package body, whose code opens it; other units cannot open it,
+// since the body's query is not theirs to copy (refused at load).
+TEST_F(VmSqlTest, SpecificationCursorsCompletedInTheBody) {
+  empByDept();
+  ASSERT_TRUE(compile("PACKAGE pk IS\n"
+                      "  TYPE rt IS RECORD (ename VARCHAR2(10), sal NUMBER);\n"
+                      "  CURSOR c(d NUMBER) RETURN rt;\n"
+                      "  FUNCTION first_name(d NUMBER) RETURN VARCHAR2;\n"
+                      "END;")
+                  .unit);
+  CompileResult body = compile("PACKAGE BODY pk IS\n"
+                                "  CURSOR c(d NUMBER) RETURN rt IS SELECT ename, sal FROM emp WHERE deptno = d;\n"
+                                "  FUNCTION first_name(d NUMBER) RETURN VARCHAR2 IS r rt; BEGIN\n"
+                                "    OPEN c(d + 0); FETCH c INTO r; CLOSE c; RETURN r.ename;\n"
+                                "  END;\n"
+                                "END;");
+  ASSERT_FALSE(body.hasErrors()) << formatDiagnostic(body.diagnostics[0]);
+  RunResult r = run("BEGIN sink.line(pk.first_name(20)); sink.line(pk.first_name(10)); END;");
+  EXPECT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(lines, (std::vector<std::string>{"SMITH", "KING"}));
+  EXPECT_EQ(*db->live, 0);
+
+  CompileResult other = compileUnit({}, "BEGIN OPEN pk.c(10); END;", {}, CompileOptions{}, &units);
+  ASSERT_FALSE(other.hasErrors());
+  std::string error;
+  EXPECT_EQ(session.load(other.unit, error), nullptr);
+  EXPECT_EQ(error, "line 1: cursor C is declared where its query cannot run yet");
+}
+
 TEST_F(VmSqlTest, CompiledImagesCarryTheirSql) {
   empByDept();
   RunResult r = run(
