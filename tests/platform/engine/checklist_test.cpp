@@ -387,7 +387,9 @@ class ChecklistDebug : public ::testing::Test {
   std::vector<std::string> lines;
 };
 
-// Row 59: only lines with code are set, not blank or comment lines.
+// Row 59: only lines with code are set, not blank or comment lines: the
+// statements, ELSIF conditions, initialised declarations, the handler's
+// first statement and the closing END.
 TEST_F(ChecklistDebug, CodeLineBitmapLeavesOutBlankAndCommentLines) {
   auto unit = load(
       "PROCEDURE p IS\n"      // 1
@@ -399,15 +401,22 @@ TEST_F(ChecklistDebug, CodeLineBitmapLeavesOutBlankAndCommentLines) {
       "  /* a comment\n"      // 7
       "     on two lines */\n"  // 8
       "\n"                    // 9
-      "  o.p(x);\n"           // 10
-      "END;\n");
+      "  IF x = 1 THEN\n"     // 10
+      "    o.p(x);\n"         // 11
+      "  ELSIF x = 2 THEN\n"  // 12
+      "    NULL;\n"           // 13
+      "  END IF;\n"           // 14
+      "EXCEPTION\n"           // 15
+      "  WHEN OTHERS THEN\n"  // 16
+      "    o.p('e');\n"       // 17
+      "END;\n");              // 18
   ASSERT_NE(unit, nullptr);
   const std::vector<std::uint8_t> bits = codeLines(session, *unit);
   std::vector<std::uint32_t> set;
   for (std::uint32_t line = 0; line < bits.size() * 8; ++line) {
     if ((bits[line / 8] >> (line % 8)) & 1) set.push_back(line);
   }
-  EXPECT_EQ(set, (std::vector<std::uint32_t>{2, 6, 10}));
+  EXPECT_EQ(set, (std::vector<std::uint32_t>{2, 6, 10, 11, 12, 13, 17, 18}));
 }
 
 // Rows 60 and 66: a stop in a package-body procedure names PKG.PROC at its
