@@ -439,6 +439,7 @@ TEST_F(ChecklistDebug, StopInPackageBodyAndPackageListing) {
   ASSERT_EQ(session.resume(*run).state, RunState::Suspended);
   const std::vector<FrameInfo> frames = session.frames(*run);
   ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].unitName, "");  // a block frame has no unit name
   EXPECT_EQ(frames[1].subprogram, "PKG.PROC");
   EXPECT_EQ(frames[1].line, 4u);
   EXPECT_EQ(frames[1].depth, 2u);
@@ -506,6 +507,12 @@ TEST_F(ChecklistDebug, StepOverTreesAndAssignments) {
   EXPECT_EQ(text, "12.5");
   EXPECT_EQ(readScalar(session, run, 1, "B", text), kScalarOk);
   EXPECT_EQ(text, "TRUE");
+  ASSERT_TRUE(frameVariables(session, *run, 1, vars));
+  for (const VarNode& v : vars) {
+    if (v.name == "C") {
+      EXPECT_FALSE(v.hasValue) << v.value;  // NULL
+    }
+  }
   run->setFlags(0);
   EXPECT_EQ(session.resume(*run).state, RunState::Finished);
   EXPECT_EQ(lines, (std::vector<std::string>{"leaf", "mid", "12.5", "NULL"}));
