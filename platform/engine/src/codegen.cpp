@@ -109,6 +109,7 @@ class Gen {
   void closeLoopCursors(const LoopCtx* target, bool none = false, bool inclusive = false);
   const Symbol* cursorOf(const Node* c) const;
   void openCursor(const Symbol* cur, const Node* args, std::uint16_t reg);
+  const Node* completingCursor(const Symbol* cur) const;
   std::uint16_t sqlBinds(const Node* sql, SqlStatement desc, std::uint32_t& index);
   std::uint16_t rowWidth(const Node* targets) const;
   void intoTargets(const Node* targets, std::uint16_t first);
@@ -136,6 +137,16 @@ class Gen {
     return static_cast<std::uint32_t>(p_->code.size() - 1);
   }
   std::uint32_t here() const { return static_cast<std::uint32_t>(p_->code.size()); }
+  // The closing END of a subprogram body or main block carries code: a
+  // statement stop on the line of the body's last token.
+  void atClosingEnd(const Node* n) {
+    const std::string& src = u_->tree->source;
+    std::uint32_t line = n->pos.line;
+    const std::size_t end = std::min<std::size_t>(n->end, src.size());
+    for (std::size_t i = n->pos.offset; i + 1 < end; ++i) line += src[i] == '\n' ? 1 : 0;
+    line_ = line;
+    markStop();
+  }
   // A statement starts at the next instruction (a debugging stop point).
   void markStop() {
     if (p_->stops.empty() || p_->stops.back() != here()) p_->stops.push_back(here());
@@ -302,6 +313,7 @@ const Proto* Gen::unit(std::string& error) {
       Proto* p = begin("", nullptr);
       line_ = n->pos.line;
       body(n->child(0), n->child(1), n->child(2));
+      atClosingEnd(n);
       emit(Opc::Return);
       main = p;
       break;
@@ -374,6 +386,7 @@ void Gen::subprogram(const Node* sp) {
   retType_.push_back(p->function ? ret : nullptr);
   body(sp->child(2), sp->child(3), sp->child(4));
   retType_.pop_back();
+  atClosingEnd(sp);
   emit(p->function ? Opc::NoReturn : Opc::Return);
   closeVars(0);
   p_ = saved.p;

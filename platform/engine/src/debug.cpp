@@ -14,9 +14,11 @@ namespace {
 constexpr std::uint32_t kEveryStatement = 0x04 | 0x08 | 0x10 | 0x100;
 
 // The statement starts of a body; for bodies without a statement table
-// (linked images) the start of each line-table entry.
+// (linked images) the start of each line-table entry. A generated body's
+// table is complete even when empty (a package initialisation without
+// statements): its line entries are not statements.
 std::vector<std::uint32_t> stopPoints(const Proto& p) {
-  if (!p.stops.empty()) return p.stops;
+  if (!p.stops.empty() || p.origin) return p.stops;
   std::vector<std::uint32_t> out;
   for (const auto& e : p.lines) out.push_back(e.pc);
   return out;

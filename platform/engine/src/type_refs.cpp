@@ -75,6 +75,14 @@ const Type* Analyzer::resolveType(const Node* typeRef, bool formal, bool needLen
     const Node* prefix = nm->first;
     if (nm->text == "ROWTYPE") {
       const Symbol* s = prefix->kind == NodeKind::Ident ? lookupAll(prefix->text, prefix->pos) : nullptr;
+      // PKG.CURSOR%ROWTYPE: a cursor of a package specification.
+      if (!s && prefix->kind == NodeKind::Dot && prefix->first->kind == NodeKind::Ident) {
+        const Symbol* head = lookupAll(prefix->first->text, prefix->first->pos);
+        if (head && head->kind == SymbolKind::Package) {
+          const ExprInfo p = nameRef(prefix, false);
+          if (p.cat == ExprInfo::Cat::Cursor && p.sym) s = p.sym;
+        }
+      }
       if (s && s->kind == SymbolKind::Cursor) {
         unit_.facts.at(prefix).symbol = s;
         t = s->type;

@@ -194,7 +194,7 @@ TEST_F(DebugTest, TraceHookSeesEveryStatementWithoutStopping) {
   RunContext* run = start(*block);
   run->setFlags(kTraceAll);
   EXPECT_EQ(session.resume(*run).state, RunState::Finished);
-  EXPECT_EQ(seen, (std::vector<std::uint32_t>{2, 4, 5, 4, 5, 4, 7}));
+  EXPECT_EQ(seen, (std::vector<std::uint32_t>{2, 4, 5, 4, 5, 4, 7, 8}));  // 8: the closing END
   EXPECT_EQ(lines, (std::vector<std::string>{"2"}));
 }
 

@@ -351,6 +351,69 @@ TEST_F(VmSqlTest, PackageCursorsStayOpenAcrossRuns) {
   EXPECT_EQ(r.number, 1001);
 }
 
+// A cursor declared in a package specification is opened, fetched and
+// closed from the package body and from other units, its query's values
+// (a parameter default, a package variable) taken where it was declared.
+TEST_F(VmSqlTest, SpecificationCursorsOpenFromOtherUnits) {
+  empByDept();
+  ASSERT_TRUE(compile("PACKAGE pk IS\n"
+                      "  dflt NUMBER := 20;\n"
+                      "  CURSOR c(d NUMBER := dflt) IS SELECT ename, sal FROM emp WHERE deptno = d;\n"
+                      "  CURSOR e IS SELECT ename, sal FROM emp WHERE deptno = dflt;\n"
+                      "  PROCEDURE start;\n"
+                      "END;")
+                  .unit);
+  ASSERT_TRUE(compile("PACKAGE BODY pk IS PROCEDURE start IS BEGIN OPEN c(10); END; END;").unit);
+  const char* block =
+      "DECLARE\n"
+      "  d NUMBER := 99;\n"  // not the cursor's D nor the package's DFLT
+      "  n VARCHAR2(10); s NUMBER; r pk.c%ROWTYPE;\n"
+      "BEGIN\n"
+      "  pk.start; FETCH pk.c INTO r; sink.line(r.ename); CLOSE pk.c;\n"
+      "  OPEN pk.c; FETCH pk.c INTO n, s; sink.line(n || ' ' || pk.c%ROWCOUNT); CLOSE pk.c;\n"
+      "  pk.dflt := 10;\n"
+      "  FOR x IN pk.e LOOP sink.line(x.ename); END LOOP;\n"
+      "  FOR x IN pk.c(d) LOOP sink.line(x.ename); END LOOP;\n"
+      "END;";
+  RunResult r = run(block);
+  EXPECT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(lines, (std::vector<std::string>{"KING", "SMITH 1", "KING", "CLARK"}));
+  std::vector<std::string> binds;
+  for (const auto& e : db->log) binds.push_back(e.binds.empty() ? "-" : e.binds[0]);
+  EXPECT_EQ(binds, (std::vector<std::string>{"10", "20", "10", "99"}));
+  EXPECT_EQ(*db->live, 0);
+}
+
+// A specification's cursor given with its row type only takes its query
+// from the package body, whose code opens it; other units cannot open it,
+// since the body's query is not theirs to copy (refused at load).
+TEST_F(VmSqlTest, SpecificationCursorsCompletedInTheBody) {
+  empByDept();
+  ASSERT_TRUE(compile("PACKAGE pk IS\n"
+                      "  TYPE rt IS RECORD (ename VARCHAR2(10), sal NUMBER);\n"
+                      "  CURSOR c(d NUMBER) RETURN rt;\n"
+                      "  FUNCTION first_name(d NUMBER) RETURN VARCHAR2;\n"
+                      "END;")
+                  .unit);
+  CompileResult body = compile("PACKAGE BODY pk IS\n"
+                                "  CURSOR c(d NUMBER) RETURN rt IS SELECT ename, sal FROM emp WHERE deptno = d;\n"
+                                "  FUNCTION first_name(d NUMBER) RETURN VARCHAR2 IS r rt; BEGIN\n"
+                                "    OPEN c(d + 0); FETCH c INTO r; CLOSE c; RETURN r.ename;\n"
+                                "  END;\n"
+                                "END;");
+  ASSERT_FALSE(body.hasErrors()) << formatDiagnostic(body.diagnostics[0]);
+  RunResult r = run("BEGIN sink.line(pk.first_name(20)); sink.line(pk.first_name(10)); END;");
+  EXPECT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(lines, (std::vector<std::string>{"SMITH", "KING"}));
+  EXPECT_EQ(*db->live, 0);
+
+  CompileResult other = compileUnit({}, "BEGIN OPEN pk.c(10); END;", {}, CompileOptions{}, &units);
+  ASSERT_FALSE(other.hasErrors());
+  std::string error;
+  EXPECT_EQ(session.load(other.unit, error), nullptr);
+  EXPECT_EQ(error, "line 1: cursor C is declared where its query cannot run yet");
+}
+
 TEST_F(VmSqlTest, CompiledImagesCarryTheirSql) {
   empByDept();
   RunResult r = run(
