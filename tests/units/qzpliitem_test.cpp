@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 
+#include "core/date.h"
 #include "core/environment.h"
 #include "db/session.h"
 #include "foundation/qzpoc.h"
@@ -202,10 +203,12 @@ TEST_F(ItemTest, CopyAndDates) {
   ASSERT_EQ(qzplicopy(env, *src, *dst), 0u);
   expectThree(*dst, false);
   int order = 9;
+  // Fixed dates: the clock's own could sit at minute 59.
+  src->row.modDate = core::Date::make(2020, 5, 6, 7, 8, 9).value().toBytes();
   dst->row.modDate = src->row.modDate;
   ASSERT_EQ(qzplinewer(env, *src, *dst, order), 0u);
   EXPECT_EQ(order, 0);
-  dst->row.modDate[5] = static_cast<std::uint8_t>(dst->row.modDate[5] + 1);  // one minute later
+  dst->row.modDate = core::Date::make(2020, 5, 6, 7, 9, 9).value().toBytes();  // one minute later
   ASSERT_EQ(qzplinewer(env, *src, *dst, order), 0u);
   EXPECT_LT(order, 0);
   dst->row.modDate = {};

@@ -570,6 +570,7 @@ void Gen::stmt(const Node* s) {
   const std::uint16_t mark = next_;
   switch (s->kind) {
     case NodeKind::NullStmt:
+      emit(Opc::Nop);  // a statement of its own: a stop point on its line
       break;
     case NodeKind::Assign: {
       const Node* target = s->child(0);
