@@ -202,6 +202,7 @@ TEST_F(ItemTest, CopyAndDates) {
   ASSERT_EQ(qzplicopy(env, *src, *dst), 0u);
   expectThree(*dst, false);
   int order = 9;
+  src->row.modDate[5] = 1;  // minute 0: a minute later is a valid date at any hour
   dst->row.modDate = src->row.modDate;
   ASSERT_EQ(qzplinewer(env, *src, *dst, order), 0u);
   EXPECT_EQ(order, 0);
