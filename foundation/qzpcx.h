@@ -393,7 +393,14 @@ class qzpcx {
   std::array<std::optional<std::string>, 30> unitWords;
   std::uint32_t nonNative = 0;
   qzpso* currentStoredObject = nullptr;
-  std::vector<qzppu*> standardExtensions;
+  // The standard extensions: built-in packages given to every compile, at
+  // most 128, kept for the session's life.
+  struct StandardExtension {
+    std::string owner;
+    std::string name;
+    const void* image = nullptr;
+  };
+  std::vector<StandardExtension> standardExtensions;
   std::unique_ptr<common::List<qzpks>> kernelSessions;
   std::vector<std::unique_ptr<qzpks>> kernelSessionStore;  // owns the records of the list
   // The connect string as the session shows it: never with its password.
@@ -438,6 +445,10 @@ class qzpcx {
   // kernel-call brackets (newest last).
   qzpkcstate callState;
   std::vector<qzpkcstate> savedCalls;
+  // Closes one open library without saving it. The open-library module
+  // installs it when the session's first namespace is made; the session
+  // itself knows open libraries only as entries of its lists.
+  std::function<common::MsgCode(common::Env&, qzpol&)> closeLibrary;
 };
 
 // Presence-mask get and set. The environment is the session's. A set of a
@@ -478,6 +489,10 @@ common::MsgCode qzpcxregistericds(qzpcx& cx, const void* table, std::string_view
                                   std::size_t count);
 common::MsgCode qzpcxnotify(common::Env& env, qzpcx& cx, void* object, std::uint32_t events);
 void qzpcxperrors(common::Env& env, qzpcx& cx, bool clear);
+// Closes every open library of every namespace without saving, until
+// none is left: 0, or the first failure (qzpcx 27 when a library cannot be
+// closed at all).
+common::MsgCode qzpcxclibs(common::Env& env, qzpcx& cx);
 
 inline constexpr common::MsgCode kQzpcxNoList = common::msgcode("qzpcx", 1);
 inline constexpr common::MsgCode kQzpcxNoBuiltins = common::msgcode("qzpcx", 10);
@@ -493,5 +508,6 @@ inline constexpr common::MsgCode kQzpcxJavaVm = common::msgcode("qzpcx", 24);
 inline constexpr common::MsgCode kQzpcxReadOnly = common::msgcode("qzpcx", 25);
 // The session has no Halvec engine.
 inline constexpr common::MsgCode kQzpcxNoEngine = common::msgcode("qzpcx", 26);
+inline constexpr common::MsgCode kQzpcxLibraryStays = common::msgcode("qzpcx", 27);
 
 }  // namespace qz

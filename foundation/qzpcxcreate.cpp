@@ -28,6 +28,7 @@
 #include "packages/sqzdd.h"
 #include "units/qzpbv.h"
 #include "units/qzpcb.h"
+#include "units/qzplustd.h"
 #include "units/qzpns.h"
 #include "units/qzppu.h"
 #include "units/qzpsd.h"
@@ -238,6 +239,13 @@ bool build(common::Env& env, qzpcx& cx, qzpcxattrs& a) {
   owners.parent = cx.rootNamespace;
   cx.ownersNamespace = qzpnscreate(env, cx, owners);
   if (!cx.ownersNamespace) return false;
+  // 25: the standard extensions.
+  if (fault(env, qzpcxstep::StandardExtensions)) return false;
+  for (std::size_t i = 0; i < a.builtinCount; ++i) {
+    const qzpbuattr& b = a.builtins[i];
+    if (!(b.mask & kQzpbuStdExtension) || !b.word7) continue;
+    if (qzplustdextension(env, cx, b.owner ? b.owner : "", b.name ? b.name : "")) return false;
+  }
   // 26: the id counter and the foreign libraries.
   cx.idCounter = 1;
   if (fault(env, qzpcxstep::ForeignLibraries)) return false;

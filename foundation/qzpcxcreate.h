@@ -46,6 +46,7 @@ enum class qzpcxstep : int {
   DebugActions = 29, ConnectString = 31, SessionName = 34, ConnectionAtCreation = 35,
   Family = 37, ThreadKey = 371, Interpreter = 38, AllRuns = 39, JavaVm = 40, Java = 42,
   BuiltinUnits = 30,
+  StandardExtensions = 25,
 };
 
 // For tests: called before each creation step; a non-zero code makes that

@@ -4,10 +4,14 @@
 
 #include "common/env.h"
 #include "common/errors.h"
+#include "engine/unit_view.h"
 #include "foundation/qzpcx.h"
+#include "foundation/qzpks.h"
+#include "nls/nls.h"
 #include "foundation/qzpst.h"
 #include "units/qzppu.h"
 #include "units/qzppulookup.h"
+#include "units/qzpsdfind.h"
 
 namespace qz {
 
@@ -107,6 +111,35 @@ std::vector<qzpdr> qzpdrlist(common::Env& env, qzpcx& cx, const qzppu& unit) {
     if (!d.name.empty()) out.push_back(std::move(d));
   }
   return out;
+}
+
+common::MsgCode qzpdpu(common::Env& env, qzpcx& cx, std::string_view name,
+                       engine::view::UnitView& out) {
+  if (name.size() > kQzpdpuNameMax) {
+    env.errors().push(kQzpdrNameTooLong, {std::string(name.substr(0, kQzppuNameMax))});
+    return kQzpdrNameTooLong;
+  }
+  qzpkcbracket bracket(env, cx);
+  if (!bracket.ok()) return bracket.code() ? bracket.code() : env.errors().last();
+  const std::string upper = nls::toUpper(qzppupkgn(name));
+  if (!qzpsdfindpu(env, cx, upper, 0x200)) {
+    env.errors().push(kQzpdrNotThere, {upper});
+    return kQzpdrNotThere;
+  }
+  // Found as the compiler finds it: compiled first when it has no compiled
+  // form yet, a failure noted among the unit's own messages.
+  qzpsdunits units(env, cx);
+  std::shared_ptr<const engine::CheckedUnit> checked;
+  {
+    common::ErrorFrame quiet(env.errors());
+    checked = units.findUnit("", upper);
+  }
+  if (!checked) {
+    env.errors().push(kQzpdrNoBody, {upper});
+    return kQzpdrNoBody;
+  }
+  out = engine::view::describeUnit(*checked);
+  return 0;
 }
 
 }  // namespace qz

@@ -12,11 +12,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/msgcode.h"
 
 namespace common { class Env; }
+namespace engine::view { struct UnitView; }
 
 namespace qz {
 
@@ -71,7 +73,21 @@ common::MsgCode qzpdrget(common::Env& env, qzpcx& cx, const qzpdr* descriptor, q
 // The descriptors of the objects the unit was compiled against, made anew.
 std::vector<qzpdr> qzpdrlist(common::Env& env, qzpcx& cx, const qzppu& unit);
 
+// Describes the unit of that name for the host: its declarations (a
+// package's visible part, a subprogram's heading with its parameters) as
+// the engine reads them from the compiled form. The name is taken in upper
+// case (an engine name by its unit part) and resolved in the current
+// namespace as the compiler would, a specification first; a unit not yet
+// compiled is compiled first. 0, or qzpdr 1 (no such unit), 2 (it does not
+// compile), 3 (the name is longer than a name can be), or the error of the
+// kernel-call bracket.
+common::MsgCode qzpdpu(common::Env& env, qzpcx& cx, std::string_view name,
+                       engine::view::UnitView& out);
+
 inline constexpr common::MsgCode kQzpdrNotThere = common::msgcode("qzpdr", 1);
 inline constexpr common::MsgCode kQzpdrNoBody = common::msgcode("qzpdr", 2);
+inline constexpr common::MsgCode kQzpdrNameTooLong = common::msgcode("qzpdr", 3);
+// Longest name the describe call takes.
+inline constexpr std::size_t kQzpdpuNameMax = 123;
 
 }  // namespace qz

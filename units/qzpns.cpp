@@ -85,6 +85,9 @@ qzpns* qzpnscreate(common::Env& env, qzpcx& cx, const qzpnsattrs& attrs) {
     fail(env, kQzpnsNoParent);
     return nullptr;
   }
+  // The session's first namespace: from now on it may hold open
+  // libraries, which the session closes through the closer installed here.
+  if (first) qzpolinstall(cx);
   auto ns = std::make_unique<qzpns>();
   ns->session = &cx;
   if (named) ns->name = std::move(name);

@@ -366,6 +366,10 @@ MsgCode qzpoldestroy(Env& env, qzpol* library, int mode) {
   return rc;
 }
 
+void qzpolinstall(qzpcx& cx) {
+  cx.closeLibrary = [](Env& env, qzpol& library) { return qzpoldestroy(env, &library, 1); };
+}
+
 MsgCode qzpolshutdown(Env& env, qzpns& ns) {
   MsgCode first = 0;
   while (!ns.open.empty()) {

@@ -119,6 +119,9 @@ qzpol* qzpcx04ollfind(qzpcx& cx, std::string_view name);
 // ones with mode 2; one whose save fails is closed without saving, so that
 // the namespace can go. The first error.
 common::MsgCode qzpolshutdown(common::Env& env, qzpns& ns);
+// Gives the session the means to close an open library without saving
+// (what qzpcxclibs uses).
+void qzpolinstall(qzpcx& cx);
 // 1 when the library was last written by a program older than the
 // session's library version level.
 int qzpolv1v2(const qzpol& library);

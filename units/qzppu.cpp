@@ -12,6 +12,7 @@
 #include "units/qzpdr.h"
 #include "units/qzpmg.h"
 #include "units/qzpns.h"
+#include "units/qzplustd.h"
 #include "units/qzppuint.h"
 #include "units/qzpsp.h"
 #include "units/qzpui.h"
@@ -485,12 +486,7 @@ common::MsgCode qzppuget(common::Env& env, qzppu* unit, qzppuattrs& a) {
     }
   }
   if (a.b(pb::kStandardExtension))
-    a.standardExtension =
-        (!u.is(kQzppuStoredStub | kQzppuDependencyStub) && cx &&
-         std::find(cx->standardExtensions.begin(), cx->standardExtensions.end(), &h) !=
-             cx->standardExtensions.end())
-            ? 1
-            : 0;
+    a.standardExtension = cx && qzpluisstdextension(*cx, h) ? 1 : 0;
   if (a.b(pb::kReadOnly)) a.readOnly = h.is(kQzppuReadOnly);
   if (a.b(pb::kAllowedKinds)) a.allowedKinds = h.allowedKinds;
   if (a.b(pb::kLabel | pb::kLabelLength) && cx) {

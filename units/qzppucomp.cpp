@@ -213,7 +213,9 @@ int qzppucompile(common::Env& env, qzppu& u) {
   // fails) ends the compile: qzfca 1 is pushed and the kernel's messages
   // shown.
   engine::CompileResult result;
-  if (!qzfcaprotect(env, cx, qzfcaon::Push, [&] {
+  if (whole->empty()) {
+    env.errors().push(kQzpluEmptySource);
+  } else if (!qzfcaprotect(env, cx, qzfcaon::Push, [&] {
         result = engine::compileUnit(u.leading.value_or(""), u.source.value_or(""),
                                      u.trailing.value_or(""), options, &units, sink);
       })) {

@@ -4,10 +4,12 @@
 #include "common/errors.h"
 #include "foundation/qzfcadbg.h"
 #include "foundation/qzpcx.h"
+#include "foundation/qzpoc.h"
 #include "units/qzpns.h"
 #include "units/qzppu.h"
 #include "units/qzppuint.h"
 #include "units/qzppulookup.h"
+#include "units/qzplustub.h"
 
 namespace qz {
 
@@ -22,14 +24,16 @@ std::string cutReport(std::string text) {
   return text;
 }
 
-// A unit of that owner and name held by the session (a stored unit).
-qzppu* ownerUnit(qzpcx& cx, std::string_view owner, std::string_view name) {
-  qzppu* found = nullptr;
-  unitint::forEachUnit(cx, [&](qzppu& u) {
-    if (found || u.parent || !u.remote) return;
-    if (u.remote->owner == owner && u.remote->name == name) found = &u;
-  });
-  return found;
+// The stored unit of the stop: the one the session holds, else a source
+// stub read from the database. The debug connection is asked when there is
+// one (the stopped run may hold the main one), else the main connection.
+qzppu* storedUnit(common::Env& env, qzpcx& cx, const qzpsdstop& where) {
+  if (qzppu* held = qzppuownerpufind(env, cx, where.owner, where.name, kQzppuAnyKind)) return held;
+  if (where.name.empty() || !where.link.empty() || !cx.connection) return nullptr;
+  db::Session* database = qzpocisconnected(env, cx, 1) ? cx.connection->second.service
+                                                       : cx.connection->main.service;
+  if (!database) return nullptr;
+  return qzplucreatesourcestub(env, cx, *database, where.owner, where.name, where.unitKind);
 }
 
 }  // namespace
@@ -103,9 +107,7 @@ int qzpsddebughook(common::Env& env, qzpcx& cx, qzpsdrun* run, qzpsddebugger& db
       if (dbg.tracing()) {
         if (!where.name.empty()) dbg.report(env, cutReport(where.name), reportCode(kind));
       } else {
-        unit = ownerUnit(cx, where.owner, where.name);
-        // Fetching the stored source of a unit the session does not hold
-        // needs the database's library cache: such a stop is not tested.
+        unit = storedUnit(env, cx, where);
         if (!unit) return 0;
       }
     }

@@ -154,7 +154,8 @@ TEST_F(Create, FailureAtEveryStepReleasesEverything) {
       qzpcxstep::RunLists,      qzpcxstep::DebugActions,   qzpcxstep::ConnectString,
       qzpcxstep::SessionName,   qzpcxstep::ConnectionAtCreation, qzpcxstep::Family,
       qzpcxstep::ThreadKey,     qzpcxstep::Interpreter,    qzpcxstep::AllRuns,
-      qzpcxstep::JavaVm,        qzpcxstep::Java,           qzpcxstep::BuiltinUnits};
+      qzpcxstep::JavaVm,        qzpcxstep::Java,           qzpcxstep::BuiltinUnits,
+      qzpcxstep::StandardExtensions};
   const common::MsgCode injected = common::msgcode("qzpcx", 1);
   for (qzpcxstep step : steps) {
     int teardownSteps = 0;

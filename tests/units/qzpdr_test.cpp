@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/unit_view.h"
+#include "foundation/qzpcxengine.h"
+#include "foundation/qzpcxhvs.h"
 #include "units/qzppu.h"
 #include "units/qzppucomp.h"
 #include "units_fixture.h"
@@ -73,6 +76,56 @@ TEST_F(DependencyTest, DescriptorsOfACompiledUnitDescribeWhatItUses) {
   EXPECT_EQ(qzpdrget(env, *cx, &d, a), kQzpdrNoBody);
   ASSERT_EQ(qzppudestroy(env, spec), 0u);
   EXPECT_EQ(qzpdrget(env, *cx, &d, a), kQzpdrNotThere);
+  env.errors().clear();
+}
+
+// The host's describe call runs in a kernel-call bracket: the session has
+// the engine.
+class DescribeTest : public DependencyTest {
+ protected:
+  void SetUp() override {
+    installed = qzpcxinstalledengine() == nullptr;
+    qzpcxhvsinstall();
+    DependencyTest::SetUp();
+  }
+  void TearDown() override {
+    DependencyTest::TearDown();
+    if (installed) qzpcxsetengine(nullptr);
+  }
+  bool installed = false;
+};
+
+// Found as the compiler finds it (compiled on demand, in upper case),
+// described from the compiled form.
+TEST_F(DescribeTest, DescribeCallReadsTheCompiledUnit) {
+  make("PACKAGE pk IS x NUMBER := 1; PROCEDURE p(a IN VARCHAR2, b OUT NUMBER); END;");
+  make("FUNCTION f(n NUMBER DEFAULT 2) RETURN DATE IS BEGIN RETURN NULL; END;");
+  engine::view::UnitView v;
+  ASSERT_EQ(qzpdpu(env, *cx, "pk", v), 0u) << top();
+  EXPECT_EQ(v.name, "PK");
+  ASSERT_EQ(v.declarations.size(), 2u);
+  EXPECT_EQ(v.declarations[0].name, "X");
+  EXPECT_EQ(v.declarations[1].kind, engine::view::DeclKind::Procedure);
+  ASSERT_EQ(v.declarations[1].params.size(), 2u);
+  EXPECT_EQ(v.declarations[1].params[1].mode, engine::ParamMode::Out);
+
+  engine::view::UnitView f;
+  ASSERT_EQ(qzpdpu(env, *cx, "/F", f), 0u) << top();
+  ASSERT_EQ(f.heading.size(), 1u);
+  EXPECT_EQ(f.heading[0].returnType, "DATE");
+  ASSERT_EQ(f.heading[0].params.size(), 1u);
+  EXPECT_EQ(f.heading[0].params[0].defaultText, "2");
+  EXPECT_TRUE(cx->savedCalls.empty());  // the bracket is closed again
+}
+
+TEST_F(DescribeTest, DescribeCallRefusals) {
+  make("PROCEDURE broken IS BEGIN nothing_here; END;");
+  engine::view::UnitView v;
+  EXPECT_EQ(qzpdpu(env, *cx, "missing", v), kQzpdrNotThere);
+  EXPECT_EQ(qzpdpu(env, *cx, "broken", v), kQzpdrNoBody);
+  EXPECT_EQ(qzpdpu(env, *cx, std::string(kQzpdpuNameMax + 1, 'A'), v), kQzpdrNameTooLong);
+  EXPECT_EQ(qzpdpu(env, *cx, std::string(kQzpdpuNameMax, 'A'), v), kQzpdrNotThere);
+  EXPECT_TRUE(cx->savedCalls.empty());
   env.errors().clear();
 }
 

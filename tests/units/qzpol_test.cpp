@@ -327,6 +327,40 @@ TEST_F(OpenLibraryTest, SaveAppliesEditsRemovesDeletedUnitsAndClosingWithoutSavi
   EXPECT_EQ(stored()["PING/128"], "PROCEDURE ping IS BEGIN NULL; END;");
 }
 
+// The session closes every open library, nested ones too, without saving
+// and without asking.
+TEST_F(OpenLibraryTest, SessionClosesEveryOpenLibraryWithoutSaving) {
+  makeLibrary();
+  makeLibrary("two.hvl");
+  qzpol* one = openLib();
+  ASSERT_TRUE(one) << top();
+  setSource(unitIn(one, "PING"), "PROCEDURE ping IS BEGIN NULL; END;");
+  ASSERT_EQ(qzpnscurrent(env, one->ns), 0u);
+  qzpol* two = openLib("two.hvl", "OTHER");  // opened inside the first
+  ASSERT_TRUE(two) << top();
+  ASSERT_EQ(qzpnscurrent(env, cx->rootNamespace), 0u);
+  const std::string before = bytesOf();
+  asked.clear();
+
+  ASSERT_EQ(qzpcxclibs(env, *cx), 0u) << top();
+  qzpcxattrs a;
+  a.mask = {kQzpcxMore, w2::kAllOpen, 0};
+  ASSERT_EQ(qzpcxget(*cx, a), 0u);
+  EXPECT_TRUE(a.allOpen->empty());
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(bytesOf(), before);
+  EXPECT_EQ(qzpcxclibs(env, *cx), 0u);  // nothing left: nothing to do
+
+  // A closer that cannot take a library off the lists ends the loop.
+  ASSERT_TRUE(openLib());
+  auto closer = cx->closeLibrary;
+  cx->closeLibrary = [](common::Env&, qzpol&) { return common::MsgCode{0}; };
+  EXPECT_EQ(qzpcxclibs(env, *cx), kQzpcxLibraryStays);
+  cx->closeLibrary = closer;
+  EXPECT_EQ(qzpcxclibs(env, *cx), 0u);
+  env.errors().clear();
+}
+
 TEST_F(OpenLibraryTest, RenamedUnitLeavesNoItemUnderItsOldName) {
   makeLibrary();
   qzpol* ol = openLib();

@@ -206,6 +206,14 @@ TEST_F(CompileTest, RefusalsAndQuestions) {
   EXPECT_EQ(qzppucompile(env, *u), kQzppuCompileFailed);
   EXPECT_EQ(top(), kQzppuRunning);
   u->runs = 0;
+  env.errors().clear();
+  // Nothing to compile: never handed to the compiler, left with errors.
+  u->source = "";
+  EXPECT_EQ(qzppucompile(env, *u), kQzppuCompileErrors);
+  EXPECT_EQ(top(), kQzpluEmptySource);
+  EXPECT_TRUE(u->is(kQzppuCompiled));
+  EXPECT_EQ(u->checked, nullptr);
+  EXPECT_TRUE(u->messages.empty());
 }
 
 TEST_F(CompileTest, ResolverFollowsTheCurrentNamespaceAndItsParents) {

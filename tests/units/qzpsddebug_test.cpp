@@ -4,11 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "core/environment.h"
+#include "db/session.h"
+#include "db/statement.h"
 #include "engine/kernel_error.h"
 #include "foundation/qzfcadbg.h"
 #include "foundation/qzhvs.h"
 #include "foundation/qzpcxengine.h"
 #include "foundation/qzpcxhvs.h"
+#include "foundation/qzpoc.h"
+#include "units/qzplustub.h"
 #include "units/qzpns.h"
 #include "units/qzppu.h"
 #include "units_fixture.h"
@@ -230,6 +237,115 @@ TEST_F(StopReadTest, EngineStopBecomesTheHooksStop) {
   EXPECT_FALSE(qzpsdreadstop(env, *cx, stopAt(1), where));
   EXPECT_EQ(top(), kQzpcxNoEngine);
   env.errors().clear();
+}
+
+// A stop in a stored unit the session does not hold: its source is read
+// from the database (through the debug connection when there is one) into
+// a read-only stub in the owner's namespace, and the actions are tested on
+// that stub.
+class StoredStopTest : public DebugHookTest {
+ protected:
+  void SetUp() override {
+    DebugHookTest::SetUp();
+    std::string t = (std::filesystem::temp_directory_path() / "qzplustub-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(t.data()), nullptr);
+    dir = t;
+    core::setEnv("HALVEC_DATA_DIR", dir.string());
+    ASSERT_TRUE(db::Session::logon("/", db::kLogonNormal, database).ok());
+    owner = database->user();
+    for (const char* unit : {kBump, "PACKAGE tally IS PROCEDURE add; END;",
+                             "PACKAGE BODY tally IS PROCEDURE add IS BEGIN NULL; END; END;"}) {
+      db::Statement st;
+      ASSERT_TRUE(st.prepare(*database, std::string("CREATE OR REPLACE ") + unit).ok()) << unit;
+      ASSERT_TRUE(st.execute().ok()) << unit;
+    }
+    cx->connection->main.service = database.get();
+    run.where = {};
+    run.where.line = 3;
+    run.where.name = "BUMP";
+    run.where.owner = owner;
+  }
+  void TearDown() override {
+    cx->connection->main.service = nullptr;
+    cx->connection->second.service = nullptr;
+    DebugHookTest::TearDown();
+    database.reset();
+    core::unsetEnv("HALVEC_DATA_DIR");
+    std::filesystem::remove_all(dir);
+  }
+  std::size_t ownerUnits() {
+    qzpns* ns = qzpnschild(*cx->ownersNamespace, owner);
+    return ns ? ns->units.count() : 0;
+  }
+  static constexpr const char* kBump = "PROCEDURE bump(n NUMBER) IS\nBEGIN\n  NULL;\nEND;";
+  std::filesystem::path dir;
+  std::unique_ptr<db::Session> database;
+  std::string owner;
+};
+
+TEST_F(StoredStopTest, SourceOfTheStoppedUnitIsReadIntoAStub) {
+  bp.unit = nullptr;
+  EXPECT_EQ(hook(3), 0);
+  EXPECT_TRUE(run.unknown);
+  qzppu* stub = qzppuownerpufind(env, *cx, owner, "BUMP", 0);
+  ASSERT_NE(stub, nullptr) << top();
+  EXPECT_EQ(stub->source, std::string(kBump));
+  EXPECT_EQ(stub->kind, kQzppuProcedureBody);
+  EXPECT_TRUE(stub->is(kQzppuStoredStub));
+  EXPECT_TRUE(stub->is(kQzppuReadOnly));
+  ASSERT_NE(stub->ns, nullptr);
+  EXPECT_EQ(stub->ns->parent, cx->ownersNamespace);
+  EXPECT_EQ(name(stub), "BUMP");
+
+  // The next stop there uses the same stub, and its breakpoint stops the run.
+  bp.unit = stub;
+  EXPECT_EQ(hook(3), 1);
+  EXPECT_EQ(ownerUnits(), 1u);
+}
+
+TEST_F(StoredStopTest, DebugConnectionIsAskedFirst) {
+  // The main connection knows no such unit; the debug connection does.
+  core::setEnv("HALVEC_DATA_DIR", (dir / "empty").string());
+  std::filesystem::create_directory(dir / "empty");
+  std::unique_ptr<db::Session> other;
+  ASSERT_TRUE(db::Session::logon("/", db::kLogonNormal, other).ok());
+  cx->connection->main.service = other.get();
+  EXPECT_EQ(hook(3), 0);
+  EXPECT_EQ(top(), kQzpluNoStoredUnit);
+  env.errors().clear();
+  cx->connection->second.service = database.get();
+  hook(3);
+  EXPECT_NE(qzppuownerpufind(env, *cx, owner, "BUMP", 0), nullptr) << top();
+  cx->connection->main.service = database.get();
+}
+
+TEST_F(StoredStopTest, NoStoredUnitLeavesNothingBehind) {
+  run.where.name = "NOSUCH";
+  EXPECT_EQ(hook(3), 0);
+  EXPECT_EQ(top(), kQzpluNoStoredUnit);
+  EXPECT_EQ(ownerUnits(), 0u);
+  env.errors().clear();
+  // A unit over a database link, or with no connection, is not looked for.
+  run.where.name = "BUMP";
+  run.where.link = "FAR";
+  EXPECT_EQ(hook(3), 0);
+  run.where.link.clear();
+  cx->connection->main.service = nullptr;
+  EXPECT_EQ(hook(3), 0);
+  EXPECT_EQ(ownerUnits(), 0u);
+  EXPECT_EQ(env.errors().count(), 0);
+}
+
+TEST_F(StoredStopTest, PackageCodeIsItsBodyUnlessAKindSaysOtherwise) {
+  qzppu* body = qzplucreatesourcestub(env, *cx, *database, owner, "TALLY", 0);
+  ASSERT_NE(body, nullptr) << top();
+  EXPECT_EQ(body->kind, kQzppuPackageBody);
+  qzppu* spec = qzplucreatesourcestub(env, *cx, *database, owner, "TALLY", kQzppuPackageSpec);
+  ASSERT_NE(spec, nullptr) << top();
+  EXPECT_EQ(spec->kind, kQzppuPackageSpec);
+  EXPECT_EQ(spec->source, std::string("PACKAGE tally IS PROCEDURE add; END;"));
+  EXPECT_EQ(qzplucreatesourcestub(env, *cx, *database, owner, "TALLY", kQzppuPackageBody), body);
+  EXPECT_EQ(ownerUnits(), 2u);
 }
 
 }  // namespace
