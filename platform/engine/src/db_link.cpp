@@ -186,6 +186,9 @@ bool plainName(std::string_view n) {
 
 }  // namespace
 
+sql::Error valueFromDb(const db::Value& v, int type, vm::Value& out) { return fromDb(v, type, out); }
+sql::Error valueToDb(const vm::Value& v, db::Value& out) { return toDb(v, out); }
+
 std::shared_ptr<sql::Connection> connectionOver(std::shared_ptr<db::Session> session) {
   return std::make_shared<Connection>(std::move(session));
 }

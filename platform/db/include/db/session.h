@@ -112,10 +112,15 @@ class Session {
 
   detail::Connection& connection() { return *conn_; }
 
+  // State a higher layer keeps with this session (the engine's runners of
+  // stored code); destroyed with the session, before its connection.
+  std::shared_ptr<void>& attachment() { return attachment_; }
+
  private:
   explicit Session(std::shared_ptr<detail::Connection> conn);
   friend class Statement;
   std::shared_ptr<detail::Connection> conn_;
+  std::shared_ptr<void> attachment_;
 };
 
 }  // namespace db
