@@ -219,7 +219,12 @@ db::Status SessionEngine::run(const vm::Proto* main, HostFrame& frame) {
   --depth_;
   hosts_->frames.pop_back();
   if (r.state == vm::RunState::Finished) return {};
-  if (r.state == vm::RunState::Unhandled) return {r.number != 0 ? r.number : 6510, r.message};
+  if (r.state == vm::RunState::Unhandled) {
+    // The two the host variables raise carry no text of the engine's own.
+    if (r.number == 4084) return {4084, "cannot change NEW values for this trigger type"};
+    if (r.number == 4085) return {4085, "cannot change the value of an OLD reference variable"};
+    return {r.number != 0 ? r.number : 6510, r.message};
+  }
   return {6502, r.message.empty() ? std::string("the run failed") : r.message};
 }
 
