@@ -199,6 +199,7 @@ Status Session::rollback() { return conn_->rollback(); }
 Status Session::savepoint(std::string_view name) { return conn_->savepoint(name); }
 Status Session::rollbackTo(std::string_view name) { return conn_->rollbackTo(name); }
 bool Session::inTransaction() const { return conn_->inWrite(); }
+std::uint64_t Session::transactionNumber() const { return conn_->writeNumber(); }
 void Session::setLockTimeout(int milliseconds) { conn_->setLockTimeout(milliseconds); }
 
 bool Session::hasSystemPrivilege(std::string_view privilege) {

@@ -218,3 +218,31 @@ TEST_F(DbRunners, StoredFunctionsFromSqlFollowTheCatalog) {
 }
 
 }  // namespace
+
+namespace {
+
+// Embedded DML keeps its prepared statements within a transaction; DDL in
+// between ends the transaction, and the next run prepares against the new
+// table, with its new column rules.
+TEST_F(DbRunners, KeptStatementsDoNotOutliveTheSchema) {
+  ASSERT_TRUE(exec("CREATE TABLE t (a NUMBER(2))").ok());
+  engine::vm::Session vm;
+  vm.setSqlConnection(engine::dblink::connectionOver(s_));
+  engine::dblink::Describer describer(s_);
+  engine::CompileOptions options;
+  options.describer = &describer;
+  engine::CompileResult r = engine::compileUnit(
+      {}, "BEGIN FOR i IN 1 .. 3 LOOP INSERT INTO t (a) VALUES (1.26); END LOOP; END;", {}, options, nullptr);
+  ASSERT_FALSE(r.hasErrors());
+  std::string error;
+  const engine::vm::Proto* main = vm.load(r.unit, error);
+  ASSERT_NE(main, nullptr) << error;
+  ASSERT_EQ(vm.run(main).state, engine::vm::RunState::Finished);
+  EXPECT_EQ(rows("SELECT a FROM t"), (Rows{{"1"}, {"1"}, {"1"}}));
+  ASSERT_TRUE(exec("DROP TABLE t").ok());
+  ASSERT_TRUE(exec("CREATE TABLE t (a NUMBER(3,1))").ok());
+  ASSERT_EQ(vm.run(main).state, engine::vm::RunState::Finished);
+  EXPECT_EQ(rows("SELECT a FROM t"), (Rows{{"1.3"}, {"1.3"}, {"1.3"}}));
+}
+
+}  // namespace
