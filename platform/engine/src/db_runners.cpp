@@ -149,9 +149,15 @@ class SessionEngine {
   }
 
   // Starts afresh when a loaded unit changed in the catalog (never while a
-  // run of this session is in progress).
+  // run of this session is in progress). Within one write transaction the
+  // catalog stands still (DDL ends the transaction, other sessions wait for
+  // its lock), so it is read once per transaction there.
   void refresh() {
-    if (depth_ == 0 && units_->stale()) reset();
+    if (depth_ != 0) return;
+    const bool writing = database_->inTransaction();
+    if (writing && checkedIn_ == database_->transactionNumber()) return;
+    if (units_->stale()) reset();
+    checkedIn_ = writing ? database_->transactionNumber() : 0;
   }
 
   db::Status fire(db::TriggerFiring& firing);
@@ -180,6 +186,7 @@ class SessionEngine {
   std::unique_ptr<dblink::CatalogUnits> units_;
   std::map<std::string, Prepared> prepared_;
   int depth_ = 0;
+  std::uint64_t checkedIn_ = 0;  // the write transaction refresh() last read the catalog in
 };
 
 SessionEngine& engineOf(db::Session& database) {
