@@ -97,6 +97,7 @@ Session::Session(std::shared_ptr<Connection> conn) : conn_(std::move(conn)) {
 }
 
 Session::~Session() {
+  attachment_.reset();  // its statements end before the connection does
   if (conn_) conn_->setSession(nullptr);
   if (conn_) conn_->close();
 }
