@@ -71,6 +71,16 @@ class FrameHosts : public vm::HostValues {
       out = f.result;
       return 0;
     }
+    if (name == "HV_SET") {
+      // The columns the UPDATE sets, as ",A,B,", NULL when not known.
+      std::string list;
+      if (f.firing && !f.firing->updatedColumns.empty()) {
+        list = ",";
+        for (const auto& c : f.firing->updatedColumns) list += nls::toUpper(c) + ',';
+      }
+      out = vm::Value::text(list);
+      return 0;
+    }
     if (indexAfter(name, "HVA_", i) && i < f.args.size()) {
       out = f.args[i];
       return 0;
@@ -296,7 +306,8 @@ std::string rewriteRefs(std::string_view text, std::size_t from, std::size_t to,
 
 constexpr std::string_view kPredicates =
     "FUNCTION INSERTING RETURN BOOLEAN IS BEGIN RETURN :HV_EVENT = 1; END; "
-    "FUNCTION UPDATING(COL VARCHAR2 := NULL) RETURN BOOLEAN IS BEGIN RETURN :HV_EVENT = 2; END; "
+    "FUNCTION UPDATING(COL VARCHAR2 := NULL) RETURN BOOLEAN IS BEGIN RETURN :HV_EVENT = 2 AND "
+    "(COL IS NULL OR :HV_SET IS NULL OR INSTR(:HV_SET, ',' || UPPER(COL) || ',') > 0); END; "
     "FUNCTION DELETING RETURN BOOLEAN IS BEGIN RETURN :HV_EVENT = 3; END; ";
 
 db::Status SessionEngine::prepareTrigger(const db::TriggerFiring& f, Prepared*& out) {
@@ -364,6 +375,7 @@ db::Status SessionEngine::prepareTrigger(const db::TriggerFiring& f, Prepared*& 
   text += when.empty() ? "\nEND;\n" : "\nEND IF; END;\n";
   CompileHosts hosts;
   hosts.kinds["HV_EVENT"] = TypeKind::Number;
+  hosts.kinds["HV_SET"] = TypeKind::Varchar;
   for (std::size_t i = 0; i < p.kinds.size(); ++i) {
     hosts.kinds["HVO_" + std::to_string(i)] = p.kinds[i];
     hosts.kinds["HVN_" + std::to_string(i)] = p.kinds[i];

@@ -196,6 +196,23 @@ TEST_F(DbRunners, TriggersNestAndSeeTheirOwnRows) {
   EXPECT_EQ(rows("SELECT msg FROM audit_log ORDER BY msg"), (Rows{{"A of 1"}, {"B of 2"}}));
 }
 
+TEST_F(DbRunners, EventPredicatesTellTheEventAndTheColumnsSet) {
+  ASSERT_TRUE(exec("CREATE TRIGGER emp_all AFTER INSERT OR UPDATE OR DELETE ON emp FOR EACH ROW\n"
+                   "DECLARE m VARCHAR2(30);\n"
+                   "BEGIN\n"
+                   "  IF inserting THEN m := 'i'; ELSIF deleting THEN m := 'd'; ELSE m := 'u'; END IF;\n"
+                   "  IF updating('SAL') THEN m := m || ' sal'; END IF;\n"
+                   "  IF updating('ename') THEN m := m || ' ename'; END IF;\n"
+                   "  INSERT INTO audit_log VALUES (m);\n"
+                   "END;\n")
+                  .ok());
+  ASSERT_TRUE(exec("INSERT INTO emp (empno) VALUES (1)").ok());
+  ASSERT_TRUE(exec("UPDATE emp SET sal = 3").ok());
+  ASSERT_TRUE(exec("UPDATE emp SET ename = 'x', sal = 4").ok());
+  ASSERT_TRUE(exec("DELETE FROM emp").ok());
+  EXPECT_EQ(rows("SELECT msg FROM audit_log ORDER BY msg"), (Rows{{"d"}, {"i"}, {"u sal"}, {"u sal ename"}}));
+}
+
 TEST_F(DbRunners, StoredFunctionsFromSqlFollowTheCatalog) {
   ASSERT_TRUE(exec(std::string("CREATE OR REPLACE ") + std::string(kSpec)).ok());
   ASSERT_TRUE(exec(std::string("CREATE OR REPLACE ") + std::string(kBody)).ok());
