@@ -3,7 +3,10 @@
 //   fetch:  N rows (default 1,000,000) of three columns, through the cursor
 //           interface in arrays of 100 rows;
 //   insert: M single-row inserts (default 100,000) in one transaction through
-//           the statement interface with bound values.
+//           the statement interface with bound values;
+//   hv-ins: the same M inserts made by a Halvec block's embedded SQL (a FOR
+//           loop over one INSERT with the loop's values), run by the engine
+//           over the same embedded database, then COMMIT.
 // The sqlite3 shell runs the same inserts as a script of INSERT statements and
 // prints the same rows to /dev/null; psql does the same against the server
 // named by the usual PG* variables, and is skipped when none answers.
@@ -26,6 +29,9 @@
 #include "db/host.h"
 #include "db/session.h"
 #include "db/statement.h"
+#include "engine/compile.h"
+#include "engine/db_link.h"
+#include "engine/vm.h"
 
 namespace {
 
@@ -85,6 +91,42 @@ bool oursInsert(db::ServiceContext& svc, long rows) {
   if (!count.prepare(*svc.session(), "SELECT COUNT(*) FROM INS").ok() || !count.execute().ok() ||
       !count.fetch().ok() || db::toText(count.value(1)) != std::to_string(rows)) {
     std::fprintf(stderr, "insert: the rows are not all there\n");
+    return false;
+  }
+  return true;
+}
+
+bool embeddedInsert(db::Session& s, long rows) {
+  // Not owning: the session belongs to the service context.
+  std::shared_ptr<db::Session> shared(std::shared_ptr<void>(), &s);
+  engine::vm::Session vm;
+  vm.setSqlConnection(engine::dblink::connectionOver(shared));
+  engine::dblink::Describer describer(shared);
+  engine::CompileOptions options;
+  options.describer = &describer;
+  const std::string block =
+      "BEGIN\n"
+      "  FOR i IN 1 .. " + std::to_string(rows) + " LOOP\n"
+      "    INSERT INTO HVINS (ID, NAME, AMOUNT) VALUES (i, 'name' || i, MOD(i, 100000) + MOD(i, 100) / 100);\n"
+      "  END LOOP;\n"
+      "  COMMIT;\n"
+      "END;\n";
+  engine::CompileResult r = engine::compileUnit({}, block, {}, options, nullptr);
+  std::string error;
+  const engine::vm::Proto* main = r.unit && !r.hasErrors() ? vm.load(r.unit, error) : nullptr;
+  if (!main) {
+    std::fprintf(stderr, "hv-ins: the block does not compile %s\n", error.c_str());
+    return false;
+  }
+  const engine::vm::RunResult run = vm.run(main);
+  if (run.state != engine::vm::RunState::Finished) {
+    std::fprintf(stderr, "hv-ins: %s\n", run.message.c_str());
+    return false;
+  }
+  db::Statement count;
+  if (!count.prepare(s, "SELECT COUNT(*), SUM(AMOUNT) FROM HVINS").ok() || !count.execute().ok() ||
+      !count.fetch().ok() || db::toText(count.value(1)) != std::to_string(rows)) {
+    std::fprintf(stderr, "hv-ins: the rows are not all there\n");
     return false;
   }
   return true;
@@ -248,6 +290,7 @@ int main(int argc, char** argv) {
     // The rows to fetch: a thousand, crossed with themselves as often as needed.
     const long side = 1000;
     bool ready = ok(s.execute("CREATE TABLE INS (ID NUMBER(10), NAME VARCHAR2(30), AMOUNT NUMBER(10,2))"), "create") &&
+                 ok(s.execute("CREATE TABLE HVINS (ID NUMBER(10), NAME VARCHAR2(30), AMOUNT NUMBER(10,2))"), "create") &&
                  ok(s.execute("CREATE TABLE SMALL (ID NUMBER(10), NAME VARCHAR2(30), AMOUNT NUMBER(10,2))"), "create") &&
                  ok(s.execute("CREATE TABLE BIG (ID NUMBER(10), NAME VARCHAR2(30), AMOUNT NUMBER(10,2))"), "create");
     for (long i = 1; ready && i <= side; ++i) {
@@ -264,15 +307,17 @@ int main(int argc, char** argv) {
             ok(s.commit(), "commit");
     db::Host host;
     if (ready && svc.host(host, err) == db::CallStatus::Success) {
-      bool fetched = false, inserted = false;
+      bool fetched = false, inserted = false, embedded = false;
       const double fetch = seconds([&] { return oursFetch(host, fetchRows); }, fetched);
       const double insert = seconds([&] { return oursInsert(svc, insertRows); }, inserted);
-      if (fetched && inserted) {
+      const double hvInsert = seconds([&] { return embeddedInsert(s, insertRows); }, embedded);
+      if (fetched && inserted && embedded) {
         const Figures shell = sqliteShell(dir, fetchRows, insertRows);
         const Figures pg = postgres(dir, fetchRows, insertRows);
         std::printf("ratio = our time / their time (below 1: we are faster)\n");
         report("fetch", fetchRows, fetch, shell, pg, &Figures::fetch);
         report("insert", insertRows, insert, shell, pg, &Figures::insert);
+        report("hv-ins", insertRows, hvInsert, shell, pg, &Figures::insert);
         status = 0;
       }
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The database against its peers in one run: starts a throw-away PostgreSQL on
 # a Unix socket in a temporary folder, runs build/bin/bench_db (our cursor and
-# statement interfaces, the sqlite3 shell and psql, same work each) and prints
+# statement interfaces, a Halvec block's embedded SQL run by the engine, the
+# sqlite3 shell and psql, same work each) and prints
 # the ratios; the server and its folder go away at the end, whatever happens.
 #
 #   bench/db-vs-peers.sh [fetch rows] [insert rows]    (defaults 1000000 100000)

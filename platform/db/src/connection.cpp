@@ -146,6 +146,7 @@ Status Connection::beginWrite(bool nowait) {
     return st;
   }
   inWrite_ = true;
+  ++writeNumber_;
   // Savepoints set before the first write mark the start of the transaction.
   for (const auto& sp : savepoints_) {
     st = run("SAVEPOINT " + sp.internal);

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -98,6 +99,7 @@ class Connection {
   Status savepoint(std::string_view name);
   Status rollbackTo(std::string_view name);
   bool inWrite() const { return inWrite_; }
+  std::uint64_t writeNumber() const { return writeNumber_; }
   void setLockTimeout(int ms) { lockTimeoutMs_ = ms < 0 ? 0 : ms; }
   // After a failed statement: notices when SQLite ended the transaction itself.
   void checkTransaction();
@@ -142,6 +144,7 @@ class Connection {
   int mode_ = 0;
   bool internal_ = false;
   bool inWrite_ = false;
+  std::uint64_t writeNumber_ = 0;  // write transactions begun
   int lockTimeoutMs_ = 60000;
   std::vector<Savepoint> savepoints_;
   long long savepointCounter_ = 0;

@@ -97,6 +97,7 @@ Session::Session(std::shared_ptr<Connection> conn) : conn_(std::move(conn)) {
 }
 
 Session::~Session() {
+  attachment_.reset();  // its statements end before the connection does
   if (conn_) conn_->setSession(nullptr);
   if (conn_) conn_->close();
 }
@@ -199,6 +200,7 @@ Status Session::rollback() { return conn_->rollback(); }
 Status Session::savepoint(std::string_view name) { return conn_->savepoint(name); }
 Status Session::rollbackTo(std::string_view name) { return conn_->rollbackTo(name); }
 bool Session::inTransaction() const { return conn_->inWrite(); }
+std::uint64_t Session::transactionNumber() const { return conn_->writeNumber(); }
 void Session::setLockTimeout(int milliseconds) { conn_->setLockTimeout(milliseconds); }
 
 bool Session::hasSystemPrivilege(std::string_view privilege) {

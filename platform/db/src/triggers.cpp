@@ -107,6 +107,7 @@ Status fire(Connection& c, const StoredTrigger& t, const std::string& stored, Tr
   f.source = t.source;
   // The body's own statements must not change what the firing statement set.
   const std::vector<std::string> setColumns = c.state().updateColumns;
+  if (e == TriggerEvent::Update) f.updatedColumns = setColumns;
   Status st = runner->fire(*session, f);
   c.state().updateColumns = setColumns;
   return st;

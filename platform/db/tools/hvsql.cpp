@@ -9,6 +9,8 @@
 // a statement reports besides success (a unit stored with compilation
 // errors) as "WARNING n: text". The exit
 // status is 1 when any statement failed. Open work is committed at the end.
+// Stored units are compiled by the engine, which also runs triggers and
+// stored functions called from SQL.
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -18,6 +20,7 @@
 #include "db/script.h"
 #include "db/session.h"
 #include "db/statement.h"
+#include "engine/db_runners.h"
 
 namespace {
 
@@ -54,6 +57,7 @@ int main(int argc, char** argv) {
     std::cout << db::serverBanner() << '\n';
     return 0;
   }
+  engine::installDatabaseRunners();
   db::ConnectSpec spec;
   db::Status st = db::parseConnectString(argc == 2 ? argv[1] : "/", spec);
   // The password now lives in guarded memory only; wipe it from argv.

@@ -7,6 +7,9 @@
 // directory HALVEC_DATA_DIR) and %ROWTYPE/%TYPE read its tables; the work is
 // committed when every block finished, rolled back otherwise. Host variables
 // (:NAME) are NULL until assigned and keep their values from block to block.
+// Units the files do not define are found among the database's stored units
+// (loaded into the run's engine session), and the database's triggers and
+// stored functions called from SQL run in the engine.
 //
 // --disabled-break runs the blocks the way the debugger runs them (stoppable
 // run contexts) with one break location set at the first line with code of
@@ -22,6 +25,8 @@
 #include "db/session.h"
 #include "engine/compile.h"
 #include "engine/db_link.h"
+#include "engine/db_runners.h"
+#include "engine/db_units.h"
 #include "engine/host_values.h"
 #include "engine/debug.h"
 #include "engine/run.h"
@@ -112,6 +117,7 @@ int main(int argc, char** argv) {
     if (arg == "--disabled-break") {
       disabledBreak = true;
     } else if (arg == "--db" && i + 1 < argc && !database) {
+      engine::installDatabaseRunners();
       std::unique_ptr<db::Session> s;
       const db::Status st = db::Session::logon(argv[++i], db::kLogonNormal, s);
       if (!st.ok()) {
@@ -145,10 +151,15 @@ int main(int argc, char** argv) {
   Units units;
   engine::CompileOptions options;
   std::unique_ptr<engine::dblink::Describer> describer;
+  std::unique_ptr<engine::dblink::CatalogUnits> stored;
+  engine::UnitResolver* resolver = &units;
   if (database) {
     session.setSqlConnection(engine::dblink::connectionOver(database));
+    session.setUserName(database->user());
     describer = std::make_unique<engine::dblink::Describer>(database);
     options.describer = describer.get();
+    stored = std::make_unique<engine::dblink::CatalogUnits>(database, session, &units);
+    resolver = stored.get();
   }
   std::string error;
   {
@@ -170,7 +181,7 @@ int main(int argc, char** argv) {
     for (const Piece& piece : split(file, text.str())) {
       // Leading blank lines keep line numbers those of the file.
       const std::string leading(piece.firstLine - 1, '\n');
-      engine::CompileResult r = engine::compileUnit(leading, piece.text, {}, options, &units);
+      engine::CompileResult r = engine::compileUnit(leading, piece.text, {}, options, resolver);
       if (r.hasErrors() || !r.unit) {
         for (const engine::Diagnostic& d : r.diagnostics) {
           if (d.number != 0) std::cerr << piece.file << ':' << engine::formatDiagnostic(d) << '\n';

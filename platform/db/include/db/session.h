@@ -13,6 +13,7 @@
 // logoff() commits it first.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,6 +84,10 @@ class Session {
   Status savepoint(std::string_view name);
   Status rollbackTo(std::string_view name);
   bool inTransaction() const;
+  // Counts the write transactions this session began: the same number while
+  // inTransaction() means the same transaction (which no DDL has ended, and
+  // in which no other session can change the schema).
+  std::uint64_t transactionNumber() const;
   // How long a writer waits for another session's lock, in milliseconds.
   void setLockTimeout(int milliseconds);
 
@@ -112,10 +117,15 @@ class Session {
 
   detail::Connection& connection() { return *conn_; }
 
+  // State a higher layer keeps with this session (the engine's runners of
+  // stored code); destroyed with the session, before its connection.
+  std::shared_ptr<void>& attachment() { return attachment_; }
+
  private:
   explicit Session(std::shared_ptr<detail::Connection> conn);
   friend class Statement;
   std::shared_ptr<detail::Connection> conn_;
+  std::shared_ptr<void> attachment_;
 };
 
 }  // namespace db

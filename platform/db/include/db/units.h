@@ -121,6 +121,8 @@ struct TriggerFiring {
   std::vector<std::string> columns;
   std::vector<Value> oldValues;
   std::vector<Value> newValues;
+  // The columns an UPDATE sets, as stored (empty: not known, or another event).
+  std::vector<std::string> updatedColumns;
 };
 
 // Runs trigger bodies. `session` is the session whose statement fired the

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/value.h"
 #include "engine/compile.h"
 #include "engine/sql.h"
 
@@ -19,6 +20,11 @@ namespace engine::dblink {
 // Embedded SQL of an engine session runs on `session` (shared with the
 // caller, who logs it off).
 std::shared_ptr<sql::Connection> connectionOver(std::shared_ptr<db::Session> session);
+
+// One value across, converted as embedded SQL converts binds and columns;
+// `type` is the database column's external type code (db::type).
+sql::Error valueFromDb(const db::Value& v, int type, vm::Value& out);
+sql::Error valueToDb(const vm::Value& v, db::Value& out);
 
 class Describer : public RowDescriber {
  public:

@@ -1,0 +1,32 @@
+// The engine as the runner of our database's stored code: trigger bodies
+// fired by DML and stored functions called from SQL (db/units.h).
+//
+// Each database session gets an engine session of its own, kept with it
+// (db::Session::attachment) and running its SQL on that same database
+// session, so a trigger's statements are part of the firing statement's
+// transaction. Stored units are loaded from the catalog when first used,
+// compiled by the same compiler the database uses; when the catalog says a
+// loaded unit changed or is no longer VALID, the engine session is started
+// afresh (package state included) before the next firing or call.
+//
+// A trigger body runs with :NEW and :OLD (or its REFERENCING names) bound to
+// the row; a BEFORE row trigger may assign :NEW columns, other triggers get
+// 4084 (:NEW) or 4085 (:OLD) when they try. The WHEN condition is evaluated
+// first; INSERTING, UPDATING and DELETING tell the event. An exception the
+// body does not handle fails the firing statement with its number and text.
+#pragma once
+
+#include <memory>
+
+#include "db/units.h"
+
+namespace engine {
+
+std::shared_ptr<db::TriggerRunner> makeDatabaseTriggerRunner();
+std::shared_ptr<db::RoutineRunner> makeDatabaseRoutineRunner();
+
+// Installs the compiler (engine/db_compiler.h) and both runners for every
+// database of the process.
+void installDatabaseRunners();
+
+}  // namespace engine

@@ -1,0 +1,75 @@
+// Stored units of our database loaded into an engine session on demand: a
+// resolver that finds a specification in the catalog (ALL_OBJECTS and
+// ALL_SOURCE as the session's user sees them), compiles it and its body with
+// the same compiler the database uses, and loads both into the engine
+// session, so code compiled against it can call it. What it loaded is
+// remembered with the catalog's source and status, to tell when the catalog
+// changed under it.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/compile.h"
+#include "engine/db_link.h"
+
+namespace db {
+class Session;
+}  // namespace db
+
+namespace engine::vm {
+class Session;
+}  // namespace engine::vm
+
+namespace engine::dblink {
+
+class CatalogUnits : public UnitResolver {
+ public:
+  // `fallback` (may be null) is asked first: units the caller compiled
+  // itself win over stored ones.
+  CatalogUnits(std::shared_ptr<db::Session> database, vm::Session& engine, UnitResolver* fallback = nullptr);
+
+  std::shared_ptr<const CheckedUnit> findUnit(std::string_view owner, std::string_view name) override;
+
+  // The describer of tables over the same database session.
+  Describer& describer() { return describer_; }
+
+  // Whether a unit loaded so far changed in the catalog since (other
+  // source, dropped, or no longer VALID).
+  bool stale();
+
+  // The last unit found in the catalog that could not be loaded
+  // (INVALID, or failed to compile or to load), as "OWNER.NAME"; empty when
+  // none.
+  const std::string& lastFailure() const { return lastFailure_; }
+
+ private:
+  struct Loaded {
+    std::string owner;
+    std::string name;
+    std::string type;
+    std::string source;
+  };
+  std::shared_ptr<const CheckedUnit> load(const std::string& owner, const std::string& name,
+                                          const std::string& type);
+  bool loadPart(const std::string& owner, const std::string& name, const std::string& type,
+                std::shared_ptr<const CheckedUnit>& out);
+
+  std::shared_ptr<db::Session> database_;
+  vm::Session& engine_;
+  UnitResolver* fallback_;
+  Describer describer_;
+  std::map<std::string, std::shared_ptr<const CheckedUnit>> units_;  // by OWNER.NAME
+  std::vector<Loaded> loaded_;
+  std::string lastFailure_;
+};
+
+// The text and status of a stored unit, as the session's user sees it:
+// false when there is none.
+bool readStoredUnit(db::Session& database, std::string_view owner, std::string_view name, std::string_view type,
+                    std::string& source, std::string& status);
+
+}  // namespace engine::dblink

@@ -1,0 +1,495 @@
+// Trigger bodies and stored functions run by the engine session kept with
+// each database session. A trigger runs as a block made from its body: the
+// row's columns become the host variables :HVO_n (old) and :HVN_n (new),
+// the event :HV_EVENT, and the WHEN condition guards the body. The trigger
+// itself is compiled as written first, so its own rules and messages hold.
+#include "engine/db_runners.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/lexer.h"
+#include "db/session.h"
+#include "engine/db_compiler.h"
+#include "engine/db_link.h"
+#include "engine/db_units.h"
+#include "engine/host_values.h"
+#include "engine/run.h"
+#include "engine/vm.h"
+#include "nls/nls.h"
+
+namespace engine {
+
+namespace {
+
+int dbTypeOf(TypeKind k) {
+  switch (k) {
+    case TypeKind::Number:
+    case TypeKind::Integer: return db::type::kNumber;
+    case TypeKind::Date: return db::type::kDate;
+    default: return db::type::kVarchar2;
+  }
+}
+
+// The values behind the host variables of the run in progress (the
+// innermost, while firings nest).
+struct HostFrame {
+  db::TriggerFiring* firing = nullptr;
+  std::vector<TypeKind> kinds;  // per column of the firing
+  bool newWritable = false;
+  int event = 0;
+  std::vector<vm::Value> args;
+  vm::Value result;
+};
+
+// Host variable names: HVO_n / HVN_n column n of :OLD / :NEW, HV_EVENT,
+// HVA_n argument n, HVR the result.
+bool indexAfter(std::string_view name, std::string_view prefix, std::size_t& at) {
+  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return false;
+  at = 0;
+  for (char c : name.substr(prefix.size())) {
+    if (c < '0' || c > '9') return false;
+    at = at * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return true;
+}
+
+class FrameHosts : public vm::HostValues {
+ public:
+  std::vector<HostFrame*> frames;
+
+  int get(std::string_view name, vm::Value& out) override {
+    if (frames.empty()) return 6501;
+    HostFrame& f = *frames.back();
+    std::size_t i = 0;
+    if (name == "HV_EVENT") {
+      out = vm::Value::integer(f.event);
+      return 0;
+    }
+    if (name == "HVR") {
+      out = f.result;
+      return 0;
+    }
+    if (name == "HV_SET") {
+      // The columns the UPDATE sets, as ",A,B,", NULL when not known.
+      std::string list;
+      if (f.firing && !f.firing->updatedColumns.empty()) {
+        list = ",";
+        for (const auto& c : f.firing->updatedColumns) list += nls::toUpper(c) + ',';
+      }
+      out = vm::Value::text(list);
+      return 0;
+    }
+    if (indexAfter(name, "HVA_", i) && i < f.args.size()) {
+      out = f.args[i];
+      return 0;
+    }
+    const bool isOld = indexAfter(name, "HVO_", i);
+    if ((isOld || indexAfter(name, "HVN_", i)) && f.firing && i < f.kinds.size()) {
+      const auto& row = isOld ? f.firing->oldValues : f.firing->newValues;
+      if (i >= row.size()) {
+        out.setNull();
+        return 0;
+      }
+      sql::Error e = dblink::valueFromDb(row[i], dbTypeOf(f.kinds[i]), out);
+      return e.number;
+    }
+    return 6501;
+  }
+
+  int set(std::string_view name, const vm::Value& value) override {
+    if (frames.empty()) return 6501;
+    HostFrame& f = *frames.back();
+    std::size_t i = 0;
+    if (name == "HVR") {
+      f.result = value;
+      return 0;
+    }
+    if (indexAfter(name, "HVO_", i)) return 4085;
+    if (!indexAfter(name, "HVN_", i) || !f.firing || i >= f.kinds.size()) return 6501;
+    if (!f.newWritable) return 4084;
+    vm::Value v = value;
+    int rc = 0;
+    switch (f.kinds[i]) {
+      case TypeKind::Number:
+      case TypeKind::Integer: rc = vm::toNumberValue(v); break;
+      case TypeKind::Date: rc = vm::toDateValue(v); break;
+      case TypeKind::Any: break;
+      default: rc = vm::toTextValue(v); break;
+    }
+    if (rc != 0) return rc;
+    db::Value out;
+    if (sql::Error e = dblink::valueToDb(v, out); !e.ok()) return e.number;
+    if (f.firing->newValues.size() < f.kinds.size()) f.firing->newValues.resize(f.kinds.size());
+    f.firing->newValues[i] = std::move(out);
+    return 0;
+  }
+};
+
+// The types of the host variables of one block while it compiles.
+class CompileHosts : public HostVariables {
+ public:
+  std::map<std::string, TypeKind, std::less<>> kinds;
+  bool find(std::string_view name, TypeKind& kind) override {
+    auto it = kinds.find(name);
+    if (it == kinds.end()) return false;
+    kind = it->second;
+    return true;
+  }
+};
+
+struct Prepared {
+  std::string source;  // what it was made from
+  const vm::Proto* main = nullptr;
+  std::vector<TypeKind> kinds;
+};
+
+// The engine session of one database session.
+class SessionEngine {
+ public:
+  explicit SessionEngine(db::Session& database)
+      // Not owning: this lives inside the database session and dies with it.
+      : database_(std::shared_ptr<void>(), &database) {
+    reset();
+  }
+  ~SessionEngine() {
+    units_.reset();
+    vm_.reset();
+  }
+
+  // Starts afresh when a loaded unit changed in the catalog (never while a
+  // run of this session is in progress). Within one write transaction the
+  // catalog stands still (DDL ends the transaction, other sessions wait for
+  // its lock), so it is read once per transaction there.
+  void refresh() {
+    if (depth_ != 0) return;
+    const bool writing = database_->inTransaction();
+    if (writing && checkedIn_ == database_->transactionNumber()) return;
+    if (units_->stale()) reset();
+    checkedIn_ = writing ? database_->transactionNumber() : 0;
+  }
+
+  db::Status fire(db::TriggerFiring& firing);
+  db::Status call(const db::RoutineCall& call, db::Value& result);
+
+ private:
+  void reset() {
+    prepared_.clear();
+    units_.reset();
+    vm_ = std::make_unique<vm::Session>();
+    hosts_ = std::make_shared<FrameHosts>();
+    vm_->setSqlConnection(dblink::connectionOver(database_));
+    vm_->setHostValues(hosts_);
+    vm_->setUserName(database_->user());
+    units_ = std::make_unique<dblink::CatalogUnits>(database_, *vm_);
+  }
+  db::Status prepareTrigger(const db::TriggerFiring& firing, Prepared*& out);
+  // Compiles and loads a block; 0 or a failure with the first message.
+  db::Status loadBlock(const std::string& text, CompileHosts& hosts, int failNumber, const std::string& failText,
+                       const vm::Proto*& main);
+  db::Status run(const vm::Proto* main, HostFrame& frame);
+
+  std::shared_ptr<db::Session> database_;
+  std::unique_ptr<vm::Session> vm_;
+  std::shared_ptr<FrameHosts> hosts_;
+  std::unique_ptr<dblink::CatalogUnits> units_;
+  std::map<std::string, Prepared> prepared_;
+  int depth_ = 0;
+  std::uint64_t checkedIn_ = 0;  // the write transaction refresh() last read the catalog in
+};
+
+SessionEngine& engineOf(db::Session& database) {
+  std::shared_ptr<void>& slot = database.attachment();
+  if (!slot) slot = std::make_shared<SessionEngine>(database);
+  return *static_cast<SessionEngine*>(slot.get());
+}
+
+db::Status SessionEngine::loadBlock(const std::string& text, CompileHosts& hosts, int failNumber,
+                                    const std::string& failText, const vm::Proto*& main) {
+  CompileOptions options;
+  options.describer = &units_->describer();
+  options.hosts = &hosts;
+  CompileResult r = compileUnit({}, text, {}, options, units_.get());
+  if (r.hasErrors() || !r.unit) {
+    std::string first;
+    for (const Diagnostic& d : r.diagnostics) {
+      if (d.isError()) {
+        first = formatDiagnostic(d);
+        break;
+      }
+    }
+    return {failNumber, failText + (first.empty() ? std::string() : ": " + first)};
+  }
+  std::string error;
+  main = vm_->load(r.unit, error);
+  if (!error.empty() || !main) return {failNumber, failText + ": " + error};
+  return {};
+}
+
+db::Status SessionEngine::run(const vm::Proto* main, HostFrame& frame) {
+  hosts_->frames.push_back(&frame);
+  ++depth_;
+  vm::RunContext* run = vm_->createRun(main, {}, false);
+  const vm::RunResult r = vm_->resume(*run);
+  vm_->freeRun(run);
+  --depth_;
+  hosts_->frames.pop_back();
+  if (r.state == vm::RunState::Finished) return {};
+  if (r.state == vm::RunState::Unhandled) {
+    // The two the host variables raise carry no text of the engine's own.
+    if (r.number == 4084) return {4084, "cannot change NEW values for this trigger type"};
+    if (r.number == 4085) return {4085, "cannot change the value of an OLD reference variable"};
+    return {r.number != 0 ? r.number : 6510, r.message};
+  }
+  return {6502, r.message.empty() ? std::string("the run failed") : r.message};
+}
+
+// --- triggers -------------------------------------------------------------
+
+bool sameName(std::string_view written, bool quoted, std::string_view name) {
+  if (quoted) return written == name;
+  return nls::toUpper(written) == nls::toUpper(name);
+}
+
+// The column index of a name as written (quoted or not), or -1.
+int columnIndex(const std::vector<std::string>& columns, std::string_view written, bool quoted) {
+  if (quoted && written.size() >= 2 && written.front() == '"') written = written.substr(1, written.size() - 2);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (quoted ? columns[i] == written : nls::toUpper(columns[i]) == nls::toUpper(written))
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// Rewrites correlation references in text[from, to) into host variables:
+// :NEW.col (and, with `bare`, NEW.col) becomes :HVN_n. Also tells whether
+// INSERTING, UPDATING or DELETING appear.
+std::string rewriteRefs(std::string_view text, std::size_t from, std::size_t to, const db::TriggerFiring& f,
+                        bool bare, bool& predicates) {
+  std::string out;
+  common::ScanOptions so;
+  so.from = from;
+  common::Lexer lx(text, so);
+  std::vector<common::Token> toks;
+  for (common::Token t = lx.next(); t.tok != common::Tok::None && t.offset < to; t = lx.next()) toks.push_back(t);
+  std::size_t at = from;
+  for (std::size_t i = 0; i < toks.size(); ++i) {
+    const common::Token& t = toks[i];
+    std::string_view word = lx.text(t);
+    if (t.tok == common::Tok::Identifier) {
+      const std::string up = nls::toUpper(word);
+      if (up == "INSERTING" || up == "UPDATING" || up == "DELETING") predicates = true;
+    }
+    const bool host = t.tok == common::Tok::Bind;
+    const bool name = bare && common::isNameLike(t.tok) &&
+                      (i == 0 || toks[i - 1].tok != common::Tok::Period);
+    if (!(host || name) || i + 2 >= toks.size() || toks[i + 1].tok != common::Tok::Period) continue;
+    std::string_view corr = host ? word.substr(1) : word;
+    bool quoted = t.quoted || t.tok == common::Tok::QuotedName;
+    if (quoted && corr.size() >= 2 && corr.front() == '"') corr = corr.substr(1, corr.size() - 2);
+    bool isNew = sameName(corr, quoted, f.newName);
+    bool isOld = !isNew && sameName(corr, quoted, f.oldName);
+    if (!isNew && !isOld) continue;
+    const common::Token& col = toks[i + 2];
+    if (!common::isNameLike(col.tok)) continue;
+    const int idx = columnIndex(f.columns, lx.text(col), col.tok == common::Tok::QuotedName);
+    if (idx < 0) continue;
+    out.append(text.substr(at, t.offset - at));
+    out.append(isNew ? ":HVN_" : ":HVO_").append(std::to_string(idx));
+    at = col.end();
+    i += 2;
+  }
+  out.append(text.substr(at, to - at));
+  return out;
+}
+
+constexpr std::string_view kPredicates =
+    "FUNCTION INSERTING RETURN BOOLEAN IS BEGIN RETURN :HV_EVENT = 1; END; "
+    "FUNCTION UPDATING(COL VARCHAR2 := NULL) RETURN BOOLEAN IS BEGIN RETURN :HV_EVENT = 2 AND "
+    "(COL IS NULL OR :HV_SET IS NULL OR INSTR(:HV_SET, ',' || UPPER(COL) || ',') > 0); END; "
+    "FUNCTION DELETING RETURN BOOLEAN IS BEGIN RETURN :HV_EVENT = 3; END; ";
+
+db::Status SessionEngine::prepareTrigger(const db::TriggerFiring& f, Prepared*& out) {
+  const std::string key = f.owner + '.' + f.name;
+  std::string stamp = f.source;
+  stamp.push_back('\0');
+  stamp += f.whenClause;
+  for (const auto& c : f.columns) stamp.append("\0", 1).append(c);
+  auto it = prepared_.find(key);
+  if (it != prepared_.end() && it->second.source == stamp) {
+    out = &it->second;
+    return {};
+  }
+  const std::string invalid = "trigger '" + key + "' is invalid and failed re-validation";
+  Prepared p;
+  p.source = stamp;
+  // The columns' types, for conversions both ways.
+  std::vector<ColumnInfo> described;
+  units_->describer().describe(f.tableOwner, f.table, described);
+  for (const auto& c : f.columns) {
+    TypeKind k = TypeKind::Any;
+    for (const auto& d : described) {
+      if (nls::toUpper(d.name) == nls::toUpper(c)) k = d.kind;
+    }
+    p.kinds.push_back(k);
+  }
+  // The trigger as written, for its own rules (no COMMIT, known columns).
+  {
+    CompileOptions options;
+    options.storedUnit = true;
+    options.describer = &units_->describer();
+    CompileResult r = compileUnit({}, f.source, {}, options, units_.get());
+    if (r.hasErrors() || !r.unit) {
+      for (const Diagnostic& d : r.diagnostics) {
+        if (d.isError()) return {4098, invalid + ": " + formatDiagnostic(d)};
+      }
+      return {4098, invalid};
+    }
+  }
+  // The body: from the first DECLARE or BEGIN outside parentheses.
+  common::Lexer lx(f.source);
+  std::size_t bodyAt = std::string::npos;
+  std::uint32_t bodyLine = 1;
+  int depth = 0;
+  for (common::Token t = lx.next(); t.tok != common::Tok::None; t = lx.next()) {
+    if (t.tok == common::Tok::LParen) ++depth;
+    if (t.tok == common::Tok::RParen) --depth;
+    if (depth == 0 && (t.tok == common::Tok::KwDeclare || t.tok == common::Tok::KwBegin)) {
+      bodyAt = t.offset;
+      bodyLine = t.line;
+      break;
+    }
+  }
+  if (bodyAt == std::string::npos) return {4098, invalid + ": no body"};
+  bool predicates = false;
+  const std::string body = rewriteRefs(f.source, bodyAt, f.source.size(), f, false, predicates);
+  std::string when;
+  if (!f.whenClause.empty()) when = rewriteRefs(f.whenClause, 0, f.whenClause.size(), f, true, predicates);
+  std::string text = predicates ? "DECLARE " + std::string(kPredicates) : std::string();
+  text += "BEGIN ";
+  if (!when.empty()) text += "IF (" + when + ") THEN ";
+  // The body keeps its line numbers in the trigger's text.
+  text.append(bodyLine > 1 ? bodyLine - 1 : 1, '\n');
+  text += body;
+  text += when.empty() ? "\nEND;\n" : "\nEND IF; END;\n";
+  CompileHosts hosts;
+  hosts.kinds["HV_EVENT"] = TypeKind::Number;
+  hosts.kinds["HV_SET"] = TypeKind::Varchar;
+  for (std::size_t i = 0; i < p.kinds.size(); ++i) {
+    hosts.kinds["HVO_" + std::to_string(i)] = p.kinds[i];
+    hosts.kinds["HVN_" + std::to_string(i)] = p.kinds[i];
+  }
+  if (db::Status st = loadBlock(text, hosts, 4098, invalid, p.main); !st) return st;
+  out = &(prepared_[key] = std::move(p));
+  return {};
+}
+
+db::Status SessionEngine::fire(db::TriggerFiring& firing) {
+  refresh();
+  Prepared* p = nullptr;
+  if (db::Status st = prepareTrigger(firing, p); !st) return st;
+  HostFrame frame;
+  frame.firing = &firing;
+  frame.kinds = p->kinds;
+  frame.newWritable = firing.forEachRow && firing.timing == db::TriggerTiming::Before &&
+                      firing.event != db::TriggerEvent::Delete;
+  frame.event = firing.event == db::TriggerEvent::Insert ? 1 : firing.event == db::TriggerEvent::Update ? 2 : 3;
+  return run(p->main, frame);
+}
+
+// --- stored functions -----------------------------------------------------
+
+// A name for Halvec text: plain when it reads the same unquoted.
+std::string nameText(std::string_view n) {
+  bool plain = !n.empty() && n[0] >= 'A' && n[0] <= 'Z';
+  for (char c : n) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#')) plain = false;
+  }
+  if (plain) return std::string(n);
+  std::string out = "\"";
+  for (char c : n) {
+    if (c == '"') return {};  // cannot be written
+    out.push_back(c);
+  }
+  return out + '"';
+}
+
+TypeKind kindOf(const db::Value& v) {
+  if (std::holds_alternative<std::int64_t>(v) || std::holds_alternative<double>(v)) return TypeKind::Number;
+  if (std::holds_alternative<db::Bytes>(v)) return TypeKind::Raw;
+  if (std::holds_alternative<std::string>(v)) return TypeKind::Varchar;
+  return TypeKind::Any;
+}
+
+db::Status SessionEngine::call(const db::RoutineCall& c, db::Value& result) {
+  refresh();
+  std::string key = "CALL " + c.owner + '.' + c.package + '.' + c.name;
+  std::vector<TypeKind> kinds;
+  for (const auto& a : c.args) {
+    kinds.push_back(kindOf(a));
+    key += '/' + std::to_string(static_cast<int>(kinds.back()));
+  }
+  auto it = prepared_.find(key);
+  if (it == prepared_.end()) {
+    std::string callee;
+    if (c.owner != database_->user()) callee = nameText(c.owner) + '.';
+    if (!c.package.empty()) callee += nameText(c.package) + '.';
+    callee += nameText(c.name);
+    std::string text = "BEGIN :HVR := " + callee;
+    CompileHosts hosts;
+    hosts.kinds["HVR"] = TypeKind::Any;
+    if (!c.args.empty()) {
+      text += '(';
+      for (std::size_t i = 0; i < c.args.size(); ++i) {
+        if (i) text += ", ";
+        text += ":HVA_" + std::to_string(i);
+        hosts.kinds["HVA_" + std::to_string(i)] = kinds[i];
+      }
+      text += ')';
+    }
+    text += "; END;";
+    Prepared p;
+    const std::string what = (c.owner.empty() ? std::string() : c.owner + '.') +
+                             (c.package.empty() ? std::string() : c.package + '.') + c.name;
+    if (db::Status st = loadBlock(text, hosts, 6550, "cannot call " + what, p.main); !st) return st;
+    it = prepared_.emplace(key, std::move(p)).first;
+  }
+  HostFrame frame;
+  for (std::size_t i = 0; i < c.args.size(); ++i) {
+    vm::Value v;
+    const int type = kinds[i] == TypeKind::Number ? db::type::kNumber : db::type::kVarchar2;
+    if (sql::Error e = dblink::valueFromDb(c.args[i], type, v); !e.ok()) return {e.number, e.text};
+    frame.args.push_back(std::move(v));
+  }
+  if (db::Status st = run(it->second.main, frame); !st) return st;
+  if (sql::Error e = dblink::valueToDb(frame.result, result); !e.ok()) return {e.number, e.text};
+  return {};
+}
+
+class TriggerRunner : public db::TriggerRunner {
+ public:
+  db::Status fire(db::Session& session, db::TriggerFiring& firing) override {
+    return engineOf(session).fire(firing);
+  }
+};
+
+class RoutineRunner : public db::RoutineRunner {
+ public:
+  db::Status call(db::Session& session, const db::RoutineCall& call, db::Value& result) override {
+    return engineOf(session).call(call, result);
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<db::TriggerRunner> makeDatabaseTriggerRunner() { return std::make_shared<TriggerRunner>(); }
+std::shared_ptr<db::RoutineRunner> makeDatabaseRoutineRunner() { return std::make_shared<RoutineRunner>(); }
+
+void installDatabaseRunners() {
+  installDatabaseCompiler();
+  db::installTriggerRunner(makeDatabaseTriggerRunner());
+  db::installRoutineRunner(makeDatabaseRoutineRunner());
+}
+
+}  // namespace engine

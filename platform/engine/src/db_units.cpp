@@ -1,0 +1,115 @@
+// Stored units found in the catalog and loaded into an engine session.
+#include "engine/db_units.h"
+
+#include "db/session.h"
+#include "db/statement.h"
+#include "engine/vm.h"
+#include "nls/nls.h"
+
+namespace engine::dblink {
+
+namespace {
+
+// Runs a query with text binds and hands each row's first columns as texts.
+template <typename Row>
+bool query(db::Session& database, std::string_view sql, std::initializer_list<std::string_view> binds, Row&& row) {
+  db::Statement s;
+  if (!s.prepare(database, sql)) return false;
+  int at = 1;
+  for (std::string_view b : binds) {
+    if (!s.bind(at++, db::Value(std::string(b)))) return false;
+  }
+  if (!s.execute()) return false;
+  db::Status st;
+  while ((st = s.fetch())) row(s);
+  return st.number == db::err::kNoDataFound;
+}
+
+}  // namespace
+
+bool readStoredUnit(db::Session& database, std::string_view owner, std::string_view name, std::string_view type,
+                    std::string& source, std::string& status) {
+  status.clear();
+  source.clear();
+  if (!query(database, "SELECT STATUS FROM ALL_OBJECTS WHERE OWNER = :1 AND OBJECT_NAME = :2 AND OBJECT_TYPE = :3",
+             {owner, name, type}, [&](db::Statement& s) { status = db::toText(s.value(1)); }) ||
+      status.empty())
+    return false;
+  return query(database, "SELECT TEXT FROM ALL_SOURCE WHERE OWNER = :1 AND NAME = :2 AND TYPE = :3 ORDER BY LINE",
+               {owner, name, type}, [&](db::Statement& s) { source += db::toText(s.value(1)); });
+}
+
+CatalogUnits::CatalogUnits(std::shared_ptr<db::Session> database, vm::Session& engine, UnitResolver* fallback)
+    : database_(std::move(database)), engine_(engine), fallback_(fallback), describer_(database_) {}
+
+std::shared_ptr<const CheckedUnit> CatalogUnits::findUnit(std::string_view owner, std::string_view name) {
+  if (fallback_) {
+    if (auto u = fallback_->findUnit(owner, name)) return u;
+  }
+  const std::string own = owner.empty() ? database_->user() : std::string(owner);
+  for (const std::string& o : {own, nls::toUpper(own)}) {
+    for (const std::string& n : {std::string(name), nls::toUpper(name)}) {
+      if (auto it = units_.find(o + '.' + n); it != units_.end()) return it->second;
+      std::string type;
+      query(*database_,
+            "SELECT OBJECT_TYPE FROM ALL_OBJECTS WHERE OWNER = :1 AND OBJECT_NAME = :2 AND "
+            "OBJECT_TYPE IN ('PACKAGE', 'PROCEDURE', 'FUNCTION', 'TYPE')",
+            {o, n}, [&](db::Statement& s) { type = db::toText(s.value(1)); });
+      if (!type.empty()) return load(o, n, type);
+    }
+  }
+  return nullptr;
+}
+
+bool CatalogUnits::loadPart(const std::string& owner, const std::string& name, const std::string& type,
+                            std::shared_ptr<const CheckedUnit>& out) {
+  Loaded rec{owner, name, type, {}};
+  std::string status;
+  if (!readStoredUnit(*database_, owner, name, type, rec.source, status)) return true;  // none: nothing to load
+  if (status != "VALID") return false;
+  CompileOptions options;
+  options.storedUnit = true;
+  options.describer = &describer_;
+  CompileResult r = compileUnit({}, rec.source, {}, options, this);
+  if (r.hasErrors() || !r.unit) return false;
+  if (type == "PACKAGE" || type == "TYPE") units_[owner + '.' + name] = r.unit;  // the body compiles against it
+  std::string error;
+  engine_.load(r.unit, error);
+  if (!error.empty()) return false;
+  loaded_.push_back(std::move(rec));
+  out = r.unit;
+  return true;
+}
+
+std::shared_ptr<const CheckedUnit> CatalogUnits::load(const std::string& owner, const std::string& name,
+                                                      const std::string& type) {
+  const std::string key = owner + '.' + name;
+  std::shared_ptr<const CheckedUnit> spec;
+  if (!loadPart(owner, name, type, spec) || !spec) {
+    units_.erase(key);
+    lastFailure_ = key;
+    return nullptr;
+  }
+  units_[key] = spec;
+  if (type == "PACKAGE" || type == "TYPE") {
+    std::shared_ptr<const CheckedUnit> body;
+    if (!loadPart(owner, name, type + " BODY", body)) {
+      units_.erase(key);
+      lastFailure_ = key;
+      return nullptr;
+    }
+  }
+  return spec;
+}
+
+bool CatalogUnits::stale() {
+  for (const Loaded& l : loaded_) {
+    std::string source, status;
+    if (!readStoredUnit(*database_, l.owner, l.name, l.type, source, status) || status != "VALID" ||
+        source != l.source)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace engine::dblink
