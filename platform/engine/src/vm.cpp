@@ -140,6 +140,14 @@ RunResult Session::run(const Proto* main) {
   return execute(baseFrame);
 }
 
+// The exception the running frame or the nearest frame beneath it handles
+// (SQLCODE and SQLERRM), found without walking the frames.
+const Exception* Session::inHand(const Frame& top, std::size_t baseFrame) const {
+  if (!top.handling.empty()) return &top.handling.back();
+  if (top.handlerBelow < 0 || static_cast<std::size_t>(top.handlerBelow) < baseFrame) return nullptr;
+  return &frames_[static_cast<std::size_t>(top.handlerBelow)].handling.back();
+}
+
 // Unwinds to the innermost handler region covering the raising point; false
 // when the exception leaves the run (frames above baseFrame popped).
 bool Session::raise(Exception e, std::size_t baseFrame, RunResult& result) {
@@ -349,17 +357,18 @@ reload:;
         if (I.b < pc && stepLimit_ && ++steps > stepLimit_) goto limit;
         pc = I.b;
         break;
+      // A conditional jump backwards is a loop too: it counts as a step.
       case Opc::JmpIfNot:
-        if (!(R[I.a].kind == VKind::Bool && R[I.a].i)) pc = I.b;
+        if (!(R[I.a].kind == VKind::Bool && R[I.a].i)) goto condJump;
         break;
       case Opc::JmpIf:
-        if (R[I.a].kind == VKind::Bool && R[I.a].i) pc = I.b;
+        if (R[I.a].kind == VKind::Bool && R[I.a].i) goto condJump;
         break;
       case Opc::JmpIfFalse:
-        if (R[I.a].kind == VKind::Bool && !R[I.a].i) pc = I.b;
+        if (R[I.a].kind == VKind::Bool && !R[I.a].i) goto condJump;
         break;
       case Opc::JmpIfNotNull:
-        if (!R[I.a].isNull()) pc = I.b;
+        if (!R[I.a].isNull()) goto condJump;
         break;
       case Opc::ForPrep: {
         const Value& i = R[I.a];
@@ -417,6 +426,7 @@ reload:;
         nf.base = f->base + p->nregs;
         nf.ret = f->base + I.a;
         nf.link = linkFor(callee, frames_.size() - 1);
+        nf.handlerBelow = f->handling.empty() ? f->handlerBelow : static_cast<std::int32_t>(frames_.size() - 1);
         if (stack_.size() < nf.base + callee->nregs) stack_.resize((nf.base + callee->nregs) * 2);
         for (std::uint16_t k = 0; k < callee->nparams; ++k) stack_[nf.base + k] = std::move(stack_[nf.ret + k]);
         frames_.push_back(std::move(nf));
@@ -655,13 +665,7 @@ reload:;
       }
       case Opc::SqlCode: {
         std::int64_t code = 0;
-        for (std::size_t k = frames_.size(); k-- > baseFrame;) {
-          if (!frames_[k].handling.empty()) {
-            const Exception& h = frames_[k].handling.back();
-            code = h.number == 0 ? 1 : (h.number == 1403 ? 100 : -h.number);
-            break;
-          }
-        }
+        if (const Exception* h = inHand(*f, baseFrame)) code = h->number == 0 ? 1 : (h->number == 1403 ? 100 : -h->number);
         R[I.a] = Value::integer(code);
         break;
       }
@@ -678,17 +682,19 @@ reload:;
           break;
         }
         std::string m = "HVS-00000: normal, successful completion";
-        for (std::size_t k = frames_.size(); k-- > baseFrame;) {
-          if (!frames_[k].handling.empty()) {
-            m = frames_[k].handling.back().message;
-            break;
-          }
-        }
+        if (const Exception* h = inHand(*f, baseFrame)) m = h->message;
         R[I.a] = Value::text(m);
         break;
       }
     }
     continue;
+
+  condJump: {
+    const Instr& I = code[pc - 1];
+    if (I.b < pc && stepLimit_ && ++steps > stepLimit_) goto limit;
+    pc = I.b;
+    continue;
+  }
 
   initPackage: {
     const Callee& c = p->callees[code[f->pc].b];
@@ -702,6 +708,7 @@ reload:;
     }
     pk.state = PackageState::State::Initialising;
     std::uint32_t base = f->base + p->nregs;
+    const std::int32_t below = f->handling.empty() ? f->handlerBelow : static_cast<std::int32_t>(frames_.size() - 1);
     for (const Proto* init : {pk.bodyInit, pk.specInit}) {
       if (!init) continue;
       Frame nf;
@@ -709,6 +716,7 @@ reload:;
       nf.base = base;
       nf.ret = base;
       nf.pending = init == pk.bodyInit && pk.specInit;
+      nf.handlerBelow = below;
       if (stack_.size() < base + init->nregs) stack_.resize((base + init->nregs) * 2);
       frames_.push_back(std::move(nf));
       base += init->nregs;
@@ -722,6 +730,8 @@ reload:;
     exc.message = errorMessage(err);
   raiseExc:
     f->pc = pc - 1;
+    // A handler may lead straight back to the raising code: each raise counts.
+    if (stepLimit_ && ++steps > stepLimit_) goto limit;
     if (raise(std::move(exc), baseFrame, result)) goto reload;
     return result;
   limit:

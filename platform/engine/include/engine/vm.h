@@ -97,10 +97,14 @@ class Session {
     std::uint32_t ret = 0;        // caller's argument registers (absolute)
     bool pending = false;         // pushed beneath another, not started yet
     std::vector<Exception> handling;
+    // The nearest frame beneath with an exception in hand (-1: none). Frames
+    // beneath the running one do not change, so it holds while this runs.
+    std::int32_t handlerBelow = -1;
   };
   bool resolve(Callee& c);
   bool raise(Exception e, std::size_t baseFrame, RunResult& result);
   RunResult execute(std::size_t baseFrame);
+  const Exception* inHand(const Frame& top, std::size_t baseFrame) const;
   std::int32_t linkFor(const Proto* callee, std::size_t callerFrame) const;
 
   std::vector<std::unique_ptr<Proto>> protos_;

@@ -1,0 +1,96 @@
+// Faults the fuzz targets found, each pinned by its reproducer: runs that
+// looped without spending their step budget, and SQLCODE / SQLERRM read
+// from subprograms called by a handler.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/compile.h"
+#include "engine/image.h"
+#include "engine/vm.h"
+
+namespace engine {
+namespace {
+
+void addSink(vm::Session& s, std::vector<std::string>& lines) {
+  for (const char* unit : {"SINK", "TEXT_IO"}) {
+    for (const char* name : {"LINE", "PUT", "PUT_LINE", "NEW_LINE"}) {
+      s.addNative(unit, name, [&lines](std::span<vm::Value> a, vm::Value&) {
+        lines.push_back(a.empty() ? std::string() : vm::toText(a[0]));
+        return 0;
+      });
+    }
+  }
+}
+
+// A conformance program's image with one handler's target moved onto the
+// code that raises: every pass through the loop raises and is handled,
+// without a backward jump. The budget must still stop it.
+TEST(FuzzRegression, LoopThroughAHandlerSpendsTheStepBudget) {
+  std::ifstream f("fixtures/handler_loop.img", std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(bytes.empty());
+  image::CompiledUnit unit;
+  std::string detail;
+  ASSERT_EQ(image::inflate(bytes, unit, detail), image::ImageStatus::Ok) << detail;
+  vm::Session session;
+  std::vector<std::string> lines;
+  addSink(session, lines);
+  session.setStepLimit(5000);
+  image::Linker linker(session);
+  const vm::Proto* main = linker.install(unit);
+  ASSERT_NE(main, nullptr);
+  const vm::RunResult r = session.run(main);
+  EXPECT_EQ(r.state, vm::RunState::Failed);
+  EXPECT_EQ(r.message, "step limit reached");
+}
+
+class SinkSpec : public UnitResolver {
+ public:
+  std::shared_ptr<const CheckedUnit> findUnit(std::string_view, std::string_view name) override {
+    return name == "SINK" ? spec : nullptr;
+  }
+  std::shared_ptr<const CheckedUnit> spec =
+      compileUnit({}, "PACKAGE sink IS PROCEDURE line(s VARCHAR2); END;", {}, CompileOptions{}, nullptr).unit;
+};
+
+// SQLCODE and SQLERRM in a subprogram see the exception its nearest caller
+// is handling, at any depth, and nothing once that handler has ended.
+TEST(FuzzRegression, SqlcodeInCalleesOfAHandler) {
+  SinkSpec units;
+  CompileResult c = compileUnit({},
+                                "DECLARE\n"
+                                "  PROCEDURE r IS BEGIN sink.line('r ' || SQLCODE); END;\n"
+                                "  PROCEDURE q IS BEGIN r; sink.line('q ' || SQLERRM); END;\n"
+                                "  PROCEDURE deep(n NUMBER) IS BEGIN\n"
+                                "    IF n > 0 THEN deep(n - 1); ELSE sink.line('deep ' || SQLCODE); END IF;\n"
+                                "  END;\n"
+                                "BEGIN\n"
+                                "  q;\n"
+                                "  BEGIN RAISE NO_DATA_FOUND;\n"
+                                "  EXCEPTION WHEN OTHERS THEN\n"
+                                "    q;\n"
+                                "    BEGIN RAISE ZERO_DIVIDE; EXCEPTION WHEN OTHERS THEN deep(3); END;\n"
+                                "    deep(2);\n"
+                                "  END;\n"
+                                "  deep(1);\n"
+                                "END;",
+                                {}, CompileOptions{}, &units);
+  ASSERT_FALSE(c.hasErrors());
+  vm::Session session;
+  std::vector<std::string> lines;
+  addSink(session, lines);
+  std::string error;
+  session.load(units.spec, error);
+  const vm::Proto* main = session.load(c.unit, error);
+  ASSERT_NE(main, nullptr) << error;
+  EXPECT_EQ(session.run(main).state, vm::RunState::Finished);
+  EXPECT_EQ(lines, (std::vector<std::string>{"r 0", "q HVS-00000: normal, successful completion", "r 100",
+                                             "q " + vm::errorMessage(1403), "deep -1476", "deep 100", "deep 0"}));
+}
+
+}  // namespace
+}  // namespace engine
