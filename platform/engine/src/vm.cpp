@@ -508,11 +508,19 @@ reload:;
           err = 6530;
           goto fail;
         }
+        if (I.c >= R[I.b].comp->fields.size()) {  // only a damaged image names a field the record lacks
+          err = 6501;
+          goto fail;
+        }
         R[I.a] = R[I.b].comp->fields[I.c];
         break;
       case Opc::SetField:
         if (R[I.a].kind != VKind::Record) {
           err = 6530;
+          goto fail;
+        }
+        if (I.b >= R[I.a].comp->fields.size()) {
+          err = 6501;
           goto fail;
         }
         writable(R[I.a]).fields[I.b] = R[I.c];

@@ -26,26 +26,39 @@ void addSink(vm::Session& s, std::vector<std::string>& lines) {
   }
 }
 
-// A conformance program's image with one handler's target moved onto the
-// code that raises: every pass through the loop raises and is handled,
-// without a backward jump. The budget must still stop it.
-TEST(FuzzRegression, LoopThroughAHandlerSpendsTheStepBudget) {
-  std::ifstream f("fixtures/handler_loop.img", std::ios::binary);
+// Images that pass every check of inflate yet were made to misbehave, each
+// a conformance program's image with a few bytes changed. They must end
+// their run with a state, not hang or read out of bounds.
+vm::RunResult runImage(const char* path) {
+  std::ifstream f(path, std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-  ASSERT_FALSE(bytes.empty());
+  EXPECT_FALSE(bytes.empty()) << path;
   image::CompiledUnit unit;
   std::string detail;
-  ASSERT_EQ(image::inflate(bytes, unit, detail), image::ImageStatus::Ok) << detail;
+  EXPECT_EQ(image::inflate(bytes, unit, detail), image::ImageStatus::Ok) << path << " " << detail;
   vm::Session session;
   std::vector<std::string> lines;
   addSink(session, lines);
   session.setStepLimit(5000);
   image::Linker linker(session);
   const vm::Proto* main = linker.install(unit);
-  ASSERT_NE(main, nullptr);
-  const vm::RunResult r = session.run(main);
+  EXPECT_NE(main, nullptr) << path;
+  return main ? session.run(main) : vm::RunResult{};
+}
+
+// A handler's target moved onto the code that raises: every pass raises and
+// is handled without a backward jump, and the budget must still stop it.
+TEST(FuzzRegression, LoopThroughAHandlerSpendsTheStepBudget) {
+  const vm::RunResult r = runImage("fixtures/handler_loop.img");
   EXPECT_EQ(r.state, vm::RunState::Failed);
   EXPECT_EQ(r.message, "step limit reached");
+}
+
+// A field number beyond the record the register holds at run time.
+TEST(FuzzRegression, FieldBeyondTheRecordIsProgramError) {
+  const vm::RunResult r = runImage("fixtures/field_beyond_record.img");
+  EXPECT_EQ(r.state, vm::RunState::Unhandled);
+  EXPECT_EQ(r.number, 6501);
 }
 
 class SinkSpec : public UnitResolver {
