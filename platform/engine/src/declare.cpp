@@ -57,7 +57,7 @@ Symbol* Analyzer::declare(SymbolKind kind, std::string_view name, const Node* de
     return s;  // kept out of the scope: the first declaration stays in force
   }
   if (options_.version1 && decl && gainedByStandard(name)) {
-    convert(10, decl->kind == NodeKind::Subprogram ? wordAfter(unit_.tree->source, decl->pos, name) : decl->pos, name);
+    convert(10, wordAfter(unit_.tree->source, decl->pos, name), name);  // a declaration may start with a keyword
   }
   if (scope_->kind == ScopeKind::PackageSpec) s->flags |= kSymVisible;
   if (scope_->kind == ScopeKind::PackageSpec || scope_->kind == ScopeKind::PackageBody) s->flags |= kSymPackageLevel;

@@ -107,6 +107,7 @@ TEST(Version1, StandardChangesAreReportedAtTheName) {
       "  FUNCTION\n    Collection_Is_Null(x NUMBER) RETURN NUMBER IS BEGIN RETURN x; END;\n"
       "  FUNCTION collection_is_null(x VARCHAR2) RETURN NUMBER IS BEGIN RETURN 0; END;\n"
       "BEGIN\n"
+      "  FOR subscript_outside_limit IN 1 .. 2 LOOP NULL; END LOOP;\n"
       "  n := STANDARD.To_Hvs_Integer('12') + collection_is_null(1);\n"
       "  RAISE case_not_found;\n"
       "END;";
@@ -120,10 +121,11 @@ TEST(Version1, StandardChangesAreReportedAtTheName) {
   // One report per name: the second overload hides nothing new.
   EXPECT_EQ(got, (std::vector<Report>{{10, 3, 3, "CASE_NOT_FOUND"},
                                       {10, 5, 5, "COLLECTION_IS_NULL"},
-                                      {10, 8, 17, "TO_HVS_INTEGER"}}));
+                                      {10, 8, 7, "SUBSCRIPT_OUTSIDE_LIMIT"},
+                                      {10, 9, 17, "TO_HVS_INTEGER"}}));
   for (const Diagnostic& d : r.diagnostics) EXPECT_FALSE(d.isError()) << formatDiagnostic(d);
   ASSERT_NE(r.unit, nullptr);
-  const Node* call = r.tree->root->child(1)->child(1)->first->child(1)->child(0);
+  const Node* call = r.tree->root->child(1)->child(1)->first->next->child(1)->child(0);
   ASSERT_NE(r.unit->symbolOf(call), nullptr);
   EXPECT_EQ(r.unit->symbolOf(call)->name, "TO_NUMBER");
 
@@ -133,7 +135,7 @@ TEST(Version1, StandardChangesAreReportedAtTheName) {
   for (const Diagnostic& d : strict.diagnostics) {
     if (d.isError()) errs.emplace_back(d.number, static_cast<int>(d.line));
   }
-  EXPECT_EQ(errs, (std::vector<std::pair<int, int>>{{303, 8}}));
+  EXPECT_EQ(errs, (std::vector<std::pair<int, int>>{{303, 9}}));
 }
 
 }  // namespace
