@@ -46,6 +46,17 @@ vm::RunResult runImage(const char* path) {
   return main ? session.run(main) : vm::RunResult{};
 }
 
+// A CHAR type of 2 GB, which blank-padding would allocate: refused.
+TEST(FuzzRegression, TypeLengthBeyondAnyTypeIsRefused) {
+  std::ifstream f("fixtures/huge_char_length.img", std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(bytes.empty());
+  image::CompiledUnit unit;
+  std::string detail;
+  EXPECT_EQ(image::inflate(bytes, unit, detail), image::ImageStatus::BadConstant);
+  EXPECT_NE(detail.find("type length"), std::string::npos) << detail;
+}
+
 // A handler's target moved onto the code that raises: every pass raises and
 // is handled without a backward jump, and the budget must still stop it.
 TEST(FuzzRegression, LoopThroughAHandlerSpendsTheStepBudget) {
