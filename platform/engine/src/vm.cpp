@@ -4,6 +4,7 @@
 // handler tables of the frames.
 #include "engine/vm.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <type_traits>
@@ -13,6 +14,11 @@
 namespace engine::vm {
 
 namespace {
+
+// Registers of all frames of a run together (about 100 bytes each): deep recursion
+// of bodies with many registers ends in STORAGE_ERROR at this bound, as deep
+// recursion does at the frame count, instead of exhausting memory.
+constexpr std::size_t kMaxRegisters = std::size_t{1} << 21;
 
 std::string fiveDigits(int n) {
   char buf[16];
@@ -427,7 +433,13 @@ reload:;
         nf.ret = f->base + I.a;
         nf.link = linkFor(callee, frames_.size() - 1);
         nf.handlerBelow = f->handling.empty() ? f->handlerBelow : static_cast<std::int32_t>(frames_.size() - 1);
-        if (stack_.size() < nf.base + callee->nregs) stack_.resize((nf.base + callee->nregs) * 2);
+        if (nf.base + callee->nregs > kMaxRegisters) {
+          err = 6500;
+          goto fail;
+        }
+        if (stack_.size() < nf.base + callee->nregs) {
+          stack_.resize(std::min<std::size_t>((nf.base + callee->nregs) * 2, kMaxRegisters));
+        }
         for (std::uint16_t k = 0; k < callee->nparams; ++k) stack_[nf.base + k] = std::move(stack_[nf.ret + k]);
         frames_.push_back(std::move(nf));
         goto reload;

@@ -65,6 +65,14 @@ TEST(FuzzRegression, LoopThroughAHandlerSpendsTheStepBudget) {
   EXPECT_EQ(r.message, "step limit reached");
 }
 
+// Recursion of a body with 65535 registers: STORAGE_ERROR once the
+// registers of all frames reach their bound, long before memory runs out.
+TEST(FuzzRegression, WideDeepRecursionIsStorageError) {
+  const vm::RunResult r = runImage("fixtures/wide_recursion.img");
+  EXPECT_EQ(r.state, vm::RunState::Unhandled);
+  EXPECT_EQ(r.number, 6500);
+}
+
 // A field number beyond the record the register holds at run time.
 TEST(FuzzRegression, FieldBeyondTheRecordIsProgramError) {
   const vm::RunResult r = runImage("fixtures/field_beyond_record.img");
