@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr std::uint64_t kStepBudget = 30000;
+constexpr std::uint64_t kStepBudget = 2000;
 
 class SinkUnit : public engine::UnitResolver {
  public:

@@ -383,7 +383,7 @@ reload:;
           err = kValueError;
           goto fail;
         }
-        if (I.c ? i.i < lim.i : i.i > lim.i) pc = I.b;
+        if (I.c ? i.i < lim.i : i.i > lim.i) goto condJump;
         break;
       }
       case Opc::ForStep: {
@@ -494,7 +494,10 @@ reload:;
         const Exception& h = f->handling.back();
         const bool hit = e.number ? (h.number == e.number || (e.number == 1403 && h.number == 100))
                                   : (h.number == 0 && h.symbol == e.symbol);
-        if (hit) pc = I.c;
+        if (hit) {
+          if (I.c < pc && stepLimit_ && ++steps > stepLimit_) goto limit;
+          pc = I.c;
+        }
         break;
       }
       case Opc::EndHandler:
