@@ -1,6 +1,7 @@
 // Faults the fuzz targets found, each pinned by its reproducer: runs that
-// looped without spending their step budget, and SQLCODE / SQLERRM read
-// from subprograms called by a handler.
+// looped without spending their step budget, damaged images that passed
+// inflate and then read out of bounds or allocated without bound, and
+// SQLCODE / SQLERRM read from subprograms called by a handler.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -61,6 +62,14 @@ TEST(FuzzRegression, TypeLengthBeyondAnyTypeIsRefused) {
 // is handled without a backward jump, and the budget must still stop it.
 TEST(FuzzRegression, LoopThroughAHandlerSpendsTheStepBudget) {
   const vm::RunResult r = runImage("fixtures/handler_loop.img");
+  EXPECT_EQ(r.state, vm::RunState::Failed);
+  EXPECT_EQ(r.message, "step limit reached");
+}
+
+// A branch other than a jump (a FOR loop's exit test, a handler's match)
+// turned backwards into a loop: it spends the budget like a jump.
+TEST(FuzzRegression, BackwardBranchSpendsTheStepBudget) {
+  const vm::RunResult r = runImage("fixtures/backward_branch.img");
   EXPECT_EQ(r.state, vm::RunState::Failed);
   EXPECT_EQ(r.message, "step limit reached");
 }
