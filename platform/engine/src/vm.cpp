@@ -20,6 +20,12 @@ namespace {
 // recursion does at the frame count, instead of exhausting memory.
 constexpr std::size_t kMaxRegisters = std::size_t{1} << 21;
 
+// No character value is longer than the longest VARCHAR2; a longer result
+// of || is VALUE_ERROR (a doubling loop would otherwise exhaust memory).
+constexpr std::size_t kMaxText = 32767;
+
+bool tooLong(const Value& v) { return v.kind == VKind::Str && v.str.size() > kMaxText; }
+
 std::string fiveDigits(int n) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%05d", n);
@@ -253,7 +259,14 @@ reload:;
       case Opc::Pow:
         if ((err = power(R[I.b], R[I.c], R[I.a])) != 0) goto fail;
         break;
-      case Opc::Concat: concat(R[I.b], R[I.c], R[I.a]); break;
+      case Opc::Concat:
+        concat(R[I.b], R[I.c], R[I.a]);
+        if (tooLong(R[I.a])) {
+          R[I.a].setNull();
+          err = kValueError;
+          goto fail;
+        }
+        break;
       case Opc::Append: {
         // In place, so a loop of appends is linear; a value that breaks the
         // target's constraint is taken back off.
@@ -269,7 +282,7 @@ reload:;
           } else {
             concat(t, R[I.b], t);
           }
-          if (I.c && (err = coerce(t, p->types[I.c - 1u])) != 0) {
+          if ((tooLong(t) && (err = kValueError) != 0) || (I.c && (err = coerce(t, p->types[I.c - 1u])) != 0)) {
             if (wasNull) {
               t.setNull();
             } else {
@@ -278,6 +291,11 @@ reload:;
             goto fail;
           }
           break;
+        }
+        if (tooLong(t)) {
+          t.setNull();
+          err = kValueError;
+          goto fail;
         }
         if (I.c && (err = coerce(t, p->types[I.c - 1u])) != 0) goto fail;
         break;

@@ -133,5 +133,32 @@ TEST(FuzzRegression, SqlcodeInCalleesOfAHandler) {
                                              "q " + vm::errorMessage(1403), "deep -1476", "deep 100", "deep 0"}));
 }
 
+// No character value grows past 32767 bytes: a doubling loop through an
+// unconstrained parameter, REPLACE and CONCAT stop with VALUE_ERROR instead
+// of exhausting memory (a damaged image doubled a text the same way).
+TEST(FuzzRegression, TextsStopAtTheLongestCharacterValue) {
+  SinkSpec units;
+  const char* blocks[] = {
+      "DECLARE v VARCHAR2(32767) := 'ab';\n"
+      "  PROCEDURE grow(s IN OUT VARCHAR2) IS BEGIN LOOP s := s || s; END LOOP; END;\n"
+      "BEGIN grow(v); END;",
+      "DECLARE v VARCHAR2(10); BEGIN v := LENGTH(RPAD('a', 300, 'a') || RPAD('a', 32700, 'a')); END;",
+      "DECLARE v NUMBER; BEGIN v := LENGTH(REPLACE(RPAD('a', 1000, 'a'), 'a', RPAD('b', 1000, 'b'))); END;",
+      "DECLARE v NUMBER; BEGIN v := LENGTH(CONCAT(RPAD('a', 20000, 'a'), RPAD('b', 20000, 'b'))); END;",
+  };
+  for (const char* text : blocks) {
+    CompileResult c = compileUnit({}, text, {}, CompileOptions{}, &units);
+    ASSERT_FALSE(c.hasErrors()) << text;
+    vm::Session session;
+    const vm::Proto* main = nullptr;
+    std::string error;
+    main = session.load(c.unit, error);
+    ASSERT_NE(main, nullptr) << error;
+    const vm::RunResult r = session.run(main);
+    EXPECT_EQ(r.state, vm::RunState::Unhandled) << text;
+    EXPECT_EQ(r.number, 6502) << text;
+  }
+}
+
 }  // namespace
 }  // namespace engine
