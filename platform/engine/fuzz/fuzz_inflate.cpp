@@ -1,28 +1,67 @@
 // libFuzzer target over inflate: any bytes are refused with a status or
-// accepted as a unit that flattens back to the same bytes and links into a
-// session; nothing crashes.
+// accepted as a unit that flattens back to the same bytes, links into a
+// session and runs there under a step budget; nothing crashes. Each input is
+// tried as given and once more with its header made valid (magic, version,
+// length and checksum fixed up), so that mutations of real images reach the
+// checks of the payload instead of stopping at the checksum.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/image.h"
 #include "engine/vm.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::span<const std::uint8_t> bytes(data, size);
+namespace {
+
+std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
+  std::uint32_t c = 0xffffffffu;
+  for (std::uint8_t b : bytes) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+  }
+  return c ^ 0xffffffffu;
+}
+
+void put32(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x) {
+  for (int k = 0; k < 4; ++k) v[at + k] = static_cast<std::uint8_t>(x >> (8 * k));
+}
+
+void tryImage(std::span<const std::uint8_t> bytes) {
   engine::image::CompiledUnit unit;
   std::string detail;
   if (engine::image::inflate(bytes, unit, detail) != engine::image::ImageStatus::Ok) {
     if (!unit.bodies.empty()) std::abort();  // a refused image hands out nothing
-    return 0;
+    return;
   }
   const auto again = engine::image::flatten(unit);
-  if (again.size() != size || !std::equal(again.begin(), again.end(), data)) std::abort();
+  if (again.size() != bytes.size() || !std::equal(again.begin(), again.end(), bytes.begin())) std::abort();
   engine::vm::Session session;
+  session.setStepLimit(20000);
+  for (const char* name : {"PUT", "PUT_LINE", "NEW_LINE"}) {
+    session.addNative("TEXT_IO", name, [](std::span<engine::vm::Value>, engine::vm::Value&) { return 0; });
+  }
   engine::image::Linker linker(session);
-  (void)linker.install(unit);
+  const engine::vm::Proto* main = linker.install(unit);
+  if (!main) return;
+  const engine::vm::RunResult run = session.run(main);
+  if (run.state == engine::vm::RunState::Unhandled && run.number <= 0) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> bytes(data, size);
+  tryImage(bytes);
+  if (size < 16) return 0;
+  std::vector<std::uint8_t> sealed(data, data + size);
+  const std::uint8_t header[8] = {'H', 'V', 'I', 'M', static_cast<std::uint8_t>(engine::image::kFormatVersion), 0, 0, 0};
+  std::copy(std::begin(header), std::end(header), sealed.begin());
+  put32(sealed, 8, static_cast<std::uint32_t>(size - 16));
+  put32(sealed, 12, crc32(std::span<const std::uint8_t>(sealed).subspan(16)));
+  if (!std::equal(sealed.begin(), sealed.end(), data)) tryImage(sealed);
   return 0;
 }

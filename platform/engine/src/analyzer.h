@@ -210,6 +210,15 @@ class Analyzer {
   void unresolved(const Node* n, int number, int code);
 };
 
+// Names STANDARD gained or lost between the two language versions
+// (standard_changes.cpp). A user declaration of a gained name hides it; a
+// lost name answers the name that now does its work.
+bool gainedByStandard(std::string_view name);
+std::string_view replacementInStandard(std::string_view lostName);
+// Where the word `name` (upper case) first stands in `src` from `from` on,
+// before any "(" or ";"; `from` when it does not.
+SourcePos wordAfter(std::string_view src, SourcePos from, std::string_view name);
+
 // Signature of a checked specification (signature.cpp).
 std::uint64_t specSignature(const CheckedUnit& unit);
 

@@ -1065,7 +1065,10 @@ bool Gen::compositeStore(const Node* target, std::uint16_t src, const Type* srcT
     next_ = mark;
     return false;
   }
-  if (!local) store(sym, r);
+  if (!local) {
+    store(sym, r);
+    emit(Opc::LoadNull, r);  // a copy left in the frame would keep the old table alive
+  }
   next_ = mark;
   return true;
 }
@@ -1082,6 +1085,7 @@ void Gen::storeBack(const Node* var, std::uint16_t r) {
   auto loc = locals_.find(sym);
   if (loc != locals_.end() && loc->second.owner == p_ && loc->second.reg == r) return;
   store(sym, r);
+  emit(Opc::LoadNull, r);  // a copy left in the frame would keep the old table alive
 }
 
 void Gen::store(const Symbol* sym, std::uint16_t src) {

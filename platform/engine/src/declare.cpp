@@ -56,6 +56,9 @@ Symbol* Analyzer::declare(SymbolKind kind, std::string_view name, const Node* de
     if (decl) report(301, decl, std::string(name));
     return s;  // kept out of the scope: the first declaration stays in force
   }
+  if (options_.version1 && decl && gainedByStandard(name)) {
+    convert(10, wordAfter(unit_.tree->source, decl->pos, name), name);  // a declaration may start with a keyword
+  }
   if (scope_->kind == ScopeKind::PackageSpec) s->flags |= kSymVisible;
   if (scope_->kind == ScopeKind::PackageSpec || scope_->kind == ScopeKind::PackageBody) s->flags |= kSymPackageLevel;
   scope_->add(s);

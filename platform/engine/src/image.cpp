@@ -272,6 +272,9 @@ class Check {
     }
     for (const vm::TypeSpec& t : p.types) {
       if (t.kind > static_cast<std::uint8_t>(kLastTypeKind)) return bad(ImageStatus::BadConstant, "type kind");
+      // No type holds more than 32767 bytes; a larger length would make
+      // blank-padding allocate without bound.
+      if (t.length < -1 || t.length > 32767) return bad(ImageStatus::BadConstant, "type length");
     }
     for (std::size_t k = 0; k < p.exceptions.size(); ++k) {
       const int n = p.exceptions[k].number;

@@ -324,6 +324,14 @@ ExprInfo Analyzer::select(const ExprInfo& pre, const Node* dot) {
       }
       if (members) {
         if (const Symbol* m = members->find(sel)) return fromSymbol(m, dot, true);
+        if (options_.version1 && standard_ && members == standard_->visible) {
+          // STANDARD.x of a name version 1 had: compiled as its successor.
+          const std::string_view now = replacementInStandard(sel);
+          if (const Symbol* m = now.empty() ? nullptr : members->find(now)) {
+            convert(10, selectorPos(dot), sel);
+            return fromSymbol(m, dot, true);
+          }
+        }
       }
       unresolved(dot, 303, 23);
       return errorInfo();

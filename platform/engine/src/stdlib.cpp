@@ -265,8 +265,10 @@ int fReplace(std::span<Value> a, std::size_t n) {
   for (std::size_t hit; (hit = s.find(from, at)) != std::string::npos; at = hit + from.size()) {
     out.append(s, at, hit - at);
     out += with;
+    if (out.size() > 32767) return kValueError;  // longer than any character value
   }
   out.append(s, at, std::string::npos);
+  if (out.size() > 32767) return kValueError;
   a[0] = Value::text(out);
   return 0;
 }
@@ -356,7 +358,7 @@ int fUser(std::span<Value> a, std::size_t) {
 
 int fConcat(std::span<Value> a, std::size_t n) {
   concat(a[0], n > 1 ? a[1] : Value::null(), a[0]);
-  return 0;
+  return a[0].kind == VKind::Str && a[0].str.size() > 32767 ? kValueError : 0;
 }
 
 int fAddMonths(std::span<Value> a, std::size_t n) {

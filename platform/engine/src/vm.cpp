@@ -4,6 +4,7 @@
 // handler tables of the frames.
 #include "engine/vm.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <type_traits>
@@ -15,6 +16,17 @@
 namespace engine::vm {
 
 namespace {
+
+// Registers of all frames of a run together (about 100 bytes each): deep recursion
+// of bodies with many registers ends in STORAGE_ERROR at this bound, as deep
+// recursion does at the frame count, instead of exhausting memory.
+constexpr std::size_t kMaxRegisters = std::size_t{1} << 21;
+
+// No character value is longer than the longest VARCHAR2; a longer result
+// of || is VALUE_ERROR (a doubling loop would otherwise exhaust memory).
+constexpr std::size_t kMaxText = 32767;
+
+bool tooLong(const Value& v) { return v.kind == VKind::Str && v.str.size() > kMaxText; }
 
 std::string fiveDigits(int n) {
   char buf[16];
@@ -159,6 +171,14 @@ RunResult Session::run(const Proto* main) {
   return result;
 }
 
+// The exception the running frame or the nearest frame beneath it handles
+// (SQLCODE and SQLERRM), found without walking the frames.
+const Exception* Session::inHand(const Frame& top, std::size_t baseFrame) const {
+  if (!top.handling.empty()) return &top.handling.back();
+  if (top.handlerBelow < 0 || static_cast<std::size_t>(top.handlerBelow) < baseFrame) return nullptr;
+  return &frames_[static_cast<std::size_t>(top.handlerBelow)].handling.back();
+}
+
 // Unwinds to the innermost handler region covering the raising point; false
 // when the exception leaves the run (frames above baseFrame popped).
 bool Session::raise(Exception e, std::size_t baseFrame, RunResult& result) {
@@ -285,7 +305,14 @@ reload:;
       case Opc::Pow:
         if ((err = power(R[I.b], R[I.c], R[I.a])) != 0) goto fail;
         break;
-      case Opc::Concat: concat(R[I.b], R[I.c], R[I.a]); break;
+      case Opc::Concat:
+        concat(R[I.b], R[I.c], R[I.a]);
+        if (tooLong(R[I.a])) {
+          R[I.a].setNull();
+          err = kValueError;
+          goto fail;
+        }
+        break;
       case Opc::Append: {
         // In place, so a loop of appends is linear; a value that breaks the
         // target's constraint is taken back off.
@@ -301,7 +328,7 @@ reload:;
           } else {
             concat(t, R[I.b], t);
           }
-          if (I.c && (err = coerce(t, p->types[I.c - 1u])) != 0) {
+          if ((tooLong(t) && (err = kValueError) != 0) || (I.c && (err = coerce(t, p->types[I.c - 1u])) != 0)) {
             if (wasNull) {
               t.setNull();
             } else {
@@ -310,6 +337,11 @@ reload:;
             goto fail;
           }
           break;
+        }
+        if (tooLong(t)) {
+          t.setNull();
+          err = kValueError;
+          goto fail;
         }
         if (I.c && (err = coerce(t, p->types[I.c - 1u])) != 0) goto fail;
         break;
@@ -399,6 +431,7 @@ reload:;
         if (I.b < pc && stepLimit_ && ++steps > stepLimit_) goto limit;
         pc = I.b;
         break;
+      // A conditional jump backwards is a loop too: it counts as a step.
       case Opc::JmpIfNot:
         if (!(R[I.a].kind == VKind::Bool && R[I.a].i)) {
           if (I.b < pc && stepLimit_ && ++steps > stepLimit_) goto limit;
@@ -430,7 +463,10 @@ reload:;
           err = kValueError;
           goto fail;
         }
-        if (I.c ? i.i < lim.i : i.i > lim.i) pc = I.b;
+        if (I.c ? i.i < lim.i : i.i > lim.i) {
+          if (I.b < pc && stepLimit_ && ++steps > stepLimit_) goto limit;
+          pc = I.b;
+        }
         break;
       }
       case Opc::ForStep: {
@@ -501,7 +537,15 @@ reload:;
             link = linkFor(callee, frames_.size() - 1);
           }
         }
-        if (stack_.size() < base + callee->nregs) stack_.resize((base + callee->nregs) * 2);
+        if (base + callee->nregs > kMaxRegisters) {
+          err = 6500;
+          goto fail;
+        }
+        if (stack_.size() < base + callee->nregs) {
+          stack_.resize(std::min<std::size_t>((base + callee->nregs) * 2, kMaxRegisters));
+        }
+        const std::int32_t handlerBelow =
+            f->handling.empty() ? f->handlerBelow : static_cast<std::int32_t>(frames_.size() - 1);
         Value* args = stack_.data() + ret;
         Value* params = stack_.data() + base;
         for (std::uint16_t k = 0; k < callee->nparams; ++k) params[k] = std::move(args[k]);
@@ -510,6 +554,7 @@ reload:;
         nf.base = base;
         nf.ret = ret;
         nf.link = link;
+        nf.handlerBelow = handlerBelow;
         goto reload;
       }
       case Opc::Builtin:
@@ -570,7 +615,10 @@ reload:;
         const Exception& h = f->handling.back();
         const bool hit = e.number ? (h.number == e.number || (e.number == 1403 && h.number == 100))
                                   : (h.number == 0 && h.symbol == e.symbol);
-        if (hit) pc = I.c;
+        if (hit) {
+          if (I.c < pc && stepLimit_ && ++steps > stepLimit_) goto limit;
+          pc = I.c;
+        }
         break;
       }
       case Opc::EndHandler:
@@ -604,8 +652,8 @@ reload:;
           err = 6530;
           goto fail;
         }
-        if (I.c >= R[I.b].comp->fields.size()) {
-          err = 6501;  // a record of another shape
+        if (I.c >= R[I.b].comp->fields.size()) {  // only a damaged image names a field the record lacks
+          err = 6501;
           goto fail;
         }
         R[I.a] = R[I.b].comp->fields[I.c];
@@ -803,13 +851,7 @@ reload:;
       }
       case Opc::SqlCode: {
         std::int64_t code = 0;
-        for (std::size_t k = frames_.size(); k-- > baseFrame;) {
-          if (!frames_[k].handling.empty()) {
-            const Exception& h = frames_[k].handling.back();
-            code = h.number == 0 ? 1 : (h.number == 1403 ? 100 : -h.number);
-            break;
-          }
-        }
+        if (const Exception* h = inHand(*f, baseFrame)) code = h->number == 0 ? 1 : (h->number == 1403 ? 100 : -h->number);
         R[I.a] = Value::integer(code);
         break;
       }
@@ -838,12 +880,7 @@ reload:;
           break;
         }
         std::string m = "HVS-00000: normal, successful completion";
-        for (std::size_t k = frames_.size(); k-- > baseFrame;) {
-          if (!frames_[k].handling.empty()) {
-            m = frames_[k].handling.back().message;
-            break;
-          }
-        }
+        if (const Exception* h = inHand(*f, baseFrame)) m = h->message;
         R[I.a] = Value::text(m);
         break;
       }
@@ -913,6 +950,7 @@ reload:;
     }
     pk.state = PackageState::State::Initialising;
     std::uint32_t base = f->base + p->nregs;
+    const std::int32_t below = f->handling.empty() ? f->handlerBelow : static_cast<std::int32_t>(frames_.size() - 1);
     for (const Proto* init : {pk.bodyInit, pk.specInit}) {
       if (!init) continue;
       Frame nf;
@@ -920,6 +958,7 @@ reload:;
       nf.base = base;
       nf.ret = base;
       nf.pending = init == pk.bodyInit && pk.specInit;
+      nf.handlerBelow = below;
       if (stack_.size() < base + init->nregs) stack_.resize((base + init->nregs) * 2);
       frames_.push_back(std::move(nf));
       base += init->nregs;
@@ -935,6 +974,8 @@ reload:;
     f->pc = pc - 1;
     if (activeRun_ && !quietRaise && exceptionStop(exc, result)) return result;
     quietRaise = false;
+    // A handler may lead straight back to the raising code: each raise counts.
+    if (stepLimit_ && ++steps > stepLimit_) goto limit;
     if (raise(std::move(exc), baseFrame, result)) goto reload;
     return result;
   limit:

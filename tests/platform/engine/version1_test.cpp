@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/compile.h"
 #include "engine/parser.h"
 
 namespace engine {
@@ -92,6 +93,49 @@ TEST(Version1, AnalysisEndIsReported) {
   ParseResult r = parseUnit({}, "BEGIN x := ; END;", {}, opt);
   ASSERT_FALSE(r.conversions.empty());
   EXPECT_EQ(r.conversions.back().code, 25);
+}
+
+// Code 10: a declaration that hides a name STANDARD gained, at the declared
+// name; STANDARD.x of a name it lost, at the selector, compiled as its
+// successor. Outside tolerance the hiding is legal and the lost name is an
+// error.
+TEST(Version1, StandardChangesAreReportedAtTheName) {
+  const std::string text =
+      "DECLARE\n"
+      "  n NUMBER;\n"
+      "  case_not_found EXCEPTION;\n"
+      "  FUNCTION\n    Collection_Is_Null(x NUMBER) RETURN NUMBER IS BEGIN RETURN x; END;\n"
+      "  FUNCTION collection_is_null(x VARCHAR2) RETURN NUMBER IS BEGIN RETURN 0; END;\n"
+      "BEGIN\n"
+      "  FOR subscript_outside_limit IN 1 .. 2 LOOP NULL; END LOOP;\n"
+      "  n := STANDARD.To_Hvs_Integer('12') + collection_is_null(1);\n"
+      "  RAISE case_not_found;\n"
+      "END;";
+  CompileOptions v1;
+  v1.version1 = true;
+  CompileResult r = compileUnit({}, text, {}, v1, nullptr);
+  std::vector<Report> got;
+  for (const ConversionReport& c : r.conversions) {
+    if (c.code == 10) got.emplace_back(c.code, static_cast<int>(c.line), static_cast<int>(c.column), c.text);
+  }
+  // One report per name: the second overload hides nothing new.
+  EXPECT_EQ(got, (std::vector<Report>{{10, 3, 3, "CASE_NOT_FOUND"},
+                                      {10, 5, 5, "COLLECTION_IS_NULL"},
+                                      {10, 8, 7, "SUBSCRIPT_OUTSIDE_LIMIT"},
+                                      {10, 9, 17, "TO_HVS_INTEGER"}}));
+  for (const Diagnostic& d : r.diagnostics) EXPECT_FALSE(d.isError()) << formatDiagnostic(d);
+  ASSERT_NE(r.unit, nullptr);
+  const Node* call = r.tree->root->child(1)->child(1)->first->next->child(1)->child(0);
+  ASSERT_NE(r.unit->symbolOf(call), nullptr);
+  EXPECT_EQ(r.unit->symbolOf(call)->name, "TO_NUMBER");
+
+  CompileResult strict = compileUnit({}, text, {}, CompileOptions{}, nullptr);
+  EXPECT_TRUE(strict.conversions.empty());
+  std::vector<std::pair<int, int>> errs;
+  for (const Diagnostic& d : strict.diagnostics) {
+    if (d.isError()) errs.emplace_back(d.number, static_cast<int>(d.line));
+  }
+  EXPECT_EQ(errs, (std::vector<std::pair<int, int>>{{303, 9}}));
 }
 
 }  // namespace

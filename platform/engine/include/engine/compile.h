@@ -82,7 +82,8 @@ struct CompileResult {
   std::shared_ptr<const CheckedUnit> unit;  // null after --parse-only
   std::vector<Diagnostic> diagnostics;
   // Version-1 tolerance: the parser's reports, then analysis's: 7 TO_HVS_INTEGER,
-  // 9 function that can reach its end, 11/12/13 NULL argument resolved to the
+  // 9 function that can reach its end, 10 declaration hiding a name STANDARD
+  // gained or STANDARD.x of a name it lost, 11/12/13 NULL argument resolved to the
   // character/numeric/DATE overload, 15/16 column/table name used as a type,
   // 17, 18, 20-24 name not found (package, subprogram, type, exception,
   // variable, member after a dot, other), 25 analysis ended.

@@ -167,6 +167,9 @@ class Session {
     std::uint32_t ret = 0;        // caller's argument registers (absolute)
     bool pending = false;         // pushed beneath another, not started yet
     std::vector<Exception> handling;
+    // The nearest frame beneath with an exception in hand (-1: none). Frames
+    // beneath the running one do not change, so it holds while this runs.
+    std::int32_t handlerBelow = -1;
   };
   // A run's value stack and frames; the active run's are stack_ and frames_.
   struct Stacks {
@@ -193,6 +196,7 @@ class Session {
   bool resolve(Callee& c);
   bool raise(Exception e, std::size_t baseFrame, RunResult& result);
   RunResult execute(std::size_t baseFrame);
+  const Exception* inHand(const Frame& top, std::size_t baseFrame) const;
   std::int32_t linkFor(const Proto* callee, std::size_t callerFrame) const;
   // Embedded SQL instructions (vm_sql.cpp): false, or true with `exc` set
   // to the exception to raise.

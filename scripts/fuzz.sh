@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the engine's fuzz targets with Clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-fuzz/, writes their seed corpora and
+# runs the targets side by side for the given number of seconds. Findings go
+# to build-fuzz/fuzz-out/<target>/ (corpus, crash-*, timeout-*, leak-*), the
+# log of each run to build-fuzz/fuzz-out/<target>.log.
+# Usage: scripts/fuzz.sh [seconds (600)] [target...] (fuzz_parse fuzz_inflate fuzz_run)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build="$here/build-fuzz"
+seconds=${1:-600}
+shift || true
+targets=("$@")
+((${#targets[@]})) || targets=(fuzz_parse fuzz_inflate fuzz_run)
+command -v clang++ >/dev/null || { echo "fuzz.sh needs clang (apt-get install clang libclang-rt-14-dev)" >&2; exit 2; }
+
+CC=clang CXX=clang++ "$here/scripts/setup.sh" "$build" -DQZ_FUZZ=ON -DQZ_SANITIZE=ON -DQZ_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" --target fuzz_corpus "${targets[@]}"
+
+out="$build/fuzz-out"
+pids=()
+for t in "${targets[@]}"; do
+  mkdir -p "$out/$t"
+  seeds=()
+  case $t in
+    fuzz_parse) seeds=("$build/fuzz-corpus/parse") ;;
+    fuzz_inflate) seeds=("$build/fuzz-corpus/inflate") ;;
+  esac
+  "$build/bin/$t" -rss_limit_mb=2048 -timeout=10 -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$out/$t/" "$out/$t" "${seeds[@]}" >"$out/$t.log" 2>&1 &
+  pids+=($!)
+done
+status=0
+for i in "${!pids[@]}"; do
+  if wait "${pids[$i]}"; then
+    echo "${targets[$i]}: clean, $(grep -m1 -o 'number_of_executed_units: [0-9]*' "$out/${targets[$i]}.log" | cut -d' ' -f2) executions"
+  else
+    echo "${targets[$i]}: finding, see $out/${targets[$i]}.log" >&2
+    status=1
+  fi
+done
+exit $status

@@ -1,0 +1,164 @@
+// Faults the fuzz targets found, each pinned by its reproducer: runs that
+// looped without spending their step budget, damaged images that passed
+// inflate and then read out of bounds or allocated without bound, and
+// SQLCODE / SQLERRM read from subprograms called by a handler.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/compile.h"
+#include "engine/image.h"
+#include "engine/vm.h"
+
+namespace engine {
+namespace {
+
+void addSink(vm::Session& s, std::vector<std::string>& lines) {
+  for (const char* unit : {"SINK", "TEXT_IO"}) {
+    for (const char* name : {"LINE", "PUT", "PUT_LINE", "NEW_LINE"}) {
+      s.addNative(unit, name, [&lines](std::span<vm::Value> a, vm::Value&) {
+        lines.push_back(a.empty() ? std::string() : vm::toText(a[0]));
+        return 0;
+      });
+    }
+  }
+}
+
+// Images that pass every check of inflate yet were made to misbehave, each
+// a conformance program's image with a few bytes changed. They must end
+// their run with a state, not hang or read out of bounds.
+vm::RunResult runImage(const char* path) {
+  std::ifstream f(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  EXPECT_FALSE(bytes.empty()) << path;
+  image::CompiledUnit unit;
+  std::string detail;
+  EXPECT_EQ(image::inflate(bytes, unit, detail), image::ImageStatus::Ok) << path << " " << detail;
+  vm::Session session;
+  std::vector<std::string> lines;
+  addSink(session, lines);
+  session.setStepLimit(5000);
+  image::Linker linker(session);
+  const vm::Proto* main = linker.install(unit);
+  EXPECT_NE(main, nullptr) << path;
+  return main ? session.run(main) : vm::RunResult{};
+}
+
+// A CHAR type of 2 GB, which blank-padding would allocate: refused.
+TEST(FuzzRegression, TypeLengthBeyondAnyTypeIsRefused) {
+  std::ifstream f("fixtures/huge_char_length.img", std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(bytes.empty());
+  image::CompiledUnit unit;
+  std::string detail;
+  EXPECT_EQ(image::inflate(bytes, unit, detail), image::ImageStatus::BadConstant);
+  EXPECT_NE(detail.find("type length"), std::string::npos) << detail;
+}
+
+// A handler's target moved onto the code that raises: every pass raises and
+// is handled without a backward jump, and the budget must still stop it.
+TEST(FuzzRegression, LoopThroughAHandlerSpendsTheStepBudget) {
+  const vm::RunResult r = runImage("fixtures/handler_loop.img");
+  EXPECT_EQ(r.state, vm::RunState::Failed);
+  EXPECT_EQ(r.message, "step limit reached");
+}
+
+// A branch other than a jump (a FOR loop's exit test, a handler's match)
+// turned backwards into a loop: it spends the budget like a jump.
+TEST(FuzzRegression, BackwardBranchSpendsTheStepBudget) {
+  const vm::RunResult r = runImage("fixtures/backward_branch.img");
+  EXPECT_EQ(r.state, vm::RunState::Failed);
+  EXPECT_EQ(r.message, "step limit reached");
+}
+
+// Recursion of a body with 65535 registers: STORAGE_ERROR once the
+// registers of all frames reach their bound, long before memory runs out.
+TEST(FuzzRegression, WideDeepRecursionIsStorageError) {
+  const vm::RunResult r = runImage("fixtures/wide_recursion.img");
+  EXPECT_EQ(r.state, vm::RunState::Unhandled);
+  EXPECT_EQ(r.number, 6500);
+}
+
+// A field number beyond the record the register holds at run time.
+TEST(FuzzRegression, FieldBeyondTheRecordIsProgramError) {
+  const vm::RunResult r = runImage("fixtures/field_beyond_record.img");
+  EXPECT_EQ(r.state, vm::RunState::Unhandled);
+  EXPECT_EQ(r.number, 6501);
+}
+
+class SinkSpec : public UnitResolver {
+ public:
+  std::shared_ptr<const CheckedUnit> findUnit(std::string_view, std::string_view name) override {
+    return name == "SINK" ? spec : nullptr;
+  }
+  std::shared_ptr<const CheckedUnit> spec =
+      compileUnit({}, "PACKAGE sink IS PROCEDURE line(s VARCHAR2); END;", {}, CompileOptions{}, nullptr).unit;
+};
+
+// SQLCODE and SQLERRM in a subprogram see the exception its nearest caller
+// is handling, at any depth, and nothing once that handler has ended.
+TEST(FuzzRegression, SqlcodeInCalleesOfAHandler) {
+  SinkSpec units;
+  CompileResult c = compileUnit({},
+                                "DECLARE\n"
+                                "  PROCEDURE r IS BEGIN sink.line('r ' || SQLCODE); END;\n"
+                                "  PROCEDURE q IS BEGIN r; sink.line('q ' || SQLERRM); END;\n"
+                                "  PROCEDURE deep(n NUMBER) IS BEGIN\n"
+                                "    IF n > 0 THEN deep(n - 1); ELSE sink.line('deep ' || SQLCODE); END IF;\n"
+                                "  END;\n"
+                                "BEGIN\n"
+                                "  q;\n"
+                                "  BEGIN RAISE NO_DATA_FOUND;\n"
+                                "  EXCEPTION WHEN OTHERS THEN\n"
+                                "    q;\n"
+                                "    BEGIN RAISE ZERO_DIVIDE; EXCEPTION WHEN OTHERS THEN deep(3); END;\n"
+                                "    deep(2);\n"
+                                "  END;\n"
+                                "  deep(1);\n"
+                                "END;",
+                                {}, CompileOptions{}, &units);
+  ASSERT_FALSE(c.hasErrors());
+  vm::Session session;
+  std::vector<std::string> lines;
+  addSink(session, lines);
+  std::string error;
+  session.load(units.spec, error);
+  const vm::Proto* main = session.load(c.unit, error);
+  ASSERT_NE(main, nullptr) << error;
+  EXPECT_EQ(session.run(main).state, vm::RunState::Finished);
+  EXPECT_EQ(lines, (std::vector<std::string>{"r 0", "q HVS-00000: normal, successful completion", "r 100",
+                                             "q " + vm::errorMessage(1403), "deep -1476", "deep 100", "deep 0"}));
+}
+
+// No character value grows past 32767 bytes: a doubling loop through an
+// unconstrained parameter, REPLACE and CONCAT stop with VALUE_ERROR instead
+// of exhausting memory (a damaged image doubled a text the same way).
+TEST(FuzzRegression, TextsStopAtTheLongestCharacterValue) {
+  SinkSpec units;
+  const char* blocks[] = {
+      "DECLARE v VARCHAR2(32767) := 'ab';\n"
+      "  PROCEDURE grow(s IN OUT VARCHAR2) IS BEGIN LOOP s := s || s; END LOOP; END;\n"
+      "BEGIN grow(v); END;",
+      "DECLARE v VARCHAR2(10); BEGIN v := LENGTH(RPAD('a', 300, 'a') || RPAD('a', 32700, 'a')); END;",
+      "DECLARE v NUMBER; BEGIN v := LENGTH(REPLACE(RPAD('a', 1000, 'a'), 'a', RPAD('b', 1000, 'b'))); END;",
+      "DECLARE v NUMBER; BEGIN v := LENGTH(CONCAT(RPAD('a', 20000, 'a'), RPAD('b', 20000, 'b'))); END;",
+  };
+  for (const char* text : blocks) {
+    CompileResult c = compileUnit({}, text, {}, CompileOptions{}, &units);
+    ASSERT_FALSE(c.hasErrors()) << text;
+    vm::Session session;
+    const vm::Proto* main = nullptr;
+    std::string error;
+    main = session.load(c.unit, error);
+    ASSERT_NE(main, nullptr) << error;
+    const vm::RunResult r = session.run(main);
+    EXPECT_EQ(r.state, vm::RunState::Unhandled) << text;
+    EXPECT_EQ(r.number, 6502) << text;
+  }
+}
+
+}  // namespace
+}  // namespace engine
