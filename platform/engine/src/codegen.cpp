@@ -1085,7 +1085,9 @@ void Gen::storeBack(const Node* var, std::uint16_t r) {
   auto loc = locals_.find(sym);
   if (loc != locals_.end() && loc->second.owner == p_ && loc->second.reg == r) return;
   store(sym, r);
-  emit(Opc::LoadNull, r);  // a copy left in the frame would keep the old table alive
+  // A table copy left in the frame would keep the old table alive; a cursor
+  // handle stays in use (a cursor loop goes on fetching through it).
+  if (sym->type && sym->type->isCollection()) emit(Opc::LoadNull, r);
 }
 
 void Gen::store(const Symbol* sym, std::uint16_t src) {

@@ -458,7 +458,7 @@ class Check {
   std::string where_;
 };
 
-bool readBody(Reader& r, vm::Proto& p, BodyLinks& l) {
+bool readBody(Reader& r, vm::Proto& p, BodyLinks& l, std::uint16_t version) {
   p.name = r.text();
   p.unitName = r.text();
   l.parent = r.u32();
@@ -533,7 +533,8 @@ bool readBody(Reader& r, vm::Proto& p, BodyLinks& l) {
     h.target = r.u32();
     h.depth = r.u32();
   }
-  p.sql.resize(r.count(9));
+  // Format 1 predates embedded SQL: its bodies carry no statements.
+  p.sql.resize(version >= 2 ? r.count(9) : 0);
   for (vm::SqlStatement& s : p.sql) {
     s.text = r.text();
     s.binds = r.u16();
@@ -604,7 +605,7 @@ ImageStatus inflate(std::span<const std::uint8_t> bytes, CompiledUnit& out, std:
   const std::uint16_t flags = h.u16();
   const std::uint32_t length = h.u32();
   const std::uint32_t sum = h.u32();
-  if (version != kFormatVersion || flags != 0) return ImageStatus::BadVersion;
+  if (version < 1 || version > kFormatVersion || flags != 0) return ImageStatus::BadVersion;
   const auto payload = bytes.subspan(kHeaderSize);
   if (payload.size() < length) return ImageStatus::Truncated;
   if (payload.size() > length) return ImageStatus::TrailingBytes;
@@ -630,7 +631,7 @@ ImageStatus inflate(std::span<const std::uint8_t> bytes, CompiledUnit& out, std:
   for (std::uint32_t i = 0; i < nbodies; ++i) {
     u.bodies.push_back(std::make_unique<vm::Proto>());
     u.links.emplace_back();
-    if (!readBody(r, *u.bodies.back(), u.links.back())) {
+    if (!readBody(r, *u.bodies.back(), u.links.back(), version)) {
       detail = "body " + std::to_string(i);
       return r.ok() ? ImageStatus::BadConstant : ImageStatus::BadLength;
     }
