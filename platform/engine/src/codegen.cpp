@@ -9,6 +9,7 @@
 
 #include "engine/compile.h"
 #include "engine/vm.h"
+#include "type_spec.h"
 
 namespace engine::vm {
 
@@ -193,6 +194,7 @@ class Gen {
   bool compositeStore(const Node* target, std::uint16_t src, const Type* srcType = nullptr,
                       const Node* srcNode = nullptr);
   void storeBack(const Node* var, std::uint16_t r);
+  void defaultArg(const Symbol* sym, const Node* heading, std::size_t i, std::uint16_t r);
   // An Ident, or a Dot naming a member of a package (not a record field).
   bool packageMember(const Node* n) const {
     if (n->kind != NodeKind::Dot) return true;
@@ -242,19 +244,6 @@ class Gen {
   std::string error_;
 };
 
-TypeSpec specOf(const Type* t) {
-  TypeSpec s;
-  if (!t || !t->isScalar()) return s;
-  s.kind = static_cast<std::uint8_t>(t->kind);
-  s.notNull = t->notNull;
-  s.hasRange = t->hasRange;
-  s.length = t->length;
-  s.precision = t->precision;
-  s.scale = t->scale;
-  s.low = t->low;
-  s.high = t->high;
-  return s;
-}
 
 std::uint32_t Gen::typeIndex(const Type* t) {
   p_->types.push_back(specOf(t));
@@ -1090,6 +1079,23 @@ void Gen::storeBack(const Node* var, std::uint16_t r) {
   if (sym->type && sym->type->isCollection()) emit(Opc::LoadNull, r);
 }
 
+// Parameter i of subprogram `sym` left out of a call: its default
+// expression (checked in the unit that declares it) into r, else NULL.
+void Gen::defaultArg(const Symbol* sym, const Node* heading, std::size_t i, std::uint16_t r) {
+  const ParamInfo& p = sym->params[i];
+  const Node* prm = heading && heading->child(0) ? heading->child(0)->child(i) : nullptr;
+  const Node* def = prm ? prm->child(1) : nullptr;
+  if (!def || def->isEmpty()) {
+    emit(Opc::LoadNull, r);
+    return;
+  }
+  const CheckedUnit* saved = u_;
+  if (sym->unit) u_ = sym->unit;
+  expr(def, r);
+  u_ = saved;
+  if (needsCoerce(p.type, nullptr)) emit(Opc::Coerce, r, typeIndex(p.type));
+}
+
 void Gen::store(const Symbol* sym, std::uint16_t src) {
   if (sym->has(kSymAttribute) && !selfs_.empty() && selfs_.back()) {
     attrStore(sym, src);
@@ -1508,18 +1514,7 @@ void Gen::call(const Symbol* sym, const Node* at, std::vector<const Node*> args,
       }
       continue;
     }
-    // The default expression, checked in the unit that declares it.
-    const Node* prm = heading && heading->child(0) ? heading->child(0)->child(i) : nullptr;
-    const Node* def = prm ? prm->child(1) : nullptr;
-    if (!def || def->isEmpty()) {
-      emit(Opc::LoadNull, r);
-      continue;
-    }
-    const CheckedUnit* saved = u_;
-    if (sym->unit) u_ = sym->unit;
-    expr(def, r);
-    u_ = saved;
-    if (needsCoerce(p.type, nullptr)) emit(Opc::Coerce, r, typeIndex(p.type));
+    defaultArg(sym, heading, i, r);
   }
   Callee c;
   c.symbol = sym;
@@ -1723,17 +1718,7 @@ void Gen::memberCall(const Symbol* m, const Node* object, std::int32_t objectReg
       if (needsCoerce(p.type, u_->typeOf(x))) emit(Opc::Coerce, r, typeIndex(p.type));
       continue;
     }
-    const Node* prm = heading && heading->child(0) ? heading->child(0)->child(i) : nullptr;
-    const Node* def = prm ? prm->child(1) : nullptr;
-    if (!def || def->isEmpty()) {
-      emit(Opc::LoadNull, r);
-      continue;
-    }
-    const CheckedUnit* saved = u_;
-    if (m->unit) u_ = m->unit;
-    expr(def, r);
-    u_ = saved;
-    if (needsCoerce(p.type, nullptr)) emit(Opc::Coerce, r, typeIndex(p.type));
+    defaultArg(m, heading, i, r);
   }
   Callee c;
   c.symbol = m;
@@ -1927,6 +1912,21 @@ bool Gen::objectCompare(Op op, const Node* l, const Node* r, std::uint16_t dst) 
 const Proto* generate(Session& session, const CheckedUnit& unit, std::string& error) {
   Gen g(session, unit);
   return g.unit(error);
+}
+
+// The run-time constraints of a scalar type (a default spec for others).
+TypeSpec specOf(const Type* t) {
+  TypeSpec s;
+  if (!t || !t->isScalar()) return s;
+  s.kind = static_cast<std::uint8_t>(t->kind);
+  s.notNull = t->notNull;
+  s.hasRange = t->hasRange;
+  s.length = t->length;
+  s.precision = t->precision;
+  s.scale = t->scale;
+  s.low = t->low;
+  s.high = t->high;
+  return s;
 }
 
 }  // namespace engine::vm

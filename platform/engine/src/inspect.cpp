@@ -6,6 +6,7 @@
 #include "engine/compile.h"
 #include "engine/debug.h"
 #include "run_state.h"
+#include "type_spec.h"
 
 namespace engine::vm {
 
@@ -241,18 +242,6 @@ bool literal(std::string_view text, Value& v) {
   return true;
 }
 
-TypeSpec specOf(const Type* t) {
-  TypeSpec s;
-  s.kind = static_cast<std::uint8_t>(t->kind);
-  s.notNull = t->notNull;
-  s.hasRange = t->hasRange;
-  s.length = t->length;
-  s.precision = t->precision;
-  s.scale = t->scale;
-  s.low = t->low;
-  s.high = t->high;
-  return s;
-}
 
 }  // namespace
 
@@ -383,7 +372,7 @@ int assignScalar(Session& session, RunContext* run, std::string_view package, st
   }
   if (t->kind == TypeKind::Boolean && !v.isNull() && v.kind != VKind::Bool) return kScalarBadValue;
   if (t->kind != TypeKind::Boolean && v.kind == VKind::Bool) return kScalarBadValue;
-  if (t->isScalar() && coerce(v, specOf(t)) != 0) return kScalarBadValue;
+  if (t->isScalar() && coerce(v, vm::specOf(t)) != 0) return kScalarBadValue;
   *at.value = std::move(v);
   return kScalarOk;
 }

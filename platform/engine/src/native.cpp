@@ -4,26 +4,9 @@
 #include "engine/compile.h"
 #include "engine/native.h"
 #include "engine/vm.h"
+#include "type_spec.h"
 
 namespace engine::native {
-
-namespace {
-
-vm::TypeSpec specOf(const Type* t) {
-  vm::TypeSpec s;
-  if (!t || !t->isScalar()) return s;
-  s.kind = static_cast<std::uint8_t>(t->kind);
-  s.notNull = t->notNull;
-  s.hasRange = t->hasRange;
-  s.length = t->length;
-  s.precision = t->precision;
-  s.scale = t->scale;
-  s.low = t->low;
-  s.high = t->high;
-  return s;
-}
-
-}  // namespace
 
 ExternalType externalType(ArgType t) {
   switch (t) {
@@ -140,7 +123,7 @@ int NativeCall::write(std::size_t i, vm::Value v) {
   if (!writable(i)) return 0;  // IN parameters are never written
   const Type* t = i < callee_.params.size() ? callee_.params[i].type : callee_.type;
   if (t && t->isScalar()) {
-    if (const int e = vm::coerce(v, specOf(t)); e != 0) {
+    if (const int e = vm::coerce(v, vm::specOf(t)); e != 0) {
       raise(e);
       return e;
     }
