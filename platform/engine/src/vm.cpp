@@ -215,7 +215,11 @@ bool Session::raise(Exception e, std::size_t baseFrame, RunResult& result) {
 
 RunResult Session::execute(std::size_t baseFrame) {
   RunResult result;
-  std::uint64_t steps = 0;
+  // Counted steps (backward jumps, calls, raises) run a budget down to zero:
+  // one decrement and test each, whether or not a limit is set. A limit of
+  // n allows n steps; without one the budget never runs out.
+  const std::uint64_t chunk = stepLimit_ ? stepLimit_ + 1 : ~std::uint64_t{0};
+  std::uint64_t budget = chunk;
   int err = 0;
   Exception exc;
   bool quietRaise = false;  // a handled exception raised again: no new debug event
@@ -423,36 +427,36 @@ reload:;
         break;
       }
       case Opc::Jmp:
-        if (I.b < pc && stepLimit_ && ++steps > stepLimit_) goto limit;
+        if (I.b < pc && --budget == 0) goto limit;
         pc = I.b;
         break;
       case Opc::Goto:
         if (f->handling.size() > I.a) f->handling.resize(I.a);
-        if (I.b < pc && stepLimit_ && ++steps > stepLimit_) goto limit;
+        if (I.b < pc && --budget == 0) goto limit;
         pc = I.b;
         break;
       // A conditional jump backwards is a loop too: it counts as a step.
       case Opc::JmpIfNot:
         if (!(R[I.a].kind == VKind::Bool && R[I.a].i)) {
-          if (I.b < pc && stepLimit_ && ++steps > stepLimit_) goto limit;
+          if (I.b < pc && --budget == 0) goto limit;
           pc = I.b;
         }
         break;
       case Opc::JmpIf:
         if (R[I.a].kind == VKind::Bool && R[I.a].i) {
-          if (I.b < pc && stepLimit_ && ++steps > stepLimit_) goto limit;
+          if (I.b < pc && --budget == 0) goto limit;
           pc = I.b;
         }
         break;
       case Opc::JmpIfFalse:
         if (R[I.a].kind == VKind::Bool && !R[I.a].i) {
-          if (I.b < pc && stepLimit_ && ++steps > stepLimit_) goto limit;
+          if (I.b < pc && --budget == 0) goto limit;
           pc = I.b;
         }
         break;
       case Opc::JmpIfNotNull:
         if (!R[I.a].isNull()) {
-          if (I.b < pc && stepLimit_ && ++steps > stepLimit_) goto limit;
+          if (I.b < pc && --budget == 0) goto limit;
           pc = I.b;
         }
         break;
@@ -464,14 +468,14 @@ reload:;
           goto fail;
         }
         if (I.c ? i.i < lim.i : i.i > lim.i) {
-          if (I.b < pc && stepLimit_ && ++steps > stepLimit_) goto limit;
+          if (I.b < pc && --budget == 0) goto limit;
           pc = I.b;
         }
         break;
       }
       case Opc::ForStep: {
         Value& i = R[I.a];
-        if (stepLimit_ && ++steps > stepLimit_) goto limit;
+        if (--budget == 0) goto limit;
         // The index is read-only in the body, so its register is the counter.
         if (I.c) {
           if (i.i > R[I.a + 1].i) {
@@ -516,7 +520,7 @@ reload:;
             goto initPackage;
           }
         }
-        if (stepLimit_ && ++steps > stepLimit_) goto limit;
+        if (--budget == 0) goto limit;
         if (frames_.size() > 100000) {
           err = 6500;
           goto fail;
@@ -616,7 +620,7 @@ reload:;
         const bool hit = e.number ? (h.number == e.number || (e.number == 1403 && h.number == 100))
                                   : (h.number == 0 && h.symbol == e.symbol);
         if (hit) {
-          if (I.c < pc && stepLimit_ && ++steps > stepLimit_) goto limit;
+          if (I.c < pc && --budget == 0) goto limit;
           pc = I.c;
         }
         break;
@@ -972,18 +976,22 @@ reload:;
     exc.message = errorMessage(err);
   raiseExc:
     f->pc = pc - 1;
-    if (activeRun_ && !quietRaise && exceptionStop(exc, result)) return result;
+    // Tested here so that a run with no exception stops armed pays no call.
+    if (activeRun_ && !quietRaise && activeRun_->stoppable_ && (activeRun_->flags_ & kStopOnException) != 0 &&
+        exceptionStop(exc, result)) {
+      return result;
+    }
     quietRaise = false;
     // A handler may lead straight back to the raising code: each raise counts.
-    if (stepLimit_ && ++steps > stepLimit_) goto limit;
+    if (--budget == 0) goto limit;
     if (raise(std::move(exc), baseFrame, result)) goto reload;
     return result;
   limit:
     if (activeRun_) {
-      const int poll = pollStop(steps, result);
+      const int poll = pollStop(chunk, result);
       if (poll == 1) return result;
       if (poll == 0) {
-        steps = 0;
+        budget = chunk;
         --pc;
         continue;
       }
