@@ -4,6 +4,7 @@
 #include "dialect_calls.h"
 #include "dialect_commands.h"
 #include "dialect_ctas.h"
+#include "dialect_locks.h"
 #include "dialect_rewrite.h"
 #include "sql_arithmetic.h"
 #include "sql_text.h"
@@ -165,6 +166,7 @@ Status Dialect::translate(detail::Connection& conn, std::string_view text, Trans
                              "REINDEX", "ANALYZE"})
     if (isWord(t[0], w)) return fail(err::kInvalidStatement, "statement not open to users");
   if (!(st = detail::translateCommand(conn, t, out, handled)) || handled) return st;
+  if (!(st = detail::translateLockOrTransaction(conn, text, t, out, handled)) || handled) return st;
   if (!(st = detail::translateCreateTableAs(text, t, out, handled)) || handled) return st;
 
   const bool replaceView = viewHead(t, text, out.viewText);
