@@ -59,6 +59,39 @@ Status transactionControl(const SqlTokens& t, Translation& out, bool& handled) {
   return {};
 }
 
+// A plain query of one table (no join, grouping, DISTINCT or set operator)
+// reads the address of each row as a hidden last column, so that a later
+// statement can name the row it fetched (WHERE ROWID = :address).
+void addRowAddress(SqlTokens& t, Translation& out) {
+  if (!isWord(t[0], "SELECT") || t.size() < 4 || isWord(t[1], "DISTINCT") || isWord(t[1], "UNIQUE"))
+    return;
+  int depth = 0;
+  std::size_t from = 0;
+  bool inFrom = false;
+  for (std::size_t i = 1; i < t.size(); ++i) {
+    if (t[i].tok == Tok::LParen) ++depth;
+    if (t[i].tok == Tok::RParen) --depth;
+    if (depth != 0) continue;
+    if (isWord(t[i], "FROM")) {
+      if (from) return;
+      from = i;
+      inFrom = true;
+    } else if (isWord(t[i], "GROUP") || isWord(t[i], "UNION") || isWord(t[i], "INTERSECT") ||
+               isWord(t[i], "MINUS") || isWord(t[i], "EXCEPT") || isWord(t[i], "JOIN")) {
+      return;
+    } else if (isWord(t[i], "WHERE") || isWord(t[i], "ORDER") || isWord(t[i], "CONNECT") ||
+               isWord(t[i], "START")) {
+      inFrom = false;
+    } else if (inFrom && (t[i].tok == Tok::Comma || t[i].tok == Tok::LParen)) {
+      return;
+    }
+  }
+  if (!from || from + 1 >= t.size() || !detail::isName(t[from + 1])) return;
+  t.insert(t.begin() + static_cast<std::ptrdiff_t>(from), detail::madeToken(Tok::Comma, ","));
+  t.insert(t.begin() + static_cast<std::ptrdiff_t>(from + 1), detail::madeToken(Tok::Identifier, "ROWID"));
+  out.rowAddress = true;
+}
+
 // A trailing FOR UPDATE [OF columns] [NOWAIT] of a query: the session takes
 // the write lock; the clause itself is cut.
 Status forUpdate(SqlTokens& t, Translation& out) {
@@ -84,6 +117,7 @@ Status forUpdate(SqlTokens& t, Translation& out) {
   }
   if (j != t.size()) return fail(err::kInvalidStatement, "FOR UPDATE clause not understood");
   t.resize(i);
+  addRowAddress(t, out);
   return {};
 }
 

@@ -118,7 +118,7 @@ Status Statement::prepare(Session& session, std::string_view sql) {
     return fail(err::kInvalidStatement, "one statement at a time");
   }
   s_->ddl = c.sawDdl();
-  s_->defines.assign(static_cast<std::size_t>(sqlite3_column_count(s_->stmt)), 0);
+  s_->defines.assign(static_cast<std::size_t>(columnCount()), 0);
   return {};
 }
 
@@ -309,7 +309,17 @@ Status Statement::fetch() {
 
 bool Statement::isQuery() const { return columnCount() > 0; }
 
-int Statement::columnCount() const { return s_->stmt ? sqlite3_column_count(s_->stmt) : 0; }
+int Statement::columnCount() const {
+  if (!s_->stmt) return 0;
+  return sqlite3_column_count(s_->stmt) - (s_->tr.rowAddress ? 1 : 0);
+}
+
+bool Statement::hasRowAddress() const { return s_->stmt && s_->tr.rowAddress; }
+
+Value Statement::rowAddress() const {
+  if (!hasRowAddress() || !s_->onRow || !s_->conn->isOpen()) return Null{};
+  return detail::columnValue(s_->stmt, sqlite3_column_count(s_->stmt) - 1);
+}
 
 ColumnInfo Statement::column(int position) const {
   ColumnInfo info;

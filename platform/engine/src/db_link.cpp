@@ -145,6 +145,12 @@ class Statement : public sql::Statement {
     return {};
   }
   long long rowCount() const override { return stmt_.rowCount(); }
+  sql::Error rowAddress(vm::Value& out) override {
+    if (!stmt_.hasRowAddress()) return sql::Statement::rowAddress(out);
+    const db::Value v = stmt_.rowAddress();
+    out = db::isNull(v) ? vm::Value{} : vm::Value::text(db::toText(v));
+    return {};
+  }
 
  private:
   std::shared_ptr<db::Session> session_;

@@ -93,6 +93,13 @@ bool Session::sqlStep(const Instr& I, Value* R, const Proto& p, Exception& exc) 
   SqlState& st = *sql_;
   switch (I.op) {
     case Opc::CurAttr: {
+      if (I.c == kCurRowAddress) {  // the address of the row cursor R[b] fetched last
+        const Value& h = R[I.b];
+        auto it = h.kind == VKind::Int ? st.cursors.find(h.i) : st.cursors.end();
+        if (it == st.cursors.end()) return fail(exc, kInvalidCursor);
+        if (sql::Error e = it->second.stmt->rowAddress(R[I.a]); !e.ok()) return fail(exc, e);
+        return false;
+      }
       const auto attr = static_cast<CursorAttr>(I.c & 3);
       Value& out = R[I.a];
       if (I.c & 4) {  // SQL%...: the latest statement

@@ -384,3 +384,35 @@ TEST_F(SessionTest, SetTransactionOptions) {
                           "SET TRANSACTION ISOLATION LEVEL", "SET TRANSACTION NAME x"})
     EXPECT_EQ(run(*a_, bad).number, err::kInvalidStatement) << bad;
 }
+
+TEST_F(SessionTest, ForUpdateQueriesOfOneTableReadRowAddresses) {
+  ASSERT_TRUE(run(*a_, R"(INSERT INTO T VALUES (1, 'same'))").ok());
+  ASSERT_TRUE(run(*a_, R"(INSERT INTO T VALUES (2, 'same'))").ok());
+  Statement q;
+  ASSERT_TRUE(q.prepare(*a_, "SELECT v FROM T t1 WHERE id > 0 ORDER BY id FOR UPDATE").ok());
+  EXPECT_TRUE(q.hasRowAddress());
+  EXPECT_EQ(q.columnCount(), 1);  // the address is not one of the columns
+  ASSERT_TRUE(q.execute().ok());
+  EXPECT_TRUE(isNull(q.rowAddress()));  // no row yet
+  ASSERT_TRUE(q.fetch().ok());
+  const Value first = q.rowAddress();
+  ASSERT_TRUE(q.fetch().ok());
+  const Value second = q.rowAddress();
+  EXPECT_NE(toText(first), toText(second));
+  ASSERT_FALSE(isNull(second));
+  // The address names that row alone.
+  ASSERT_TRUE(run(*a_, "UPDATE T SET v = 'other' WHERE ROWID = :1", nullptr, {second}).ok());
+  EXPECT_EQ(rowsOf(*a_, "SELECT id FROM T WHERE v = 'other'"), (Rows{{"2"}}));
+  EXPECT_EQ(q.fetch().number, err::kNoDataFound);
+  EXPECT_TRUE(isNull(q.rowAddress()));
+  // Queries where a row has no single address read none, and run as written.
+  for (const char* sql : {"SELECT id FROM T", "SELECT DISTINCT v FROM T FOR UPDATE",
+                          "SELECT a.id FROM T a, T b WHERE a.id = b.id FOR UPDATE",
+                          "SELECT v, COUNT(*) FROM T GROUP BY v FOR UPDATE",
+                          "SELECT id FROM (SELECT id FROM T) FOR UPDATE"}) {
+    Statement s;
+    ASSERT_TRUE(s.prepare(*a_, sql).ok()) << sql;
+    EXPECT_FALSE(s.hasRowAddress()) << sql;
+    ASSERT_TRUE(s.execute().ok()) << sql;
+  }
+}

@@ -488,3 +488,69 @@ TEST_F(VmSqlTest, HostVariablesInCodeAndAsBindsAndTargets) {
 
 }  // namespace
 }  // namespace engine::vm
+
+namespace engine::vm {
+namespace {
+
+// WHERE CURRENT OF names the row the cursor fetched last by its address,
+// bound after the statement's own values; a loop record's cursor works too.
+TEST_F(VmSqlTest, WhereCurrentOfBindsTheFetchedRowAddress) {
+  db->answer = [](const std::string& text, const std::vector<Value>&) {
+    Answer a;
+    if (text.rfind("SELECT", 0) == 0) {
+      a.rows = {row({txt("KING"), num(5000)}), row({txt("CLARK"), num(2450)})};
+      a.addresses = {txt("17"), txt("42")};
+    } else {
+      a.rowCount = 1;
+    }
+    return a;
+  };
+  RunResult r = run(
+      "DECLARE CURSOR c IS SELECT ename, sal FROM emp FOR UPDATE;\n"
+      "  n VARCHAR2(10); s NUMBER;\n"
+      "BEGIN\n"
+      "  OPEN c;\n"
+      "  FETCH c INTO n, s;\n"
+      "  UPDATE emp SET sal = s + 1 WHERE CURRENT OF c;\n"
+      "  sink.line(SQL%ROWCOUNT);\n"
+      "  FETCH c INTO n, s;\n"
+      "  DELETE FROM emp WHERE CURRENT OF c;\n"
+      "  CLOSE c;\n"
+      "  FOR e IN c LOOP\n"
+      "    UPDATE emp SET ename = LOWER(e.ename) WHERE CURRENT OF c;\n"
+      "  END LOOP;\n"
+      "END;");
+  ASSERT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(lines, std::vector<std::string>{"1"});
+  std::vector<std::pair<std::string, std::vector<std::string>>> dml;
+  for (const auto& e : db->log)
+    if (e.text.rfind("SELECT", 0) != 0) dml.emplace_back(e.text, e.binds);
+  ASSERT_EQ(dml.size(), 4u);
+  EXPECT_NE(dml[0].first.find("WHERE ROWID = :2"), std::string::npos) << dml[0].first;
+  EXPECT_EQ(dml[0].second, (std::vector<std::string>{"5000", "17"}));
+  EXPECT_NE(dml[1].first.find("WHERE ROWID = :1"), std::string::npos) << dml[1].first;
+  EXPECT_EQ(dml[1].second, std::vector<std::string>{"42"});
+  EXPECT_EQ(dml[2].second, (std::vector<std::string>{"KING", "17"}));
+  EXPECT_EQ(dml[3].second, (std::vector<std::string>{"CLARK", "42"}));
+  EXPECT_EQ(*db->live, 0);
+}
+
+TEST_F(VmSqlTest, WhereCurrentOfErrors) {
+  db->answer = [](const std::string& text, const std::vector<Value>&) {
+    Answer a;
+    if (text.rfind("SELECT", 0) == 0) a.rows = {row({txt("KING")})};  // no row addresses
+    return a;
+  };
+  // A closed cursor, and a query that reads no row addresses.
+  for (const char* body : {"DELETE FROM emp WHERE CURRENT OF c;",
+                           "OPEN c; FETCH c INTO n; DELETE FROM emp WHERE CURRENT OF c;"}) {
+    RunResult r = run(std::string("DECLARE CURSOR c IS SELECT ename FROM emp; n VARCHAR2(10); BEGIN ") + body +
+                      " END;");
+    EXPECT_EQ(r.state, RunState::Unhandled) << body;
+    EXPECT_EQ(r.number, std::string_view(body).rfind("OPEN", 0) == 0 ? 1410 : 1001) << body;
+  }
+  EXPECT_EQ(*db->live, 0);
+}
+
+}  // namespace
+}  // namespace engine::vm

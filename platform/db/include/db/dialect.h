@@ -62,6 +62,9 @@ struct Translation {
   // DDL: the stored name of the object it creates, alters or drops, so the
   // units and triggers that depend on it follow.
   std::string ddlStored;
+  // A FOR UPDATE query of one table: the row address (the storage's ROWID)
+  // is read as a last column, hidden from the select list.
+  bool rowAddress = false;
 };
 
 class Dialect {
