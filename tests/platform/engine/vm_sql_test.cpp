@@ -385,8 +385,8 @@ TEST_F(VmSqlTest, SpecificationCursorsOpenFromOtherUnits) {
 }
 
 // A specification's cursor given with its row type only takes its query
-// from the package body, whose code opens it; other units cannot open it,
-// since the body's query is not theirs to copy (refused at load).
+// from the package body, whose code opens it; other units open it through
+// the body at run time, so a body compiled again brings its new query.
 TEST_F(VmSqlTest, SpecificationCursorsCompletedInTheBody) {
   empByDept();
   ASSERT_TRUE(compile("PACKAGE pk IS\n"
@@ -407,11 +407,44 @@ TEST_F(VmSqlTest, SpecificationCursorsCompletedInTheBody) {
   EXPECT_EQ(lines, (std::vector<std::string>{"SMITH", "KING"}));
   EXPECT_EQ(*db->live, 0);
 
-  CompileResult other = compileUnit({}, "BEGIN OPEN pk.c(10); END;", {}, CompileOptions{}, &units);
-  ASSERT_FALSE(other.hasErrors());
-  std::string error;
-  EXPECT_EQ(session.load(other.unit, error), nullptr);
-  EXPECT_EQ(error, "line 1: cursor C is declared where its query cannot run yet");
+  lines.clear();
+  const char* other =
+      "DECLARE r pk.rt;\n"
+      "BEGIN\n"
+      "  OPEN pk.c(10); FETCH pk.c INTO r; sink.line(r.ename || ' ' || pk.c%ROWCOUNT);\n"
+      "  BEGIN OPEN pk.c(20); EXCEPTION WHEN CURSOR_ALREADY_OPEN THEN sink.line('still open'); END;\n"
+      "  CLOSE pk.c;\n"
+      "  FOR x IN pk.c(20) LOOP sink.line(x.ename); END LOOP;\n"
+      "  IF NOT pk.c%ISOPEN THEN sink.line('closed'); END IF;\n"
+      "END;";
+  r = run(other);
+  EXPECT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(lines, (std::vector<std::string>{"KING 1", "still open", "SMITH", "closed"}));
+  EXPECT_EQ(db->log.back().binds, std::vector<std::string>{"20"});
+  EXPECT_EQ(*db->live, 0);
+
+  // The body compiled again: a unit loaded afterwards opens the new query.
+  body = compile("PACKAGE BODY pk IS\n"
+                 "  CURSOR c(d NUMBER) RETURN rt IS SELECT ename, sal FROM emp WHERE deptno = d + 10;\n"
+                 "  FUNCTION first_name(d NUMBER) RETURN VARCHAR2 IS BEGIN RETURN NULL; END;\n"
+                 "END;");
+  ASSERT_FALSE(body.hasErrors()) << formatDiagnostic(body.diagnostics[0]);
+  lines.clear();
+  r = run("DECLARE r pk.rt; BEGIN OPEN pk.c(10); FETCH pk.c INTO r; sink.line(r.ename); CLOSE pk.c; END;");
+  EXPECT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(lines, std::vector<std::string>{"KING"});  // the double answers by the bound value
+  EXPECT_NE(db->log.back().text.find("+ 10"), std::string::npos) << db->log.back().text;
+}
+
+// Without a body there is no query to open: the open fails at run time as a
+// call to a subprogram without body does.
+TEST_F(VmSqlTest, SpecificationCursorWithoutBodyFailsWhenOpened) {
+  empByDept();
+  ASSERT_TRUE(compile("PACKAGE pk IS TYPE rt IS RECORD (ename VARCHAR2(10)); CURSOR c RETURN rt; END;").unit);
+  RunResult r = run("BEGIN OPEN pk.c; END;");
+  EXPECT_EQ(r.state, RunState::Unhandled);
+  EXPECT_EQ(r.number, 6508);
+  EXPECT_TRUE(db->log.empty());
 }
 
 TEST_F(VmSqlTest, CompiledImagesCarryTheirSql) {
