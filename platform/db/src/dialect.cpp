@@ -94,7 +94,7 @@ void addRowAddress(SqlTokens& t, Translation& out) {
 
 // A trailing FOR UPDATE [OF columns] [NOWAIT] of a query: the session takes
 // the write lock; the clause itself is cut.
-Status forUpdate(SqlTokens& t, Translation& out) {
+Status forUpdate(SqlTokens& t, Translation& out, bool rowAddress) {
   if (!(isWord(t[0], "SELECT") || isWord(t[0], "WITH"))) return {};
   int depth = 0;
   std::size_t i = 0;
@@ -117,9 +117,11 @@ Status forUpdate(SqlTokens& t, Translation& out) {
   }
   if (j != t.size()) return fail(err::kInvalidStatement, "FOR UPDATE clause not understood");
   t.resize(i);
-  addRowAddress(t, out);
+  if (rowAddress) addRowAddress(t, out);
   return {};
 }
+
+Status translateWith(detail::Connection& conn, std::string_view text, Translation& out, bool rowAddress);
 
 // The object a DDL statement of the storage names, for "NameFromLastDDL".
 std::string ddlObjectOf(const SqlTokens& t) {
@@ -177,6 +179,16 @@ void dmlTarget(const SqlTokens& t, Translation& out) {
 }  // namespace
 
 Status Dialect::translate(detail::Connection& conn, std::string_view text, Translation& out) {
+  return translateWith(conn, text, out, true);
+}
+
+Status Dialect::translatePlain(detail::Connection& conn, std::string_view text, Translation& out) {
+  return translateWith(conn, text, out, false);
+}
+
+namespace {
+
+Status translateWith(detail::Connection& conn, std::string_view text, Translation& out, bool rowAddress) {
   out = Translation{};
   bool unitStatement = false;
   Status st = detail::translateUnitStatement(conn, text, out, unitStatement);
@@ -204,7 +216,7 @@ Status Dialect::translate(detail::Connection& conn, std::string_view text, Trans
   if (!(st = detail::translateCreateTableAs(text, t, out, handled)) || handled) return st;
 
   const bool replaceView = viewHead(t, text, out.viewText);
-  if (!(st = forUpdate(t, out))) return st;
+  if (!(st = forUpdate(t, out, rowAddress))) return st;
   if (!(st = detail::addHeadings(t))) return st;
   if (!(st = detail::resolveTableNames(conn, t))) return st;
   dmlTarget(t, out);
@@ -247,5 +259,7 @@ Status Dialect::translate(detail::Connection& conn, std::string_view text, Trans
   }
   return {};
 }
+
+}  // namespace
 
 }  // namespace db

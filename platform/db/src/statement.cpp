@@ -107,6 +107,13 @@ Status Statement::prepare(Session& session, std::string_view sql) {
   const std::string& text = s_->tr.sql;
   int rc = sqlite3_prepare_v2(c.db(), text.c_str(), static_cast<int>(text.size()), &s_->stmt,
                               &tail);
+  if (rc != SQLITE_OK && s_->tr.rowAddress && c.denial().ok()) {
+    // The table has no row address (a view): the query runs without one.
+    s_->finalize();
+    if (!(st = Dialect::translatePlain(c, sql, s_->tr))) return st;
+    c.beginUserPrepare();
+    rc = sqlite3_prepare_v2(c.db(), text.c_str(), static_cast<int>(text.size()), &s_->stmt, &tail);
+  }
   if (rc != SQLITE_OK) {
     s_->finalize();
     if (!c.denial().ok()) return c.denial();

@@ -148,7 +148,8 @@ class Statement : public sql::Statement {
   sql::Error rowAddress(vm::Value& out) override {
     if (!stmt_.hasRowAddress()) return sql::Statement::rowAddress(out);
     const db::Value v = stmt_.rowAddress();
-    out = db::isNull(v) ? vm::Value{} : vm::Value::text(db::toText(v));
+    if (db::isNull(v)) return sql::Statement::rowAddress(out);  // a view's rows have none
+    out = vm::Value::text(db::toText(v));
     return {};
   }
 

@@ -13,6 +13,7 @@ namespace engine::vm {
 namespace {
 
 constexpr int kInvalidCursor = 1001;
+constexpr int kFetchOutOfSequence = 1002;
 constexpr int kNotLoggedOn = 1012;
 constexpr int kNoDataFound = 1403;
 constexpr int kTooManyRows = 1422;
@@ -97,6 +98,8 @@ bool Session::sqlStep(const Instr& I, Value* R, const Proto& p, Exception& exc) 
         const Value& h = R[I.b];
         auto it = h.kind == VKind::Int ? st.cursors.find(h.i) : st.cursors.end();
         if (it == st.cursors.end()) return fail(exc, kInvalidCursor);
+        // Before the first row and past the last there is no row to name.
+        if (it->second.found != 1) return fail(exc, kFetchOutOfSequence);
         if (sql::Error e = it->second.stmt->rowAddress(R[I.a]); !e.ok()) return fail(exc, e);
         return false;
       }

@@ -406,6 +406,7 @@ TEST_F(SessionTest, ForUpdateQueriesOfOneTableReadRowAddresses) {
   EXPECT_EQ(q.fetch().number, err::kNoDataFound);
   EXPECT_TRUE(isNull(q.rowAddress()));
   // Queries where a row has no single address read none, and run as written.
+  ASSERT_TRUE(run(*a_, "CREATE VIEW TV AS SELECT id FROM T").ok());
   for (const char* sql : {"SELECT id FROM T", "SELECT DISTINCT v FROM T FOR UPDATE",
                           "SELECT a.id FROM T a, T b WHERE a.id = b.id FOR UPDATE",
                           "SELECT v, COUNT(*) FROM T GROUP BY v FOR UPDATE",
@@ -415,4 +416,11 @@ TEST_F(SessionTest, ForUpdateQueriesOfOneTableReadRowAddresses) {
     EXPECT_FALSE(s.hasRowAddress()) << sql;
     ASSERT_TRUE(s.execute().ok()) << sql;
   }
+  // A view's rows have no address: NULL on every row.
+  Statement v;
+  ASSERT_TRUE(v.prepare(*a_, "SELECT id FROM TV FOR UPDATE").ok());
+  ASSERT_TRUE(v.execute().ok());
+  ASSERT_TRUE(v.fetch().ok());
+  EXPECT_EQ(v.columnCount(), 1);
+  EXPECT_TRUE(isNull(v.rowAddress()));
 }

@@ -582,6 +582,24 @@ TEST_F(VmSqlTest, WhereCurrentOfErrors) {
     EXPECT_EQ(r.state, RunState::Unhandled) << body;
     EXPECT_EQ(r.number, std::string_view(body).rfind("OPEN", 0) == 0 ? 1410 : 1001) << body;
   }
+  // No current row: before the first fetch and past the last.
+  db->answer = [](const std::string& text, const std::vector<Value>&) {
+    Answer a;
+    if (text.rfind("SELECT", 0) == 0) {
+      a.rows = {row({txt("KING")})};
+      a.addresses = {txt("7")};
+    }
+    return a;
+  };
+  for (const char* body : {"OPEN c; UPDATE emp SET sal = 0 WHERE CURRENT OF c;",
+                           "OPEN c; FETCH c INTO n; FETCH c INTO n; DELETE FROM emp WHERE CURRENT OF c;"}) {
+    const std::size_t before = db->log.size();
+    RunResult r = run(std::string("DECLARE CURSOR c IS SELECT ename FROM emp FOR UPDATE; n VARCHAR2(10); BEGIN ") +
+                      body + " END;");
+    EXPECT_EQ(r.state, RunState::Unhandled) << body;
+    EXPECT_EQ(r.number, 1002) << body;
+    EXPECT_EQ(db->log.size(), before + 1) << body;  // the query only: nothing was changed
+  }
   EXPECT_EQ(*db->live, 0);
 }
 

@@ -70,6 +70,9 @@ struct Translation {
 class Dialect {
  public:
   static Status translate(detail::Connection& conn, std::string_view text, Translation& out);
+  // The same, without the hidden row address of FOR UPDATE queries (for a
+  // query whose table has none, such as a view).
+  static Status translatePlain(detail::Connection& conn, std::string_view text, Translation& out);
 };
 
 }  // namespace db
