@@ -111,6 +111,7 @@ void Connection::close() {
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
   inWrite_ = false;
+  readOnly_ = false;
   savepoints_.clear();
   sqlite3_close_v2(db_);  // statements still open keep it until they finish
   db_ = nullptr;
@@ -137,6 +138,7 @@ Status Connection::run(std::string_view sql, std::initializer_list<Value> binds,
 Status Connection::beginWrite(bool nowait) {
   if (!db_) return fail(err::kNotLoggedOn);
   if (inWrite_) return {};
+  if (readOnly_) return fail(err::kReadOnlyTransaction);
   sqlite3_busy_timeout(db_, nowait ? 0 : lockTimeoutMs_);
   Status st = run("BEGIN IMMEDIATE");
   sqlite3_busy_timeout(db_, lockTimeoutMs_);
@@ -155,8 +157,27 @@ Status Connection::beginWrite(bool nowait) {
   return {};
 }
 
+Status Connection::beginReadOnly() {
+  if (!db_) return fail(err::kNotLoggedOn);
+  if (inWrite_ || readOnly_) return fail(err::kSetTransactionNotFirst);
+  // The first read of a deferred transaction fixes what it sees.
+  Status st = run("BEGIN DEFERRED");
+  if (st && !(st = run("SELECT count(*) FROM sqlite_schema"))) (void)run("ROLLBACK");
+  if (st) readOnly_ = true;
+  return st;
+}
+
+// Ends a read-only transaction (nothing to keep).
+Status Connection::endReadOnly() {
+  if (!readOnly_) return {};
+  readOnly_ = false;
+  savepoints_.clear();
+  return sqlite3_get_autocommit(db_) ? Status{} : run("COMMIT");
+}
+
 Status Connection::commit() {
   if (!db_) return fail(err::kNotLoggedOn);
+  if (readOnly_) return endReadOnly();
   if (!inWrite_) {
     savepoints_.clear();
     return {};
@@ -172,6 +193,7 @@ Status Connection::commit() {
 
 Status Connection::rollback() {
   if (!db_) return fail(err::kNotLoggedOn);
+  if (readOnly_) return endReadOnly();
   savepoints_.clear();
   if (!inWrite_) return {};
   Status st = run("ROLLBACK");

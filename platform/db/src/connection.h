@@ -100,6 +100,10 @@ class Connection {
   Status rollbackTo(std::string_view name);
   bool inWrite() const { return inWrite_; }
   std::uint64_t writeNumber() const { return writeNumber_; }
+  // A read-only transaction: reads see the database as it was when it
+  // began, and every write is refused until COMMIT or ROLLBACK ends it.
+  Status beginReadOnly();
+  bool readOnly() const { return readOnly_; }
   void setLockTimeout(int ms) { lockTimeoutMs_ = ms < 0 ? 0 : ms; }
   // After a failed statement: notices when SQLite ended the transaction itself.
   void checkTransaction();
@@ -129,6 +133,7 @@ class Connection {
                              const char* dbName, const char* inner);
   int authorize(int action, const char* a, const char* b, const char* dbName, const char* inner);
   bool deny(std::string_view why);
+  Status endReadOnly();
   bool allowedOn(std::string_view stored, std::string_view objectPriv,
                  std::string_view anyPriv, bool* known = nullptr);
   bool knownOwner(std::string_view owner) const;
@@ -145,6 +150,7 @@ class Connection {
   bool internal_ = false;
   bool inWrite_ = false;
   std::uint64_t writeNumber_ = 0;  // write transactions begun
+  bool readOnly_ = false;
   int lockTimeoutMs_ = 60000;
   std::vector<Savepoint> savepoints_;
   long long savepointCounter_ = 0;

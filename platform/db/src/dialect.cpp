@@ -4,6 +4,7 @@
 #include "dialect_calls.h"
 #include "dialect_commands.h"
 #include "dialect_ctas.h"
+#include "dialect_locks.h"
 #include "dialect_rewrite.h"
 #include "sql_arithmetic.h"
 #include "sql_text.h"
@@ -58,9 +59,42 @@ Status transactionControl(const SqlTokens& t, Translation& out, bool& handled) {
   return {};
 }
 
+// A plain query of one table (no join, grouping, DISTINCT or set operator)
+// reads the address of each row as a hidden last column, so that a later
+// statement can name the row it fetched (WHERE ROWID = :address).
+void addRowAddress(SqlTokens& t, Translation& out) {
+  if (!isWord(t[0], "SELECT") || t.size() < 4 || isWord(t[1], "DISTINCT") || isWord(t[1], "UNIQUE"))
+    return;
+  int depth = 0;
+  std::size_t from = 0;
+  bool inFrom = false;
+  for (std::size_t i = 1; i < t.size(); ++i) {
+    if (t[i].tok == Tok::LParen) ++depth;
+    if (t[i].tok == Tok::RParen) --depth;
+    if (depth != 0) continue;
+    if (isWord(t[i], "FROM")) {
+      if (from) return;
+      from = i;
+      inFrom = true;
+    } else if (isWord(t[i], "GROUP") || isWord(t[i], "UNION") || isWord(t[i], "INTERSECT") ||
+               isWord(t[i], "MINUS") || isWord(t[i], "EXCEPT") || isWord(t[i], "JOIN")) {
+      return;
+    } else if (isWord(t[i], "WHERE") || isWord(t[i], "ORDER") || isWord(t[i], "CONNECT") ||
+               isWord(t[i], "START")) {
+      inFrom = false;
+    } else if (inFrom && (t[i].tok == Tok::Comma || t[i].tok == Tok::LParen)) {
+      return;
+    }
+  }
+  if (!from || from + 1 >= t.size() || !detail::isName(t[from + 1])) return;
+  t.insert(t.begin() + static_cast<std::ptrdiff_t>(from), detail::madeToken(Tok::Comma, ","));
+  t.insert(t.begin() + static_cast<std::ptrdiff_t>(from + 1), detail::madeToken(Tok::Identifier, "ROWID"));
+  out.rowAddress = true;
+}
+
 // A trailing FOR UPDATE [OF columns] [NOWAIT] of a query: the session takes
 // the write lock; the clause itself is cut.
-Status forUpdate(SqlTokens& t, Translation& out) {
+Status forUpdate(SqlTokens& t, Translation& out, bool rowAddress) {
   if (!(isWord(t[0], "SELECT") || isWord(t[0], "WITH"))) return {};
   int depth = 0;
   std::size_t i = 0;
@@ -83,8 +117,11 @@ Status forUpdate(SqlTokens& t, Translation& out) {
   }
   if (j != t.size()) return fail(err::kInvalidStatement, "FOR UPDATE clause not understood");
   t.resize(i);
+  if (rowAddress) addRowAddress(t, out);
   return {};
 }
+
+Status translateWith(detail::Connection& conn, std::string_view text, Translation& out, bool rowAddress);
 
 // The object a DDL statement of the storage names, for "NameFromLastDDL".
 std::string ddlObjectOf(const SqlTokens& t) {
@@ -142,6 +179,16 @@ void dmlTarget(const SqlTokens& t, Translation& out) {
 }  // namespace
 
 Status Dialect::translate(detail::Connection& conn, std::string_view text, Translation& out) {
+  return translateWith(conn, text, out, true);
+}
+
+Status Dialect::translatePlain(detail::Connection& conn, std::string_view text, Translation& out) {
+  return translateWith(conn, text, out, false);
+}
+
+namespace {
+
+Status translateWith(detail::Connection& conn, std::string_view text, Translation& out, bool rowAddress) {
   out = Translation{};
   bool unitStatement = false;
   Status st = detail::translateUnitStatement(conn, text, out, unitStatement);
@@ -165,10 +212,11 @@ Status Dialect::translate(detail::Connection& conn, std::string_view text, Trans
                              "REINDEX", "ANALYZE"})
     if (isWord(t[0], w)) return fail(err::kInvalidStatement, "statement not open to users");
   if (!(st = detail::translateCommand(conn, t, out, handled)) || handled) return st;
+  if (!(st = detail::translateLockOrTransaction(conn, text, t, out, handled)) || handled) return st;
   if (!(st = detail::translateCreateTableAs(text, t, out, handled)) || handled) return st;
 
   const bool replaceView = viewHead(t, text, out.viewText);
-  if (!(st = forUpdate(t, out))) return st;
+  if (!(st = forUpdate(t, out, rowAddress))) return st;
   if (!(st = detail::addHeadings(t))) return st;
   if (!(st = detail::resolveTableNames(conn, t))) return st;
   dmlTarget(t, out);
@@ -211,5 +259,7 @@ Status Dialect::translate(detail::Connection& conn, std::string_view text, Trans
   }
   return {};
 }
+
+}  // namespace
 
 }  // namespace db

@@ -107,6 +107,13 @@ Status Statement::prepare(Session& session, std::string_view sql) {
   const std::string& text = s_->tr.sql;
   int rc = sqlite3_prepare_v2(c.db(), text.c_str(), static_cast<int>(text.size()), &s_->stmt,
                               &tail);
+  if (rc != SQLITE_OK && s_->tr.rowAddress && c.denial().ok()) {
+    // The table has no row address (a view): the query runs without one.
+    s_->finalize();
+    if (!(st = Dialect::translatePlain(c, sql, s_->tr))) return st;
+    c.beginUserPrepare();
+    rc = sqlite3_prepare_v2(c.db(), text.c_str(), static_cast<int>(text.size()), &s_->stmt, &tail);
+  }
   if (rc != SQLITE_OK) {
     s_->finalize();
     if (!c.denial().ok()) return c.denial();
@@ -118,7 +125,7 @@ Status Statement::prepare(Session& session, std::string_view sql) {
     return fail(err::kInvalidStatement, "one statement at a time");
   }
   s_->ddl = c.sawDdl();
-  s_->defines.assign(static_cast<std::size_t>(sqlite3_column_count(s_->stmt)), 0);
+  s_->defines.assign(static_cast<std::size_t>(columnCount()), 0);
   return {};
 }
 
@@ -309,7 +316,17 @@ Status Statement::fetch() {
 
 bool Statement::isQuery() const { return columnCount() > 0; }
 
-int Statement::columnCount() const { return s_->stmt ? sqlite3_column_count(s_->stmt) : 0; }
+int Statement::columnCount() const {
+  if (!s_->stmt) return 0;
+  return sqlite3_column_count(s_->stmt) - (s_->tr.rowAddress ? 1 : 0);
+}
+
+bool Statement::hasRowAddress() const { return s_->stmt && s_->tr.rowAddress; }
+
+Value Statement::rowAddress() const {
+  if (!hasRowAddress() || !s_->onRow || !s_->conn->isOpen()) return Null{};
+  return detail::columnValue(s_->stmt, sqlite3_column_count(s_->stmt) - 1);
+}
 
 ColumnInfo Statement::column(int position) const {
   ColumnInfo info;

@@ -33,6 +33,9 @@ std::string_view wording(int number) {
     case err::kFetchOutOfSequence: return "fetch out of sequence";
     case err::kUserLoggedOn: return "cannot drop a user that is logged on";
     case err::kAlreadyConnected: return "already connected to a server";
+    case err::kSetTransactionNotFirst: return "SET TRANSACTION must be first statement of transaction";
+    case err::kReadOnlyTransaction:
+      return "may not perform insert/delete/update operation inside a READ ONLY transaction";
     case err::kInvalidCursor: return "invalid cursor";
     case err::kNotAllBound: return "not all variables bound";
     case err::kFetchedNull: return "fetched column value is NULL";

@@ -111,6 +111,7 @@ class Gen {
   const Symbol* cursorOf(const Node* c) const;
   void openCursor(const Symbol* cur, const Node* args, std::uint16_t reg);
   const Node* completingCursor(const Symbol* cur) const;
+  void cursorOpener(const Node* d);
   std::uint16_t sqlBinds(const Node* sql, SqlStatement desc, std::uint32_t& index);
   std::uint16_t rowWidth(const Node* targets) const;
   void intoTargets(const Node* targets, std::uint16_t first);

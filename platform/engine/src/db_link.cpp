@@ -218,6 +218,13 @@ class Statement : public sql::Statement {
     return {};
   }
   long long rowCount() const override { return stmt_.rowCount(); }
+  sql::Error rowAddress(vm::Value& out) override {
+    if (!stmt_.hasRowAddress()) return sql::Statement::rowAddress(out);
+    const db::Value v = stmt_.rowAddress();
+    if (db::isNull(v)) return sql::Statement::rowAddress(out);  // a view's rows have none
+    out = vm::Value::text(db::toText(v));
+    return {};
+  }
 
  private:
   std::shared_ptr<db::Session> session_;

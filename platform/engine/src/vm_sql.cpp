@@ -13,6 +13,7 @@ namespace engine::vm {
 namespace {
 
 constexpr int kInvalidCursor = 1001;
+constexpr int kFetchOutOfSequence = 1002;
 constexpr int kNotLoggedOn = 1012;
 constexpr int kNoDataFound = 1403;
 constexpr int kTooManyRows = 1422;
@@ -93,6 +94,15 @@ bool Session::sqlStep(const Instr& I, Value* R, const Proto& p, Exception& exc) 
   SqlState& st = *sql_;
   switch (I.op) {
     case Opc::CurAttr: {
+      if (I.c == kCurRowAddress) {  // the address of the row cursor R[b] fetched last
+        const Value& h = R[I.b];
+        auto it = h.kind == VKind::Int ? st.cursors.find(h.i) : st.cursors.end();
+        if (it == st.cursors.end()) return fail(exc, kInvalidCursor);
+        // Before the first row and past the last there is no row to name.
+        if (it->second.found != 1) return fail(exc, kFetchOutOfSequence);
+        if (sql::Error e = it->second.stmt->rowAddress(R[I.a]); !e.ok()) return fail(exc, e);
+        return false;
+      }
       const auto attr = static_cast<CursorAttr>(I.c & 3);
       Value& out = R[I.a];
       if (I.c & 4) {  // SQL%...: the latest statement

@@ -309,3 +309,118 @@ TEST_F(SessionTest, HostileNamesThroughEveryNamedEntryPoint) {
   EXPECT_TRUE(tryLogon("scott/tiger").ok());
   EXPECT_FALSE(a_->hasSystemPrivilege("CREATE TABLE"));
 }
+
+TEST_F(SessionTest, LockTableHoldsTheWriteLockToTheEndOfTheTransaction) {
+  ASSERT_TRUE(run(*a_, "LOCK TABLE SCOTT.T IN ROW EXCLUSIVE MODE").ok());
+  EXPECT_TRUE(a_->inTransaction());
+  b_->setLockTimeout(0);
+  EXPECT_EQ(run(*b_, R"(INSERT INTO SCOTT.T VALUES (1, 'one'))").number, err::kResourceBusy);
+  b_->setLockTimeout(30000);
+  const auto start = std::chrono::steady_clock::now();
+  Status st = run(*b_, "lock table t in share mode nowait");
+  EXPECT_EQ(st.number, err::kResourceBusy) << st.render();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_FALSE(b_->inTransaction());
+  ASSERT_TRUE(run(*a_, "ROLLBACK").ok());
+  EXPECT_FALSE(a_->inTransaction());
+  ASSERT_TRUE(run(*b_, "LOCK TABLE T, SCOTT.T IN SHARE ROW EXCLUSIVE MODE NOWAIT").ok());
+  EXPECT_TRUE(b_->inTransaction());
+  ASSERT_TRUE(b_->commit().ok());
+
+  // The tables are checked as a query's are; a refused lock leaves no transaction.
+  ASSERT_TRUE(admin_->createUser("OTHER", Secret("pw")).ok());
+  auto other = logon("other/pw");
+  ASSERT_TRUE(other);
+  EXPECT_FALSE(run(*other, "LOCK TABLE SCOTT.T IN EXCLUSIVE MODE").ok());
+  EXPECT_FALSE(other->inTransaction());
+  EXPECT_EQ(run(*a_, "LOCK TABLE NOPE IN EXCLUSIVE MODE").number, err::kNoSuchObject);
+  EXPECT_FALSE(a_->inTransaction());
+  for (const char* bad : {"LOCK TABLE T", "LOCK TABLE T IN MODE", "LOCK TABLE T IN SHARED MODE",
+                          "LOCK TABLE IN SHARE MODE", "LOCK TABLE T IN SHARE MODE WAIT",
+                          "LOCK TABLE T IN EXCLUSIVE MODE NOWAIT NOWAIT"})
+    EXPECT_EQ(run(*a_, bad).number, err::kInvalidStatement) << bad;
+  EXPECT_FALSE(a_->inTransaction());
+}
+
+TEST_F(SessionTest, ReadOnlyTransactionSeesOneSnapshotAndRefusesWrites) {
+  ASSERT_TRUE(run(*a_, R"(INSERT INTO SCOTT.T VALUES (1, 'one'))").ok());
+  ASSERT_TRUE(a_->commit().ok());
+  ASSERT_TRUE(run(*a_, "SET TRANSACTION READ ONLY NAME 'report'").ok());
+  for (const char* write : {R"(INSERT INTO SCOTT.T VALUES (2, 'two'))", "UPDATE T SET v = 'x'",
+                            "DELETE FROM T", "SELECT id FROM T FOR UPDATE",
+                            "LOCK TABLE T IN SHARE MODE"}) {
+    Status st = run(*a_, write);
+    EXPECT_EQ(st.number, err::kReadOnlyTransaction) << write << ": " << st.render();
+  }
+  EXPECT_EQ(run(*a_, "SET TRANSACTION READ WRITE").number, err::kSetTransactionNotFirst);
+  // Another session's committed change stays out of sight until the end.
+  ASSERT_TRUE(run(*b_, R"(INSERT INTO SCOTT.T VALUES (3, 'three'))").ok());
+  ASSERT_TRUE(b_->commit().ok());
+  EXPECT_EQ(ids(*a_), Ids{"1"});
+  ASSERT_TRUE(run(*a_, "COMMIT").ok());
+  EXPECT_EQ(ids(*a_), (Ids{"1", "3"}));
+  ASSERT_TRUE(run(*a_, R"(INSERT INTO SCOTT.T VALUES (2, 'two'))").ok());
+  // Once the transaction has begun it is too late to set it.
+  EXPECT_EQ(run(*a_, "SET TRANSACTION READ ONLY").number, err::kSetTransactionNotFirst);
+  ASSERT_TRUE(run(*a_, "ROLLBACK").ok());
+  ASSERT_TRUE(run(*a_, "SET TRANSACTION READ ONLY").ok());
+  ASSERT_TRUE(run(*a_, "ROLLBACK").ok());
+  ASSERT_TRUE(run(*a_, "DELETE FROM T WHERE id = 3").ok());
+  ASSERT_TRUE(a_->commit().ok());
+  EXPECT_EQ(ids(*b_), Ids{"1"});
+}
+
+TEST_F(SessionTest, SetTransactionOptions) {
+  // SERIALIZABLE holds the write lock from the start; the others change nothing.
+  ASSERT_TRUE(run(*a_, "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE").ok());
+  EXPECT_TRUE(a_->inTransaction());
+  ASSERT_TRUE(a_->commit().ok());
+  for (const char* ok : {"SET TRANSACTION READ WRITE", "set transaction isolation level read committed",
+                         "SET TRANSACTION USE ROLLBACK SEGMENT rbs1", "SET TRANSACTION NAME 'x'"}) {
+    EXPECT_TRUE(run(*a_, ok).ok()) << ok;
+    EXPECT_FALSE(a_->inTransaction()) << ok;
+  }
+  for (const char* bad : {"SET TRANSACTION", "SET TRANSACTION READ", "SET TRANSACTION READ ONLY WRITE",
+                          "SET TRANSACTION ISOLATION LEVEL", "SET TRANSACTION NAME x"})
+    EXPECT_EQ(run(*a_, bad).number, err::kInvalidStatement) << bad;
+}
+
+TEST_F(SessionTest, ForUpdateQueriesOfOneTableReadRowAddresses) {
+  ASSERT_TRUE(run(*a_, R"(INSERT INTO T VALUES (1, 'same'))").ok());
+  ASSERT_TRUE(run(*a_, R"(INSERT INTO T VALUES (2, 'same'))").ok());
+  Statement q;
+  ASSERT_TRUE(q.prepare(*a_, "SELECT v FROM T t1 WHERE id > 0 ORDER BY id FOR UPDATE").ok());
+  EXPECT_TRUE(q.hasRowAddress());
+  EXPECT_EQ(q.columnCount(), 1);  // the address is not one of the columns
+  ASSERT_TRUE(q.execute().ok());
+  EXPECT_TRUE(isNull(q.rowAddress()));  // no row yet
+  ASSERT_TRUE(q.fetch().ok());
+  const Value first = q.rowAddress();
+  ASSERT_TRUE(q.fetch().ok());
+  const Value second = q.rowAddress();
+  EXPECT_NE(toText(first), toText(second));
+  ASSERT_FALSE(isNull(second));
+  // The address names that row alone.
+  ASSERT_TRUE(run(*a_, "UPDATE T SET v = 'other' WHERE ROWID = :1", nullptr, {second}).ok());
+  EXPECT_EQ(rowsOf(*a_, "SELECT id FROM T WHERE v = 'other'"), (Rows{{"2"}}));
+  EXPECT_EQ(q.fetch().number, err::kNoDataFound);
+  EXPECT_TRUE(isNull(q.rowAddress()));
+  // Queries where a row has no single address read none, and run as written.
+  ASSERT_TRUE(run(*a_, "CREATE VIEW TV AS SELECT id FROM T").ok());
+  for (const char* sql : {"SELECT id FROM T", "SELECT DISTINCT v FROM T FOR UPDATE",
+                          "SELECT a.id FROM T a, T b WHERE a.id = b.id FOR UPDATE",
+                          "SELECT v, COUNT(*) FROM T GROUP BY v FOR UPDATE",
+                          "SELECT id FROM (SELECT id FROM T) FOR UPDATE"}) {
+    Statement s;
+    ASSERT_TRUE(s.prepare(*a_, sql).ok()) << sql;
+    EXPECT_FALSE(s.hasRowAddress()) << sql;
+    ASSERT_TRUE(s.execute().ok()) << sql;
+  }
+  // A view's rows have no address: NULL on every row.
+  Statement v;
+  ASSERT_TRUE(v.prepare(*a_, "SELECT id FROM TV FOR UPDATE").ok());
+  ASSERT_TRUE(v.execute().ok());
+  ASSERT_TRUE(v.fetch().ok());
+  EXPECT_EQ(v.columnCount(), 1);
+  EXPECT_TRUE(isNull(v.rowAddress()));
+}

@@ -142,3 +142,39 @@ TEST_F(DbLinkTest, DatabaseErrorsRaiseTheirNumber) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// A FOR UPDATE cursor reads each row's address (hidden from its row), and
+// WHERE CURRENT OF changes exactly the row fetched last, also in a table
+// without a key where other rows hold the same values.
+TEST_F(DbLinkTest, WhereCurrentOfChangesTheFetchedRow) {
+  ASSERT_TRUE(database->execute("CREATE TABLE bin (label VARCHAR2(5), qty NUMBER)").ok());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(database->execute("INSERT INTO bin VALUES ('same', 1)").ok());
+  vm::RunResult r = run(
+      "DECLARE CURSOR c IS SELECT * FROM bin FOR UPDATE; b bin%ROWTYPE; n NUMBER := 0;\n"
+      "BEGIN\n"
+      "  OPEN c;\n"
+      "  LOOP\n"
+      "    FETCH c INTO b;\n"
+      "    EXIT WHEN c%NOTFOUND;\n"
+      "    n := n + 1;\n"
+      "    IF n = 2 THEN UPDATE bin SET qty = qty + 10 WHERE CURRENT OF c; sink.line(SQL%ROWCOUNT); END IF;\n"
+      "    IF n = 3 THEN DELETE FROM bin WHERE CURRENT OF c; END IF;\n"
+      "  END LOOP;\n"
+      "  CLOSE c;\n"
+      "  FOR x IN (SELECT label, qty FROM bin ORDER BY qty) LOOP sink.line(x.label || ' ' || x.qty); END LOOP;\n"
+      "END;");
+  ASSERT_EQ(r.state, vm::RunState::Finished) << r.message;
+  EXPECT_EQ(lines, (std::vector<std::string>{"1", "same 1", "same 11"}));
+  // A cursor whose query reads no row addresses is refused, not guessed.
+  r = run("DECLARE CURSOR c IS SELECT label FROM bin; l VARCHAR2(5);\n"
+          "BEGIN OPEN c; FETCH c INTO l; DELETE FROM bin WHERE CURRENT OF c; END;");
+  EXPECT_EQ(r.state, vm::RunState::Unhandled);
+  EXPECT_EQ(r.number, 1410);
+  EXPECT_EQ(database->execute("ROLLBACK").number, 0);
+}
+
+}  // namespace
+}  // namespace engine

@@ -17,6 +17,7 @@ struct Answer {
   std::vector<std::vector<vm::Value>> rows;  // a query's rows
   long long rowCount = 0;                     // rows changed by DML
   sql::Error error;                           // the statement fails at execute
+  std::vector<vm::Value> addresses;           // each row's address (none: the query reads none)
 };
 
 struct Executed {
@@ -75,6 +76,11 @@ class SqlDouble : public sql::Connection {
       return {};
     }
     long long rowCount() const override { return answer_.rowCount; }
+    sql::Error rowAddress(vm::Value& out) override {
+      if (answer_.addresses.empty()) return sql::Statement::rowAddress(out);
+      out = next_ > 0 && next_ <= answer_.addresses.size() ? answer_.addresses[next_ - 1] : vm::Value{};
+      return {};
+    }
 
    private:
     SqlDouble& c_;

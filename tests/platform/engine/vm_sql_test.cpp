@@ -385,8 +385,8 @@ TEST_F(VmSqlTest, SpecificationCursorsOpenFromOtherUnits) {
 }
 
 // A specification's cursor given with its row type only takes its query
-// from the package body, whose code opens it; other units cannot open it,
-// since the body's query is not theirs to copy (refused at load).
+// from the package body, whose code opens it; other units open it through
+// the body at run time, so a body compiled again brings its new query.
 TEST_F(VmSqlTest, SpecificationCursorsCompletedInTheBody) {
   empByDept();
   ASSERT_TRUE(compile("PACKAGE pk IS\n"
@@ -407,11 +407,44 @@ TEST_F(VmSqlTest, SpecificationCursorsCompletedInTheBody) {
   EXPECT_EQ(lines, (std::vector<std::string>{"SMITH", "KING"}));
   EXPECT_EQ(*db->live, 0);
 
-  CompileResult other = compileUnit({}, "BEGIN OPEN pk.c(10); END;", {}, CompileOptions{}, &units);
-  ASSERT_FALSE(other.hasErrors());
-  std::string error;
-  EXPECT_EQ(session.load(other.unit, error), nullptr);
-  EXPECT_EQ(error, "line 1: cursor C is declared where its query cannot run yet");
+  lines.clear();
+  const char* other =
+      "DECLARE r pk.rt;\n"
+      "BEGIN\n"
+      "  OPEN pk.c(10); FETCH pk.c INTO r; sink.line(r.ename || ' ' || pk.c%ROWCOUNT);\n"
+      "  BEGIN OPEN pk.c(20); EXCEPTION WHEN CURSOR_ALREADY_OPEN THEN sink.line('still open'); END;\n"
+      "  CLOSE pk.c;\n"
+      "  FOR x IN pk.c(20) LOOP sink.line(x.ename); END LOOP;\n"
+      "  IF NOT pk.c%ISOPEN THEN sink.line('closed'); END IF;\n"
+      "END;";
+  r = run(other);
+  EXPECT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(lines, (std::vector<std::string>{"KING 1", "still open", "SMITH", "closed"}));
+  EXPECT_EQ(db->log.back().binds, std::vector<std::string>{"20"});
+  EXPECT_EQ(*db->live, 0);
+
+  // The body compiled again: a unit loaded afterwards opens the new query.
+  body = compile("PACKAGE BODY pk IS\n"
+                 "  CURSOR c(d NUMBER) RETURN rt IS SELECT ename, sal FROM emp WHERE deptno = d + 10;\n"
+                 "  FUNCTION first_name(d NUMBER) RETURN VARCHAR2 IS BEGIN RETURN NULL; END;\n"
+                 "END;");
+  ASSERT_FALSE(body.hasErrors()) << formatDiagnostic(body.diagnostics[0]);
+  lines.clear();
+  r = run("DECLARE r pk.rt; BEGIN OPEN pk.c(10); FETCH pk.c INTO r; sink.line(r.ename); CLOSE pk.c; END;");
+  EXPECT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(lines, std::vector<std::string>{"KING"});  // the double answers by the bound value
+  EXPECT_NE(db->log.back().text.find("+ 10"), std::string::npos) << db->log.back().text;
+}
+
+// Without a body there is no query to open: the open fails at run time as a
+// call to a subprogram without body does.
+TEST_F(VmSqlTest, SpecificationCursorWithoutBodyFailsWhenOpened) {
+  empByDept();
+  ASSERT_TRUE(compile("PACKAGE pk IS TYPE rt IS RECORD (ename VARCHAR2(10)); CURSOR c RETURN rt; END;").unit);
+  RunResult r = run("BEGIN OPEN pk.c; END;");
+  EXPECT_EQ(r.state, RunState::Unhandled);
+  EXPECT_EQ(r.number, 6508);
+  EXPECT_TRUE(db->log.empty());
 }
 
 TEST_F(VmSqlTest, CompiledImagesCarryTheirSql) {
@@ -484,6 +517,90 @@ TEST_F(VmSqlTest, HostVariablesInCodeAndAsBindsAndTargets) {
   session.setHostValues(nullptr);
   r = run("BEGIN :total := 1; END;");
   EXPECT_EQ(r.number, 6501);
+}
+
+}  // namespace
+}  // namespace engine::vm
+
+namespace engine::vm {
+namespace {
+
+// WHERE CURRENT OF names the row the cursor fetched last by its address,
+// bound after the statement's own values; a loop record's cursor works too.
+TEST_F(VmSqlTest, WhereCurrentOfBindsTheFetchedRowAddress) {
+  db->answer = [](const std::string& text, const std::vector<Value>&) {
+    Answer a;
+    if (text.rfind("SELECT", 0) == 0) {
+      a.rows = {row({txt("KING"), num(5000)}), row({txt("CLARK"), num(2450)})};
+      a.addresses = {txt("17"), txt("42")};
+    } else {
+      a.rowCount = 1;
+    }
+    return a;
+  };
+  RunResult r = run(
+      "DECLARE CURSOR c IS SELECT ename, sal FROM emp FOR UPDATE;\n"
+      "  n VARCHAR2(10); s NUMBER;\n"
+      "BEGIN\n"
+      "  OPEN c;\n"
+      "  FETCH c INTO n, s;\n"
+      "  UPDATE emp SET sal = s + 1 WHERE CURRENT OF c;\n"
+      "  sink.line(SQL%ROWCOUNT);\n"
+      "  FETCH c INTO n, s;\n"
+      "  DELETE FROM emp WHERE CURRENT OF c;\n"
+      "  CLOSE c;\n"
+      "  FOR e IN c LOOP\n"
+      "    UPDATE emp SET ename = LOWER(e.ename) WHERE CURRENT OF c;\n"
+      "  END LOOP;\n"
+      "END;");
+  ASSERT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(lines, std::vector<std::string>{"1"});
+  std::vector<std::pair<std::string, std::vector<std::string>>> dml;
+  for (const auto& e : db->log)
+    if (e.text.rfind("SELECT", 0) != 0) dml.emplace_back(e.text, e.binds);
+  ASSERT_EQ(dml.size(), 4u);
+  EXPECT_NE(dml[0].first.find("WHERE ROWID = :2"), std::string::npos) << dml[0].first;
+  EXPECT_EQ(dml[0].second, (std::vector<std::string>{"5000", "17"}));
+  EXPECT_NE(dml[1].first.find("WHERE ROWID = :1"), std::string::npos) << dml[1].first;
+  EXPECT_EQ(dml[1].second, std::vector<std::string>{"42"});
+  EXPECT_EQ(dml[2].second, (std::vector<std::string>{"KING", "17"}));
+  EXPECT_EQ(dml[3].second, (std::vector<std::string>{"CLARK", "42"}));
+  EXPECT_EQ(*db->live, 0);
+}
+
+TEST_F(VmSqlTest, WhereCurrentOfErrors) {
+  db->answer = [](const std::string& text, const std::vector<Value>&) {
+    Answer a;
+    if (text.rfind("SELECT", 0) == 0) a.rows = {row({txt("KING")})};  // no row addresses
+    return a;
+  };
+  // A closed cursor, and a query that reads no row addresses.
+  for (const char* body : {"DELETE FROM emp WHERE CURRENT OF c;",
+                           "OPEN c; FETCH c INTO n; DELETE FROM emp WHERE CURRENT OF c;"}) {
+    RunResult r = run(std::string("DECLARE CURSOR c IS SELECT ename FROM emp; n VARCHAR2(10); BEGIN ") + body +
+                      " END;");
+    EXPECT_EQ(r.state, RunState::Unhandled) << body;
+    EXPECT_EQ(r.number, std::string_view(body).rfind("OPEN", 0) == 0 ? 1410 : 1001) << body;
+  }
+  // No current row: before the first fetch and past the last.
+  db->answer = [](const std::string& text, const std::vector<Value>&) {
+    Answer a;
+    if (text.rfind("SELECT", 0) == 0) {
+      a.rows = {row({txt("KING")})};
+      a.addresses = {txt("7")};
+    }
+    return a;
+  };
+  for (const char* body : {"OPEN c; UPDATE emp SET sal = 0 WHERE CURRENT OF c;",
+                           "OPEN c; FETCH c INTO n; FETCH c INTO n; DELETE FROM emp WHERE CURRENT OF c;"}) {
+    const std::size_t before = db->log.size();
+    RunResult r = run(std::string("DECLARE CURSOR c IS SELECT ename FROM emp FOR UPDATE; n VARCHAR2(10); BEGIN ") +
+                      body + " END;");
+    EXPECT_EQ(r.state, RunState::Unhandled) << body;
+    EXPECT_EQ(r.number, 1002) << body;
+    EXPECT_EQ(db->log.size(), before + 1) << body;  // the query only: nothing was changed
+  }
+  EXPECT_EQ(*db->live, 0);
 }
 
 }  // namespace

@@ -135,17 +135,6 @@ TEST_F(VmTest, LongUnitsKeepTheFactsOfEveryNode) {
   EXPECT_EQ(lines, std::vector<std::string>{"3000"});
 }
 
-TEST_F(VmTest, ConstructsWithoutCodeAreRefusedAtLoad) {
-  CompileResult r = compileUnit({},
-                                "DECLARE TYPE r IS RECORD (a NUMBER); CURSOR c RETURN r IS SELECT a FROM t FOR UPDATE;\n"
-                                "BEGIN UPDATE t SET a = 1 WHERE CURRENT OF c; END;",
-                                {}, CompileOptions{}, &units);
-  ASSERT_FALSE(r.hasErrors());
-  std::string error;
-  EXPECT_EQ(session.load(r.unit, error), nullptr);
-  EXPECT_NE(error, "");
-}
-
 TEST(Values, ArithmeticLeavesTheFastPathOnOverflow) {
   Value out;
   ASSERT_EQ(add(Value::integer(INT64_MAX), Value::integer(1), out), 0);

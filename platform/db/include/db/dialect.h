@@ -62,11 +62,17 @@ struct Translation {
   // DDL: the stored name of the object it creates, alters or drops, so the
   // units and triggers that depend on it follow.
   std::string ddlStored;
+  // A FOR UPDATE query of one table: the row address (the storage's ROWID)
+  // is read as a last column, hidden from the select list.
+  bool rowAddress = false;
 };
 
 class Dialect {
  public:
   static Status translate(detail::Connection& conn, std::string_view text, Translation& out);
+  // The same, without the hidden row address of FOR UPDATE queries (for a
+  // query whose table has none, such as a view).
+  static Status translatePlain(detail::Connection& conn, std::string_view text, Translation& out);
 };
 
 }  // namespace db

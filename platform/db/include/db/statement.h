@@ -58,6 +58,11 @@ class Statement {
   // The same as stored, before NUMBER texts are put in canonical form (for
   // callers that read it as a number anyway).
   Value storedValue(int position) const;
+  // A FOR UPDATE query of one table reads the address of each row (hidden
+  // from the columns): a statement may then name the row by
+  // "WHERE ROWID = :address". NULL when there is none or no current row.
+  bool hasRowAddress() const;
+  Value rowAddress() const;
   long long rowCount() const;       // rows changed, or fetched so far
   // What the last execute reports besides success: 24344 when it stored a
   // unit that did not compile (its messages are in ALL_ERRORS), else ok.

@@ -34,6 +34,8 @@ inline constexpr int kNotPrepared = 24333;        // statement used before prepa
 inline constexpr int kFetchOutOfSequence = 1002;
 inline constexpr int kUserLoggedOn = 1940;        // user to drop is logged on (reserved)
 inline constexpr int kAlreadyConnected = 24309;   // a host or service context already has a session
+inline constexpr int kSetTransactionNotFirst = 1453;  // SET TRANSACTION after the transaction began
+inline constexpr int kReadOnlyTransaction = 1456;     // a write inside a READ ONLY transaction
 }  // namespace err
 
 struct Status {

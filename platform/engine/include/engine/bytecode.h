@@ -85,6 +85,9 @@ enum class Opc : std::uint8_t {
 };
 
 enum class CursorAttr : std::uint8_t { Found, NotFound, IsOpen, RowCount };
+// CurAttr with c = kCurRowAddress: R[a] = the address of the row cursor R[b]
+// fetched last (WHERE CURRENT OF).
+inline constexpr std::uint16_t kCurRowAddress = 8;
 enum class TxnKind : std::uint8_t { Commit, Rollback, Savepoint, RollbackTo };
 
 // An SQL statement of a body: its text with placeholders :1, :2 ..., the

@@ -39,6 +39,14 @@ class Statement {
   virtual Error describe(std::vector<ColumnInfo>& columns) = 0;
   // Rows changed by DML.
   virtual long long rowCount() const = 0;
+  // The address of the row fetched last, for "WHERE ROWID = :n" (asked
+  // only while on a row). A query that reads no row addresses (not FOR
+  // UPDATE of one table, or of a view) answers error 1410.
+  virtual Error rowAddress(vm::Value& out) {
+    out = vm::Value{};
+    return {kNoRowAddress, "invalid ROWID: the cursor's query reads no row address (FOR UPDATE of one table)"};
+  }
+  static constexpr int kNoRowAddress = 1410;
 };
 
 // The session's database connection.
