@@ -36,7 +36,7 @@ namespace db {
 namespace detail { class Connection; }
 
 struct Translation {
-  enum class Kind { Sql, Commit, Rollback, Savepoint, RollbackTo, Command };
+  enum class Kind { Sql, Commit, Rollback, Savepoint, RollbackTo, Command, Block };
   Kind kind = Kind::Sql;
   std::string sql;        // what SQLite compiles (Kind::Sql)
   std::string savepoint;  // the savepoint name (Kind::Savepoint, Kind::RollbackTo)
@@ -62,6 +62,10 @@ struct Translation {
   // DDL: the stored name of the object it creates, alters or drops, so the
   // units and triggers that depend on it follow.
   std::string ddlStored;
+  // Kind::Block: the block or CALL statement as sent, for the block runner
+  // (db/units.h); its placeholders are in `binds`, each name once.
+  std::string blockText;
+  bool blockCall = false;
 };
 
 class Dialect {

@@ -24,8 +24,12 @@ namespace engine {
 
 std::shared_ptr<db::TriggerRunner> makeDatabaseTriggerRunner();
 std::shared_ptr<db::RoutineRunner> makeDatabaseRoutineRunner();
+// Anonymous blocks and CALL statements sent as SQL, on the same engine
+// session; :name placeholders are host variables of the block, read from
+// and written back to the statement's binds.
+std::shared_ptr<db::BlockRunner> makeDatabaseBlockRunner();
 
-// Installs the compiler (engine/db_compiler.h) and both runners for every
+// Installs the compiler (engine/db_compiler.h) and the runners for every
 // database of the process.
 void installDatabaseRunners();
 
