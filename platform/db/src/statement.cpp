@@ -155,6 +155,8 @@ void rewind(detail::StatementState& s) {
 
 }  // namespace
 
+bool Statement::isBlock() const { return s_->block(); }
+
 Value Statement::boundValue(int position) const {
   if (!s_->block() || position < 1 || position > bindCount()) return Null{};
   return s_->blockValues[static_cast<std::size_t>(position - 1)];

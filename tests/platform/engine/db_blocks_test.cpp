@@ -4,9 +4,12 @@
 // runner.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <filesystem>
 
 #include "core/environment.h"
+#include "db/cursor.h"
 #include "db/session.h"
 #include "db/statement.h"
 #include "engine/db_runners.h"
@@ -133,6 +136,31 @@ TEST_F(DbBlocks, BindsGoInAndComeOutByName) {
   ASSERT_TRUE(st.execute().ok());
   EXPECT_EQ(db::toText(st.boundValue(1)), "11");
   EXPECT_EQ(db::toText(st.boundValue(4)), "X");
+}
+
+TEST_F(DbBlocks, CursorBuffersReceiveWhatTheBlockAssigned) {
+  db::Cursor c(s_);
+  ASSERT_TRUE(c.parse("BEGIN :total := :a * 2; :note := 'n=' || :a; END;").ok());
+  std::array<char, 16> a{}, total{}, note{};
+  std::strcpy(a.data(), "21");
+  std::strcpy(note.data(), "old");
+  std::int16_t noteIndicator = -7;
+  std::uint16_t noteLength = 0;
+  auto bytes = [](std::array<char, 16>& b) { return std::span(reinterpret_cast<unsigned char*>(b.data()), b.size()); };
+  ASSERT_TRUE(c.bind("a", {bytes(a), db::type::kString}).ok());
+  ASSERT_TRUE(c.bind(":TOTAL", {bytes(total), db::type::kString}).ok());
+  ASSERT_TRUE(c.bind(3, {bytes(note), db::type::kString, &noteIndicator, &noteLength}).ok());
+  ASSERT_TRUE(c.execute().ok());
+  EXPECT_STREQ(total.data(), "42");
+  EXPECT_STREQ(note.data(), "n=21");
+  EXPECT_EQ(noteIndicator, 0);
+  EXPECT_EQ(noteLength, 4);
+  EXPECT_STREQ(a.data(), "21");
+  // The buffers are read again at the next execute.
+  std::strcpy(a.data(), "5");
+  ASSERT_TRUE(c.execute().ok());
+  EXPECT_STREQ(total.data(), "10");
+  EXPECT_STREQ(note.data(), "n=5");
 }
 
 TEST_F(DbBlocks, ErrorsComeBackWithTheirNumberAndText) {

@@ -46,6 +46,8 @@ class Statement {
   // last execute left it (OUT and IN OUT binds), else as bound; NULL for
   // other statements.
   Value boundValue(int position) const;
+  // An anonymous block or CALL statement (run by the block runner, db/units.h).
+  bool isBlock() const;
   // Asks for a column as an external type (text 1/5/96, number 2, raw 23);
   // without a define a column comes as stored.
   Status define(int position, int externalType);
