@@ -85,6 +85,11 @@ TEST_F(DbBlocks, BlockRunsDmlAndStoredProceduresInTheSessionsTransaction) {
   // The block's work is the session's open work: ROLLBACK undoes it.
   ASSERT_TRUE(exec("ROLLBACK").ok());
   EXPECT_EQ(rows("SELECT COUNT(*) FROM emp"), (Rows{{"0"}}));
+  // A block may end the transaction itself.
+  ASSERT_TRUE(exec("BEGIN add_emp(4, 'D'); COMMIT; END;").ok());
+  ASSERT_TRUE(exec("ROLLBACK").ok());
+  EXPECT_EQ(rows("SELECT ename FROM emp"), (Rows{{"D"}}));
+  ASSERT_TRUE(exec("DELETE FROM emp").ok());
   // A block without its final semicolon runs too.
   ASSERT_TRUE(exec("BEGIN add_emp(3, 'C'); END").ok());
   EXPECT_EQ(rows("SELECT ename FROM emp"), (Rows{{"C"}}));

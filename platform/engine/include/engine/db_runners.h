@@ -1,5 +1,6 @@
 // The engine as the runner of our database's stored code: trigger bodies
-// fired by DML and stored functions called from SQL (db/units.h).
+// fired by DML, stored functions called from SQL, and anonymous blocks and
+// CALL statements sent as SQL (db/units.h).
 //
 // Each database session gets an engine session of its own, kept with it
 // (db::Session::attachment) and running its SQL on that same database
