@@ -226,6 +226,10 @@ Status Connection::savepoint(std::string_view name) {
   return {};
 }
 
+void Connection::forgetSavepoint(std::string_view name) {
+  std::erase_if(savepoints_, [&](const Savepoint& s) { return s.name == name; });
+}
+
 Status Connection::rollbackTo(std::string_view name) {
   if (!db_) return fail(err::kNotLoggedOn);
   auto it = std::find_if(savepoints_.begin(), savepoints_.end(),

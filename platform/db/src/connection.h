@@ -98,6 +98,9 @@ class Connection {
   Status rollback();
   Status savepoint(std::string_view name);
   Status rollbackTo(std::string_view name);
+  // Drops a savepoint from the list without rolling back (a mark of our own
+  // that is no longer needed); nothing when there is none of that name.
+  void forgetSavepoint(std::string_view name);
   bool inWrite() const { return inWrite_; }
   std::uint64_t writeNumber() const { return writeNumber_; }
   // A read-only transaction: reads see the database as it was when it

@@ -136,10 +136,39 @@ Status Cursor::execute() {
   rows_ = 0;
   Status st = applyBinds();
   if (!st) return st;
+  std::vector<Value> before;
+  if (stmt_.isBlock())
+    for (int i = 1; i <= stmt_.bindCount(); ++i) before.push_back(stmt_.boundValue(i));
   if (!(st = stmt_.execute())) return st;
+  if (stmt_.isBlock() && !(st = writeBlockBinds(before))) return st;
   executed_ = true;
   if (!stmt_.isQuery()) rows_ = stmt_.rowCount();
   return {};
+}
+
+Status Cursor::writeBlockBinds(const std::vector<Value>& before) {
+  Status result;
+  for (int i = 1; i <= stmt_.bindCount() && static_cast<std::size_t>(i) <= before.size(); ++i) {
+    const Value v = stmt_.boundValue(i);
+    // Placeholders the block did not change keep their buffers as the caller left them.
+    if (v == before[static_cast<std::size_t>(i - 1)]) continue;
+    const int from = std::holds_alternative<std::int64_t>(v) || std::holds_alternative<double>(v) ? type::kNumber
+                     : std::holds_alternative<Bytes>(v)                                        ? type::kRaw
+                                                                                              : type::kVarchar2;
+    for (const Bind& b : binds_) {
+      if (b.position != i && (b.position != 0 || b.name != stmt_.bindName(i))) continue;
+      WriteOutcome o = writeExternal(v, from, b.buffer.type, b.buffer.data);
+      if (!o.error.ok()) return o.error;
+      put(b.buffer.indicator, 0, 0, o.indicator);
+      put(b.buffer.length, 0, 0, o.length);
+      put(b.buffer.code, 0, 0, o.code);
+      if (o.code == err::kTruncated && !b.buffer.indicator && !b.buffer.code && result.ok())
+        result = fail(err::kTruncated, "placeholder " + std::to_string(i));
+      if (o.code == err::kFetchedNull && !b.buffer.indicator && result.ok())
+        result = fail(err::kFetchedNull, "placeholder " + std::to_string(i));
+    }
+  }
+  return result;
 }
 
 Status Cursor::writeRow(int row) {

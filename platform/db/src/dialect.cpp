@@ -1,5 +1,9 @@
 #include "db/dialect.h"
 
+#include <algorithm>
+
+#include "db/units.h"
+
 #include "connection.h"
 #include "dialect_calls.h"
 #include "dialect_commands.h"
@@ -176,6 +180,25 @@ void dmlTarget(const SqlTokens& t, Translation& out) {
   }
 }
 
+// A block or CALL statement goes whole to the block runner; its
+// placeholders are bound by name, each name once.
+Status blockStatement(std::string_view text, const SqlTokens& t, bool call, Translation& out) {
+  if (call && (t.size() < 2 || !detail::isName(t[1])))
+    return fail(err::kInvalidStatement, "CALL needs the name of a routine");
+  out.kind = Translation::Kind::Block;
+  out.blockText = std::string(text);
+  out.blockCall = call;
+  for (const auto& k : t) {
+    if (k.tok != Tok::Bind || k.text.size() < 2) continue;
+    SqlToken name;
+    name.tok = k.text[1] == '"' ? Tok::QuotedName : Tok::Identifier;
+    name.text = k.text.substr(1);
+    std::string n = detail::nameOf(name);
+    if (std::find(out.binds.begin(), out.binds.end(), n) == out.binds.end()) out.binds.push_back(std::move(n));
+  }
+  return {};
+}
+
 }  // namespace
 
 Status Dialect::translate(detail::Connection& conn, std::string_view text, Translation& out) {
@@ -198,8 +221,12 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
   if (!st) return st;
   if (!t.empty() && t.back().tok == Tok::Semicolon) t.pop_back();
   if (t.empty()) return fail(err::kInvalidStatement, "empty statement");
-  if (isWord(t[0], "DECLARE") || (isWord(t[0], "BEGIN") && t.size() > 1))
-    return fail(err::kInvalidStatement, "anonymous blocks are not available yet");
+  const bool call = isWord(t[0], "CALL");
+  if (isWord(t[0], "DECLARE") || (isWord(t[0], "BEGIN") && t.size() > 1) || call) {
+    if (!installedBlockRunner())
+      return fail(err::kInvalidStatement, "anonymous blocks are not available yet");
+    return blockStatement(text, t, call, out);
+  }
   for (const auto& k : t) {
     if (k.tok == Tok::Semicolon) return fail(err::kInvalidStatement, "one statement at a time");
     if (k.tok == Tok::At) return Status{2019, "database links are not available"};

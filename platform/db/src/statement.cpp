@@ -1,5 +1,6 @@
 #include "db/statement.h"
 
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "core/number.h"
 #include "db/dialect.h"
 #include "db/session.h"
+#include "db/units.h"
 #include "declared_type.h"
 #include "sql_text.h"
 #include "triggers.h"
@@ -35,6 +37,8 @@ class StatementState {
   long long rows = 0;
   std::vector<int> defines;
   Status info;
+  std::vector<Value> blockValues;  // Kind::Block: by placeholder, in and out
+  bool block() const { return tr.kind == Translation::Kind::Block; }
 };
 
 }  // namespace detail
@@ -100,6 +104,7 @@ Status Statement::prepare(Session& session, std::string_view sql) {
   if (!c.isOpen()) return fail(err::kNotLoggedOn);
   Status st = Dialect::translate(c, sql, s_->tr);
   if (!st) return st;
+  if (s_->block()) s_->blockValues.assign(s_->tr.binds.size(), Null{});
   if (s_->tr.kind != Translation::Kind::Sql) return {};
   if (!(st = c.refreshPrivileges())) return st;
   c.beginUserPrepare();
@@ -130,7 +135,7 @@ Status Statement::prepare(Session& session, std::string_view sql) {
 }
 
 int Statement::bindCount() const {
-  return s_->stmt ? static_cast<int>(s_->tr.binds.size()) : 0;
+  return s_->stmt || s_->block() ? static_cast<int>(s_->tr.binds.size()) : 0;
 }
 
 std::string Statement::bindName(int position) const {
@@ -157,7 +162,20 @@ void rewind(detail::StatementState& s) {
 
 }  // namespace
 
+bool Statement::isBlock() const { return s_->block(); }
+
+Value Statement::boundValue(int position) const {
+  if (!s_->block() || position < 1 || position > bindCount()) return Null{};
+  return s_->blockValues[static_cast<std::size_t>(position - 1)];
+}
+
 Status Statement::bind(int position, const Value& value) {
+  if (s_->block()) {
+    if (!s_->conn->isOpen()) return fail(err::kNotLoggedOn);
+    if (position < 1 || position > bindCount()) return fail(err::kBindUnknown);
+    s_->blockValues[static_cast<std::size_t>(position - 1)] = bound(value);
+    return {};
+  }
   if (!s_->stmt) return fail(err::kNotPrepared);
   if (!s_->conn->isOpen()) return fail(err::kNotLoggedOn);
   if (position < 1 || position > bindCount()) return fail(err::kBindUnknown);
@@ -167,7 +185,7 @@ Status Statement::bind(int position, const Value& value) {
 }
 
 Status Statement::bind(std::string_view name, const Value& value) {
-  if (!s_->stmt) return fail(err::kNotPrepared);
+  if (!s_->stmt && !s_->block()) return fail(err::kNotPrepared);
   if (!s_->conn->isOpen()) return fail(err::kNotLoggedOn);
   if (!name.empty() && name.front() == ':') name.remove_prefix(1);
   // Unquoted names are compared in upper case; a quoted one (":\"Name\"") as written.
@@ -177,10 +195,13 @@ Status Statement::bind(std::string_view name, const Value& value) {
   else
     wanted = detail::asciiUpper(wanted);
   bool found = false;
-  rewind(*s_);
+  if (!s_->block()) rewind(*s_);
   for (int i = 1; i <= bindCount(); ++i) {
     if (s_->tr.binds[static_cast<std::size_t>(i - 1)] == wanted) {
-      detail::bindValue(s_->stmt, i, bound(value));
+      if (s_->block())
+        s_->blockValues[static_cast<std::size_t>(i - 1)] = bound(value);
+      else
+        detail::bindValue(s_->stmt, i, bound(value));
       found = true;
     }
   }
@@ -193,6 +214,35 @@ Status Statement::define(int position, int externalType) {
   s_->defines[static_cast<std::size_t>(position - 1)] = externalType;
   return {};
 }
+
+namespace {
+
+// Hands a block or CALL statement to the installed runner, with the values
+// bound now; the values the block leaves are kept for boundValue().
+Status runBlock(detail::StatementState& s) {
+  std::shared_ptr<BlockRunner> runner = installedBlockRunner();
+  Session* session = s.conn->session();
+  if (!runner || !session) return fail(err::kInvalidStatement, "anonymous blocks are not available yet");
+  BlockCall block;
+  block.text = s.tr.blockText;
+  block.call = s.tr.blockCall;
+  block.bindNames = s.tr.binds;
+  block.binds = s.blockValues;
+  // The block stands or falls as one statement: a failure undoes its work
+  // (unless the block itself ended the transaction first).
+  static std::atomic<long long> marks{0};
+  const std::string mark = " block " + std::to_string(++marks);
+  Status st = s.conn->savepoint(mark);
+  if (!st) return st;
+  st = runner->run(*session, block);
+  if (!st) (void)s.conn->rollbackTo(mark);
+  s.conn->forgetSavepoint(mark);
+  if (!st) return st;
+  if (block.binds.size() == s.blockValues.size()) s.blockValues = std::move(block.binds);
+  return {};
+}
+
+}  // namespace
 
 Status Statement::execute() {
   if (!s_->conn) return fail(err::kNotPrepared);
@@ -210,6 +260,7 @@ Status Statement::execute() {
       if (st && !s_->tr.ddlObject.empty()) c.state().lastDdlObject = s_->tr.ddlObject;
       return st;
     }
+    case Translation::Kind::Block: return runBlock(*s_);
     case Translation::Kind::Sql: break;
   }
   if (!s_->stmt) return fail(err::kNotPrepared);

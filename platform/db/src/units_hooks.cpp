@@ -25,7 +25,22 @@ std::shared_ptr<RoutineRunner>& routineSlot() {
   return r;
 }
 
+std::shared_ptr<BlockRunner>& blockSlot() {
+  static std::shared_ptr<BlockRunner> r;
+  return r;
+}
+
 }  // namespace
+
+void installBlockRunner(std::shared_ptr<BlockRunner> runner) {
+  std::lock_guard lock(hookMutex());
+  blockSlot() = std::move(runner);
+}
+
+std::shared_ptr<BlockRunner> installedBlockRunner() {
+  std::lock_guard lock(hookMutex());
+  return blockSlot();
+}
 
 void installRoutineRunner(std::shared_ptr<RoutineRunner> runner) {
   std::lock_guard lock(hookMutex());

@@ -9,8 +9,8 @@
 // a statement reports besides success (a unit stored with compilation
 // errors) as "WARNING n: text". The exit
 // status is 1 when any statement failed. Open work is committed at the end.
-// Stored units are compiled by the engine, which also runs triggers and
-// stored functions called from SQL.
+// Stored units are compiled by the engine, which also runs triggers, stored
+// functions called from SQL, anonymous blocks and CALL statements.
 #include <cstring>
 #include <iostream>
 #include <memory>

@@ -5,6 +5,7 @@
 // itself is compiled as written first, so its own rules and messages hold.
 #include "engine/db_runners.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,7 +42,19 @@ struct HostFrame {
   int event = 0;
   std::vector<vm::Value> args;
   vm::Value result;
+  db::BlockCall* block = nullptr;  // a block's placeholders, by name
+  std::vector<TypeKind> blockKinds;
 };
+
+// The place of a block's placeholder, or -1.
+int blockIndex(const HostFrame& f, std::string_view name) {
+  if (!f.block) return -1;
+  for (std::size_t i = 0; i < f.block->bindNames.size(); ++i)
+    if (f.block->bindNames[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+int dbTypeOfBind(TypeKind k) { return k == TypeKind::Raw ? db::type::kRaw : dbTypeOf(k); }
 
 // Host variable names: HVO_n / HVN_n column n of :OLD / :NEW, HV_EVENT,
 // HVA_n argument n, HVR the result.
@@ -63,6 +76,10 @@ class FrameHosts : public vm::HostValues {
     if (frames.empty()) return 6501;
     HostFrame& f = *frames.back();
     std::size_t i = 0;
+    if (const int b = blockIndex(f, name); b >= 0) {
+      const auto at = static_cast<std::size_t>(b);
+      return dblink::valueFromDb(f.block->binds[at], dbTypeOfBind(f.blockKinds[at]), out).number;
+    }
     if (name == "HV_EVENT") {
       out = vm::Value::integer(f.event);
       return 0;
@@ -102,6 +119,12 @@ class FrameHosts : public vm::HostValues {
     if (frames.empty()) return 6501;
     HostFrame& f = *frames.back();
     std::size_t i = 0;
+    if (const int b = blockIndex(f, name); b >= 0) {
+      db::Value out;
+      if (sql::Error e = dblink::valueToDb(value, out); !e.ok()) return e.number;
+      f.block->binds[static_cast<std::size_t>(b)] = std::move(out);
+      return 0;
+    }
     if (name == "HVR") {
       f.result = value;
       return 0;
@@ -172,6 +195,7 @@ class SessionEngine {
 
   db::Status fire(db::TriggerFiring& firing);
   db::Status call(const db::RoutineCall& call, db::Value& result);
+  db::Status block(db::BlockCall& block);
 
  private:
   void reset() {
@@ -467,6 +491,79 @@ db::Status SessionEngine::call(const db::RoutineCall& c, db::Value& result) {
   return {};
 }
 
+// --- anonymous blocks and CALL ---------------------------------------------
+
+// The block a CALL statement stands for: CALL name(args) INTO :r becomes
+// BEGIN :r := name(args); END;. Empty when the text is no CALL.
+std::string blockOfCall(std::string_view text) {
+  common::Lexer lx(text);
+  common::Token first = lx.next();
+  if (first.tok != common::Tok::KwCall) return {};
+  std::size_t from = first.end(), to = text.size(), into = std::string::npos, target = 0;
+  int depth = 0;
+  for (common::Token t = lx.next(); t.tok != common::Tok::None; t = lx.next()) {
+    if (t.tok == common::Tok::LParen) ++depth;
+    if (t.tok == common::Tok::RParen) --depth;
+    if (t.tok == common::Tok::Semicolon && depth == 0) {
+      to = std::min(to, static_cast<std::size_t>(t.offset));
+      break;
+    }
+    if (t.tok == common::Tok::KwInto && depth == 0 && into == std::string::npos) {
+      into = t.offset;
+      target = t.end();
+    }
+  }
+  const std::string callee(text.substr(from, std::min(into, to) - from));
+  if (into == std::string::npos) return "BEGIN " + callee + "; END;";
+  return "BEGIN " + std::string(text.substr(target, to - target)) + " := " + callee + "; END;";
+}
+
+db::Status SessionEngine::block(db::BlockCall& b) {
+  refresh();
+  std::string text = b.call ? blockOfCall(b.text) : b.text;
+  if (text.empty()) return {900, "CALL needs the name of a routine"};
+  // The block's last END needs its semicolon, which a statement may leave off.
+  {
+    common::Lexer lx(text);
+    common::Tok last = common::Tok::None;
+    for (common::Token t = lx.next(); t.tok != common::Tok::None; t = lx.next()) last = t.tok;
+    if (last != common::Tok::Semicolon) text += ';';
+  }
+  HostFrame frame;
+  frame.block = &b;
+  std::string key = "BLOCK " + text;
+  CompileHosts hosts;
+  for (std::size_t i = 0; i < b.bindNames.size(); ++i) {
+    const TypeKind k = i < b.binds.size() ? kindOf(b.binds[i]) : TypeKind::Any;
+    frame.blockKinds.push_back(k);
+    hosts.kinds[b.bindNames[i]] = k;
+    key += '/' + std::to_string(static_cast<int>(k));
+  }
+  if (b.binds.size() < b.bindNames.size()) b.binds.resize(b.bindNames.size());
+  auto it = prepared_.find(key);
+  if (it == prepared_.end()) {
+    Prepared p;
+    if (db::Status st = loadBlock(text, hosts, 6550, "the block does not compile", p.main); !st) return st;
+    it = prepared_.emplace(key, std::move(p)).first;
+  }
+  db::Status st = run(it->second.main, frame);
+  // The statement's error carries its number already: the message goes
+  // without its "PFX-nnnnn: " head.
+  const std::size_t colon = st.text.find(": ");
+  const std::size_t dash = st.text.find('-');
+  if (!st && dash != std::string::npos && colon != std::string::npos && dash < colon) {
+    int n = 0;
+    const std::string_view digits = std::string_view(st.text).substr(dash + 1, colon - dash - 1);
+    bool numeric = !digits.empty();
+    for (char c : digits) {
+      if (c < '0' || c > '9') numeric = false;
+      else n = n * 10 + (c - '0');
+    }
+    if (numeric && n == st.number) st.text.erase(0, colon + 2);
+  }
+  return st;
+}
+
 class TriggerRunner : public db::TriggerRunner {
  public:
   db::Status fire(db::Session& session, db::TriggerFiring& firing) override {
@@ -481,8 +578,14 @@ class RoutineRunner : public db::RoutineRunner {
   }
 };
 
+class BlockRunner : public db::BlockRunner {
+ public:
+  db::Status run(db::Session& session, db::BlockCall& block) override { return engineOf(session).block(block); }
+};
+
 }  // namespace
 
+std::shared_ptr<db::BlockRunner> makeDatabaseBlockRunner() { return std::make_shared<BlockRunner>(); }
 std::shared_ptr<db::TriggerRunner> makeDatabaseTriggerRunner() { return std::make_shared<TriggerRunner>(); }
 std::shared_ptr<db::RoutineRunner> makeDatabaseRoutineRunner() { return std::make_shared<RoutineRunner>(); }
 
@@ -490,6 +593,7 @@ void installDatabaseRunners() {
   installDatabaseCompiler();
   db::installTriggerRunner(makeDatabaseTriggerRunner());
   db::installRoutineRunner(makeDatabaseRoutineRunner());
+  db::installBlockRunner(makeDatabaseBlockRunner());
 }
 
 }  // namespace engine

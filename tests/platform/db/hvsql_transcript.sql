@@ -1,4 +1,4 @@
--- Queries, NULLs, quotes and comments, errors, blocks and transactions.
+-- Queries, NULLs, quotes and comments, errors, blocks, CALL and transactions.
 select 1, 'a', null, 2.5;
 select 'semi;colon', 'it''s' -- a comment; with a semicolon
 ;
@@ -18,9 +18,27 @@ select * from SYS.USERS;
 select * from nowhere;
 select 1; select 2;
 begin
-  null;
+  insert into @USER@.T values (3, 'three');
 end;
 /
+select count(*) from @USER@.T;
+create or replace procedure drop_row(p_id integer) is
+begin
+  delete from @USER@.T where id = p_id;
+end;
+/
+call drop_row(3);
+select count(*) from @USER@.T;
+declare
+  n integer;
+begin
+  select count(*) into n from @USER@.T where id = 99;
+  if n = 0 then
+    raise_application_error(-20001, 'nothing with id 99');
+  end if;
+end;
+/
+drop procedure drop_row;
 create or replace procedure show_it is
 begin
   null;

@@ -56,7 +56,9 @@ class Cursor {
   Status describe(int position, ColumnInfo& out) const;
 
   // Runs the statement with the bound buffers' current values; every
-  // placeholder must be bound (err::kNotAllBound).
+  // placeholder must be bound (err::kNotAllBound). After a block or CALL
+  // statement, the values it assigned to placeholders are written to their
+  // buffers (indicator, length and code as a fetch writes them).
   Status execute();
   // Fetches up to `rows` rows into the defines: ok when all came (more may
   // follow), err::kNoDataFound when the data ended first. `fetched` gets the
@@ -87,6 +89,7 @@ class Cursor {
     RowLayout layout;
   };
   Status applyBinds();
+  Status writeBlockBinds(const std::vector<Value>& before);
   Status writeRow(int row);
 
   std::shared_ptr<Session> session_;

@@ -36,7 +36,7 @@ namespace db {
 namespace detail { class Connection; }
 
 struct Translation {
-  enum class Kind { Sql, Commit, Rollback, Savepoint, RollbackTo, Command };
+  enum class Kind { Sql, Commit, Rollback, Savepoint, RollbackTo, Command, Block };
   Kind kind = Kind::Sql;
   std::string sql;        // what SQLite compiles (Kind::Sql)
   std::string savepoint;  // the savepoint name (Kind::Savepoint, Kind::RollbackTo)
@@ -65,6 +65,10 @@ struct Translation {
   // A FOR UPDATE query of one table: the row address (the storage's ROWID)
   // is read as a last column, hidden from the select list.
   bool rowAddress = false;
+  // Kind::Block: the block or CALL statement as sent, for the block runner
+  // (db/units.h); its placeholders are in `binds`, each name once.
+  std::string blockText;
+  bool blockCall = false;
 };
 
 class Dialect {

@@ -42,6 +42,12 @@ class Statement {
   // Positions count from 1; a name is given with or without its ':'.
   Status bind(int position, const Value& value);
   Status bind(std::string_view name, const Value& value);
+  // A block or CALL statement: the value of placeholder `position` as the
+  // last execute left it (OUT and IN OUT binds), else as bound; NULL for
+  // other statements.
+  Value boundValue(int position) const;
+  // An anonymous block or CALL statement (run by the block runner, db/units.h).
+  bool isBlock() const;
   // Asks for a column as an external type (text 1/5/96, number 2, raw 23);
   // without a define a column comes as stored.
   Status define(int position, int externalType);

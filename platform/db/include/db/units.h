@@ -162,4 +162,32 @@ class RoutineRunner {
 void installRoutineRunner(std::shared_ptr<RoutineRunner> runner);
 std::shared_ptr<RoutineRunner> installedRoutineRunner();
 
+// --- anonymous blocks and CALL --------------------------------------------
+
+// An anonymous block (DECLARE ... / BEGIN ... END;) or a CALL statement
+// (CALL [owner.][package.]name[(args)] [INTO :result]) sent as a statement.
+// `bindNames` are its placeholders, each once, in the order they first
+// appear (upper case unless quoted); `binds` holds their values, bound
+// before the run (NULL when not bound) and as the block left them after.
+struct BlockCall {
+  std::string text;
+  bool call = false;
+  std::vector<std::string> bindNames;
+  std::vector<Value> binds;
+};
+
+// Runs blocks and CALL statements on the session that sent them; their SQL
+// is part of that session's transaction. An exception the block does not
+// handle fails the statement with its number and text.
+class BlockRunner {
+ public:
+  virtual ~BlockRunner() = default;
+  virtual Status run(Session& session, BlockCall& block) = 0;
+};
+
+// The runner for every database of the process (nullptr removes it). Without
+// one, a block or CALL statement is refused with 900.
+void installBlockRunner(std::shared_ptr<BlockRunner> runner);
+std::shared_ptr<BlockRunner> installedBlockRunner();
+
 }  // namespace db

@@ -1,5 +1,6 @@
 // The engine as the runner of our database's stored code: trigger bodies
-// fired by DML and stored functions called from SQL (db/units.h).
+// fired by DML, stored functions called from SQL, and anonymous blocks and
+// CALL statements sent as SQL (db/units.h).
 //
 // Each database session gets an engine session of its own, kept with it
 // (db::Session::attachment) and running its SQL on that same database
@@ -24,8 +25,12 @@ namespace engine {
 
 std::shared_ptr<db::TriggerRunner> makeDatabaseTriggerRunner();
 std::shared_ptr<db::RoutineRunner> makeDatabaseRoutineRunner();
+// Anonymous blocks and CALL statements sent as SQL, on the same engine
+// session; :name placeholders are host variables of the block, read from
+// and written back to the statement's binds.
+std::shared_ptr<db::BlockRunner> makeDatabaseBlockRunner();
 
-// Installs the compiler (engine/db_compiler.h) and both runners for every
+// Installs the compiler (engine/db_compiler.h) and the runners for every
 // database of the process.
 void installDatabaseRunners();
 
