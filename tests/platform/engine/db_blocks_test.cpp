@@ -8,30 +8,22 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/environment.h"
 #include "db/cursor.h"
 #include "db/session.h"
 #include "db/statement.h"
 #include "engine/db_runners.h"
+#include "db_fixture.h"
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
+using dbfx::Rows;
 
-class DbBlocks : public ::testing::Test {
+class DbBlocks : public dbfx::ScottDatabase {
  protected:
+  void install() override { engine::installDatabaseRunners(); }
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "hvdbbXXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    core::setEnv("HALVEC_DATA_DIR", dir_.string());
-    engine::installDatabaseRunners();
-    std::unique_ptr<db::Session> admin;
-    ASSERT_TRUE(db::Session::logon("/", db::kLogonNormal, admin).ok());
-    ASSERT_TRUE(admin->execute("CREATE USER scott IDENTIFIED BY tiger").ok());
-    std::unique_ptr<db::Session> s;
-    ASSERT_TRUE(db::Session::logon("scott/tiger", db::kLogonNormal, s).ok());
-    s_ = std::move(s);
+    ScottDatabase::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(exec("CREATE TABLE emp (empno NUMBER(4), ename VARCHAR2(10))").ok());
     ASSERT_TRUE(exec("CREATE PROCEDURE add_emp(n NUMBER, e VARCHAR2) IS\n"
                      "BEGIN\n  INSERT INTO emp VALUES (n, e);\nEND;\n")
@@ -40,38 +32,6 @@ class DbBlocks : public ::testing::Test {
                      "BEGIN\n  SELECT COUNT(*) INTO n FROM emp;\n  RETURN n;\nEND;\n")
                     .ok());
   }
-  void TearDown() override {
-    s_.reset();
-    db::installUnitCompiler(nullptr);
-    db::installTriggerRunner(nullptr);
-    db::installRoutineRunner(nullptr);
-    db::installBlockRunner(nullptr);
-    core::unsetEnv("HALVEC_DATA_DIR");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  db::Status exec(std::string_view sql) {
-    db::Statement st;
-    db::Status s = st.prepare(*s_, sql);
-    if (s) s = st.execute();
-    if (s && !st.info().ok()) return st.info();
-    return s;
-  }
-  Rows rows(std::string_view sql) {
-    db::Statement st;
-    Rows out;
-    db::Status s = st.prepare(*s_, sql);
-    if (s) s = st.execute();
-    while (s && (s = st.fetch())) {
-      out.emplace_back();
-      for (int c = 1; c <= st.columnCount(); ++c) out.back().push_back(db::toText(st.value(c)));
-    }
-    EXPECT_EQ(s.number, db::err::kNoDataFound) << sql << ": " << s.render();
-    return out;
-  }
-
-  std::filesystem::path dir_;
-  std::shared_ptr<db::Session> s_;
 };
 
 TEST_F(DbBlocks, BlockRunsDmlAndStoredProceduresInTheSessionsTransaction) {

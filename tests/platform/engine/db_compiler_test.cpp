@@ -5,63 +5,28 @@
 
 #include <filesystem>
 
-#include "core/environment.h"
 #include "db/session.h"
 #include "db/statement.h"
 #include "engine/db_compiler.h"
+#include "db_fixture.h"
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
+using dbfx::Rows;
 
-class DbCompiler : public ::testing::Test {
+class DbCompiler : public dbfx::ScottDatabase {
  protected:
+  void install() override { engine::installDatabaseCompiler(); }
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "hvdbcXXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    core::setEnv("HALVEC_DATA_DIR", dir_.string());
-    engine::installDatabaseCompiler();
-    std::unique_ptr<db::Session> admin;
-    ASSERT_TRUE(db::Session::logon("/", db::kLogonNormal, admin).ok());
-    ASSERT_TRUE(admin->execute("CREATE USER scott IDENTIFIED BY tiger").ok());
-    ASSERT_TRUE(db::Session::logon("scott/tiger", db::kLogonNormal, s_).ok());
+    ScottDatabase::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(s_->execute("CREATE TABLE emp (empno NUMBER(4), ename VARCHAR2(10), sal NUMBER(7,2))").ok());
-  }
-  void TearDown() override {
-    s_.reset();
-    db::installUnitCompiler(nullptr);
-    core::unsetEnv("HALVEC_DATA_DIR");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  db::Status exec(std::string_view sql, db::Status* info = nullptr) {
-    db::Statement st;
-    db::Status s = st.prepare(*s_, sql);
-    if (s) s = st.execute();
-    if (info) *info = st.info();
-    return s;
-  }
-  Rows rows(std::string_view sql) {
-    db::Statement st;
-    Rows out;
-    db::Status s = st.prepare(*s_, sql);
-    if (s) s = st.execute();
-    while (s && (s = st.fetch())) {
-      out.emplace_back();
-      for (int c = 1; c <= st.columnCount(); ++c) out.back().push_back(db::toText(st.value(c)));
-    }
-    EXPECT_EQ(s.number, db::err::kNoDataFound) << sql << ": " << s.render();
-    return out;
   }
   std::string status(const char* name, const char* type) {
     Rows r = rows(std::string("SELECT status FROM user_objects WHERE object_name = '") + name +
                   "' AND object_type = '" + type + "'");
     return r.empty() ? "(none)" : r[0][0];
   }
-
-  std::filesystem::path dir_;
-  std::unique_ptr<db::Session> s_;
 };
 
 TEST_F(DbCompiler, PackagesCompileAgainstEachOtherAndTables) {
@@ -95,7 +60,8 @@ TEST_F(DbCompiler, PackagesCompileAgainstEachOtherAndTables) {
   EXPECT_EQ(errs[0], (std::vector<std::string>{"1", "27"}));  // the call, column of the stored text
 
   // A changed table invalidates the units that read it; a dropped one fails their compile.
-  ASSERT_TRUE(exec("ALTER PACKAGE pk COMPILE").ok());
+  ASSERT_TRUE(exec("ALTER PACKAGE pk COMPILE", &info).ok());
+  EXPECT_EQ(info.number, 24344);
   EXPECT_EQ(status("PK", "PACKAGE BODY"), "INVALID");  // its spec changed: p takes y now
   ASSERT_TRUE(exec("CREATE OR REPLACE PACKAGE BODY pk IS\n  PROCEDURE p(x NUMBER, y NUMBER) IS r emp%ROWTYPE;"
                    " BEGIN g := r.sal; END;\nEND pk;").ok());

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 
-#include "core/environment.h"
 #include "db/session.h"
 #include "db/statement.h"
 #include "engine/db_link.h"
@@ -14,55 +13,20 @@
 #include "engine/db_units.h"
 #include "engine/run.h"
 #include "engine/vm.h"
+#include "db_fixture.h"
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
+using dbfx::Rows;
 
-class DbRunners : public ::testing::Test {
+class DbRunners : public dbfx::ScottDatabase {
  protected:
+  void install() override { engine::installDatabaseRunners(); }
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "hvdbrXXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    core::setEnv("HALVEC_DATA_DIR", dir_.string());
-    engine::installDatabaseRunners();
-    std::unique_ptr<db::Session> admin;
-    ASSERT_TRUE(db::Session::logon("/", db::kLogonNormal, admin).ok());
-    ASSERT_TRUE(admin->execute("CREATE USER scott IDENTIFIED BY tiger").ok());
-    std::unique_ptr<db::Session> s;
-    ASSERT_TRUE(db::Session::logon("scott/tiger", db::kLogonNormal, s).ok());
-    s_ = std::move(s);
+    ScottDatabase::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(exec("CREATE TABLE emp (empno NUMBER(4), ename VARCHAR2(10), sal NUMBER(7,2))").ok());
     ASSERT_TRUE(exec("CREATE TABLE audit_log (msg VARCHAR2(100))").ok());
-  }
-  void TearDown() override {
-    s_.reset();
-    db::installUnitCompiler(nullptr);
-    db::installTriggerRunner(nullptr);
-    db::installRoutineRunner(nullptr);
-    core::unsetEnv("HALVEC_DATA_DIR");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  db::Status exec(std::string_view sql) {
-    db::Statement st;
-    db::Status s = st.prepare(*s_, sql);
-    if (s) s = st.execute();
-    if (s && !st.info().ok()) return st.info();
-    return s;
-  }
-  Rows rows(std::string_view sql) {
-    db::Statement st;
-    Rows out;
-    db::Status s = st.prepare(*s_, sql);
-    if (s) s = st.execute();
-    while (s && (s = st.fetch())) {
-      out.emplace_back();
-      for (int c = 1; c <= st.columnCount(); ++c) out.back().push_back(db::toText(st.value(c)));
-    }
-    EXPECT_EQ(s.number, db::err::kNoDataFound) << sql << ": " << s.render();
-    return out;
   }
   std::string status(const char* name, const char* type) {
     Rows r = rows(std::string("SELECT status FROM all_objects WHERE object_name = '") + name +
@@ -91,9 +55,6 @@ class DbRunners : public ::testing::Test {
     const engine::vm::RunResult run = vm.run(main);
     return run.state == engine::vm::RunState::Finished ? 0 : run.number;
   }
-
-  std::filesystem::path dir_;
-  std::shared_ptr<db::Session> s_;
 };
 
 constexpr std::string_view kSpec =
