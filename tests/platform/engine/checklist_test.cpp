@@ -17,6 +17,7 @@
 #include "engine/host_values.h"
 #include "engine/vm.h"
 #include "sql_double.h"
+#include "unit_map.h"
 
 namespace engine::vm {
 namespace {
@@ -24,14 +25,7 @@ namespace {
 using sqltest::Answer;
 using sqltest::SqlDouble;
 
-class Units : public UnitResolver {
- public:
-  std::shared_ptr<const CheckedUnit> findUnit(std::string_view, std::string_view name) override {
-    auto it = units.find(std::string(name));
-    return it == units.end() ? nullptr : it->second;
-  }
-  std::map<std::string, std::shared_ptr<const CheckedUnit>> units;
-};
+using Units = enginefx::UnitMap;
 
 class Hosts : public HostValues {
  public:

@@ -15,18 +15,12 @@
 #include "engine/debug.h"
 #include "engine/run.h"
 #include "engine/vm.h"
+#include "unit_map.h"
 
 namespace engine::vm {
 namespace {
 
-class Units : public UnitResolver {
- public:
-  std::shared_ptr<const CheckedUnit> findUnit(std::string_view, std::string_view name) override {
-    auto it = units.find(std::string(name));
-    return it == units.end() ? nullptr : it->second;
-  }
-  std::map<std::string, std::shared_ptr<const CheckedUnit>> units;
-};
+using Units = enginefx::UnitMap;
 
 class DebugTest : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 
 #include "engine/compile.h"
 #include "engine/vm.h"
+#include "unit_map.h"
 
 namespace engine::vm {
 namespace {
@@ -21,14 +22,7 @@ using native::ExternalType;
 using native::NativeCall;
 using native::NativeTable;
 
-class Units : public UnitResolver {
- public:
-  std::shared_ptr<const CheckedUnit> findUnit(std::string_view, std::string_view name) override {
-    auto it = units.find(std::string(name));
-    return it == units.end() ? nullptr : it->second;
-  }
-  std::map<std::string, std::shared_ptr<const CheckedUnit>> units;
-};
+using Units = enginefx::UnitMap;
 
 constexpr std::string_view kSpec = R"(PACKAGE nat IS
   FUNCTION twice(n NUMBER) RETURN NUMBER;

@@ -7,18 +7,12 @@
 #include <map>
 
 #include "engine/compile.h"
+#include "unit_map.h"
 
 namespace engine::view {
 namespace {
 
-class Units : public UnitResolver {
- public:
-  std::shared_ptr<const CheckedUnit> findUnit(std::string_view, std::string_view name) override {
-    auto it = units.find(std::string(name));
-    return it == units.end() ? nullptr : it->second;
-  }
-  std::map<std::string, std::shared_ptr<const CheckedUnit>> units;
-};
+using Units = enginefx::UnitMap;
 
 std::shared_ptr<const CheckedUnit> check(Units& units, std::string_view text) {
   CompileResult r = compileUnit({}, text, {}, CompileOptions{}, &units);

@@ -14,6 +14,7 @@
 #include "engine/image.h"
 #include "engine/vm.h"
 #include "sql_double.h"
+#include "unit_map.h"
 
 namespace engine::vm {
 namespace {
@@ -21,14 +22,7 @@ namespace {
 using sqltest::Answer;
 using sqltest::SqlDouble;
 
-class Units : public UnitResolver {
- public:
-  std::shared_ptr<const CheckedUnit> findUnit(std::string_view, std::string_view name) override {
-    auto it = units.find(std::string(name));
-    return it == units.end() ? nullptr : it->second;
-  }
-  std::map<std::string, std::shared_ptr<const CheckedUnit>> units;
-};
+using Units = enginefx::UnitMap;
 
 // EMP(EMPNO NUMBER(4), ENAME VARCHAR2(10), SAL NUMBER(7,2), DEPTNO NUMBER(2)).
 class EmpDescriber : public RowDescriber {

@@ -11,18 +11,12 @@
 
 #include "engine/compile.h"
 #include "engine/types.h"
+#include "unit_map.h"
 
 namespace engine::vm {
 namespace {
 
-class Units : public UnitResolver {
- public:
-  std::shared_ptr<const CheckedUnit> findUnit(std::string_view, std::string_view name) override {
-    auto it = units.find(std::string(name));
-    return it == units.end() ? nullptr : it->second;
-  }
-  std::map<std::string, std::shared_ptr<const CheckedUnit>> units;
-};
+using Units = enginefx::UnitMap;
 
 // A session with SINK.LINE(s) collecting lines and SINK.TWICE(n, r OUT) as a
 // native with an OUT argument.
