@@ -1,4 +1,4 @@
-// The server dialect: statements as the Parts and Halvec programs send them,
+// The server dialect: statements as the library and Halvec programs send them,
 // translated into the storage's SQL. Translation works on the tokens of the
 // language's scanner, never on pasted values: literals stay literals, binds
 // stay binds, and names are resolved and quoted by rule.
