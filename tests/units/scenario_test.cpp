@@ -34,6 +34,22 @@ namespace {
 using namespace qz;
 namespace fs = std::filesystem;
 
+// The counter specification changed through an edit copy (a new procedure):
+// the body and the user that depend on it become invalid.
+void changeCounterSpec(common::Env& env, qzppu* spec, qzppu* body, qzppu* user) {
+  qzppu* copy = qzppuopen(env, *spec);
+  ASSERT_TRUE(copy);
+  qzppuattrs change;
+  change.words(pa::kSource);
+  change.source.text = "PACKAGE counter IS\n  PROCEDURE bump;\n  PROCEDURE reset;\n  total NUMBER := 0;\nEND counter;";
+  ASSERT_EQ(qzppuset(env, *copy, change), kQzppuDone);
+  ASSERT_EQ(qzppucompile(env, *copy), kQzppuCompileOk);
+  ASSERT_EQ(qzppuaccept(env, *copy), kQzppuDone);
+  EXPECT_TRUE(spec->is(kQzppuCompiled));
+  EXPECT_FALSE(body->is(kQzppuCompiled));
+  EXPECT_FALSE(user->is(kQzppuCompiled));
+}
+
 class ScenarioTest : public unitsfx::UnitTest {
  protected:
   void SetUp() override {
@@ -68,17 +84,8 @@ TEST_F(ScenarioTest, CompileChangeSaveReopenAttachResolve) {
   ASSERT_EQ(qzppucompile(env, *user), kQzppuCompileOk);
 
   // The specification changes through an edit: its dependants are invalid.
-  qzppu* copy = qzppuopen(env, *spec);
-  ASSERT_TRUE(copy);
-  qzppuattrs change;
-  change.words(pa::kSource);
-  change.source.text = "PACKAGE counter IS\n  PROCEDURE bump;\n  PROCEDURE reset;\n  total NUMBER := 0;\nEND counter;";
-  ASSERT_EQ(qzppuset(env, *copy, change), kQzppuDone);
-  ASSERT_EQ(qzppucompile(env, *copy), kQzppuCompileOk);
-  ASSERT_EQ(qzppuaccept(env, *copy), kQzppuDone);
-  EXPECT_TRUE(spec->is(kQzppuCompiled));
-  EXPECT_FALSE(body->is(kQzppuCompiled));
-  EXPECT_FALSE(user->is(kQzppuCompiled));
+  changeCounterSpec(env, spec, body, user);
+  if (HasFatalFailure()) return;
 
   // All three into a new library file.
   const std::string file = (dir / "counter.hvl").string();
@@ -194,17 +201,8 @@ TEST_P(LibraryScenarioTest, CompileChangeSaveReopenAttachResolve) {
   EXPECT_TRUE(body->is(kQzppuCompiled));
   EXPECT_TRUE(user->is(kQzppuCompiled));
   // A changed specification, through an edit copy, invalidates its dependants.
-  qzppu* copy = qzppuopen(env, *spec);
-  ASSERT_TRUE(copy);
-  qzppuattrs change;
-  change.words(pa::kSource);
-  change.source.text = "PACKAGE counter IS\n  PROCEDURE bump;\n  PROCEDURE reset;\n  total NUMBER := 0;\nEND counter;";
-  ASSERT_EQ(qzppuset(env, *copy, change), kQzppuDone);
-  ASSERT_EQ(qzppucompile(env, *copy), kQzppuCompileOk);
-  ASSERT_EQ(qzppuaccept(env, *copy), kQzppuDone);
-  EXPECT_TRUE(spec->is(kQzppuCompiled));
-  EXPECT_FALSE(body->is(kQzppuCompiled));
-  EXPECT_FALSE(user->is(kQzppuCompiled));
+  changeCounterSpec(env, spec, body, user);
+  if (HasFatalFailure()) return;
 
   struct Kept {
     std::string name;

@@ -364,16 +364,7 @@ class ChecklistDebug : public ::testing::Test {
     });
     load("PACKAGE o IS PROCEDURE p(s VARCHAR2); END;");
   }
-  std::shared_ptr<const CheckedUnit> load(std::string_view text) {
-    CompileResult r = compileUnit({}, text, {}, CompileOptions{}, &units);
-    EXPECT_FALSE(r.hasErrors()) << text << (r.diagnostics.empty() ? std::string() : formatDiagnostic(r.diagnostics[0]));
-    if (r.hasErrors()) return nullptr;
-    if ((r.unit->kind & (kUnitPackageBody | kUnitBlock)) == 0) units.units[r.unit->name] = r.unit;
-    std::string error;
-    session.load(r.unit, error);
-    EXPECT_EQ(error, "") << text;
-    return r.unit;
-  }
+  std::shared_ptr<const CheckedUnit> load(std::string_view text) { return enginefx::loadUnit(session, units, text); }
   RunContext* start(const CheckedUnit& unit) { return session.createRun(session.entry(unit, 1), {}, true); }
 
   Units units;

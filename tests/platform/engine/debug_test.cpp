@@ -31,16 +31,7 @@ class DebugTest : public ::testing::Test {
     });
     load("PACKAGE sink IS PROCEDURE line(s VARCHAR2); END;");
   }
-  std::shared_ptr<const CheckedUnit> load(std::string_view text) {
-    CompileResult r = compileUnit({}, text, {}, CompileOptions{}, &units);
-    EXPECT_FALSE(r.hasErrors()) << text << (r.diagnostics.empty() ? std::string() : formatDiagnostic(r.diagnostics[0]));
-    if (r.hasErrors()) return nullptr;
-    if ((r.unit->kind & (kUnitPackageBody | kUnitBlock)) == 0) units.units[r.unit->name] = r.unit;
-    std::string error;
-    session.load(r.unit, error);
-    EXPECT_EQ(error, "") << text;
-    return r.unit;
-  }
+  std::shared_ptr<const CheckedUnit> load(std::string_view text) { return enginefx::loadUnit(session, units, text); }
   RunContext* start(const CheckedUnit& unit, bool stoppable = true) {
     RunContext* run = session.createRun(session.entry(unit, 1), {}, stoppable);
     EXPECT_NE(run, nullptr);
