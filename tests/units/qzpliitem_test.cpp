@@ -51,6 +51,26 @@ class ItemTest : public unitsfx::UnitTest {
     EXPECT_TRUE(b) << env.errors().last();
     return b.value_or(store::Bytes{});
   }
+  // An embedded database in the test folder holding the library tables,
+  // its session made the session context's host; null when it fails.
+  std::unique_ptr<db::Session> libraryDatabase(qzpochost& host) {
+    core::setEnv("HALVEC_DATA_DIR", dir.string());
+    std::unique_ptr<db::Session> conn;
+    EXPECT_TRUE(db::Session::logon("/", db::kLogonNormal, conn).ok());
+    if (!conn) return nullptr;
+    store::Store st(qzplidbbackend(*conn));
+    auto s = st.open(env, store::Access::Write);
+    for (auto* def : {&qzplimoduledef(), &qzpliitemdef(), &qzpliatdef(), &qzpliaccessdef()}) {
+      if (s->createTable(env, *def) != 0u) {
+        ADD_FAILURE() << env.errors().last();
+        return nullptr;
+      }
+    }
+    EXPECT_EQ(s->commit(env), 0u);
+    host.session = conn.get();
+    cx->currentHost = &host;
+    return conn;
+  }
   // Writes the three units into the library and commits.
   void saveThree(qzpli& h) {
     for (const char* text : {kSpec, kBody, kProc}) {
@@ -217,18 +237,9 @@ TEST_F(ItemTest, CopyAndDates) {
 }
 
 TEST_F(ItemTest, DatabaseLibraryHoldsUnitsAndIsRemovedWhole) {
-  core::setEnv("HALVEC_DATA_DIR", dir.string());
-  std::unique_ptr<db::Session> conn;
-  ASSERT_TRUE(db::Session::logon("/", db::kLogonNormal, conn).ok());
-  qzpochost host{conn.get()};
-  cx->currentHost = &host;
-  {
-    store::Store st(qzplidbbackend(*conn));
-    auto s = st.open(env, store::Access::Write);
-    for (auto* def : {&qzplimoduledef(), &qzpliitemdef(), &qzpliatdef(), &qzpliaccessdef()})
-      ASSERT_EQ(s->createTable(env, *def), 0u);
-    ASSERT_EQ(s->commit(env), 0u);
-  }
+  qzpochost host;
+  std::unique_ptr<db::Session> conn = libraryDatabase(host);
+  ASSERT_TRUE(conn);
   auto loc = common::Location::database("LIB", 1);
   auto h = open(kQzpliCreate, loc);
   ASSERT_NE(h, nullptr) << env.errors().last();
@@ -265,18 +276,9 @@ TEST_F(ItemTest, DatabaseLibraryHoldsUnitsAndIsRemovedWhole) {
 }
 
 TEST_F(ItemTest, DatabaseLibraryRemovalThatFailsLeavesEverything) {
-  core::setEnv("HALVEC_DATA_DIR", dir.string());
-  std::unique_ptr<db::Session> conn;
-  ASSERT_TRUE(db::Session::logon("/", db::kLogonNormal, conn).ok());
-  qzpochost host{conn.get()};
-  cx->currentHost = &host;
-  {
-    store::Store st(qzplidbbackend(*conn));
-    auto s = st.open(env, store::Access::Write);
-    for (auto* def : {&qzplimoduledef(), &qzpliitemdef(), &qzpliatdef(), &qzpliaccessdef()})
-      ASSERT_EQ(s->createTable(env, *def), 0u);
-    ASSERT_EQ(s->commit(env), 0u);
-  }
+  qzpochost host;
+  std::unique_ptr<db::Session> conn = libraryDatabase(host);
+  ASSERT_TRUE(conn);
   auto loc = common::Location::database("LIB", 1);
   auto h = open(kQzpliCreate, loc);
   ASSERT_NE(h, nullptr) << env.errors().last();
