@@ -10,6 +10,7 @@
 #include "dialect_ctas.h"
 #include "dialect_locks.h"
 #include "dialect_rewrite.h"
+#include "select_types.h"
 #include "sql_arithmetic.h"
 #include "sql_text.h"
 #include "unit_statements.h"
@@ -247,6 +248,7 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
   if (!(st = detail::addHeadings(t))) return st;
   if (!(st = detail::resolveTableNames(conn, t))) return st;
   dmlTarget(t, out);
+  out.itemTypes = detail::selectItemTypes(conn, t);
   if (!(st = detail::rewriteTokens(conn, t, out))) return st;
   if (!(st = detail::rewriteStoredCalls(conn, t))) return st;
   if (isWord(t[0], "CREATE") && t.size() > 1 && isWord(t[1], "TABLE") &&

@@ -1,5 +1,7 @@
 #include "dialect_calls.h"
 
+#include <algorithm>
+
 #include "db/units.h"
 #include "sql_function_args.h"
 
@@ -109,6 +111,54 @@ void fnCall(sqlite3_context* ctx, int argc, sqlite3_value** v) {
   std::visit(Visitor{ctx}, result);
 }
 
+// Bare names of a query or DML statement that may call a stored function
+// without parameters: not a column of the statement's tables, nor one of
+// its tables or aliases, nor an alias or heading (a name after an operand).
+class BareNames {
+ public:
+  BareNames(Connection& c, const SqlTokens& t) : c_(c) {
+    dml_ = !t.empty() && (isWord(t[0], "SELECT") || isWord(t[0], "WITH") || isWord(t[0], "INSERT") ||
+                          isWord(t[0], "UPDATE") || isWord(t[0], "DELETE"));
+    if (!dml_) return;
+    for (std::size_t k = 0; k < t.size(); ++k) {
+      if (t[k].stored.empty()) continue;
+      tables_.push_back(t[k].stored);
+      names_.push_back(t[k].stored.substr(t[k].stored.find('.') + 1));
+      std::size_t n = k + 1;
+      if (n < t.size() && isWord(t[n], "AS")) ++n;
+      if (n < t.size() && (t[n].tok == Tok::Identifier || t[n].tok == Tok::QuotedName)) names_.push_back(nameOf(t[n]));
+    }
+  }
+  bool mayCall(const SqlTokens& t, std::size_t i, const std::vector<std::string>& parts) {
+    if (!dml_ || (t[i].tok != Tok::Identifier && t[i].tok != Tok::QuotedName)) return false;
+    if (i > 0) {
+      const Tok p = t[i - 1].tok;
+      if (p == Tok::Identifier || p == Tok::QuotedName || p == Tok::RParen || p == Tok::StringLit ||
+          common::isNumberLiteral(p) || p == Tok::Bind || isWord(t[i - 1], "AS"))
+        return false;
+    }
+    if (std::find(names_.begin(), names_.end(), parts[0]) != names_.end()) return false;
+    if (parts.size() == 1) {
+      loadColumns();
+      if (std::find(columns_.begin(), columns_.end(), parts[0]) != columns_.end()) return false;
+    }
+    return true;
+  }
+
+ private:
+  void loadColumns() {
+    if (columnsRead_) return;
+    columnsRead_ = true;
+    for (const std::string& tb : tables_)
+      (void)c_.run("SELECT name FROM pragma_table_info(?1)", {tb},
+                   [&](sqlite3_stmt* s) { columns_.push_back(text(s, 0)); });
+  }
+  Connection& c_;
+  bool dml_ = false;
+  bool columnsRead_ = false;
+  std::vector<std::string> tables_, names_, columns_;
+};
+
 SqlToken literal(const std::string& s, bool blank) {
   SqlToken k = madeToken(Tok::StringLit, quoteString(s));  // one blank before it
   if (!blank) k.gap.clear();
@@ -118,6 +168,7 @@ SqlToken literal(const std::string& s, bool blank) {
 }  // namespace
 
 Status rewriteStoredCalls(Connection& c, SqlTokens& t) {
+  BareNames bare(c, t);
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (!isName(t[i]) || !t[i].stored.empty() || (i > 0 && t[i - 1].tok == Tok::Period)) continue;
     // name [. name [. name]] (
@@ -127,7 +178,11 @@ Status rewriteStoredCalls(Connection& c, SqlTokens& t) {
       parts.push_back(nameOf(t[j + 1]));
       j += 2;
     }
-    if (j >= t.size() || t[j].tok != Tok::LParen) continue;
+    // Without parentheses: a function without parameters, where the name
+    // is no column, table or alias of the statement.
+    const bool call = j < t.size() && t[j].tok == Tok::LParen;
+    if (!call && (parts.size() > 2 || (j < t.size() && t[j].tok == Tok::Period) || !bare.mayCall(t, i, parts)))
+      continue;
     if (parts.size() == 1 && ((t[i].tok != Tok::Identifier && t[i].tok != Tok::QuotedName) ||
                               t[i].text.starts_with("HV_") || sqlFunctionExists(c, parts[0])))
       continue;
@@ -157,7 +212,9 @@ Status rewriteStoredCalls(Connection& c, SqlTokens& t) {
     SqlToken fn = madeToken(Tok::Identifier, "HV_CALL");
     fn.gap = t[i].gap;
     made.push_back(fn);
-    made.push_back(t[j]);  // (
+    SqlToken open = madeToken(Tok::LParen, "(");
+    open.gap.clear();
+    made.push_back(call ? t[j] : open);
     made.push_back(literal(owner, false));
     for (const std::string* s : {&package, &name}) {
       SqlToken comma = madeToken(Tok::Comma, ",");
@@ -165,13 +222,18 @@ Status rewriteStoredCalls(Connection& c, SqlTokens& t) {
       made.push_back(comma);
       made.push_back(literal(*s, true));
     }
-    const bool noArgs = j + 1 < t.size() && t[j + 1].tok == Tok::RParen;
+    const bool noArgs = !call || (j + 1 < t.size() && t[j + 1].tok == Tok::RParen);
     if (!noArgs) {
       SqlToken comma = madeToken(Tok::Comma, ",");
       comma.gap.clear();
       made.push_back(comma);
     }
-    t.erase(t.begin() + static_cast<std::ptrdiff_t>(i), t.begin() + static_cast<std::ptrdiff_t>(j + 1));
+    if (!call) {
+      SqlToken close = madeToken(Tok::RParen, ")");
+      close.gap.clear();
+      made.push_back(close);
+    }
+    t.erase(t.begin() + static_cast<std::ptrdiff_t>(i), t.begin() + static_cast<std::ptrdiff_t>(call ? j + 1 : j));
     t.insert(t.begin() + static_cast<std::ptrdiff_t>(i), made.begin(), made.end());
     i += made.size() - 1;
   }

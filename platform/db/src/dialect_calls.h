@@ -1,7 +1,9 @@
 // Stored functions called in SQL: [owner.]package.function(...) and
 // [owner.]function(...) naming a stored unit the session user may execute
 // become HV_CALL('OWNER', 'PACKAGE', 'FUNCTION', args...), which hands the
-// call to the installed RoutineRunner (db/units.h).
+// call to the installed RoutineRunner (db/units.h). In queries and DML a
+// function without parameters may be called without parentheses, where its
+// name is no column, table or alias of the statement.
 #pragma once
 
 #include "connection.h"

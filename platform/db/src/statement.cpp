@@ -387,7 +387,10 @@ ColumnInfo Statement::column(int position) const {
   const char* decl = sqlite3_column_decltype(s_->stmt, position - 1);
   const detail::DeclaredType declared = detail::parseDeclared(decl ? decl : "");
   info.type = decl ? detail::externalTypeOf(decl) : type::kVarchar2;
-  if (!decl && (s_->onRow || s_->pendingRow)) {
+  const auto item = static_cast<std::size_t>(position - 1);
+  const int told = !decl && item < s_->tr.itemTypes.size() ? s_->tr.itemTypes[item] : 0;
+  if (told) info.type = told;
+  if (!decl && !told && (s_->onRow || s_->pendingRow)) {
     const int t = sqlite3_column_type(s_->stmt, position - 1);
     if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) info.type = type::kNumber;
     if (t == SQLITE_BLOB) info.type = type::kRaw;

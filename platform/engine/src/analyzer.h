@@ -142,7 +142,12 @@ class Analyzer {
   void statement(const Node* s);
   void handlers(const Node* list);
   void sql(const Node* s);
-  std::vector<std::string> sqlTables(const Node* s) const;
+  bool sqlNameIsValue(const Node* v, const std::vector<std::string>& correlations,
+                      const std::vector<std::string>& tables);
+  const Symbol* packageMember(const Symbol* pkg, std::string_view name) const;
+  // Per ref of an SQL statement, the tables whose columns it sees
+  // (sema_query.cpp).
+  std::vector<std::vector<std::string>> sqlScopes(const Node* s) const;
   // The row type of a cursor's query described through the describer
   // (sema_query.cpp); an empty %ROWTYPE record when it cannot be described.
   const Type* queryRow(const Node* query, std::string_view name);

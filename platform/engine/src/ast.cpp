@@ -115,7 +115,7 @@ std::string_view Arena::keep(std::string_view text) {
 }
 
 std::string_view nodeKindName(NodeKind k) {
-  static constexpr std::array<std::string_view, 64> kNames = {
+  static constexpr std::array<std::string_view, 65> kNames = {
       "Empty",      "Unit",     "Block",     "Subprogram",  "Package",   "ObjectType", "TypeBody",
       "Trigger",    "Referencing", "JavaUnit", "DeclList",  "StmtList",  "HandlerList", "ParamList",
       "List",       "VarDecl",  "TypeDecl",  "RecordDef",   "Field",     "TableDef",   "VarrayDef",
@@ -125,7 +125,7 @@ std::string_view nodeKindName(NodeKind k) {
       "Close",      "Sql",      "Handler",   "Ident",       "Host",      "Dot",        "Call",
       "NamedArg",   "Attr",     "NumberLit", "StringLit",   "BoolLit",   "NullLit",    "Unary",
       "Binary",     "IsNull",   "Like",      "Between",     "In",        "CaseExpr",   "Star",
-      "Others"};
+      "Others",     "SqlGroup"};
   auto i = static_cast<std::size_t>(k);
   return i < kNames.size() ? kNames[i] : "?";
 }
@@ -278,46 +278,52 @@ std::string sqlText(const Node* sql, const std::function<bool(const Node* ref)>&
     for (const Node* r = list->first; r; r = r->next) refs.push_back(r);
   }
   std::string out;
-  std::string_view t = sql->text;
   int bind = 0;
-  for (std::size_t i = 0; i < t.size();) {
-    // Markers are ':' + digits at a token start (the normalised text puts a
-    // blank before each token and never writes ':' otherwise outside strings).
-    if (t[i] == '\'') {
-      std::size_t j = i + 1;
-      while (j < t.size()) {
-        if (t[j] == '\'') {
-          if (j + 1 < t.size() && t[j + 1] == '\'') {
-            j += 2;
-            continue;
+  // Writes a text whose markers name refs; a group that is no bind is
+  // written as its own text, with the markers of the refs inside it.
+  auto write = [&](auto& self, std::string_view t) -> void {
+    for (std::size_t i = 0; i < t.size();) {
+      // Markers are ':' + digits at a token start (the normalised text puts a
+      // blank before each token and never writes ':' otherwise outside strings).
+      if (t[i] == '\'') {
+        std::size_t j = i + 1;
+        while (j < t.size()) {
+          if (t[j] == '\'') {
+            if (j + 1 < t.size() && t[j + 1] == '\'') {
+              j += 2;
+              continue;
+            }
+            break;
           }
-          break;
+          ++j;
         }
-        ++j;
-      }
-      j = j < t.size() ? j + 1 : j;
-      out.append(t.substr(i, j - i));
-      i = j;
-      continue;
-    }
-    if (t[i] == ':' && i + 1 < t.size() && t[i + 1] >= '0' && t[i + 1] <= '9' && (i == 0 || t[i - 1] == ' ')) {
-      std::size_t j = i + 1;
-      std::size_t n = 0;
-      while (j < t.size() && t[j] >= '0' && t[j] <= '9') n = n * 10 + static_cast<std::size_t>(t[j++] - '0');
-      if (n >= 1 && n <= refs.size()) {
-        const Node* r = refs[n - 1];
-        if (isBind(r)) {
-          out += ':';
-          out += std::to_string(++bind);
-        } else {
-          out += namePath(r);
-        }
+        j = j < t.size() ? j + 1 : j;
+        out.append(t.substr(i, j - i));
         i = j;
         continue;
       }
+      if (t[i] == ':' && i + 1 < t.size() && t[i + 1] >= '0' && t[i + 1] <= '9' && (i == 0 || t[i - 1] == ' ')) {
+        std::size_t j = i + 1;
+        std::size_t n = 0;
+        while (j < t.size() && t[j] >= '0' && t[j] <= '9') n = n * 10 + static_cast<std::size_t>(t[j++] - '0');
+        if (n >= 1 && n <= refs.size()) {
+          const Node* r = refs[n - 1];
+          if (isBind(sqlValueOf(r))) {
+            out += ':';
+            out += std::to_string(++bind);
+          } else if (r->kind == NodeKind::SqlGroup) {
+            self(self, r->text);
+          } else {
+            out += namePath(r);
+          }
+          i = j;
+          continue;
+        }
+      }
+      out += t[i++];
     }
-    out += t[i++];
-  }
+  };
+  write(write, sql->text);
   return out;
 }
 

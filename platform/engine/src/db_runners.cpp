@@ -71,9 +71,12 @@ bool indexAfter(std::string_view name, std::string_view prefix, std::size_t& at)
 class FrameHosts : public vm::HostValues {
  public:
   std::vector<HostFrame*> frames;
+  // The host variables of code run outside any firing or call (a shared
+  // engine session's own), or null.
+  std::shared_ptr<vm::HostValues> outside;
 
   int get(std::string_view name, vm::Value& out) override {
-    if (frames.empty()) return 6501;
+    if (frames.empty()) return outside ? outside->get(name, out) : 6501;
     HostFrame& f = *frames.back();
     std::size_t i = 0;
     if (const int b = blockIndex(f, name); b >= 0) {
@@ -116,7 +119,7 @@ class FrameHosts : public vm::HostValues {
   }
 
   int set(std::string_view name, const vm::Value& value) override {
-    if (frames.empty()) return 6501;
+    if (frames.empty()) return outside ? outside->set(name, value) : 6501;
     HostFrame& f = *frames.back();
     std::size_t i = 0;
     if (const int b = blockIndex(f, name); b >= 0) {
@@ -168,7 +171,9 @@ struct Prepared {
   std::vector<TypeKind> kinds;
 };
 
-// The engine session of one database session.
+// The engine session of one database session: its own, or one the caller
+// shares (shareEngineSession), whose units and package state the stored
+// code then uses too.
 class SessionEngine {
  public:
   explicit SessionEngine(db::Session& database)
@@ -176,17 +181,25 @@ class SessionEngine {
       : database_(std::shared_ptr<void>(), &database) {
     reset();
   }
+  SessionEngine(db::Session& database, vm::Session& engine, dblink::CatalogUnits& units,
+                std::shared_ptr<vm::HostValues> outside)
+      : database_(std::shared_ptr<void>(), &database), vm_(&engine), units_(&units) {
+    hosts_ = std::make_shared<FrameHosts>();
+    hosts_->outside = std::move(outside);
+    vm_->setHostValues(hosts_);
+  }
   ~SessionEngine() {
-    units_.reset();
-    vm_.reset();
+    ownUnits_.reset();
+    ownVm_.reset();
   }
 
   // Starts afresh when a loaded unit changed in the catalog (never while a
-  // run of this session is in progress). Within one write transaction the
+  // run of this session is in progress, nor for a shared engine session,
+  // whose owner keeps its units). Within one write transaction the
   // catalog stands still (DDL ends the transaction, other sessions wait for
   // its lock), so it is read once per transaction there.
   void refresh() {
-    if (depth_ != 0) return;
+    if (depth_ != 0 || !ownVm_) return;
     const bool writing = database_->inTransaction();
     if (writing && checkedIn_ == database_->transactionNumber()) return;
     if (units_->stale()) reset();
@@ -200,13 +213,15 @@ class SessionEngine {
  private:
   void reset() {
     prepared_.clear();
-    units_.reset();
-    vm_ = std::make_unique<vm::Session>();
+    ownUnits_.reset();
+    ownVm_ = std::make_unique<vm::Session>();
+    vm_ = ownVm_.get();
     hosts_ = std::make_shared<FrameHosts>();
     vm_->setSqlConnection(dblink::connectionOver(database_));
     vm_->setHostValues(hosts_);
     vm_->setUserName(database_->user());
-    units_ = std::make_unique<dblink::CatalogUnits>(database_, *vm_);
+    ownUnits_ = std::make_unique<dblink::CatalogUnits>(database_, *vm_);
+    units_ = ownUnits_.get();
   }
   db::Status prepareTrigger(const db::TriggerFiring& firing, Prepared*& out);
   // Compiles and loads a block; 0 or a failure with the first message.
@@ -215,9 +230,11 @@ class SessionEngine {
   db::Status run(const vm::Proto* main, HostFrame& frame);
 
   std::shared_ptr<db::Session> database_;
-  std::unique_ptr<vm::Session> vm_;
+  std::unique_ptr<vm::Session> ownVm_;  // null for a shared engine session
+  vm::Session* vm_ = nullptr;
   std::shared_ptr<FrameHosts> hosts_;
-  std::unique_ptr<dblink::CatalogUnits> units_;
+  std::unique_ptr<dblink::CatalogUnits> ownUnits_;
+  dblink::CatalogUnits* units_ = nullptr;
   std::map<std::string, Prepared> prepared_;
   int depth_ = 0;
   std::uint64_t checkedIn_ = 0;  // the write transaction refresh() last read the catalog in
@@ -234,7 +251,7 @@ db::Status SessionEngine::loadBlock(const std::string& text, CompileHosts& hosts
   CompileOptions options;
   options.describer = &units_->describer();
   options.hosts = &hosts;
-  CompileResult r = compileUnit({}, text, {}, options, units_.get());
+  CompileResult r = compileUnit({}, text, {}, options, units_);
   if (r.hasErrors() || !r.unit) {
     std::string first;
     for (const Diagnostic& d : r.diagnostics) {
@@ -251,6 +268,22 @@ db::Status SessionEngine::loadBlock(const std::string& text, CompileHosts& hosts
   return {};
 }
 
+// The database's error carries its number already: the engine's message
+// goes without its "PFX-nnnnn: " head, which whoever reports it adds once.
+std::string withoutHead(std::string message, int number) {
+  const std::size_t colon = message.find(": ");
+  const std::size_t dash = message.find('-');
+  if (dash == std::string::npos || colon == std::string::npos || dash > colon) return message;
+  const std::string_view digits = std::string_view(message).substr(dash + 1, colon - dash - 1);
+  int n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return message;
+    n = n * 10 + (c - '0');
+  }
+  if (!digits.empty() && n == number) message.erase(0, colon + 2);
+  return message;
+}
+
 db::Status SessionEngine::run(const vm::Proto* main, HostFrame& frame) {
   hosts_->frames.push_back(&frame);
   ++depth_;
@@ -264,7 +297,7 @@ db::Status SessionEngine::run(const vm::Proto* main, HostFrame& frame) {
     // The two the host variables raise carry no text of the engine's own.
     if (r.number == 4084) return {4084, "cannot change NEW values for this trigger type"};
     if (r.number == 4085) return {4085, "cannot change the value of an OLD reference variable"};
-    return {r.number != 0 ? r.number : 6510, r.message};
+    return {r.number != 0 ? r.number : 6510, withoutHead(r.message, r.number)};
   }
   return {6502, r.message.empty() ? std::string("the run failed") : r.message};
 }
@@ -363,7 +396,7 @@ db::Status SessionEngine::prepareTrigger(const db::TriggerFiring& f, Prepared*& 
     CompileOptions options;
     options.storedUnit = true;
     options.describer = &units_->describer();
-    CompileResult r = compileUnit({}, f.source, {}, options, units_.get());
+    CompileResult r = compileUnit({}, f.source, {}, options, units_);
     if (r.hasErrors() || !r.unit) {
       for (const Diagnostic& d : r.diagnostics) {
         if (d.isError()) return {4098, invalid + ": " + formatDiagnostic(d)};
@@ -546,22 +579,7 @@ db::Status SessionEngine::block(db::BlockCall& b) {
     if (db::Status st = loadBlock(text, hosts, 6550, "the block does not compile", p.main); !st) return st;
     it = prepared_.emplace(key, std::move(p)).first;
   }
-  db::Status st = run(it->second.main, frame);
-  // The statement's error carries its number already: the message goes
-  // without its "PFX-nnnnn: " head.
-  const std::size_t colon = st.text.find(": ");
-  const std::size_t dash = st.text.find('-');
-  if (!st && dash != std::string::npos && colon != std::string::npos && dash < colon) {
-    int n = 0;
-    const std::string_view digits = std::string_view(st.text).substr(dash + 1, colon - dash - 1);
-    bool numeric = !digits.empty();
-    for (char c : digits) {
-      if (c < '0' || c > '9') numeric = false;
-      else n = n * 10 + (c - '0');
-    }
-    if (numeric && n == st.number) st.text.erase(0, colon + 2);
-  }
-  return st;
+  return run(it->second.main, frame);
 }
 
 class TriggerRunner : public db::TriggerRunner {
@@ -584,6 +602,11 @@ class BlockRunner : public db::BlockRunner {
 };
 
 }  // namespace
+
+void shareEngineSession(db::Session& database, vm::Session& engine, dblink::CatalogUnits& units,
+                        std::shared_ptr<vm::HostValues> outside) {
+  database.attachment() = std::make_shared<SessionEngine>(database, engine, units, std::move(outside));
+}
 
 std::shared_ptr<db::BlockRunner> makeDatabaseBlockRunner() { return std::make_shared<BlockRunner>(); }
 std::shared_ptr<db::TriggerRunner> makeDatabaseTriggerRunner() { return std::make_shared<TriggerRunner>(); }

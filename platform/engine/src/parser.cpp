@@ -224,6 +224,7 @@ class Parser {
   bool sqlStarts();
   void sqlToken(const Token& t);
   void sqlRef(Node* refs, Node* ref);
+  Node* sqlGroupExpr(const Token& start, std::uint32_t& end);
 
   // ---- expressions -------------------------------------------------------------
   Node* parseExpr();
@@ -1754,6 +1755,23 @@ void Parser::sqlRef(Node* refs, Node* ref) {
   sql_ += std::to_string(sqlRefs_);
 }
 
+// The Halvec expression a name(...) written in SQL stands for when it is an
+// element or a call of the program (t(i), t(i).f, m(i)(j)), parsed on its
+// own from its first token; null unless it parses cleanly. `end` is the
+// offset of the token after it.
+Node* Parser::sqlGroupExpr(const Token& start, std::uint32_t& end) {
+  ParseResult scratch;
+  Parser sub(tree_, options_, scratch);
+  sub.scanOptions_ = scanOptions_;
+  sub.scanOptions_.from = start.offset;
+  sub.lexer_ = common::Lexer(src_, sub.scanOptions_);
+  sub.depth_ = depth_;
+  Node* n = sub.parseNameExpr();
+  if (!n || n->isEmpty() || n->kind == NodeKind::Ident || !scratch.diagnostics.empty()) return nullptr;
+  end = sub.tok().offset;
+  return n;
+}
+
 // Scans an embedded SQL statement up to its ";" (or the ")" closing a query in
 // parentheses), normalising its text and collecting its references.
 Node* Parser::parseSql(SqlKind kind, bool inParens) {
@@ -1772,7 +1790,27 @@ Node* Parser::parseSql(SqlKind kind, bool inParens) {
   int depth = 0;
   int caseDepth = 0;  // CASE ... END inside the SQL text
   bool firstToken = true;
+  // Open groups: name(...) refs whose text is being scanned.
+  struct Group {
+    Node* node;
+    std::uint32_t end;      // offset of the token after it
+    std::size_t textMark;   // where its text starts in sql_
+    std::size_t refsMark;   // refs counted before the ones inside it
+  };
+  std::vector<Group> groups;
+  auto closeGroups = [&](std::uint32_t at) {
+    while (!groups.empty() && at >= groups.back().end) {
+      Group g = groups.back();
+      groups.pop_back();
+      std::string_view inner = std::string_view(sql_).substr(g.textMark);
+      if (!inner.empty() && inner.front() == ' ') inner.remove_prefix(1);
+      g.node->text = a_.keep(inner);
+      g.node->op = static_cast<std::uint16_t>(sqlRefs_ - g.refsMark);
+      sql_.resize(g.textMark);
+    }
+  };
   while (!atEnd()) {
+    closeGroups(tok().offset);
     const Token& t = tok();
     Tok k = t.tok;
     if (k == Tok::Semicolon) {
@@ -1878,6 +1916,18 @@ Node* Parser::parseSql(SqlKind kind, bool inParens) {
       // A function name before "(", or a table before ".*".
       bool call = at(q) == Tok::LParen || (at(q) == Tok::Period && at(q + 1) == Tok::Asterisk);
       bool alias = afterOperand || prev == Tok::KwAs;
+      if (names && !alias && cl == Clause::Plain && at(q) == Tok::LParen && sqlRefs_ < 0xffff) {
+        // name(...): possibly an element or call of the program; its text
+        // is scanned as SQL too, and analysis picks one of the two.
+        std::uint32_t end = 0;
+        if (Node* e = sqlGroupExpr(t, end)) {
+          Node* g = mk(NodeKind::SqlGroup, t);
+          g->flags |= kFlagMaybeColumn;
+          g->append(e);
+          sqlRef(refs, g);
+          groups.push_back(Group{g, end, sql_.size(), sqlRefs_});
+        }
+      }
       if (!names || call || alias || cl != Clause::Plain) {
         bool afterPeriod = false;
         for (std::size_t i = 0; i < q; ++i) {
@@ -1915,6 +1965,7 @@ Node* Parser::parseSql(SqlKind kind, bool inParens) {
     afterOperand = common::isNumberLiteral(k) || k == Tok::StringLit;
     prev = k;
   }
+  closeGroups(UINT32_MAX);
   if (kind == SqlKind::SelectInto && !into) report(500, start);
   sql->text = a_.keep(sql_);
   sql->append(into ? into : a_.node(NodeKind::Empty, sql->pos));

@@ -291,40 +291,6 @@ void Analyzer::handlers(const Node* list) {
   }
 }
 
-// The tables an SQL statement names (after FROM, JOIN, UPDATE, INSERT INTO),
-// read from its normalised text.
-std::vector<std::string> Analyzer::sqlTables(const Node* s) const {
-  const std::string text = sqlText(s, [](const Node*) { return false; });
-  std::vector<std::string> tables;
-  bool inFrom = false;
-  bool expect = false;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t j = text.find(' ', i);
-    if (j == std::string::npos) j = text.size();
-    std::string_view tok(text.data() + i, j - i);
-    i = j + 1;
-    if (tok == "FROM" || tok == "UPDATE" || tok == "JOIN" ||
-        (tok == "INTO" && static_cast<SqlKind>(s->op) == SqlKind::Insert)) {
-      expect = true;
-      inFrom = tok == "FROM";
-      continue;
-    }
-    if (tok == ",") {
-      expect = inFrom;
-      continue;
-    }
-    if (expect && !tok.empty() && (std::isalpha(static_cast<unsigned char>(tok[0])) || tok[0] == '"')) {
-      tables.emplace_back(tok);
-    } else if (tok == "WHERE" || tok == "GROUP" || tok == "ORDER" || tok == "HAVING" || tok == "SET" ||
-               tok == "VALUES" || tok == "UNION" || tok == "MINUS" || tok == "INTERSECT" || tok == "CONNECT") {
-      inFrom = false;
-    }
-    expect = false;
-  }
-  return tables;
-}
-
 bool Analyzer::isColumn(const std::vector<std::string>& tables, std::string_view name) {
   for (const std::string& t : tables) {
     auto it = described_.find(t);
@@ -344,6 +310,64 @@ bool Analyzer::isColumn(const std::vector<std::string>& tables, std::string_view
   return false;
 }
 
+// Whether a name written in SQL (a name path, or an element or call
+// written name(...)) is a Halvec value, bound into the statement, rather
+// than SQL's own: a column of a table in scope, a table or its alias, an SQL
+// function, or a stored function the database calls. Inside SQL a column
+// beats a variable of the same name.
+bool Analyzer::sqlNameIsValue(const Node* v, const std::vector<std::string>& correlations,
+                              const std::vector<std::string>& tables) {
+  const Node* head = v;
+  const Node* member = nullptr;  // the selector right after the head
+  while (head->kind == NodeKind::Dot || head->kind == NodeKind::Call) {
+    if (head->kind == NodeKind::Dot && head->first->kind == NodeKind::Ident) member = head;
+    head = head->first;
+  }
+  if (head->kind != NodeKind::Ident) return false;
+  // alias.column and table.column of the statement's own tables.
+  if (v != head && std::find(correlations.begin(), correlations.end(), head->text) != correlations.end())
+    return false;
+  const Symbol* hs = lookup(head->text);
+  if (!hs && standard_) {
+    hs = standard_->visible->find(head->text);
+    if (hs && !hs->has(kSymProcedural)) hs = nullptr;
+  }
+  // pkg.variable of a package of another unit.
+  if (!hs && member) hs = lookupAll(head->text, head->pos);
+  if (!hs) return false;
+  if (hs->kind == SymbolKind::Package) {
+    // A package's variable or constant is a value; its functions stay SQL
+    // text, for the database to call as stored functions.
+    const Symbol* m = member ? packageMember(hs, member->text) : nullptr;
+    return m && (m->kind == SymbolKind::Variable || m->kind == SymbolKind::Constant);
+  }
+  const bool isValue = hs->kind == SymbolKind::Variable || hs->kind == SymbolKind::Constant ||
+                       hs->kind == SymbolKind::Parameter || hs->kind == SymbolKind::LoopIndex ||
+                       hs->kind == SymbolKind::LoopRecord || hs->has(kSymProcedural) ||
+                       (hs->kind == SymbolKind::Function && hs->unit == &unit_);
+  // name(...) of a subprogram stays SQL: SQL calls no client subprogram.
+  if (!isValue || (hs->isSubprogram() && v->kind == NodeKind::Call)) return false;
+  // A plain name that is a column of a table in scope is the column.
+  if (v == head && options_.describer && hs->kind != SymbolKind::Function && isColumn(tables, head->text))
+    return false;
+  return true;
+}
+
+// A member of a package: its specification's, or, for the package being
+// compiled, its body's then its specification's.
+const Symbol* Analyzer::packageMember(const Symbol* pkg, std::string_view name) const {
+  if (pkg->unit == &unit_ || (unit_.spec && pkg->unit == unit_.spec.get())) {
+    for (const Scope* s = scope_; s; s = s->parent) {
+      if (s->kind != ScopeKind::PackageBody && s->kind != ScopeKind::PackageSpec) continue;
+      for (const Scope* t = s; t; t = t->parent) {
+        if (const Symbol* m = t->find(name)) return m;
+      }
+      break;
+    }
+  }
+  return pkg->members ? pkg->members->find(name) : nullptr;
+}
+
 void Analyzer::sql(const Node* s) {
   const auto kind = static_cast<SqlKind>(s->op);
   switch (kind) {
@@ -357,12 +381,18 @@ void Analyzer::sql(const Node* s) {
   }
   const Node* into = s->child(0);
   const Node* refs = s->child(1);
-  std::vector<std::string> tables;
-  bool tablesRead = false;
+  std::vector<std::vector<std::string>> scopes;  // per ref: the tables whose columns it sees
+  bool scopesRead = false;
   std::vector<std::string> correlations;
   bool correlationsRead = false;
+  std::size_t skip = 0;  // refs inside a group bound as a whole
+  std::size_t index = 0;
   ++sqlDepth_;
-  for (const Node* r = refs ? refs->first : nullptr; r; r = r->next) {
+  for (const Node* r = refs ? refs->first : nullptr; r; r = r->next, ++index) {
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
     if (!r->next && s->has(kFlagCurrentOf)) {
       // WHERE CURRENT OF c: the last reference names a cursor, not a value.
       ExprInfo c = nameRef(r, true);
@@ -377,43 +407,25 @@ void Analyzer::sql(const Node* s) {
       unit_.facts.at(r).bind = true;
       continue;
     }
-    const Node* head = r;
-    while (head->kind == NodeKind::Dot || head->kind == NodeKind::Call) head = head->first;
+    const Node* v = sqlValueOf(r);
     if (r->has(kFlagMaybeColumn)) {
-      // A name that is no Halvec value stays a column (or table) of the SQL text.
-      const Symbol* hs = head->kind == NodeKind::Ident ? lookup(head->text) : nullptr;
-      if (!hs && head->kind == NodeKind::Ident && standard_) {
-        hs = standard_->visible->find(head->text);
-        if (hs && !hs->has(kSymProcedural)) hs = nullptr;
+      if (!correlationsRead) {
+        correlations = sqlCorrelations(s);
+        correlationsRead = true;
       }
-      if (!hs) continue;
-      // alias.column and table.column of the statement's own tables.
-      if (r->kind == NodeKind::Dot && head->kind == NodeKind::Ident) {
-        if (!correlationsRead) {
-          correlations = sqlCorrelations(s);
-          correlationsRead = true;
-        }
-        if (std::find(correlations.begin(), correlations.end(), head->text) != correlations.end()) continue;
+      if (!scopesRead) {
+        scopes = sqlScopes(s);
+        scopesRead = true;
       }
-      const bool isValue = hs->kind == SymbolKind::Variable || hs->kind == SymbolKind::Constant ||
-                           hs->kind == SymbolKind::Parameter || hs->kind == SymbolKind::LoopIndex ||
-                           hs->kind == SymbolKind::LoopRecord || hs->has(kSymProcedural) ||
-                           (hs->kind == SymbolKind::Function && hs->unit == &unit_);
-      if (!isValue) continue;
-      // A column of the statement's tables beats a Halvec name.
-      if (options_.describer && head->kind == NodeKind::Ident && hs->kind != SymbolKind::Function) {
-        if (!tablesRead) {
-          tables = sqlTables(s);
-          tablesRead = true;
-        }
-        if (isColumn(tables, head->text)) continue;
-      }
+      const std::vector<std::string> none;
+      if (!sqlNameIsValue(v, correlations, index < scopes.size() ? scopes[index] : none)) continue;
     }
-    ExprInfo v = value(r);
-    if (v.cat != ExprInfo::Cat::Error) {
-      unit_.binds.push_back(r);
-      unit_.facts.at(r).bind = true;
+    ExprInfo e = value(v);
+    if (e.cat != ExprInfo::Cat::Error) {
+      unit_.binds.push_back(v);
+      unit_.facts.at(v).bind = true;
     }
+    if (r->kind == NodeKind::SqlGroup) skip = r->op;
   }
   --sqlDepth_;
   std::size_t targets = 0;

@@ -9,7 +9,8 @@
 // (:NAME) are NULL until assigned and keep their values from block to block.
 // Units the files do not define are found among the database's stored units
 // (loaded into the run's engine session), and the database's triggers and
-// stored functions called from SQL run in the engine.
+// stored functions called from SQL run in that same engine session, so they
+// and the blocks share package state.
 //
 // --disabled-break runs the blocks the way the debugger runs them (stoppable
 // run contexts) with one break location set at the first line with code of
@@ -134,7 +135,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   engine::vm::Session session;
-  session.setHostValues(std::make_shared<Hosts>());
+  auto hosts = std::make_shared<Hosts>();
+  session.setHostValues(hosts);
   session.addNative("TEXT_IO", "PUT", [](std::span<engine::vm::Value> a, engine::vm::Value&) {
     std::cout << engine::vm::toText(a[0]);
     return 0;
@@ -160,6 +162,9 @@ int main(int argc, char** argv) {
     options.describer = describer.get();
     stored = std::make_unique<engine::dblink::CatalogUnits>(database, session, &units);
     resolver = stored.get();
+    // The database's triggers and stored functions run in this same engine
+    // session: one package state for the blocks and the code they fire.
+    engine::shareEngineSession(*database, session, *stored, hosts);
   }
   std::string error;
   {

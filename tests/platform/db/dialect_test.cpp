@@ -171,6 +171,41 @@ TEST_F(Dialect, ExpressionsAreHeadedByTheirTextAsWritten) {
   for (int i = 1; i <= 7; ++i) EXPECT_EQ(q.column(i).name, names[i - 1]) << i;
 }
 
+// Computed items have the type of what they compute, before any row is
+// read: aggregates and arithmetic are numbers, date functions and date
+// arithmetic dates, MIN/MAX/NVL/ROUND/DECODE/CASE follow their argument.
+TEST_F(Dialect, ComputedItemsAreDescribedByWhatTheyCompute) {
+  ASSERT_TRUE(s_->execute("CREATE TABLE h (d DATE, n NUMBER(5,2), s VARCHAR2(5))").ok());
+  struct Item {
+    const char* expr;
+    int type;
+  };
+  const Item items[] = {{"SUM(n) AS total", type::kNumber},     {"COUNT(*)", type::kNumber},
+                        {"n * 2 twice", type::kNumber},          {"MAX(d)", type::kDate},
+                        {"MIN(h.s)", type::kVarchar2},           {"d + 30", type::kDate},
+                        {"d - 1.5", type::kDate},                {"d - d", type::kNumber},
+                        {"TO_DATE('2020-01-01', 'YYYY-MM-DD')", type::kDate},
+                        {"NVL(d, SYSDATE)", type::kDate},        {"NVL(NULL, n)", type::kNumber},
+                        {"ROUND(d)", type::kDate},               {"ROUND(n, 1)", type::kNumber},
+                        {"TRUNC(SYSDATE)", type::kDate},         {"ADD_MONTHS(d, 1)", type::kDate},
+                        {"TO_CHAR(d)", type::kVarchar2},         {"(d)", type::kDate},
+                        {"DECODE(s, 'a', d)", type::kDate},      {"CASE WHEN n > 0 THEN n END", type::kNumber},
+                        {"s || 'x'", type::kVarchar2},           {"-n", type::kNumber},
+                        {"d", type::kDate}};
+  for (const Item& it : items) {
+    Statement q;
+    ASSERT_TRUE(q.prepare(*s_, std::string("SELECT ") + it.expr + " FROM h").ok()) << it.expr;
+    ASSERT_EQ(q.columnCount(), 1) << it.expr;
+    EXPECT_EQ(q.column(1).type, it.type) << it.expr;
+  }
+  // Items after a star keep the storage's own description.
+  Statement q;
+  ASSERT_TRUE(q.prepare(*s_, "SELECT MAX(d), h.*, MAX(d) FROM h GROUP BY d, n, s").ok());
+  EXPECT_EQ(q.column(1).type, type::kDate);
+  EXPECT_EQ(q.column(2).type, type::kDate);
+  EXPECT_EQ(q.column(5).type, type::kVarchar2);
+}
+
 TEST_F(Dialect, ViewsKeepTheirTextAndCanBeReplaced) {
   const char* query = "SELECT id, v\n  FROM t WHERE v IS NOT NULL";
   ASSERT_TRUE(s_->execute(std::string("CREATE VIEW tv AS ") + query + ";").ok());

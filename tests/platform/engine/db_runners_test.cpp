@@ -129,7 +129,7 @@ TEST_F(DbRunners, TriggerErrorsFailTheStatementAndUndoIt) {
   ASSERT_TRUE(exec("INSERT INTO emp (empno) VALUES (12)").ok());
   db::Status st = exec("INSERT INTO emp (empno) VALUES (13)");
   EXPECT_EQ(st.number, 20013) << st.render();
-  EXPECT_NE(st.text.find("unlucky"), std::string::npos) << st.text;
+  EXPECT_EQ(st.text, "unlucky");  // the number travels apart: no "HVS-20013: " in the text
   EXPECT_EQ(rows("SELECT msg FROM audit_log"), (Rows{{"after 12"}}));
   EXPECT_EQ(rows("SELECT empno FROM emp"), (Rows{{"12"}}));
 

@@ -271,9 +271,17 @@ TEST(Parser, EmbeddedSqlKindTextIntoAndReferences) {
       {"SELECT a, b x INTO v, r.f FROM t t1, u WHERE t1.a = y AND u.b = :h;",
        "SELECT :1 , :2 X FROM T T1 , U WHERE :3 = :4 AND :5 = :6", "(List (Ident V) (Dot F (Ident R)))",
        "(Ident A :col?) (Ident B :col?) (Dot A :col? (Ident T1)) (Ident Y :col?) (Dot B :col? (Ident U)) (Host H)"},
+      // name(...) is a group: its Halvec expression and its SQL text, with
+      // the refs inside it after it (analysis picks one of the two).
       {"SELECT COUNT(*) INTO n FROM emp e WHERE UPPER(e.ename) = UPPER(v);",
-       "SELECT COUNT ( * ) FROM EMP E WHERE UPPER ( :1 ) = UPPER ( :2 )", "(List (Ident N))",
-       "(Dot ENAME :col? (Ident E)) (Ident V :col?)"},
+       "SELECT COUNT ( * ) FROM EMP E WHERE :1 = :3", "(List (Ident N))",
+       "(SqlGroup UPPER ( :2 ) :col? (Call (Ident UPPER) (Dot ENAME (Ident E)))) (Dot ENAME :col? (Ident E)) "
+       "(SqlGroup UPPER ( :4 ) :col? (Call (Ident UPPER) (Ident V))) (Ident V :col?)"},
+      {"DELETE FROM t WHERE a = ids(i) AND b = r(i + 1).f AND COUNT(*) > 0;",
+       "DELETE FROM T WHERE :1 = :2 AND :4 = :5 AND COUNT ( * ) > 0", "_",
+       "(Ident A :col?) (SqlGroup IDS ( :3 ) :col? (Call (Ident IDS) (Ident I))) (Ident I :col?) (Ident B :col?) "
+       "(SqlGroup R ( :6 + 1 ) . :7 :col? (Dot F (Call (Ident R) (Binary + (Ident I) (NumberLit 1))))) "
+       "(Ident I :col?) (Ident F :col?)"},
       {"INSERT INTO t (a, b) VALUES (x + 1, 'lit');", "INSERT INTO T ( A , B ) VALUES ( :1 + 1 , 'lit' )", "_",
        "(Ident X :col?)"},
       {"INSERT INTO t SELECT * FROM u WHERE c = :NEW.c;", "INSERT INTO T SELECT * FROM U WHERE :1 = :2", "_",

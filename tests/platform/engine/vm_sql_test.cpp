@@ -24,10 +24,19 @@ using sqltest::SqlDouble;
 
 using Units = enginefx::UnitMap;
 
-// EMP(EMPNO NUMBER(4), ENAME VARCHAR2(10), SAL NUMBER(7,2), DEPTNO NUMBER(2)).
+// EMP(EMPNO NUMBER(4), ENAME VARCHAR2(10), SAL NUMBER(7,2), DEPTNO NUMBER(2)),
+// DEPT(DEPTNO NUMBER(2), DNAME VARCHAR2(14)) and C(ID NUMBER(4), I NUMBER(4)).
 class EmpDescriber : public RowDescriber {
  public:
   bool describe(std::string_view, std::string_view table, std::vector<ColumnInfo>& cols) override {
+    if (table == "DEPT") {
+      cols = {{"DEPTNO", TypeKind::Number, -1, 2, 0}, {"DNAME", TypeKind::Varchar, 14, -1, kNoScale}};
+      return true;
+    }
+    if (table == "C") {
+      cols = {{"ID", TypeKind::Number, -1, 4, 0}, {"I", TypeKind::Number, -1, 4, 0}};
+      return true;
+    }
     if (table != "EMP") return false;
     cols = {{"EMPNO", TypeKind::Number, -1, 4, 0},
             {"ENAME", TypeKind::Varchar, 10, -1, kNoScale},
@@ -595,6 +604,73 @@ TEST_F(VmSqlTest, WhereCurrentOfErrors) {
     EXPECT_EQ(db->log.size(), before + 1) << body;  // the query only: nothing was changed
   }
   EXPECT_EQ(*db->live, 0);
+}
+
+}  // namespace
+}  // namespace engine::vm
+
+namespace engine::vm {
+namespace {
+
+// Which names of a SQL statement are Halvec values (binds) and which stay
+// SQL, per statement kind: inside SQL a column beats a variable wherever a
+// column is in scope (its own query's tables and those of the queries
+// around it, never the INSERT target); aliases and table names qualify
+// columns; elements, fields and package variables are binds.
+TEST_F(VmSqlTest, NameResolutionInEveryStatementKind) {
+  struct Case {
+    const char* stmt;
+    const char* text;
+    std::vector<std::string> binds;
+  };
+  const Case cases[] = {
+      // SELECT INTO: sal is EMP's column, i the variable.
+      {"SELECT COUNT(*) INTO k FROM emp WHERE sal > i;", "SELECT COUNT ( * ) FROM EMP WHERE SAL > :1", {"2"}},
+      {"SELECT COUNT(*) INTO k FROM emp e WHERE e.sal > sal;", "SELECT COUNT ( * ) FROM EMP E WHERE E.SAL > SAL",
+       {}},
+      {"SELECT COUNT(*) INTO k FROM dept WHERE deptno > sal;", "SELECT COUNT ( * ) FROM DEPT WHERE DEPTNO > :1",
+       {"5"}},
+      // A subquery sees the outer query's columns; the outer query not the subquery's.
+      {"SELECT COUNT(*) INTO k FROM dept d WHERE EXISTS (SELECT 1 FROM emp WHERE deptno = d.deptno AND ename = dname);",
+       "SELECT COUNT ( * ) FROM DEPT D WHERE EXISTS ( SELECT 1 FROM EMP WHERE DEPTNO = D.DEPTNO AND ENAME = DNAME )",
+       {}},
+      {"SELECT COUNT(*) INTO k FROM dept WHERE dname = ename AND deptno IN (SELECT deptno FROM emp);",
+       "SELECT COUNT ( * ) FROM DEPT WHERE DNAME = :1 AND DEPTNO IN ( SELECT DEPTNO FROM EMP )", {"X"}},
+      // An alias named like a variable qualifies a column.
+      {"SELECT ename INTO dname FROM emp i WHERE i.empno = e;", "SELECT ENAME FROM EMP I WHERE I.EMPNO = :1", {"7"}},
+      // Elements, fields, package variables; SQL functions stay SQL around them.
+      {"SELECT NVL(MAX(sal), ids(1)) INTO k FROM emp WHERE ename = LOWER(r.f) AND sal > lim.min_sal;",
+       "SELECT NVL ( MAX ( SAL ) , :1 ) FROM EMP WHERE ENAME = LOWER ( :2 ) AND SAL > :3", {"11", "F", "1000"}},
+      // INSERT VALUES: the target's columns are not in scope.
+      {"INSERT INTO c VALUES (ids(1), i);", "INSERT INTO C VALUES ( :1 , :2 )", {"11", "2"}},
+      {"INSERT INTO c (id, i) SELECT empno, i FROM emp;", "INSERT INTO C ( ID , I ) SELECT EMPNO , :1 FROM EMP",
+       {"2"}},
+      // UPDATE and DELETE see their table's columns.
+      {"UPDATE c SET i = i + 1 WHERE id = ids(1);", "UPDATE C SET I = I + 1 WHERE ID = :1", {"11"}},
+      {"DELETE FROM emp WHERE sal < lim.min_sal AND ename = ids(1) || dname;",
+       "DELETE FROM EMP WHERE SAL < :1 AND ENAME = :2 || :3", {"1000", "11", "D"}},
+      // A cursor loop's query.
+      {"FOR x IN (SELECT ename FROM emp WHERE empno = ids(1) + e) LOOP NULL; END LOOP;",
+       "SELECT ENAME FROM EMP WHERE EMPNO = :1 + :2", {"11", "7"}},
+  };
+  ASSERT_TRUE(compile("PACKAGE lim IS min_sal NUMBER := 1000; END;").unit);
+  db->answer = [](const std::string& text, const std::vector<Value>&) {
+    Answer a;
+    if (text.rfind("SELECT", 0) == 0) a.rows = {row({num(1)})};
+    return a;
+  };
+  for (const Case& c : cases) {
+    RunResult r = run(std::string("DECLARE TYPE nt IS TABLE OF NUMBER INDEX BY HVS_INTEGER; ids nt;"
+                                  " TYPE rt IS RECORD (f VARCHAR2(5)); r rt;"
+                                  " sal NUMBER := 5; i NUMBER := 2; e NUMBER := 7; ename VARCHAR2(10) := 'X';"
+                                  " dname VARCHAR2(10) := 'D'; k NUMBER;"
+                                  " BEGIN ids(1) := 11; r.f := 'F'; ") +
+                      c.stmt + " END;");
+    ASSERT_EQ(r.state, RunState::Finished) << c.stmt << ": " << r.message;
+    ASSERT_FALSE(db->log.empty());
+    EXPECT_EQ(db->log.back().text, c.text) << c.stmt;
+    EXPECT_EQ(db->log.back().binds, c.binds) << c.stmt;
+  }
 }
 
 }  // namespace

@@ -65,6 +65,9 @@ struct Translation {
   // A FOR UPDATE query of one table: the row address (the storage's ROWID)
   // is read as a last column, hidden from the select list.
   bool rowAddress = false;
+  // A query: the external type of each computed select item, told from its
+  // text (0 where it cannot be; the storage declares none for expressions).
+  std::vector<int> itemTypes;
   // Kind::Block: the block or CALL statement as sent, for the block runner
   // (db/units.h); its placeholders are in `binds`, each name once.
   std::string blockText;

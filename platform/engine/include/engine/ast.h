@@ -66,6 +66,10 @@
 //                A ref is a :host variable (Host) or a Halvec name that may be a
 //                column (flag MaybeColumn); analysis decides which names stay
 //                columns (see sqlText()).
+//   SqlGroup     a ref written name(...)[...]: a Halvec element or call, or an
+//                SQL function call; text = its SQL text (markers :n of the
+//                refs inside it, which follow it in the refs List);
+//                op = how many refs it holds; [the Halvec expression]
 //   Handler      [List of exception names (Others for OTHERS), StmtList]
 //
 //   Ident        text = name; flags Quoted
@@ -158,6 +162,7 @@ enum class NodeKind : std::uint8_t {
   CaseExpr,
   Star,
   Others,
+  SqlGroup,
 };
 
 // Unit kind bits (the Unit node's flags).
@@ -328,7 +333,14 @@ std::string dumpTree(const Node* n);
 // The SQL text of an Sql node with each ref for which isBind answers true
 // written as a placeholder :1, :2, ... (numbered anew in order) and every
 // other ref written back as its name.
+// A SqlGroup ref is asked about (and bound as) its Halvec expression; a
+// group that is no bind is written as its SQL text.
 std::string sqlText(const Node* sql, const std::function<bool(const Node* ref)>& isBind);
+
+// The node a ref is bound as: its expression for a SqlGroup, else the ref.
+inline const Node* sqlValueOf(const Node* ref) {
+  return ref->kind == NodeKind::SqlGroup ? ref->first : ref;
+}
 
 // The value of a StringLit: the text between the quotes with each '' made
 // one quote.

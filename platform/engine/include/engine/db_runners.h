@@ -23,6 +23,23 @@
 
 namespace engine {
 
+namespace vm {
+class Session;
+class HostValues;
+}  // namespace vm
+namespace dblink {
+class CatalogUnits;
+}  // namespace dblink
+
+// Makes `engine` the engine session of `database`: the triggers and stored
+// functions the database runs for it use the same loaded units (`units`,
+// which load into `engine`) and package state as the code the caller runs
+// there, so a package variable one side sets is what the other reads.
+// `outside` are the host variables of the caller's own code. Both must
+// outlive every firing; the caller keeps its units current.
+void shareEngineSession(db::Session& database, vm::Session& engine, dblink::CatalogUnits& units,
+                        std::shared_ptr<vm::HostValues> outside);
+
 std::shared_ptr<db::TriggerRunner> makeDatabaseTriggerRunner();
 std::shared_ptr<db::RoutineRunner> makeDatabaseRoutineRunner();
 // Anonymous blocks and CALL statements sent as SQL, on the same engine

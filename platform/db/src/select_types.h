@@ -1,0 +1,17 @@
+// Types of a query's computed select items, which the storage leaves
+// undeclared (select_types.cpp).
+#pragma once
+
+#include <vector>
+
+#include "connection.h"
+#include "sql_text.h"
+
+namespace db::detail {
+
+// Per select item of a SELECT (tables already resolved), the external type
+// code its value has, 0 where it cannot be told; the list stops at an item
+// standing for several columns (* or t.*).
+std::vector<int> selectItemTypes(Connection& c, const SqlTokens& t);
+
+}  // namespace db::detail
