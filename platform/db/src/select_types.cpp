@@ -13,22 +13,6 @@ using common::Tok;
 
 namespace {
 
-bool isAny(const SqlToken& t, std::initializer_list<std::string_view> words) {
-  for (auto w : words)
-    if (isWord(t, w)) return true;
-  return false;
-}
-
-// The index of the ")" closing the "(" at `open`, or `to`.
-std::size_t closing(const SqlTokens& t, std::size_t open, std::size_t to) {
-  int depth = 0;
-  for (std::size_t j = open; j < to; ++j) {
-    if (t[j].tok == Tok::LParen) ++depth;
-    else if (t[j].tok == Tok::RParen && --depth == 0) return j;
-  }
-  return to;
-}
-
 // Splits [a, b) at depth-0 tokens for which `cut` holds.
 template <typename Cut>
 std::vector<std::pair<std::size_t, std::size_t>> split(const SqlTokens& t, std::size_t a, std::size_t b, Cut cut) {
@@ -74,6 +58,7 @@ class Typer {
       auto terms = split(t_, a, b, [&](std::size_t i) {
         return (t_[i].tok == Tok::Plus || t_[i].tok == Tok::Minus) && i > a && !arithmetic(t_[i - 1].tok);
       });
+      if (terms.size() == 1) return type::kNumber;  // only * and /
       int dates = 0;
       for (const auto& [x, y] : terms)
         if (typeOf(x, y) == type::kDate) ++dates;
@@ -81,7 +66,7 @@ class Typer {
     }
     if (t_[a].tok == Tok::Minus || t_[a].tok == Tok::Plus) return b - a > 1 ? type::kNumber : 0;
     if (t_[a].tok == Tok::LParen) {
-      const std::size_t close = closing(t_, a, b);
+      const std::size_t close = closingParen(t_, a, b);
       if (close + 1 == b && !(a + 1 < b && isWord(t_[a + 1], "SELECT"))) return typeOf(a + 1, close);
       return 0;
     }
@@ -93,7 +78,7 @@ class Typer {
     std::size_t end = a + 1;
     while (end + 1 < b && t_[end].tok == Tok::Period && isName(t_[end + 1])) end += 2;
     if (end < b && t_[end].tok == Tok::LParen) {
-      if (end != a + 1 || closing(t_, end, b) + 1 != b) return 0;
+      if (end != a + 1 || closingParen(t_, end, b) + 1 != b) return 0;
       return callType(a, end, b - 1);
     }
     if (end != b) return 0;
@@ -104,7 +89,7 @@ class Typer {
       return columnType({}, nameOf(t_[a]));
     }
     if (end == a + 3) {
-      if (isAny(t_[a + 2], {"NEXTVAL", "CURRVAL"})) return type::kNumber;
+      if (isAnyWord(t_[a + 2], {"NEXTVAL", "CURRVAL"})) return type::kNumber;
       return columnType(nameOf(t_[a]), nameOf(t_[a + 2]));
     }
     return 0;
@@ -120,15 +105,15 @@ class Typer {
     const SqlToken& f = t_[fn];
     auto args = split(t_, open + 1, close, [&](std::size_t i) { return t_[i].tok == Tok::Comma; });
     auto arg = [&](std::size_t n) { return n < args.size() ? typeOf(args[n].first, args[n].second) : 0; };
-    if (isAny(f, {"TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY", "SYSDATE"})) return type::kDate;
-    if (isAny(f, {"COUNT", "SUM", "AVG", "ABS", "CEIL", "FLOOR", "MOD", "SIGN", "SQRT", "POWER", "EXP", "LN",
+    if (isAnyWord(f, {"TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY", "SYSDATE"})) return type::kDate;
+    if (isAnyWord(f, {"COUNT", "SUM", "AVG", "ABS", "CEIL", "FLOOR", "MOD", "SIGN", "SQRT", "POWER", "EXP", "LN",
                   "LOG", "SIN", "COS", "TAN", "LENGTH", "INSTR", "TO_NUMBER", "MONTHS_BETWEEN", "ASCII",
                   "VARIANCE", "STDDEV"}))
       return type::kNumber;
-    if (isAny(f, {"ROUND", "TRUNC"})) return arg(0) == type::kDate ? type::kDate : type::kNumber;
-    if (isAny(f, {"MIN", "MAX", "GREATEST", "LEAST"})) {
+    if (isAnyWord(f, {"ROUND", "TRUNC"})) return arg(0) == type::kDate ? type::kDate : type::kNumber;
+    if (isAnyWord(f, {"MIN", "MAX", "GREATEST", "LEAST"})) {
       // MIN(DISTINCT x): the argument after the word.
-      if (!args.empty() && args[0].second > args[0].first + 1 && isAny(t_[args[0].first], {"DISTINCT", "ALL"}))
+      if (!args.empty() && args[0].second > args[0].first + 1 && isAnyWord(t_[args[0].first], {"DISTINCT", "ALL"}))
         return typeOf(args[0].first + 1, args[0].second);
       return arg(0);
     }
@@ -137,7 +122,7 @@ class Typer {
       return first ? first : arg(1);
     }
     if (isWord(f, "DECODE")) return arg(2);
-    if (isAny(f, {"TO_CHAR", "UPPER", "LOWER", "INITCAP", "SUBSTR", "LPAD", "RPAD", "LTRIM", "RTRIM", "REPLACE",
+    if (isAnyWord(f, {"TO_CHAR", "UPPER", "LOWER", "INITCAP", "SUBSTR", "LPAD", "RPAD", "LTRIM", "RTRIM", "REPLACE",
                   "TRANSLATE", "CONCAT", "CHR", "RAWTOHEX", "ROWIDTOCHAR"}))
       return type::kVarchar2;
     return 0;
@@ -157,7 +142,7 @@ class Typer {
       for (; j < b; ++j) {
         if (t_[j].tok == Tok::LParen || isWord(t_[j], "CASE")) ++inner;
         else if (t_[j].tok == Tok::RParen || (isWord(t_[j], "END") && inner > 0)) --inner;
-        else if (inner == 0 && isAny(t_[j], {"WHEN", "ELSE", "END"})) break;
+        else if (inner == 0 && isAnyWord(t_[j], {"WHEN", "ELSE", "END"})) break;
       }
       return typeOf(i + 1, j);
     }
@@ -192,7 +177,7 @@ class Typer {
 std::vector<int> selectItemTypes(Connection& c, const SqlTokens& t) {
   if (t.empty() || !isWord(t[0], "SELECT")) return {};
   std::size_t i = 1;
-  if (i < t.size() && isAny(t[i], {"DISTINCT", "UNIQUE", "ALL"})) ++i;
+  if (i < t.size() && isAnyWord(t[i], {"DISTINCT", "UNIQUE", "ALL"})) ++i;
   const std::size_t first = i;
   int depth = 0;
   for (; i < t.size(); ++i) {

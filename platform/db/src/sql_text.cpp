@@ -55,6 +55,21 @@ bool hasContent(std::string_view text) {
   return lex.next().tok != Tok::None || lex.status() != 0;
 }
 
+bool isAnyWord(const SqlToken& t, std::initializer_list<std::string_view> upperWords) {
+  for (auto w : upperWords)
+    if (isWord(t, w)) return true;
+  return false;
+}
+
+std::size_t closingParen(const SqlTokens& t, std::size_t open, std::size_t to) {
+  int depth = 0;
+  for (std::size_t j = open; j < to; ++j) {
+    if (t[j].tok == Tok::LParen) ++depth;
+    else if (t[j].tok == Tok::RParen && --depth == 0) return j;
+  }
+  return to;
+}
+
 bool isWord(const SqlToken& t, std::string_view upperWord) {
   if (!(t.tok == Tok::Identifier || common::isWord(t.tok)) || t.text.size() != upperWord.size())
     return false;

@@ -3,6 +3,7 @@
 // can be rewritten token by token and rendered again.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,11 @@ bool hasContent(std::string_view text);
 // Whether the token is the word (an SQL word or an ordinary identifier),
 // compared without ASCII case; `upperWord` is upper case.
 bool isWord(const SqlToken& t, std::string_view upperWord);
+// Whether the token is one of the words (upper case).
+bool isAnyWord(const SqlToken& t, std::initializer_list<std::string_view> upperWords);
+// The index of the ")" closing the "(" at `open`, or `to` when none does
+// before it.
+std::size_t closingParen(const SqlTokens& t, std::size_t open, std::size_t to);
 // Whether the token can be a name: an identifier, a quoted name or a word.
 bool isName(const SqlToken& t);
 // The name a token stands for: quoted names without quotes (doubled quotes

@@ -76,7 +76,7 @@ TEST_F(Catalog, UsersPrivilegesObjectsAndColumns) {
     bool nullable;
   } expected[] = {{type::kNumber, 22, 4, 0, false},  {type::kVarchar2, 10, 0, 0, true},
                   {type::kNumber, 22, 7, 2, true},   {type::kDate, 7, 0, 0, true},
-                  {type::kVarchar2, 4000, 0, 0, true}};  // an expression: known once rows come
+                  {type::kNumber, 22, 0, 0, true}};  // an expression: the type of what it computes
   ASSERT_EQ(desc.columnCount(), 5);
   for (int i = 1; i <= 5; ++i) {
     SCOPED_TRACE(i);

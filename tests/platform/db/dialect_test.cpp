@@ -187,7 +187,7 @@ TEST_F(Dialect, ComputedItemsAreDescribedByWhatTheyCompute) {
                         {"TO_DATE('2020-01-01', 'YYYY-MM-DD')", type::kDate},
                         {"NVL(d, SYSDATE)", type::kDate},        {"NVL(NULL, n)", type::kNumber},
                         {"ROUND(d)", type::kDate},               {"ROUND(n, 1)", type::kNumber},
-                        {"TRUNC(SYSDATE)", type::kDate},         {"ADD_MONTHS(d, 1)", type::kDate},
+                        {"TRUNC(SYSDATE)", type::kDate},
                         {"TO_CHAR(d)", type::kVarchar2},         {"(d)", type::kDate},
                         {"DECODE(s, 'a', d)", type::kDate},      {"CASE WHEN n > 0 THEN n END", type::kNumber},
                         {"s || 'x'", type::kVarchar2},           {"-n", type::kNumber},

@@ -218,7 +218,7 @@ TEST(Sema, IllFormedProgramsGetTheirMessage) {
 
 // The driver's feature program, with the database's row types known.
 TEST(Sema, FeatureProgramCompilesCleanWithRowTypes) {
-  std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "fixtures" / "features.hv");
+  std::ifstream in("fixtures/features.hv");  // tests run in their source folder
   std::stringstream text;
   text << in.rdbuf();
   ASSERT_FALSE(text.str().empty());
