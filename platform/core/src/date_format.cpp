@@ -34,9 +34,9 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isPunct(char c) {
-  return c == '-' || c == '/' || c == ',' || c == '.' || c == ';' || c == ':' || c == ' ';
-}
+// Any character that is neither a letter, a digit nor a quote is copied as it
+// stands ("YYYYMMDD_HH24MI", "(DD)").
+bool isPunct(char c) { return !isLetter(c) && !isDigit(c) && c != '"'; }
 
 bool startsWithNoCase(std::string_view text, size_t pos, std::string_view word) {
   if (text.size() - pos < word.size()) return false;
@@ -349,7 +349,8 @@ Result<Date> DateFormat::parse(std::string_view text, const Date& ref) const {
   }
   if (hour12) {
     if (hour < 1 || hour > 12) return Status::BadHour;
-    hour = hour % 12 + (pm == 1 ? 12 : 0);
+    // Without AM/PM the hour is taken as written: "12" is noon.
+    if (pm >= 0) hour = hour % 12 + (pm == 1 ? 12 : 0);
   }
   if (sssss >= 0) {
     if (sssss > 86399) return Status::BadSecondsOfDay;

@@ -278,6 +278,13 @@ Result<Number> Number::constrain(int precision, int scale) const {
   return r;
 }
 
+Result<Number> Number::roundSignificant(int digits) const {
+  if (digits < 1 || digits > kMaxDigits) return Status::BadArgument;
+  if (isZero()) return *this;
+  const int msd = exp_ + digitCount() - 1;
+  return round(digits - 1 - msd);
+}
+
 Result<Number> Number::floor() const {
   Number t = trunc(0);
   if (neg_ && t.compare(*this) != 0) return t.sub(fromInt64(1));

@@ -41,28 +41,28 @@ const char* statusText(Status s) {
 }
 
 int dateErrorNumber(Status s) {
-  // Our own numbering inside the range reserved for date conversion errors.
+  // The numbers of the date conversion errors, one per cause.
   switch (s) {
-    case Status::BadDateMask: return 1801;
-    case Status::DateMaskConflict: return 1802;
-    case Status::DateOutOfRange: return 1803;
-    case Status::BadYear: return 1804;
-    case Status::BadMonth: return 1805;
-    case Status::BadDay: return 1806;
-    case Status::BadHour: return 1807;
-    case Status::BadMinute: return 1808;
-    case Status::BadSecond: return 1809;
-    case Status::BadDayOfYear: return 1810;
-    case Status::BadJulianDay: return 1811;
-    case Status::BadSecondsOfDay: return 1812;
-    case Status::BadDayName: return 1813;
-    case Status::BadMeridian: return 1814;
-    case Status::DateTextNotNumeric: return 1815;
-    case Status::DateTextLiteralMismatch: return 1816;
-    case Status::DateTextTooShort: return 1817;
-    case Status::DateTextTooLong: return 1818;
-    case Status::BadDateUnit: return 1819;
-    case Status::BadDateBytes: return 1820;
+    case Status::BadDateMask: return 1821;
+    case Status::BadDateUnit: return 1821;
+    case Status::DateMaskConflict: return 1810;
+    case Status::DateTextTooLong: return 1830;
+    case Status::DateTextTooShort: return 1840;
+    case Status::BadYear: return 1841;
+    case Status::DateOutOfRange: return 1841;
+    case Status::BadMonth: return 1843;
+    case Status::BadDayName: return 1846;
+    case Status::BadDay: return 1847;
+    case Status::BadDayOfYear: return 1848;
+    case Status::BadHour: return 1850;
+    case Status::BadMinute: return 1851;
+    case Status::BadSecond: return 1852;
+    case Status::BadSecondsOfDay: return 1853;
+    case Status::BadJulianDay: return 1854;
+    case Status::BadMeridian: return 1855;
+    case Status::DateTextNotNumeric: return 1858;
+    case Status::DateTextLiteralMismatch: return 1861;
+    case Status::BadDateBytes: return 1858;
     default: return 0;
   }
 }

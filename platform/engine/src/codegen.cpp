@@ -173,6 +173,9 @@ class Gen {
   std::uint32_t typeIndex(const Type* t);
   bool needsCoerce(const Type* target, const Type* source) const;
   bool alreadyFits(const Type* target, const Node* src) const;
+  // Whether e is HVS_INTEGER arithmetic, whose result is range-checked.
+  bool integerArithmetic(const Node* e) const;
+  void checkInteger(const Node* e, std::uint16_t r);
   std::uint32_t exceptionIndex(const Symbol* e);
   void fail(const Node* at, std::string what) {
     if (!error_.empty()) return;
@@ -249,6 +252,29 @@ class Gen {
 std::uint32_t Gen::typeIndex(const Type* t) {
   p_->types.push_back(specOf(t));
   return static_cast<std::uint32_t>(p_->types.size() - 1);
+}
+
+// HVS_INTEGER arithmetic is checked at each operation: + - * and unary -
+// of HVS_INTEGER operands give an HVS_INTEGER, and / of two of them must
+// stay in its range too (only -2147483648 / -1 leaves it).
+bool Gen::integerArithmetic(const Node* e) const {
+  if (e->kind != NodeKind::Binary && e->kind != NodeKind::Unary) return false;
+  const Op op = static_cast<Op>(e->op);
+  if (op == Op::Add || op == Op::Sub || op == Op::Mul || op == Op::Neg) return kindOf(e) == TypeKind::Integer;
+  return op == Op::Div && kindOf(e->child(0)) == TypeKind::Integer && kindOf(e->child(1)) == TypeKind::Integer;
+}
+
+void Gen::checkInteger(const Node* e, std::uint16_t r) {
+  if (!integerArithmetic(e)) return;
+  const Type* intType = baseType(TypeKind::Integer);
+  if (static_cast<Op>(e->op) != Op::Div) {
+    emit(Opc::Coerce, r, typeIndex(intType));
+  } else {
+    // The quotient stays a NUMBER: a copy is checked, the result is not rounded.
+    const std::uint16_t t = reg();
+    emit(Opc::Move, t, r);
+    emit(Opc::Coerce, t, typeIndex(intType));
+  }
 }
 
 bool Gen::needsCoerce(const Type* target, const Type* source) const {
@@ -577,7 +603,7 @@ void Gen::stmt(const Node* s) {
         break;
       }
       if (loc != locals_.end() && loc->second.owner == p_ && !needsCoerce(ts->type, u_->typeOf(value)) &&
-          (value->kind == NodeKind::Binary || value->kind == NodeKind::NumberLit)) {
+          (value->kind == NodeKind::Binary || value->kind == NodeKind::NumberLit) && !integerArithmetic(value)) {
         expr(value, loc->second.reg);  // writes the target only at its last instruction
         break;
       }
@@ -1312,7 +1338,10 @@ void Gen::expr(const Node* e, std::uint16_t dst) {
     case NodeKind::Unary: {
       const std::uint16_t a = operand(e->child(0));
       switch (static_cast<Op>(e->op)) {
-        case Op::Neg: emit(Opc::Neg, dst, a); break;
+        case Op::Neg:
+          emit(Opc::Neg, dst, a);
+          checkInteger(e, dst);
+          break;
         case Op::Not: emit(Opc::Not, dst, a); break;
         default:
           if (a != dst) emit(Opc::Move, dst, a);
@@ -1360,6 +1389,7 @@ void Gen::expr(const Node* e, std::uint16_t dst) {
         default: fail(e, "operator does not run yet"); break;
       }
       emit(o, dst, a, b);
+      checkInteger(e, dst);
       break;
     }
     case NodeKind::IsNull: {

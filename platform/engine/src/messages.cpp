@@ -98,4 +98,28 @@ std::string formatDiagnostic(const Diagnostic& d) {
   return out;
 }
 
+std::string formatFileDiagnostic(std::string_view file, const Diagnostic& d) {
+  std::string out(file);
+  out += ':';
+  out += std::to_string(d.line);
+  out += ':';
+  out += std::to_string(d.column);
+  out += ": ";
+  out += std::to_string(d.number);
+  out += ' ';
+  out += d.text;
+  return out;
+}
+
+std::vector<Diagnostic> positionedMessages(std::span<const Diagnostic> all) {
+  std::vector<Diagnostic> out;
+  for (const Diagnostic& d : all) {
+    if (d.number != 0) out.push_back(d);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Diagnostic& a, const Diagnostic& b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+  });
+  return out;
+}
+
 }  // namespace engine

@@ -1143,6 +1143,12 @@ Node* Parser::parseDeclaration(bool packageSpec) {
     case Tok::KwFunction:
       return parseSubprogram(0, nullptr);
     case Tok::KwType:
+      // TYPE is not reserved: "TYPE t IS ..." declares a type, "type VARCHAR2(10);"
+      // a variable named TYPE.
+      if (at(1) == Tok::KwConstant || at(1) == Tok::KwException ||
+          (isNameToken(1) && at(2) != Tok::KwIs && at(2) != Tok::KwAs)) {
+        break;
+      }
       return parseTypeDecl();
     case Tok::KwSubtype: {
       advance();
@@ -1305,7 +1311,10 @@ Node* Parser::parsePragma(bool needSemicolon) {
 // type_mark [(constraint)] | name%TYPE | name%ROWTYPE | REF name
 Node* Parser::parseTypeRef(bool unconstrained) {
   Node* tr = mk(NodeKind::TypeRef, tok());
-  if (accept(Tok::KwRef)) tr->flags |= kFlagRef;
+  if (is(Tok::KwRef) && isNameToken(1)) {  // REF t; a type named REF stays a name
+    advance();
+    tr->flags |= kFlagRef;
+  }
   Node* nm = nullptr;
   const Token& t = tok();
   if ((isIdentWord("DOUBLE") && isIdentWord("PRECISION", 1)) || (isIdentWord("LONG") && isIdentWord("RAW", 1))) {
@@ -1499,6 +1508,8 @@ Node* Parser::parseStatement(std::string_view label) {
       return f;
     }
     case Tok::KwClose: {
+      // CLOSE is not reserved: "close := 1;" or "close(x);" use a name.
+      if (!isNameToken(1) && at(1) != Tok::Bind) break;
       advance();
       Node* c = mk(NodeKind::Close, t);
       c->append(parseNameExpr());

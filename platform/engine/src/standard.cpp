@@ -165,6 +165,14 @@ ScalarConstraint integer() {
   return c;
 }
 
+// A floating-point subtype: `digits` significant digits, no fixed scale
+// (REAL is FLOAT(63): 63 bits hold 19 decimal digits).
+ScalarConstraint floating(std::int32_t digits) {
+  ScalarConstraint c;
+  c.precision = digits;
+  return c;
+}
+
 constexpr std::int64_t kMaxInt = 2147483647;
 
 std::vector<Diagnostic>& messages() {
@@ -191,7 +199,7 @@ std::shared_ptr<const CheckedUnit> buildStandard() {
       {"DEC", TypeKind::Number, scale0()},        {"NUMERIC", TypeKind::Number, scale0()},
       {"INTEGER", TypeKind::Number, integer()},   {"INT", TypeKind::Number, integer()},
       {"SMALLINT", TypeKind::Number, integer()},  {"FLOAT", TypeKind::Number, {}},
-      {"DOUBLE PRECISION", TypeKind::Number, {}}, {"REAL", TypeKind::Number, {}},
+      {"DOUBLE PRECISION", TypeKind::Number, {}}, {"REAL", TypeKind::Number, floating(19)},
       {"HVS_INTEGER", TypeKind::Integer, {}},     {"NATURAL", TypeKind::Integer, range(0, kMaxInt)},
       {"POSITIVE", TypeKind::Integer, range(1, kMaxInt)},
       {"NATURALN", TypeKind::Integer, range(0, kMaxInt, true)},

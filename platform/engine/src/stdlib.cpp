@@ -120,6 +120,12 @@ int fMod(std::span<Value> a, std::size_t n) {
   return 0;
 }
 
+// The run-time error a failed date conversion raises (1800-1899).
+int dateError(core::Status s) {
+  const int n = core::dateErrorNumber(s);
+  return n != 0 ? n : kValueError;
+}
+
 int roundTrunc(std::span<Value> a, std::size_t n, bool round) {
   if (missing(a, n, 0) || (n > 1 && a[1].isNull())) return a[0].setNull(), 0;
   if (a[0].kind == VKind::Date) {
@@ -127,7 +133,7 @@ int roundTrunc(std::span<Value> a, std::size_t n, bool round) {
     if (n > 1) {
       toTextValue(a[1]);
       auto u = core::parseDateUnit(a[1].str);
-      if (!u.ok()) return 1821;
+      if (!u.ok()) return dateError(u.status());
       unit = u.value();
     }
     auto r = round ? a[0].date.round(unit) : a[0].date.trunc(unit);
@@ -168,7 +174,7 @@ int fToChar(std::span<Value> a, std::size_t n) {
       return 0;
     }
     auto f = core::DateFormat::compile(a[1].str);
-    if (!f.ok()) return 1821;
+    if (!f.ok()) return dateError(f.status());
     a[0] = Value::text(f.value().format(a[0].date));
     return 0;
   }
@@ -185,11 +191,11 @@ int fToDate(std::span<Value> a, std::size_t n) {
   if (n > 1 && !a[1].isNull()) {
     toTextValue(a[1]);
     compiled = core::DateFormat::compile(a[1].str);
-    if (!compiled.ok()) return 1821;
+    if (!compiled.ok()) return dateError(compiled.status());
     fmt = &compiled.value();
   }
   auto d = fmt->parse(a[0].str, core::Date::now());
-  if (!d.ok()) return 1858;
+  if (!d.ok()) return dateError(d.status());
   a[0] = Value::ofDate(d.value());
   return 0;
 }

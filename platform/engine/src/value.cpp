@@ -450,7 +450,10 @@ int coerce(Value& v, const TypeSpec& t) {
         if (v.kind == VKind::Int && (t.scale == kNoScale || t.scale >= 0) && t.precision <= 0) return 0;
         core::Number n;
         toNumber(v, n);
-        auto r = n.constrain(t.precision > 0 ? t.precision : 38, t.scale == kNoScale ? 127 : t.scale);
+        // A precision without a scale is a floating subtype's (FLOAT(b), REAL):
+        // significant digits wherever the point is.
+        auto r = t.scale == kNoScale ? n.roundSignificant(t.precision)
+                                     : n.constrain(t.precision > 0 ? t.precision : 38, t.scale);
         if (!r.ok()) return kValueError;
         v = Value::number(r.value());
       }

@@ -1,13 +1,15 @@
 // hvc [--tree] [--v1] [--stored] [--parse-only] FILE...: compiles Halvec units
-// from files (parse and analysis) and prints their messages, one per line as
-// "LINE:COLUMN NUMBER TEXT".
+// from files (parse and analysis) and prints their messages on standard
+// output, sorted by position, one per line as "FILE:LINE:COLUMN: NUMBER TEXT";
+// each file's summary ("n errors, m warnings") goes to standard error.
 //   --tree    also print each unit's program tree as an S-expression
-//   --v1      version-1 tolerance: also print each conversion report as
-//             "LINE:COLUMN v1:CODE TEXT"
+//   --v1      version-1 tolerance: also print each conversion report, among
+//             the messages by position, as "FILE:LINE:COLUMN: v1:CODE TEXT"
 //   --stored  compile as stored (database) units
 //   --parse-only  stop after parsing
 // Units given earlier on the command line are visible to later ones by name.
 // Exit status 1 when any file has an error or cannot be read, 2 on bad usage.
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -30,6 +32,35 @@ class FileUnits : public engine::UnitResolver {
   }
   std::vector<std::shared_ptr<const engine::CheckedUnit>> units;
 };
+
+struct Line {
+  std::uint32_t line;
+  std::uint32_t column;
+  std::string text;
+};
+
+// Messages and conversion reports of one file, merged by position; the
+// summary (message 0, no position) to standard error.
+void printMessages(const std::string& file, const engine::CompileResult& r) {
+  std::vector<Line> lines;
+  for (const engine::Diagnostic& d : engine::positionedMessages(r.diagnostics)) {
+    lines.push_back({d.line, d.column, engine::formatFileDiagnostic(file, d)});
+  }
+  for (const engine::ConversionReport& c : r.conversions) {
+    std::string text = file + ':' + std::to_string(c.line) + ':' + std::to_string(c.column) + ": v1:" +
+                       std::to_string(c.code);
+    if (!c.text.empty()) text += ' ' + c.text;
+    lines.push_back({c.line, c.column, std::move(text)});
+  }
+  std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+  });
+  for (const Line& l : lines) std::cout << l.text << '\n';
+  std::cout.flush();  // the messages come before their summary on a shared stream
+  for (const engine::Diagnostic& d : r.diagnostics) {
+    if (d.number == 0) std::cerr << file << ": " << d.text << '\n';
+  }
+}
 
 }  // namespace
 
@@ -70,13 +101,7 @@ int main(int argc, char** argv) {
     std::ostringstream text;
     text << in.rdbuf();
     engine::CompileResult r = engine::compileUnit({}, text.str(), {}, options, &units);
-    if (files.size() > 1) std::cout << file << ":\n";
-    for (const engine::Diagnostic& d : r.diagnostics) std::cout << engine::formatDiagnostic(d) << '\n';
-    for (const engine::ConversionReport& c : r.conversions) {
-      std::cout << c.line << ':' << c.column << " v1:" << c.code;
-      if (!c.text.empty()) std::cout << ' ' << c.text;
-      std::cout << '\n';
-    }
+    printMessages(file, r);
     if (tree) std::cout << engine::dumpTree(r.tree->root) << '\n';
     if (r.unit) units.units.push_back(r.unit);
     if (r.hasErrors()) failed = true;

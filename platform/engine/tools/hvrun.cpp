@@ -1,8 +1,9 @@
 // hvrun FILE...: compiles every unit of the files (a line holding only "/"
 // ends each unit or anonymous block), then runs the anonymous blocks in file
 // order in one engine session, so package state carries from block to block.
-// TEXT_IO.PUT, PUT_LINE and NEW_LINE write to standard output. Compile errors
-// and an unhandled exception are reported on standard error; exit status 1.
+// TEXT_IO.PUT, PUT_LINE and NEW_LINE write to standard output, flushed at each
+// line end. Compile messages ("FILE:LINE:COLUMN: NUMBER TEXT", by position) and
+// an unhandled exception are reported on standard error; exit status 1.
 // With --db CONNECT the blocks' SQL runs on the embedded database (data
 // directory HALVEC_DATA_DIR) and %ROWTYPE/%TYPE read its tables; the work is
 // committed when every block finished, rolled back otherwise. Host variables
@@ -141,12 +142,14 @@ int main(int argc, char** argv) {
     std::cout << engine::vm::toText(a[0]);
     return 0;
   });
+  // Each line leaves at once, so it interleaves with standard error and
+  // reaches a reader on a pipe as it is written.
   session.addNative("TEXT_IO", "PUT_LINE", [](std::span<engine::vm::Value> a, engine::vm::Value&) {
-    std::cout << engine::vm::toText(a[0]) << '\n';
+    std::cout << engine::vm::toText(a[0]) << std::endl;
     return 0;
   });
   session.addNative("TEXT_IO", "NEW_LINE", [](std::span<engine::vm::Value>, engine::vm::Value&) {
-    std::cout << '\n';
+    std::cout << std::endl;
     return 0;
   });
 
@@ -188,8 +191,11 @@ int main(int argc, char** argv) {
       const std::string leading(piece.firstLine - 1, '\n');
       engine::CompileResult r = engine::compileUnit(leading, piece.text, {}, options, resolver);
       if (r.hasErrors() || !r.unit) {
+        for (const engine::Diagnostic& d : engine::positionedMessages(r.diagnostics)) {
+          std::cerr << engine::formatFileDiagnostic(piece.file, d) << '\n';
+        }
         for (const engine::Diagnostic& d : r.diagnostics) {
-          if (d.number != 0) std::cerr << piece.file << ':' << engine::formatDiagnostic(d) << '\n';
+          if (d.number == 0) std::cerr << piece.file << ": " << d.text << '\n';
         }
         failed = true;
         continue;

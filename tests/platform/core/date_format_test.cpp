@@ -58,7 +58,7 @@ TEST(DateFormatOut, Elements) {
 }
 
 TEST(DateFormatOut, BadMasks) {
-  for (const char* m : {"YYYY-MM-DDT", "XX", "\"open", "HH24%MI"})
+  for (const char* m : {"YYYY-MM-DDT", "XX", "\"open", "HH24:MI9"})
     EXPECT_EQ(DateFormat::compile(m).status(), Status::BadDateMask) << m;
 }
 
@@ -134,4 +134,91 @@ TEST(DateFormatIn, RoundTripsThroughDefaultAndFullMasks) {
   }
   Date d = D(2031, 10, 9);
   EXPECT_EQ(*DateFormat::defaultFormat().parse(DateFormat::defaultFormat().format(d), D(2030, 1, 1)), d);
+}
+
+// Every element of the mask language, written and read: one row each, with
+// the case rules of the name elements and FM/FX.
+TEST(DateFormatElements, WriteAndReadEachElement) {
+  const Date d = D(2024, 2, 5, 15, 7, 9);  // a Monday, day 36 of its year
+  const Date ref = D(2026, 7, 20, 10, 30);
+  struct Case {
+    const char* mask;
+    const char* written;  // TO_CHAR(d, mask)
+    const char* read;     // text TO_DATE reads with the mask
+    const char* result;   // what it gives
+  } cases[] = {
+      {"YYYY", "2024", "2024", "2024-07-01 00:00:00"},
+      {"YY", "24", "24", "2024-07-01 00:00:00"},
+      {"RR", "24", "75", "1975-07-01 00:00:00"},
+      {"MM", "02", "2", "2026-02-01 00:00:00"},
+      {"MON", "FEB", "feb", "2026-02-01 00:00:00"},
+      {"Mon", "Feb", "FEB", "2026-02-01 00:00:00"},
+      {"mon", "feb", "February", "2026-02-01 00:00:00"},
+      {"MONTH", "FEBRUARY ", "february", "2026-02-01 00:00:00"},
+      {"Month", "February ", "Feb", "2026-02-01 00:00:00"},
+      {"month", "february ", "FEBRUARY", "2026-02-01 00:00:00"},
+      {"DD", "05", "5", "2026-07-05 00:00:00"},
+      {"DDD YYYY", "036 2024", "36 2024", "2024-02-05 00:00:00"},
+      {"D", "2", "2", "2026-07-01 00:00:00"},
+      {"DY", "MON", "mon", "2026-07-01 00:00:00"},
+      {"Dy", "Mon", "Monday", "2026-07-01 00:00:00"},
+      {"dy", "mon", "MON", "2026-07-01 00:00:00"},
+      {"DAY", "MONDAY   ", "monday", "2026-07-01 00:00:00"},
+      {"Day", "Monday   ", "Mon", "2026-07-01 00:00:00"},
+      {"day", "monday   ", "MONDAY", "2026-07-01 00:00:00"},
+      {"HH", "03", "3", "2026-07-01 03:00:00"},
+      {"HH12", "03", "12", "2026-07-01 12:00:00"},
+      {"HH24", "15", "15", "2026-07-01 15:00:00"},
+      {"MI", "07", "7", "2026-07-01 00:07:00"},
+      {"SS", "09", "9", "2026-07-01 00:00:09"},
+      {"SSSSS", "54429", "54429", "2026-07-01 15:07:09"},
+      {"HH AM", "03 PM", "3 pm", "2026-07-01 15:00:00"},
+      {"HH Am", "03 Pm", "12 AM", "2026-07-01 00:00:00"},
+      {"HH pm", "03 pm", "11 Am", "2026-07-01 11:00:00"},
+      {"J", "2460346", "2460346", "2024-02-05 00:00:00"},
+      {"Q", "1", "1", "status date format not recognized"},
+      {"WW", "06", "06", "status date format not recognized"},
+      {"\"Day\" DD", "Day 05", "Day 05", "2026-07-05 00:00:00"},
+      {"YYYYMMDD_HH24MI", "20240205_1507", "20240205_1507", "2024-02-05 15:07:00"},
+      {"(DD)[MM]", "(05)[02]", "(05)[02]", "2026-02-05 00:00:00"},
+      {"DD.MM;YYYY", "05.02;2024", "05/02/2024", "2024-02-05 00:00:00"},
+      // FM drops padding and leading zeros, and toggles.
+      {"FMMonth DD", "February 5", "February 5", "2026-02-05 00:00:00"},
+      {"FMDDD FMDDD", "36 036", "36 2024", "status date format element repeated or in conflict"},
+      {"fmDay", "Monday", "Monday", "2026-07-01 00:00:00"},
+      // FX reads exactly: full widths, the mask's own punctuation and blanks.
+      {"FXDD-MM-YYYY", "05-02-2024", "05-02-2024", "2024-02-05 00:00:00"},
+      {"FXFMDD-MM-YYYY", "5-2-2024", "5-2-2024", "2024-02-05 00:00:00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(toChar(d, c.mask), c.written) << c.mask;
+    EXPECT_EQ(toDate(c.read, c.mask, ref), c.result) << c.read << " / " << c.mask;
+  }
+  struct Bad {
+    const char* text;
+    const char* mask;
+    Status status;
+  } bad[] = {
+      {"5-02-2024", "FXDD-MM-YYYY", Status::DateTextNotNumeric},
+      {"05/02/2024", "FXDD-MM-YYYY", Status::DateTextLiteralMismatch},
+      {"05  02", "FXDD MM", Status::DateTextNotNumeric},  // the second blank stands where MM starts
+      {"8", "D", Status::BadDayName},
+      {"Funday", "DAY", Status::BadDayName},
+      {"13", "HH12", Status::BadHour},
+      {"99999", "SSSSS", Status::BadSecondsOfDay},
+  };
+  for (const auto& b : bad) {
+    EXPECT_EQ(DateFormat::compile(b.mask)->parse(b.text, ref).status(), b.status) << b.text << " / " << b.mask;
+  }
+}
+
+TEST(DateFormatElements, ErrorNumbersFollowTheCause) {
+  struct Case {
+    Status status;
+    int number;
+  } cases[] = {
+      {Status::BadDateMask, 1821}, {Status::BadMonth, 1843}, {Status::BadDay, 1847},
+      {Status::DateTextNotNumeric, 1858}, {Status::DateTextLiteralMismatch, 1861},
+  };
+  for (const auto& c : cases) EXPECT_EQ(core::dateErrorNumber(c.status), c.number) << core::statusText(c.status);
 }

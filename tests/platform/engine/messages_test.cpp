@@ -23,6 +23,18 @@ TEST(Messages, CatalogueHoldsEachNumberOnceWithItsSeverity) {
 TEST(Messages, DriverLineFormat) {
   Diagnostic d{150, 1, 3, 7, 42, "unexpected token"};
   EXPECT_EQ(formatDiagnostic(d), "3:7 150 unexpected token");
+  EXPECT_EQ(formatFileDiagnostic("a/b.hvs", d), "a/b.hvs:3:7: 150 unexpected token");
+}
+
+TEST(Messages, ToolsListMessagesByPositionWithoutTheSummary) {
+  const std::vector<Diagnostic> all = {
+      {801, 2, 9, 1, 0, "late warning"},  {300, 1, 2, 5, 0, "first"},  {302, 1, 9, 1, 0, "same place, later"},
+      {0, 3, 0, 0, 0, "1 errors"},        {150, 1, 2, 1, 0, "earlier column"},
+  };
+  std::vector<std::string> got;
+  for (const Diagnostic& d : positionedMessages(all)) got.push_back(formatDiagnostic(d));
+  EXPECT_EQ(got, (std::vector<std::string>{"2:1 150 earlier column", "2:5 300 first", "9:1 801 late warning",
+                                           "9:1 302 same place, later"}));
 }
 
 }  // namespace

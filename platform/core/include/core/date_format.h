@@ -2,9 +2,9 @@
 // into a small program of elements and then applied any number of times.
 //
 // Elements: YYYY YYY YY Y RRRR RR MM MON MONTH DD DDD D DY DAY HH HH12 HH24
-// MI SS SSSSS AM PM A.M. P.M. J Q WW W, "quoted text", punctuation (- / , .
-// ; : and blanks) copied, FM (fill mode, toggles) and FX (exact input,
-// toggles). Names are English and follow the case of the mask ("MON" FEB,
+// MI SS SSSSS AM PM A.M. P.M. J Q WW W, "quoted text", punctuation (any
+// character other than a letter, a digit or a quote) copied, FM (fill mode,
+// toggles) and FX (exact input, toggles). Names are English and follow the case of the mask ("MON" FEB,
 // "Mon" Feb, "mon" feb); MONTH and DAY are padded to 9 characters unless FM
 // is in force; FM also drops leading zeros of numeric elements.
 #pragma once

@@ -89,6 +89,9 @@ class Number {
   // Assignment to NUMBER(precision, scale): rounded to `scale` places, then
   // OutOfRange when more than precision − scale integer digits remain.
   Result<Number> constrain(int precision, int scale) const;
+  // Assignment to a floating-point subtype (FLOAT(b), REAL): rounded half
+  // away from zero to `digits` significant digits, wherever the point is.
+  Result<Number> roundSignificant(int digits) const;
   Result<Number> floor() const;
   Result<Number> ceil() const;
   // Integer power by repeated squaring, each step rounded to 38 digits.

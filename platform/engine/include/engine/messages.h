@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -44,5 +45,12 @@ struct Diagnostic {
 
 // "LINE:COLUMN NUMBER TEXT", as the driver prints it.
 std::string formatDiagnostic(const Diagnostic& d);
+
+// "FILE:LINE:COLUMN: NUMBER TEXT", the form editors and build tools parse.
+std::string formatFileDiagnostic(std::string_view file, const Diagnostic& d);
+
+// The messages of a compile that have a place in the source (every one but
+// the closing summary), ordered by position; equal positions keep their order.
+std::vector<Diagnostic> positionedMessages(std::span<const Diagnostic> all);
 
 }  // namespace engine

@@ -1,0 +1,2 @@
+CREATE TABLE notes (id NUMBER, txt VARCHAR2(20));
+COMMIT;

@@ -1,0 +1,270 @@
+// Scalar rules as programs see them: CHAR lengths on every kind of target,
+// HVS_INTEGER arithmetic checked per operation, the precision of the NUMBER
+// subtypes, date conversion errors, and words that are not reserved used as
+// names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/token.h"
+#include "engine/compile.h"
+#include "engine/vm.h"
+#include "unit_map.h"
+
+namespace engine::vm {
+namespace {
+
+class ScalarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session.addNative("SINK", "LINE", [this](std::span<Value> a, Value&) {
+      lines.push_back(toText(a[0]));
+      return 0;
+    });
+    ASSERT_TRUE(enginefx::loadUnit(session, units, "PACKAGE sink IS PROCEDURE line(s VARCHAR2); END;"));
+  }
+  // Runs a block; its lines joined by "|", or "error N" for an unhandled
+  // exception, or "compile N" for the first compile error.
+  std::string run(std::string_view block) {
+    lines.clear();
+    CompileResult r = compileUnit({}, block, {}, CompileOptions{}, &units);
+    for (const Diagnostic& d : r.diagnostics) {
+      if (d.isError()) return "compile " + std::to_string(d.number);
+    }
+    std::string error;
+    const Proto* main = session.load(r.unit, error);
+    if (!error.empty() || !main) return "load " + error;
+    RunResult rr = session.run(main);
+    if (rr.state != RunState::Finished) return "error " + std::to_string(rr.number);
+    std::string out;
+    for (const std::string& l : lines) out += (out.empty() ? "" : "|") + l;
+    return out;
+  }
+
+  Session session;
+  enginefx::UnitMap units;
+  std::vector<std::string> lines;
+};
+
+struct Case {
+  const char* text;
+  const char* want;
+};
+
+TEST_F(ScalarTest, CharTooLongIsValueErrorOnEveryTargetAndKeepsItsValue) {
+  ASSERT_TRUE(enginefx::loadUnit(session, units, "PACKAGE pk IS v CHAR(3) := 'ab'; END;"));
+  // Each block shows the target after the failed assignment between brackets.
+  const Case cases[] = {
+      {"DECLARE c CHAR(3) := 'ab'; BEGIN c := 'abcd';"
+       " EXCEPTION WHEN VALUE_ERROR THEN sink.line('[' || c || ']'); END;",
+       "[ab ]"},
+      {"DECLARE c CHAR(3) := 'x'; s VARCHAR2(10) := 'abcd'; BEGIN c := s;"
+       " EXCEPTION WHEN VALUE_ERROR THEN sink.line('[' || c || ']'); END;",
+       "[x  ]"},
+      // Surplus trailing blanks are dropped, not refused.
+      {"DECLARE c CHAR(3); BEGIN c := 'ab    '; sink.line('[' || c || ']' || LENGTH(c)); END;", "[ab ]3"},
+      {"BEGIN DECLARE c CHAR(3) := 'abcd'; BEGIN NULL; END;"
+       " EXCEPTION WHEN VALUE_ERROR THEN sink.line(SQLCODE); END;",
+       "-6502"},
+      {"DECLARE TYPE r IS RECORD (f CHAR(3)); v r; BEGIN v.f := 'ab'; v.f := 'abcd';"
+       " EXCEPTION WHEN VALUE_ERROR THEN sink.line('[' || v.f || ']'); END;",
+       "[ab ]"},
+      {"DECLARE TYPE t IS TABLE OF CHAR(3) INDEX BY HVS_INTEGER; v t; BEGIN v(1) := 'ab'; v(1) := 'abcd';"
+       " EXCEPTION WHEN VALUE_ERROR THEN sink.line('[' || v(1) || ']' || v.COUNT); END;",
+       "[ab ]1"},
+      {"DECLARE TYPE t IS TABLE OF CHAR(3); v t := t('ab'); BEGIN v.EXTEND; v(2) := 'abcd';"
+       " EXCEPTION WHEN VALUE_ERROR THEN sink.line('[' || v(1) || '][' || v(2) || ']'); END;",
+       "[ab ][]"},
+      {"BEGIN pk.v := 'abcd'; EXCEPTION WHEN VALUE_ERROR THEN sink.line('[' || pk.v || ']'); END;", "[ab ]"},
+      // OUT and IN OUT parameters are copied back into the CHAR actual.
+      {"DECLARE c CHAR(3) := 'ab'; PROCEDURE p(x OUT VARCHAR2) IS BEGIN x := 'abcd'; END;"
+       " BEGIN p(c); EXCEPTION WHEN VALUE_ERROR THEN sink.line('[' || c || ']'); END;",
+       "[ab ]"},
+      {"DECLARE c CHAR(3) := 'ab'; PROCEDURE p(x IN OUT VARCHAR2) IS BEGIN x := x || 'cd'; END;"
+       " BEGIN p(c); EXCEPTION WHEN VALUE_ERROR THEN sink.line('[' || c || ']'); END;",
+       "[ab ]"},
+      // Parameters and results of a constrained subtype.
+      {"DECLARE SUBTYPE c3 IS CHAR(3); PROCEDURE p(x c3) IS BEGIN sink.line('in ' || x); END;"
+       " BEGIN p('ab'); p('abcd'); EXCEPTION WHEN VALUE_ERROR THEN sink.line('refused'); END;",
+       "in ab |refused"},
+      {"DECLARE SUBTYPE c3 IS CHAR(3); FUNCTION f RETURN c3 IS BEGIN RETURN 'abcd'; END;"
+       " BEGIN sink.line(f); EXCEPTION WHEN VALUE_ERROR THEN sink.line('refused'); END;",
+       "refused"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.text), c.want) << c.text;
+}
+
+TEST_F(ScalarTest, IntegerArithmeticIsCheckedAtEachOperation) {
+  // i, j HVS_INTEGER; n NUMBER keeps 7 when the operation fails.
+  struct IntCase {
+    const char* i;
+    const char* j;
+    const char* expr;
+    const char* want;
+  } cases[] = {
+      {"50000", "0", "i * i", "6502 7"},
+      {"46340", "0", "i * i", "2147395600"},
+      {"2147483647", "1", "i + j", "6502 7"},
+      {"-2147483647", "2", "i - j", "6502 7"},
+      {"-2147483647", "1", "(i - j) + j", "-2147483647"},
+      {"-2147483647", "1", "-(i - j)", "6502 7"},
+      {"-2147483647", "-1", "(i + j) / j", "6502 7"},
+      {"7", "2", "i / j", "3.5"},
+      {"2147483647", "2", "i * j / j", "6502 7"},
+      // A NUMBER operand (a literal among them) makes NUMBER arithmetic.
+      {"50000", "0", "i * 50000", "2500000000"},
+      {"2147483647", "0", "i + 1", "2147483648"},
+  };
+  for (const IntCase& c : cases) {
+    const std::string block = std::string("DECLARE i HVS_INTEGER := ") + c.i + "; j HVS_INTEGER := " + c.j +
+                              "; n NUMBER := 7; BEGIN n := " + c.expr +
+                              "; sink.line(n); EXCEPTION WHEN VALUE_ERROR THEN sink.line(-SQLCODE || ' ' || n); END;";
+    EXPECT_EQ(run(block), c.want) << c.expr << " with i " << c.i << ", j " << c.j;
+  }
+  // The subtypes compute in the base range; only assignment checks theirs.
+  const Case subtypes[] = {
+      {"DECLARE p POSITIVE := 50000; n NUMBER; BEGIN n := p * p; END;", "error 6502"},
+      {"DECLARE a NATURAL := 0; n NUMBER; BEGIN n := a - 1; sink.line(n); END;", "-1"},
+      {"DECLARE s SIGNTYPE := 1; n NUMBER; BEGIN n := s + s; sink.line(n); s := s + s;"
+       " EXCEPTION WHEN VALUE_ERROR THEN sink.line(s); END;",
+       "2|1"},
+      {"DECLARE a NATURALN := 2147483647; b POSITIVEN := 1; n NUMBER; BEGIN n := a + b; END;", "error 6502"},
+  };
+  for (const Case& c : subtypes) EXPECT_EQ(run(c.text), c.want) << c.text;
+}
+
+TEST_F(ScalarTest, NumberSubtypesHoldTheirPrecision) {
+  const Case cases[] = {
+      {"FLOAT(10) := 1234", "1234"},
+      {"FLOAT(10) := -123456", "-123500"},
+      {"FLOAT(10) := 0.000123456", ".0001235"},
+      {"FLOAT(1) := 0.37", ".4"},
+      {"FLOAT(126) := 1/3", ".33333333333333333333333333333333333333"},
+      {"FLOAT := 2/3", ".66666666666666666666666666666666666667"},
+      {"REAL := 1/3", ".3333333333333333333"},
+      {"DOUBLE PRECISION := 1/3", ".33333333333333333333333333333333333333"},
+      {"DECIMAL := 2.5", "3"},
+      {"DEC(5,2) := 123.456", "123.46"},
+      {"NUMERIC(3) := 1234", "6502"},
+      {"INTEGER := -2.5", "-3"},
+      {"INT := 7.4", "7"},
+      {"SMALLINT := 1E20", "100000000000000000000"},
+  };
+  for (const Case& c : cases) {
+    const std::string block = std::string("BEGIN DECLARE x ") + c.text +
+                              "; BEGIN sink.line(x); END; EXCEPTION WHEN VALUE_ERROR THEN sink.line('6502'); END;";
+    EXPECT_EQ(run(block), c.want) << c.text;
+  }
+  EXPECT_EQ(run("DECLARE x FLOAT(127); BEGIN NULL; END;"), "compile 405");
+  EXPECT_EQ(run("DECLARE x FLOAT(0); BEGIN NULL; END;"), "compile 405");
+}
+
+TEST_F(ScalarTest, DateConversionErrorsNameTheirCause) {
+  struct DateCase {
+    const char* call;
+    const char* want;
+  } cases[] = {
+      {"TO_DATE('2024-13-01', 'YYYY-MM-DD')", "-1843"},
+      {"TO_DATE('05-FOO-2024', 'DD-MON-YYYY')", "-1843"},
+      {"TO_DATE('29-02-2023', 'DD-MM-YYYY')", "-1847"},
+      {"TO_DATE('31-04-2024', 'DD-MM-YYYY')", "-1847"},
+      {"TO_DATE('2024-AB-01', 'YYYY-MM-DD')", "-1858"},
+      {"TO_DATE('T5', '\"AD\"DD')", "-1861"},
+      {"TO_DATE('2024', 'YYYY-MM-DDT')", "-1821"},
+      {"TO_CHAR(SYSDATE, 'XX')", "-1821"},
+      // Punctuation of any kind is copied and read back.
+      {"TO_CHAR(TO_DATE('2024-02-05 15:07', 'YYYY-MM-DD HH24:MI'), 'YYYYMMDD_HH24MI')", "20240205_1507"},
+      {"TO_CHAR(TO_DATE('(05)', '(DD)'), '[DD]')", "[05]"},
+      {"TO_CHAR(TO_DATE('29-02-2024', 'DD-MM-YYYY'), 'fmDay, Month DD')", "Thursday, February 29"},
+  };
+  for (const DateCase& c : cases) {
+    const std::string block = std::string("BEGIN sink.line(") + c.call +
+                              "); EXCEPTION WHEN OTHERS THEN sink.line(SQLCODE); END;";
+    EXPECT_EQ(run(block), c.want) << c.call;
+  }
+}
+
+// Every word that is not reserved, and the words built-in package
+// specifications use as names.
+std::vector<std::string> unreservedWords() {
+  std::vector<std::string> words;
+  for (std::uint32_t i = 1; i < 0x310; ++i) {
+    const common::Tok t = common::tokenAt(i);
+    if (t == common::Tok::None || !common::isWord(t) || common::isReservedWord(t)) continue;
+    const std::string_view s = common::spelling(t);
+    if (!s.empty()) words.emplace_back(s);
+  }
+  for (const char* w : {"TYPE",     "NAME",    "VALUE",   "POSITION", "COLUMN",  "DATA",    "OBJECT",
+                        "LIST",     "METHOD",  "MESSAGE", "CONTEXT",  "TRIGGER", "ERROR",   "VERSION",
+                        "STATIC",   "LANGUAGE", "OFFSET", "INPUT",    "FILE",    "BUFFER",  "ATTRIBUTE",
+                        "EXECUTE",  "LENGTH",  "DECIMAL", "HANDLE",   "ID",      "DEBUG",   "CODE"}) {
+    words.emplace_back(w);
+  }
+  return words;
+}
+
+TEST_F(ScalarTest, UnreservedWordsAreNamesEverywhere) {
+  const std::vector<std::string> words = unreservedWords();
+  ASSERT_GT(words.size(), 90u);
+  for (const std::string& w : words) {
+    const std::string lw = [&] {
+      std::string s = w;
+      for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+      return s;
+    }();
+    // A variable: declared, assigned, read in expressions.
+    EXPECT_EQ(run("DECLARE " + lw + " NUMBER := 1; BEGIN " + lw + " := " + lw + " + 1; sink.line(" + w +
+                  " * 2); END;"),
+              "4")
+        << w;
+    EXPECT_EQ(run("DECLARE " + lw + " VARCHAR2(10) := 'x'; BEGIN " + lw + " := " + lw + " || 'y'; sink.line(" +
+                  lw + "); END;"),
+              "xy")
+        << w;
+    // A record field and parameters, positional and named.
+    EXPECT_EQ(run("DECLARE TYPE rt IS RECORD (" + lw + " NUMBER); r rt;"
+                  " PROCEDURE p(" + lw + " NUMBER, x IN OUT NUMBER) IS BEGIN x := " + lw + " + x; END;"
+                  " BEGIN r." + lw + " := 1; p(" + lw + " => 2, x => r." + w + "); p(3, r." + lw +
+                  "); sink.line(r." + lw + "); END;"),
+              "6")
+        << w;
+    // Procedure and function names.
+    EXPECT_EQ(run("DECLARE PROCEDURE " + lw + "(a NUMBER) IS BEGIN sink.line(a); END;"
+                  " BEGIN " + lw + "(5); END;"),
+              "5")
+        << w;
+    EXPECT_EQ(run("DECLARE FUNCTION " + lw + "(a NUMBER) RETURN NUMBER IS BEGIN RETURN a + 1; END;"
+                  " BEGIN sink.line(" + lw + "(5)); END;"),
+              "6")
+        << w;
+  }
+}
+
+TEST_F(ScalarTest, StatementsThoseWordsStartStillParse) {
+  const char* block =
+      "DECLARE\n"
+      "  TYPE t IS TABLE OF NUMBER INDEX BY HVS_INTEGER;\n"
+      "  type VARCHAR2(10) := 'x';\n"
+      "  close NUMBER := 0;\n"
+      "  CURSOR c IS SELECT 1 FROM dual;\n"
+      "BEGIN\n"
+      "  OPEN c;\n"
+      "  CLOSE c;\n"
+      "  close := close + 1;\n"
+      "  SAVEPOINT s;\n"
+      "  ROLLBACK TO SAVEPOINT s;\n"
+      "  ROLLBACK;\n"
+      "  COMMIT;\n"
+      "  COMMIT WORK;\n"
+      "END;";
+  CompileResult r = compileUnit({}, block, {}, CompileOptions{}, &units);
+  for (const Diagnostic& d : r.diagnostics) EXPECT_FALSE(d.isError()) << formatDiagnostic(d);
+  const std::string tree = dumpTree(r.tree->root);
+  for (const char* want : {"(Close", "(Sql Savepoint", "(Sql Rollback", "(Sql Commit", "(TypeDecl"}) {
+    EXPECT_NE(tree.find(want), std::string::npos) << want << "\n" << tree;
+  }
+}
+
+}  // namespace
+}  // namespace engine::vm
