@@ -87,28 +87,17 @@ const MessageInfo* findMessage(int number) {
   return it != kCatalogue.end() && it->number == number ? &*it : nullptr;
 }
 
-std::string formatDiagnostic(const Diagnostic& d) {
-  std::string out = std::to_string(d.line);
-  out += ':';
-  out += std::to_string(d.column);
-  out += ' ';
-  out += std::to_string(d.number);
-  out += ' ';
-  out += d.text;
-  return out;
-}
+namespace {
+
+std::string position(const Diagnostic& d) { return std::to_string(d.line) + ':' + std::to_string(d.column); }
+std::string numbered(const Diagnostic& d) { return std::to_string(d.number) + ' ' + d.text; }
+
+}  // namespace
+
+std::string formatDiagnostic(const Diagnostic& d) { return position(d) + ' ' + numbered(d); }
 
 std::string formatFileDiagnostic(std::string_view file, const Diagnostic& d) {
-  std::string out(file);
-  out += ':';
-  out += std::to_string(d.line);
-  out += ':';
-  out += std::to_string(d.column);
-  out += ": ";
-  out += std::to_string(d.number);
-  out += ' ';
-  out += d.text;
-  return out;
+  return std::string(file) + ':' + position(d) + ": " + numbered(d);
 }
 
 std::vector<Diagnostic> positionedMessages(std::span<const Diagnostic> all) {

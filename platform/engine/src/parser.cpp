@@ -1915,8 +1915,12 @@ Node* Parser::parseSql(SqlKind kind, bool inParens) {
       default:
         break;
     }
+    // Words SQL does not reserve (TYPE, CLOSE, COMMIT...) name items in DML
+    // as elsewhere; ESCAPE and CURRENT keep their roles there.
+    const bool sqlName = names && (common::tokCode(k) & 0x80000000u) == 0 && k != Tok::KwEscape &&
+                         k != Tok::KwCurrent;
     bool nameStart = k == Tok::Identifier || k == Tok::QuotedName ||
-                     (common::isWord(k) && !common::isReservedWord(k) && !isSqlKeyword(k));
+                     (common::isWord(k) && !common::isReservedWord(k) && (!isSqlKeyword(k) || sqlName));
     if (nameStart) {
       // A name path; a function name before "(" and names in table lists,
       // column lists and aliases stay text, every other one is a reference.

@@ -261,7 +261,8 @@ TEST_F(ScalarTest, StatementsThoseWordsStartStillParse) {
   CompileResult r = compileUnit({}, block, {}, CompileOptions{}, &units);
   for (const Diagnostic& d : r.diagnostics) EXPECT_FALSE(d.isError()) << formatDiagnostic(d);
   const std::string tree = dumpTree(r.tree->root);
-  for (const char* want : {"(Close", "(Sql Savepoint", "(Sql Rollback", "(Sql Commit", "(TypeDecl"}) {
+  for (const char* want : {"(Close (Ident C))", "(Sql savepoint", "(Sql rollback", "(Sql commit", "(TypeDecl T",
+                           "(VarDecl TYPE", "(Assign (Ident CLOSE)"}) {
     EXPECT_NE(tree.find(want), std::string::npos) << want << "\n" << tree;
   }
 }
