@@ -120,6 +120,7 @@ class Analyzer {
   ExprInfo select(const ExprInfo& prefix, const Node* dot);
   ExprInfo attribute(const Node* attr);
   ExprInfo callOrIndex(const Node* call, bool asStatement);
+  bool subscriptsResult(const Symbol* head, std::span<const Node* const> args) const;
   ExprInfo collectionMethod(const ExprInfo& m, const Node* at, std::span<const Node* const> args, bool asStatement);
   void touch(std::uint8_t purityBit, SourcePos pos);
   const Type* standardType(std::string_view name) const;

@@ -194,16 +194,27 @@ class Gen {
     return t ? t->kind : TypeKind::Any;
   }
   bool initial(const Type* t, const Node* at, std::uint16_t dst);
+  static bool hasBlank(const Type* t) { return t && (t->kind == TypeKind::Record || t->kind == TypeKind::IndexBy); }
+  void blank(const Type* t, std::uint16_t dst);
   bool composite(const Node* e, std::uint16_t dst);
   bool compositeStore(const Node* target, std::uint16_t src, const Type* srcType = nullptr,
                       const Node* srcNode = nullptr);
   void storeBack(const Node* var, std::uint16_t r);
+  bool take(const Symbol* sym, std::uint16_t r);
+  void release(std::uint16_t r, std::uint16_t mark, const Node* base);
+  std::uint16_t changedTable(const Node* var);
   void defaultArg(const Symbol* sym, const Node* heading, std::size_t i, std::uint16_t r);
-  // An Ident, or a Dot naming a member of a package (not a record field).
+  // An Ident, or a Dot naming a member of a package or a declaration
+  // qualified by its block label (not a record field).
   bool packageMember(const Node* n) const {
     if (n->kind != NodeKind::Dot) return true;
     const Symbol* prefix = symbolOf(n->first);
-    return prefix && prefix->kind == SymbolKind::Package;
+    if (prefix && (prefix->kind == SymbolKind::Package)) return true;
+    if (prefix && !prefix->isSubprogram()) return false;
+    const Symbol* named = n->first->kind == NodeKind::Ident ? symbolOf(n) : nullptr;
+    return named && (named->kind == SymbolKind::Variable || named->kind == SymbolKind::Constant ||
+                     named->kind == SymbolKind::Parameter || named->kind == SymbolKind::LoopIndex ||
+                     named->kind == SymbolKind::LoopRecord);
   }
   const Symbol* declared(const Node* n) const {
     auto it = declOf_.find(n);
@@ -888,6 +899,28 @@ bool Gen::initial(const Type* t, const Node* at, std::uint16_t dst) {
   return true;
 }
 
+// The empty value of a type: a record of empty fields, an empty index-by
+// table, else NULL (what OUT parameters start as and EXTEND appends).
+void Gen::blank(const Type* t, std::uint16_t dst) {
+  if (t && t->kind == TypeKind::IndexBy) {
+    emit(Opc::NewTable, dst, t->key && family(t->key) == Family::Character ? 1 : 0);
+    return;
+  }
+  if (!t || t->kind != TypeKind::Record) {
+    emit(Opc::LoadNull, dst);
+    return;
+  }
+  emit(Opc::NewRecord, dst, static_cast<std::uint32_t>(t->fields.size()));
+  for (std::size_t i = 0; i < t->fields.size(); ++i) {
+    if (!hasBlank(t->fields[i].type)) continue;
+    const std::uint16_t mark = next_;
+    const std::uint16_t v = reg();
+    blank(t->fields[i].type, v);
+    emit(Opc::SetField, dst, static_cast<std::uint32_t>(i), v);
+    next_ = mark;
+  }
+}
+
 namespace {
 
 int fieldIndex(const Type* t, std::string_view name) {
@@ -897,8 +930,8 @@ int fieldIndex(const Type* t, std::string_view name) {
   return -1;
 }
 
-bool methodOf(std::string_view name, bool withArg, TableMethod& m) {
-  if (!withArg) {
+bool methodOf(std::string_view name, std::size_t nargs, TableMethod& m) {
+  if (nargs == 0) {
     if (name == "COUNT") m = TableMethod::Count;
     else if (name == "FIRST") m = TableMethod::First;
     else if (name == "LAST") m = TableMethod::Last;
@@ -909,6 +942,13 @@ bool methodOf(std::string_view name, bool withArg, TableMethod& m) {
     else return false;
     return true;
   }
+  if (nargs == 2) {
+    if (name == "DELETE") m = TableMethod::DeleteRange;
+    else if (name == "EXTEND") m = TableMethod::ExtendCopy;
+    else return false;
+    return true;
+  }
+  if (nargs != 1) return false;
   if (name == "NEXT") m = TableMethod::Next;
   else if (name == "PRIOR") m = TableMethod::Prior;
   else if (name == "EXISTS") m = TableMethod::Exists;
@@ -917,6 +957,18 @@ bool methodOf(std::string_view name, bool withArg, TableMethod& m) {
   else if (name == "TRIM") m = TableMethod::TrimN;
   else return false;
   return true;
+}
+
+bool changesTable(TableMethod m) {
+  return m == TableMethod::Delete || m == TableMethod::DeleteOne || m == TableMethod::DeleteRange ||
+         m == TableMethod::Extend || m == TableMethod::ExtendN || m == TableMethod::ExtendCopy ||
+         m == TableMethod::Trim || m == TableMethod::TrimN;
+}
+
+// The argument is a key of the table (else a count or an index).
+bool takesKey(TableMethod m) {
+  return m == TableMethod::Next || m == TableMethod::Prior || m == TableMethod::Exists ||
+         m == TableMethod::DeleteOne || m == TableMethod::DeleteRange;
 }
 
 }  // namespace
@@ -938,6 +990,7 @@ bool Gen::composite(const Node* e, std::uint16_t dst) {
       }
       const std::uint16_t r = operand(e->first);
       emit(Opc::GetAttr, dst, r, static_cast<std::uint32_t>(fi));
+      release(r, mark, e->first);
       next_ = mark;
       return true;
     }
@@ -946,14 +999,19 @@ bool Gen::composite(const Node* e, std::uint16_t dst) {
       if (fi < 0) return false;
       const std::uint16_t r = operand(e->first);
       emit(Opc::GetField, dst, r, static_cast<std::uint32_t>(fi));
+      release(r, mark, e->first);
       next_ = mark;
       return true;
     }
     TableMethod m;
-    if (pt->isCollection() && methodOf(e->text, false, m)) {
-      const std::uint16_t r = operand(e->first);
+    if (pt->isCollection() && methodOf(e->text, 0, m)) {
+      const std::uint16_t r = changesTable(m) ? changedTable(e->first) : operand(e->first);
       emit(Opc::TabMethod, dst, r, static_cast<std::uint32_t>(m));
-      if (m == TableMethod::Delete || m == TableMethod::Extend || m == TableMethod::Trim) storeBack(e->first, r);
+      if (changesTable(m)) {
+        storeBack(e->first, r);
+      } else {
+        release(r, mark, e->first);
+      }
       next_ = mark;
       return true;
     }
@@ -975,7 +1033,10 @@ bool Gen::composite(const Node* e, std::uint16_t dst) {
     const std::uint16_t t = reg();
     const std::uint16_t k = reg();
     const std::uint16_t v = reg();
-    emit(Opc::NewTable, t, varray ? 3 : 2, varray ? static_cast<std::uint32_t>(tt->limit) : 0);
+    // Records and index-by tables appended by EXTEND start empty, not NULL.
+    const bool filled = hasBlank(tt->element);
+    if (filled) blank(tt->element, k);
+    emit(Opc::NewTable, t, (varray ? 3 : 2) + (filled ? 2 : 0), varray ? static_cast<std::uint32_t>(tt->limit) : 0);
     std::int64_t n = 0;
     for (const Node* a = callee->next; a; a = a->next) ++n;
     emit(Opc::LoadK, k, constant(Value::integer(n)));
@@ -992,12 +1053,40 @@ bool Gen::composite(const Node* e, std::uint16_t dst) {
     return true;
   }
   const Node* arg = callee->next;
-  if (!arg || arg->next) return false;
+  if (!arg) return false;
+  TableMethod m;
+  if (callee->kind == NodeKind::Dot && typeOfNode(callee->first) && typeOfNode(callee->first)->isCollection() &&
+      methodOf(callee->text, arg->next ? (arg->next->next ? 3 : 2) : 1, m)) {
+    // The arguments go first, in consecutive registers.
+    const Type* tt = typeOfNode(callee->first);
+    const Type* kt = tt->key ? tt->key : baseType(TypeKind::Integer);
+    const std::uint16_t k = reg();
+    if (arg->next) reg();
+    std::uint16_t at = k;
+    for (const Node* a = arg; a; a = a->next, ++at) {
+      expr(a, at);
+      emit(Opc::Coerce, at, typeIndex(takesKey(m) ? kt : baseType(TypeKind::Integer)));
+    }
+    const std::uint16_t t = changesTable(m) ? changedTable(callee->first) : operand(callee->first);
+    emit(Opc::TabMethod, k, t, static_cast<std::uint32_t>(m));
+    if (changesTable(m)) {
+      storeBack(callee->first, t);
+    } else {
+      release(t, mark, callee->first);
+    }
+    emit(Opc::Move, dst, k);
+    next_ = mark;
+    return true;
+  }
+  if (arg->next) return false;
   // An element of a collection variable, field or attribute (t(i), r.f(i)),
-  // not a method of one (t.EXISTS(i)).
+  // not a method of one (t.EXISTS(i)). A function given its one argument is
+  // a call, not a subscript of its result.
   const bool methodDot = callee->kind == NodeKind::Dot && typeOfNode(callee->first) &&
                          typeOfNode(callee->first)->isCollection();
-  if (kindOf(callee) != TypeKind::Any && typeOfNode(callee)->isCollection() && !methodDot) {
+  const Symbol* called = symbolOf(e);
+  if (kindOf(callee) != TypeKind::Any && typeOfNode(callee)->isCollection() && !methodDot &&
+      !(called && called->isSubprogram())) {
     const Type* tt = typeOfNode(callee);
     const std::uint16_t t = operand(callee);
     const Type* kt = tt->key ? tt->key : baseType(TypeKind::Integer);
@@ -1010,53 +1099,41 @@ bool Gen::composite(const Node* e, std::uint16_t dst) {
       emit(Opc::Coerce, k, typeIndex(kt));
     }
     emit(Opc::GetElem, dst, t, k);
-    next_ = mark;
-    return true;
-  }
-  TableMethod m;
-  if (callee->kind == NodeKind::Dot && typeOfNode(callee->first) && typeOfNode(callee->first)->isCollection() &&
-      methodOf(callee->text, true, m)) {
-    const Type* tt = typeOfNode(callee->first);
-    const std::uint16_t t = operand(callee->first);
-    const std::uint16_t k = reg();
-    expr(arg, k);
-    emit(Opc::Coerce, k, typeIndex(tt->key ? tt->key : baseType(TypeKind::Integer)));
-    if (k != dst) {
-      emit(Opc::TabMethod, k, t, static_cast<std::uint32_t>(m));
-      if (m == TableMethod::DeleteOne || m == TableMethod::ExtendN || m == TableMethod::TrimN) {
-        storeBack(callee->first, t);
-      }
-      emit(Opc::Move, dst, k);
-    }
+    release(t, mark, callee);
     next_ = mark;
     return true;
   }
   return false;
 }
 
-// Writes of record fields and index-by elements of local variables.
+// Writes of record fields and index-by elements of variables: in place in
+// a local's register; a variable of an enclosing body or a package is moved
+// out once its key and value are ready, changed and put back (no copy).
 bool Gen::compositeStore(const Node* target, std::uint16_t src, const Type* srcType, const Node* srcNode) {
   const Node* base = target->first;
   const Type* bt = typeOfNode(base);
   const Symbol* sym = symbolOf(base);
-  if (!bt || !sym || base->kind != NodeKind::Ident) return false;
+  if (!bt || !sym || !(base->kind == NodeKind::Ident || (base->kind == NodeKind::Dot && packageMember(base)))) {
+    return false;
+  }
   auto loc = locals_.find(sym);
   const bool local = loc != locals_.end() && loc->second.owner == p_;
   const std::uint16_t mark = next_;
-  std::uint16_t r = 0;
-  if (local) {
-    r = loc->second.reg;
-  } else {
-    r = reg();
-    expr(base, r);
-  }
+  const std::uint16_t r = local ? loc->second.reg : reg();
+  auto fetch = [&] {
+    if (!local && !take(sym, r)) expr(base, r);
+  };
   if (target->kind == NodeKind::Dot && (bt->kind == TypeKind::Record || bt->kind == TypeKind::Object)) {
     const int fi = fieldIndex(bt, target->text);
-    if (fi < 0) return false;
+    if (fi < 0) {
+      next_ = mark;
+      return false;
+    }
     const Type* ft = bt->fields[static_cast<std::size_t>(fi)].type;
     const std::uint16_t v = reg();
     emit(Opc::Move, v, src);
     if (needsCoerce(ft, nullptr)) emit(Opc::Coerce, v, typeIndex(ft));
+    fetch();
     emit(Opc::SetField, r, static_cast<std::uint32_t>(fi), v);
   } else if (target->kind == NodeKind::Call && bt->isCollection() && target->first->next &&
              !target->first->next->next) {
@@ -1076,6 +1153,7 @@ bool Gen::compositeStore(const Node* target, std::uint16_t src, const Type* srcT
       emit(Opc::Move, v, src);
       emit(Opc::Coerce, v, typeIndex(bt->element));
     }
+    fetch();
     emit(Opc::SetElem, r, k, v);
   } else {
     next_ = mark;
@@ -1087,6 +1165,59 @@ bool Gen::compositeStore(const Node* target, std::uint16_t src, const Type* srcT
   }
   next_ = mark;
   return true;
+}
+
+// Moves a variable of an enclosing body or of a package into r to be
+// changed in place (store() puts it back); false for anything else.
+bool Gen::take(const Symbol* sym, std::uint16_t r) {
+  if (sym->has(kSymAttribute)) return false;
+  auto it = locals_.find(sym);
+  if (it != locals_.end()) {
+    if (it->second.owner == p_) return false;
+    std::uint32_t hops = 0;
+    for (const Proto* q = p_; q && q != it->second.owner; q = q->parent) ++hops;
+    emit(Opc::TakeUp, r, hops, it->second.reg);
+    return true;
+  }
+  if (!sym->has(kSymPackageLevel) || !s_.hasGlobal(sym)) return false;
+  const std::uint32_t pkg = s_.packageId(sym->unit ? sym->unit->name : std::string());
+  if (static_cast<std::int32_t>(pkg) != pkg_) {
+    p_->packages.push_back(pkg);
+    emit(Opc::EnsurePkg, 0, static_cast<std::uint32_t>(p_->packages.size() - 1));
+  }
+  p_->globals.push_back(s_.globalSlot(sym, pkg));
+  emit(Opc::TakeG, r, static_cast<std::uint32_t>(p_->globals.size() - 1));
+  return true;
+}
+
+// A temporary copy of a variable of an enclosing body or a package, read for
+// one element, field or method, is dropped at once: left in the frame it
+// would make the next change of that variable copy all of it.
+void Gen::release(std::uint16_t r, std::uint16_t mark, const Node* base) {
+  if (r < mark) return;
+  const Node* root = base;
+  while (root->kind == NodeKind::Call || (root->kind == NodeKind::Dot && !packageMember(root))) root = root->first;
+  const Symbol* sym = symbolOf(root);
+  if (!sym || (sym->kind != SymbolKind::Variable && sym->kind != SymbolKind::Parameter)) return;
+  auto loc = locals_.find(sym);
+  if (loc != locals_.end() && loc->second.owner == p_) return;
+  emit(Opc::LoadNull, r);
+}
+
+// The register of a table a method changes: a local's own, else the
+// variable moved out (storeBack puts it back), else a copy.
+std::uint16_t Gen::changedTable(const Node* var) {
+  if (var->kind == NodeKind::Ident || (var->kind == NodeKind::Dot && packageMember(var))) {
+    const Symbol* sym = symbolOf(var);
+    auto loc = sym ? locals_.find(sym) : locals_.end();
+    if (sym && !(loc != locals_.end() && loc->second.owner == p_) && sym->type && sym->type->isCollection()) {
+      const std::uint16_t r = reg();
+      if (take(sym, r)) return r;
+      expr(var, r);
+      return r;
+    }
+  }
+  return operand(var);
 }
 
 // After a method changed a table read into r, writes it back to its variable
@@ -1535,7 +1666,7 @@ void Gen::call(const Symbol* sym, const Node* at, std::vector<const Node*> args,
     const std::uint16_t r = static_cast<std::uint16_t>(base + i);
     const ParamInfo& p = sym->params[i];
     if (p.mode == ParamMode::Out) {
-      emit(Opc::LoadNull, r);
+      blank(p.type, r);
       continue;
     }
     if (actual[i]) {
@@ -1736,7 +1867,7 @@ void Gen::memberCall(const Symbol* m, const Node* object, std::int32_t objectReg
     const auto r = static_cast<std::uint16_t>(base + 1 + i);
     const ParamInfo& p = m->params[i];
     if (p.mode == ParamMode::Out) {
-      emit(Opc::LoadNull, r);
+      blank(p.type, r);
       continue;
     }
     if (actual[i]) {
@@ -1778,18 +1909,14 @@ void Gen::memberCall(const Symbol* m, const Node* object, std::int32_t objectReg
 // one, an element of one.
 bool Gen::lvalue(const Node* n) const {
   switch (n->kind) {
-    case NodeKind::Ident: {
+    case NodeKind::Ident:
+    case NodeKind::Dot: {
+      if (n->kind == NodeKind::Dot && !packageMember(n)) return lvalue(n->first);
       const Symbol* s = symbolOf(n);
       if (!s) return false;
       if (s->kind == SymbolKind::Parameter) return s->params.empty() || s->params[0].mode != ParamMode::In;
       return s->kind == SymbolKind::Variable || s->kind == SymbolKind::LoopRecord;
     }
-    case NodeKind::Dot:
-      if (packageMember(n)) {
-        const Symbol* s = symbolOf(n);
-        return s && s->kind == SymbolKind::Variable;
-      }
-      return lvalue(n->first);
     case NodeKind::Call: {
       const Type* t = typeOfNode(n->first);
       return t && t->isCollection() && lvalue(n->first);
@@ -1806,6 +1933,8 @@ bool Gen::pathStore(const Node* target, std::uint16_t src) {
     assign(target, src, false);
     return error_.empty();
   }
+  // The last step onto a variable: in place (see compositeStore).
+  if (compositeStore(target, src)) return error_.empty();
   const Node* base = target->first;
   const Type* bt = typeOfNode(base);
   if (!bt || !lvalue(base)) return false;
@@ -1841,6 +1970,7 @@ bool Gen::pathStore(const Node* target, std::uint16_t src) {
       patch(fresh, here());
       if (!initial(bt, target, t)) return false;
       patch(done, here());
+      release(c, inner, base->first);
       next_ = inner;
     } else {
       expr(base, t);

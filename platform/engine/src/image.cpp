@@ -229,8 +229,8 @@ bool readValue(Reader& r, vm::Value& v) {
   }
 }
 
-constexpr auto kLastOpc = vm::Opc::GeK;
-constexpr auto kLastMethod = vm::TableMethod::Limit;
+constexpr auto kLastOpc = vm::Opc::TakeG;
+constexpr auto kLastMethod = vm::TableMethod::ExtendCopy;
 constexpr auto kLastTypeKind = TypeKind::Cursor;
 
 // Checks one body against its unit's tables. Answers the failing status.
@@ -393,8 +393,8 @@ class Check {
         return idx(reg(I.a) && reg(I.b));
       case Opc::LoadK: return idx(reg(I.a) && I.b < p.constants.size());
       case Opc::LoadNull: case Opc::LoadBool: case Opc::SqlCode: case Opc::NewRecord: return idx(reg(I.a));
-      case Opc::GetUp: case Opc::SetUp: return idx(reg(I.a) && up(I.b, I.c));
-      case Opc::GetG: case Opc::SetG: return idx(reg(I.a) && I.b < p.globals.size());
+      case Opc::GetUp: case Opc::SetUp: case Opc::TakeUp: return idx(reg(I.a) && up(I.b, I.c));
+      case Opc::GetG: case Opc::SetG: case Opc::TakeG: return idx(reg(I.a) && I.b < p.globals.size());
       case Opc::Coerce: return idx(reg(I.a) && I.b < p.types.size());
       case Opc::Add: case Opc::Sub: case Opc::Mul: case Opc::Div: case Opc::Pow: case Opc::Concat:
       case Opc::Eq: case Opc::Ne: case Opc::Lt: case Opc::Le: case Opc::Gt: case Opc::Ge:
@@ -419,10 +419,12 @@ class Check {
       case Opc::Match: return idx(I.b < p.exceptions.size() && jump(I.c));
       case Opc::EnsurePkg: return idx(I.b < p.packages.size());
       case Opc::SqlErrm: return idx(reg(I.a) && (I.c == 0 || reg(I.b)));
-      case Opc::NewTable: return idx(reg(I.a) && I.b <= 3);
+      case Opc::NewTable: return idx(reg(I.a) && I.b <= 5 && (I.b < 4 || reg(I.a + 1u)));
       case Opc::GetField: return idx(reg(I.a) && reg(I.b));
       case Opc::SetField: return idx(reg(I.a) && reg(I.c));
-      case Opc::TabMethod: return idx(reg(I.a) && reg(I.b) && I.c <= static_cast<std::uint16_t>(kLastMethod));
+      case Opc::TabMethod:
+        return idx(reg(I.a) && reg(I.b) && I.c <= static_cast<std::uint16_t>(kLastMethod) &&
+                   (I.c < static_cast<std::uint16_t>(vm::TableMethod::DeleteRange) || reg(I.a + 1u)));
       case Opc::SqlExec: {
         if (I.b >= p.sql.size()) return ImageStatus::BadIndex;
         const vm::SqlStatement& s = p.sql[I.b];

@@ -441,7 +441,7 @@ ExprInfo Analyzer::collectionMethod(const ExprInfo& m, const Node* at, std::span
     maxArgs = 2;
     procedure = true;
   }
-  if (t->kind == TypeKind::IndexBy && (name == "TRIM" || name == "EXTEND" || name == "LIMIT")) {
+  if (t->kind == TypeKind::IndexBy && (name == "TRIM" || name == "EXTEND")) {
     report(303, at, std::string(name) + " is not a method of index-by tables");
   }
   if (args.size() < minArgs || args.size() > maxArgs) report(402, at, std::string(name));
@@ -456,6 +456,16 @@ ExprInfo Analyzer::collectionMethod(const ExprInfo& m, const Node* at, std::span
   e.cat = ExprInfo::Cat::Value;
   e.type = procedure ? baseType(TypeKind::Any) : result;
   return e;
+}
+
+// A one-argument call names an element of the result when no overload of
+// the function takes parameters; otherwise it is a call.
+bool Analyzer::subscriptsResult(const Symbol* head, std::span<const Node* const> args) const {
+  if (head->kind != SymbolKind::Function || args.size() != 1 || args[0]->kind == NodeKind::NamedArg) return false;
+  for (const Symbol* s = head; s; s = s->nextOverload) {
+    if (!s->params.empty() || !s->type || !s->type->isCollection()) return false;
+  }
+  return true;
 }
 
 ExprInfo Analyzer::callOrIndex(const Node* c, bool asStatement) {
@@ -489,6 +499,13 @@ ExprInfo Analyzer::callOrIndex(const Node* c, bool asStatement) {
       return f;
     case ExprInfo::Cat::Subprogram:
       if (!f.method.empty()) return collectionMethod(f, c, args, asStatement);
+      if (f.sym && subscriptsResult(f.sym, args)) {
+        // f(i) of a function without parameters: element i of its result.
+        f = call(f.sym, callee, {}, false);
+        if (f.cat == ExprInfo::Cat::Error) return f;
+        unit_.facts.at(callee).type = f.type;
+        break;
+      }
       if (f.sym) return call(f.sym, c, args, asStatement);
       break;
     case ExprInfo::Cat::Cursor:
@@ -519,30 +536,30 @@ ExprInfo Analyzer::callOrIndex(const Node* c, bool asStatement) {
       return e;
     }
     default:
-      if (f.isValue()) {
-        const Type* t = f.type;
-        if (!t || t->kind == TypeKind::Any) {
-          for (const Node* a : args) value(a);
-          ExprInfo e;
-          e.cat = f.cat;
-          e.type = baseType(TypeKind::Any);
-          return e;
-        }
-        if (t->isCollection()) {
-          if (args.size() != 1) {
-            report(402, c, "one subscript expected");
-            return errorInfo();
-          }
-          const Type* key = t->key ? t->key : baseType(TypeKind::Integer);
-          assignable(value(args[0]), key, args[0]);
-          ExprInfo e;
-          e.cat = f.cat == ExprInfo::Cat::LoopIndex ? ExprInfo::Cat::ReadOnly : f.cat;
-          e.type = t->element;
-          if (asStatement) report(308, c);
-          return e;
-        }
-      }
       break;
+  }
+  if (f.isValue()) {
+    const Type* t = f.type;
+    if (!t || t->kind == TypeKind::Any) {
+      for (const Node* a : args) value(a);
+      ExprInfo e;
+      e.cat = f.cat;
+      e.type = baseType(TypeKind::Any);
+      return e;
+    }
+    if (t->isCollection()) {
+      if (args.size() != 1) {
+        report(402, c, "one subscript expected");
+        return errorInfo();
+      }
+      const Type* key = t->key ? t->key : baseType(TypeKind::Integer);
+      assignable(value(args[0]), key, args[0]);
+      ExprInfo e;
+      e.cat = f.cat == ExprInfo::Cat::LoopIndex ? ExprInfo::Cat::ReadOnly : f.cat;
+      e.type = t->element;
+      if (asStatement) report(308, c);
+      return e;
+    }
   }
   if (f.cat != ExprInfo::Cat::Error) report(400, callee, namePath(callee) + " cannot be called or subscripted");
   for (const Node* a : args) value(a->kind == NodeKind::NamedArg ? a->first : a);

@@ -2,6 +2,8 @@
 // path, comparison, LIKE and assignment constraints.
 #include "engine/value.h"
 
+#include <atomic>
+
 #include "core/date_format.h"
 #include "engine/types.h"
 #include "stdlib_extra.h"
@@ -208,10 +210,19 @@ Value makeTable(bool textKeys) {
   return v;
 }
 
+namespace {
+std::atomic<std::uint64_t> copies{0};
+}  // namespace
+
 Composite& writable(Value& v) {
-  if (v.comp.use_count() > 1) v.comp = std::make_shared<Composite>(*v.comp);
+  if (v.comp.use_count() > 1) {
+    v.comp = std::make_shared<Composite>(*v.comp);
+    copies.fetch_add(1, std::memory_order_relaxed);
+  }
   return *v.comp;
 }
+
+std::uint64_t compositeCopies() { return copies.load(std::memory_order_relaxed); }
 
 std::string toText(const Value& v) {
   switch (v.kind) {

@@ -179,6 +179,15 @@ const Exception* Session::inHand(const Frame& top, std::size_t baseFrame) const 
   return &frames_[static_cast<std::size_t>(top.handlerBelow)].handling.back();
 }
 
+// Puts a variable moved out by TakeUp or TakeG back where it came from
+// (an exception left the change unfinished; the change itself did not
+// happen, so the value is the one taken).
+void Session::giveBack(Frame& f) {
+  Value& home = f.takenGlobal ? globals_[f.takenFrom] : stack_[f.takenFrom];
+  home = std::move(stack_[f.base + f.takenReg]);
+  f.takenFrom = Frame::kNothingTaken;
+}
+
 // Unwinds to the innermost handler region covering the raising point; false
 // when the exception leaves the run (frames above baseFrame popped).
 bool Session::raise(Exception e, std::size_t baseFrame, RunResult& result) {
@@ -188,6 +197,7 @@ bool Session::raise(Exception e, std::size_t baseFrame, RunResult& result) {
   bool returnAddress = false;
   while (frames_.size() > baseFrame) {
     Frame& f = frames_.back();
+    if (f.takenFrom != Frame::kNothingTaken) giveBack(f);
     const std::uint32_t pc = returnAddress && f.pc > 0 ? f.pc - 1 : f.pc;
     for (const HandlerEntry& h : f.pending ? std::span<const HandlerEntry>() : std::span(f.proto->handlers)) {
       if (pc >= h.start && pc < h.end) {
@@ -242,23 +252,44 @@ reload:;
       case Opc::LoadNull: R[I.a].setNull(); break;
       case Opc::LoadBool: R[I.a].setBool(I.b != 0); break;
       case Opc::GetUp:
-      case Opc::SetUp: {
+      case Opc::SetUp:
+      case Opc::TakeUp: {
         std::int32_t fi = f->link;
         for (std::uint16_t h = 1; h < I.b && fi >= 0; ++h) fi = frames_[static_cast<std::size_t>(fi)].link;
         if (fi < 0) {
           err = 6501;
           goto fail;
         }
-        Value& slot = stack_[frames_[static_cast<std::size_t>(fi)].base + I.c];
+        const std::uint32_t at = frames_[static_cast<std::size_t>(fi)].base + I.c;
+        Value& slot = stack_[at];
         if (I.op == Opc::GetUp) {
           R[I.a] = slot;
-        } else {
+        } else if (I.op == Opc::SetUp) {
           slot = R[I.a];
+          f->takenFrom = Frame::kNothingTaken;
+        } else {
+          R[I.a] = std::move(slot);
+          slot.setNull();
+          f->takenFrom = at;
+          f->takenReg = I.a;
+          f->takenGlobal = false;
         }
         break;
       }
       case Opc::GetG: R[I.a] = globals_[p->globals[I.b]]; break;
-      case Opc::SetG: globals_[p->globals[I.b]] = R[I.a]; break;
+      case Opc::SetG:
+        globals_[p->globals[I.b]] = R[I.a];
+        f->takenFrom = Frame::kNothingTaken;
+        break;
+      case Opc::TakeG: {
+        Value& slot = globals_[p->globals[I.b]];
+        R[I.a] = std::move(slot);
+        slot.setNull();
+        f->takenFrom = p->globals[I.b];
+        f->takenReg = I.a;
+        f->takenGlobal = true;
+        break;
+      }
       case Opc::Coerce: {
         Value& v = R[I.a];
         const TypeSpec& t = p->types[I.b];
@@ -646,12 +677,19 @@ reload:;
         break;
       }
       case Opc::NewRecord: R[I.a] = makeRecord(I.b); break;
-      case Opc::NewTable:
-        R[I.a] = makeTable(I.b == 1);
-        R[I.a].comp->mode = static_cast<std::uint8_t>(I.b >= 2 ? I.b - 1 : 0);
-        if (I.b == 3) R[I.a].comp->limit = I.c;
+      case Opc::NewTable: {
+        Value t = makeTable(I.b == 1);
+        t.comp->mode = static_cast<std::uint8_t>(I.b >= 4 ? I.b - 3 : I.b >= 2 ? I.b - 1 : 0);
+        if (I.b == 3 || I.b == 5) t.comp->limit = I.c;
+        if (I.b >= 4) t.comp->fill = R[I.a + 1];
+        R[I.a] = std::move(t);
         break;
+      }
       case Opc::GetField:
+        if (R[I.b].isNull()) {  // reading a field of a NULL object gives NULL
+          R[I.a].setNull();
+          break;
+        }
         if (R[I.b].kind != VKind::Record) {
           err = 6530;
           goto fail;
@@ -732,127 +770,9 @@ reload:;
         }
         break;
       }
-      case Opc::TabMethod: {
-        Value& t = R[I.b];
-        if (t.kind != VKind::Table) {
-          err = 6531;
-          goto fail;
-        }
-        const auto m = static_cast<TableMethod>(I.c);
-        Value& out = R[I.a];
-        const Value key = out;
-        const bool writes = m == TableMethod::Delete || m == TableMethod::DeleteOne || m == TableMethod::Extend ||
-                            m == TableMethod::ExtendN || m == TableMethod::Trim || m == TableMethod::TrimN;
-        Composite& c = writes ? writable(t) : *t.comp;
-        auto answerInt = [&](auto it, auto end) {
-          if (it == end) {
-            out.setNull();
-          } else if constexpr (std::is_same_v<decltype(it->first), const std::int64_t>) {
-            out = Value::integer(it->first);
-          } else {
-            out = Value::text(it->first);
-          }
-        };
-        auto run = [&](auto& map, auto k) {
-          switch (m) {
-            case TableMethod::Count: out = Value::integer(static_cast<std::int64_t>(map.size())); break;
-            case TableMethod::First: answerInt(map.begin(), map.end()); break;
-            case TableMethod::Last: answerInt(map.empty() ? map.end() : std::prev(map.end()), map.end()); break;
-            case TableMethod::Next: answerInt(map.upper_bound(k), map.end()); break;
-            case TableMethod::Prior: {
-              auto it = map.lower_bound(k);
-              answerInt(it == map.begin() ? map.end() : std::prev(it), map.end());
-              break;
-            }
-            case TableMethod::Exists: out = Value::boolean(map.count(k) != 0); break;
-            case TableMethod::Delete:
-              map.clear();
-              c.size = 0;
-              break;
-            case TableMethod::DeleteOne: map.erase(k); break;
-            default: break;
-          }
-        };
-        auto runInts = [&](IntTable& tab, std::int64_t k) {
-          std::int64_t at = 0;
-          bool found = false;
-          switch (m) {
-            case TableMethod::Count: out = Value::integer(static_cast<std::int64_t>(tab.size())); return;
-            case TableMethod::First: found = tab.first(at); break;
-            case TableMethod::Last: found = tab.last(at); break;
-            case TableMethod::Next: found = tab.next(k, at); break;
-            case TableMethod::Prior: found = tab.prior(k, at); break;
-            case TableMethod::Exists: out = Value::boolean(tab.contains(k)); return;
-            case TableMethod::Delete:
-              tab.clear();
-              c.size = 0;
-              return;
-            case TableMethod::DeleteOne: tab.erase(k); return;
-            default: return;
-          }
-          if (found) {
-            out = Value::integer(at);
-          } else {
-            out.setNull();
-          }
-        };
-        if (m == TableMethod::Extend || m == TableMethod::ExtendN || m == TableMethod::Trim ||
-            m == TableMethod::TrimN || m == TableMethod::Limit) {
-          if (m == TableMethod::Limit) {
-            if (c.limit >= 0) {
-              out = Value::integer(c.limit);
-            } else {
-              out.setNull();
-            }
-            break;
-          }
-          std::int64_t n = 1;
-          if (m == TableMethod::ExtendN || m == TableMethod::TrimN) {
-            if (key.isNull() || key.i < 0) {
-              err = key.isNull() ? 0 : 6532;
-              if (err) goto fail;
-              break;
-            }
-            n = key.i;
-          }
-          if (c.mode == 0) {
-            err = 6501;  // not for index-by tables (refused by analysis)
-            goto fail;
-          }
-          if (m == TableMethod::Extend || m == TableMethod::ExtendN) {
-            if ((c.limit >= 0 && c.size + n > c.limit) || n > 100000000) {
-              err = 6532;
-              goto fail;
-            }
-            for (std::int64_t i = 1; i <= n; ++i) c.ints.slot(c.size + i);
-            c.size += n;
-          } else {
-            if (n > c.size) {
-              err = 6533;
-              goto fail;
-            }
-            c.ints.eraseAbove(c.size - n);
-            c.size -= n;
-          }
-          break;
-        }
-        const bool needsKey = m == TableMethod::Next || m == TableMethod::Prior || m == TableMethod::Exists ||
-                              m == TableMethod::DeleteOne;
-        if (needsKey && key.isNull()) {
-          if (m == TableMethod::Exists) {
-            out = Value::boolean(false);
-          } else {
-            out.setNull();
-          }
-          break;
-        }
-        if (c.textKeys) {
-          run(c.texts, key.str);
-        } else {
-          runInts(c.ints, key.i);
-        }
+      case Opc::TabMethod:
+        if ((err = tableMethod(R[I.b], static_cast<TableMethod>(I.c), R + I.a)) != 0) goto fail;
         break;
-      }
       case Opc::SqlCode: {
         std::int64_t code = 0;
         if (const Exception* h = inHand(*f, baseFrame)) code = h->number == 0 ? 1 : (h->number == 1403 ? 100 : -h->number);
@@ -976,6 +896,7 @@ reload:;
     exc.message = errorMessage(err);
   raiseExc:
     f->pc = pc - 1;
+    if (f->takenFrom != Frame::kNothingTaken) giveBack(*f);
     // Tested here so that a run with no exception stops armed pays no call.
     if (activeRun_ && !quietRaise && activeRun_->stoppable_ && (activeRun_->flags_ & kStopOnException) != 0 &&
         exceptionStop(exc, result)) {

@@ -60,7 +60,8 @@ enum class Opc : std::uint8_t {
   SqlErrm,     // R[a] = SQLERRM (of R[b] when c != 0)
   CaseNotFound,  // raise 6592
   NewRecord,   // R[a] = a record of b NULL fields
-  NewTable,    // R[a] = an empty table: b 0/1 index-by (1: character keys), 2 nested, 3 VARRAY(c)
+  NewTable,    // R[a] = an empty table: b 0/1 index-by (1: character keys), 2 nested, 3 VARRAY(c);
+               // b 4 nested, 5 VARRAY(c) whose new elements are copies of R[a+1]
   GetField,    // R[a] = R[b].field c
   SetField,    // R[a].field b = R[c]
   GetElem,     // R[a] = R[b](R[c]); missing: 1403
@@ -82,6 +83,10 @@ enum class Opc : std::uint8_t {
   UserName,    // R[a] = the session's user name (NULL when not connected)
   AddK, SubK,  // R[a] = R[b] op K[c]
   EqK, NeK, LtK, LeK, GtK, GeK,  // R[a] = R[b] cmp K[c] (a NUMBER constant)
+  // Moves a variable out for a change in place, leaving NULL, until SetUp or
+  // SetG puts it back (no copy of a table shared with its own variable).
+  TakeUp,    // R[a] = frame b levels up, register c
+  TakeG,     // R[a] = package variable G[b]
 };
 
 enum class CursorAttr : std::uint8_t { Found, NotFound, IsOpen, RowCount };
@@ -101,7 +106,9 @@ struct SqlStatement {
 };
 
 enum class TableMethod : std::uint8_t {
-  Count, First, Last, Next, Prior, Exists, Delete, DeleteOne, Extend, ExtendN, Trim, TrimN, Limit
+  Count, First, Last, Next, Prior, Exists, Delete, DeleteOne, Extend, ExtendN, Trim, TrimN, Limit,
+  DeleteRange,  // DELETE(k1, k2): arguments in R[a], R[a+1]
+  ExtendCopy,   // EXTEND(n, i): arguments in R[a], R[a+1]
 };
 
 struct Instr {

@@ -187,6 +187,7 @@ struct Composite {
   std::uint8_t mode = 0;     // 0 index-by table, 1 nested table, 2 VARRAY
   std::int64_t size = 0;     // nested table and VARRAY: elements made by EXTEND (deleted ones included)
   std::int64_t limit = -1;   // VARRAY
+  Value fill;                // nested table and VARRAY: what EXTEND appends (a record's empty value)
 };
 
 // A record of n NULL fields; an empty index-by table.
@@ -194,6 +195,9 @@ Value makeRecord(std::size_t n);
 Value makeTable(bool textKeys);
 // The composite of v for writing: unshared first.
 Composite& writable(Value& v);
+// How many composites writable() has copied in this process (a check that
+// changes in place stay in place).
+std::uint64_t compositeCopies();
 
 // Exception numbers the value operations raise.
 inline constexpr int kValueError = 6502;

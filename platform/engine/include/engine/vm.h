@@ -170,6 +170,13 @@ class Session {
     // The nearest frame beneath with an exception in hand (-1: none). Frames
     // beneath the running one do not change, so it holds while this runs.
     std::int32_t handlerBelow = -1;
+    // A variable of an enclosing frame or package moved into register
+    // takenReg to be changed in place (TakeUp, TakeG) until SetUp or SetG
+    // puts it back; an exception in between puts it back first.
+    static constexpr std::uint32_t kNothingTaken = 0xffffffff;
+    std::uint32_t takenFrom = kNothingTaken;  // absolute stack index, or global slot
+    std::uint16_t takenReg = 0;
+    bool takenGlobal = false;
   };
   // A run's value stack and frames; the active run's are stack_ and frames_.
   struct Stacks {
@@ -195,6 +202,7 @@ class Session {
   void pushInits(std::uint32_t pkg, std::uint32_t base);
   bool resolve(Callee& c);
   bool raise(Exception e, std::size_t baseFrame, RunResult& result);
+  void giveBack(Frame& f);
   RunResult execute(std::size_t baseFrame);
   const Exception* inHand(const Frame& top, std::size_t baseFrame) const;
   std::int32_t linkFor(const Proto* callee, std::size_t callerFrame) const;
@@ -254,5 +262,10 @@ int callBuiltin(int id, std::span<Value> args, std::size_t count);
 // equality, NULL when an attribute comparison is NULL and none differs.
 int getAttribute(const Value& obj, std::size_t index, Value& out);
 int objectEquals(const Value& a, const Value& b, Value& out);
+
+// Collection method m of `table` (vm_table.cpp): its argument in args[0]
+// (and args[1] for the two-argument forms), its result into args[0]; 0 or
+// the exception number.
+int tableMethod(Value& table, TableMethod m, Value* args);
 
 }  // namespace engine::vm
