@@ -257,6 +257,28 @@ END;)"),
             (std::vector<std::string>{"2 5 2", "5 2 1", "1 3"}));
 }
 
+TEST_F(CollectionsTest, ObjectElementsAndParametersStayNullUntilConstructed) {
+  // Unlike records, objects are NULL until made: reading an attribute gives
+  // NULL, writing one raises 6530.
+  enginefx::loadUnit(session, units, "TYPE spot AS OBJECT (x NUMBER, y NUMBER);");
+  EXPECT_EQ(run(R"(DECLARE
+  TYPE spots IS TABLE OF spot;
+  s spots := spots();
+  p spot := spot(1, 2);
+  PROCEDURE give(o OUT spot) IS BEGIN sink.line('[' || o.x || ']'); END;
+BEGIN
+  s.EXTEND;
+  sink.line('[' || s(1).x || ']');
+  give(p);
+  IF p IS NULL THEN sink.line('p NULL'); END IF;
+  BEGIN s(1).y := 5; EXCEPTION WHEN ACCESS_INTO_NULL THEN sink.line('access ' || SQLCODE); END;
+  s(1) := spot(3, 4);
+  s(1).y := 5;
+  sink.line(s(1).x || ' ' || s(1).y);
+END;)"),
+            (std::vector<std::string>{"[]", "[]", "p NULL", "access -6530", "3 5"}));
+}
+
 TEST_F(CollectionsTest, OutParametersStartEmpty) {
   EXPECT_EQ(run(R"(DECLARE
   TYPE inner IS RECORD (a NUMBER);
