@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the same programs (bench/vs-peers/NAME.hvs, .sql, .lua) in our engine
-# (hvrun), in PostgreSQL's procedural language on a throw-away local server
-# and in Lua 5.4, checks that all three print the expected result and prints
-# their wall times (best of RUNS, whole process including start-up).
+# (hvrun), in PostgreSQL's procedural language on a throw-away local server,
+# in Lua 5.4 and in LuaJIT's interpreter with its compiler off (luajit -joff,
+# the same .lua files), checks that all of them print the expected result and
+# prints their wall times (best of RUNS, whole process including start-up).
 #
 #   bench/vs-peers.sh            HVRUN=path/to/hvrun RUNS=5 PG_RUNS=1
 #
@@ -23,10 +24,13 @@ die() { echo "vs-peers: $*" >&2; exit 1; }
 [ -x "$hvrun" ] || die "no $hvrun (build first: ./test.sh, or set HVRUN)"
 need_peers=0
 command -v lua5.4 >/dev/null || need_peers=1
+command -v luajit >/dev/null || need_peers=1
 compgen -G '/usr/lib/postgresql/*/bin/initdb' >/dev/null || [ -x /usr/local/bin/initdb ] || need_peers=1
 if [ "$need_peers" = 1 ]; then "$root/scripts/setup.sh" --bench-peers; fi
 lua=$(command -v lua5.4 || true)
 [ -n "$lua" ] || die "lua5.4 missing (apt-get install lua5.4)"
+luajit=$(command -v luajit || true)
+[ -n "$luajit" ] || die "luajit missing (apt-get install luajit)"
 pgbin=
 for d in /usr/lib/postgresql/15/bin /usr/local/bin /usr/lib/postgresql/*/bin; do
   if [ -x "$d/initdb" ] && [ -x "$d/pg_ctl" ]; then pgbin=$d; break; fi
@@ -109,9 +113,11 @@ result_of() {
 
 ms() { awk -v u="$1" 'BEGIN { printf "%.1f", u / 1000 }'; }
 
-printf '%-12s %10s %14s %10s %10s %12s\n' program "ours ms" "PostgreSQL ms" "Lua ms" ours/Lua ours/PG
+printf '%-12s %10s %14s %10s %10s %10s %12s %12s\n' program "ours ms" "PostgreSQL ms" "Lua ms" "LuaJIT-i ms" \
+  ours/Lua ours/PG ours/LuaJIT-i
 worst_lua=0
 worst_pg=0
+worst_jit=0
 met=0
 missed=()
 for entry in "${programs[@]}"; do
@@ -120,6 +126,8 @@ for entry in "${programs[@]}"; do
   [ "$(result_of "$tmp/ours.out")" = "$expect" ] || die "$name: ours printed $(result_of "$tmp/ours.out"), expected $expect"
   luat=$(best_of "$runs" "$tmp/lua.out" "$lua" "$progs/$name.lua")
   [ "$(result_of "$tmp/lua.out")" = "$expect" ] || die "$name: Lua printed $(result_of "$tmp/lua.out"), expected $expect"
+  jitt=$(best_of "$runs" "$tmp/jit.out" "$luajit" -joff "$progs/$name.lua")
+  [ "$(result_of "$tmp/jit.out")" = "$expect" ] || die "$name: LuaJIT printed $(result_of "$tmp/jit.out"), expected $expect"
   pgt=
   for ((k = 0; k < pg_runs; k++)); do
     # Each run in a fresh database so CREATE FUNCTION starts from nothing.
@@ -131,14 +139,17 @@ for entry in "${programs[@]}"; do
   [ "$(result_of "$tmp/pg.out")" = "$expect" ] || die "$name: PostgreSQL printed $(result_of "$tmp/pg.out"), expected $expect"
   rl=$(awk -v a="$ours" -v b="$luat" 'BEGIN { printf "%.2f", a / b }')
   rp=$(awk -v a="$ours" -v b="$pgt" 'BEGIN { printf "%.3f", a / b }')
+  rj=$(awk -v a="$ours" -v b="$jitt" 'BEGIN { printf "%.2f", a / b }')
   worst_lua=$(awk -v a="$rl" -v b="$worst_lua" 'BEGIN { print (a > b ? a : b) }')
   worst_pg=$(awk -v a="$rp" -v b="$worst_pg" 'BEGIN { print (a > b ? a : b) }')
-  printf '%-12s %10s %14s %10s %10s %12s\n' "$name" "$(ms "$ours")" "$(ms "$pgt")" "$(ms "$luat")" "$rl" "$rp"
-  # Targets: ours/Lua at most 2.0 (3.0 for NUMBER), ours/PostgreSQL at most 0.05.
-  lua_limit=2.0
-  [ "$name" = num_muladd ] && lua_limit=3.0
-  if awk -v r="$rl" -v l="$lua_limit" 'BEGIN { exit !(r <= l) }'; then met=$((met + 1)); else missed+=("$name ours/Lua"); fi
+  worst_jit=$(awk -v a="$rj" -v b="$worst_jit" 'BEGIN { print (a > b ? a : b) }')
+  printf '%-12s %10s %14s %10s %10s %10s %12s %12s\n' "$name" "$(ms "$ours")" "$(ms "$pgt")" "$(ms "$luat")" \
+    "$(ms "$jitt")" "$rl" "$rp" "$rj"
+  # Targets: ours/Lua at most 1.0, ours/PostgreSQL at most 0.05, ours/LuaJIT's
+  # interpreter at most 1.5.
+  if awk -v r="$rl" 'BEGIN { exit !(r <= 1.0) }'; then met=$((met + 1)); else missed+=("$name ours/Lua"); fi
   if awk -v r="$rp" 'BEGIN { exit !(r <= 0.05) }'; then met=$((met + 1)); else missed+=("$name ours/PG"); fi
+  if awk -v r="$rj" 'BEGIN { exit !(r <= 1.5) }'; then met=$((met + 1)); else missed+=("$name ours/LuaJIT-i"); fi
 done
 
 # Start-up: an empty block.
@@ -181,5 +192,6 @@ for entry in "${programs[@]}"; do
     "$(awk -v a="$armed" -v b="$plain" 'BEGIN { print (a - b) * 100 / b }')"
 done
 echo
-echo "targets met: $met of $((2 * ${#programs[@]}))${missed:+; missed: $(IFS=,; echo "${missed[*]}" | sed 's/,/, /g')}"
-printf 'worst ratio ours/lua: %.2f; worst ratio ours/postgres: %.3f\n' "$worst_lua" "$worst_pg"
+echo "targets met: $met of $((3 * ${#programs[@]}))${missed:+; missed: $(IFS=,; echo "${missed[*]}" | sed 's/,/, /g')}"
+printf 'worst ratio ours/lua: %.2f; worst ratio ours/postgres: %.3f; worst ratio ours/luajit-interp: %.2f\n' \
+  "$worst_lua" "$worst_pg" "$worst_jit"

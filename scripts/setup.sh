@@ -10,7 +10,7 @@ packages=(cmake ninja-build g++ pkg-config libicu-dev libpcre2-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           libsqlite3-dev libsodium-dev sqlite3)
 # Benchmarks: the peers of bench/vs-peers.sh (not needed to build or test).
-bench_packages=(lua5.4 postgresql-15)
+bench_packages=(lua5.4 luajit postgresql-15)
 if [ "$build" = "--bench-peers" ]; then
   packages=("${bench_packages[@]}")
 fi
