@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# Builds the engine's fuzz targets with Clang, AddressSanitizer and
+# Builds the engine's and the database's fuzz targets with Clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-fuzz/, writes their seed corpora and
 # runs the targets side by side for the given number of seconds. Findings go
 # to build-fuzz/fuzz-out/<target>/ (corpus, crash-*, timeout-*, leak-*), the
 # log of each run to build-fuzz/fuzz-out/<target>.log.
-# Usage: scripts/fuzz.sh [seconds (600)] [target...] (fuzz_parse fuzz_inflate fuzz_run)
+# Usage: scripts/fuzz.sh [seconds (600)] [target...] (fuzz_parse fuzz_inflate fuzz_run fuzz_sql)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build-fuzz"
 seconds=${1:-600}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(fuzz_parse fuzz_inflate fuzz_run)
+((${#targets[@]})) || targets=(fuzz_parse fuzz_inflate fuzz_run fuzz_sql)
 command -v clang++ >/dev/null || { echo "fuzz.sh needs clang (apt-get install clang libclang-rt-14-dev)" >&2; exit 2; }
 
 CC=clang CXX=clang++ "$here/scripts/setup.sh" "$build" -DQZ_FUZZ=ON -DQZ_SANITIZE=ON -DQZ_BENCH=OFF \
@@ -26,6 +26,7 @@ for t in "${targets[@]}"; do
   case $t in
     fuzz_parse) seeds=("$build/fuzz-corpus/parse") ;;
     fuzz_inflate) seeds=("$build/fuzz-corpus/inflate") ;;
+    fuzz_sql) seeds=("$here/tests/platform/db/fuzz_sql_corpus") ;;
   esac
   "$build/bin/$t" -rss_limit_mb=2048 -timeout=10 -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$out/$t/" "$out/$t" "${seeds[@]}" >"$out/$t.log" 2>&1 &

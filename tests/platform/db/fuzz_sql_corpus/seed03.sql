@@ -1,0 +1,1 @@
+SELECT 'a;b' FROM dual -- ; DELETE FROM t

@@ -1,0 +1,1 @@
+SELECT 1 FROM dual /* ; */ ; ATTACH DATABASE 'x' AS y

@@ -1,0 +1,1 @@
+SELECT (SELECT id FROM t) FROM u

@@ -1,0 +1,1 @@
+SELECT id FROM t WHERE n > ALL (SELECT n FROM t WHERE id > (SELECT MIN(id) FROM u))

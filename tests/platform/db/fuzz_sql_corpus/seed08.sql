@@ -1,0 +1,1 @@
+SELECT ((v || '!') || id * 2) || n FROM t

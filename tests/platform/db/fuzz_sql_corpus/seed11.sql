@@ -1,0 +1,1 @@
+WITH a AS (SELECT * FROM t), b AS (SELECT * FROM a) SELECT * FROM b, a WHERE a.id = b.id

@@ -1,0 +1,1 @@
+UPDATE t a SET d = d + 7, n = (SELECT MAX(n) FROM t b WHERE b.id = a.id) WHERE a.id = :1

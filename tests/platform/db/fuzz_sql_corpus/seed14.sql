@@ -1,0 +1,1 @@
+DELETE FROM u x WHERE x.t_id = ANY (SELECT id FROM t)

@@ -1,0 +1,1 @@
+SELECT id FROM t WHERE id ^= 1 AND id ~= 2 ORDER BY v NULLS FIRST

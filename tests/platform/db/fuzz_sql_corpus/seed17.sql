@@ -1,0 +1,1 @@
+SELECT = ANY ( SELECT

@@ -1,0 +1,1 @@
+SELECT ALL (SELECT 1 FROM dual) FROM dual

@@ -1,0 +1,1 @@
+SELECT X'00' || CHR(0) FROM dual
