@@ -246,6 +246,7 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
   const bool replaceView = viewHead(t, text, out.viewText);
   if (!(st = forUpdate(t, out, rowAddress))) return st;
   if (!(st = detail::addHeadings(t))) return st;
+  if (!(st = detail::rewriteStandardForms(t))) return st;
   if (!(st = detail::resolveTableNames(conn, t))) return st;
   dmlTarget(t, out);
   out.itemTypes = detail::selectItemTypes(conn, t);
@@ -258,13 +259,16 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
       !(st = detail::rewriteAddColumn(t)))
     return st;
   if (!(st = detail::rewriteAssignments(conn, t))) return st;
-  if (!(st = detail::rewriteConcat(t))) return st;
   if (!(st = detail::rewriteRownum(t))) return st;
   if (!(st = detail::rewriteOuterJoins(conn, t))) return st;
   // Tables' own definitions keep the storage's arithmetic (their checks are ours).
   const bool tableDdl = (isWord(t[0], "CREATE") || isWord(t[0], "ALTER")) && t.size() > 1 &&
                         isWord(t[1], "TABLE");
   if (!tableDdl && !(st = detail::rewriteArithmetic(t))) return st;
+  if (!(st = detail::rewriteConcat(t))) return st;
+  if (!(st = detail::rewriteNullOrder(t))) return st;
+  if (!(st = detail::rewriteQuantified(t))) return st;
+  if (!(st = detail::rewriteScalarSubqueries(t))) return st;
   out.ddlObject = ddlObjectOf(t);
   if (!out.ddlObject.empty())
     for (const auto& k : t)

@@ -68,14 +68,19 @@ class Rewriter {
   SqlTokens range(std::size_t from, std::size_t to) {
     SqlTokens out;
     std::size_t i = from;
+    // In UPDATE's SET list, "column =" assigns (it compares nothing).
+    bool setList = false;
     while (i < to) {
       // A sign is unary only where no operand ends just before it.
       const bool prevOperand = !out.empty() && endsOperand(out.back());
       std::size_t j = i;
       if ((prevOperand && isArith(t_[i].tok)) || !startsOperand(i, to)) {
+        if (isWord(t_[i], "SET")) setList = true;
+        else if (isWord(t_[i], "WHERE") || isWord(t_[i], "RETURNING")) setList = false;
         out.push_back(t_[i++]);
         continue;
       }
+      const bool assigned = setList && !out.empty() && (isWord(out.back(), "SET") || out.back().tok == Tok::Comma);
       bool computed = false;
       std::optional<SqlTokens> chain = parseChain(j, to, computed);
       if (!chain) {
@@ -88,7 +93,10 @@ class Rewriter {
         std::size_t k = j + 1;
         bool rightComputed = false;
         std::optional<SqlTokens> right = parseChain(k, to, rightComputed);
-        if (right && (computed || rightComputed)) {
+        // An operand of || is a text, compared as the storage compares texts.
+        const bool concat = (!out.empty() && out.back().tok == Tok::Concat) ||
+                            (k < to && t_[k].tok == Tok::Concat);
+        if (right && (computed || rightComputed) && !concat && !assigned) {
           const std::string gap = chain->empty() ? " " : (*chain)[0].gap;
           SqlTokens cmp = call("HV_CMP", gap, {*chain, *right});
           out.insert(out.end(), cmp.begin(), cmp.end());
@@ -197,6 +205,17 @@ class Rewriter {
         out.tokens.insert(out.tokens.end(), inner.begin(), inner.end());
         out.tokens.push_back(t_[close]);
         j = close + 1;
+        // A window function's OVER (...) belongs to its call.
+        if (j + 1 < to && isWord(t_[j], "OVER") && t_[j + 1].tok == Tok::LParen) {
+          const std::size_t end = closing(t_, j + 1, to);
+          if (end >= to) return std::nullopt;
+          out.tokens.push_back(t_[j]);
+          out.tokens.push_back(t_[j + 1]);
+          SqlTokens spec = range(j + 2, end);
+          out.tokens.insert(out.tokens.end(), spec.begin(), spec.end());
+          out.tokens.push_back(t_[end]);
+          j = end + 1;
+        }
       }
       return out;
     }

@@ -1,6 +1,7 @@
 // The concatenation operator: a || b becomes HV_CONCAT(a, b), where NULL
 // counts as the empty text (the storage's || would give NULL). Operands are
-// primaries: names, literals, binds, calls and parenthesised groups.
+// primaries: names, literals, binds, calls and parenthesised groups; it runs
+// after arithmetic has become calls, so || binds looser than + - * /.
 #include <optional>
 
 #include "dialect_rewrite.h"
@@ -9,9 +10,6 @@ namespace db::detail {
 
 using common::Tok;
 
-namespace {
-
-// The first token of the primary that ends just before `end`.
 std::optional<std::size_t> primaryBefore(const SqlTokens& t, std::size_t end) {
   if (end == 0) return std::nullopt;
   std::size_t j = end - 1;
@@ -22,12 +20,8 @@ std::optional<std::size_t> primaryBefore(const SqlTokens& t, std::size_t end) {
       else if (t[j].tok == Tok::LParen && --depth == 0) break;
       if (j == 0) return std::nullopt;
     }
-    if (j == 0 || !(isName(t[j - 1]) && t[j - 1].tok != Tok::QuotedName)) {
-      if (j > 0 && t[j - 1].tok == Tok::QuotedName) --j;  // "Function"(...)
-      else return j;
-    } else {
-      --j;  // a call
-    }
+    if (j == 0 || !isCallName(t[j - 1])) return j;  // a parenthesised group
+    --j;                                          // a call
   } else if (!(isName(t[j]) || t[j].tok == Tok::StringLit || common::isNumberLiteral(t[j].tok) ||
                t[j].tok == Tok::Bind)) {
     return std::nullopt;
@@ -35,6 +29,8 @@ std::optional<std::size_t> primaryBefore(const SqlTokens& t, std::size_t end) {
   while (j >= 2 && t[j - 1].tok == Tok::Period && isName(t[j - 2])) j -= 2;
   return j;
 }
+
+namespace {
 
 // The index after the primary that starts at `from`.
 std::optional<std::size_t> primaryAfter(const SqlTokens& t, std::size_t from) {

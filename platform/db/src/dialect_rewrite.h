@@ -1,6 +1,8 @@
 // The rewriting steps of the dialect over a statement's tokens.
 #pragma once
 
+#include <optional>
+
 #include "connection.h"
 #include "db/dialect.h"
 #include "sql_text.h"
@@ -9,6 +11,11 @@ namespace db::detail {
 
 // Headings for the select list's expressions, from their text as written.
 Status addHeadings(SqlTokens& t);
+
+// Standard forms the storage lacks: TRIM(LEADING|TRAILING|BOTH c FROM s),
+// EXTRACT(YEAR|MONTH|DAY FROM d), DATE 'YYYY-MM-DD', a parenthesised query
+// as an operand of a set operator.
+Status rewriteStandardForms(SqlTokens& t);
 
 // Table names in FROM, JOIN, INTO, UPDATE, DELETE, CREATE, DROP, ALTER,
 // REFERENCES and ON (of an index) resolved to stored names; a table read
@@ -22,6 +29,19 @@ Status rewriteTokens(Connection& c, SqlTokens& t, Translation& out);
 
 // a || b as HV_CONCAT(a, b): NULL (and so '') joins as the empty text.
 Status rewriteConcat(SqlTokens& t);
+// The first token of the primary (a name, literal, bind, call or
+// parenthesised group) that ends just before `end`.
+std::optional<std::size_t> primaryBefore(const SqlTokens& t, std::size_t end);
+
+// Sort keys without NULLS FIRST/LAST get the dialect's: NULL last
+// ascending, first descending.
+Status rewriteNullOrder(SqlTokens& t);
+
+// A subquery used as a value raises the single-row error for a second row.
+Status rewriteScalarSubqueries(SqlTokens& t);
+
+// x op ANY|SOME|ALL (subquery) with the comparison's three-valued result.
+Status rewriteQuantified(SqlTokens& t);
 
 // ROWNUM (a WHERE limit or a row number) and the outer-join mark (+).
 Status rewriteRownum(SqlTokens& t);

@@ -1,4 +1,6 @@
 // Resolution of table names in the positions that name tables.
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "dialect_names.h"
@@ -28,11 +30,14 @@ enum class Use { Read, Target, Create };
 
 // Replaces [owner .] name at i by its stored name; `alias` adds the written
 // name as alias when none follows. Returns the index after the name.
-std::size_t resolveAt(Connection& c, SqlTokens& t, std::size_t i, Use use, bool alias) {
+std::size_t resolveAt(Connection& c, SqlTokens& t, std::size_t i, Use use, bool alias,
+                      const std::vector<std::string>& queryNames = {}) {
   if (i >= t.size() || !isName(t[i]) || clauseWord(t[i])) return i;
   std::string owner, name = nameOf(t[i]);
   std::size_t end = i + 1;
   const bool qualified = end + 1 < t.size() && t[end].tok == Tok::Period && isName(t[end + 1]);
+  // A query named by WITH is no table.
+  if (!qualified && std::find(queryNames.begin(), queryNames.end(), name) != queryNames.end()) return end;
   if (qualified) {
     owner = name;
     name = nameOf(t[end + 1]);
@@ -48,14 +53,44 @@ std::size_t resolveAt(Connection& c, SqlTokens& t, std::size_t i, Use use, bool 
   t.erase(t.begin() + static_cast<std::ptrdiff_t>(i), t.begin() + static_cast<std::ptrdiff_t>(end));
   t.insert(t.begin() + static_cast<std::ptrdiff_t>(i), made);
   end = i + 1;
-  // An alias follows unless a clause word (or AS, which brings its own) does.
+  // An alias follows unless a clause word (or AS, which brings its own) does;
+  // the storage wants AS before the alias of a table written to.
   const bool hasAlias = end < t.size() && isName(t[end]) && !clauseWord(t[end]);
+  if (hasAlias && alias && use == Use::Target) {
+    t.insert(t.begin() + static_cast<std::ptrdiff_t>(end), madeToken(Tok::KwAs, "AS"));
+    return end + 2;
+  }
   if (alias && !hasAlias && !(end < t.size() && isWord(t[end], "AS"))) {
     t.insert(t.begin() + static_cast<std::ptrdiff_t>(end), madeToken(Tok::KwAs, "AS"));
     t.insert(t.begin() + static_cast<std::ptrdiff_t>(end + 1), madeToken(Tok::QuotedName, quoteName(name)));
     end += 2;
   }
   return end;
+}
+
+// The names WITH gives its queries: WITH name [(columns)] AS (...), ...
+std::vector<std::string> withNames(const SqlTokens& t) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i + 2 < t.size(); ++i) {
+    if (!isWord(t[i], "WITH")) continue;
+    for (std::size_t j = i + 1; j + 1 < t.size() && isName(t[j]);) {
+      std::size_t k = j + 1;
+      if (t[k].tok == Tok::LParen) {
+        while (k < t.size() && t[k].tok != Tok::RParen) ++k;
+        ++k;
+      }
+      if (k + 1 >= t.size() || !isWord(t[k], "AS") || t[k + 1].tok != Tok::LParen) break;
+      out.push_back(nameOf(t[j]));
+      int depth = 0;
+      for (k = k + 1; k < t.size(); ++k) {
+        if (t[k].tok == Tok::LParen) ++depth;
+        else if (t[k].tok == Tok::RParen && --depth == 0) break;
+      }
+      if (k + 1 >= t.size() || t[k + 1].tok != Tok::Comma) break;
+      j = k + 2;
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -79,13 +114,14 @@ Status resolveTableNames(Connection& c, SqlTokens& t) {
     i = resolveAt(c, t, 2, Use::Target, false);
   } else if (isWord(t[0], "UPDATE")) {
     i = resolveAt(c, t, 1, Use::Target, true);
-  } else if (isWord(t[0], "DELETE") && t.size() > 1 && !isWord(t[1], "FROM")) {
-    i = resolveAt(c, t, 1, Use::Target, true);
+  } else if (isWord(t[0], "DELETE") && t.size() > 1) {
+    i = resolveAt(c, t, isWord(t[1], "FROM") ? 2 : 1, Use::Target, true);
   } else if (isWord(t[0], "INSERT") && t.size() > 2 && isWord(t[1], "INTO")) {
     i = resolveAt(c, t, 2, Use::Target, false);
   }
   // FROM lists, joins and references anywhere after the head. Inside
   // parentheses only a subquery has them (not TRIM(x FROM y) and the like).
+  const std::vector<std::string> queryNames = withNames(t);
   std::vector<bool> fromList{false};
   std::vector<bool> query{true};
   for (; i < t.size(); ++i) {
@@ -106,12 +142,12 @@ Status resolveTableNames(Connection& c, SqlTokens& t) {
     } else if (isWord(k, "FROM") || isWord(k, "JOIN")) {
       fromList.back() = true;
       if (i + 1 < t.size() && t[i + 1].tok != Tok::LParen) {
-        const std::size_t next = resolveAt(c, t, i + 1, Use::Read, true);
+        const std::size_t next = resolveAt(c, t, i + 1, Use::Read, true, queryNames);
         if (next > i + 1) i = next - 1;
       }
     } else if (k.tok == Tok::Comma && fromList.back()) {
       if (i + 1 < t.size() && t[i + 1].tok != Tok::LParen) {
-        const std::size_t next = resolveAt(c, t, i + 1, Use::Read, true);
+        const std::size_t next = resolveAt(c, t, i + 1, Use::Read, true, queryNames);
         if (next > i + 1) i = next - 1;
       }
     } else if (clauseWord(k) && !isWord(k, "AS") && !isAny(k, {"JOIN", "LEFT", "RIGHT", "INNER",

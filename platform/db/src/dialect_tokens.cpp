@@ -58,6 +58,8 @@ Status rewriteTokens(Connection& c, SqlTokens& t, Translation& out) {
       // compare by value and arithmetic reads as a number.
       k.tok = Tok::StringLit;
       k.text = quoteString(k.text);
+    } else if (k.tok == Tok::NeCaret || k.tok == Tok::NeTilde) {
+      k.text = "<>";  // ^= and ~= are the dialect's other spellings of <>
     } else if (k.tok == Tok::StringLit && k.text == "''") {
       k.tok = Tok::KwNull;
       k.text = "NULL";

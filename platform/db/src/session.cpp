@@ -77,8 +77,9 @@ Status openStorage(const fs::path& file, sqlite3*& out) {
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
   sqlite3_busy_timeout(db, 60000);
+  // LIKE tells upper from lower case, as the dialect defines it.
   for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL",
-                             "PRAGMA foreign_keys = ON"}) {
+                             "PRAGMA foreign_keys = ON", "PRAGMA case_sensitive_like = ON"}) {
     rc = sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
       Status st = fail(err::kDatabaseUnavailable, sqlite3_errmsg(db));

@@ -145,6 +145,22 @@ void sumStep(sqlite3_context* ctx, int, sqlite3_value** v) {
   ++s->count;
 }
 
+// A row leaving a window's frame (SUM and AVG ... OVER).
+void sumInverse(sqlite3_context* ctx, int, sqlite3_value** v) {
+  if (isNullArg(v[0])) return;
+  Sum* s = sumOf(ctx, false);
+  core::Number n;
+  if (!s || s->failed || !numberArg(v[0], n)) return;
+  auto r = s->total.sub(n);
+  if (!r) {
+    s->failed = true;
+    s->status = r.status();
+    return;
+  }
+  s->total = r.value();
+  --s->count;
+}
+
 void finish(sqlite3_context* ctx, bool average) {
   const Sum* s = sumOf(ctx, false);
   if (!s) return sqlite3_result_null(ctx);  // no rows, or only NULLs
@@ -171,8 +187,11 @@ void registerArithmetic(Connection& c) {
                       Fn{"HV_DIV", 2, fnDiv}, Fn{"HV_NEG", 1, fnNeg}, Fn{"HV_CMP", 2, fnCmp},
                       Fn{"HV_SORTKEY", 1, fnSortKey}})
     sqlite3_create_function_v2(c.db(), f.name, f.args, flags, &c, f.f, nullptr, nullptr, nullptr);
-  sqlite3_create_function_v2(c.db(), "HV_SUM", 1, flags, &c, nullptr, sumStep, sumFinal, nullptr);
-  sqlite3_create_function_v2(c.db(), "HV_AVG", 1, flags, &c, nullptr, sumStep, avgFinal, nullptr);
+  // Window functions too: the current value is the final one so far.
+  sqlite3_create_window_function(c.db(), "HV_SUM", 1, flags, &c, sumStep, sumFinal, sumFinal, sumInverse,
+                                 nullptr);
+  sqlite3_create_window_function(c.db(), "HV_AVG", 1, flags, &c, sumStep, avgFinal, avgFinal, sumInverse,
+                                 nullptr);
 }
 
 }  // namespace db::detail

@@ -225,6 +225,7 @@ void registerSqlFunctions(Connection& c) {
   registerTriggerFunctions(c);
   registerArithmetic(c);
   registerCallFunction(c);
+  registerSingleRow(c);
 }
 
 }  // namespace db::detail

@@ -16,6 +16,8 @@
 namespace db::detail {
 
 void registerSqlFunctions(Connection& c);
+// HV_ONE_ROW, the aggregate of scalar subqueries (sql_single_row.cpp).
+void registerSingleRow(Connection& c);
 
 // DATE values as stored: "YYYY-MM-DD HH24:MI:SS".
 std::string dateText(const core::Date& d);

@@ -83,6 +83,14 @@ bool isWord(const SqlToken& t, std::string_view upperWord) {
 
 bool isName(const SqlToken& t) { return common::isNameLike(t.tok); }
 
+bool isCallName(const SqlToken& t) {
+  if (t.tok == common::Tok::Identifier || t.tok == common::Tok::QuotedName) return true;
+  // Words reserved in SQL carry the code's top flag (common/token.h).
+  return common::isWord(t.tok) && (common::tokCode(t.tok) & 0x80000000u) == 0 &&
+         !isAnyWord(t, {"WHEN", "USING", "RETURN", "OVER"});
+}
+
+
 std::string nameOf(const SqlToken& t) {
   if (t.tok != Tok::QuotedName) return nls::toUpper(t.text);
   std::string out;

@@ -46,6 +46,9 @@ bool isAnyWord(const SqlToken& t, std::initializer_list<std::string_view> upperW
 // The index of the ")" closing the "(" at `open`, or `to` when none does
 // before it.
 std::size_t closingParen(const SqlTokens& t, std::size_t open, std::size_t to);
+// Whether a name just before "(" makes a call: a clause's word (SELECT (a ||
+// b) ..., WHERE (...), IN (...)) starts a parenthesised group instead.
+bool isCallName(const SqlToken& t);
 // Whether the token can be a name: an identifier, a quoted name or a word.
 bool isName(const SqlToken& t);
 // The name a token stands for: quoted names without quotes (doubled quotes

@@ -79,6 +79,44 @@ TEST_F(Dialect, FunctionsAndExpressions) {
             err::kInvalidStatement);
 }
 
+// Forms the storage reads otherwise (the differential test in tests/sqldiff
+// checks the rest against a peer); these are the dialect's own spellings and
+// the errors' numbers.
+TEST_F(Dialect, StandardFormsAndTheDialectsOwnSpellings) {
+  const Case cases[] = {
+      {"SELECT id FROM t WHERE id ^= 1 AND id ~= 2", {{"3"}}},
+      {"SELECT v FROM t ORDER BY v", {{"one"}, {"two"}, {""}}},
+      {"SELECT v FROM t ORDER BY v DESC", {{""}, {"two"}, {"one"}}},
+      {"SELECT v FROM t ORDER BY v NULLS FIRST", {{""}, {"one"}, {"two"}}},
+      {"SELECT id, ROW_NUMBER() OVER (ORDER BY v) FROM t ORDER BY id", {{"1", "1"}, {"2", "2"}, {"3", "3"}}},
+      {"SELECT count(*) FROM t WHERE v LIKE 'ONE' OR v LIKE 'o%'", {{"1"}}},
+      {"SELECT 'n' || id * 2 || '.' FROM t WHERE id = 3", {{"n6."}}},
+      {"SELECT (v || '!') || '?' FROM t WHERE id = 1", {{"one!?"}}},
+      {"SELECT id FROM t WHERE id > ALL (SELECT id FROM t WHERE id < 3)", {{"3"}}},
+      {"SELECT id FROM t WHERE id = ANY (SELECT 2 FROM dual)", {{"2"}}},
+      {"SELECT TRIM(LEADING 'o' FROM v), EXTRACT(MONTH FROM DATE '2024-03-05') FROM t WHERE id = 1",
+       {{"ne", "3"}}},
+      {"WITH w AS (SELECT id FROM t WHERE id > 1) SELECT count(*) FROM w", {{"2"}}},
+      {"(SELECT id FROM t WHERE id = 1) UNION (SELECT id FROM t WHERE id = 3)", {{"1"}, {"3"}}},
+      {"SELECT SUM(id) OVER (ORDER BY id), AVG(id) OVER () FROM t WHERE id < 3", {{"1", "1.5"}, {"3", "1.5"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    Rows rows;
+    Status st = run(*s_, c.sql, &rows);
+    ASSERT_TRUE(st.ok()) << st.render();
+    EXPECT_EQ(rows, c.rows);
+  }
+  // A scalar subquery of more than one row, as a value and as an assignment.
+  EXPECT_EQ(run(*s_, "SELECT (SELECT id FROM t) FROM dual").number, 1427);
+  EXPECT_EQ(run(*s_, "UPDATE t SET v = (SELECT v FROM t) WHERE id = 1").number, 1427);
+  EXPECT_EQ(run(*s_, "SELECT EXTRACT(HOUR FROM SYSDATE) FROM dual").number, err::kInvalidStatement);
+  // Table aliases in UPDATE and DELETE, for correlated statements.
+  ASSERT_TRUE(run(*s_, "UPDATE t a SET v = (SELECT b.v FROM t b WHERE b.id = a.id + 1) WHERE a.id = 1").ok());
+  ASSERT_TRUE(run(*s_, "DELETE FROM t a WHERE a.v IS NULL").ok());
+  EXPECT_EQ(rowsOf(*s_, "SELECT id, v FROM t ORDER BY id"), (Rows{{"1", "two"}, {"2", "two"}}));
+}
+
 TEST_F(Dialect, NumbersAreExactAndSortByValue) {
   ASSERT_TRUE(s_->execute("CREATE TABLE n (x NUMBER, y NUMBER(5,2), z NUMBER(3))").ok());
   const char* big = "12345678901234567890123456789012345678";
