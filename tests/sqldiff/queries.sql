@@ -523,7 +523,7 @@ SELECT '[' || TRIM(BOTH ' ' FROM '  a b  ') || ']' FROM scratch WHERE k = 1;
 SELECT TRIM(LEADING 'x' FROM v) FROM scratch WHERE k = 3;
 -- text: UPPER in GROUP BY with HAVING
 SELECT UPPER(name), COUNT(*) FROM departments GROUP BY UPPER(name) HAVING COUNT(*) > 1;
--- text: SUBSTR with a negative start [pending: SUBSTR counting from the end]
+-- text: SUBSTR with a negative start [known: a negative start counts from the end here]
 SELECT SUBSTR('abcdef', -2) FROM scratch WHERE k = 1;
 -- text: LPAD and RPAD [pending: LPAD/RPAD]
 SELECT LPAD('7', 3, '0'), RPAD('ab', 4, '*') FROM scratch WHERE k = 1;
@@ -694,3 +694,24 @@ SELECT k FROM scratch ORDER BY k;
 UPDATE employees SET salary = 0;
 ROLLBACK;
 SELECT SUM(salary) FROM employees;
+
+-- numbers: computed values in BETWEEN
+SELECT emp_id FROM employees WHERE salary * 10 BETWEEN 39000 AND 41005;
+-- numbers: computed values in an IN list
+SELECT emp_id FROM employees WHERE salary * 2 IN (7800, 8201);
+-- numbers: MAX of computed values
+SELECT MAX(salary * 2), MIN(salary - 10000) FROM employees;
+-- numbers: DISTINCT over computed values
+SELECT DISTINCT salary * 1 FROM employees;
+-- numbers: computed values of a derived table compared
+SELECT x.p FROM (SELECT salary * 2 AS p FROM employees) x WHERE x.p > 10000;
+-- numbers: CAST to a number with a scale [pending: exact CAST]
+SELECT CAST(salary AS NUMERIC(8,1)), CAST('12.345' AS NUMERIC(6,2)) FROM employees WHERE emp_id = 2;
+-- numbers: CAST to text
+SELECT CAST(emp_id AS VARCHAR(10)) || 'x' FROM employees WHERE emp_id = 2;
+-- numbers: COALESCE keeps the value
+SELECT emp_id FROM employees WHERE COALESCE(salary, 0) > 800;
+-- numbers: ABS compared by value
+SELECT k FROM scratch WHERE ABS(n) > 2;
+-- numbers: view-like derived table ordered by value
+SELECT y.s FROM (SELECT SUM(salary) s FROM employees GROUP BY dept_id) y ORDER BY y.s;

@@ -24,8 +24,14 @@ compared rounded to 15, because decimal division carries 38 digits here and
 fewer there (a known dialect difference). Rows compare in order when the
 case's last statement ends in a top-level ORDER BY, else as a sorted list.
 A statement both sides refuse agrees (error texts are not compared).
+
+Known differences of our dialect (cases tagged [known]): the empty string
+is NULL; 'a' || NULL is 'a'; decimal division carries 38 digits; CHAR keeps
+its blank padding; MINUS is EXCEPT; DUAL is the one-row table; set operators
+evaluate left to right; SUBSTR with a negative start counts from the end.
 """
 import argparse
+import concurrent.futures
 import decimal
 import os
 import pathlib
@@ -163,7 +169,12 @@ def main():
     ap.add_argument("--hvsql", required=True)
     ap.add_argument("--only", default="")
     ap.add_argument("--verbose", action="store_true")
+    ap.add_argument("--sanitized", action="store_true")
     args = ap.parse_args()
+    if args.sanitized:
+        # Each case starts the sanitized hvsql anew: minutes; the normal build runs it.
+        print("sqldiff: skipped in the sanitizer build (the normal build runs it)")
+        return 77
     cases = parse_cases((HERE / "queries.sql").read_text())
     schema_text = "\n".join(l for l in (HERE / "schema.sql").read_text().splitlines() if not l.startswith("--"))
     schema = parse_cases("-- schema\n" + schema_text)[0]["statements"]
@@ -178,13 +189,15 @@ def main():
             _, errors = side.run(schema, wrap=False)
             if errors:
                 sys.exit(f"sqldiff: the fixture does not load into {name}: {errors[:3]}")
+        cases = [c for c in cases if args.only.lower() in c["title"].lower()]
+        # Each side runs the cases in order (one may see what an earlier one
+        # committed); the two sides run side by side.
+        with concurrent.futures.ThreadPoolExecutor(2) as pool:
+            sides = [pool.submit(lambda side=side: [side.run(c["statements"], c["tag"] != "commits")
+                                                     for c in cases]) for side in (pg, ours)]
+            results = list(zip(sides[0].result(), sides[1].result()))
         failed, agreed_pending, checked = [], [], 0
-        for c in cases:
-            if args.only and args.only.lower() not in c["title"].lower():
-                continue
-            wrap = c["tag"] != "commits"
-            ref_rows, ref_err = pg.run(c["statements"], wrap)
-            our_rows, our_err = ours.run(c["statements"], wrap)
+        for c, ((ref_rows, ref_err), (our_rows, our_err)) in zip(cases, results):
             last = c["statements"][-1]
             same = shape(ref_rows, last) == shape(our_rows, last) and bool(ref_err) == bool(our_err) \
                 and len(ref_err) == len(our_err)

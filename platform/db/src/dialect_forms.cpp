@@ -70,7 +70,7 @@ Status trimForm(SqlTokens& t, std::size_t i) {
 Status extractForm(SqlTokens& t, std::size_t i) {
   const std::size_t open = i + 1, close = closingParen(t, open, t.size());
   const std::size_t from = innerFrom(t, open, close);
-  if (close == t.size() || from != open + 2 || from + 1 == close)
+  if (close == t.size() || from == close || from != open + 2 || from + 1 == close)
     return fail(err::kInvalidStatement, "EXTRACT takes (field FROM date)");
   const char* format = isWord(t[open + 1], "YEAR") ? "'%Y'"
                        : isWord(t[open + 1], "MONTH") ? "'%m'"

@@ -1,0 +1,1 @@
+SELEAT TRIM(LNG vMO, )overRIM(BOTH 'x' FROM), EXTRACT(YEAR), Eno suc
