@@ -709,7 +709,12 @@ reload:;
           err = 6501;
           goto fail;
         }
-        writable(R[I.a]).fields[I.b] = R[I.c];
+        if (I.a == I.c) {  // a record into its own field: a copy, or it would hold itself and never be freed
+          Value self = R[I.c];
+          writable(R[I.a]).fields[I.b] = std::move(self);
+        } else {
+          writable(R[I.a]).fields[I.b] = R[I.c];
+        }
         break;
       case Opc::GetAttr:
         if ((err = getAttribute(R[I.b], I.c, R[I.a])) != 0) goto fail;
@@ -761,11 +766,14 @@ reload:;
             goto fail;
           }
         } else {
+          // A table stored into itself goes in as a copy (see SetField).
+          const Value self = I.a == I.c ? R[I.c] : Value();
+          const Value& v = I.a == I.c ? self : R[I.c];
           Composite& c = writable(t);
           if (c.textKeys) {
-            c.texts[k.str] = R[I.c];
+            c.texts[k.str] = v;
           } else {
-            c.ints.set(k.i, R[I.c]);
+            c.ints.set(k.i, v);
           }
         }
         break;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -131,6 +132,62 @@ TEST(FuzzRegression, SqlcodeInCalleesOfAHandler) {
   EXPECT_EQ(session.run(main).state, vm::RunState::Finished);
   EXPECT_EQ(lines, (std::vector<std::string>{"r 0", "q HVS-00000: normal, successful completion", "r 100",
                                              "q " + vm::errorMessage(1403), "deep -1476", "deep 100", "deep 0"}));
+}
+
+// An image whose code stores a record into its own field and a table into
+// its own element (code no compiler writes, which inflate accepts): each
+// goes in as a copy of the value before the write, so no composite holds
+// itself, and all of them are freed with the last variable.
+TEST(FuzzRegression, CompositeStoredIntoItselfIsACopy) {
+  using vm::Opc;
+  image::CompiledUnit unit;
+  unit.name = "SELF";
+  unit.main = 0;
+  auto body = std::make_unique<vm::Proto>();
+  body->nregs = 3;
+  body->constants = {vm::Value::integer(1)};
+  body->callees.resize(1);
+  body->callees[0].unitName = "KEEP";
+  body->code = {{Opc::NewRecord, 0, 0, 1, 0}, {Opc::SetField, 0, 0, 0, 0},  // r.f1 := r
+                {Opc::NewTable, 0, 1, 0, 0},  {Opc::LoadK, 0, 2, 0, 0},
+                {Opc::SetElem, 0, 1, 2, 1},                                   // t(1) := t
+                {Opc::Call, 0, 0, 0, 0},      {Opc::Call, 0, 1, 0, 0},        // keep(r); keep(t)
+                {Opc::Return, 0, 0, 0, 0}};
+  unit.bodies.push_back(std::move(body));
+  image::BodyLinks links;
+  image::CalleeLink keep;
+  keep.name = "IT";
+  keep.nargs = 1;
+  links.callees.push_back(keep);
+  unit.links.push_back(links);
+  image::CompiledUnit back;
+  std::string detail;
+  ASSERT_EQ(image::inflate(image::flatten(unit), back, detail), image::ImageStatus::Ok) << detail;
+
+  std::vector<vm::Value> kept;
+  {
+    vm::Session session;
+    session.addNative("KEEP", "IT", [&kept](std::span<vm::Value> a, vm::Value&) {
+      kept.push_back(a[0]);
+      return 0;
+    });
+    image::Linker linker(session);
+    ASSERT_EQ(session.run(linker.install(back)).state, vm::RunState::Finished);
+  }
+  ASSERT_EQ(kept.size(), 2u);
+  const vm::Value& r = kept[0];
+  ASSERT_EQ(r.kind, vm::VKind::Record);
+  EXPECT_NE(r.comp->fields[0].comp, r.comp);
+  EXPECT_EQ(r.comp->fields[0].comp->fields[0].kind, vm::VKind::Null);  // the record as it was
+  vm::Value element;
+  const vm::Value& t = kept[1];
+  ASSERT_EQ(t.kind, vm::VKind::Table);
+  ASSERT_TRUE(t.comp->ints.get(1, element));
+  EXPECT_NE(element.comp, t.comp);
+  EXPECT_TRUE(element.comp->ints.empty());
+  // Nothing but `kept` holds them once the session is gone.
+  EXPECT_EQ(r.comp.use_count(), 1);
+  EXPECT_EQ(t.comp.use_count(), 1);
 }
 
 // No character value grows past 32767 bytes: a doubling loop through an
