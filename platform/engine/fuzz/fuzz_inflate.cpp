@@ -1,9 +1,11 @@
 // libFuzzer target over inflate: any bytes are refused with a status or
-// accepted as a unit that flattens back to the same bytes, links into a
-// session and runs there under a step budget; nothing crashes. Each input is
-// tried as given and once more with its header made valid (magic, version,
-// length and checksum fixed up), so that mutations of real images reach the
-// checks of the payload instead of stopping at the checksum.
+// accepted as a unit that flattens back to the same bytes (images of the
+// current format), links into a session and runs there under a step budget;
+// nothing crashes. Each input is tried as given and once more with its
+// header made valid (magic, length and checksum fixed up, the version kept
+// when it is one inflate reads, else the current one), so that mutations of
+// real images reach the checks of the payload, in every format, instead of
+// stopping at the checksum.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -37,8 +39,12 @@ void tryImage(std::span<const std::uint8_t> bytes) {
     if (!unit.bodies.empty()) std::abort();  // a refused image hands out nothing
     return;
   }
+  // flatten() writes the current format; older ones read into the same unit.
   const auto again = engine::image::flatten(unit);
-  if (again.size() != bytes.size() || !std::equal(again.begin(), again.end(), bytes.begin())) std::abort();
+  const bool current = bytes[4] == engine::image::kFormatVersion && bytes[5] == 0;
+  if (current && (again.size() != bytes.size() || !std::equal(again.begin(), again.end(), bytes.begin()))) {
+    std::abort();
+  }
   engine::vm::Session session;
   session.setStepLimit(20000);
   for (const char* name : {"PUT", "PUT_LINE", "NEW_LINE"}) {
@@ -58,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tryImage(bytes);
   if (size < 16) return 0;
   std::vector<std::uint8_t> sealed(data, data + size);
-  const std::uint8_t header[8] = {'H', 'V', 'I', 'M', static_cast<std::uint8_t>(engine::image::kFormatVersion), 0, 0, 0};
+  const bool known = data[5] == 0 && data[4] >= 1 && data[4] <= engine::image::kFormatVersion;
+  const std::uint8_t version = known ? data[4] : static_cast<std::uint8_t>(engine::image::kFormatVersion);
+  const std::uint8_t header[8] = {'H', 'V', 'I', 'M', version, 0, 0, 0};
   std::copy(std::begin(header), std::end(header), sealed.begin());
   put32(sealed, 8, static_cast<std::uint32_t>(size - 16));
   put32(sealed, 12, crc32(std::span<const std::uint8_t>(sealed).subspan(16)));

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/image.h"
+#include "engine/symbols.h"
 #include "engine/types.h"
 
 namespace engine::image {
@@ -120,6 +121,32 @@ void writeValue(Writer& w, const vm::Value& v) {
   }
 }
 
+void writeDecl(Writer& w, const DeclRow& d) {
+  w.text(d.name);
+  w.u8(d.kind);
+  w.u32(d.type);
+  w.u32(d.line);
+}
+
+void writeType(Writer& w, const TypeRow& t) {
+  w.u8(t.kind);
+  w.text(t.name);
+  w.u8(static_cast<std::uint8_t>((t.hasRange ? 1 : 0) | (t.notNull ? 2 : 0) | (t.rowType ? 4 : 0)));
+  w.i32(t.length);
+  w.i32(t.precision);
+  w.i32(t.scale);
+  w.u64(static_cast<std::uint64_t>(t.low));
+  w.u64(static_cast<std::uint64_t>(t.high));
+  w.u32(t.element);
+  w.u32(t.key);
+  w.i32(t.limit);
+  w.u32(static_cast<std::uint32_t>(t.fields.size()));
+  for (const TypeRow::FieldRow& f : t.fields) {
+    w.text(f.name);
+    w.u32(f.type);
+  }
+}
+
 void writeBody(Writer& w, const vm::Proto& p, const BodyLinks& l) {
   w.text(p.name);
   w.text(p.unitName);
@@ -164,6 +191,14 @@ void writeBody(Writer& w, const vm::Proto& p, const BodyLinks& l) {
     w.text(c.name);
     w.u16(c.nargs);
     w.u8(c.function ? 1 : 0);
+    w.u32(c.nativeRow);
+    w.text(c.nativePackage);
+    w.u32(c.result);
+    w.u32(static_cast<std::uint32_t>(c.params.size()));
+    for (const ParamRow& a : c.params) {
+      w.u8(a.mode);
+      w.u32(a.type);
+    }
   }
   w.u32(static_cast<std::uint32_t>(p.globals.size()));
   for (std::uint32_t g : p.globals) w.u32(g);
@@ -188,6 +223,15 @@ void writeBody(Writer& w, const vm::Proto& p, const BodyLinks& l) {
     w.u16(s.binds);
     w.u16(s.columns);
     w.u8(static_cast<std::uint8_t>((s.selectInto ? 1 : 0) | (s.packageCursor ? 2 : 0)));
+  }
+  w.u32(static_cast<std::uint32_t>(p.stops.size()));
+  for (std::uint32_t pc : p.stops) w.u32(pc);
+  w.u32(static_cast<std::uint32_t>(l.vars.size()));
+  for (const VarRow& v : l.vars) {
+    writeDecl(w, v.decl);
+    w.u32(v.from);
+    w.u32(v.to);
+    w.u16(v.reg);
   }
 }
 
@@ -229,6 +273,38 @@ bool readValue(Reader& r, vm::Value& v) {
   }
 }
 
+bool readDecl(Reader& r, DeclRow& d) {
+  d.name = r.text();
+  d.kind = r.u8();
+  d.type = r.u32();
+  d.line = r.u32();
+  return r.ok();
+}
+
+bool readType(Reader& r, TypeRow& t) {
+  t.kind = r.u8();
+  t.name = r.text();
+  const std::uint8_t flags = r.u8();
+  if (flags > 7) return false;
+  t.hasRange = (flags & 1) != 0;
+  t.notNull = (flags & 2) != 0;
+  t.rowType = (flags & 4) != 0;
+  t.length = r.i32();
+  t.precision = r.i32();
+  t.scale = r.i32();
+  t.low = static_cast<std::int64_t>(r.u64());
+  t.high = static_cast<std::int64_t>(r.u64());
+  t.element = r.u32();
+  t.key = r.u32();
+  t.limit = r.i32();
+  t.fields.resize(r.count(8));
+  for (TypeRow::FieldRow& f : t.fields) {
+    f.name = r.text();
+    f.type = r.u32();
+  }
+  return r.ok();
+}
+
 constexpr auto kLastOpc = vm::Opc::TakeG;
 constexpr auto kLastMethod = vm::TableMethod::ExtendCopy;
 constexpr auto kLastTypeKind = TypeKind::Cursor;
@@ -268,6 +344,29 @@ class Check {
         if (c.target >= u_.bodies.size()) return bad(ImageStatus::BadIndex, "callee");
         const vm::Proto& t = *u_.bodies[c.target];
         if (t.nparams != c.nargs || t.function != c.function) return bad(ImageStatus::BadIndex, "callee signature");
+        // A body of the unit is no native: no row, parameters or result.
+        if (c.nativeRow != kNoIndex || !c.nativePackage.empty() || c.result != kNoIndex || !c.params.empty()) {
+          return bad(ImageStatus::BadIndex, "native link of a body");
+        }
+        continue;
+      }
+      if (!c.params.empty() && c.params.size() != c.nargs) return bad(ImageStatus::BadIndex, "native parameters");
+      if (!typeOk(c.result)) return bad(ImageStatus::BadIndex, "native result type");
+      for (const ParamRow& a : c.params) {
+        if (a.mode < static_cast<std::uint8_t>(ParamMode::In) || a.mode > static_cast<std::uint8_t>(ParamMode::InOut) ||
+            !typeOk(a.type)) {
+          return bad(ImageStatus::BadIndex, "native parameter");
+        }
+      }
+    }
+    for (std::size_t k = 0; k < p.stops.size(); ++k) {  // statement starts, ascending
+      if (p.stops[k] > p.code.size() || (k > 0 && p.stops[k] <= p.stops[k - 1])) {
+        return bad(ImageStatus::BadCode, "statement table");
+      }
+    }
+    for (const VarRow& v : l.vars) {
+      if (!declOk(v.decl) || v.reg >= p.nregs || v.from > v.to || v.to > p.code.size()) {
+        return bad(ImageStatus::BadIndex, "variable table");
       }
     }
     for (const vm::TypeSpec& t : p.types) {
@@ -319,6 +418,15 @@ class Check {
     for (const GlobalRef& g : u_.globals) {
       if (g.package >= u_.packages.size()) return bad(ImageStatus::BadIndex, "package variable");
     }
+    if (!u_.globalDecls.empty() && u_.globalDecls.size() != u_.globals.size()) {
+      return bad(ImageStatus::BadIndex, "package variable declarations");
+    }
+    for (const DeclRow& d : u_.globalDecls) {
+      if (!declOk(d)) return bad(ImageStatus::BadIndex, "package variable declaration");
+    }
+    for (std::size_t i = 0; i < u_.types.size(); ++i) {
+      if (ImageStatus st = type(i); st != ImageStatus::Ok) return st;
+    }
     for (std::size_t i = 0; i < u_.bodies.size(); ++i) {
       if (ImageStatus st = body(i); st != ImageStatus::Ok) return st;
     }
@@ -367,6 +475,24 @@ class Check {
     }
     return true;
   }
+  // A row of the type table. Records, collections and cursor rows refer
+  // only to rows before their own, so that walking a type's fields always
+  // ends; object types and REF may refer to themselves (and show no fields).
+  ImageStatus type(std::size_t i) {
+    const TypeRow& t = u_.types[i];
+    where_ = "type " + std::to_string(i);
+    if (t.kind > static_cast<std::uint8_t>(kLastTypeKind)) return bad(ImageStatus::BadConstant, "type kind");
+    if (t.length < -1 || t.length > 32767) return bad(ImageStatus::BadConstant, "type length");
+    const bool mayLoop = t.kind == static_cast<std::uint8_t>(TypeKind::Object) ||
+                         t.kind == static_cast<std::uint8_t>(TypeKind::Ref);
+    const auto ok = [&](std::uint32_t x) { return x == kNoIndex || x < (mayLoop ? u_.types.size() : i); };
+    bool fieldsOk = true;
+    for (const TypeRow::FieldRow& f : t.fields) fieldsOk = fieldsOk && ok(f.type);
+    if (!ok(t.element) || !ok(t.key) || !fieldsOk) return bad(ImageStatus::BadIndex, "type reference");
+    return ImageStatus::Ok;
+  }
+  bool typeOk(std::uint32_t t) const { return t == kNoIndex || t < u_.types.size(); }
+  bool declOk(const DeclRow& d) const { return d.kind <= static_cast<std::uint8_t>(SymbolKind::Label) && typeOk(d.type); }
   bool pkgOk(std::int32_t id) const { return id >= -1 && (id < 0 || static_cast<std::size_t>(id) < u_.packages.size()); }
   bool reg(std::uint32_t r) const { return r < p_->nregs; }
   bool jump(std::uint32_t t) const { return t < p_->code.size(); }
@@ -515,6 +641,16 @@ bool readBody(Reader& r, vm::Proto& p, BodyLinks& l, std::uint16_t version) {
     const std::uint8_t f = r.u8();
     if (f > 1) return false;
     c.function = f != 0;
+    if (version >= 3) {
+      c.nativeRow = r.u32();
+      c.nativePackage = r.text();
+      c.result = r.u32();
+      c.params.resize(r.count(5));
+      for (ParamRow& a : c.params) {
+        a.mode = r.u8();
+        a.type = r.u32();
+      }
+    }
   }
   p.globals.resize(r.count(4));
   for (std::uint32_t& g : p.globals) g = r.u32();
@@ -545,6 +681,16 @@ bool readBody(Reader& r, vm::Proto& p, BodyLinks& l, std::uint16_t version) {
     if (flags > 3) return false;
     s.selectInto = (flags & 1) != 0;
     s.packageCursor = (flags & 2) != 0;
+  }
+  // Formats before 3 carry no statement or variable tables.
+  p.stops.resize(version >= 3 ? r.count(4) : 0);
+  for (std::uint32_t& pc : p.stops) pc = r.u32();
+  l.vars.resize(version >= 3 ? r.count(23) : 0);
+  for (VarRow& v : l.vars) {
+    if (!readDecl(r, v.decl)) return false;
+    v.from = r.u32();
+    v.to = r.u32();
+    v.reg = r.u16();
   }
   return r.ok();
 }
@@ -583,6 +729,10 @@ std::vector<std::uint8_t> flatten(const CompiledUnit& unit) {
     w.u32(g.package);
     w.u32(g.index);
   }
+  w.u32(static_cast<std::uint32_t>(unit.types.size()));
+  for (const TypeRow& t : unit.types) writeType(w, t);
+  w.u32(static_cast<std::uint32_t>(unit.globalDecls.size()));
+  for (const DeclRow& d : unit.globalDecls) writeDecl(w, d);
   w.u32(static_cast<std::uint32_t>(unit.bodies.size()));
   for (std::size_t i = 0; i < unit.bodies.size(); ++i) writeBody(w, *unit.bodies[i], unit.links[i]);
 
@@ -627,6 +777,16 @@ ImageStatus inflate(std::span<const std::uint8_t> bytes, CompiledUnit& out, std:
   for (GlobalRef& g : u.globals) {
     g.package = r.u32();
     g.index = r.u32();
+  }
+  if (version >= 3) {
+    u.types.resize(r.count(50));
+    for (TypeRow& t : u.types) {
+      if (!readType(r, t)) return r.ok() ? (detail = "type table", ImageStatus::BadConstant) : ImageStatus::BadLength;
+    }
+    u.globalDecls.resize(r.count(13));
+    for (DeclRow& d : u.globalDecls) {
+      if (!readDecl(r, d)) return ImageStatus::BadLength;
+    }
   }
   const std::uint32_t nbodies = r.count(60);
   if (!r.ok()) return ImageStatus::BadLength;

@@ -45,12 +45,13 @@ class Capture {
         }
         if (c.symbol) {
           cl.name = std::string(c.symbol->name);
-          if (!c.proto) {
-            cl.nargs = static_cast<std::uint16_t>(c.symbol->params.size());
-            cl.function = c.symbol->kind == SymbolKind::Function;
-          }
+          if (!c.proto) native(*c.symbol, cl);
         }
         out_.links[i].callees.push_back(std::move(cl));
+      }
+      for (const vm::VarSlot& v : p->vars) {
+        VarRow row{decl(v.symbol), v.from, v.to, v.reg};
+        out_.links[i].vars.push_back(std::move(row));
       }
       for (const vm::ExceptionRef& e : p->exceptions) {
         out_.links[i].exceptionKeys.push_back(e.number ? std::string() : exceptionKey(e.symbol));
@@ -67,6 +68,7 @@ class Capture {
       for (std::size_t j = 0; j < ps.slots.size(); ++j) {
         slotToGlobal.emplace(ps.slots[j], static_cast<std::uint32_t>(out_.globals.size()));
         out_.globals.push_back({static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(j)});
+        out_.globalDecls.push_back(decl(j < ps.symbols.size() ? ps.symbols[j] : nullptr));
       }
     }
     for (std::size_t i = 0; i < order_.size(); ++i) {
@@ -90,6 +92,64 @@ class Capture {
   }
 
  private:
+  // A native callee: its parameters, result and the native row an
+  // INTERFACE pragma binds it to.
+  void native(const Symbol& s, CalleeLink& cl) {
+    cl.nargs = static_cast<std::uint16_t>(s.params.size());
+    cl.function = s.kind == SymbolKind::Function;
+    cl.result = cl.function ? type(s.type) : kNoIndex;
+    for (const ParamInfo& a : s.params) cl.params.push_back({static_cast<std::uint8_t>(a.mode), type(a.type)});
+    std::string package;
+    std::uint32_t row = 0;
+    if (s_.nativeRowOf(&s, package, row)) {
+      cl.nativeRow = row;
+      cl.nativePackage = std::move(package);
+    }
+  }
+
+  DeclRow decl(const Symbol* s) {
+    if (!s) return {};
+    return {std::string(s->name), static_cast<std::uint8_t>(s->kind), type(s->type), s->decl ? s->decl->pos.line : 0};
+  }
+
+  // The row of a type, its element, key and field types first. Object
+  // types and REF take their row before their parts, which may refer back
+  // to them.
+  std::uint32_t type(const Type* t) {
+    if (!t) return kNoIndex;
+    if (auto it = typeIndex_.find(t); it != typeIndex_.end()) return it->second;
+    TypeRow row;
+    row.kind = static_cast<std::uint8_t>(t->kind);
+    row.name = std::string(t->name);
+    row.length = t->length;
+    row.precision = t->precision;
+    row.scale = t->scale;
+    row.hasRange = t->hasRange;
+    row.notNull = t->notNull;
+    row.rowType = t->rowType;
+    row.low = t->low;
+    row.high = t->high;
+    row.limit = t->limit;
+    const bool early = t->kind == TypeKind::Object || t->kind == TypeKind::Ref;
+    std::uint32_t at = kNoIndex;
+    if (early) {
+      at = static_cast<std::uint32_t>(out_.types.size());
+      typeIndex_.emplace(t, at);
+      out_.types.emplace_back();
+    }
+    row.element = type(t->element);
+    row.key = type(t->key);
+    for (const Field& f : t->fields) row.fields.push_back({std::string(f.name), type(f.type)});
+    if (!early) {
+      at = static_cast<std::uint32_t>(out_.types.size());
+      typeIndex_.emplace(t, at);
+      out_.types.push_back(std::move(row));
+    } else {
+      out_.types[at] = std::move(row);
+    }
+    return at;
+  }
+
   std::uint32_t body(const vm::Proto* p) {
     auto it = index_.find(p);
     if (it != index_.end()) return it->second;
@@ -145,6 +205,7 @@ class Capture {
   std::unordered_map<const vm::Proto*, std::uint32_t> index_;
   std::vector<std::uint32_t> packageIds_;
   std::unordered_map<std::uint32_t, std::uint32_t> pkgIndex_;
+  std::unordered_map<const Type*, std::uint32_t> typeIndex_;
 };
 
 }  // namespace
@@ -156,35 +217,87 @@ ImageStatus capture(vm::Session& session, const vm::Proto& root, CompiledUnit& o
   return st;
 }
 
-const Symbol* Linker::identity(const std::string& key) {
+Symbol& Linker::identity(const std::string& key, bool& made) {
   auto it = byKey_.find(key);
-  if (it != byKey_.end()) return it->second;
-  names_.push_back(key);
+  made = it == byKey_.end();
+  if (!made) return *it->second;
   Symbol& s = symbols_.emplace_back();
-  s.name = names_.back();
+  s.name = keep(key);
   byKey_.emplace(key, &s);
-  return &s;
+  return s;
 }
 
-const Symbol* Linker::native(const CalleeLink& link) {
-  names_.push_back(link.name);
+std::string_view Linker::keep(std::string text) { return names_.emplace_back(std::move(text)); }
+
+// The unit's type table as types of this linker: rows first, then the
+// references between them (which may point forward for object types).
+std::vector<const Type*> Linker::types(const CompiledUnit& unit) {
+  std::vector<Type*> made;
+  made.reserve(unit.types.size());
+  for (const TypeRow& r : unit.types) {
+    Type& t = types_.emplace_back();
+    t.kind = static_cast<TypeKind>(r.kind);
+    t.name = keep(r.name);
+    t.length = r.length;
+    t.precision = r.precision;
+    t.scale = r.scale;
+    t.hasRange = r.hasRange;
+    t.notNull = r.notNull;
+    t.rowType = r.rowType;
+    t.low = r.low;
+    t.high = r.high;
+    t.limit = r.limit;
+    t.base = t.isScalar() || t.kind == TypeKind::Any || t.kind == TypeKind::Null ? baseType(t.kind) : &t;
+    made.push_back(&t);
+  }
+  const auto at = [&](std::uint32_t i) -> const Type* { return i == kNoIndex ? nullptr : made[i]; };
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    const TypeRow& r = unit.types[i];
+    made[i]->element = at(r.element);
+    made[i]->key = at(r.key);
+    for (const TypeRow::FieldRow& f : r.fields) made[i]->fields.push_back({keep(f.name), at(f.type)});
+  }
+  return {made.begin(), made.end()};
+}
+
+void Linker::describe(Symbol& s, const DeclRow& d, const std::vector<const Type*>& types) {
+  s.kind = static_cast<SymbolKind>(d.kind);
+  s.name = keep(d.name);
+  s.type = d.type == kNoIndex ? nullptr : types[d.type];
+  Node& n = decls_.emplace_back();
+  n.pos.line = d.line;
+  s.decl = &n;
+}
+
+const Symbol* Linker::native(const CalleeLink& link, const std::vector<const Type*>& types) {
   Symbol& s = symbols_.emplace_back();
   s.kind = link.function ? SymbolKind::Function : SymbolKind::Procedure;
-  s.name = names_.back();
+  s.name = keep(link.name);
   s.params.resize(link.nargs);
+  for (std::size_t k = 0; k < link.params.size(); ++k) {
+    s.params[k].mode = static_cast<ParamMode>(link.params[k].mode);
+    s.params[k].type = link.params[k].type == kNoIndex ? nullptr : types[link.params[k].type];
+  }
+  if (link.result != kNoIndex) s.type = types[link.result];
+  if (link.nativeRow != kNoIndex) session_.bindNativeRow(&s, link.nativePackage, link.nativeRow);
   return &s;
 }
 
 const vm::Proto* Linker::install(const CompiledUnit& unit) {
+  const std::vector<const Type*> types = this->types(unit);
   std::vector<vm::Proto*> made;
   made.reserve(unit.bodies.size());
   for (std::size_t i = 0; i < unit.bodies.size(); ++i) made.push_back(session_.newProto());
   std::vector<std::uint32_t> pkgIds;
   for (const PackageRef& pr : unit.packages) pkgIds.push_back(session_.packageId(pr.name));
   std::vector<std::uint32_t> slots;
-  for (const GlobalRef& g : unit.globals) {
-    const std::string key = "G:" + unit.packages[g.package].name + "#" + std::to_string(g.index);
-    slots.push_back(session_.globalSlot(identity(key), pkgIds[g.package]));
+  for (std::size_t k = 0; k < unit.globals.size(); ++k) {
+    const GlobalRef& g = unit.globals[k];
+    bool fresh = false;
+    Symbol& s = identity("G:" + unit.packages[g.package].name + "#" + std::to_string(g.index), fresh);
+    // The first unit that links a package variable says what the debugger shows of it.
+    if (fresh && k < unit.globalDecls.size()) describe(s, unit.globalDecls[k], types);
+    slots.push_back(session_.globalSlot(&s, pkgIds[g.package]));
   }
   for (std::size_t i = 0; i < unit.bodies.size(); ++i) {
     const vm::Proto& src = *unit.bodies[i];
@@ -199,10 +312,17 @@ const vm::Proto* Linker::install(const CompiledUnit& unit) {
     for (std::size_t k = 0; k < p.callees.size(); ++k) {
       const CalleeLink& cl = l.callees[k];
       p.callees[k].proto = cl.target == kNoIndex ? nullptr : made[cl.target];
-      p.callees[k].symbol = native(cl);
+      p.callees[k].symbol = native(cl, types);
     }
     for (std::size_t k = 0; k < p.exceptions.size(); ++k) {
-      p.exceptions[k].symbol = p.exceptions[k].number ? nullptr : identity("E:" + l.exceptionKeys[k]);
+      bool fresh = false;
+      p.exceptions[k].symbol = p.exceptions[k].number ? nullptr : &identity("E:" + l.exceptionKeys[k], fresh);
+    }
+    p.vars.clear();
+    for (const VarRow& v : l.vars) {
+      Symbol& s = symbols_.emplace_back();
+      describe(s, v.decl, types);
+      p.vars.push_back({&s, v.from, v.to, v.reg});
     }
   }
   for (std::size_t k = 0; k < unit.packages.size(); ++k) {

@@ -155,6 +155,18 @@ void Session::registerNatives(std::string_view package, std::string_view, native
   nativeTables_[std::string(package)] = std::move(table);
 }
 
+bool Session::nativeRowOf(const Symbol* subprogram, std::string& package, std::uint32_t& row) const {
+  const auto it = nativeRows_.find(subprogram);
+  if (it == nativeRows_.end()) return false;
+  package = it->second.package;
+  row = it->second.row;
+  return true;
+}
+
+void Session::bindNativeRow(const Symbol* subprogram, std::string_view package, std::uint32_t row) {
+  nativeRows_[subprogram] = NativeRow{std::string(package), row};
+}
+
 // Numbers the INTERFACE pragmas of a package specification or body: rows
 // count the specification's pragmas first, then the body's.
 void Session::bindInterfaces(const CheckedUnit& unit) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 
 #include "engine/compile.h"
 #include "engine/debug.h"
+#include "engine/image.h"
 #include "engine/run.h"
 #include "engine/vm.h"
 #include "unit_map.h"
@@ -308,6 +310,113 @@ TEST_F(DebugTest, FrameVariablesAsTrees) {
   EXPECT_EQ(vars[0].name, "Z");
   EXPECT_EQ(session.resume(*run).state, RunState::Finished);
   EXPECT_EQ(lines, (std::vector<std::string>{"7"}));
+}
+
+// One line per frame of a stopped run (with its variables as trees) and
+// per instantiated package (with its variables): everything the debugger
+// shows but the checked unit, which images have not.
+void show(std::ostringstream& o, const VarNode& v) {
+  o << ' ' << v.name << '/' << v.type << '/' << v.value << '/' << v.hasValue << '/' << static_cast<int>(v.kind) << '/'
+    << v.parameter << static_cast<int>(v.mode) << '/' << v.line << '{';
+  for (const VarNode& c : v.children) show(o, c);
+  o << '}';
+}
+
+std::string shown(Session& session, RunContext& run) {
+  std::ostringstream o;
+  for (const FrameInfo& f : session.frames(run)) {
+    o << f.depth << ' ' << f.unitName << ' ' << f.subprogram << ' ' << f.line << ' ' << f.caller << ' '
+      << f.packageInit << ':';
+    std::vector<VarNode> vars;
+    EXPECT_TRUE(frameVariables(session, run, f.depth, vars));
+    for (const VarNode& v : vars) show(o, v);
+    o << '\n';
+  }
+  for (const PackageView& p : instantiatedPackages(session)) {
+    if (p.name == "SINK") continue;  // a specification loaded from source only
+    o << p.name << ' ' << p.ready << ':';
+    for (const VarNode& v : p.variables) show(o, v);
+    o << '\n';
+  }
+  return o.str();
+}
+
+// A package and a block run under the tracer from source and then, in a
+// fresh session, linked from the block's image: at every statement the
+// frames, parameters, locals and package variables shown are the same, and
+// package variables are read and assigned by name with their types' checks.
+TEST_F(DebugTest, ImagesShowWhatTheirSourceShows) {
+  load("PACKAGE counter IS\n"
+       "  total NUMBER := 0;\n"
+       "  flag BOOLEAN := FALSE;\n"
+       "  PROCEDURE add(n NUMBER, seen IN OUT VARCHAR2, doubled OUT NUMBER);\n"
+       "END;\n");
+  load("PACKAGE BODY counter IS\n"
+       "  TYPE pair IS RECORD (a NUMBER(5), b VARCHAR2(10));\n"
+       "  TYPE tab IS TABLE OF pair INDEX BY HVS_INTEGER;\n"
+       "  hidden VARCHAR2(5) := 'h';\n"
+       "  PROCEDURE add(n NUMBER, seen IN OUT VARCHAR2, doubled OUT NUMBER) IS\n"
+       "    r pair;\n"
+       "    t tab;\n"
+       "  BEGIN\n"
+       "    r.a := n; r.b := 'x' || n;\n"
+       "    t(n) := r;\n"
+       "    total := total + n;\n"
+       "    seen := seen || n;\n"
+       "    doubled := n * 2;\n"
+       "    sink.line(total);\n"
+       "  END;\n"
+       "END;\n");
+  auto block = load(
+      "DECLARE\n"
+      "  s VARCHAR2(20) := 'a';\n"
+      "  d NUMBER;\n"
+      "BEGIN\n"
+      "  FOR i IN 1..2 LOOP\n"
+      "    DECLARE z DATE := TO_DATE('2020-01-02', 'YYYY-MM-DD'); BEGIN counter.add(i, s, d); END;\n"
+      "  END LOOP;\n"
+      "  sink.line(s || d);\n"
+      "END;\n");
+  std::vector<std::string> fromSource;
+  setDebugHook(session, [&](const StopEvent& ev) { fromSource.push_back(shown(session, *ev.run)); });
+  RunContext* run = start(*block);
+  run->setFlags(kTraceAll);
+  ASSERT_EQ(session.resume(*run).state, RunState::Finished);
+  ASSERT_EQ(lines, (std::vector<std::string>{"1", "3", "a124"}));
+  image::CompiledUnit captured;
+  std::string detail;
+  ASSERT_EQ(image::capture(session, *session.entry(*block, 1), captured, detail), image::ImageStatus::Ok) << detail;
+  image::CompiledUnit unit;
+  ASSERT_EQ(image::inflate(image::flatten(captured), unit, detail), image::ImageStatus::Ok) << detail;
+
+  Session linked;
+  std::vector<std::string> out;
+  linked.addNative("SINK", "LINE", [&out](std::span<Value> a, Value&) {
+    out.push_back(toText(a[0]));
+    return 0;
+  });
+  image::Linker linker(linked);
+  std::vector<std::string> fromImage;
+  bool assigned = false;
+  setDebugHook(linked, [&](const StopEvent& ev) {
+    fromImage.push_back(shown(linked, *ev.run));
+    if (ev.subprogram == "COUNTER.ADD" && !assigned) {
+      assigned = true;
+      EXPECT_EQ(assignScalar(linked, ev.run, "COUNTER", 0, "HIDDEN := 'toolong';"), kScalarBadValue);
+      EXPECT_EQ(assignScalar(linked, ev.run, "COUNTER", 0, "FLAG := 1;"), kScalarBadValue);
+      std::string text;
+      EXPECT_EQ(readScalar(linked, ev.run, 2, "hidden", text), kScalarOk);
+      EXPECT_EQ(text, "h");
+    }
+  });
+  RunContext* again = linked.createRun(linker.install(unit), {}, true);
+  ASSERT_NE(again, nullptr);
+  again->setFlags(kTraceAll);
+  ASSERT_EQ(linked.resume(*again).state, RunState::Finished);
+  EXPECT_EQ(out, lines);
+  EXPECT_GT(fromSource.size(), 20u);
+  ASSERT_EQ(fromImage.size(), fromSource.size());
+  for (std::size_t k = 0; k < fromSource.size(); ++k) EXPECT_EQ(fromImage[k], fromSource[k]) << "stop " << k;
 }
 
 TEST_F(DebugTest, StopOnRaisedException) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "engine/compile.h"
+#include "engine/native.h"
 #include "engine/vm.h"
 
 namespace engine::image {
@@ -78,10 +80,14 @@ struct Direct {
   bool compiled = true;
 };
 
-Direct runDirect(const std::string& text) {
+// What a test sets up in each session before anything is loaded.
+using SessionSetup = std::function<void(vm::Session&)>;
+
+Direct runDirect(const std::string& text, const SessionSetup& setup = {}) {
   Direct d;
   vm::Session s;
   addTextIo(s, d.output);
+  if (setup) setup(s);
   Units units;
   std::string error;
   CompileResult io = compileUnit({}, kTextIo, {}, CompileOptions{}, &units);
@@ -116,10 +122,11 @@ Direct runDirect(const std::string& text) {
   return d;
 }
 
-std::string runImages(const std::vector<std::vector<std::uint8_t>>& images) {
+std::string runImages(const std::vector<std::vector<std::uint8_t>>& images, const SessionSetup& setup = {}) {
   std::string output;
   vm::Session s;
   addTextIo(s, output);
+  if (setup) setup(s);
   Linker linker(s);
   for (const auto& bytes : images) {
     CompiledUnit u;
@@ -191,6 +198,56 @@ TEST(ImageTest, SampleRoundTripsAndReflattensIdentically) {
   std::string detail;
   ASSERT_EQ(inflate(img, u, detail), ImageStatus::Ok) << detail;
   EXPECT_EQ(flatten(u), img);
+}
+
+// A package body linked from an image calls the rows its INTERFACE
+// pragmas bind (the specification's first, then the body's) with the
+// parameter modes and types of their declarations: OUT values and results
+// are converted and checked as when it runs from source.
+TEST(ImageTest, InterfaceRowsAreCalledFromImages) {
+  const SessionSetup natives = [](vm::Session& s) {
+    native::NativeTable t(3);
+    t[0] = [](native::NativeCall& c) {  // twice(n) RETURN small
+      std::int32_t n = 0;
+      if (c.getInteger(0, n)) c.setInteger(c.resultIndex(), 2 * n);
+    };
+    t[1] = [](native::NativeCall& c) {  // split(s, head OUT, rest IN OUT)
+      std::string text;
+      if (!c.getText(0, text)) return;
+      c.setText(1, text.substr(0, 1));
+      std::string rest;
+      c.getText(2, rest);
+      c.setText(2, rest + text.substr(1));
+    };
+    t[2] = [](native::NativeCall& c) { c.raise(1476); };  // hidden: in the body
+    s.registerNatives("NAT", "", std::move(t));
+  };
+  const std::string program =
+      "PACKAGE nat IS\n"
+      "  SUBTYPE small IS NUMBER(2);\n"
+      "  FUNCTION twice(n NUMBER) RETURN small;\n"
+      "  PRAGMA INTERFACE (C, twice, nat_twice);\n"
+      "  PROCEDURE split(s VARCHAR2, head OUT VARCHAR2, rest IN OUT VARCHAR2);\n"
+      "  PRAGMA INTERFACE (C, split, nat_split);\n"
+      "  FUNCTION run(n NUMBER) RETURN VARCHAR2;\n"
+      "END;\n/\n"
+      "PACKAGE BODY nat IS\n"
+      "  PROCEDURE hidden;\n"
+      "  PRAGMA INTERFACE (C, hidden, nat_hidden);\n"
+      "  FUNCTION run(n NUMBER) RETURN VARCHAR2 IS h VARCHAR2(5); r VARCHAR2(10) := '<'; BEGIN\n"
+      "    split('abc', h, r);\n"
+      "    BEGIN hidden; EXCEPTION WHEN ZERO_DIVIDE THEN r := r || '!'; END;\n"
+      "    RETURN h || r || twice(n);\n"
+      "  END;\n"
+      "END;\n/\n"
+      "BEGIN TEXT_IO.PUT_LINE(nat.run(21)); TEXT_IO.PUT_LINE(nat.run(50)); END;\n/\n";
+  const Direct d = runDirect(program, natives);
+  ASSERT_TRUE(d.compiled) << d.output;
+  EXPECT_EQ(d.output, "a<bc!42\n[6502 " + vm::errorMessage(6502) + "]");
+  ASSERT_EQ(d.images.size(), 1u);
+  EXPECT_EQ(runImages(d.images, natives), d.output);
+  // Without the table, the rows are missing: PROGRAM_ERROR, as from source.
+  EXPECT_EQ(runImages(d.images), "[6501 " + vm::errorMessage(6501) + "]");
 }
 
 TEST(ImageTest, EveryTruncationIsRefused) {

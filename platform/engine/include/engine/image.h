@@ -25,7 +25,9 @@ class Session;
 namespace engine::image {
 
 inline constexpr std::uint32_t kNoIndex = 0xffffffffu;
-inline constexpr std::uint16_t kFormatVersion = 2;  // 2: bodies carry their SQL statements
+// 2: bodies carry their SQL statements; 3: statement and variable tables,
+// the types they name and the native rows of INTERFACE callees.
+inline constexpr std::uint16_t kFormatVersion = 3;
 
 enum class ImageStatus : std::uint8_t {
   Ok,
@@ -56,21 +58,78 @@ struct GlobalRef {
   std::uint32_t index = 0;
 };
 
-// Where a call goes: a body of the unit, or (kNoIndex) a native subprogram
-// looked up by unit and name when it runs.
+// A type the debugger shows and native calls convert to, as a row of the
+// unit's type table. Element, key and field types index that table: below
+// the type's own row, except for object types and REF, which may refer to
+// themselves. A scalar's constraints are those of engine::Type.
+struct TypeRow {
+  std::uint8_t kind = 0;  // engine::TypeKind
+  std::string name;
+  std::int32_t length = -1;
+  std::int32_t precision = -1;
+  std::int32_t scale = -0x7fffffff - 1;
+  bool hasRange = false;
+  bool notNull = false;
+  bool rowType = false;
+  std::int64_t low = 0;
+  std::int64_t high = 0;
+  std::uint32_t element = kNoIndex;
+  std::uint32_t key = kNoIndex;
+  std::int32_t limit = -1;
+  struct FieldRow {
+    std::string name;
+    std::uint32_t type = kNoIndex;
+  };
+  std::vector<FieldRow> fields;
+};
+
+// A declaration as the debugger shows it: name, kind (engine::SymbolKind),
+// type (a type table row or kNoIndex) and source line.
+struct DeclRow {
+  std::string name;
+  std::uint8_t kind = 0;
+  std::uint32_t type = kNoIndex;
+  std::uint32_t line = 0;
+};
+
+// A variable of a body: its declaration, register and code range.
+struct VarRow {
+  DeclRow decl;
+  std::uint32_t from = 0;
+  std::uint32_t to = 0;
+  std::uint16_t reg = 0;
+};
+
+// A parameter of a native callee: mode (engine::ParamMode) and type.
+struct ParamRow {
+  std::uint8_t mode = 1;
+  std::uint32_t type = kNoIndex;
+};
+
+// Where a call goes: a body of the unit, or (kNoIndex) a native subprogram:
+// row `nativeRow` of package `nativePackage`'s native table when an
+// INTERFACE pragma binds it, else looked up by unit and name when it runs.
+// A native callee keeps its parameters and result type for the conversions
+// of native calls.
 struct CalleeLink {
   std::uint32_t target = kNoIndex;
   std::string name;
   std::uint16_t nargs = 0;
   bool function = false;
+  std::uint32_t nativeRow = kNoIndex;
+  std::string nativePackage;
+  std::uint32_t result = kNoIndex;
+  std::vector<ParamRow> params;  // nargs of them for a native callee, else none
 };
 
-// Per body: its lexical parent, its callees' links and, per exception, the
-// identity of a user-declared exception ("UNIT#n"; empty for numbered ones).
+// Per body: its lexical parent, its callees' links, per exception the
+// identity of a user-declared exception ("UNIT#n"; empty for numbered ones)
+// and the variables the debugger shows.
 struct BodyLinks {
   std::uint32_t parent = kNoIndex;
   std::vector<CalleeLink> callees;
   std::vector<std::string> exceptionKeys;
+  std::vector<VarRow> vars;
 };
 
 // In `bodies`, Proto::package, initOf and packages index `packages`;
@@ -81,6 +140,8 @@ struct CompiledUnit {
   std::uint32_t main = kNoIndex;
   std::vector<PackageRef> packages;
   std::vector<GlobalRef> globals;
+  std::vector<DeclRow> globalDecls;  // one per global; none in images before format 3
+  std::vector<TypeRow> types;
   std::vector<std::unique_ptr<vm::Proto>> bodies;
   std::vector<BodyLinks> links;  // one per body
 };
@@ -99,7 +160,8 @@ ImageStatus inflate(std::span<const std::uint8_t> bytes, CompiledUnit& out, std:
 
 // Puts inflated units into a session. The linker owns the identities that
 // stand for user-declared exceptions, package variables and native callees,
-// so it must live as long as the session runs the code.
+// and the declarations and types the debugger shows, so it must live as
+// long as the session runs the code.
 class Linker {
  public:
   explicit Linker(vm::Session& session) : session_(session) {}
@@ -108,13 +170,18 @@ class Linker {
   const vm::Proto* install(const CompiledUnit& unit);
 
  private:
-  const Symbol* identity(const std::string& key);
-  const Symbol* native(const CalleeLink& link);
+  Symbol& identity(const std::string& key, bool& made);
+  const Symbol* native(const CalleeLink& link, const std::vector<const Type*>& types);
+  std::vector<const Type*> types(const CompiledUnit& unit);
+  void describe(Symbol& s, const DeclRow& d, const std::vector<const Type*>& types);
+  std::string_view keep(std::string text);
 
   vm::Session& session_;
   std::deque<Symbol> symbols_;
   std::deque<std::string> names_;
-  std::map<std::string, const Symbol*, std::less<>> byKey_;
+  std::deque<Type> types_;
+  std::deque<Node> decls_;  // carry the declarations' lines
+  std::map<std::string, Symbol*, std::less<>> byKey_;
 };
 
 }  // namespace engine::image

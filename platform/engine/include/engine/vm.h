@@ -142,6 +142,10 @@ class Session {
   // registration for the same package replaces the earlier one. A call of a
   // row that the table lacks raises 6501.
   void registerNatives(std::string_view package, std::string_view owner, native::NativeTable table);
+  // The row an INTERFACE pragma binds a subprogram to (false: none), and
+  // such a binding made by the linker of a compiled image.
+  bool nativeRowOf(const Symbol* subprogram, std::string& package, std::uint32_t& row) const;
+  void bindNativeRow(const Symbol* subprogram, std::string_view package, std::uint32_t row);
   // The word every NativeCall of this session reports as its context.
   void setNativeContext(std::uintptr_t context) { nativeContext_ = context; }
   // The user name USER answers (empty: not connected, USER is NULL).
