@@ -8,6 +8,12 @@
 #include "foundation/qzper.h"
 #include "foundation/qzvge.h"
 #include "packages/qzpbu.h"
+#include "exec/qzpxchook.h"
+#include "foundation/qzpoc.h"
+#include "foundation/qzpst.h"
+#include "foundation/qzxst.h"
+#include "interp/qziin.h"
+#include "packages/qzdio.h"
 
 // The environment handle holds the library's environment; a session handle
 // is the session context itself.
@@ -53,3 +59,84 @@ extern "C" const char* qzsessionbanner(qzsession* session) {
   banner = qz::qzvget(qz::qzpcxsyscontext(*unwrap(session))).banner;
   return banner.c_str();
 }
+
+extern "C" unsigned qzsessionpackages(qzsession* session) {
+  qz::qzpcx& cx = *unwrap(session);
+  common::Env& env = qz::qzpcxsyscontext(cx);
+  if (common::MsgCode rc = qz::qzdioregister(env, cx)) return rc;
+  return qz::qzddbregister(env, cx);
+}
+
+extern "C" unsigned qzsessionlogon(qzenv* env, qzsession* session, const char* connect) {
+  qz::qzpcx& cx = *unwrap(session);
+  common::Env& e = qz::qzpcxsyscontext(cx);
+  if (qz::qzpoclogon(e, cx, connect ? connect : "/", 0, 0) == 0) return 0;
+  const common::ErrorEntry* last = e.errors().entry(-1);
+  if (last) env->env.errors().pushv(last->code, last->args);
+  qz::qzpcxperrors(e, cx, true);
+  return env->env.errors().last() ? env->env.errors().last() : 1;
+}
+
+extern "C" int qzinterpret(qzsession* session, const char* line, int newInput) {
+  qz::qzpcx& cx = *unwrap(session);
+  common::Env& env = qz::qzpcxsyscontext(cx);
+  qz::qziin* in = qz::qziinof(cx);
+  if (!in) return qz::kQziinFailed;
+  const int rc = qz::qziininterpret(env, *in, line ? line : "", newInput != 0);
+  if (rc == qz::kQziinFailed) qz::qzpcxperrors(env, cx, true);
+  else if (rc != qz::kQziinMore) env.errors().clear();
+  return rc;
+}
+
+extern "C" int qzinputfile(qzsession* session, const char* file) {
+  qz::qzpcx& cx = *unwrap(session);
+  common::Env& env = qz::qzpcxsyscontext(cx);
+  qz::qziin* in = qz::qziinof(cx);
+  if (!in) return qz::kQziinFailed;
+  const int rc = qz::qziinfinterpret(env, *in, file ? file : "");
+  qz::qzpcxperrors(env, cx, true);
+  return rc;
+}
+
+extern "C" const char* qzprompt(qzsession* session) {
+  static thread_local std::string prompt;
+  qz::qzpcx& cx = *unwrap(session);
+  common::Env& env = qz::qzpcxsyscontext(cx);
+  const std::size_t runs = cx.runList ? cx.runList->count() : 0;
+  common::ErrorFrame quiet(env.errors());
+  std::string format;
+  if (runs > 0 && qz::qzpstfind(env, cx, 0, common::msgcode("qzuiw", 2), format, 60) == 0) {
+    const std::int32_t n[] = {static_cast<std::int32_t>(runs)};
+    if (qz::qzxstprintf(env, prompt, 61, format, {}, n) == 0) return prompt.c_str();
+  }
+  if (qz::qzpstfind(env, cx, 0, common::msgcode("qzuiw", 1), prompt, 60)) prompt = "Halvec> ";
+  return prompt.c_str();
+}
+
+extern "C" const char* qzcontinuationprompt(const char* prompt) {
+  static thread_local std::string cont;
+  const std::size_t width = std::min<std::size_t>(std::string_view(prompt ? prompt : "").size(), 60);
+  cont.assign(width, ' ');
+  if (width > 2) {
+    cont[width - 3] = '+';
+    cont[width - 2] = '>';
+  }
+  return cont.c_str();
+}
+
+extern "C" const char* qzmask(const char* text) {
+  static thread_local std::string masked;
+  masked = qz::qziinmask(text ? text : "");
+  return masked.c_str();
+}
+
+extern "C" int qzneedspassword(const char* connect) {
+  const std::string_view c(connect ? connect : "");
+  const std::size_t at = c.find('@');
+  const std::string_view user = c.substr(0, at);
+  return !user.empty() && user.find('/') == std::string_view::npos ? 1 : 0;
+}
+
+extern "C" void qzpause(void) { qz::qzpxcpause(); }
+
+extern "C" int qzpausetaken(void) { return qz::qzpxctakepause() ? 1 : 0; }

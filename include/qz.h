@@ -31,6 +31,36 @@ const char* qzvbanner(void);
 /* The version banner as the session reports it, valid until the next call. */
 const char* qzsessionbanner(qzsession* session);
 
+/* --- The interpreter of a session (the terminal host's calls). --- */
+
+/* Registers the built-in packages that exist (TEXT_IO, DEBUG). 0, or the
+   number of the error. */
+unsigned qzsessionpackages(qzsession* session);
+/* Logs the session on with a connect string ("/" for the operating-system
+   user on the default database). 0, or the number of the error (see
+   qzenverror). */
+unsigned qzsessionlogon(qzenv* env, qzsession* session, const char* connect);
+/* Hands one line (with its line end) to the interpreter: 0 done, 1 failed,
+   2 the statement is incomplete (send the next line with newInput 0), 3
+   quit. Errors of a failed line are printed and cleared. */
+int qzinterpret(qzsession* session, const char* line, int newInput);
+/* Runs a command file as .INPUT does; the result of its last line. */
+int qzinputfile(qzsession* session, const char* file);
+/* The prompt: "Halvec> ", or the run prompt while runs are suspended. */
+const char* qzprompt(qzsession* session);
+/* The continuation prompt for the prompt given. */
+const char* qzcontinuationprompt(const char* prompt);
+/* The text as it may be echoed, logged or kept in history (a connect
+   string's password hidden); valid until the next call. */
+const char* qzmask(const char* text);
+/* Whether the connect string holds no password and names a user. */
+int qzneedspassword(const char* connect);
+/* Asks the running program to pause at its next statement; safe in a
+   signal handler. */
+void qzpause(void);
+/* Takes a pause request no run consumed: 1 when there was one. */
+int qzpausetaken(void);
+
 #ifdef __cplusplus
 }
 #endif

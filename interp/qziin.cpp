@@ -1,22 +1,112 @@
 #include "interp/qziin.h"
 
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+
 #include "common/env.h"
+#include "exec/qzacx.h"
+#include "exec/qzpms.h"
+#include "exec/qzpxc.h"
+#include "foundation/qzpst.h"
+#include "foundation/qzxst.h"
+#include "interp/qzcmd.h"
+#include "interp/qzipr.h"
+#include "units/qzppu.h"
+#include "units/qzpspeval.h"
 
 namespace qz {
+
+namespace {
+
+constexpr std::size_t kPrintRoom = 128;
+constexpr common::MsgCode kCutLine = common::msgcode("qziin", 2);
+constexpr common::MsgCode kLocationFormat = common::msgcode("qziin", 1);
+
+bool sameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+std::unique_ptr<qzicd> lineCommand(const char* module, std::initializer_list<int> keywords, qzicdexecfn execute) {
+  auto cmd = std::make_unique<qzicd>();
+  cmd->module = module;
+  cmd->nameCode = common::msgcode(module, 1);
+  cmd->helpCode = common::msgcode(module, 2);
+  for (int id : keywords) cmd->keywords.push_back({id, qzikpkind::None, {}});
+  cmd->parse = qzcplparse;
+  cmd->execute = std::move(execute);
+  return cmd;
+}
+
+// Pushes a plain level directly inside a file level, for one call.
+class PlainLevel {
+ public:
+  explicit PlainLevel(qziin& in) : in_(in), pushed_(!in.levels.empty() && in.levels.back().file) {
+    if (pushed_) in_.levels.push_back({false});
+  }
+  ~PlainLevel() {
+    if (pushed_) in_.levels.pop_back();
+  }
+  PlainLevel(const PlainLevel&) = delete;
+  PlainLevel& operator=(const PlainLevel&) = delete;
+
+ private:
+  qziin& in_;
+  bool pushed_;
+};
+
+std::optional<std::filesystem::path> resolve(std::string_view name) {
+  namespace fs = std::filesystem;
+  const fs::path given{std::string(name)};
+  std::error_code ec;
+  if (!given.has_extension()) {
+    for (const char* ext : {".hvd", ".hvs"}) {
+      fs::path p = given;
+      p += ext;
+      if (fs::is_regular_file(p, ec)) return p;
+    }
+  }
+  if (fs::is_regular_file(given, ec)) return given;
+  return std::nullopt;
+}
+
+}  // namespace
+
+qziin::qziin(qzpcx& cx) : cx_(&cx) {}
 
 qziin::~qziin() {
   if (log) std::fclose(log);
 }
 
-std::unique_ptr<qziin> qziincreate(common::Env&, qzpcx& cx) { return std::make_unique<qziin>(cx); }
+common::MsgCode qziin::message(common::Env& env, std::string_view text) { return qziinmessage(env, *this, text); }
 
-void qziindestroy(common::Env&, std::unique_ptr<qziin>) {}
+qziin* qziinof(qzpcx& cx) { return cx.interp; }
+
+std::unique_ptr<qziin> qziincreate(common::Env& env, qzpcx& cx) {
+  auto in = std::make_unique<qziin>(cx);
+  in->table = qzictcreate(env, cx);
+  if (!in->table) return nullptr;
+  in->query = lineCommand("qzcse", {kw::Text, kw::Query}, qzictexecute("qzcse"));
+  in->statement = lineCommand("qzcpl", {kw::Text, kw::Statement, kw::Program}, qzcplexecute);
+  // Typed blocks run in the execution layer.
+  qzpspsetblockrunner(qzpxcrunblock);
+  if (cx.debugActions) {
+    qziin* raw = in.get();
+    cx.debugActions->stopHook = [raw](common::Env& e, qzpxc& xc) { return qziinstophook(e, *raw, xc); };
+  }
+  return in;
+}
+
+void qziindestroy(common::Env&, std::unique_ptr<qziin> in) {
+  if (!in) return;
+  qzpcx& cx = in->session();
+  if (cx.debugActions) cx.debugActions->stopHook = nullptr;
+}
 
 void qziinsetsession(common::Env&, qziin& in, qzpcx& cx) { in.setSession(cx); }
-
-common::MsgCode qziin::message(common::Env& env, std::string_view text) {
-  return qziinmessage(env, *this, text);
-}
 
 common::MsgCode qziinmessage(common::Env& env, qziin& in, std::string_view text) {
   if (in.flags & kQziinQuiet) return 0;
@@ -24,10 +114,245 @@ common::MsgCode qziinmessage(common::Env& env, qziin& in, std::string_view text)
   return qziinlog(env, in, text);
 }
 
-common::MsgCode qziinlog(common::Env&, qziin& in, std::string_view text) {
+common::MsgCode qziinlog(common::Env& env, qziin& in, std::string_view text) {
   if (!(in.flags & kQziinLogging) || !in.log) return 0;
   std::fwrite(text.data(), 1, text.size(), in.log);
   std::fflush(in.log);
+  std::string copy(text);
+  return in.observers.notify(env, &copy, kQziinEvLogged);
+}
+
+common::MsgCode qziinprintf(common::Env& env, qziin& in, common::MsgCode code, std::span<const std::string_view> texts,
+                            std::span<const std::int32_t> ints) {
+  qzpcx& cx = in.session();
+  std::string format;
+  if (common::MsgCode rc = qzpstfind(env, cx, 0, code, format)) return rc;
+  std::string line;
+  bool cut = false;
+  if (qzxstprintf(env, line, kPrintRoom, format, texts, ints)) {
+    if (env.errors().last() != common::msgcode("qzxst", 4)) return env.errors().last();
+    env.errors().pop();
+    if (common::MsgCode rc = qzxstprintf(env, line, 1 << 16, format, texts, ints)) return rc;
+    line.resize(kPrintRoom - 1);
+    cut = true;
+  }
+  line += '\n';
+  if (common::MsgCode rc = qziinmessage(env, in, line)) return rc;
+  if (cut) return qziinprintf(env, in, kCutLine);
+  return 0;
+}
+
+std::string qziinmask(std::string_view text) {
+  // A connect command: user/password[@database] keeps its user and database.
+  std::size_t i = text.find_first_not_of(" \t");
+  if (i == std::string_view::npos || text[i] != '.') return std::string(text);
+  std::size_t j = i + 1;
+  while (j < text.size() && std::isalpha(static_cast<unsigned char>(text[j]))) ++j;
+  const std::string_view word = text.substr(i + 1, j - i - 1);
+  static constexpr std::string_view kConnect = "connect";
+  if (word.size() < 4 || word.size() > kConnect.size() || !sameWord(word, kConnect.substr(0, word.size())))
+    return std::string(text);
+  std::string out(text.substr(0, j));
+  std::size_t k = j;
+  while (k < text.size()) {
+    std::size_t start = k;
+    while (k < text.size() && !std::isspace(static_cast<unsigned char>(text[k]))) ++k;
+    std::string_view token = text.substr(start, k - start);
+    const std::size_t slash = token.find('/');
+    if (slash != std::string_view::npos && slash + 1 < token.size() && token[slash + 1] != '@') {
+      const std::size_t at = token.find('@', slash);
+      out += token.substr(0, slash + 1);
+      out += "********";
+      if (at != std::string_view::npos) out += token.substr(at);
+    } else {
+      out += token;
+    }
+    while (k < text.size() && std::isspace(static_cast<unsigned char>(text[k]))) out += text[k++];
+  }
+  return out;
+}
+
+int qziinparse(common::Env& env, qziin& in, std::string_view text, bool newInput, std::unique_ptr<qzipt>& out) {
+  out.reset();
+  if (text.empty()) return 0;
+  if (newInput) in.input.clear();
+  in.input += text;
+  qziprscan s{in.input, 0, in.continuation};
+  const bool dot = qziprdot(s) != 0;
+  std::optional<qzisn> first;
+  int rc = qziprsname(env, s, first, 0);
+  if (rc == 2) return 2;
+  if (rc == 0 && first) {
+    const std::string word = qzisngname(env, kQzisnPath, *first).value_or("");
+    if (!dot) {
+      in.current = sameWord(word, "select") ? in.query.get() : in.statement.get();
+    } else {
+      in.current = qzictfind(env, in.session(), *in.table, word);
+      if (!in.current) {
+        env.errors().push(kQziinUnknown, {word});
+        return 1;
+      }
+    }
+    s.pos = 0;
+    rc = in.current->parse(env, *in.current, in, s, out);
+    if (rc != 0 && rc != 1) return rc;
+  }
+  if (in.flags & kQziinEcho) {
+    std::string shown = qziinmask(in.input);
+    if (shown.empty() || shown.back() != '\n') shown += '\n';
+    qziinmessage(env, in, shown);
+  }
+  return rc;
+}
+
+int qziinexecute(common::Env& env, qziin& in, qzipt& pt) {
+  if (!pt.cmd || !pt.cmd->execute) {
+    env.errors().push(kQzicdNoExecute);
+    return 1;
+  }
+  qzicd* saved = in.executing;
+  in.executing = pt.cmd;
+  const int rc = pt.cmd->execute(env, *pt.cmd, in, pt);
+  in.executing = saved;
+  return rc;
+}
+
+int qziinstep(common::Env& env, qziin& in, std::string_view text, bool newInput) {
+  if (!in.abbreviated) {
+    in.abbreviated = true;
+    if (qzictabbrev(env, in.session(), *in.table)) return 1;
+  }
+  std::unique_ptr<qzipt> pt;
+  const int rc = qziinparse(env, in, text, newInput, pt);
+  if (rc != 0 || !pt) return rc;
+  return qziinexecute(env, in, *pt);
+}
+
+int qziininterpret(common::Env& env, qziin& in, std::string_view text, bool newInput) {
+  PlainLevel level(in);
+  return qziinstep(env, in, text, newInput);
+}
+
+int qziinfinterpret(common::Env& env, qziin& in, std::string_view fileName) {
+  auto path = resolve(fileName);
+  std::ifstream file;
+  if (path) file.open(*path);
+  if (!path || !file) {
+    env.errors().push(kQziinNoFile, {path ? path->string() : std::string(fileName)});
+    return 1;
+  }
+  in.levels.push_back({true});
+  qzpcx& cx = in.session();
+  int rc = 0;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.size() > kQziinFileLineMax) {
+      // Never split: the whole line is refused and the statement dropped.
+      env.errors().push(kQziinLineTooLong, {std::to_string(kQziinFileLineMax)});
+      rc = 1;
+    } else {
+      line += '\n';
+      rc = qziinstep(env, in, line, rc != 2);
+    }
+    qzpcxperrors(env, cx, true);
+    if (rc == kQziinQuit) break;
+  }
+  in.levels.pop_back();
+  return rc;
+}
+
+common::MsgCode qziinframe(common::Env& env, qziin& in, int which, qzppu*& unit, std::int32_t& line) {
+  qzpcx& cx = in.session();
+  unit = nullptr;
+  line = 0;
+  if (!cx.runList || cx.runList->empty()) {
+    env.errors().push(kQziinNoRun);
+    return kQziinNoRun;
+  }
+  qzpmsframe f;
+  if (common::MsgCode rc = qzpmsget(env, cx.machineState.get(), which, f)) return rc;
+  unit = qzpfrunit(env, cx, f.frame);
+  // The outermost frame of a typed block is the block's own unit.
+  if (!unit && f.frame.unitName.empty() && f.frame.depth == 1 && f.xc && f.xc->unit &&
+      (f.xc->unit->kind & kQzppuBlock))
+    unit = f.xc->unit;
+  line = static_cast<std::int32_t>(f.frame.line);
+  return 0;
+}
+
+common::MsgCode qziinlist(common::Env& env, qziin& in, qzppu& unit, std::int32_t line) {
+  std::optional<std::string> source = qzppugsource(env, unit);
+  if (!source) return env.errors().last();
+  if (line == -1) {
+    std::string text = *source;
+    if (text.empty() || text.back() != '\n') text += '\n';
+    return qziinmessage(env, in, text);
+  }
+  std::size_t start = 0;
+  for (std::int32_t n = 1; n < line && start != std::string::npos; ++n) {
+    start = source->find('\n', start);
+    if (start != std::string::npos) ++start;
+  }
+  std::string text;
+  if (start != std::string::npos && start <= source->size()) {
+    const std::size_t end = source->find('\n', start);
+    text = source->substr(start, end == std::string::npos ? std::string::npos : end - start);
+  }
+  if (text.size() > 79) text.resize(79);
+  return qziinmessage(env, in, text + "\n");
+}
+
+common::MsgCode qziinstophook(common::Env& env, qziin& in, qzpxc& xc) {
+  qzpcx& cx = in.session();
+  qzpxc* newest = cx.runList && !cx.runList->empty() ? cx.runList->at(cx.runList->count() - 1) : nullptr;
+  int decision = 3;
+  if (newest) {
+    if (newest->stopActions.empty()) {
+      decision = 1;
+    } else {
+      const std::vector<qzaac*> asked = newest->stopActions;
+      qzaac* kept = nullptr;
+      for (qzaac* a : asked) {
+        bool stop = false;
+        if (common::MsgCode rc = a->wants(env, stop)) return rc;
+        if (stop && !kept) kept = a;
+      }
+      if (kept) decision = 1;
+      newest->current = kept;
+    }
+  }
+  if (decision == 3) {
+    if (newest == &xc) {
+      xc.flags |= kQzpxcRunAgain;
+      return 0;
+    }
+    env.errors().push(kQziinCannotContinue);
+    return kQziinCannotContinue;
+  }
+  // Entering the stop.
+  qzpmsresetscope(env, cx.machineState.get());
+  if (common::MsgCode rc = in.observers.notify(env, &in, kQziinEvStopEntered)) return rc;
+  {
+    // The location: ".LIST HERE", made of the command's and keyword's words.
+    std::string list = "list", here = "HERE";
+    qzpstfind(env, cx, 0, common::msgcode("qzcli", 1), list, 30);
+    qzpstfind(env, cx, 0, common::msgcode("qzikw", 54), here, 30);
+    std::string format, line;
+    if (qzpstfind(env, cx, 0, kLocationFormat, format) == 0) {
+      const std::string_view args[] = {list, here};
+      if (qzxstprintf(env, line, kPrintRoom, format, args, {}) == 0) {
+        const std::string saved = in.input;
+        qziininterpret(env, in, line, true);
+        in.input = saved;
+      }
+    }
+  }
+  if (newest->current)
+    if (common::MsgCode rc = newest->current->enter(env)) return rc;
+  if (cx.debugActions)
+    if (common::MsgCode rc = qzacxenter(env, *cx.debugActions)) return rc;
+  if (common::MsgCode rc = in.observers.notify(env, &in, kQziinEvStopHandled)) return rc;
+  newest->current = nullptr;
   return 0;
 }
 

@@ -1,26 +1,48 @@
-// The interpreter, as far as the foundation needs it so far: the record that
-// shows messages for its session and copies them to its log. The session
-// holds it through the MessageSink interface, so the foundation below never
-// depends on this layer.
+// The interpreter: every line of the text front end passes through it. It
+// collects a statement that spans several lines, decides whether a line is a
+// dot command, a query or another statement, has it parsed and executed, and
+// is the one channel through which commands print: every text goes to the
+// session's message output and, while logging, to the log file.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/msgcode.h"
+#include "common/observers.h"
 #include "foundation/qzpcx.h"
+#include "interp/qzicd.h"
+#include "interp/qzict.h"
 
 namespace common { class Env; }
 
 namespace qz {
 
+class qzpxc;
+
 enum : std::uint32_t { kQziinEcho = 0x1, kQziinQuiet = 0x2, kQziinLogging = 0x4 };
+// Observer events of the interpreter (sender: the interpreter; for 4 the text).
+enum : std::uint32_t {
+  kQziinEvStopEntered = 0x1,
+  kQziinEvStopHandled = 0x2,
+  kQziinEvLogged = 0x4,
+  kQziinEvLogClosed = 0x8,
+  kQziinEvLogOn = 0x10,
+  kQziinEvLogOff = 0x20,
+  kQziinEvLogOpened = 0x40,
+};
+// Results of the entry points.
+enum : int { kQziinDone = 0, kQziinFailed = 1, kQziinMore = 2, kQziinQuit = 3 };
 
 class qziin : public MessageSink {
  public:
-  explicit qziin(qzpcx& cx) : cx_(&cx) {}
+  explicit qziin(qzpcx& cx);
   ~qziin() override;
   qziin(const qziin&) = delete;
   qziin& operator=(const qziin&) = delete;
@@ -31,6 +53,22 @@ class qziin : public MessageSink {
   std::uint32_t flags = 0;  // kQziinEcho | kQziinQuiet | kQziinLogging
   // The log file the LOG command opened; owned, closed on destruction.
   std::FILE* log = nullptr;
+  char continuation = '\\';
+  std::unique_ptr<qzict> table;
+  std::unique_ptr<qzicd> query;      // lines beginning with "select"
+  std::unique_ptr<qzicd> statement;  // other lines without a dot
+  std::string input;                 // the statement being collected
+  qzicd* current = nullptr;          // chosen by the last parse
+  qzicd* executing = nullptr;
+  common::ObserverList observers;
+  bool abbreviated = false;
+  // Nesting levels: a command file being read is a file level.
+  struct Level {
+    bool file = false;
+  };
+  std::vector<Level> levels;
+  // Suppression of confirmations (NOCONFIRM) while a command runs.
+  int noConfirm = 0;
 
   common::MsgCode message(common::Env& env, std::string_view text) override;
 
@@ -38,17 +76,63 @@ class qziin : public MessageSink {
   qzpcx* cx_;
 };
 
-// A new interpreter working for the session.
+// A new interpreter working for the session (its command table built and
+// its stop hook installed on the session's debug actions).
 std::unique_ptr<qziin> qziincreate(common::Env& env, qzpcx& cx);
 // Closes its log and frees it.
 void qziindestroy(common::Env& env, std::unique_ptr<qziin> in);
 // Points the interpreter at another session of its family.
 void qziinsetsession(common::Env& env, qziin& in, qzpcx& cx);
 
+// One line: 0 done, 1 failed (errors on the stack), 2 incomplete (send the
+// next line with newInput false), 3 quit. newInput true discards what was
+// held from before.
+int qziininterpret(common::Env& env, qziin& in, std::string_view text, bool newInput);
+// The same without the nesting push.
+int qziinstep(common::Env& env, qziin& in, std::string_view text, bool newInput);
+// Parses the collected input: 0, 1 or 2, and the parse tree (none for an
+// empty line).
+int qziinparse(common::Env& env, qziin& in, std::string_view text, bool newInput, std::unique_ptr<qzipt>& out);
+int qziinexecute(common::Env& env, qziin& in, qzipt& pt);
+// Runs the lines of a command file found along the search path (name as
+// given, or with .hvd or .hvs): the result of the last line. Errors of each
+// line are printed and cleared, so a failing line does not stop the file.
+int qziinfinterpret(common::Env& env, qziin& in, std::string_view fileName);
+
 // Shows a ready text (it carries its own line ends) through the session's
 // message output, then copies it to the log. Nothing happens while quiet.
 common::MsgCode qziinmessage(common::Env& env, qziin& in, std::string_view text);
 // Writes a text to the log only, when logging is on and a log is open.
 common::MsgCode qziinlog(common::Env& env, qziin& in, std::string_view text);
+// Prints the class-s text of `code` formatted with the arguments, as one
+// line (a line cut at 127 bytes is followed by the text qziin/2).
+common::MsgCode qziinprintf(common::Env& env, qziin& in, common::MsgCode code,
+                            std::span<const std::string_view> texts = {}, std::span<const std::int32_t> ints = {});
+// The unit and line of the innermost frame (-2) or of the debug scope's
+// frame (-1); qziin 3 while nothing runs.
+common::MsgCode qziinframe(common::Env& env, qziin& in, int which, qzppu*& unit, std::int32_t& line);
+// Shows a line of a unit (or all of it for line -1).
+common::MsgCode qziinlist(common::Env& env, qziin& in, qzppu& unit, std::int32_t line);
+// The text as it may be shown, echoed, logged or kept in a history: the
+// password of a connect string is hidden.
+std::string qziinmask(std::string_view text);
+// The stop entry: decides at a stop of a run and reports it.
+common::MsgCode qziinstophook(common::Env& env, qziin& in, qzpxc& xc);
+
+// The interpreter of a session (null without one).
+qziin* qziinof(qzpcx& cx);
+
+inline constexpr common::MsgCode kQziinNoSession = common::msgcode("qziin", 1);
+inline constexpr common::MsgCode kQziinNoFile = common::msgcode("qziin", 2);
+inline constexpr common::MsgCode kQziinNoRun = common::msgcode("qziin", 3);
+inline constexpr common::MsgCode kQziinCannotContinue = common::msgcode("qziin", 4);
+inline constexpr common::MsgCode kQziinUnknown = common::msgcode("qziin", 5);
+inline constexpr common::MsgCode kQziinNoText = common::msgcode("qziin", 6);
+inline constexpr common::MsgCode kQziinNotBuilt = common::msgcode("qziin", 7);
+inline constexpr common::MsgCode kQziinLineTooLong = common::msgcode("qziin", 8);
+
+// Lines of command files are at most this long; a longer one is refused
+// whole, never split.
+inline constexpr std::size_t kQziinFileLineMax = 4096;
 
 }  // namespace qz

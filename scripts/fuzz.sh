@@ -11,7 +11,7 @@ build="$here/build-fuzz"
 seconds=${1:-600}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(fuzz_parse fuzz_inflate fuzz_run fuzz_sql)
+((${#targets[@]})) || targets=(fuzz_parse fuzz_inflate fuzz_run fuzz_sql fuzz_interp)
 command -v clang++ >/dev/null || { echo "fuzz.sh needs clang (apt-get install clang libclang-rt-14-dev)" >&2; exit 2; }
 
 CC=clang CXX=clang++ "$here/scripts/setup.sh" "$build" -DQZ_FUZZ=ON -DQZ_SANITIZE=ON -DQZ_BENCH=OFF \

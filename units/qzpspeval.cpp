@@ -37,7 +37,11 @@ qzppu* create(common::Env& env, qzpcx& cx, const std::string& text, const std::o
   return qzppucreate(env, cx, a);
 }
 
+qzpspblockrunner gRunner = nullptr;
+
 }  // namespace
+
+void qzpspsetblockrunner(qzpspblockrunner runner) { gRunner = runner; }
 
 common::MsgCode qzppuprintmsgs(common::Env& env, qzppu& unit) {
   if (!unit.context) return 0;
@@ -123,11 +127,15 @@ int qzpspeval(common::Env& env, qzpcx& cx, std::string_view textIn, qzppu*& unit
     return finish(rc);
   }
   if (!name) {
-    // The block compiled; running it is the execution layer's, which this
-    // session does not have yet.
-    qzppudestroy(env, target);
-    env.errors().push(kQzpcxNoEngine);
-    return 2;
+    // The block compiled; running it is the execution layer's.
+    if (!gRunner) {
+      qzppudestroy(env, target);
+      env.errors().push(kQzpcxNoEngine);
+      return 2;
+    }
+    const int r = gRunner(env, cx, *target);
+    suspended = r == 1 ? 1 : 0;
+    return r == 2 ? 2 : 0;
   }
   if (copy) {
     qzppu* base = copy->parent;

@@ -14,11 +14,17 @@ namespace qz {
 class qzpcx;
 class qzppu;
 
-// 0 compiled, 1 compiled with errors (messages printed), 2 failed,
-// 3 cancelled. `unit` is the named unit that compiled without errors.
-// Running a block needs the execution layer: until the session has one, a
-// block that compiles reports qzpcx 26 and leaves nothing behind.
+// 0 compiled (a block: run, to its end or to a stop; `suspended` is 1 then),
+// 1 compiled with errors (messages printed), 2 failed, 3 cancelled. `unit`
+// is the named unit that compiled without errors. A block is run by the
+// block runner of the execution layer, which takes the unit over; without
+// one a block that compiles reports qzpcx 26 and leaves nothing behind.
 int qzpspeval(common::Env& env, qzpcx& cx, std::string_view text, qzppu*& unit, int& suspended);
+// Runs a compiled anonymous block and disposes of its unit when the run is
+// over: 0 finished, 1 suspended, 2 failed (errors pushed).
+using qzpspblockrunner = int (*)(common::Env& env, qzpcx& cx, qzppu& block);
+void qzpspsetblockrunner(qzpspblockrunner runner);
+
 // The file found along the search path (name as given, or with ".hvs")
 // evaluated as one text; 0, or the newest error this call left (qzpsp 6:
 // the file cannot be opened).

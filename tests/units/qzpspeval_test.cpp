@@ -84,7 +84,7 @@ TEST_F(EvalTest, BlocksAndBadNames) {
   EXPECT_EQ(eval("BEGIN nosuch; END;"), 1);
   EXPECT_EQ(unit, nullptr);
   EXPECT_EQ(unitCount(), before);
-  // A block that compiles cannot be run without the execution layer.
+  // A block that compiles cannot be run in a session without an engine.
   EXPECT_EQ(eval("BEGIN NULL; END;"), 2);
   EXPECT_EQ(top(), kQzpcxNoEngine);
   EXPECT_EQ(unitCount(), before);

@@ -120,6 +120,12 @@ const Proto* Session::load(std::shared_ptr<const CheckedUnit> unit, std::string&
   return main;
 }
 
+bool Session::loaded(const CheckedUnit* unit) const {
+  for (const auto& u : units_)
+    if (u.get() == unit) return true;
+  return false;
+}
+
 bool Session::resolve(Callee& c) {
   const Symbol* s = c.symbol;
   const Node* body = nullptr;

@@ -120,6 +120,8 @@ class Session {
   // Entry points of a loaded unit: 1 its main body, then (packages) the
   // subprograms of the specification in order. Null when there is none.
   const Proto* entry(const CheckedUnit& unit, std::uint16_t number);
+  // Whether this checked unit has been loaded (its code generated) here.
+  bool loaded(const CheckedUnit* unit) const;
   const Proto* protoOf(const Symbol* subprogram);
 
   // --- Debugging (engine/debug.h; debug.cpp, inspect.cpp) ---

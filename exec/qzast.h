@@ -1,0 +1,49 @@
+// The step action: one per session (id 0), disabled until a step is asked
+// for. Modes: 0 step into, 1 step over, 2 step out, 3 run to a location.
+// The next run arms the engine for it; the debug hook tests it at each
+// event and the stop hook asks whether the step is complete; a complete
+// step disables itself.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "exec/qzacx.h"
+#include "exec/qzpsx.h"
+
+namespace qz {
+
+enum : int { kQzastInto = 0, kQzastOver = 1, kQzastOut = 2, kQzastTo = 3 };
+
+class qzast : public qzaac {
+ public:
+  qzppu* unit = nullptr;   // mode 3 the target; after a hit where the run stopped
+  std::int32_t line = 0;
+  int mode = 0;
+  int count = 1;
+  std::int32_t origin = 0;  // modes 1 and 2: the depth that completes the step
+  std::unique_ptr<qzpsx> stop;
+
+  bool test(common::Env& env, qzppu* unit, std::uint32_t line, std::uint32_t exception) override;
+  common::MsgCode wants(common::Env& env, bool& stop) override;
+  common::MsgCode enter(common::Env& env) override;
+  common::MsgCode onEnabled(common::Env& env) override;
+  common::MsgCode release(common::Env& env) override;
+};
+
+// The session's step action, disabled, first in the list.
+qzast* qzastcreate(common::Env& env, qzacx& acx);
+// Sets the target (unit, line) and then the mode and count; a mode makes a
+// new stop record (mode 3 at the unit and line).
+struct qzastattrs {
+  std::optional<qzppu*> unit;
+  std::optional<std::int32_t> line;
+  std::optional<int> mode;
+  std::optional<int> count;
+};
+common::MsgCode qzastset(common::Env& env, qzast& step, const qzastattrs& attrs);
+// The total depth of all runs of the session.
+std::int32_t qzastdepth(common::Env& env, qzast& step);
+
+}  // namespace qz

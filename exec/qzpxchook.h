@@ -1,0 +1,23 @@
+// The engine's side of stops: the debug hook that hands each debug event of
+// a session's runs to the debug-event test (units/qzpsddebug.h) over the
+// session's actions, and the interrupt check that turns a pause request
+// (Ctrl-C at the terminal) into a stop at the next statement.
+#pragma once
+
+namespace engine::vm { class Session; }
+
+namespace qz {
+
+class qzpcx;
+
+// Installs the hook and the check on the engine session for this session.
+void qzpxchooks(qzpcx& cx, engine::vm::Session& session);
+
+// Asks the running program to pause at its next statement. Async-signal
+// safe: it only stores an atomic flag that the interrupt check reads.
+void qzpxcpause();
+// Takes a pause request that no run consumed (at the prompt): true when
+// there was one.
+bool qzpxctakepause();
+
+}  // namespace qz

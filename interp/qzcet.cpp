@@ -1,0 +1,83 @@
+// SET (the debug scope, and the current namespace) and LIST (the source of
+// a unit at a location).
+#include <string>
+
+#include "common/env.h"
+#include "exec/qzpms.h"
+#include "foundation/qzpst.h"
+#include "interp/qzcmd.h"
+#include "interp/qziin.h"
+#include "units/qzpns.h"
+
+namespace qz {
+
+namespace {
+constexpr common::MsgCode kEtNoScope = common::msgcode("qzcet", 1);
+constexpr common::MsgCode kEtNoNamespace = common::msgcode("qzcet", 2);
+constexpr common::MsgCode kEtBadName = common::msgcode("qzcet", 4);
+}  // namespace
+
+int qzcetexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
+  std::vector<qzikp> list = pt.keywords;
+  qzpcx& cx = in.session();
+  if (qzikphas(list, kw::Namespace)) {
+    // Namespaces are switched by the library commands.
+    env.errors().push(kQziinNotBuilt, {"SET NAMESPACE"});
+    return 1;
+  }
+  if (!qzikpfnd(list, kw::Scope)) {
+    env.errors().push(kEtNoScope);
+    return 1;
+  }
+  int how = kQzpmsUp;
+  int count = 1;
+  std::string unitName;
+  std::uint32_t kinds = 0x30FE;
+  if (auto frame = qzikpfnd(list, kw::Frame)) {
+    how = kQzpmsTo;
+    count = frame->ints.empty() ? 0 : frame->ints.front();
+  } else if (qzikpfnd(list, kw::Outermost)) {
+    how = kQzpmsTop;
+  } else if (qzikpfnd(list, kw::Innermost)) {
+    how = kQzpmsBottom;
+  } else {
+    if (qzikpfnd(list, kw::Up)) how = kQzpmsUp;
+    else if (qzikpfnd(list, kw::Down)) how = kQzpmsDown;
+    if (auto c = qzikpfnd(list, kw::Count); c && !c->ints.empty()) count = c->ints.front();
+    if (auto unit = qzikpprogunitfnd(list)) {
+      if (qzikpputype(env, *unit, false, true, kinds)) return 1;
+      if (unit->names.empty()) {
+        env.errors().push(kEtBadName);
+        return 1;
+      }
+      unitName = qzisngname(env, kQzisnPath | kQzisnUpper, unit->names.front(), '.').value_or("");
+      if (unitName.empty()) {
+        env.errors().push(kEtBadName);
+        return 1;
+      }
+    }
+  }
+  if (qzpmsscope(env, cx.machineState.get(), how, count, unitName, kinds)) return 1;
+  // The source at the new scope: ".LIST SCOPE".
+  std::string list1 = "list", scope = "SCOPE";
+  qzpstfind(env, cx, 0, common::msgcode("qzcli", 1), list1, 29);
+  qzpstfind(env, cx, 0, common::msgcode("qzikw", kw::Scope), scope, 29);
+  {
+    const std::string saved = in.input;
+    qziininterpret(env, in, "." + list1 + " " + scope + "\n", true);
+    in.input = saved;
+  }
+  return qzikpextra(env, cx, list) ? 1 : 0;
+}
+
+int qzcliexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
+  std::vector<qzikp> list = pt.keywords;
+  qzpcx& cx = in.session();
+  qzppu* unit = nullptr;
+  std::int32_t line = 0;
+  if (qzikpsrclocation(env, in, list, unit, line)) return 1;
+  if (unit && qziinlist(env, in, *unit, line)) return 1;
+  return qzikpextra(env, cx, list) ? 1 : 0;
+}
+
+}  // namespace qz

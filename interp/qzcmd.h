@@ -1,0 +1,36 @@
+// The execute functions of the commands built so far, one per command
+// module; the command table (qzict.cpp) maps each module to its function.
+#pragma once
+
+#include <memory>
+
+namespace common { class Env; }
+
+namespace qz {
+
+class qziin;
+struct qzicd;
+struct qzipt;
+struct qziprscan;
+
+int qzcbrexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // BREAK
+int qzctrexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // TRIGGER
+int qzcstexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // STEP
+int qzcgoexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // GO
+int qzcrsexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // RESET
+int qzcxcexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // EXECUTE
+int qzcenexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // ENABLE
+int qzcdsexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // DISABLE
+int qzcetexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // SET
+int qzcliexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // LIST
+int qzcdlexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // DELETE
+int qzcheexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // HELP
+int qzcquexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // QUIT
+int qzcinexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // INPUT
+int qzclgexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // LOG
+int qzcteexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // CONTEXT
+// The statement command: text without a dot, evaluated locally.
+int qzcplparse(common::Env& env, qzicd& cmd, qziin& in, qziprscan& s, std::unique_ptr<qzipt>& out);
+int qzcplexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);
+
+}  // namespace qz

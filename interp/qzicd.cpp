@@ -1,0 +1,289 @@
+#include "interp/qzicd.h"
+
+#include <cctype>
+#include <string>
+
+#include "common/env.h"
+#include "exec/qzabp.h"
+#include "exec/qzacx.h"
+#include "exec/qzatr.h"
+#include "exec/qzpms.h"
+#include "foundation/qzpcx.h"
+#include "foundation/qzpst.h"
+#include "interp/qziin.h"
+#include "units/qzppu.h"
+#include "units/qzppulookup.h"
+
+namespace qz {
+
+namespace {
+
+constexpr std::size_t kWordRoom = 39;
+
+bool prefixOf(std::string_view typed, std::string_view word) {
+  if (typed.size() > word.size()) return false;
+  for (std::size_t i = 0; i < typed.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(typed[i])) != std::tolower(static_cast<unsigned char>(word[i])))
+      return false;
+  return true;
+}
+
+// The value of one keyword.
+int parseValue(common::Env& env, qzikw& k, qziin& in, qziprscan& s, qzipt& pt) {
+  qzikp p;
+  p.id = k.id;
+  p.word = k.word;
+  switch (k.parser) {
+    case qzikpkind::None:
+      env.errors().push(kQzikwNoParser, {k.word});
+      return 1;
+    case qzikpkind::Flag:
+      break;
+    case qzikpkind::Integer: {
+      std::int32_t v = 0;
+      if (int rc = qziprinteger(env, s, v)) return rc;
+      p.ints.push_back(v);
+      break;
+    }
+    case qzikpkind::Integers:
+      for (;;) {
+        std::int32_t v = 0;
+        if (int rc = qziprinteger(env, s, v)) return rc;
+        p.ints.push_back(v);
+        int rc = 0;
+        if (!qziprcomma(s, rc)) {
+          if (rc) return rc;
+          break;
+        }
+      }
+      break;
+    case qzikpkind::SlashNames:
+    case qzikpkind::DotNames: {
+      const char sep = k.parser == qzikpkind::SlashNames ? '/' : '.';
+      for (;;) {
+        std::optional<qzisn> name;
+        if (int rc = qziprsname(env, s, name, sep)) return rc;
+        if (name) p.names.push_back(std::move(*name));
+        int rc = 0;
+        if (!qziprcomma(s, rc)) {
+          if (rc) return rc;
+          break;
+        }
+      }
+      break;
+    }
+    case qzikpkind::Halvec: {
+      std::string text;
+      if (int rc = qziprhalvec(env, s, text)) return rc;
+      p.text = std::move(text);
+      break;
+    }
+  }
+  pt.keywords.push_back(std::move(p));
+  return 0;
+}
+
+qzppu* findUnit(common::Env& env, qzpcx& cx, const std::string& name, std::uint32_t kinds) {
+  common::ErrorFrame quiet(env.errors());
+  return qzppufind(env, cx, name, kinds);
+}
+
+}  // namespace
+
+const std::string& qzicdword(common::Env& env, qzpcx& cx, qzicd& cmd) {
+  if (cmd.word.empty()) {
+    std::string text;
+    if (qzpstfind(env, cx, 0, cmd.nameCode, text, kWordRoom) == 0)
+      for (char c : text) cmd.word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return cmd.word;
+}
+
+const std::string& qzikwword(common::Env& env, qzpcx& cx, qzikw& k) {
+  if (k.word.empty()) qzpstfind(env, cx, 0, common::msgcode("qzikw", static_cast<unsigned>(k.id)), k.word);
+  return k.word;
+}
+
+qzikw* qziktfind(common::Env& env, qzpcx& cx, qzicd& cmd, std::string_view typed) {
+  for (qzikw& k : cmd.keywords)
+    if (prefixOf(typed, qzikwword(env, cx, k))) return &k;
+  return nullptr;
+}
+
+int qzicddparse(common::Env& env, qzicd& cmd, qziin& in, qziprscan& s, std::unique_ptr<qzipt>& out) {
+  qziprdot(s);
+  std::optional<qzisn> word;
+  if (int rc = qziprsname(env, s, word, 0)) return rc;
+  if (!word) return 0;
+  out = std::make_unique<qzipt>();
+  out->cmd = &cmd;
+  return qzicdkwdsparse(env, cmd, in, s, *out);
+}
+
+int qzicdkwdsparse(common::Env& env, qzicd& cmd, qziin& in, qziprscan& s, qzipt& pt) {
+  qzpcx& cx = in.session();
+  for (;;) {
+    std::optional<qzisn> name;
+    if (int rc = qziprsname(env, s, name, 0)) return rc;
+    if (!name) return 0;
+    const std::string typed = qzisngname(env, kQzisnPath | kQzisnUpper, *name).value_or("");
+    qzikw* k = qziktfind(env, cx, cmd, typed);
+    if (!k) {
+      env.errors().push(kQzicdUnknownKeyword, {typed});
+      return 1;
+    }
+    if (int rc = parseValue(env, *k, in, s, pt)) return rc;
+  }
+}
+
+std::optional<qzikp> qzikpfnd(std::vector<qzikp>& list, int id, bool remove) {
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->id != id) continue;
+    qzikp found = *it;
+    if (remove) list.erase(it);
+    return found;
+  }
+  return std::nullopt;
+}
+
+bool qzikphas(const std::vector<qzikp>& list, int id) {
+  for (const qzikp& k : list)
+    if (k.id == id) return true;
+  return false;
+}
+
+common::MsgCode qzikpextra(common::Env& env, qzpcx& cx, const std::vector<qzikp>& list) {
+  if (list.empty()) return 0;
+  std::string separator;
+  if (qzpstfind(env, cx, 0, kQzikpNoKind, separator, 28)) separator = ", ";
+  std::string words;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i) words += separator;
+    words += list[i].word.substr(0, 30);
+  }
+  env.errors().push(kQzikpLeftOver, {words});
+  return kQzikpLeftOver;
+}
+
+void qzikpspecbody(std::vector<qzikp>& list, bool& spec, bool& body, bool remove) {
+  spec = qzikpfnd(list, kw::Spec, remove).has_value();
+  body = qzikpfnd(list, kw::Body, remove).has_value();
+  if (qzikpfnd(list, kw::All, remove)) spec = body = true;
+  if (!spec && !body) spec = body = true;
+}
+
+std::optional<qzikp> qzikpprogunitfnd(std::vector<qzikp>& list, bool remove, bool plural) {
+  static constexpr int singular[] = {kw::Program, kw::Package, kw::Subprogram, kw::Procedure, kw::Function, kw::Text};
+  static constexpr int plurals[] = {kw::Programs, kw::Packages, kw::Subprograms, kw::Procedures, kw::Functions,
+                                    kw::Sources, kw::Classes};
+  if (plural) {
+    for (int id : plurals)
+      if (auto k = qzikpfnd(list, id, remove)) return k;
+  } else {
+    for (int id : singular)
+      if (auto k = qzikpfnd(list, id, remove)) return k;
+  }
+  return std::nullopt;
+}
+
+std::optional<qzikp> qzikpactionfnd(std::vector<qzikp>& list, bool remove, bool plural) {
+  const int ids[] = {plural ? kw::Actions : kw::Action, plural ? kw::Breakpoints : kw::Breakpoint,
+                     plural ? kw::Triggers : kw::Trigger};
+  for (int id : ids)
+    if (auto k = qzikpfnd(list, id, remove)) return k;
+  return std::nullopt;
+}
+
+common::MsgCode qzikpputype(common::Env& env, const qzikp& k, bool spec, bool body, std::uint32_t& kinds) {
+  kinds = 0;
+  auto pick = [&](std::uint32_t s, std::uint32_t b) { kinds = (spec ? s : 0) | (body ? b : 0); };
+  switch (k.id) {
+    case kw::Program:
+    case kw::Programs:
+      kinds = spec && body ? 0x30FF : (spec ? 0x54 : 0) | (body ? 0xAA : 0);
+      break;
+    case kw::Package: case kw::Packages: pick(0x04, 0x08); break;
+    case kw::Subprogram: case kw::Subprograms: pick(0x50, 0xA0); break;
+    case kw::Function: case kw::Functions: pick(0x10, 0x20); break;
+    case kw::Procedure: case kw::Procedures: pick(0x40, 0x80); break;
+    case kw::Text: case kw::Sources: kinds = 0x2000; break;
+    case kw::Classes: kinds = 0x1000; break;
+    default: break;
+  }
+  if (kinds) return 0;
+  env.errors().push(kQzikpNoKind, {k.word});
+  return kQzikpNoKind;
+}
+
+common::MsgCode qzikpsrclocation(common::Env& env, qziin& in, std::vector<qzikp>& list, qzppu*& unit,
+                                 std::int32_t& line, int flags) {
+  qzpcx& cx = in.session();
+  unit = nullptr;
+  line = 0;
+  const auto lineKw = qzikpfnd(list, kw::Line);
+  const bool lineGiven = lineKw && !lineKw->ints.empty();
+  if (lineGiven) line = lineKw->ints.front();
+  auto unitKw = qzikpprogunitfnd(list);
+  if (!unitKw) {
+    std::optional<qzikp> action = qzikpactionfnd(list, false);
+    if (action && (flags & kQzikpNoTrigger) && action->id == kw::Trigger) action.reset();
+    if (action) {
+      qzikpfnd(list, action->id);
+      const int id = action->ints.empty() ? 0 : action->ints.front();
+      qzaac* a = cx.debugActions ? qzaacfind(*cx.debugActions, id) : nullptr;
+      if (!a) {
+        env.errors().push(kQzikpNoAction, {std::to_string(id).substr(0, 10)});
+        return kQzikpNoAction;
+      }
+      if (a->kind == kQzaacBreakpoint) {
+        auto& bp = static_cast<qzabp&>(*a);
+        unit = bp.unit;
+        if (!lineGiven) line = bp.line;
+      } else if (a->kind == kQzaacTrigger) {
+        auto& trg = static_cast<qzatr&>(*a);
+        if (!trg.unit) {
+          env.errors().push(kQzikpTriggerNoUnit);
+          return kQzikpTriggerNoUnit;
+        }
+        unit = trg.unit;
+        if (!lineGiven) line = trg.line;
+      }
+    } else {
+      std::int32_t at = 0;
+      qzppu* where = nullptr;
+      if (qzikpfnd(list, kw::Here)) {
+        if (common::MsgCode rc = qziinframe(env, in, -2, where, at)) return rc;
+      } else if (qzikpfnd(list, kw::Scope)) {
+        if (common::MsgCode rc = qziinframe(env, in, -1, where, at)) return rc;
+      } else {
+        qzikpfnd(list, kw::Cursor);
+        // Without a source pane there is no unit shown.
+        env.errors().push(kQzikpNoShownUnit);
+        return kQzikpNoShownUnit;
+      }
+      unit = where;
+      if (!lineGiven) line = at;
+    }
+  } else {
+    bool spec = false, body = true;
+    if (!(flags & kQzikpBodyOnly)) qzikpspecbody(list, spec, body);
+    else spec = false;
+    std::uint32_t kinds = 0;
+    if (common::MsgCode rc = qzikpputype(env, *unitKw, spec, body, kinds)) return rc;
+    if (unitKw->names.empty()) {
+      env.errors().push(kQzikpNoName);
+      return kQzikpNoName;
+    }
+    const std::string name = qzisngname(env, kQzisnUpper, unitKw->names.front()).value_or("");
+    unit = findUnit(env, cx, name, kinds);
+    if (!unit) {
+      const std::string word(qzpputname(env, cx, kinds));
+      env.errors().push(kQzikpNoUnit, {word, name});
+      return kQzikpNoUnit;
+    }
+  }
+  if (!lineGiven && line == 0) line = -1;
+  return 0;
+}
+
+}  // namespace qz

@@ -1,0 +1,296 @@
+// The interpreter: the command table and its abbreviations, line
+// classification, statements over several lines, the scanners, command
+// files and the debugging commands on real runs.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "exec/qzacx.h"
+#include "exec/qzpms.h"
+#include "exec/qzpxc.h"
+#include "interp/qzipr.h"
+#include "interp_fixture.h"
+
+namespace {
+
+using namespace qz;
+
+class InterpreterTest : public interpfx::InterpTest {};
+
+TEST_F(InterpreterTest, TableHoldsTheCommandsOfTheSession) {
+  // A host session (start-up call) has the host-variable commands; no
+  // named-session switch.
+  const std::size_t expected = (cx->mode & kQzpcxToolSession) ? 35 : 31;
+  EXPECT_EQ(in->table->size(), expected);
+}
+
+TEST_F(InterpreterTest, AbbreviationsFindTheirCommands) {
+  ASSERT_EQ(line(".help"), 0);  // sorts and abbreviates the table
+  take();
+  struct Case {
+    const char* typed;
+    const char* word;  // null: no command
+  };
+  const Case cases[] = {
+      {"br", "break"},       {"BREAK", "break"},   {"Break", "break"}, {"breakx", nullptr},
+      {"d", nullptr},        {"dele", "delete"},   {"disa", "disable"}, {"disc", nullptr},
+      {"go", "go"},          {"g", nullptr},       {"st", nullptr},     {"ste", "step"},
+      {"tr", "trigger"},     {"he", "help"},       {"xyz", nullptr},    {"lo", nullptr},
+  };
+  for (const Case& c : cases) {
+    qzicd* found = qzictfind(env, *cx, *in->table, c.typed);
+    if (!c.word) {
+      EXPECT_EQ(found, nullptr) << c.typed;
+    } else {
+      ASSERT_NE(found, nullptr) << c.typed;
+      EXPECT_EQ(found->word, c.word) << c.typed;
+    }
+  }
+  // Sorted: the listing is alphabetical, abbreviations in capitals.
+  ASSERT_EQ(line(".he"), 0);
+  const std::string listing = take();
+  EXPECT_NE(listing.find("ATtach"), std::string::npos) << listing;
+  EXPECT_LT(listing.find("ATtach"), listing.find("BReak"));
+  EXPECT_NE(listing.find("Go"), std::string::npos);
+}
+
+TEST_F(InterpreterTest, LineClassification) {
+  EXPECT_EQ(line(".xyz"), kQziinFailed);
+  EXPECT_EQ(top(), kQziinUnknown);
+  env.errors().clear();
+  EXPECT_EQ(line("SeLeCt 1 from dual;"), kQziinFailed);  // the query command, not built yet
+  EXPECT_EQ(in->current, in->query.get());
+  env.errors().clear();
+  EXPECT_EQ(line("selected := 1;"), kQziinFailed);  // a statement that does not compile
+  EXPECT_EQ(in->current, in->statement.get());
+  env.errors().clear();
+  EXPECT_EQ(line(".select"), kQziinFailed);
+  EXPECT_EQ(top(), kQziinUnknown);
+  env.errors().clear();
+  // Empty and blank lines do nothing; a blank line is echoed.
+  in->flags |= kQziinEcho;
+  EXPECT_EQ(qziininterpret(env, *in, "", true), 0);
+  EXPECT_EQ(take(), "");
+  EXPECT_EQ(line("   "), 0);
+  EXPECT_EQ(take(), "   \n");
+}
+
+TEST_F(InterpreterTest, StatementOverThreeLinesRunsOnceWithOneEcho) {
+  in->flags |= kQziinEcho;
+  EXPECT_EQ(line("BEGIN"), kQziinMore);
+  EXPECT_EQ(line("  TEXT_IO.PUT_LINE('hi');", false), kQziinMore);
+  EXPECT_EQ(take(), "");
+  EXPECT_EQ(line("END;", false), 0);
+  EXPECT_EQ(take(), "BEGIN\n  TEXT_IO.PUT_LINE('hi');\nEND;\nhi\n");
+}
+
+TEST_F(InterpreterTest, UnitsTypedAtThePromptAreCompiled) {
+  EXPECT_EQ(lines({"PROCEDURE p IS", "BEGIN", "  TEXT_IO.PUT_LINE('in p');", "END;"}), 0);
+  EXPECT_EQ(line("BEGIN p; p; END;"), 0);
+  EXPECT_EQ(take(), "in p\nin p\n");
+  EXPECT_EQ(line(".execute procedure p"), 0);
+  EXPECT_EQ(take(), "in p\n");
+  // An unhandled exception fails the line with its number.
+  EXPECT_EQ(line("BEGIN RAISE NO_DATA_FOUND; END;"), kQziinFailed);
+  EXPECT_EQ(top(), kQzpxcUnhandled);
+}
+
+TEST_F(InterpreterTest, CompletenessTable) {
+  struct Case {
+    const char* text;
+    bool complete, empty;
+  };
+  const Case cases[] = {
+      {"BEGIN NULL; END;", true, false},
+      {"BEGIN NULL;", false, false},
+      {"BEGIN NULL; END; -- done", true, false},
+      {"-- only a comment", true, true},
+      {"PACKAGE k IS PROCEDURE p(n NUMBER); END;", true, false},
+      {"PROCEDURE p(n NUMBER);", true, false},
+      {"PROCEDURE p IS BEGIN IF 1 = 1 THEN NULL; END IF; END;", true, false},
+      {"PROCEDURE p IS BEGIN LOOP NULL; END LOOP;", false, false},
+      {"DECLARE x NUMBER := (1 + 2; BEGIN NULL; END;", false, false},
+      {"DROP PROCEDURE p;", true, false},
+      {"BEGIN x := 'open", false, false},
+      {"END; x;", true, false},  // a stray END stops the scan: the verdict is taken before it
+      {"", false, false},
+      {"create table t (x number);", true, false},
+      {"CREATE JAVA SOURCE NAMED a AS class A { }", true, false},
+      {"CREATE JAVA SOURCE NAMED a AS class A { ", false, false},
+  };
+  for (const Case& c : cases) {
+    bool complete = false, empty = false;
+    qzipriscomplete(c.text, complete, empty);
+    EXPECT_EQ(complete, c.complete) << c.text;
+    EXPECT_EQ(empty, c.empty) << c.text;
+  }
+}
+
+TEST_F(InterpreterTest, NameScannerTable) {
+  struct Case {
+    const char* text;
+    char sep;
+    bool absolute;
+    std::vector<std::string> parts;
+    std::vector<bool> quoted;
+    int rc;
+  };
+  const Case cases[] = {
+      {"lib/unit rest", '/', false, {"lib", "unit"}, {false, false}, 0},
+      {"/a/b", '/', true, {"a", "b"}, {false, false}, 0},
+      {"\"Mixed\"/b", '/', false, {"Mixed", "b"}, {true, false}, 0},
+      {"\"a\"\"b\"", '/', false, {"a\"\"b"}, {true}, 0},
+      {"owner.name", '.', false, {"owner", "name"}, {false, false}, 0},
+      {", x", '/', false, {}, {}, 0},
+      {"\"open", '/', false, {}, {}, 1},
+  };
+  for (const Case& c : cases) {
+    qziprscan s{c.text};
+    std::optional<qzisn> name;
+    EXPECT_EQ(qziprsname(env, s, name, c.sep), c.rc) << c.text;
+    env.errors().clear();
+    if (c.parts.empty()) {
+      EXPECT_EQ(name.has_value() && !name->absolute, false) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(name) << c.text;
+    EXPECT_EQ(name->absolute, c.absolute) << c.text;
+    EXPECT_EQ(name->parts, c.parts) << c.text;
+    EXPECT_EQ(name->quoted, c.quoted) << c.text;
+  }
+  // The character check and over-long parts.
+  qziprscan bad{"a-b"};
+  std::optional<qzisn> name;
+  EXPECT_EQ(qziprsname(env, bad, name, '/', true), 1);
+  EXPECT_EQ(top(), kQziprBadChar);
+  const std::string longPart(300, 'x');
+  qziprscan tooLong{longPart};
+  EXPECT_EQ(qziprsname(env, tooLong, name, '/'), 1);
+  EXPECT_EQ(top(), kQziprTooLong);
+  // Text forms.
+  qziprscan abs{"/a/\"b\""};
+  ASSERT_EQ(qziprsname(env, abs, name, '/'), 0);
+  EXPECT_EQ(qzisngname(env, kQzisnPath | kQzisnUpper, *name), "/A/b");
+  EXPECT_EQ(qzisngname(env, kQzisnPath | kQzisnQuotes, *name), "/a/\"b\"");
+  EXPECT_EQ(qzisngname(env, 0, *name), "b");
+  EXPECT_EQ(qzisngname(env, kQzisnLast | kQzisnPath, *name), std::nullopt);
+}
+
+TEST_F(InterpreterTest, KeywordsByPrefixAndLeftOvers) {
+  // Keywords shortened to a prefix; ON wins over OFF, which is left over.
+  EXPECT_EQ(lines({"PROCEDURE p IS", "BEGIN", "  NULL;", "END;"}), 0);
+  EXPECT_EQ(line(".break proc p li 3 on off"), kQziinFailed);
+  EXPECT_EQ(top(), kQzikpLeftOver);
+  env.errors().clear();
+  take();
+  EXPECT_EQ(line(".break procedure p line 3 nosuch"), kQziinFailed);
+  EXPECT_EQ(top(), kQzicdUnknownKeyword);
+  EXPECT_EQ(line(".go now"), kQziinFailed);
+  EXPECT_EQ(top(), kQzicdUnknownKeyword);
+}
+
+TEST_F(InterpreterTest, BreakExecuteStepGo) {
+  ASSERT_EQ(lines({"PROCEDURE p IS", "  n NUMBER := 0;", "BEGIN", "  n := 1;", "  TEXT_IO.PUT_LINE('one');",
+                   "  TEXT_IO.PUT_LINE('two');", "END;"}),
+            0);
+  EXPECT_EQ(line(".break procedure p line 4"), 0);
+  EXPECT_EQ(take(), "Breakpoint #1 set at P line 4.\n");
+  EXPECT_EQ(line(".execute procedure p"), 0);
+  EXPECT_EQ(take(), "  n := 1;\nBreakpoint #1 reached in P at line 4.\n");
+  EXPECT_EQ(cx->runList->count(), 1u);
+  EXPECT_EQ(line(".step over count 2"), 0);
+  EXPECT_EQ(take(), "one\n  TEXT_IO.PUT_LINE('two');\nStopped in P at line 6.\n");
+  EXPECT_EQ(line(".disable breakpoint 1"), 0);
+  take();
+  EXPECT_EQ(line(".go"), 0);
+  EXPECT_EQ(take(), "two\n");
+  EXPECT_EQ(cx->runList->count(), 0u);
+  // Disabled, the breakpoint lets the next run through.
+  EXPECT_EQ(line(".execute procedure p"), 0);
+  EXPECT_EQ(take(), "one\ntwo\n");
+  EXPECT_EQ(line(".delete breakpoint 1"), 0);
+  EXPECT_EQ(take(), "Action #1 deleted.\n");
+  EXPECT_EQ(line(".delete breakpoint 1"), kQziinFailed);
+}
+
+TEST_F(InterpreterTest, ScopeMovesAndReset) {
+  ASSERT_EQ(lines({"PROCEDURE inner IS", "BEGIN", "  TEXT_IO.PUT_LINE('inner');", "END;"}), 0);
+  ASSERT_EQ(lines({"PROCEDURE outer IS", "BEGIN", "  inner;", "END;"}), 0);
+  ASSERT_EQ(line(".break procedure inner line 3"), 0);
+  ASSERT_EQ(line(".execute procedure outer"), 0);
+  take();
+  EXPECT_EQ(line(".set scope up"), 0);
+  EXPECT_EQ(take(), "  inner;\n");
+  EXPECT_EQ(line(".set scope up"), kQziinFailed);
+  EXPECT_EQ(top(), kQzpmsBeyondTop);
+  env.errors().clear();
+  EXPECT_EQ(line(".reset"), 0);
+  EXPECT_EQ(take(), "Runs above level 0 are reset.\n");
+  EXPECT_EQ(cx->runList->count(), 0u);
+  EXPECT_EQ(line(".go"), kQziinFailed);
+}
+
+TEST_F(InterpreterTest, TriggerAlwaysStopsOnItsThirdRun) {
+  ASSERT_EQ(lines({"PACKAGE cnt IS n NUMBER := 0; END;"}), 0);
+  ASSERT_EQ(lines({"PROCEDURE p IS", "  m NUMBER := 0;", "BEGIN", "  m := 1;", "  m := 2;", "END;"}), 0);
+  EXPECT_EQ(line(".trigger always source BEGIN cnt.n := cnt.n + 1; IF cnt.n = 3 THEN RAISE DEBUG.BREAK; "
+                 "END IF; END;"),
+            0);
+  EXPECT_EQ(take(), "Debug trigger #1 set at every statement.\n");
+  EXPECT_EQ(line(".execute procedure p"), 0);
+  EXPECT_EQ(take(), "  m := 2;\nDebug trigger #1 stopped the program in P at line 5.\n");
+  EXPECT_EQ(line(".go"), 0);
+  EXPECT_EQ(cx->runList->count(), 0u);
+}
+
+TEST_F(InterpreterTest, BreakpointTriggerCodeStepsFromInsideTheStop) {
+  ASSERT_EQ(lines({"PROCEDURE p IS", "  m NUMBER := 0;", "BEGIN", "  m := 1;", "  m := 2;", "END;"}), 0);
+  ASSERT_EQ(line(".break procedure p line 4 trigger debug.interpret('.step into');"), 0);
+  take();
+  EXPECT_EQ(line(".execute procedure p"), 0);
+  const std::string shown = take();
+  // The trigger code resumed the run itself: it stands on the next line.
+  EXPECT_NE(shown.find("Stopped in P at line 5."), std::string::npos) << shown;
+  EXPECT_EQ(line(".go"), 0);
+  EXPECT_EQ(cx->runList->count(), 0u);
+}
+
+TEST_F(InterpreterTest, CommandFilesAndTheLog) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("qziin_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path file = dir / "demo.hvs";
+  std::ofstream(file) << "BEGIN\n  TEXT_IO.PUT_LINE('a');\nEND;\n.nosuch\nBEGIN TEXT_IO.PUT_LINE('b'); END;\n";
+  const fs::path logFile = dir / "t.log";
+  ASSERT_EQ(line(".log filename \"" + logFile.string() + "\""), 0);
+  // The failing line is reported and the file goes on.
+  EXPECT_EQ(line(".input filename \"" + (dir / "demo").string() + "\""), 0);
+  const std::string shown = take();
+  EXPECT_NE(shown.find("a\n"), std::string::npos);
+  EXPECT_NE(shown.find("nosuch"), std::string::npos);
+  EXPECT_NE(shown.find("b\n"), std::string::npos);
+  ASSERT_EQ(line(".log close"), 0);
+  std::ifstream logged(logFile);
+  const std::string log((std::istreambuf_iterator<char>(logged)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(log, shown);
+  // A file that ends inside a statement; a file that quits.
+  std::ofstream(dir / "open.hvs") << "BEGIN\n  NULL;\n";
+  EXPECT_EQ(qziinfinterpret(env, *in, (dir / "open").string()), kQziinMore);
+  std::ofstream(dir / "quit.hvs") << ".quit\nBEGIN TEXT_IO.PUT_LINE('after'); END;\n";
+  EXPECT_EQ(line(".input filename \"" + (dir / "quit").string() + "\""), kQziinQuit);
+  EXPECT_EQ(take().find("after"), std::string::npos);
+  // Over-long lines are refused whole.
+  std::ofstream(dir / "long.hvs") << "BEGIN TEXT_IO.PUT_LINE('" << std::string(5000, 'x') << "'); END;\n";
+  EXPECT_EQ(qziinfinterpret(env, *in, (dir / "long").string()), kQziinFailed);
+  EXPECT_EQ(take().find("xxxx"), std::string::npos);
+  fs::remove_all(dir);
+}
+
+TEST_F(InterpreterTest, MaskingHidesConnectPasswords) {
+  EXPECT_EQ(qziinmask(".connect database scott/tiger@db"), ".connect database scott/********@db");
+  EXPECT_EQ(qziinmask(".conn database scott/tiger"), ".conn database scott/********");
+  EXPECT_EQ(qziinmask(".connect database /@db"), ".connect database /@db");
+  EXPECT_EQ(qziinmask("BEGIN x := a/b; END;"), "BEGIN x := a/b; END;");
+}
+
+}  // namespace

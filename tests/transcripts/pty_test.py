@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""Ctrl-C at a terminal: a running endless loop stops at its next statement
+and the prompt comes back with the run suspended; .reset ends the run,
+.quit ends the session with exit status 0."""
+import os
+import pty
+import select
+import sys
+import tempfile
+import time
+
+
+def main():
+    halvec = sys.argv[1]
+    work = tempfile.mkdtemp(prefix="halvec_pty_")
+    env = dict(os.environ, HALVEC_DATA_DIR=os.path.join(work, "data"), HOME=work, TERM="dumb")
+    os.makedirs(env["HALVEC_DATA_DIR"])
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(work)
+        os.execve(halvec, [halvec], env)
+    seen = b""
+
+    def expect(text, timeout=20.0):
+        nonlocal seen
+        end = time.time() + timeout
+        while text.encode() not in seen:
+            left = end - time.time()
+            if left <= 0:
+                raise SystemExit("timed out waiting for %r; got:\n%s" % (text, seen.decode(errors="replace")))
+            ready, _, _ = select.select([fd], [], [], left)
+            if ready:
+                try:
+                    chunk = os.read(fd, 4096)
+                except OSError:
+                    chunk = b""
+                if not chunk:
+                    raise SystemExit("halvec ended early; got:\n%s" % seen.decode(errors="replace"))
+                seen += chunk
+        at = seen.index(text.encode()) + len(text)
+        seen = seen[at:]
+
+    expect("Halvec> ")
+    os.write(fd, b"BEGIN LOOP NULL; END LOOP; END;\n")
+    time.sleep(1.0)
+    os.write(fd, b"\x03")
+    expect("Stopped in")
+    expect("Halvec(1)> ")
+    os.write(fd, b".reset\n")
+    expect("Halvec> ")
+    os.write(fd, b".quit\n")
+    _, status = os.waitpid(pid, 0)
+    if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
+        raise SystemExit("halvec did not exit 0: %r" % status)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
