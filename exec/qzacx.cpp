@@ -13,6 +13,7 @@
 #include "exec/qzpms.h"
 #include "units/qzppu.h"
 #include "units/qzppucomp.h"
+#include "units/qzpsp.h"
 #include "units/qzpspeval.h"
 
 namespace qz {
@@ -47,7 +48,9 @@ qzppu* qzacxcompile(common::Env& env, qzacx& acx, std::string_view text, common:
   if (qzpstfind(env, cx, 0, nameCode, format, 30)) return nullptr;
   const std::int32_t ids[] = {id};
   if (qzxstprintf(env, name, 32, format, {}, ids)) return nullptr;
-  const std::string source(text);
+  // Trigger code may be a bare statement list; it runs as a block.
+  std::string source(text);
+  if (qzpsptype(env, source) == kQzppuUnknown) source = "BEGIN\n" + source + "\nEND;";
   qzppuattrs a;
   a.words(pa::kSource | pa::kSourceLength, pb::kExplicitName | pb::kExplicitNameLength);
   a.source.text = source.c_str();

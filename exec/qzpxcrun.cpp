@@ -44,7 +44,8 @@ void unhandled(common::Env& env, const engine::vm::RunResult& r) {
 
 common::MsgCode qzpxcarm(common::Env& env, qzpcx& cx, qzpxc& xc) {
   xc.armed = 0;
-  if (!xc.run) return 0;
+  // Trigger code never stops: nothing to arm.
+  if (!xc.run || xc.is(kQzpxcTriggerRun)) return 0;
   const std::uint32_t before = xc.run->flags();
   qzacx* acx = cx.debugActions.get();
   if (acx && cx.remoteRequest == 1 && acx->step) {

@@ -156,13 +156,13 @@ common::MsgCode qzpmgemit(common::Env& env, qzpcx& cx, const qzpmg& msg, int ind
 }
 
 common::MsgCode qzpmgprint(common::Env& env, qzpcx& cx, const qzpmg& msg) {
-  // Lines are gathered and shown one at a time through the session.
+  // Lines are gathered and shown one at a time, with their line ends,
+  // through the session's interpreter (which logs them too).
   std::string pending;
   qzpmgout out = [&](std::string_view t) -> common::MsgCode {
     pending += t;
     if (t != "\n") return 0;
-    pending.pop_back();
-    common::MsgCode rc = qzpcxmessage(env, cx, pending);
+    common::MsgCode rc = cx.interpreter ? cx.interpreter->message(env, pending) : qzpcxmessage(env, cx, pending);
     pending.clear();
     return rc;
   };

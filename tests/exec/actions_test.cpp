@@ -12,7 +12,7 @@ using namespace qz;
 
 constexpr const char* kCaller =
     "PROCEDURE outer IS\n"   // 1
-    "  n NUMBER := 0;\n"     // 2
+    "  n NUMBER;\n"          // 2
     "BEGIN\n"                // 3
     "  inner;\n"             // 4
     "  n := 1;\n"            // 5
@@ -21,7 +21,7 @@ constexpr const char* kCaller =
     "END;";
 constexpr const char* kCallee =
     "PROCEDURE inner IS\n"   // 1
-    "  m NUMBER := 0;\n"     // 2
+    "  m NUMBER;\n"          // 2
     "BEGIN\n"                // 3
     "  m := 1;\n"            // 4
     "  m := 2;\n"            // 5
@@ -70,7 +70,7 @@ TEST_F(ActionTest, StepsFromABreakpoint) {
       {kQzastInto, 1, 4, 2},  // into the call
       {kQzastOver, 1, 5, 1},  // over it
       {kQzastOver, 2, 6, 1},
-      {kQzastInto, 3, 5, 2},  // three statements on: inside the callee
+      {kQzastInto, 2, 5, 2},  // two statements on: still inside the callee
   };
   breakAt(outer, 4);
   for (const Case& c : cases) {
@@ -116,11 +116,12 @@ TEST_F(ActionTest, TriggerAtEveryEventStopsOnItsThirdRun) {
                            "DECLARE brk EXCEPTION; PRAGMA EXCEPTION_INIT(brk, -300000);\n"
                            "BEGIN cnt.n := cnt.n + 1; IF cnt.n = 3 THEN RAISE brk; END IF; END;");
   ASSERT_NE(trg, nullptr) << top();
-  qzpxc* xc = prepared(inner);
+  qzpxc* xc = prepared(outer);
   ASSERT_EQ(qzpxcrun(env, *xc), 1);
   EXPECT_EQ(xc->current, trg);
-  // Statements at lines 2, 4 and 5: the third event is line 5.
+  // Events at outer 4, inner 4, inner 5: the third stops.
   EXPECT_EQ(stoppedLine(), 5);
+  EXPECT_EQ(qzpmsdepth(env, *cx->machineState), 2);
   EXPECT_EQ(qzpxcrun(env, *xc), 0);
   EXPECT_EQ(runs(), 0u);
 }

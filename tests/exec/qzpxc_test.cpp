@@ -36,8 +36,12 @@ TEST_F(RunTest, ResultsBecomeStatesAndMessages) {
     EXPECT_EQ(qzpxcrun(env, *xc), c.result) << c.body;
     EXPECT_EQ(xc->state, c.state) << c.body;
     EXPECT_EQ(top(), c.code) << c.body;
-    if (c.arg) EXPECT_EQ(arg(), c.arg) << c.body;
-    if (c.code == kQzpxcApplication) EXPECT_NE(arg().find("boom"), std::string::npos);
+    if (c.arg) {
+      EXPECT_EQ(arg(), c.arg) << c.body;
+    }
+    if (c.code == kQzpxcApplication) {
+      EXPECT_NE(arg().find("boom"), std::string::npos);
+    }
     EXPECT_EQ(runs(), 0u);
     // A context that ended cannot be resumed.
     env.errors().clear();

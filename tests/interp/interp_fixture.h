@@ -27,6 +27,9 @@ class InterpTest : public unitsfx::UnitTest {
     };
     in = qz::qziinof(*cx);
     ASSERT_NE(in, nullptr);
+    // The table of a session made by the host's start-up call.
+    cx->mode |= qz::kQzpcxToolSession;
+    in->table = qz::qzictcreate(env, *cx);
     ASSERT_EQ(qz::qzdioregister(env, *cx), 0u);
     ASSERT_EQ(qz::qzddbregister(env, *cx), 0u);
   }

@@ -18,10 +18,13 @@ using namespace qz;
 class InterpreterTest : public interpfx::InterpTest {};
 
 TEST_F(InterpreterTest, TableHoldsTheCommandsOfTheSession) {
-  // A host session (start-up call) has the host-variable commands; no
-  // named-session switch.
-  const std::size_t expected = (cx->mode & kQzpcxToolSession) ? 35 : 31;
-  EXPECT_EQ(in->table->size(), expected);
+  // A host session (start-up call) has the host-variable commands; with the
+  // named-session switch CONTEXT as well; a plain session neither.
+  EXPECT_EQ(in->table->size(), 35u);
+  cx->mode |= kQzpcxSharedInterpreter;
+  EXPECT_EQ(qzictcreate(env, *cx)->size(), 36u);
+  cx->mode &= ~(kQzpcxSharedInterpreter | kQzpcxToolSession);
+  EXPECT_EQ(qzictcreate(env, *cx)->size(), 31u);
 }
 
 TEST_F(InterpreterTest, AbbreviationsFindTheirCommands) {
@@ -33,7 +36,7 @@ TEST_F(InterpreterTest, AbbreviationsFindTheirCommands) {
   };
   const Case cases[] = {
       {"br", "break"},       {"BREAK", "break"},   {"Break", "break"}, {"breakx", nullptr},
-      {"d", nullptr},        {"dele", "delete"},   {"disa", "disable"}, {"disc", nullptr},
+      {"d", nullptr},        {"dele", "delete"},   {"disa", "disable"}, {"disc", "disconnect"},
       {"go", "go"},          {"g", nullptr},       {"st", nullptr},     {"ste", "step"},
       {"tr", "trigger"},     {"he", "help"},       {"xyz", nullptr},    {"lo", nullptr},
   };
@@ -49,9 +52,9 @@ TEST_F(InterpreterTest, AbbreviationsFindTheirCommands) {
   // Sorted: the listing is alphabetical, abbreviations in capitals.
   ASSERT_EQ(line(".he"), 0);
   const std::string listing = take();
-  EXPECT_NE(listing.find("ATtach"), std::string::npos) << listing;
-  EXPECT_LT(listing.find("ATtach"), listing.find("BReak"));
-  EXPECT_NE(listing.find("Go"), std::string::npos);
+  EXPECT_NE(listing.find("Attach"), std::string::npos) << listing;
+  EXPECT_LT(listing.find("Attach"), listing.find("Break"));
+  EXPECT_NE(listing.find("GO "), std::string::npos);
 }
 
 TEST_F(InterpreterTest, LineClassification) {
@@ -232,14 +235,17 @@ TEST_F(InterpreterTest, ScopeMovesAndReset) {
 
 TEST_F(InterpreterTest, TriggerAlwaysStopsOnItsThirdRun) {
   ASSERT_EQ(lines({"PACKAGE cnt IS n NUMBER := 0; END;"}), 0);
-  ASSERT_EQ(lines({"PROCEDURE p IS", "  m NUMBER := 0;", "BEGIN", "  m := 1;", "  m := 2;", "END;"}), 0);
+  ASSERT_EQ(lines({"PROCEDURE p IS", "BEGIN", "  TEXT_IO.PUT_LINE('a');", "  TEXT_IO.PUT_LINE('b');",
+                   "  TEXT_IO.PUT_LINE('c');", "END;"}),
+            0);
   EXPECT_EQ(line(".trigger always source BEGIN cnt.n := cnt.n + 1; IF cnt.n = 3 THEN RAISE DEBUG.BREAK; "
                  "END IF; END;"),
             0);
   EXPECT_EQ(take(), "Debug trigger #1 set at every statement.\n");
   EXPECT_EQ(line(".execute procedure p"), 0);
-  EXPECT_EQ(take(), "  m := 2;\nDebug trigger #1 stopped the program in P at line 5.\n");
+  EXPECT_EQ(take(), "a\nb\n  TEXT_IO.PUT_LINE('c');\nDebug trigger #1 stopped the program in P at line 5.\n");
   EXPECT_EQ(line(".go"), 0);
+  EXPECT_EQ(take(), "c\n");
   EXPECT_EQ(cx->runList->count(), 0u);
 }
 

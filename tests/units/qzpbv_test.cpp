@@ -124,7 +124,7 @@ TEST_F(UnitTest, MessagePrintsHeaderAndText) {
   };
   auto m = qzpmgcreate(env, {0x1f, 103, 0, 4, 7, {"PLS-103: found the symbol", {}, 0, {}}, 0, 0});
   ASSERT_EQ(qzpmgprint(env, *cx, *m), 0u);
-  EXPECT_EQ(shown, "Error 103 at line 4, column 7|  PLS-103: found the symbol|");
+  EXPECT_EQ(shown, "Error 103 at line 4, column 7\n|  PLS-103: found the symbol\n|");
 }
 
 TEST(Qzpui, FieldMaskGrowsAndThirdPairWordIsZero) {
