@@ -168,32 +168,42 @@ common::MsgCode qzpxcfindentrypt(common::Env& env, qzpcx&, qzppu& unit, std::str
   return 0;
 }
 
-common::MsgCode qzpxcload(common::Env& env, qzpcx& cx, engine::vm::Session& session, qzppu& unit) {
-  std::vector<qzppu*> todo{&unit};
-  std::vector<qzppu*> seen;
-  while (!todo.empty()) {
-    qzppu* u = todo.back();
-    todo.pop_back();
-    if (std::find(seen.begin(), seen.end(), u) != seen.end()) continue;
-    seen.push_back(u);
-    if (!u->checked) continue;
-    for (qzppu* d : u->dependsOn) todo.push_back(d);
-    // A package's body goes with its specification.
-    if (u->kind & kQzppuPackageSpec) {
-      if (auto name = qzppugname(env, cx, *u)) {
-        common::ErrorFrame quiet(env.errors());
-        if (qzppu* body = qzppuafnd(env, cx, *name, kQzppuPackageBody)) todo.push_back(body);
-      }
-    }
-    if (session.loaded(u->checked.get())) continue;
+namespace {
+
+// Loads the units a unit was compiled against before the unit itself (their
+// code and storage must exist when its code is made), each once.
+common::MsgCode loadTree(common::Env& env, qzpcx& cx, engine::vm::Session& session, qzppu& unit,
+                         std::vector<qzppu*>& seen) {
+  if (std::find(seen.begin(), seen.end(), &unit) != seen.end()) return 0;
+  seen.push_back(&unit);
+  if (!unit.checked) return 0;
+  for (qzppu* d : unit.dependsOn)
+    if (common::MsgCode rc = loadTree(env, cx, session, *d, seen)) return rc;
+  if (!session.loaded(unit.checked.get())) {
     std::string error;
-    bool ok = qzfcaprotect(env, cx, qzfcaon::Report, [&] { session.load(u->checked, error); });
+    bool ok = qzfcaprotect(env, cx, qzfcaon::Report, [&] { session.load(unit.checked, error); });
     if (!ok || !error.empty()) {
-      env.errors().push(kQzpxcLoadFailed);
+      env.errors().push(kQzpxcLoadFailed, {error});
       return kQzpxcLoadFailed;
     }
   }
+  // A package's body goes with its specification.
+  if (unit.kind & kQzppuPackageSpec) {
+    qzppu* body = nullptr;
+    if (auto name = qzppugname(env, cx, unit)) {
+      common::ErrorFrame quiet(env.errors());
+      body = qzppuafnd(env, cx, *name, kQzppuPackageBody);
+    }
+    if (body) return loadTree(env, cx, session, *body, seen);
+  }
   return 0;
+}
+
+}  // namespace
+
+common::MsgCode qzpxcload(common::Env& env, qzpcx& cx, engine::vm::Session& session, qzppu& unit) {
+  std::vector<qzppu*> seen;
+  return loadTree(env, cx, session, unit, seen);
 }
 
 common::MsgCode qzpxcsuspend(common::Env& env, qzpxc& xc, std::span<qzaac* const> actions) {

@@ -67,10 +67,10 @@ TEST_F(ActionTest, StepsFromABreakpoint) {
     int depth;
   };
   const Case cases[] = {
-      {kQzastInto, 1, 4, 2},  // into the call
+      {kQzastInto, 1, 2, 2},  // into the call: its declarations first
       {kQzastOver, 1, 5, 1},  // over it
       {kQzastOver, 2, 6, 1},
-      {kQzastInto, 2, 5, 2},  // two statements on: still inside the callee
+      {kQzastInto, 2, 4, 2},  // two statements on: the callee's first statement
   };
   breakAt(outer, 4);
   for (const Case& c : cases) {
@@ -119,8 +119,9 @@ TEST_F(ActionTest, TriggerAtEveryEventStopsOnItsThirdRun) {
   qzpxc* xc = prepared(outer);
   ASSERT_EQ(qzpxcrun(env, *xc), 1);
   EXPECT_EQ(xc->current, trg);
-  // Events at outer 4, inner 4, inner 5: the third stops.
-  EXPECT_EQ(stoppedLine(), 5);
+  // Events at the declarations (line 2) and line 4 of outer, then inner's
+  // declarations: the third stops.
+  EXPECT_EQ(stoppedLine(), 2);
   EXPECT_EQ(qzpmsdepth(env, *cx->machineState), 2);
   EXPECT_EQ(qzpxcrun(env, *xc), 0);
   EXPECT_EQ(runs(), 0u);

@@ -22,6 +22,9 @@ class ExecTest : public unitsfx::UnitTest {
     qz::qzpcxhvsinstall();
     UnitTest::SetUp();
     ASSERT_TRUE(cx->instance);
+    // Stops are decided by the execution layer's default, not the
+    // interpreter's stop entry.
+    cx->debugActions->stopHook = nullptr;
     // Printed lines are kept, one string each.
     cx->messageHook = [this](common::Env&, qz::qzpcx&, std::string_view t) -> common::MsgCode {
       printed += std::string(t);

@@ -71,6 +71,7 @@ TEST_F(InterpreterTest, LineClassification) {
   EXPECT_EQ(top(), kQziinUnknown);
   env.errors().clear();
   // Empty and blank lines do nothing; a blank line is echoed.
+  take();
   in->flags |= kQziinEcho;
   EXPECT_EQ(qziininterpret(env, *in, "", true), 0);
   EXPECT_EQ(take(), "");
@@ -85,6 +86,18 @@ TEST_F(InterpreterTest, StatementOverThreeLinesRunsOnceWithOneEcho) {
   EXPECT_EQ(take(), "");
   EXPECT_EQ(line("END;", false), 0);
   EXPECT_EQ(take(), "BEGIN\n  TEXT_IO.PUT_LINE('hi');\nEND;\nhi\n");
+}
+
+TEST_F(InterpreterTest, AppendingLinesCompletesAUnit) {
+  EXPECT_EQ(qziininterpret(env, *in, "CREATE OR REPLACE\n", true), kQziinMore);
+  // The whole text goes to the evaluation once complete (the local
+  // compiler does not take CREATE OR REPLACE: it fails there, not here).
+  qziininterpret(env, *in, "PROCEDURE q IS BEGIN NULL; END;\n", false);
+  EXPECT_EQ(in->input, "CREATE OR REPLACE\nPROCEDURE q IS BEGIN NULL; END;\n");
+  env.errors().clear();
+  // A new input drops what was held.
+  EXPECT_EQ(qziininterpret(env, *in, "BEGIN\n", true), kQziinMore);
+  EXPECT_EQ(qziininterpret(env, *in, "BEGIN NULL; END;\n", true), 0);
 }
 
 TEST_F(InterpreterTest, UnitsTypedAtThePromptAreCompiled) {
@@ -115,7 +128,7 @@ TEST_F(InterpreterTest, CompletenessTable) {
       {"DECLARE x NUMBER := (1 + 2; BEGIN NULL; END;", false, false},
       {"DROP PROCEDURE p;", true, false},
       {"BEGIN x := 'open", false, false},
-      {"END; x;", true, false},  // a stray END stops the scan: the verdict is taken before it
+      {"x; END; y", true, false},  // a stray END stops the scan: the verdict is taken before it
       {"", false, false},
       {"create table t (x number);", true, false},
       {"CREATE JAVA SOURCE NAMED a AS class A { }", true, false},
@@ -176,6 +189,10 @@ TEST_F(InterpreterTest, NameScannerTable) {
   EXPECT_EQ(qzisngname(env, kQzisnPath | kQzisnUpper, *name), "/A/b");
   EXPECT_EQ(qzisngname(env, kQzisnPath | kQzisnQuotes, *name), "/a/\"b\"");
   EXPECT_EQ(qzisngname(env, 0, *name), "b");
+  EXPECT_EQ(qzisngname(env, kQzisnLast | kQzisnUpper, *name), "b");  // quoted: kept
+  qziprscan plain{"lib/unit"};
+  ASSERT_EQ(qziprsname(env, plain, name, '/'), 0);
+  EXPECT_EQ(qzisngname(env, kQzisnLast | kQzisnUpper, *name), "UNIT");
   EXPECT_EQ(qzisngname(env, kQzisnLast | kQzisnPath, *name), std::nullopt);
 }
 
