@@ -11,7 +11,7 @@ import time
 
 
 def main():
-    halvec = sys.argv[1]
+    halvec = os.path.abspath(sys.argv[1])
     work = tempfile.mkdtemp(prefix="halvec_pty_")
     env = dict(os.environ, HALVEC_DATA_DIR=os.path.join(work, "data"), HOME=work, TERM="dumb")
     os.makedirs(env["HALVEC_DATA_DIR"])
