@@ -19,6 +19,9 @@ namespace qz {
 
 namespace {
 
+common::MsgCode loadTree(common::Env& env, qzpcx& cx, engine::vm::Session& session, qzppu& unit,
+                         std::vector<qzppu*>& seen, const engine::vm::Proto** main = nullptr);
+
 common::MsgCode pushed(common::Env& env, common::MsgCode code) {
   env.errors().push(code);
   return code;
@@ -85,14 +88,21 @@ common::MsgCode prepare(common::Env& env, qzpxc& xc, qzppu& unit, std::optional<
   // A block needs no instantiation and takes no arguments.
   if (isBlock(unit) && !args.empty()) return fail(kQzpxcArgsRefused);
   engine::vm::Session& session = *in->currentSession();
-  if (qzpxcload(env, cx, session, unit)) return fail(kQzpxcLoadFailed);
+  // A block loaded now gives its main code at once (the engine would
+  // otherwise look it up among every body it holds).
+  const engine::vm::Proto* blockMain = nullptr;
+  {
+    std::vector<qzppu*> seen;
+    if (loadTree(env, cx, session, unit, seen, &blockMain)) return fail(0);
+  }
   std::uint16_t entry = 1;
   if (number) {
     entry = *number;
   } else if (name) {
     if (qzpxcfindentrypt(env, cx, unit, *name, entry, kinds, entryKind)) return fail(0);
   }
-  const engine::vm::Proto* proto = session.entry(*unit.checked, entry);
+  const engine::vm::Proto* proto =
+      (blockMain && entry == 1 && isBlock(unit)) ? blockMain : session.entry(*unit.checked, entry);
   if (!proto) return fail(kQzpxcNoRunContext);
   engine::vm::RunContext* run = nullptr;
   qzfcaprotect(env, cx, qzfcaon::Report,
@@ -173,7 +183,7 @@ namespace {
 // Loads the units a unit was compiled against before the unit itself (their
 // code and storage must exist when its code is made), each once.
 common::MsgCode loadTree(common::Env& env, qzpcx& cx, engine::vm::Session& session, qzppu& unit,
-                         std::vector<qzppu*>& seen) {
+                         std::vector<qzppu*>& seen, const engine::vm::Proto** main) {
   if (std::find(seen.begin(), seen.end(), &unit) != seen.end()) return 0;
   seen.push_back(&unit);
   if (!unit.checked) return 0;
@@ -181,7 +191,9 @@ common::MsgCode loadTree(common::Env& env, qzpcx& cx, engine::vm::Session& sessi
     if (common::MsgCode rc = loadTree(env, cx, session, *d, seen)) return rc;
   if (!session.loaded(unit.checked.get())) {
     std::string error;
-    bool ok = qzfcaprotect(env, cx, qzfcaon::Report, [&] { session.load(unit.checked, error); });
+    const engine::vm::Proto* made = nullptr;
+    bool ok = qzfcaprotect(env, cx, qzfcaon::Report, [&] { made = session.load(unit.checked, error); });
+    if (main) *main = made;
     if (!ok || !error.empty()) {
       env.errors().push(kQzpxcLoadFailed, {error});
       return kQzpxcLoadFailed;
