@@ -38,3 +38,25 @@ function(qz_bench name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
 endfunction()
+
+# qz_static_runtime(<target> <project libraries>...): links the target's
+# outside libraries (ICU, PCRE2, SQLite, libsodium, the C++ runtime)
+# statically when their archives are installed: a process then starts
+# without binding thousands of dynamic symbols, which is most of a short
+# run's start-up. Without the archives the target stays dynamically linked.
+function(qz_static_runtime target)
+  set(project_libs ${ARGN})
+  set(archives)
+  foreach(name icui18n icuuc icudata pcre2-8 sqlite3 sodium)
+    find_library(QZ_ARCHIVE_${name} NAMES lib${name}.a)
+    if(NOT QZ_ARCHIVE_${name})
+      return()
+    endif()
+    list(APPEND archives ${QZ_ARCHIVE_${name}})
+  endforeach()
+  # The archives come after the project libraries that use them (named in
+  # link order) and before the shared libraries those name; --as-needed then
+  # drops the shared ones, which nothing references any more.
+  target_link_libraries(${target} PRIVATE ${project_libs} ${archives} dl pthread m)
+  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc LINKER:--as-needed)
+endfunction()

@@ -13,6 +13,27 @@
 #include "engine/run.h"
 #include "run_state.h"
 
+// Dispatch: with GCC and Clang each hot instruction ends in a jump of its
+// own through a table of label addresses (one indirect branch per
+// instruction site predicts far better than one shared switch); elsewhere a
+// plain switch. VM_CASE labels an instruction's code, VM_NEXT goes on with
+// the next instruction.
+#if defined(__GNUC__)
+#define VM_THREADED 1
+#define VM_CASE(op) \
+  case Opc::op:     \
+  op_##op
+#define VM_NEXT()                                   \
+  do {                                              \
+    ip = &code[pc++];                               \
+    goto* jump[static_cast<std::uint8_t>(ip->op)]; \
+  } while (0)
+#else
+#define VM_THREADED 0
+#define VM_CASE(op) case Opc::op
+#define VM_NEXT() continue
+#endif
+
 namespace engine::vm {
 
 namespace {
@@ -32,6 +53,21 @@ std::string fiveDigits(int n) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%05d", n);
   return buf;
+}
+
+// A test followed by the conditional jump on its result (IF, WHILE, EXIT
+// WHEN) takes the jump at once, saving the jump's dispatch; the result stays
+// in its register. True when a backward jump ran the step budget out: pc is
+// then just past the jump, which runs again once the budget is renewed.
+[[gnu::always_inline]] inline bool testAndJump(const Instr* code, std::uint32_t& pc, std::uint16_t reg, bool r,
+                                               std::uint64_t& budget) {
+  const Instr& j = code[pc];  // a test is never a body's last instruction
+  if (j.op != Opc::JmpIfNot || j.a != reg) return false;
+  ++pc;
+  if (r) return false;
+  if (j.b < pc && --budget == 0) return true;
+  pc = j.b;
+  return false;
 }
 
 }  // namespace
@@ -240,6 +276,73 @@ RunResult Session::execute(std::size_t baseFrame) {
   Exception exc;
   bool quietRaise = false;  // a handled exception raised again: no new debug event
 
+#if VM_THREADED
+  // Where each opcode's code starts: the hot ones have their own, the rest
+  // go through the switch. Filled on entering the loop, by opcode, so the
+  // table cannot fall out of step with the order of the opcodes.
+  const void* jump[kOpcCount];
+  std::fill(std::begin(jump), std::end(jump), &&op_switch);
+  jump[static_cast<std::size_t>(Opc::Nop)] = &&op_Nop;
+  jump[static_cast<std::size_t>(Opc::Move)] = &&op_Move;
+  jump[static_cast<std::size_t>(Opc::LoadK)] = &&op_LoadK;
+  jump[static_cast<std::size_t>(Opc::LoadNull)] = &&op_LoadNull;
+  jump[static_cast<std::size_t>(Opc::LoadBool)] = &&op_LoadBool;
+  jump[static_cast<std::size_t>(Opc::GetUp)] = &&op_TakeUp;
+  jump[static_cast<std::size_t>(Opc::SetUp)] = &&op_TakeUp;
+  jump[static_cast<std::size_t>(Opc::TakeUp)] = &&op_TakeUp;
+  jump[static_cast<std::size_t>(Opc::GetG)] = &&op_GetG;
+    jump[static_cast<std::size_t>(Opc::Coerce)] = &&op_Coerce;
+  jump[static_cast<std::size_t>(Opc::Add)] = &&op_Add;
+  jump[static_cast<std::size_t>(Opc::Sub)] = &&op_Sub;
+  jump[static_cast<std::size_t>(Opc::Mul)] = &&op_Mul;
+  jump[static_cast<std::size_t>(Opc::Div)] = &&op_Div;
+  jump[static_cast<std::size_t>(Opc::Concat)] = &&op_Concat;
+  jump[static_cast<std::size_t>(Opc::Append)] = &&op_Append;
+  jump[static_cast<std::size_t>(Opc::Not)] = &&op_Not;
+  jump[static_cast<std::size_t>(Opc::Eq)] = &&op_GeP;
+  jump[static_cast<std::size_t>(Opc::Ne)] = &&op_GeP;
+  jump[static_cast<std::size_t>(Opc::Lt)] = &&op_GeP;
+  jump[static_cast<std::size_t>(Opc::Le)] = &&op_GeP;
+  jump[static_cast<std::size_t>(Opc::Gt)] = &&op_GeP;
+  jump[static_cast<std::size_t>(Opc::Ge)] = &&op_GeP;
+  jump[static_cast<std::size_t>(Opc::EqP)] = &&op_GeP;
+  jump[static_cast<std::size_t>(Opc::NeP)] = &&op_GeP;
+  jump[static_cast<std::size_t>(Opc::LtP)] = &&op_GeP;
+  jump[static_cast<std::size_t>(Opc::LeP)] = &&op_GeP;
+  jump[static_cast<std::size_t>(Opc::GtP)] = &&op_GeP;
+  jump[static_cast<std::size_t>(Opc::GeP)] = &&op_GeP;
+  jump[static_cast<std::size_t>(Opc::IsNull)] = &&op_IsNull;
+  jump[static_cast<std::size_t>(Opc::And)] = &&op_Or;
+  jump[static_cast<std::size_t>(Opc::Or)] = &&op_Or;
+  jump[static_cast<std::size_t>(Opc::Jmp)] = &&op_Jmp;
+  jump[static_cast<std::size_t>(Opc::Goto)] = &&op_Goto;
+  jump[static_cast<std::size_t>(Opc::JmpIfNot)] = &&op_JmpIfNot;
+  jump[static_cast<std::size_t>(Opc::JmpIf)] = &&op_JmpIf;
+  jump[static_cast<std::size_t>(Opc::JmpIfFalse)] = &&op_JmpIfFalse;
+  jump[static_cast<std::size_t>(Opc::JmpIfNotNull)] = &&op_JmpIfNotNull;
+  jump[static_cast<std::size_t>(Opc::ForPrep)] = &&op_ForPrep;
+  jump[static_cast<std::size_t>(Opc::ForStep)] = &&op_ForStep;
+  jump[static_cast<std::size_t>(Opc::Call)] = &&op_Call;
+  jump[static_cast<std::size_t>(Opc::Builtin)] = &&op_Builtin;
+  jump[static_cast<std::size_t>(Opc::Return)] = &&op_Return;
+  jump[static_cast<std::size_t>(Opc::Raise)] = &&op_Raise;
+  jump[static_cast<std::size_t>(Opc::Match)] = &&op_Match;
+  jump[static_cast<std::size_t>(Opc::EndHandler)] = &&op_EndHandler;
+  jump[static_cast<std::size_t>(Opc::GetField)] = &&op_GetField;
+  jump[static_cast<std::size_t>(Opc::SetField)] = &&op_SetField;
+  jump[static_cast<std::size_t>(Opc::GetElem)] = &&op_SetElem;
+  jump[static_cast<std::size_t>(Opc::SetElem)] = &&op_SetElem;
+  jump[static_cast<std::size_t>(Opc::Trap)] = &&op_Trap;
+  jump[static_cast<std::size_t>(Opc::AddK)] = &&op_SubK;
+  jump[static_cast<std::size_t>(Opc::SubK)] = &&op_SubK;
+  jump[static_cast<std::size_t>(Opc::EqK)] = &&op_GeK;
+  jump[static_cast<std::size_t>(Opc::NeK)] = &&op_GeK;
+  jump[static_cast<std::size_t>(Opc::LtK)] = &&op_GeK;
+  jump[static_cast<std::size_t>(Opc::LeK)] = &&op_GeK;
+  jump[static_cast<std::size_t>(Opc::GtK)] = &&op_GeK;
+  jump[static_cast<std::size_t>(Opc::GeK)] = &&op_GeK;
+#endif
+
 reload:;
   Frame* f = &frames_.back();
   const Proto* p = f->proto;
@@ -247,129 +350,133 @@ reload:;
   Value* R = stack_.data() + f->base;
   std::uint32_t pc = f->pc;
 
+  const Instr* ip = nullptr;
   for (;;) {
-    const Instr* ip = &code[pc++];
+    ip = &code[pc++];
   trapped:
-    const Instr& I = *ip;
-    switch (I.op) {
-      case Opc::Nop: break;
-      case Opc::Move: R[I.a] = R[I.b]; break;
-      case Opc::LoadK: R[I.a] = p->constants[I.b]; break;
-      case Opc::LoadNull: R[I.a].setNull(); break;
-      case Opc::LoadBool: R[I.a].setBool(I.b != 0); break;
+#if VM_THREADED
+    goto* jump[static_cast<std::uint8_t>(ip->op)];
+  op_switch:
+#endif
+    switch (ip->op) {
+      VM_CASE(Nop): VM_NEXT();
+      VM_CASE(Move): R[ip->a] = R[ip->b]; VM_NEXT();
+      VM_CASE(LoadK): R[ip->a] = p->constants[ip->b]; VM_NEXT();
+      VM_CASE(LoadNull): R[ip->a].setNull(); VM_NEXT();
+      VM_CASE(LoadBool): R[ip->a].setBool(ip->b != 0); VM_NEXT();
       case Opc::GetUp:
       case Opc::SetUp:
-      case Opc::TakeUp: {
+      VM_CASE(TakeUp): {
         std::int32_t fi = f->link;
-        for (std::uint16_t h = 1; h < I.b && fi >= 0; ++h) fi = frames_[static_cast<std::size_t>(fi)].link;
+        for (std::uint16_t h = 1; h < ip->b && fi >= 0; ++h) fi = frames_[static_cast<std::size_t>(fi)].link;
         if (fi < 0) {
           err = 6501;
           goto fail;
         }
-        const std::uint32_t at = frames_[static_cast<std::size_t>(fi)].base + I.c;
+        const std::uint32_t at = frames_[static_cast<std::size_t>(fi)].base + ip->c;
         Value& slot = stack_[at];
-        if (I.op == Opc::GetUp) {
-          R[I.a] = slot;
-        } else if (I.op == Opc::SetUp) {
-          slot = R[I.a];
+        if (ip->op == Opc::GetUp) {
+          R[ip->a] = slot;
+        } else if (ip->op == Opc::SetUp) {
+          slot = R[ip->a];
           f->takenFrom = Frame::kNothingTaken;
         } else {
-          R[I.a] = std::move(slot);
+          R[ip->a] = std::move(slot);
           slot.setNull();
           f->takenFrom = at;
-          f->takenReg = I.a;
+          f->takenReg = ip->a;
           f->takenGlobal = false;
         }
-        break;
+        VM_NEXT();
       }
-      case Opc::GetG: R[I.a] = globals_[p->globals[I.b]]; break;
+      VM_CASE(GetG): R[ip->a] = globals_[p->globals[ip->b]]; VM_NEXT();
       case Opc::SetG:
-        globals_[p->globals[I.b]] = R[I.a];
+        globals_[p->globals[ip->b]] = R[ip->a];
         f->takenFrom = Frame::kNothingTaken;
         break;
       case Opc::TakeG: {
-        Value& slot = globals_[p->globals[I.b]];
-        R[I.a] = std::move(slot);
+        Value& slot = globals_[p->globals[ip->b]];
+        R[ip->a] = std::move(slot);
         slot.setNull();
-        f->takenFrom = p->globals[I.b];
-        f->takenReg = I.a;
+        f->takenFrom = p->globals[ip->b];
+        f->takenReg = ip->a;
         f->takenGlobal = true;
         break;
       }
-      case Opc::Coerce: {
-        Value& v = R[I.a];
-        const TypeSpec& t = p->types[I.b];
+      VM_CASE(Coerce): {
+        Value& v = R[ip->a];
+        const TypeSpec& t = p->types[ip->b];
         if (v.kind == VKind::Int) {  // the common cases without a call
           const auto tk = static_cast<TypeKind>(t.kind);
-          if (tk == TypeKind::Number && t.precision <= 0 && (t.scale == kNoScale || t.scale >= 0)) break;
+          if (tk == TypeKind::Number && t.precision <= 0 && (t.scale == kNoScale || t.scale >= 0)) VM_NEXT();
           if (tk == TypeKind::Integer && v.i >= INT32_MIN && v.i <= INT32_MAX &&
               (!t.hasRange || (v.i >= t.low && v.i <= t.high))) {
-            break;
+            VM_NEXT();
           }
         }
         if ((err = coerce(v, t)) != 0) goto fail;
-        break;
+        VM_NEXT();
       }
-      case Opc::Add:
-        if (R[I.b].kind == VKind::Int && R[I.c].kind == VKind::Int) {
+      VM_CASE(Add):
+        if (R[ip->b].kind == VKind::Int && R[ip->c].kind == VKind::Int) {
           std::int64_t r;
-          if (!__builtin_add_overflow(R[I.b].i, R[I.c].i, &r)) {
-            R[I.a].setInt(r);
-            break;
+          if (!__builtin_add_overflow(R[ip->b].i, R[ip->c].i, &r)) {
+            R[ip->a].setInt(r);
+            VM_NEXT();
           }
         }
-        if ((err = add(R[I.b], R[I.c], R[I.a])) != 0) goto fail;
-        break;
-      case Opc::Sub:
-        if (R[I.b].kind == VKind::Int && R[I.c].kind == VKind::Int) {
+        if ((err = add(R[ip->b], R[ip->c], R[ip->a])) != 0) goto fail;
+        VM_NEXT();
+      VM_CASE(Sub):
+        if (R[ip->b].kind == VKind::Int && R[ip->c].kind == VKind::Int) {
           std::int64_t r;
-          if (!__builtin_sub_overflow(R[I.b].i, R[I.c].i, &r)) {
-            R[I.a].setInt(r);
-            break;
+          if (!__builtin_sub_overflow(R[ip->b].i, R[ip->c].i, &r)) {
+            R[ip->a].setInt(r);
+            VM_NEXT();
           }
         }
-        if ((err = sub(R[I.b], R[I.c], R[I.a])) != 0) goto fail;
-        break;
-      case Opc::Mul:
-        if (R[I.b].kind == VKind::Int && R[I.c].kind == VKind::Int) {
+        if ((err = sub(R[ip->b], R[ip->c], R[ip->a])) != 0) goto fail;
+        VM_NEXT();
+      VM_CASE(Mul):
+        if (R[ip->b].kind == VKind::Int && R[ip->c].kind == VKind::Int) {
           std::int64_t r;
-          if (!__builtin_mul_overflow(R[I.b].i, R[I.c].i, &r)) {
-            R[I.a].setInt(r);
-            break;
+          if (!__builtin_mul_overflow(R[ip->b].i, R[ip->c].i, &r)) {
+            R[ip->a].setInt(r);
+            VM_NEXT();
           }
         }
-        if ((err = mul(R[I.b], R[I.c], R[I.a])) != 0) goto fail;
-        break;
-      case Opc::Div:
-        if ((err = div(R[I.b], R[I.c], R[I.a])) != 0) goto fail;
-        break;
+        if ((err = mul(R[ip->b], R[ip->c], R[ip->a])) != 0) goto fail;
+        VM_NEXT();
+      VM_CASE(Div):
+        if ((err = div(R[ip->b], R[ip->c], R[ip->a])) != 0) goto fail;
+        VM_NEXT();
       case Opc::Pow:
-        if ((err = power(R[I.b], R[I.c], R[I.a])) != 0) goto fail;
+        if ((err = power(R[ip->b], R[ip->c], R[ip->a])) != 0) goto fail;
         break;
-      case Opc::Concat:
-        concat(R[I.b], R[I.c], R[I.a]);
-        if (tooLong(R[I.a])) {
-          R[I.a].setNull();
+      VM_CASE(Concat):
+        concat(R[ip->b], R[ip->c], R[ip->a]);
+        if (tooLong(R[ip->a])) {
+          R[ip->a].setNull();
           err = kValueError;
           goto fail;
         }
-        break;
-      case Opc::Append: {
+        VM_NEXT();
+      VM_CASE(Append): {
         // In place, so a loop of appends is linear; a value that breaks the
         // target's constraint is taken back off.
-        Value& t = R[I.a];
+        Value& t = R[ip->a];
         const bool wasNull = t.isNull();
         if (!wasNull && t.kind != VKind::Str) {
-          concat(t, R[I.b], t);
+          concat(t, R[ip->b], t);
         } else {
           const std::size_t old = t.str.size();
           if (wasNull) {
-            t = R[I.b];
+            t = R[ip->b];
             if ((err = toTextValue(t)) != 0) goto fail;
           } else {
-            concat(t, R[I.b], t);
+            concat(t, R[ip->b], t);
           }
-          if ((tooLong(t) && (err = kValueError) != 0) || (I.c && (err = coerce(t, p->types[I.c - 1u])) != 0)) {
+          if ((tooLong(t) && (err = kValueError) != 0) || (ip->c && (err = coerce(t, p->types[ip->c - 1u])) != 0)) {
             if (wasNull) {
               t.setNull();
             } else {
@@ -377,43 +484,43 @@ reload:;
             }
             goto fail;
           }
-          break;
+          VM_NEXT();
         }
         if (tooLong(t)) {
           t.setNull();
           err = kValueError;
           goto fail;
         }
-        if (I.c && (err = coerce(t, p->types[I.c - 1u])) != 0) goto fail;
-        break;
+        if (ip->c && (err = coerce(t, p->types[ip->c - 1u])) != 0) goto fail;
+        VM_NEXT();
       }
       case Opc::Neg:
-        if ((err = negate(R[I.b], R[I.a])) != 0) goto fail;
+        if ((err = negate(R[ip->b], R[ip->a])) != 0) goto fail;
         break;
-      case Opc::Not:
-        if (R[I.b].kind == VKind::Bool) {
-          R[I.a] = Value::boolean(R[I.b].i == 0);
+      VM_CASE(Not):
+        if (R[ip->b].kind == VKind::Bool) {
+          R[ip->a] = Value::boolean(R[ip->b].i == 0);
         } else {
-          R[I.a].setNull();
+          R[ip->a].setNull();
         }
-        break;
+        VM_NEXT();
       case Opc::Eq: case Opc::Ne: case Opc::Lt: case Opc::Le: case Opc::Gt: case Opc::Ge:
-      case Opc::EqP: case Opc::NeP: case Opc::LtP: case Opc::LeP: case Opc::GtP: case Opc::GeP: {
-        const Value& x = R[I.b];
-        const Value& y = R[I.c];
+      case Opc::EqP: case Opc::NeP: case Opc::LtP: case Opc::LeP: case Opc::GtP: VM_CASE(GeP): {
+        const Value& x = R[ip->b];
+        const Value& y = R[ip->c];
         int c = 0;
-        const bool padded = I.op >= Opc::EqP;
+        const bool padded = ip->op >= Opc::EqP;
         if (x.kind == VKind::Int && y.kind == VKind::Int) {
           c = (x.i > y.i) - (x.i < y.i);
         } else {
           if (x.isNull() || y.isNull()) {
-            R[I.a].setNull();
-            break;
+            R[ip->a].setNull();
+            VM_NEXT();
           }
           if ((err = compare(x, y, padded, c)) != 0) goto fail;
         }
         bool r = false;
-        switch (padded ? static_cast<Opc>(static_cast<int>(I.op) - 6) : I.op) {
+        switch (padded ? static_cast<Opc>(static_cast<int>(ip->op) - 6) : ip->op) {
           case Opc::Eq: r = c == 0; break;
           case Opc::Ne: r = c != 0; break;
           case Opc::Lt: r = c < 0; break;
@@ -421,112 +528,113 @@ reload:;
           case Opc::Gt: r = c > 0; break;
           default: r = c >= 0; break;
         }
-        R[I.a].setBool(r);
-        break;
+        R[ip->a].setBool(r);
+        if (testAndJump(code, pc, ip->a, r, budget)) goto limit;
+        VM_NEXT();
       }
-      case Opc::IsNull: R[I.a].setBool(R[I.b].isNull()); break;
+      VM_CASE(IsNull): R[ip->a].setBool(R[ip->b].isNull()); VM_NEXT();
       case Opc::Like:
       case Opc::LikeE: {
-        Value s = R[I.b];
-        Value pat = R[I.c];
+        Value s = R[ip->b];
+        Value pat = R[ip->c];
         if (s.isNull() || pat.isNull()) {
-          R[I.a].setNull();
+          R[ip->a].setNull();
           break;
         }
         toTextValue(s);
         toTextValue(pat);
         char esc = 0;
-        if (I.op == Opc::LikeE) {
-          const Value& e = R[I.c + 1];
+        if (ip->op == Opc::LikeE) {
+          const Value& e = R[ip->c + 1];
           if (e.kind != VKind::Str || e.str.size() != 1) {
             err = kValueError;
             goto fail;
           }
           esc = e.str[0];
         }
-        R[I.a] = Value::boolean(like(s.str, pat.str, esc));
+        R[ip->a] = Value::boolean(like(s.str, pat.str, esc));
         break;
       }
       case Opc::And:
-      case Opc::Or: {
-        const Value& x = R[I.b];
-        const Value& y = R[I.c];
-        const bool isAnd = I.op == Opc::And;
+      VM_CASE(Or): {
+        const Value& x = R[ip->b];
+        const Value& y = R[ip->c];
+        const bool isAnd = ip->op == Opc::And;
         // The dominant value (FALSE for AND, TRUE for OR) wins over NULL.
         const std::int64_t dom = isAnd ? 0 : 1;
         if ((x.kind == VKind::Bool && x.i == dom) || (y.kind == VKind::Bool && y.i == dom)) {
-          R[I.a] = Value::boolean(dom != 0);
+          R[ip->a] = Value::boolean(dom != 0);
         } else if (x.isNull() || y.isNull()) {
-          R[I.a].setNull();
+          R[ip->a].setNull();
         } else {
-          R[I.a] = Value::boolean(dom == 0);
+          R[ip->a] = Value::boolean(dom == 0);
         }
-        break;
+        VM_NEXT();
       }
-      case Opc::Jmp:
-        if (I.b < pc && --budget == 0) goto limit;
-        pc = I.b;
-        break;
-      case Opc::Goto:
-        if (f->handling.size() > I.a) f->handling.resize(I.a);
-        if (I.b < pc && --budget == 0) goto limit;
-        pc = I.b;
-        break;
+      VM_CASE(Jmp):
+        if (ip->b < pc && --budget == 0) goto limit;
+        pc = ip->b;
+        VM_NEXT();
+      VM_CASE(Goto):
+        if (f->handling.size() > ip->a) f->handling.resize(ip->a);
+        if (ip->b < pc && --budget == 0) goto limit;
+        pc = ip->b;
+        VM_NEXT();
       // A conditional jump backwards is a loop too: it counts as a step.
-      case Opc::JmpIfNot:
-        if (!(R[I.a].kind == VKind::Bool && R[I.a].i)) {
-          if (I.b < pc && --budget == 0) goto limit;
-          pc = I.b;
+      VM_CASE(JmpIfNot):
+        if (!(R[ip->a].kind == VKind::Bool && R[ip->a].i)) {
+          if (ip->b < pc && --budget == 0) goto limit;
+          pc = ip->b;
         }
-        break;
-      case Opc::JmpIf:
-        if (R[I.a].kind == VKind::Bool && R[I.a].i) {
-          if (I.b < pc && --budget == 0) goto limit;
-          pc = I.b;
+        VM_NEXT();
+      VM_CASE(JmpIf):
+        if (R[ip->a].kind == VKind::Bool && R[ip->a].i) {
+          if (ip->b < pc && --budget == 0) goto limit;
+          pc = ip->b;
         }
-        break;
-      case Opc::JmpIfFalse:
-        if (R[I.a].kind == VKind::Bool && !R[I.a].i) {
-          if (I.b < pc && --budget == 0) goto limit;
-          pc = I.b;
+        VM_NEXT();
+      VM_CASE(JmpIfFalse):
+        if (R[ip->a].kind == VKind::Bool && !R[ip->a].i) {
+          if (ip->b < pc && --budget == 0) goto limit;
+          pc = ip->b;
         }
-        break;
-      case Opc::JmpIfNotNull:
-        if (!R[I.a].isNull()) {
-          if (I.b < pc && --budget == 0) goto limit;
-          pc = I.b;
+        VM_NEXT();
+      VM_CASE(JmpIfNotNull):
+        if (!R[ip->a].isNull()) {
+          if (ip->b < pc && --budget == 0) goto limit;
+          pc = ip->b;
         }
-        break;
-      case Opc::ForPrep: {
-        const Value& i = R[I.a];
-        const Value& lim = R[I.a + 1];
+        VM_NEXT();
+      VM_CASE(ForPrep): {
+        const Value& i = R[ip->a];
+        const Value& lim = R[ip->a + 1];
         if (i.isNull() || lim.isNull()) {
           err = kValueError;
           goto fail;
         }
-        if (I.c ? i.i < lim.i : i.i > lim.i) {
-          if (I.b < pc && --budget == 0) goto limit;
-          pc = I.b;
+        if (ip->c ? i.i < lim.i : i.i > lim.i) {
+          if (ip->b < pc && --budget == 0) goto limit;
+          pc = ip->b;
         }
-        break;
+        VM_NEXT();
       }
-      case Opc::ForStep: {
-        Value& i = R[I.a];
+      VM_CASE(ForStep): {
+        Value& i = R[ip->a];
         if (--budget == 0) goto limit;
         // The index is read-only in the body, so its register is the counter.
-        if (I.c) {
-          if (i.i > R[I.a + 1].i) {
+        if (ip->c) {
+          if (i.i > R[ip->a + 1].i) {
             --i.i;
-            pc = I.b;
+            pc = ip->b;
           }
-        } else if (i.i < R[I.a + 1].i) {
+        } else if (i.i < R[ip->a + 1].i) {
           ++i.i;
-          pc = I.b;
+          pc = ip->b;
         }
-        break;
+        VM_NEXT();
       }
-      case Opc::Call: {
-        Callee& c = const_cast<Proto*>(p)->callees[I.b];
+      VM_CASE(Call): {
+        Callee& c = const_cast<Proto*>(p)->callees[ip->b];
         if (!c.proto && !resolve(c)) {
           // Bound by an INTERFACE pragma to a row of its package's table;
           // without a table, a native offered by name serves.
@@ -534,11 +642,11 @@ reload:;
           if (bound && (nativeTables_.count(nativeRows_[c.symbol].package) != 0 ||
                         natives_.count(c.unitName + "." + std::string(c.symbol->name)) == 0)) {
             f->pc = pc;
-            err = callInterface(*c.symbol, f->base + I.a);
+            err = callInterface(*c.symbol, f->base + ip->a);
             f = &frames_.back();  // native code may have run Halvec code
             R = stack_.data() + f->base;
             if (err) goto fail;
-            break;
+            VM_NEXT();
           }
           auto nat = natives_.find(c.unitName + "." + std::string(c.symbol->name));
           if (nat == natives_.end()) {
@@ -546,8 +654,8 @@ reload:;
             goto fail;
           }
           const std::size_t n = c.symbol->params.size();
-          if ((err = nat->second(std::span<Value>(R + I.a, n), R[I.a + n])) != 0) goto fail;
-          break;
+          if ((err = nat->second(std::span<Value>(R + ip->a, n), R[ip->a + n])) != 0) goto fail;
+          VM_NEXT();
         }
         const Proto* callee = c.proto;
         if (callee->package >= 0) {
@@ -564,7 +672,7 @@ reload:;
         }
         f->pc = pc;
         const std::uint32_t base = f->base + p->nregs;
-        const std::uint32_t ret = f->base + I.a;
+        const std::uint32_t ret = f->base + ip->a;
         // The enclosing body's frame: the caller itself or the caller's own
         // link for the usual shapes (nested subprogram, recursion, siblings).
         std::int32_t link = -1;
@@ -598,31 +706,31 @@ reload:;
         nf.handlerBelow = handlerBelow;
         goto reload;
       }
-      case Opc::Builtin:
-        if ((err = callBuiltin(I.b, std::span<Value>(R + I.a, I.c ? I.c : 1), I.c)) != 0) {
+      VM_CASE(Builtin):
+        if ((err = callBuiltin(ip->b, std::span<Value>(R + ip->a, ip->c ? ip->c : 1), ip->c)) != 0) {
           if (err < 0) {  // RAISE_APPLICATION_ERROR: the text is in the result
             exc.number = -err;
             exc.symbol = nullptr;
-            exc.message = "HVS-" + fiveDigits(-err) + ": " + R[I.a].str;
+            exc.message = "HVS-" + fiveDigits(-err) + ": " + R[ip->a].str;
             err = 0;
             goto raiseExc;
           }
           goto fail;
         }
-        break;
-      case Opc::Return: {
+        VM_NEXT();
+      VM_CASE(Return): {
         const std::uint32_t ret = f->ret;
         const Proto* done = p;
         if (done->initOf >= 0) {
           PackageState& pk = packages_[static_cast<std::size_t>(done->initOf)];
           if (done == pk.bodyInit || !pk.bodyInit) pk.state = PackageState::State::Ready;
         }
-        if (I.b) {
+        if (ip->b) {
           // A parameter's own register may still be copied back below.
-          if (I.a < done->nparams) {
-            stack_[ret + done->nparams] = R[I.a];
+          if (ip->a < done->nparams) {
+            stack_[ret + done->nparams] = R[ip->a];
           } else {
-            stack_[ret + done->nparams] = std::move(R[I.a]);
+            stack_[ret + done->nparams] = std::move(R[ip->a]);
           }
         }
         for (std::uint16_t k = 0; k < done->nparams; ++k) {
@@ -635,8 +743,8 @@ reload:;
       }
       case Opc::NoReturn: err = 6503; goto fail;
       case Opc::CaseNotFound: err = 6592; goto fail;
-      case Opc::Raise: {
-        const ExceptionRef& e = p->exceptions[I.b];
+      VM_CASE(Raise): {
+        const ExceptionRef& e = p->exceptions[ip->b];
         exc.number = e.number;
         exc.symbol = e.symbol;
         exc.message = e.number ? errorMessage(e.number) : "User-Defined Exception";
@@ -651,94 +759,94 @@ reload:;
         f->handling.pop_back();
         quietRaise = true;
         goto raiseExc;
-      case Opc::Match: {
-        const ExceptionRef& e = p->exceptions[I.b];
+      VM_CASE(Match): {
+        const ExceptionRef& e = p->exceptions[ip->b];
         const Exception& h = f->handling.back();
         const bool hit = e.number ? (h.number == e.number || (e.number == 1403 && h.number == 100))
                                   : (h.number == 0 && h.symbol == e.symbol);
         if (hit) {
-          if (I.c < pc && --budget == 0) goto limit;
-          pc = I.c;
+          if (ip->c < pc && --budget == 0) goto limit;
+          pc = ip->c;
         }
-        break;
+        VM_NEXT();
       }
-      case Opc::EndHandler:
+      VM_CASE(EndHandler):
         if (!f->handling.empty()) f->handling.pop_back();
-        break;
+        VM_NEXT();
       case Opc::EnsurePkg: {
-        PackageState& pk = packages_[p->packages[I.b]];
+        PackageState& pk = packages_[p->packages[ip->b]];
         if (pk.state == PackageState::State::Fresh) {
           f->pc = pc - 1;
           // Reached through a statement trap: the statement was arrived at
           // already, so its trap does not stop again once the package is
           // initialised and this instruction runs a second time.
-          if (activeRun_ && !p->shadow.empty() && &I == &p->shadow[pc - 1]) {
+          if (activeRun_ && !p->shadow.empty() && ip == &p->shadow[pc - 1]) {
             activeRun_->resumed_ = true;
             activeRun_->resumeFrames_ = static_cast<std::uint32_t>(frames_.size());
             activeRun_->resumePc_ = pc - 1;
           }
-          pkgToInit_ = p->packages[I.b];
+          pkgToInit_ = p->packages[ip->b];
           goto initPackageId;
         }
         break;
       }
-      case Opc::NewRecord: R[I.a] = makeRecord(I.b); break;
+      case Opc::NewRecord: R[ip->a] = makeRecord(ip->b); break;
       case Opc::NewTable: {
-        Value t = makeTable(I.b == 1);
-        t.comp->mode = static_cast<std::uint8_t>(I.b >= 4 ? I.b - 3 : I.b >= 2 ? I.b - 1 : 0);
-        if (I.b == 3 || I.b == 5) t.comp->limit = I.c;
-        if (I.b >= 4) t.comp->fill = R[I.a + 1];
-        R[I.a] = std::move(t);
+        Value t = makeTable(ip->b == 1);
+        t.comp->mode = static_cast<std::uint8_t>(ip->b >= 4 ? ip->b - 3 : ip->b >= 2 ? ip->b - 1 : 0);
+        if (ip->b == 3 || ip->b == 5) t.comp->limit = ip->c;
+        if (ip->b >= 4) t.comp->fill = R[ip->a + 1];
+        R[ip->a] = std::move(t);
         break;
       }
-      case Opc::GetField:
-        if (R[I.b].isNull()) {  // reading a field of a NULL object gives NULL
-          R[I.a].setNull();
+      VM_CASE(GetField):
+        if (R[ip->b].isNull()) {  // reading a field of a NULL object gives NULL
+          R[ip->a].setNull();
           break;
         }
-        if (R[I.b].kind != VKind::Record) {
+        if (R[ip->b].kind != VKind::Record) {
           err = 6530;
           goto fail;
         }
-        if (I.c >= R[I.b].comp->fields.size()) {  // only a damaged image names a field the record lacks
+        if (ip->c >= R[ip->b].comp->fields.size()) {  // only a damaged image names a field the record lacks
           err = 6501;
           goto fail;
         }
-        R[I.a] = R[I.b].comp->fields[I.c];
-        break;
-      case Opc::SetField:
-        if (R[I.a].kind != VKind::Record) {
+        R[ip->a] = R[ip->b].comp->fields[ip->c];
+        VM_NEXT();
+      VM_CASE(SetField):
+        if (R[ip->a].kind != VKind::Record) {
           err = 6530;
           goto fail;
         }
-        if (I.b >= R[I.a].comp->fields.size()) {
+        if (ip->b >= R[ip->a].comp->fields.size()) {
           err = 6501;
           goto fail;
         }
-        if (I.a == I.c) {  // a record into its own field: a copy, or it would hold itself and never be freed
-          Value self = R[I.c];
-          writable(R[I.a]).fields[I.b] = std::move(self);
+        if (ip->a == ip->c) {  // a record into its own field: a copy, or it would hold itself and never be freed
+          Value self = R[ip->c];
+          writable(R[ip->a]).fields[ip->b] = std::move(self);
         } else {
-          writable(R[I.a]).fields[I.b] = R[I.c];
+          writable(R[ip->a]).fields[ip->b] = R[ip->c];
         }
-        break;
+        VM_NEXT();
       case Opc::GetAttr:
-        if ((err = getAttribute(R[I.b], I.c, R[I.a])) != 0) goto fail;
+        if ((err = getAttribute(R[ip->b], ip->c, R[ip->a])) != 0) goto fail;
         break;
       case Opc::ObjCheck:
-        if (R[I.a].isNull()) {
+        if (R[ip->a].isNull()) {
           err = 6530;
           goto fail;
         }
         break;
       case Opc::ObjEq:
-        if ((err = objectEquals(R[I.b], R[I.c], R[I.a])) != 0) goto fail;
+        if ((err = objectEquals(R[ip->b], R[ip->c], R[ip->a])) != 0) goto fail;
         break;
-      case Opc::UserName: R[I.a] = Value::text(userName_); break;
+      case Opc::UserName: R[ip->a] = Value::text(userName_); break;
       case Opc::GetElem:
-      case Opc::SetElem: {
-        Value& t = I.op == Opc::GetElem ? R[I.b] : R[I.a];
-        const Value& k = I.op == Opc::GetElem ? R[I.c] : R[I.b];
+      VM_CASE(SetElem): {
+        Value& t = ip->op == Opc::GetElem ? R[ip->b] : R[ip->a];
+        const Value& k = ip->op == Opc::GetElem ? R[ip->c] : R[ip->b];
         if (t.kind != VKind::Table) {
           err = 6531;
           goto fail;
@@ -758,7 +866,7 @@ reload:;
             goto fail;
           }
         }
-        if (I.op == Opc::GetElem) {
+        if (ip->op == Opc::GetElem) {
           const Composite& c = *t.comp;
           if (c.textKeys) {
             auto it = c.texts.find(k.str);
@@ -766,15 +874,15 @@ reload:;
               err = 1403;
               goto fail;
             }
-            R[I.a] = it->second;
-          } else if (!c.ints.get(k.i, R[I.a])) {
+            R[ip->a] = it->second;
+          } else if (!c.ints.get(k.i, R[ip->a])) {
             err = 1403;
             goto fail;
           }
         } else {
           // A table stored into itself goes in as a copy (see SetField).
-          const Value self = I.a == I.c ? R[I.c] : Value();
-          const Value& v = I.a == I.c ? self : R[I.c];
+          const Value self = ip->a == ip->c ? R[ip->c] : Value();
+          const Value& v = ip->a == ip->c ? self : R[ip->c];
           Composite& c = writable(t);
           if (c.textKeys) {
             c.texts[k.str] = v;
@@ -782,15 +890,15 @@ reload:;
             c.ints.set(k.i, v);
           }
         }
-        break;
+        VM_NEXT();
       }
       case Opc::TabMethod:
-        if ((err = tableMethod(R[I.b], static_cast<TableMethod>(I.c), R + I.a)) != 0) goto fail;
+        if ((err = tableMethod(R[ip->b], static_cast<TableMethod>(ip->c), R + ip->a)) != 0) goto fail;
         break;
       case Opc::SqlCode: {
         std::int64_t code = 0;
         if (const Exception* h = inHand(*f, baseFrame)) code = h->number == 0 ? 1 : (h->number == 1403 ? 100 : -h->number);
-        R[I.a] = Value::integer(code);
+        R[ip->a] = Value::integer(code);
         break;
       }
       case Opc::SqlExec:
@@ -799,30 +907,30 @@ reload:;
       case Opc::CurClose:
       case Opc::CurAttr:
       case Opc::SqlTxn:
-        if (sqlStep(I, R, *p, exc)) goto raiseExc;
+        if (sqlStep(*ip, R, *p, exc)) goto raiseExc;
         break;
       case Opc::HostGet:
       case Opc::HostSet:
-        if (hostStep(I, R, *p, exc)) goto raiseExc;
+        if (hostStep(*ip, R, *p, exc)) goto raiseExc;
         break;
       case Opc::SqlErrm: {
-        if (I.c) {
+        if (ip->c) {
           core::Number n;
-          if (R[I.b].isNull() || toNumber(R[I.b], n) || !n.toInt64().ok()) {
-            R[I.a].setNull();
+          if (R[ip->b].isNull() || toNumber(R[ip->b], n) || !n.toInt64().ok()) {
+            R[ip->a].setNull();
             break;
           }
           const std::int64_t v = n.toInt64().value();
-          R[I.a] = Value::text(v == 0 ? "HVS-00000: normal, successful completion"
+          R[ip->a] = Value::text(v == 0 ? "HVS-00000: normal, successful completion"
                                       : errorMessage(static_cast<int>(v < 0 ? -v : v)));
           break;
         }
         std::string m = "HVS-00000: normal, successful completion";
         if (const Exception* h = inHand(*f, baseFrame)) m = h->message;
-        R[I.a] = Value::text(m);
+        R[ip->a] = Value::text(m);
         break;
       }
-      case Opc::Trap:
+      VM_CASE(Trap):
         // A patched statement start: the active run may stop here; then the
         // instruction the trap stands for runs.
         if (activeRun_) {
@@ -834,35 +942,35 @@ reload:;
         ip = &p->shadow[pc - 1];
         goto trapped;
       case Opc::AddK:
-      case Opc::SubK: {
-        const Value& x = R[I.b];
-        const Value& k = p->constants[I.c];
-        const bool isAdd = I.op == Opc::AddK;
+      VM_CASE(SubK): {
+        const Value& x = R[ip->b];
+        const Value& k = p->constants[ip->c];
+        const bool isAdd = ip->op == Opc::AddK;
         if (x.kind == VKind::Int && k.kind == VKind::Int) {
           std::int64_t r;
           if (!(isAdd ? __builtin_add_overflow(x.i, k.i, &r) : __builtin_sub_overflow(x.i, k.i, &r))) {
-            R[I.a].setInt(r);
-            break;
+            R[ip->a].setInt(r);
+            VM_NEXT();
           }
         }
-        if ((err = isAdd ? add(x, k, R[I.a]) : sub(x, k, R[I.a])) != 0) goto fail;
-        break;
+        if ((err = isAdd ? add(x, k, R[ip->a]) : sub(x, k, R[ip->a])) != 0) goto fail;
+        VM_NEXT();
       }
-      case Opc::EqK: case Opc::NeK: case Opc::LtK: case Opc::LeK: case Opc::GtK: case Opc::GeK: {
-        const Value& x = R[I.b];
-        const Value& y = p->constants[I.c];
+      case Opc::EqK: case Opc::NeK: case Opc::LtK: case Opc::LeK: case Opc::GtK: VM_CASE(GeK): {
+        const Value& x = R[ip->b];
+        const Value& y = p->constants[ip->c];
         int c = 0;
         if (x.kind == VKind::Int && y.kind == VKind::Int) {
           c = (x.i > y.i) - (x.i < y.i);
         } else {
           if (x.isNull()) {
-            R[I.a].setNull();
-            break;
+            R[ip->a].setNull();
+            VM_NEXT();
           }
           if ((err = compare(x, y, false, c)) != 0) goto fail;
         }
         bool r = false;
-        switch (I.op) {
+        switch (ip->op) {
           case Opc::EqK: r = c == 0; break;
           case Opc::NeK: r = c != 0; break;
           case Opc::LtK: r = c < 0; break;
@@ -870,8 +978,9 @@ reload:;
           case Opc::GtK: r = c > 0; break;
           default: r = c >= 0; break;
         }
-        R[I.a].setBool(r);
-        break;
+        R[ip->a].setBool(r);
+        if (testAndJump(code, pc, ip->a, r, budget)) goto limit;
+        VM_NEXT();
       }
     }
     continue;

@@ -88,6 +88,9 @@ enum class Opc : std::uint8_t {
   TakeUp,    // R[a] = frame b levels up, register c
   TakeG,     // R[a] = package variable G[b]
 };
+// The number of opcodes (TakeG is the last): the run loop's dispatch table
+// has one entry each.
+inline constexpr std::size_t kOpcCount = static_cast<std::size_t>(Opc::TakeG) + 1;
 
 enum class CursorAttr : std::uint8_t { Found, NotFound, IsOpen, RowCount };
 // CurAttr with c = kCurRowAddress: R[a] = the address of the row cursor R[b]
