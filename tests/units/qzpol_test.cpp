@@ -625,8 +625,10 @@ TEST_F(OpenLibraryTest, DestroyingTheParentNamespaceSavesAndClosesItsOpenLibrari
 }
 
 // A process saving an open library in a loop, each save raising the
-// version and rewriting every unit with the version in its text.
-[[noreturn]] void saveForever(const std::string& file) {
+// version and rewriting every unit with the version in its text. After each
+// completed save it writes one byte to done, so the parent can kill it
+// after a known number of saves however slow the machine is.
+[[noreturn]] void saveForever(const std::string& file, int done) {
   common::Env env;
   qzpcxattrs fa;
   fa.mask[0] = w1::kBuiltins;
@@ -652,6 +654,8 @@ TEST_F(OpenLibraryTest, DestroyingTheParentNamespaceSavesAndClosesItsOpenLibrari
       if (qzppuset(env, *u, s) != kQzppuDone) ::_exit(4);
     }
     if (qzpolsave(env, ol, 0, 0, 0)) ::_exit(5);
+    const char one = 1;
+    if (::write(done, &one, 1) != 1) ::_exit(6);
   }
 }
 
@@ -666,11 +670,24 @@ TEST_F(OpenLibraryTest, KilledSaveLeavesTheLibraryFileWholeWithAllOldOrAllNewUni
   }
   std::uint32_t newest = 0;
   for (int round = 0; round < 8; ++round) {
+    int done[2];
+    ASSERT_EQ(::pipe(done), 0);
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
-    if (pid == 0) saveForever(path());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20 + 15 * round));
+    if (pid == 0) {
+      ::close(done[0]);
+      saveForever(path(), done[1]);
+    }
+    ::close(done[1]);
+    // Let one or two saves complete, then kill the next one part way
+    // through (at a different point each round).
+    for (int saves = 0; saves < 1 + round % 2; ++saves) {
+      char one;
+      if (::read(done[0], &one, 1) != 1) break;  // the child ended: reported below
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1 + 3 * round));
     ::kill(pid, SIGKILL);
+    ::close(done[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process stopped by itself: " << status;
