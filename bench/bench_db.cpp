@@ -7,8 +7,13 @@
 //   hv-ins: the same M inserts made by a Halvec block's embedded SQL (a FOR
 //           loop over one INSERT with the loop's values), run by the engine
 //           over the same embedded database, then COMMIT.
+//   filter, sort, group: over the N fetched rows, a count of the rows above
+//           an AMOUNT, all rows sorted by AMOUNT, and the count of each
+//           AMOUNT; each on the NUMBER column and on NVL(AMOUNT, 0), all
+//           rows read through the statement interface.
 // The sqlite3 shell runs the same inserts as a script of INSERT statements and
-// prints the same rows to /dev/null; psql does the same against the server
+// prints the same rows to /dev/null (the queries over its numbers stored as
+// the storage's own); psql does the same against the server
 // named by the usual PG* variables, and is skipped when none answers.
 //
 //   bench_db [fetch rows] [insert rows]
@@ -23,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "core/environment.h"
 #include "db/client.h"
@@ -178,6 +184,41 @@ bool oursFetch(db::Host& host, long expected) {
   return true;
 }
 
+// The queries over BIG, ours and the shell's, each on AMOUNT and on NVL(AMOUNT, 0).
+struct Query {
+  const char* name;
+  std::string ours, shell;
+};
+
+std::vector<Query> queries() {
+  std::vector<Query> out;
+  for (const bool nvl : {false, true}) {
+    const std::string a = nvl ? "NVL(AMOUNT, 0)" : "AMOUNT";
+    const std::string b = nvl ? "ifnull(amount, 0)" : "amount";
+    out.push_back({nvl ? "filt-nvl" : "filter", "SELECT COUNT(*) FROM BIG WHERE " + a + " > 50000",
+                   "SELECT count(*) FROM big WHERE " + b + " > 50000"});
+    out.push_back({nvl ? "sort-nvl" : "sort", "SELECT ID, AMOUNT FROM BIG ORDER BY " + a,
+                   "SELECT id, amount FROM big ORDER BY " + b});
+    out.push_back({nvl ? "grp-nvl" : "group", "SELECT " + a + ", COUNT(*) FROM BIG GROUP BY " + a,
+                   "SELECT " + b + ", count(*) FROM big GROUP BY " + b});
+  }
+  return out;
+}
+
+// Runs a query and reads every value of every row.
+bool oursQuery(db::Session& s, const std::string& sql) {
+  db::Statement q;
+  if (!ok(q.prepare(s, sql), "query") || !ok(q.execute(), "query")) return false;
+  long rows = 0;
+  db::Status st;
+  while ((st = q.fetch())) {
+    for (int c = 1; c <= q.columnCount(); ++c)
+      if (db::isNull(q.value(c))) return false;
+    ++rows;
+  }
+  return st.number == db::err::kNoDataFound && rows > 0;
+}
+
 // --- the outside tools ---------------------------------------------------------
 
 bool writeInsertScript(const fs::path& file, long rows, const char* table) {
@@ -192,6 +233,7 @@ bool writeInsertScript(const fs::path& file, long rows, const char* table) {
 
 struct Figures {
   std::optional<double> fetch, insert;
+  std::vector<std::optional<double>> queries;
 };
 
 Figures sqliteShell(const fs::path& dir, long fetchRows, long insertRows) {
@@ -217,6 +259,10 @@ Figures sqliteShell(const fs::path& dir, long fetchRows, long insertRows) {
   if (!writeInsertScript(script, insertRows, "ins")) return f;
   const double insert = seconds([&] { return sh("sqlite3 " + db + " < " + quoted(script)); }, done);
   if (done) f.insert = insert;
+  for (const Query& q : queries()) {
+    const double t = seconds([&] { return sh("sqlite3 " + db + " '" + q.shell + "' >/dev/null"); }, done);
+    f.queries.push_back(done ? std::optional<double>(t) : std::nullopt);
+  }
   return f;
 }
 
@@ -253,11 +299,11 @@ Figures postgres(const fs::path& dir, long fetchRows, long insertRows) {
   return f;
 }
 
-void report(const char* work, long rows, double ours, const Figures& shell, const Figures& pg,
-            std::optional<double> Figures::*which) {
-  std::printf("%-7s %9ld rows  ours %8.3f s (%10.0f rows/s)", work, rows, ours, rows / ours);
-  if (auto s = shell.*which) std::printf("  sqlite3 %8.3f s  ours/sqlite3 %5.2f", *s, ours / *s);
-  if (auto p = pg.*which) std::printf("  psql %8.3f s  ours/psql %5.2f", *p, ours / *p);
+void report(const char* work, long rows, double ours, std::optional<double> shell,
+            std::optional<double> pg) {
+  std::printf("%-8s %9ld rows  ours %8.3f s (%10.0f rows/s)", work, rows, ours, rows / ours);
+  if (shell) std::printf("  sqlite3 %8.3f s  ours/sqlite3 %5.2f", *shell, ours / *shell);
+  if (pg) std::printf("  psql %8.3f s  ours/psql %5.2f", *pg, ours / *pg);
   std::printf("\n");
 }
 
@@ -311,13 +357,24 @@ int main(int argc, char** argv) {
       const double fetch = seconds([&] { return oursFetch(host, fetchRows); }, fetched);
       const double insert = seconds([&] { return oursInsert(svc, insertRows); }, inserted);
       const double hvInsert = seconds([&] { return embeddedInsert(s, insertRows); }, embedded);
-      if (fetched && inserted && embedded) {
+      std::vector<double> queryTimes;
+      bool queried = fetched;
+      for (const Query& q : queries()) {
+        if (!queried) break;
+        queryTimes.push_back(seconds([&] { return oursQuery(s, q.ours); }, queried));
+        if (!queried) std::fprintf(stderr, "%s: failed\n", q.name);
+      }
+      if (fetched && inserted && embedded && queried) {
         const Figures shell = sqliteShell(dir, fetchRows, insertRows);
         const Figures pg = postgres(dir, fetchRows, insertRows);
         std::printf("ratio = our time / their time (below 1: we are faster)\n");
-        report("fetch", fetchRows, fetch, shell, pg, &Figures::fetch);
-        report("insert", insertRows, insert, shell, pg, &Figures::insert);
-        report("hv-ins", insertRows, hvInsert, shell, pg, &Figures::insert);
+        report("fetch", fetchRows, fetch, shell.fetch, pg.fetch);
+        report("insert", insertRows, insert, shell.insert, pg.insert);
+        report("hv-ins", insertRows, hvInsert, shell.insert, pg.insert);
+        const auto qs = queries();
+        for (std::size_t k = 0; k < qs.size(); ++k)
+          report(qs[k].name, fetchRows, queryTimes[k],
+                 k < shell.queries.size() ? shell.queries[k] : std::nullopt, std::nullopt);
         status = 0;
       }
     }

@@ -3,7 +3,9 @@
 # a Unix socket in a temporary folder, runs build/bin/bench_db (our cursor and
 # statement interfaces, a Halvec block's embedded SQL run by the engine, the
 # sqlite3 shell and psql, same work each) and prints
-# the ratios; the server and its folder go away at the end, whatever happens.
+# the ratios (fetch, inserts, and filter, sort and GROUP BY over a NUMBER
+# column and over NVL of it); the server and its folder go away at the end,
+# whatever happens.
 #
 #   bench/db-vs-peers.sh [fetch rows] [insert rows]    (defaults 1000000 100000)
 set -euo pipefail

@@ -51,9 +51,13 @@ db::Value toDb(const store::Value& v) {
   return db::Null{};
 }
 
-// NUMBER columns read as their canonical decimal text.
+// NUMBER columns read as exact numbers.
 std::optional<std::int64_t> intOf(const db::Value& v) {
   if (auto* n = std::get_if<std::int64_t>(&v)) return *n;
+  if (auto* x = std::get_if<core::Number>(&v)) {
+    auto i = x->toInt64();
+    return i ? std::optional<std::int64_t>(i.value()) : std::nullopt;
+  }
   if (auto* t = std::get_if<std::string>(&v)) {
     std::int64_t n = 0;
     auto r = std::from_chars(t->data(), t->data() + t->size(), n);

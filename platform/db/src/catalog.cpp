@@ -114,7 +114,21 @@ Status ensureCatalog(Connection& conn, std::string_view firstUser) {
   };
   Status st = probe();
   if (!st) return st;
-  if (present) return ensureDictionary(conn);
+  if (present) {
+    // Earlier builds kept NUMBER columns as text; this one reads and writes
+    // the byte form only, so such a directory is refused, untouched, rather
+    // than answered wrongly.
+    bool textNumbers = false;
+    st = conn.run(R"(SELECT 1 FROM sqlite_schema WHERE type = 'table'
+                     AND sql LIKE '% NUMBER TEXT%COLLATE HV_NUMBER%' LIMIT 1)",
+                  {}, [&](sqlite3_stmt*) { textNumbers = true; });
+    if (!st) return st;
+    if (textNumbers)
+      return fail(err::kDatabaseUnavailable,
+                  "this data directory stores NUMBER columns as text (made by an earlier build); "
+                  "export its data with that build and import it into a new data directory");
+    return ensureDictionary(conn);
+  }
   st = conn.beginWrite(false);
   if (!st) return st;
   st = probe();  // another process may have made it meanwhile

@@ -71,8 +71,35 @@ void bindValue(sqlite3_stmt* stmt, int position, const Value& value) {
     void operator()(const Bytes& b) const {
       sqlite3_bind_blob64(s, p, b.data(), b.size(), SQLITE_TRANSIENT);
     }
+    void operator()(const core::Number& n) const {
+      const core::NumberBytes b = n.toBytes();
+      sqlite3_bind_blob(s, p, b.data.data(), b.size, SQLITE_TRANSIENT);
+    }
   };
   std::visit(Visitor{stmt, position}, value);
+}
+
+Value numberOrBytes(const unsigned char* p, int size) {
+  if (p && size > 0 && size <= core::Number::kMaxBytes)
+    if (auto n = core::Number::fromBytes({p, static_cast<std::size_t>(size)})) return n.value();
+  return p ? Bytes(p, p + size) : Bytes{};
+}
+
+Value userValue(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return core::Number::fromInt64(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: {
+      auto n = core::Number::fromDouble(sqlite3_value_double(v));
+      return n ? Value{n.value()} : Value{sqlite3_value_double(v)};
+    }
+    case SQLITE_TEXT: {
+      auto p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      return std::string(p, static_cast<std::size_t>(sqlite3_value_bytes(v)));
+    }
+    case SQLITE_BLOB:
+      return numberOrBytes(static_cast<const unsigned char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+    default: return Null{};
+  }
 }
 
 Value columnValue(sqlite3_stmt* stmt, int column) {

@@ -28,8 +28,17 @@ std::string asciiUpper(std::string_view text);
 // Maps an SQLite result code (and the connection's message) to a status.
 Status storageStatus(sqlite3* db, int rc);
 
+// Values as the storage holds them; a core::Number is bound as its byte
+// form, the one representation of NUMBER in tables and expressions (its
+// bytes order as the values do, so the storage compares, sorts, groups and
+// indexes them exactly with no collation of ours).
 void bindValue(sqlite3_stmt* stmt, int position, const Value& value);
 Value columnValue(sqlite3_stmt* stmt, int column);
+// Bytes that are the byte form of a NUMBER as that number, other bytes as they are.
+Value numberOrBytes(const unsigned char* p, int size);
+// The same for a storage value: integers and reals of the storage's own
+// (counts, dictionary figures) become numbers as well.
+Value userValue(sqlite3_value* v);
 
 // What the authorizer needs, read from the catalog before each user prepare
 // (the authorizer itself may not run statements).

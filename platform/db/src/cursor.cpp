@@ -152,7 +152,9 @@ Status Cursor::writeBlockBinds(const std::vector<Value>& before) {
     const Value v = stmt_.boundValue(i);
     // Placeholders the block did not change keep their buffers as the caller left them.
     if (v == before[static_cast<std::size_t>(i - 1)]) continue;
-    const int from = std::holds_alternative<std::int64_t>(v) || std::holds_alternative<double>(v) ? type::kNumber
+    const int from = std::holds_alternative<std::int64_t>(v) || std::holds_alternative<double>(v) ||
+                             std::holds_alternative<core::Number>(v)
+                         ? type::kNumber
                      : std::holds_alternative<Bytes>(v)                                        ? type::kRaw
                                                                                               : type::kVarchar2;
     for (const Bind& b : binds_) {

@@ -269,6 +269,7 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
   if (!(st = detail::rewriteNullOrder(t))) return st;
   if (!(st = detail::rewriteQuantified(t))) return st;
   if (!(st = detail::rewriteScalarSubqueries(t))) return st;
+  if (!(st = detail::rewriteNumbers(t, tableDdl))) return st;
   out.ddlObject = ddlObjectOf(t);
   if (!out.ddlObject.empty())
     for (const auto& k : t)

@@ -3,9 +3,8 @@
 // and -, left to right) and written as nested HV_ADD/HV_SUB/HV_MUL/HV_DIV
 // calls; a unary minus becomes HV_NEG. Operands are names, literals, binds,
 // calls, parenthesised groups and CASE ... END, each rewritten inside too.
-// A comparison with a computed value becomes HV_CMP(a, b) op 0, since exact
-// results beyond a double come back as text and the storage would compare
-// those as texts.
+// Results are NUMBER values in their byte form, which the storage compares
+// and sorts exactly as it is.
 #include <memory>
 #include <optional>
 
@@ -18,11 +17,6 @@ using common::Tok;
 namespace {
 
 bool isArith(Tok t) { return t == Tok::Plus || t == Tok::Minus || t == Tok::Asterisk || t == Tok::Slash; }
-
-bool isComparison(Tok t) {
-  return t == Tok::Eq || t == Tok::Ne || t == Tok::NeBang || t == Tok::NeCaret || t == Tok::NeTilde ||
-         t == Tok::Lt || t == Tok::Le || t == Tok::Gt || t == Tok::Ge;
-}
 
 bool isAny(const SqlToken& t, std::initializer_list<std::string_view> words) {
   for (auto w : words)
@@ -68,44 +62,18 @@ class Rewriter {
   SqlTokens range(std::size_t from, std::size_t to) {
     SqlTokens out;
     std::size_t i = from;
-    // In UPDATE's SET list, "column =" assigns (it compares nothing).
-    bool setList = false;
     while (i < to) {
       // A sign is unary only where no operand ends just before it.
       const bool prevOperand = !out.empty() && endsOperand(out.back());
       std::size_t j = i;
       if ((prevOperand && isArith(t_[i].tok)) || !startsOperand(i, to)) {
-        if (isWord(t_[i], "SET")) setList = true;
-        else if (isWord(t_[i], "WHERE") || isWord(t_[i], "RETURNING")) setList = false;
         out.push_back(t_[i++]);
         continue;
       }
-      const bool assigned = setList && !out.empty() && (isWord(out.back(), "SET") || out.back().tok == Tok::Comma);
-      bool computed = false;
-      std::optional<SqlTokens> chain = parseChain(j, to, computed);
+      std::optional<SqlTokens> chain = parseChain(j, to);
       if (!chain) {
         out.push_back(t_[i++]);
         continue;
-      }
-      // A comparison with a computed value compares numbers, not the
-      // storage's texts: a op b becomes HV_CMP(a, b) op 0.
-      if (j < to && isComparison(t_[j].tok) && startsOperand(j + 1, to)) {
-        std::size_t k = j + 1;
-        bool rightComputed = false;
-        std::optional<SqlTokens> right = parseChain(k, to, rightComputed);
-        // An operand of || is a text, compared as the storage compares texts.
-        const bool concat = (!out.empty() && out.back().tok == Tok::Concat) ||
-                            (k < to && t_[k].tok == Tok::Concat);
-        if (right && (computed || rightComputed) && !concat && !assigned) {
-          const std::string gap = chain->empty() ? " " : (*chain)[0].gap;
-          SqlTokens cmp = call("HV_CMP", gap, {*chain, *right});
-          out.insert(out.end(), cmp.begin(), cmp.end());
-          out.push_back(t_[j]);
-          SqlToken zero = madeToken(Tok::IntegerLit, "0");
-          out.push_back(zero);
-          i = k;
-          continue;
-        }
       }
       out.insert(out.end(), chain->begin(), chain->end());
       i = j;
@@ -133,7 +101,6 @@ class Rewriter {
 
   struct Operand {
     SqlTokens tokens;
-    bool computed = false;  // a calculated value (a sign, SUM, AVG, or a group that calculates)
   };
 
   // One operand with its unary signs, rewritten inside; j moves past it.
@@ -149,9 +116,9 @@ class Rewriter {
         SqlToken lit = inner->tokens[0];
         lit.text = "-" + lit.text;
         lit.gap = sign.gap;
-        return Operand{{lit}, false};
+        return Operand{{lit}};
       }
-      return Operand{call("HV_NEG", sign.gap, {inner->tokens}), true};
+      return Operand{call("HV_NEG", sign.gap, {inner->tokens})};
     }
     const std::size_t start = j;
     const SqlToken& k = t_[j];
@@ -161,11 +128,6 @@ class Rewriter {
       if (close >= to) return std::nullopt;
       out.tokens.push_back(t_[j]);
       SqlTokens inner = range(j + 1, close);
-      for (const auto& x : inner)
-        if (x.tok == Tok::Identifier && x.text.starts_with("HV_") &&
-            (x.text == "HV_ADD" || x.text == "HV_SUB" || x.text == "HV_MUL" || x.text == "HV_DIV" ||
-             x.text == "HV_NEG" || x.text == "HV_SUM" || x.text == "HV_AVG"))
-          out.computed = true;
       out.tokens.insert(out.tokens.end(), inner.begin(), inner.end());
       out.tokens.push_back(t_[close]);
       j = close + 1;
@@ -196,7 +158,6 @@ class Rewriter {
         SqlToken name = out.tokens.size() == 1 ? out.tokens[0] : SqlToken{};
         // SUM and AVG add exactly.
         if (out.tokens.size() == 1 && (isWord(name, "SUM") || isWord(name, "AVG"))) {
-          out.computed = true;
           out.tokens[0].tok = Tok::Identifier;
           out.tokens[0].text = isWord(name, "SUM") ? "HV_SUM" : "HV_AVG";
         }
@@ -249,12 +210,10 @@ class Rewriter {
     return out;
   }
 
-  // operand { op operand }; `computed` when it calculates (an operator,
-  // SUM or AVG).
-  std::optional<SqlTokens> parseChain(std::size_t& j, std::size_t to, bool& computed) {
+  // operand { op operand }.
+  std::optional<SqlTokens> parseChain(std::size_t& j, std::size_t to) {
     auto first = operand(j, to);
     if (!first) return std::nullopt;
-    computed = first->computed;
     std::vector<SqlTokens> operands{first->tokens};
     std::vector<SqlToken> ops;
     while (j < to && isArith(t_[j].tok) && startsOperand(j + 1, to)) {
@@ -266,7 +225,6 @@ class Rewriter {
       j = k;
     }
     if (ops.empty()) return operands[0];
-    computed = true;
     // * and / first, left to right, then + and -.
     std::vector<SqlTokens> terms{operands[0]};
     std::vector<SqlToken> addOps;
@@ -293,61 +251,6 @@ class Rewriter {
 
 }  // namespace
 
-namespace {
-
-bool isComputedCall(const SqlToken& x) {
-  return x.tok == Tok::Identifier &&
-         (x.text == "HV_ADD" || x.text == "HV_SUB" || x.text == "HV_MUL" || x.text == "HV_DIV" ||
-          x.text == "HV_NEG" || x.text == "HV_SUM" || x.text == "HV_AVG");
-}
-
-// ORDER BY items that compute sort by HV_SORTKEY(item): numbers by value
-// whether they came back as integers, reals or exact text.
-void sortComputedOrderItems(SqlTokens& t) {
-  for (std::size_t i = 0; i + 1 < t.size(); ++i) {
-    if (!(isWord(t[i], "ORDER") && isWord(t[i + 1], "BY"))) continue;
-    std::size_t j = i + 2;
-    for (;;) {
-      const std::size_t start = j;
-      int depth = 0;
-      bool computed = false;
-      for (; j < t.size(); ++j) {
-        if (t[j].tok == Tok::LParen) ++depth;
-        else if (t[j].tok == Tok::RParen) {
-          if (depth == 0) break;
-          --depth;
-        } else if (depth == 0 && (t[j].tok == Tok::Comma || isWord(t[j], "ASC") || isWord(t[j], "DESC") ||
-                                  isWord(t[j], "NULLS") || isWord(t[j], "LIMIT") ||
-                                  isWord(t[j], "OFFSET") || isWord(t[j], "FOR")))
-          break;
-        if (isComputedCall(t[j])) computed = true;
-      }
-      if (computed && j > start) {
-        SqlToken fn = madeToken(Tok::Identifier, "HV_SORTKEY");
-        fn.gap = t[start].gap;
-        t[start].gap.clear();
-        SqlToken open = madeToken(Tok::LParen, "(");
-        open.gap.clear();
-        SqlToken close = madeToken(Tok::RParen, ")");
-        close.gap.clear();
-        t.insert(t.begin() + static_cast<std::ptrdiff_t>(j), close);
-        t.insert(t.begin() + static_cast<std::ptrdiff_t>(start), {fn, open});
-        j += 3;
-      }
-      while (j < t.size() && (isWord(t[j], "ASC") || isWord(t[j], "DESC") || isWord(t[j], "NULLS") ||
-                              isWord(t[j], "FIRST") || isWord(t[j], "LAST")))
-        ++j;
-      if (j < t.size() && t[j].tok == Tok::Comma) {
-        ++j;
-        continue;
-      }
-      break;
-    }
-  }
-}
-
-}  // namespace
-
 Status rewriteArithmetic(SqlTokens& t) {
   bool any = false;
   for (const auto& k : t)
@@ -356,7 +259,6 @@ Status rewriteArithmetic(SqlTokens& t) {
   Rewriter r(t);
   SqlTokens out = r.range(0, t.size());
   t = std::move(out);
-  sortComputedOrderItems(t);
   return {};
 }
 

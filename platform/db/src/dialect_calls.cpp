@@ -72,19 +72,7 @@ void fnCall(sqlite3_context* ctx, int argc, sqlite3_value** v) {
     resultError(ctx, st.text);
   };
   RoutineCall call{textArg(v[0]), textArg(v[1]), textArg(v[2]), {}};
-  for (int i = 3; i < argc; ++i) {
-    switch (sqlite3_value_type(v[i])) {
-      case SQLITE_INTEGER: call.args.emplace_back(static_cast<std::int64_t>(sqlite3_value_int64(v[i]))); break;
-      case SQLITE_FLOAT: call.args.emplace_back(sqlite3_value_double(v[i])); break;
-      case SQLITE_NULL: call.args.emplace_back(Null{}); break;
-      case SQLITE_BLOB: {
-        auto p = static_cast<const unsigned char*>(sqlite3_value_blob(v[i]));
-        call.args.emplace_back(Bytes(p, p + sqlite3_value_bytes(v[i])));
-        break;
-      }
-      default: call.args.emplace_back(textArg(v[i]));
-    }
-  }
+  for (int i = 3; i < argc; ++i) call.args.push_back(userValue(v[i]));
   const std::string unit = call.package.empty() ? call.name : call.package;
   std::string status;
   (void)c.run(R"(SELECT status FROM "SYS.OBJECTS" WHERE owner = ?1 AND name = ?2
@@ -103,10 +91,15 @@ void fnCall(sqlite3_context* ctx, int argc, sqlite3_value** v) {
   struct Visitor {
     sqlite3_context* ctx;
     void operator()(const Null&) const { sqlite3_result_null(ctx); }
-    void operator()(std::int64_t x) const { sqlite3_result_int64(ctx, x); }
-    void operator()(double x) const { sqlite3_result_double(ctx, x); }
+    void operator()(std::int64_t x) const { resultNumber(ctx, core::Number::fromInt64(x)); }
+    void operator()(double x) const {
+      auto n = core::Number::fromDouble(x);
+      if (!n) return resultFailure(ctx, numberFailure(n.status()));
+      resultNumber(ctx, n.value());
+    }
     void operator()(const std::string& s) const { resultText(ctx, s); }
     void operator()(const Bytes& b) const { sqlite3_result_blob64(ctx, b.data(), b.size(), SQLITE_TRANSIENT); }
+    void operator()(const core::Number& n) const { resultNumber(ctx, n); }
   };
   std::visit(Visitor{ctx}, result);
 }

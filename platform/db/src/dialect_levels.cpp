@@ -134,7 +134,7 @@ Status rewriteRownum(SqlTokens& t) {
     const Level l = levelAt(t, *sel);
     if (l.where == 0 || i < l.where || i >= l.whereEnd) {
       // In the select list or an ordering: the row's number.
-      t[i].text = "ROW_NUMBER() OVER ()";
+      t[i].text = "HV_NUM(ROW_NUMBER() OVER ())";
       continue;
     }
     // A WHERE condition ROWNUM <= n, ROWNUM < n or ROWNUM = 1 limits the rows.
@@ -151,16 +151,18 @@ Status rewriteRownum(SqlTokens& t) {
     if (l.order)
       return fail(err::kInvalidStatement,
                   "ROWNUM with ORDER BY in one query: limit an inner query instead");
-    SqlTokens limit{madeToken(Tok::Identifier, "LIMIT")};
-    if (op.tok == Tok::Lt) limit.push_back(madeToken(Tok::LParen, "("));
+    // The storage's LIMIT takes its own integer: HV_INT(n) or HV_INT(n - 1).
+    SqlTokens limit{madeToken(Tok::Identifier, "LIMIT"), madeToken(Tok::Identifier, "HV_INT"),
+                    madeToken(Tok::LParen, "(")};
+    limit.back().gap.clear();
     limit.push_back(bound);
-    limit.back().gap = op.tok == Tok::Lt ? "" : " ";
+    limit.back().gap.clear();
     if (op.tok == Tok::Lt) {
-      limit.push_back(madeToken(Tok::RParen, ")"));
-      limit.back().gap.clear();
       limit.push_back(madeToken(Tok::Minus, "-"));
       limit.push_back(madeToken(Tok::IntegerLit, "1"));
     }
+    limit.push_back(madeToken(Tok::RParen, ")"));
+    limit.back().gap.clear();
     std::vector<Range> kept;
     for (const Range& r : l.conjuncts)
       if (r.first != i) kept.push_back(r);

@@ -51,6 +51,10 @@ Status rewriteOuterJoins(Connection& c, SqlTokens& t);
 // (rounded, canonical) and CHAR(n) columns (padded).
 Status rewriteAssignments(Connection& c, SqlTokens& t);
 
+// NUMBER values in the one byte form: literals, CAST, and the storage's
+// counting functions (dialect_numbers.cpp). `tableDdl` keeps column sizes.
+Status rewriteNumbers(SqlTokens& t, bool tableDdl);
+
 // Column types of CREATE TABLE in the storage's terms (dialect.h).
 Status rewriteColumnTypes(SqlTokens& t);
 // ALTER TABLE ... ADD (column type): one column, its type as in CREATE TABLE.

@@ -14,8 +14,13 @@ namespace {
 // The dialect's functions, registered under HV_<name> (sql_functions.h) so
 // the storage's own functions of the same name keep their meaning for the
 // catalog's SQL.
-constexpr std::string_view kFunctions[] = {"NVL",     "DECODE",  "SUBSTR",    "INSTR",
-                                           "LENGTH",  "TO_CHAR", "TO_NUMBER", "TO_DATE"};
+constexpr std::string_view kFunctions[] = {
+    "NVL",     "DECODE",  "SUBSTR",  "INSTR",      "LENGTH",    "TO_CHAR",  "TO_NUMBER",
+    "TO_DATE", "ABS",     "CEIL",    "FLOOR",      "MOD",       "ROUND",    "TRUNC",
+    "SIGN",    "SQRT",    "POWER",   "UPPER",      "LOWER",     "INITCAP",  "LPAD",
+    "RPAD",    "LTRIM",   "RTRIM",   "REPLACE",    "TRANSLATE", "ASCII",    "CHR",
+    "CONCAT",  "GREATEST", "LEAST",  "ADD_MONTHS", "LAST_DAY",  "MONTHS_BETWEEN",
+    "NEXT_DAY", "HEXTORAW", "RAWTOHEX"};
 
 bool isFunctionName(std::string_view upper) {
   return std::find(std::begin(kFunctions), std::end(kFunctions), upper) != std::end(kFunctions);
@@ -26,19 +31,6 @@ std::string bindName(std::string_view written) {
   name.tok = written.size() > 1 && written[1] == '"' ? Tok::QuotedName : Tok::Identifier;
   name.text = std::string(written.substr(1));
   return nameOf(name);
-}
-
-std::size_t significantDigits(std::string_view number) {
-  std::size_t digits = 0;
-  bool leading = true;
-  for (char c : number) {
-    if (c == 'e' || c == 'E') break;
-    if (c < '0' || c > '9') continue;
-    if (leading && c == '0') continue;
-    leading = false;
-    ++digits;
-  }
-  return digits;
 }
 
 }  // namespace
@@ -53,11 +45,6 @@ Status rewriteTokens(Connection& c, SqlTokens& t, Translation& out) {
     if (k.tok == Tok::Bind) {
       out.binds.push_back(bindName(k.text));
       k.text = "?" + std::to_string(out.binds.size());
-    } else if (common::isNumberLiteral(k.tok) && significantDigits(k.text) > 15) {
-      // Beyond a double's digits: kept exact as text, which NUMBER columns
-      // compare by value and arithmetic reads as a number.
-      k.tok = Tok::StringLit;
-      k.text = quoteString(k.text);
     } else if (k.tok == Tok::NeCaret || k.tok == Tok::NeTilde) {
       k.text = "<>";  // ^= and ~= are the dialect's other spellings of <>
     } else if (k.tok == Tok::StringLit && k.text == "''") {

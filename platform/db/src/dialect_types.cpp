@@ -59,12 +59,20 @@ void rewriteColumnList(SqlTokens& t, std::size_t i) {
       std::size_t after = sizeSpec(t, typeAt + 1, p, s);
       SqlTokens with;
       auto add = [&](Tok tok, std::string text) { with.push_back(madeToken(tok, std::move(text))); };
-      if (type == "NUMBER" || type == "DECIMAL" || type == "NUMERIC") {
+      // Integer types are NUMBER(38): every number column holds the one
+      // NUMBER form, so its values compare with all others exactly.
+      if (type == "INTEGER" || type == "INT" || type == "SMALLINT") {
+        p = "38";
+        s = "0";
+      }
+      if (type == "NUMBER" || type == "DECIMAL" || type == "NUMERIC" || type == "INTEGER" ||
+          type == "INT" || type == "SMALLINT") {
+        // The byte form, with no conversion by the storage (BLOB affinity).
         add(Tok::Identifier, "NUMBER");
-        add(Tok::Identifier, "TEXT");
+        add(Tok::Identifier, "BLOB");
         // NUMBER(p) is NUMBER(p,0).
         with.back().text += p.empty() ? "" : "(" + p + "," + (s.empty() ? "0" : s) + ")";
-        add(Tok::Identifier, "COLLATE HV_NUMBER CONSTRAINT hv_number CHECK (HV_NUMBER_OK(" + col +
+        add(Tok::Identifier, "CONSTRAINT hv_number CHECK (HV_NUMBER_OK(" + col +
                                  ", NULL, NULL)) CONSTRAINT hv_precision CHECK (HV_NUMBER_OK(" +
                                  col + ", " + (p.empty() ? "NULL" : p) + ", " +
                                  (s.empty() ? (p.empty() ? "NULL" : "0") : s) + "))");

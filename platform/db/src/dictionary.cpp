@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "sql_text.h"
+
 namespace db::detail {
 
 namespace {
 
-constexpr std::string_view kVersion = "5";
+constexpr std::string_view kVersion = "6";
 
 // Catalog tables of units the engine fills once stored units arrive.
 constexpr std::string_view kTables[] = {
@@ -209,11 +211,26 @@ constexpr View kViews[] = {
     {"JAVASNM", R"(SELECT short AS SHORT, longname AS LONGNAME FROM "SYS.JAVA_NAMES")"},
 };
 
-std::string viewSql(const View& v) {
+std::string selectOf(const View& v) {
   std::string select(v.select);
   for (auto at = select.find("{V}"); at != std::string::npos; at = select.find("{V}"))
     select.replace(at, 3, kVisible);
-  return "CREATE VIEW \"SYS." + std::string(v.name) + "\" AS " + select;
+  return select;
+}
+
+// Creates the view with each column through HV_DICT_VALUE, so the catalog's
+// integers reach users' statements as NUMBER values, comparable with theirs.
+Status createView(Connection& conn, const View& v) {
+  const std::string stored = "SYS." + std::string(v.name);
+  Status s = conn.run("CREATE VIEW " + quoteName(stored) + " AS " + selectOf(v));
+  if (!s) return s;
+  std::string columns;
+  s = conn.run("SELECT name FROM pragma_table_info(?1)", {stored}, [&](sqlite3_stmt* r) {
+    const std::string name = quoteName(std::get<std::string>(columnValue(r, 0)));
+    columns += (columns.empty() ? "" : ", ") + std::string("HV_DICT_VALUE(") + name + ") AS " + name;
+  });
+  if (!s || !(s = conn.run("DROP VIEW " + quoteName(stored)))) return s;
+  return conn.run("CREATE VIEW " + quoteName(stored) + " AS SELECT " + columns + " FROM (" + selectOf(v) + ")");
 }
 
 }  // namespace
@@ -238,7 +255,7 @@ Status ensureDictionary(Connection& conn) {
       if (!(s = conn.run("DROP VIEW " + quoted + "\""))) return s;
     }
     for (const View& v : kViews)
-      if (!(s = conn.run(viewSql(v)))) return s;
+      if (!(s = createView(conn, v))) return s;
     return conn.run(R"(INSERT INTO "SYS.META" VALUES ('dictionary', ?1)
                        ON CONFLICT(key) DO UPDATE SET value = ?1)",
                     {std::string(kVersion)});

@@ -26,6 +26,10 @@ std::int16_t clampI16(std::size_t n) {
 }
 
 Status numberOf(const Value& v, core::Number& out) {
+  if (auto n = std::get_if<core::Number>(&v)) {
+    out = *n;
+    return {};
+  }
   if (auto i = std::get_if<std::int64_t>(&v)) {
     out = core::Number::fromInt64(*i);
     return {};
@@ -45,12 +49,8 @@ Status numberOf(const Value& v, core::Number& out) {
   return fail(err::kInvalidNumber, "raw value where a number was expected");
 }
 
-// A bound NUMBER: an integer when it fits, else its exact canonical text.
-Value numberValue(const core::Number& n) {
-  if (n.isInteger())
-    if (auto i = n.toInt64()) return i.value();
-  return n.toText();
-}
+// A bound NUMBER, exact.
+Value numberValue(const core::Number& n) { return n; }
 
 Status hexBytes(std::string_view text, Bytes& out) {
   auto digit = [](char c) -> int {

@@ -14,13 +14,7 @@ namespace db::detail {
 
 namespace {
 
-void numberError(sqlite3_context* ctx, core::Status s) {
-  Status st = s == core::Status::DivideByZero ? Status{1476, "divisor is equal to zero"}
-              : s == core::Status::BadNumberText ? Status{1722, "invalid number"}
-                                                 : Status{1426, "numeric overflow"};
-  connOf(ctx).state().functionError = st;
-  resultError(ctx, st.text);
-}
+void numberError(sqlite3_context* ctx, core::Status s) { resultFailure(ctx, numberFailure(s)); }
 
 bool dateArg(sqlite3_value* v, core::Date& out) {
   return sqlite3_value_type(v) == SQLITE_TEXT && parseDateText(textArg(v), out);
@@ -84,24 +78,6 @@ void fnNeg(sqlite3_context* ctx, int, sqlite3_value** v) {
   core::Number a;
   if (!numberArg(v[0], a)) return numberError(ctx, core::Status::BadNumberText);
   resultNumber(ctx, a.negate());
-}
-
-// HV_CMP(a, b): -1, 0 or 1; numbers by value, other values (DATE texts) as texts.
-void fnCmp(sqlite3_context* ctx, int, sqlite3_value** v) {
-  if (isNullArg(v[0]) || isNullArg(v[1])) return sqlite3_result_null(ctx);
-  core::Number a, b;
-  if (numberArg(v[0], a) && numberArg(v[1], b)) return sqlite3_result_int(ctx, a.compare(b));
-  const std::string x = textArg(v[0]), y = textArg(v[1]);
-  sqlite3_result_int(ctx, x < y ? -1 : x == y ? 0 : 1);
-}
-
-// HV_SORTKEY(x): a number as its byte form, which sorts by value byte by
-// byte; other values as they are.
-void fnSortKey(sqlite3_context* ctx, int, sqlite3_value** v) {
-  core::Number n;
-  if (isNullArg(v[0]) || !numberArg(v[0], n)) return sqlite3_result_value(ctx, v[0]);
-  const core::NumberBytes b = n.toBytes();
-  sqlite3_result_blob(ctx, b.data.data(), b.size, SQLITE_TRANSIENT);
 }
 
 // The running state of SUM and AVG, kept in the storage's aggregate memory
@@ -176,6 +152,12 @@ void avgFinal(sqlite3_context* ctx) { finish(ctx, true); }
 
 }  // namespace
 
+Status numberFailure(core::Status s) {
+  if (s == core::Status::DivideByZero) return Status{1476, "divisor is equal to zero"};
+  if (s == core::Status::BadNumberText) return Status{1722, "invalid number"};
+  return Status{6502, std::string("numeric or value error: ") + core::statusText(s)};
+}
+
 void registerArithmetic(Connection& c) {
   const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC;
   struct Fn {
@@ -184,8 +166,7 @@ void registerArithmetic(Connection& c) {
     void (*f)(sqlite3_context*, int, sqlite3_value**);
   };
   for (const Fn& f : {Fn{"HV_ADD", 2, fnAdd}, Fn{"HV_SUB", 2, fnSub}, Fn{"HV_MUL", 2, fnMul},
-                      Fn{"HV_DIV", 2, fnDiv}, Fn{"HV_NEG", 1, fnNeg}, Fn{"HV_CMP", 2, fnCmp},
-                      Fn{"HV_SORTKEY", 1, fnSortKey}})
+                      Fn{"HV_DIV", 2, fnDiv}, Fn{"HV_NEG", 1, fnNeg}})
     sqlite3_create_function_v2(c.db(), f.name, f.args, flags, &c, f.f, nullptr, nullptr, nullptr);
   // Window functions too: the current value is the final one so far.
   sqlite3_create_window_function(c.db(), "HV_SUM", 1, flags, &c, sumStep, sumFinal, sumFinal, sumInverse,

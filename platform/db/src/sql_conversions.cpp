@@ -11,6 +11,15 @@ namespace db::detail {
 
 namespace {
 
+const Status kInvalidNumber{1722, "invalid number"};
+const Status kBadNumberMask{6502, "numeric or value error: invalid number format model"};
+
+// A date conversion failure with its number (1800-1899).
+Status dateFailure(core::Status s) {
+  const int n = core::dateErrorNumber(s);
+  return Status{n ? n : 1821, std::string("date conversion: ") + core::statusText(s)};
+}
+
 const core::DateFormat* sessionDateFormat(Connection& c, core::DateFormat& holder) {
   auto it = c.state().settings.find("NLS_DATE_FORMAT");
   if (it != c.state().settings.end())
@@ -33,7 +42,7 @@ void fnToChar(sqlite3_context* ctx, int n, sqlite3_value** v) {
     const core::DateFormat* f = sessionDateFormat(connOf(ctx), holder);
     if (n > 1) {
       auto c = core::DateFormat::compile(textArg(v[1]));
-      if (!c) return resultError(ctx, "date format not recognized");
+      if (!c) return resultFailure(ctx, dateFailure(c.status()));
       holder = std::move(c.value());
       f = &holder;
     }
@@ -42,11 +51,11 @@ void fnToChar(sqlite3_context* ctx, int n, sqlite3_value** v) {
   core::Number num;
   if (!numberArg(v[0], num)) {
     if (n == 1 && isText) return resultText(ctx, textArg(v[0]));
-    return resultError(ctx, "invalid number");
+    return resultFailure(ctx, kInvalidNumber);
   }
   if (n == 1) return resultText(ctx, num.toText());
   auto f = core::NumberFormat::compile(textArg(v[1]));
-  if (!f) return resultError(ctx, "invalid number format model");
+  if (!f) return resultFailure(ctx, kBadNumberMask);
   resultText(ctx, f.value().format(num));
 }
 
@@ -54,13 +63,13 @@ void fnToNumber(sqlite3_context* ctx, int n, sqlite3_value** v) {
   if (isNullArg(v[0])) return sqlite3_result_null(ctx);
   core::Number num;
   if (n == 1) {
-    if (!numberArg(v[0], num)) return resultError(ctx, "invalid number");
+    if (!numberArg(v[0], num)) return resultFailure(ctx, kInvalidNumber);
     return resultNumber(ctx, num);
   }
   auto f = core::NumberFormat::compile(textArg(v[1]));
-  if (!f) return resultError(ctx, "invalid number format model");
+  if (!f) return resultFailure(ctx, kBadNumberMask);
   auto r = f.value().parse(textArg(v[0]));
-  if (!r) return resultError(ctx, "invalid number");
+  if (!r) return resultFailure(ctx, kInvalidNumber);
   resultNumber(ctx, r.value());
 }
 
@@ -70,37 +79,45 @@ void fnToDate(sqlite3_context* ctx, int n, sqlite3_value** v) {
   const core::DateFormat* f = sessionDateFormat(connOf(ctx), holder);
   if (n > 1) {
     auto c = core::DateFormat::compile(textArg(v[1]));
-    if (!c) return resultError(ctx, "date format not recognized");
+    if (!c) return resultFailure(ctx, dateFailure(c.status()));
     holder = std::move(c.value());
     f = &holder;
   }
   auto d = f->parse(textArg(v[0]), core::Date::now());
-  if (!d) return resultError(ctx, "a date does not match its format");
+  if (!d) return resultFailure(ctx, dateFailure(d.status()));
   resultText(ctx, dateText(d.value()));
 }
 
-// HV_NUMBER_OK(value, precision, scale): a number that fits NUMBER(p,s).
+// HV_NUMBER_OK(value, precision, scale): with no precision, NULL or a NUMBER
+// in its byte form; with one, whether such a number fits NUMBER(p,s) (other
+// values are the first check's to refuse).
 void fnNumberOk(sqlite3_context* ctx, int, sqlite3_value** v) {
   if (isNullArg(v[0])) return sqlite3_result_int(ctx, 1);
   core::Number num;
-  if (!numberArg(v[0], num)) return sqlite3_result_int(ctx, 0);
-  if (isNullArg(v[1])) return sqlite3_result_int(ctx, 1);
-  const int p = sqlite3_value_int(v[1]), s = isNullArg(v[2]) ? 0 : sqlite3_value_int(v[2]);
-  sqlite3_result_int(ctx, num.constrain(p, s) ? 1 : 0);
+  const bool number = sqlite3_value_type(v[0]) == SQLITE_BLOB && numberArg(v[0], num);
+  if (isNullArg(v[1]) || !number) return sqlite3_result_int(ctx, number || !isNullArg(v[1]) ? 1 : 0);
+  core::Number p, s;
+  if (!numberArg(v[1], p) || (!isNullArg(v[2]) && !numberArg(v[2], s))) return sqlite3_result_int(ctx, 0);
+  auto pi = p.toInt32(), si = s.toInt32();
+  sqlite3_result_int(ctx, pi && si && num.constrain(pi.value(), si.value()) ? 1 : 0);
 }
 
 // HV_NUMBER_VALUE(value, scale): a value for a NUMBER column, rounded to the
-// scale (when there is one) and in canonical form; text that is no number
-// stays as it is, for the column's check to refuse.
+// scale (when there is one), in the byte form; text that is no number stays
+// as it is, for the column's check to refuse.
 void fnNumberValue(sqlite3_context* ctx, int, sqlite3_value** v) {
   core::Number num;
   if (isNullArg(v[0]) || !numberArg(v[0], num)) return sqlite3_result_value(ctx, v[0]);
   if (!isNullArg(v[1])) {
-    auto r = num.round(sqlite3_value_int(v[1]));
+    core::Number scale;
+    if (!numberArg(v[1], scale)) return sqlite3_result_value(ctx, v[0]);
+    auto places = scale.toInt32();
+    if (!places) return sqlite3_result_value(ctx, v[0]);
+    auto r = num.round(places.value());
     if (!r) return sqlite3_result_value(ctx, v[0]);
     num = r.value();
   }
-  resultText(ctx, num.toText());
+  resultNumber(ctx, num);
 }
 
 // HV_CHAR_VALUE(value, n): a value for a CHAR(n) column, blank-padded to n
@@ -123,17 +140,6 @@ void fnDateOk(sqlite3_context* ctx, int, sqlite3_value** v) {
   core::Date d;
   sqlite3_result_int(ctx, isNullArg(v[0]) || (sqlite3_value_type(v[0]) == SQLITE_TEXT &&
                                               parseDateText(textArg(v[0]), d)));
-}
-
-
-// Numbers by value; texts that are no numbers after all numbers, by bytes.
-int compareNumbers(void*, int la, const void* a, int lb, const void* b) {
-  const std::string_view sa(static_cast<const char*>(a), static_cast<std::size_t>(la));
-  const std::string_view sb(static_cast<const char*>(b), static_cast<std::size_t>(lb));
-  auto na = core::Number::fromText(sa), nb = core::Number::fromText(sb);
-  if (na && nb) return na.value().compare(nb.value());
-  if (na.ok() != nb.ok()) return na ? -1 : 1;
-  return sa.compare(sb) < 0 ? -1 : sa.compare(sb) > 0 ? 1 : 0;
 }
 
 

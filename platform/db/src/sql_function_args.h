@@ -15,15 +15,22 @@ namespace db::detail {
 
 Connection& connOf(sqlite3_context* ctx);
 bool isNullArg(sqlite3_value* v);
+// A text argument; numbers in their canonical text, raw bytes in hexadecimal.
 std::string textArg(sqlite3_value* v);
+// A failure with the dialect's error number, reported as the statement's error.
+void resultFailure(sqlite3_context* ctx, const Status& st);
 // A text result; the empty text is NULL in the dialect.
 void resultText(sqlite3_context* ctx, const std::string& s);
 void resultError(sqlite3_context* ctx, std::string_view what);
-// A number argument: integers and reals as they are, texts read as decimals.
+// A number argument: the byte form of a NUMBER, the storage's own integers
+// and reals, texts read as decimals (the implicit conversion).
 bool numberArg(sqlite3_value* v, core::Number& out);
-// A number result: whole values in range as integers, others as a real when
-// a double holds them exactly, else as exact text.
+// A number result, always in the byte form.
 void resultNumber(sqlite3_context* ctx, const core::Number& n);
+// The dialect's error for a failed NUMBER operation: 1476 division by zero,
+// 1722 no number, 6502 otherwise (overflow, out of range).
+Status numberFailure(core::Status s);
+
 // Byte offsets of the characters of a UTF-8 text.
 std::vector<std::size_t> charStarts(std::string_view s);
 
@@ -37,6 +44,9 @@ void fnNumberOk(sqlite3_context* ctx, int n, sqlite3_value** v);
 void fnNumberValue(sqlite3_context* ctx, int n, sqlite3_value** v);
 void fnCharValue(sqlite3_context* ctx, int n, sqlite3_value** v);
 void fnDateOk(sqlite3_context* ctx, int n, sqlite3_value** v);
-int compareNumbers(void*, int la, const void* a, int lb, const void* b);
+
+// The functions of STANDARD usable in SQL, and HV_NUM, HV_INT and the CAST
+// conversions (sql_standard.cpp).
+void registerStandardFunctions(Connection& c);
 
 }  // namespace db::detail

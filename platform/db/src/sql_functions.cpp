@@ -16,8 +16,17 @@ Connection& connOf(sqlite3_context* ctx) {
 bool isNullArg(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
 
 std::string textArg(sqlite3_value* v) {
+  if (sqlite3_value_type(v) == SQLITE_BLOB) {
+    // The implicit conversion to characters: a NUMBER's canonical text, raw bytes in hexadecimal.
+    return toText(userValue(v));
+  }
   const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
   return p ? std::string(p, static_cast<std::size_t>(sqlite3_value_bytes(v))) : std::string();
+}
+
+void resultFailure(sqlite3_context* ctx, const Status& st) {
+  connOf(ctx).state().functionError = st;
+  resultError(ctx, st.text);
 }
 
 void resultText(sqlite3_context* ctx, const std::string& s) {
@@ -31,6 +40,13 @@ void resultError(sqlite3_context* ctx, std::string_view what) {
 
 bool numberArg(sqlite3_value* v, core::Number& out) {
   switch (sqlite3_value_type(v)) {
+    case SQLITE_BLOB: {
+      auto n = core::Number::fromBytes(
+          {static_cast<const uint8_t*>(sqlite3_value_blob(v)), static_cast<std::size_t>(sqlite3_value_bytes(v))});
+      if (!n) return false;
+      out = n.value();
+      return true;
+    }
     case SQLITE_INTEGER: out = core::Number::fromInt64(sqlite3_value_int64(v)); return true;
     case SQLITE_FLOAT: {
       auto n = core::Number::fromDouble(sqlite3_value_double(v));
@@ -48,18 +64,8 @@ bool numberArg(sqlite3_value* v, core::Number& out) {
 }
 
 void resultNumber(sqlite3_context* ctx, const core::Number& n) {
-  if (auto i = n.toInt64()) {
-    sqlite3_result_int64(ctx, i.value());
-    return;
-  }
-  const std::string text = n.toText();
-  // A real only where it holds the value exactly and the storage writes it
-  // without an exponent (it renders reals with 15 digits); else exact text.
-  const double d = n.toDouble();
-  const double mag = d < 0 ? -d : d;
-  auto back = core::Number::fromDouble(d);
-  if (back && back.value() == n && mag >= 1e-4 && mag < 1e15) sqlite3_result_double(ctx, d);
-  else sqlite3_result_text64(ctx, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  const core::NumberBytes b = n.toBytes();
+  sqlite3_result_blob(ctx, b.data.data(), b.size, SQLITE_TRANSIENT);
 }
 
 std::vector<std::size_t> charStarts(std::string_view s) {
@@ -190,7 +196,6 @@ void fnLastDdl(sqlite3_context* ctx, int, sqlite3_value**) {
   resultText(ctx, connOf(ctx).state().lastDdlObject);
 }
 
-// Numbers by value; texts that are no numbers after all numbers, by bytes.
 }  // namespace
 
 void registerSqlFunctions(Connection& c) {
@@ -221,9 +226,9 @@ void registerSqlFunctions(Connection& c) {
     if (f.f == fnNextval || f.f == fnCurrval) flags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
     sqlite3_create_function_v2(c.db(), f.name, f.args, flags, &c, f.f, nullptr, nullptr, nullptr);
   }
-  sqlite3_create_collation_v2(c.db(), "HV_NUMBER", SQLITE_UTF8, nullptr, compareNumbers, nullptr);
   registerTriggerFunctions(c);
   registerArithmetic(c);
+  registerStandardFunctions(c);
   registerCallFunction(c);
   registerSingleRow(c);
 }

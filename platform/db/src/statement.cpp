@@ -72,13 +72,8 @@ Value convertTo(const Value& v, int externalType) {
     case 1: case 5: case 8: case 96: case 97: return toText(v);
     case type::kNumber: {
       if (auto s = std::get_if<std::string>(&v)) {
-        std::int64_t i = 0;
-        auto r = std::from_chars(s->data(), s->data() + s->size(), i);
-        if (r.ec == std::errc() && r.ptr == s->data() + s->size()) return i;
-        double d = 0;
-        auto rd = std::from_chars(s->data(), s->data() + s->size(), d);
-        if (rd.ec == std::errc() && rd.ptr == s->data() + s->size()) return d;
-        return Null{};
+        auto n = core::Number::fromText(*s);
+        return n ? Value{n.value()} : Value{Null{}};
       }
       return v;
     }
@@ -145,9 +140,13 @@ std::string Statement::bindName(int position) const {
 
 namespace {
 
-// An empty text is NULL in the dialect.
+// An empty text is NULL in the dialect; integers and reals are bound as
+// NUMBER values, so they compare with the tables' numbers.
 Value bound(const Value& v) {
   if (auto s = std::get_if<std::string>(&v); s && s->empty()) return Null{};
+  if (auto i = std::get_if<std::int64_t>(&v)) return core::Number::fromInt64(*i);
+  if (auto d = std::get_if<double>(&v))
+    if (auto n = core::Number::fromDouble(*d)) return n.value();
   return v;
 }
 
@@ -391,9 +390,9 @@ ColumnInfo Statement::column(int position) const {
   const int told = !decl && item < s_->tr.itemTypes.size() ? s_->tr.itemTypes[item] : 0;
   if (told) info.type = told;
   if (!decl && !told && (s_->onRow || s_->pendingRow)) {
-    const int t = sqlite3_column_type(s_->stmt, position - 1);
-    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) info.type = type::kNumber;
-    if (t == SQLITE_BLOB) info.type = type::kRaw;
+    const Value v = detail::userValue(sqlite3_column_value(s_->stmt, position - 1));
+    if (std::holds_alternative<core::Number>(v)) info.type = type::kNumber;
+    if (std::holds_alternative<Bytes>(v)) info.type = type::kRaw;
   }
   info.size = sizeOfDeclared(declared, info.type);
   if (info.type == type::kNumber) {
@@ -415,18 +414,18 @@ ColumnInfo Statement::column(int position) const {
 Value Statement::value(int position) const {
   if (!s_->stmt || !s_->onRow || !s_->conn->isOpen() || position < 1 || position > columnCount())
     return Null{};
-  Value v = detail::columnValue(s_->stmt, position - 1);
-  // A NUMBER column keeps its values as written; they are read in canonical form.
-  const char* decl = sqlite3_column_decltype(s_->stmt, position - 1);
-  if (auto* text = std::get_if<std::string>(&v); text && decl && std::strncmp(decl, "NUMBER", 6) == 0)
-    if (auto n = core::Number::fromText(*text)) v = n.value().toText();
-  return convertTo(v, s_->defines[static_cast<std::size_t>(position - 1)]);
+  return convertTo(storedValue(position), s_->defines[static_cast<std::size_t>(position - 1)]);
 }
 
 Value Statement::storedValue(int position) const {
   if (!s_->stmt || !s_->onRow || !s_->conn->isOpen() || position < 1 || position > columnCount())
     return Null{};
-  return detail::columnValue(s_->stmt, position - 1);
+  // Bytes of a RAW column stay bytes; every other value in the byte form of
+  // a NUMBER, and the storage's own integers, are numbers.
+  const char* decl = sqlite3_column_decltype(s_->stmt, position - 1);
+  const int declared = decl ? detail::externalTypeOf(decl) : 0;
+  if (declared == type::kRaw || declared == type::kLongRaw) return detail::columnValue(s_->stmt, position - 1);
+  return detail::userValue(sqlite3_column_value(s_->stmt, position - 1));
 }
 
 long long Statement::rowCount() const { return s_->rows; }

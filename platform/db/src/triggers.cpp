@@ -49,18 +49,7 @@ Status triggersOf(Connection& c, const std::string& stored, std::vector<StoredTr
   return {};
 }
 
-Value valueOf(sqlite3_value* v) {
-  switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return sqlite3_value_double(v);
-    case SQLITE_TEXT: return textArg(v);
-    case SQLITE_BLOB: {
-      auto p = static_cast<const unsigned char*>(sqlite3_value_blob(v));
-      return Bytes(p, p + sqlite3_value_bytes(v));
-    }
-    default: return Null{};
-  }
-}
+Value valueOf(sqlite3_value* v) { return userValue(v); }
 
 // The column names of a stored table or view, exactly as created.
 std::vector<std::string> exactColumns(Connection& c, const std::string& stored) {
@@ -194,6 +183,7 @@ void fnPendingValue(sqlite3_context* ctx, int, sqlite3_value** v) {
     void operator()(const Bytes& b) const {
       sqlite3_result_blob64(ctx, b.data(), b.size(), SQLITE_TRANSIENT);
     }
+    void operator()(const core::Number& n) const { resultNumber(ctx, n); }
   };
   std::visit(Visitor{ctx}, row[i - 1]);
 }

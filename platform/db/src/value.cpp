@@ -15,6 +15,7 @@ std::string toText(const Value& v) {
       return std::string(buf, r.ptr);
     }
     std::string operator()(const std::string& s) const { return s; }
+    std::string operator()(const core::Number& n) const { return n.toText(); }
     std::string operator()(const Bytes& b) const {
       static constexpr char hex[] = "0123456789ABCDEF";
       std::string out;

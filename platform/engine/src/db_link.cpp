@@ -42,7 +42,7 @@ sql::Error toDb(const vm::Value& v, db::Value& out) {
   switch (v.kind) {
     case vm::VKind::Null: out = db::Null{}; return {};
     case vm::VKind::Int: out = v.i; return {};
-    case vm::VKind::Num: out = v.num.toText(); return {};
+    case vm::VKind::Num: out = v.num; return {};
     case vm::VKind::Str: out = v.str; return {};
     case vm::VKind::Date: out = storedDate(v.date); return {};
     case vm::VKind::Bool: return {vm::kValueError, "numeric or value error: BOOLEAN values cannot be bound"};
@@ -57,6 +57,10 @@ sql::Error fromDb(const db::Value& v, int type, vm::Value& out) {
   }
   if (const auto* i = std::get_if<std::int64_t>(&v)) {
     out = vm::Value::integer(*i);
+    return {};
+  }
+  if (const auto* x = std::get_if<core::Number>(&v)) {
+    out = vm::Value::number(*x);
     return {};
   }
   if (const auto* d = std::get_if<double>(&v)) {

@@ -473,7 +473,9 @@ std::string nameText(std::string_view n) {
 }
 
 TypeKind kindOf(const db::Value& v) {
-  if (std::holds_alternative<std::int64_t>(v) || std::holds_alternative<double>(v)) return TypeKind::Number;
+  if (std::holds_alternative<std::int64_t>(v) || std::holds_alternative<double>(v) ||
+      std::holds_alternative<core::Number>(v))
+    return TypeKind::Number;
   if (std::holds_alternative<db::Bytes>(v)) return TypeKind::Raw;
   if (std::holds_alternative<std::string>(v)) return TypeKind::Varchar;
   return TypeKind::Any;

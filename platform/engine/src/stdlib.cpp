@@ -7,6 +7,8 @@
 #include "core/date_format.h"
 #include "core/number_format.h"
 #include "engine/vm.h"
+#include "nls/nls.h"
+#include "nls/standard_text.h"
 #include "stdlib_extra.h"
 
 namespace engine::vm {
@@ -87,10 +89,7 @@ int fInstr(std::span<Value> a, std::size_t n) {
 int fCase(std::span<Value> a, std::size_t n, bool upper) {
   if (missing(a, n, 0)) return a[0].setNull(), 0;
   if (int e = toTextValue(a[0])) return e;
-  for (char& c : a[0].str) {
-    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
+  a[0] = Value::text(upper ? nls::toUpper(a[0].str) : nls::toLower(a[0].str));
   return 0;
 }
 int fUpper(std::span<Value> a, std::size_t n) { return fCase(a, n, true); }
@@ -216,21 +215,12 @@ int fPad(std::span<Value> a, std::size_t n, bool left) {
   if (int e = intArg(a[1], len)) return e;
   if (len > 32767) return kValueError;
   if (len < 1) return a[0].setNull(), 0;
-  std::string pad = " ";
+  std::string fill = " ";
   if (n > 2) {
     toTextValue(a[2]);
-    pad = a[2].str;
+    fill = a[2].str;
   }
-  std::string& s = a[0].str;
-  const auto want = static_cast<std::size_t>(len);
-  if (s.size() >= want) {
-    s.resize(want);
-    return 0;
-  }
-  std::string fill;
-  while (fill.size() < want - s.size()) fill += pad;
-  fill.resize(want - s.size());
-  s = left ? fill + s : s + fill;
+  a[0] = Value::text(nls::pad(a[0].str, len, fill, left));
   return 0;
 }
 int fLpad(std::span<Value> a, std::size_t n) { return fPad(a, n, true); }
@@ -244,15 +234,7 @@ int fTrim(std::span<Value> a, std::size_t n, bool left) {
     toTextValue(a[1]);
     set = a[1].str;
   }
-  std::string& s = a[0].str;
-  if (left) {
-    const std::size_t at = s.find_first_not_of(set);
-    s.erase(0, at == std::string::npos ? s.size() : at);
-  } else {
-    const std::size_t at = s.find_last_not_of(set);
-    s.resize(at == std::string::npos ? 0 : at + 1);
-  }
-  if (s.empty()) a[0].setNull();
+  a[0] = Value::text(nls::trim(a[0].str, set, left));
   return 0;
 }
 int fLtrim(std::span<Value> a, std::size_t n) { return fTrim(a, n, true); }
@@ -264,17 +246,8 @@ int fReplace(std::span<Value> a, std::size_t n) {
   if (missing(a, n, 1)) return 0;
   toTextValue(a[1]);
   std::string with = n > 2 ? toText(a[2]) : std::string();
-  const std::string& from = a[1].str;
-  std::string out;
-  std::size_t at = 0;
-  const std::string& s = a[0].str;
-  for (std::size_t hit; (hit = s.find(from, at)) != std::string::npos; at = hit + from.size()) {
-    out.append(s, at, hit - at);
-    out += with;
-    if (out.size() > 32767) return kValueError;  // longer than any character value
-  }
-  out.append(s, at, std::string::npos);
-  if (out.size() > 32767) return kValueError;
+  std::string out = nls::replace(a[0].str, a[1].str, with);
+  if (out.size() > 32767) return kValueError;  // longer than any character value
   a[0] = Value::text(out);
   return 0;
 }
@@ -282,13 +255,7 @@ int fReplace(std::span<Value> a, std::size_t n) {
 int fInitcap(std::span<Value> a, std::size_t n) {
   if (missing(a, n, 0)) return a[0].setNull(), 0;
   if (int e = toTextValue(a[0])) return e;
-  bool start = true;
-  for (char& c : a[0].str) {
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (start && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (!start && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    start = !alnum;
-  }
+  a[0] = Value::text(nls::initcap(a[0].str));
   return 0;
 }
 
@@ -296,15 +263,16 @@ int fChr(std::span<Value> a, std::size_t n) {
   if (missing(a, n, 0)) return a[0].setNull(), 0;
   std::int64_t c = 0;
   if (int e = intArg(a[0], c)) return e;
-  if (c < 0 || c > 255) return kValueError;
-  a[0] = Value::text(std::string(1, static_cast<char>(c)));
+  auto ch = nls::chr(c);
+  if (!ch) return kValueError;
+  a[0] = Value::text(*ch);
   return 0;
 }
 
 int fAscii(std::span<Value> a, std::size_t n) {
   if (missing(a, n, 0)) return a[0].setNull(), 0;
   if (int e = toTextValue(a[0])) return e;
-  a[0] = Value::integer(static_cast<unsigned char>(a[0].str[0]));
+  a[0] = Value::integer(nls::ascii(a[0].str));
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/number_format.h"
+#include "nls/standard_text.h"
 
 namespace engine::vm::standard_fns {
 
@@ -38,19 +39,7 @@ int translate(std::span<Value> a, std::size_t n) {
   for (std::size_t i = 0; i < 3; ++i) {
     if (int e = toTextValue(a[i])) return e;
   }
-  const std::string& from = a[1].str;
-  const std::string& to = a[2].str;
-  std::string out;
-  out.reserve(a[0].str.size());
-  for (char c : a[0].str) {
-    const std::size_t at = from.find(c);
-    if (at == std::string::npos) {
-      out.push_back(c);
-    } else if (at < to.size()) {
-      out.push_back(to[at]);
-    }  // characters of `from` without a partner in `to` are removed
-  }
-  a[0] = Value::text(out);
+  a[0] = Value::text(nls::translate(a[0].str, a[1].str, a[2].str));
   return 0;
 }
 
@@ -88,19 +77,13 @@ int nextDay(std::span<Value> a, std::size_t n) {
   return 0;
 }
 
-bool normaliseHex(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 32);
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
-  }
-  if (text.size() % 2 != 0) text.insert(text.begin(), '0');
-  return true;
-}
-
 int hexToRaw(std::span<Value> a, std::size_t n) {
   if (missing(a, n, 0)) return a[0].setNull(), 0;
   if (int e = toTextValue(a[0])) return e;
-  return normaliseHex(a[0].str) ? 0 : kValueError;
+  auto hex = nls::hexToRaw(a[0].str);
+  if (!hex) return kValueError;
+  a[0] = Value::text(*hex);
+  return 0;
 }
 
 int rawToHex(std::span<Value> a, std::size_t n) {

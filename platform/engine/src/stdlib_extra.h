@@ -42,9 +42,4 @@ int opDiv(std::span<Value> a, std::size_t n);
 int opPow(std::span<Value> a, std::size_t n);
 int opConcat(std::span<Value> a, std::size_t n);
 
-// A RAW value is held as its hexadecimal text in upper case: `text` made
-// so (an odd count of digits gets a leading 0); false when it holds a
-// character that is not a hexadecimal digit.
-bool normaliseHex(std::string& text);
-
 }  // namespace engine::vm::standard_fns

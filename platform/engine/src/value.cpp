@@ -6,6 +6,7 @@
 
 #include "core/date_format.h"
 #include "engine/types.h"
+#include "nls/standard_text.h"
 #include "stdlib_extra.h"
 
 namespace engine::vm {
@@ -505,7 +506,9 @@ int coerce(Value& v, const TypeSpec& t) {
     case TypeKind::LongRaw: {
       // Held as hexadecimal text; the length counts bytes.
       if (int e = toTextValue(v)) return e;
-      if (!standard_fns::normaliseHex(v.str)) return kValueError;
+      auto hex = nls::hexToRaw(v.str);
+      if (!hex) return kValueError;
+      v.str = std::move(*hex);
       if (t.length >= 0 && static_cast<std::int64_t>(v.str.size() / 2) > t.length) return kValueError;
       return 0;
     }

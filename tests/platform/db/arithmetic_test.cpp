@@ -34,7 +34,7 @@ TEST_F(Arithmetic, ExpressionsAreExact) {
       {"big * 3 - big", "246913578024691357802469135780"},
       {"-big", "-123456789012345678901234567890"},
       {"big / 10", "12345678901234567890123456789"},
-      {"fr + 0.2", "0.3"},
+      {"fr + 0.2", ".3"},
       {"1 / 3", ".33333333333333333333333333333333333333"},
       {"2 + 3 * 4 - 10 / 5", "12"},
       {"-(2 + 3) * 2", "-10"},
@@ -54,7 +54,7 @@ TEST_F(Arithmetic, ExpressionsAreExact) {
   // Comparisons, COUNT(*) and t.* keep their meaning around the calls.
   EXPECT_EQ(rowsOf(*scott_, "SELECT COUNT(*) * 2 FROM n WHERE id + 1 > 2"), (Rows{{"2"}}));
   EXPECT_EQ(rowsOf(*scott_, "SELECT x.id, x.v FROM n x WHERE x.id * 2 = 4"), (Rows{{"2", "two"}}));
-  // Computed values compare by value, even where they come back as exact text.
+  // Computed values compare by value, beyond what a double holds too.
   for (const char* where : {"1 / 3 < 0.5", "-big * 10 < 5", "big + 1 > 123456789012345678901234567890",
                             "NOT (big + 1 > 1E40)", "(big - 1) < big", "0.5 > 1 / 3", "SUM(id) > 0.5"}) {
     SCOPED_TRACE(where);
@@ -64,7 +64,7 @@ TEST_F(Arithmetic, ExpressionsAreExact) {
               (Rows{{"1"}}));
   }
   EXPECT_EQ(rowsOf(*scott_, "SELECT COUNT(*) FROM n WHERE 1 / 3 > 0.5 OR -big > 0 OR d + 1 < d"), (Rows{{"0"}}));
-  // Computed sort keys order by value across integers, reals and exact texts.
+  // Computed sort keys order by value.
   ASSERT_TRUE(run(*scott_, "CREATE TABLE srt (x NUMBER)").ok());
   for (const char* v : {"-3", "0.25", "-0.5", "7", "-1E20", "1E20", "0", "-1.5"})
     ASSERT_TRUE(run(*scott_, std::string("INSERT INTO srt VALUES (") + v + ")").ok());
@@ -82,7 +82,7 @@ TEST_F(Arithmetic, ExpressionsAreExact) {
 TEST_F(Arithmetic, AggregatesAndErrors) {
   // 39 digits are rounded to the 38 a NUMBER holds.
   EXPECT_EQ(rowsOf(*scott_, "SELECT SUM(big) FROM n"), (Rows{{"100000000123456789012345678901234567890"}}));
-  EXPECT_EQ(rowsOf(*scott_, "SELECT SUM(id), AVG(id), SUM(fr) FROM n"), (Rows{{"3", "1.5", "0.3"}}));
+  EXPECT_EQ(rowsOf(*scott_, "SELECT SUM(id), AVG(id), SUM(fr) FROM n"), (Rows{{"3", "1.5", ".3"}}));
   EXPECT_EQ(rowsOf(*scott_, "SELECT SUM(id), AVG(big) FROM n WHERE id > 5"), (Rows{{"", ""}}));
   EXPECT_EQ(rowsOf(*scott_, "SELECT v, SUM(big + 1) FROM n WHERE id = 1 GROUP BY v"),
             (Rows{{"one", "123456789012345678901234567891"}}));

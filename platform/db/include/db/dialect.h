@@ -8,14 +8,15 @@
 // a public synonym, else a dictionary view or DUAL; OWNER.NAME is stored as
 // "OWNER.NAME" (data_dir.h).
 //
-// Values: NUMBER columns hold decimal text (up to 38 digits) in a column of
-// text affinity with the collation HV_NUMBER, which compares by value: exact,
-// and sorted by value in indexes, ORDER BY, MIN/MAX, DISTINCT and comparisons
-// with numbers. INSERT ... VALUES and UPDATE ... SET store values rounded to
-// the column's scale in canonical form (as core::Number writes it); a check
-// refuses values beyond the precision and texts that are no numbers; reads
-// give the canonical form whatever way a value came in. Number literals of
-// more than 15 digits stay exact as text. DATE columns hold the sortable text
+// Values: every NUMBER, in tables and in expressions, is the blob of its
+// byte form (core::NumberBytes), which orders byte for byte as the values
+// do; so comparisons, ORDER BY, GROUP BY, DISTINCT, set operations, MIN/MAX
+// and indexes are exact with the storage's own blob comparison. Number
+// literals become blob literals, arithmetic and the functions give blobs,
+// counts are wrapped to give them, and binds of numbers are bound as blobs.
+// INSERT ... VALUES and UPDATE ... SET store values rounded to the column's
+// scale; checks refuse values beyond the precision and anything that is not
+// a NUMBER blob. Reads give core::Number. DATE columns hold the sortable text
 // "YYYY-MM-DD HH24:MI:SS" (checked). CHAR(n) values are blank-padded and
 // compare without trailing blanks. An empty text is NULL.
 //

@@ -1,4 +1,6 @@
-// A value crossing the statement interface: NULL, integer, real, text or raw bytes.
+// A value crossing the statement interface: NULL, integer, real, text, raw
+// bytes or an exact NUMBER. Queries give every NUMBER as core::Number; the
+// integer and real forms are accepted from callers as binds.
 #pragma once
 
 #include <cstdint>
@@ -6,13 +8,15 @@
 #include <variant>
 #include <vector>
 
+#include "core/number.h"
+
 namespace db {
 
 struct Null {
   bool operator==(const Null&) const = default;
 };
 using Bytes = std::vector<unsigned char>;
-using Value = std::variant<Null, std::int64_t, double, std::string, Bytes>;
+using Value = std::variant<Null, std::int64_t, double, std::string, Bytes, core::Number>;
 
 inline bool isNull(const Value& v) { return std::holds_alternative<Null>(v); }
 

@@ -1,0 +1,35 @@
+// The character functions of STANDARD, shared by the engine and the
+// database's SQL so both give the same results. Positions and lengths are in
+// characters; case follows all of Unicode. Empty results are the caller's
+// NULL.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nls {
+
+// LPAD / RPAD: the text cut or padded to `length` characters with `fill`
+// repeated (an empty fill pads nothing); empty when length < 1.
+std::string pad(std::string_view text, std::int64_t length, std::string_view fill, bool left);
+// LTRIM / RTRIM: the characters of `set` taken off the one end.
+std::string trim(std::string_view text, std::string_view set, bool left);
+// REPLACE: every `from` replaced by `with`; an empty `from` changes nothing.
+std::string replace(std::string_view text, std::string_view from, std::string_view with);
+// TRANSLATE: each character of `from` becomes the one at the same place in
+// `to`, or is removed when `to` is shorter.
+std::string translate(std::string_view text, std::string_view from, std::string_view to);
+// INITCAP: the first letter of each word upper case, the others lower case;
+// words are runs of letters and digits.
+std::string initcap(std::string_view text);
+// CHR: the byte of a code 0..255; nothing for other codes.
+std::optional<std::string> chr(std::int64_t code);
+// ASCII: the code of the first byte (0 for an empty text).
+std::int64_t ascii(std::string_view text);
+// HEXTORAW: upper-case hexadecimal, a leading zero added to an odd count;
+// nothing when a character is no hexadecimal digit.
+std::optional<std::string> hexToRaw(std::string_view text);
+
+}  // namespace nls
