@@ -111,7 +111,7 @@ void wrapCounts(SqlTokens& t) {
     t[i].gap.clear();
     t.insert(t.begin() + static_cast<std::ptrdiff_t>(end + 1), made(Tok::RParen, ")", false));
     t.insert(t.begin() + static_cast<std::ptrdiff_t>(i), {fn, made(Tok::LParen, "(", false)});
-    i += 1;
+    i += 2;  // past the call's name, now after HV_NUM(
   }
 }
 
