@@ -28,12 +28,6 @@ SqlToken made(Tok tok, std::string text, bool blank) {
   return k;
 }
 
-bool isAnyWord(const SqlToken& t, std::initializer_list<std::string_view> words) {
-  for (auto w : words)
-    if (isWord(t, w)) return true;
-  return false;
-}
-
 // CAST(expr AS type): NUMBER types through HV_CAST_NUMBER(expr, p, s),
 // character types through HV_CAST_CHAR(expr, n), DATE through HV_CAST_DATE.
 void rewriteCasts(SqlTokens& t) {
