@@ -265,11 +265,13 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
   const bool tableDdl = (isWord(t[0], "CREATE") || isWord(t[0], "ALTER")) && t.size() > 1 &&
                         isWord(t[1], "TABLE");
   if (!tableDdl && !(st = detail::rewriteArithmetic(t))) return st;
+  // Numbers first: the later rewrites write counts and flags of their own,
+  // which stay the storage's integers.
+  if (!(st = detail::rewriteNumbers(t, tableDdl))) return st;
   if (!(st = detail::rewriteConcat(t))) return st;
   if (!(st = detail::rewriteNullOrder(t))) return st;
   if (!(st = detail::rewriteQuantified(t))) return st;
   if (!(st = detail::rewriteScalarSubqueries(t))) return st;
-  if (!(st = detail::rewriteNumbers(t, tableDdl))) return st;
   out.ddlObject = ddlObjectOf(t);
   if (!out.ddlObject.empty())
     for (const auto& k : t)

@@ -25,6 +25,9 @@ void resultError(sqlite3_context* ctx, std::string_view what);
 // A number argument: the byte form of a NUMBER, the storage's own integers
 // and reals, texts read as decimals (the implicit conversion).
 bool numberArg(sqlite3_value* v, core::Number& out);
+// A whole-number argument that the dialect itself writes (a length, a
+// count, a code), in either number form; 0 when it is none.
+std::int64_t intArg(sqlite3_value* v);
 // A number result, always in the byte form.
 void resultNumber(sqlite3_context* ctx, const core::Number& n);
 // The dialect's error for a failed NUMBER operation: 1476 division by zero,

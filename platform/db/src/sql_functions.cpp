@@ -63,6 +63,14 @@ bool numberArg(sqlite3_value* v, core::Number& out) {
   }
 }
 
+std::int64_t intArg(sqlite3_value* v) {
+  if (sqlite3_value_type(v) == SQLITE_INTEGER) return sqlite3_value_int64(v);
+  core::Number n;
+  if (!numberArg(v, n)) return 0;
+  auto i = n.trunc().toInt64();
+  return i ? i.value() : 0;
+}
+
 void resultNumber(sqlite3_context* ctx, const core::Number& n) {
   const core::NumberBytes b = n.toBytes();
   sqlite3_result_blob(ctx, b.data.data(), b.size, SQLITE_TRANSIENT);
@@ -150,7 +158,7 @@ void fnInstr(sqlite3_context* ctx, int n, sqlite3_value** v) {
   long long pos = 1, occurrence = 1;
   if ((n > 2 && !intArg(v[2], pos)) || (n > 3 && !intArg(v[3], occurrence)))
     return resultError(ctx, "INSTR takes numbers");
-  if (pos == 0 || occurrence < 1) return sqlite3_result_int64(ctx, 0);
+  if (pos == 0 || occurrence < 1) return resultNumber(ctx, core::Number::fromInt64(0));
   const auto starts = charStarts(s);
   const long long count = static_cast<long long>(starts.size());
   auto matchAt = [&](long long p) {  // 1-based character position
@@ -160,19 +168,19 @@ void fnInstr(sqlite3_context* ctx, int n, sqlite3_value** v) {
   long long found = 0;
   if (pos > 0) {
     for (long long p = pos; p <= count; ++p)
-      if (matchAt(p) && ++found == occurrence) return sqlite3_result_int64(ctx, p);
+      if (matchAt(p) && ++found == occurrence) return resultNumber(ctx, core::Number::fromInt64(p));
   } else {
     for (long long p = count + pos + 1; p >= 1; --p)
-      if (p <= count && matchAt(p) && ++found == occurrence) return sqlite3_result_int64(ctx, p);
+      if (p <= count && matchAt(p) && ++found == occurrence) return resultNumber(ctx, core::Number::fromInt64(p));
   }
-  sqlite3_result_int64(ctx, 0);
+  resultNumber(ctx, core::Number::fromInt64(0));
 }
 
 void fnLength(sqlite3_context* ctx, int, sqlite3_value** v) {
   if (isNullArg(v[0])) return sqlite3_result_null(ctx);
   const std::string s = textArg(v[0]);
   if (s.empty()) return sqlite3_result_null(ctx);
-  sqlite3_result_int64(ctx, static_cast<long long>(charStarts(s).size()));
+  resultNumber(ctx, core::Number::fromInt64(static_cast<std::int64_t>(charStarts(s).size())));
 }
 
 void fnSequence(sqlite3_context* ctx, int, sqlite3_value** v, bool next) {

@@ -375,7 +375,11 @@ bool Statement::hasRowAddress() const { return s_->stmt && s_->tr.rowAddress; }
 
 Value Statement::rowAddress() const {
   if (!hasRowAddress() || !s_->onRow || !s_->conn->isOpen()) return Null{};
-  return detail::columnValue(s_->stmt, sqlite3_column_count(s_->stmt) - 1);
+  // As text: a bound text compares with the storage's integer row id by
+  // value, where a bound NUMBER (its byte form) would match nothing.
+  const Value id = detail::columnValue(s_->stmt, sqlite3_column_count(s_->stmt) - 1);
+  if (auto i = std::get_if<std::int64_t>(&id)) return std::to_string(*i);
+  return id;
 }
 
 ColumnInfo Statement::column(int position) const {

@@ -109,9 +109,9 @@ void fnRowEvent(sqlite3_context* ctx, int argc, sqlite3_value** v) {
   SessionState& state = c.state();
   state.holdRowTriggers = false;
   const std::string stored = textArg(v[0]);
-  const int timingCode = sqlite3_value_int(v[1]);
-  const auto event = static_cast<TriggerEvent>(sqlite3_value_int(v[2]));
-  const int n = sqlite3_value_int(v[3]);
+  const int timingCode = static_cast<int>(intArg(v[1]));
+  const auto event = static_cast<TriggerEvent>(static_cast<int>(intArg(v[2])));
+  const int n = static_cast<int>(intArg(v[3]));
   if (argc != 4 + 2 * n) {
     resultError(ctx, "row trigger call malformed");
     return;
@@ -169,7 +169,7 @@ void fnPendingTake(sqlite3_context* ctx, int, sqlite3_value** v) {
 // HV_PENDING_VALUE(i): column i (from 1) of the changed row.
 void fnPendingValue(sqlite3_context* ctx, int, sqlite3_value** v) {
   const auto& row = connOf(ctx).state().pendingRow;
-  const auto i = static_cast<std::size_t>(sqlite3_value_int(v[0]));
+  const auto i = static_cast<std::size_t>(static_cast<int>(intArg(v[0])));
   if (i == 0 || i > row.size()) {
     sqlite3_result_null(ctx);
     return;
@@ -177,8 +177,13 @@ void fnPendingValue(sqlite3_context* ctx, int, sqlite3_value** v) {
   struct Visitor {
     sqlite3_context* ctx;
     void operator()(const Null&) const { sqlite3_result_null(ctx); }
-    void operator()(std::int64_t x) const { sqlite3_result_int64(ctx, x); }
-    void operator()(double x) const { sqlite3_result_double(ctx, x); }
+    // A number a trigger assigned goes back in the byte form the columns hold.
+    void operator()(std::int64_t x) const { resultNumber(ctx, core::Number::fromInt64(x)); }
+    void operator()(double x) const {
+      auto n = core::Number::fromDouble(x);
+      if (n) resultNumber(ctx, n.value());
+      else sqlite3_result_double(ctx, x);
+    }
     void operator()(const std::string& s) const { resultText(ctx, s); }
     void operator()(const Bytes& b) const {
       sqlite3_result_blob64(ctx, b.data(), b.size(), SQLITE_TRANSIENT);

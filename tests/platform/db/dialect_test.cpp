@@ -169,7 +169,8 @@ TEST_F(Dialect, DatatypesWithTheirChecksAndDescriptions) {
                        type::kLong,   type::kRaw,      type::kLongRaw, type::kRowid};
   for (int i = 1; i <= 8; ++i) EXPECT_EQ(d.column(i).type, types[i - 1]) << i;
   ASSERT_TRUE(s_->execute("INSERT INTO ty (d, l, r) VALUES (SYSDATE, '0123', X'0102')").ok());
-  EXPECT_EQ(rowsOf(*s_, "SELECT l, length(r) FROM ty"), (Rows{{"0123", "2"}}));  // LONG stays text
+  // LONG stays text; a RAW reads as its hexadecimal text, as in Halvec.
+  EXPECT_EQ(rowsOf(*s_, "SELECT l, length(r) FROM ty"), (Rows{{"0123", "4"}}));
   // CHAR values are blank-padded and compare without the padding.
   ASSERT_TRUE(s_->execute("UPDATE ty SET c = 'a'").ok());
   EXPECT_EQ(rowsOf(*s_, "SELECT c || '|' FROM ty WHERE c = 'a'"), (Rows{{"a |"}}));
@@ -191,7 +192,7 @@ TEST_F(Dialect, AddedColumnsGetTheirTypeAndChecks) {
                         "WHERE table_name = 'T' AND column_id > 2 ORDER BY column_id"),
             (Rows{{"N", "NUMBER", "22"}, {"R", "RAW", "2"}}));
   ASSERT_TRUE(s_->execute("UPDATE t SET n = 7.6, r = X'0102' WHERE id = 1").ok());
-  EXPECT_EQ(rowsOf(*s_, "SELECT n, length(r) FROM t WHERE id = 1"), (Rows{{"8", "2"}}));
+  EXPECT_EQ(rowsOf(*s_, "SELECT n, length(r) FROM t WHERE id = 1"), (Rows{{"8", "4"}}));
   EXPECT_EQ(s_->execute("UPDATE t SET n = 1000").number, 1438);
   EXPECT_EQ(s_->execute("UPDATE t SET r = X'010203'").number, 1401);
   // One column at a time, and nothing after it.

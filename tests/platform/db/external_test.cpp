@@ -21,6 +21,8 @@ U8 prefixed16(std::string_view s) {
   std::copy(s.begin(), s.end(), out.begin() + 2);
   return out;
 }
+// A NUMBER as a query gives it back: exact, never a double or a text.
+Value num(std::string_view text) { return core::Number::fromText(text).value(); }
 template <class T>
 U8 native(T v) {
   U8 out(sizeof v);
@@ -46,13 +48,11 @@ TEST(ExternalTypes, EachTypeBothWays) {
       {"nul-terminated", std::string("abc"), 1, 5, 8, U8{'a', 'b', 'c', 0}, 3, std::string("abc")},
       {"16-bit length", std::string("abc"), 1, 9, 8, prefixed16("abc"), 3, std::string("abc")},
       {"fixed char", std::string("ab"), 96, 96, 5, bytesOf("ab   "), 5, std::string("ab   ")},
-      {"number 12.5", std::string("12.5"), 2, 2, 22, U8{0xC1, 0x0D, 0x33}, 3, std::string("12.5")},
-      {"number -12.5", std::string("-12.5"), 2, 2, 22, U8{0x3E, 0x59, 0x33, 0x66}, 4,
-       std::string("-12.5")},
-      {"number zero", std::int64_t{0}, 2, 2, 22, U8{0x80}, 1, std::int64_t{0}},
-      {"number 100", std::int64_t{100}, 2, 2, 22, U8{0xC2, 0x02}, 2, std::int64_t{100}},
-      {"length-prefixed", std::string("12.5"), 2, 6, 22, U8{3, 0xC1, 0x0D, 0x33}, 4,
-       std::string("12.5")},
+      {"number 12.5", std::string("12.5"), 2, 2, 22, U8{0xC1, 0x0D, 0x33}, 3, num("12.5")},
+      {"number -12.5", std::string("-12.5"), 2, 2, 22, U8{0x3E, 0x59, 0x33, 0x66}, 4, num("-12.5")},
+      {"number zero", std::int64_t{0}, 2, 2, 22, U8{0x80}, 1, num("0")},
+      {"number 100", std::int64_t{100}, 2, 2, 22, U8{0xC2, 0x02}, 2, num("100")},
+      {"length-prefixed", std::string("12.5"), 2, 6, 22, U8{3, 0xC1, 0x0D, 0x33}, 4, num("12.5")},
       {"integer 4", std::string("42"), 2, 3, 4, native<std::int32_t>(42), 4, std::int64_t{42}},
       {"integer 2", std::int64_t{-300}, 2, 3, 2, native<std::int16_t>(-300), 2, std::int64_t{-300}},
       {"integer 8", std::string("-9000000000"), 2, 3, 8, native<std::int64_t>(-9000000000), 8,

@@ -229,7 +229,7 @@ TEST_F(SessionTest, StatementInterface) {
   EXPECT_TRUE(isNull(s.value(2)));
   EXPECT_EQ(toText(s.value(3)), "00FF");
   ASSERT_TRUE(s.fetch().ok());
-  EXPECT_EQ(s.value(2), Value{std::int64_t{42}});
+  EXPECT_EQ(s.value(2), Value{core::Number::fromInt64(42)});
   EXPECT_EQ(s.fetch().number, err::kNoDataFound);
   EXPECT_EQ(s.fetch().number, err::kNoDataFound);
   EXPECT_EQ(s.rowCount(), 2);
