@@ -38,7 +38,7 @@ SELECT emp_id FROM employees WHERE last_name < 'Jones';
 SELECT emp_id FROM employees WHERE last_name > 'Z';
 -- filter: COALESCE in a predicate
 SELECT emp_id FROM employees WHERE COALESCE(commission, 0) = 0;
--- filter: NULLIF [pending: NUMBER through a function compares as a number]
+-- filter: NULLIF
 SELECT emp_id, NULLIF(dept_id, 10) FROM employees;
 
 -- in: list
@@ -118,7 +118,7 @@ SELECT SUM(CASE WHEN dept_id = 20 THEN 1 ELSE 0 END) FROM employees;
 SELECT emp_id FROM employees ORDER BY CASE WHEN dept_id = 30 THEN 0 ELSE 1 END, emp_id;
 -- case: nested
 SELECT emp_id, CASE WHEN dept_id IS NULL THEN 'none' ELSE CASE WHEN dept_id > 20 THEN 'late' ELSE 'early' END END FROM employees;
--- case: in a WHERE [pending: NUMBER through CASE compares as a number]
+-- case: in a WHERE
 SELECT emp_id FROM employees WHERE CASE WHEN commission IS NULL THEN 0 ELSE commission END > 0.1;
 
 -- join: inner with ON
@@ -340,7 +340,7 @@ SELECT dept_id FROM departments INTERSECT (SELECT dept_id FROM employees);
 SELECT 1 FROM scratch WHERE k = 1 UNION SELECT 2 FROM scratch WHERE k = 1 UNION SELECT 1 FROM scratch WHERE k = 2;
 -- set: UNION ALL then UNION
 SELECT k FROM scratch UNION ALL SELECT k FROM scratch UNION SELECT 9 FROM scratch;
--- set: union of numbers equal by value [pending: NUMBER through a set operation compares as a number]
+-- set: union of numbers equal by value
 SELECT n FROM scratch UNION SELECT 1.5 FROM scratch;
 -- set: count of a union
 SELECT COUNT(*) FROM (SELECT dept_id FROM employees UNION SELECT dept_id FROM projects) u;
@@ -449,7 +449,7 @@ SELECT ABS(n), SIGN(n) FROM scratch WHERE n IS NOT NULL;
 SELECT CEIL(n), FLOOR(n) FROM scratch WHERE n IS NOT NULL;
 -- arithmetic: ROUND of positives
 SELECT ROUND(salary / 7, 2), ROUND(salary, -2) FROM employees WHERE emp_id = 1;
--- arithmetic: TRUNC [pending: exact TRUNC]
+-- arithmetic: TRUNC
 SELECT TRUNC(salary / 7, 1), TRUNC(-2.7) FROM employees WHERE emp_id = 1;
 -- arithmetic: ROUND of a negative half
 SELECT ROUND(-2.5), ROUND(2.5), ROUND(-3.25, 1) FROM scratch WHERE k = 1;
@@ -525,19 +525,19 @@ SELECT TRIM(LEADING 'x' FROM v) FROM scratch WHERE k = 3;
 SELECT UPPER(name), COUNT(*) FROM departments GROUP BY UPPER(name) HAVING COUNT(*) > 1;
 -- text: SUBSTR with a negative start [known: a negative start counts from the end here]
 SELECT SUBSTR('abcdef', -2) FROM scratch WHERE k = 1;
--- text: LPAD and RPAD [pending: LPAD/RPAD]
+-- text: LPAD and RPAD
 SELECT LPAD('7', 3, '0'), RPAD('ab', 4, '*') FROM scratch WHERE k = 1;
--- text: INITCAP [pending: INITCAP]
+-- text: INITCAP
 SELECT INITCAP('hello wORLD') FROM scratch WHERE k = 1;
--- text: ASCII and CHR [pending: ASCII/CHR]
+-- text: ASCII and CHR
 SELECT ASCII('A'), CHR(66) FROM scratch WHERE k = 1;
--- text: TRANSLATE [pending: TRANSLATE]
+-- text: TRANSLATE
 SELECT TRANSLATE('abcabc', 'ab', 'xy') FROM scratch WHERE k = 1;
--- text: CONCAT [pending: CONCAT]
+-- text: CONCAT
 SELECT CONCAT('ab', 'cd') FROM scratch WHERE k = 1;
--- text: GREATEST and LEAST [pending: GREATEST/LEAST]
+-- text: GREATEST and LEAST
 SELECT GREATEST(3, 7, 5), LEAST('b', 'a', 'c') FROM scratch WHERE k = 1;
--- text: REPLACE with an empty replacement [pending: REPLACE with '']
+-- text: REPLACE with an empty replacement
 SELECT REPLACE('a-b-c', '-', '') FROM scratch WHERE k = 1;
 -- text: empty string [known: the empty string is NULL here]
 SELECT COUNT(*) FROM scratch WHERE '' IS NULL;
@@ -705,7 +705,7 @@ SELECT MAX(salary * 2), MIN(salary - 10000) FROM employees;
 SELECT DISTINCT salary * 1 FROM employees;
 -- numbers: computed values of a derived table compared
 SELECT x.p FROM (SELECT salary * 2 AS p FROM employees) x WHERE x.p > 10000;
--- numbers: CAST to a number with a scale [pending: exact CAST]
+-- numbers: CAST to a number with a scale
 SELECT CAST(salary AS NUMERIC(8,1)), CAST('12.345' AS NUMERIC(6,2)) FROM employees WHERE emp_id = 2;
 -- numbers: CAST to text
 SELECT CAST(emp_id AS VARCHAR(10)) || 'x' FROM employees WHERE emp_id = 2;
@@ -715,3 +715,13 @@ SELECT emp_id FROM employees WHERE COALESCE(salary, 0) > 800;
 SELECT k FROM scratch WHERE ABS(n) > 2;
 -- numbers: view-like derived table ordered by value
 SELECT y.s FROM (SELECT SUM(salary) s FROM employees GROUP BY dept_id) y ORDER BY y.s;
+-- numbers: HAVING on an aggregate compares by value
+SELECT dept_id, MAX(salary) FROM employees GROUP BY dept_id HAVING MAX(salary) > 5000 ORDER BY dept_id;
+-- numbers: ORDER BY a function of a number sorts by value
+SELECT emp_id, COALESCE(commission, 0) FROM employees ORDER BY COALESCE(commission, 0) DESC, emp_id;
+-- numbers: GROUP BY a function of a number keeps equal values together
+SELECT COALESCE(commission, 0), COUNT(*) FROM employees GROUP BY COALESCE(commission, 0) ORDER BY 1;
+-- numbers: exact MOD and ROUND beyond a double's digits
+SELECT MOD(12345678901234567, 10), ROUND(1.0049999999999999, 2), ROUND(99999999999999.995, 2) FROM employees WHERE emp_id = 2;
+-- numbers: ROUND and TRUNC to the left of the point
+SELECT ROUND(salary, -2), TRUNC(salary, -3), TRUNC(salary / 7, 3) FROM employees ORDER BY emp_id;
