@@ -1,5 +1,6 @@
 #include "db/cursor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -109,11 +110,24 @@ Status Cursor::describe(int position, ColumnInfo& out) const {
   return {};
 }
 
+namespace {
+
+// The bytes a bind sends: a variable-length value with a length place sends
+// that many bytes, so its buffer may be larger (room for an OUT value).
+std::span<const unsigned char> bindBytes(const ValueBuffer& b) {
+  const bool variable = b.type == type::kVarchar2 || b.type == type::kNumber || b.type == type::kRaw ||
+                        b.type == type::kChar;
+  if (!variable || !b.length) return b.data;
+  return std::span<const unsigned char>(b.data).first(std::min<std::size_t>(*b.length, b.data.size()));
+}
+
+}  // namespace
+
 Status Cursor::applyBinds() {
   std::vector<bool> bound(static_cast<std::size_t>(stmt_.bindCount()) + 1, false);
   for (const Bind& b : binds_) {
     Value v;
-    Status st = readExternal(b.buffer.data, b.buffer.type, b.buffer.indicator, v);
+    Status st = readExternal(bindBytes(b.buffer), b.buffer.type, b.buffer.indicator, v);
     if (!st) return st;
     if (b.position > 0) {
       if (!(st = stmt_.bind(b.position, v))) return st;

@@ -342,3 +342,62 @@ TEST_F(HostTest, LogoffCommitsAndADroppedHostRollsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HostTest, StatusRecordOfTheLastStatement) {
+  fill(3);
+  const int c = parsed("UPDATE T SET S = 'x' WHERE N > 1");
+  EXPECT_EQ(host_.status().functionCode, 5);
+  ASSERT_EQ(host_.execute(c), 0);
+  EXPECT_EQ(host_.status().rows, 2);
+  EXPECT_EQ(host_.status().errorCode, 0);
+  const int q = parsed("  (SELECT N FROM T)");
+  EXPECT_EQ(host_.status().functionCode, 4);
+  ASSERT_EQ(host_.execute(q), 0);
+  ASSERT_EQ(host_.fetch(q, 10), err::kNoDataFound);
+  EXPECT_EQ(host_.status().rows, 3);
+  EXPECT_EQ(host_.status().errorCode, err::kNoDataFound);
+  EXPECT_EQ(host_.parse(q, "/* note */ COMMIT"), 0);
+  EXPECT_EQ(host_.status().functionCode, 44);
+  const int rc = host_.parse(q, "FROB");
+  EXPECT_NE(rc, 0);
+  EXPECT_EQ(host_.status().errorCode, rc);
+  EXPECT_EQ(host_.status().functionCode, 0);
+}
+
+TEST_F(HostTest, LogonByPartsAndTheNonNativeMark) {
+  auto admin = adminWithScott();
+  db::ConnectSpec spec;
+  spec.user = "SCOTT";
+  spec.password = db::Secret("tiger@elsewhere");
+  db::Host refused;
+  EXPECT_EQ(refused.logon(spec), err::kLogonDenied);
+  EXPECT_TRUE(spec.password.empty());
+  spec.password = db::Secret("tiger");
+  db::Host h;
+  ASSERT_EQ(h.logon(spec), 0) << h.lastMessage();
+  EXPECT_FALSE(h.nonNative());
+  h.session()->setNonNative(true);
+  EXPECT_TRUE(h.nonNative());
+}
+
+TEST_F(HostTest, TextBindWithALengthSendsThatMuchAndTakesBackMore) {
+  // A bind buffer larger than its value: the length place says how much is
+  // the value; the rest is room for what the statement assigns.
+  std::string buf = "abXXXXXXXXXX";
+  std::uint16_t len = 2;
+  std::int16_t ind = 0;
+  db::ValueBuffer b = text(buf);
+  b.length = &len;
+  b.indicator = &ind;
+  const int c = parsed("SELECT :v || '!' FROM DUAL");
+  ASSERT_EQ(host_.bind(c, "v", b), 0) << host_.lastMessage();
+  std::string out(10, ' ');
+  ASSERT_EQ(host_.define(c, 1, text(out)), 0);
+  ASSERT_EQ(host_.execute(c), 0) << host_.lastMessage();
+  ASSERT_EQ(host_.fetch(c), 0) << host_.lastMessage();
+  EXPECT_EQ(out.substr(0, 3), "ab!");
+}
+
+}  // namespace

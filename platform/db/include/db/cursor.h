@@ -46,7 +46,9 @@ class Cursor {
   bool parsed() const { return parsed_; }
 
   // Positions count from 1. A name is given with or without its ':'; it
-  // binds every placeholder of that name.
+  // binds every placeholder of that name. A text, NUMBER or RAW bind with a
+  // length place sends that many bytes of its buffer (the rest is room for
+  // a value a block assigns).
   Status bind(int position, const ValueBuffer& buffer);
   Status bind(std::string_view name, const ValueBuffer& buffer);
   Status define(int position, const ValueBuffer& buffer, const RowLayout& layout = {});

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/connect_string.h"
 #include "db/cursor.h"
 #include "db/external.h"
 #include "db/statement.h"
@@ -18,6 +19,19 @@
 namespace db {
 
 class Session;
+
+// The status record of a host: what its last statement did. Function codes
+// name the statement by its leading keyword: 1 CREATE, 3 INSERT, 4 SELECT,
+// 5 UPDATE, 9 DELETE, 12 DROP, 15 ALTER, 17 GRANT, 18 REVOKE, 26 LOCK,
+// 44 COMMIT, 45 ROLLBACK, 46 SAVEPOINT, 47 an anonymous block, 170 CALL,
+// 0 anything else. The database does not locate errors inside a
+// statement's text, so errorPosition stays 0.
+struct HostStatus {
+  long long rows = 0;            // rows processed by the last statement
+  std::int16_t errorPosition = 0;
+  std::uint8_t functionCode = 0;
+  std::uint16_t errorCode = 0;   // 0 after success
+};
 
 class Host {
  public:
@@ -29,6 +43,9 @@ class Host {
   // Logs on with a connect string "user/password@database" or "/"; the host
   // must not be connected already.
   int logon(std::string_view connect, int mode = 0);
+  // The same with the parts given apart, so no character of a user name or
+  // password is read as a separator; the password is wiped.
+  int logon(ConnectSpec& spec, int mode = 0);
   // Works over a session that is already logged on (shared with its owner).
   int attach(std::shared_ptr<Session> session);
   // Closes the cursors and ends the session, committing, when the host made
@@ -57,6 +74,12 @@ class Host {
   long long rowsProcessed(int cursor) const;
   int close(int cursor);
 
+  // What the last statement did (its cursor's rows, its kind, its error).
+  const HostStatus& status() const { return status_; }
+  // Whether the connection goes through the non-native adapter (a property
+  // of the session the host works over).
+  bool nonNative() const;
+
   // The last error of this host: its number, and its message "ERROR n: text"
   // (empty after success).
   int lastError() const { return last_.number; }
@@ -71,6 +94,7 @@ class Host {
 
  private:
   int done(Status st);
+  int done(Status st, const Cursor& c);
   Cursor* find(int cursor);
 
   std::shared_ptr<Session> session_;
@@ -78,6 +102,7 @@ class Host {
   std::map<int, std::unique_ptr<Cursor>> cursors_;
   int nextCursor_ = 1;
   Status last_;
+  HostStatus status_;
   std::string message_;
 };
 

@@ -117,6 +117,11 @@ class Session {
 
   detail::Connection& connection() { return *conn_; }
 
+  // Marks a connection that reaches its data through the non-native
+  // adapter; the host program sets it, the built-in packages read it.
+  void setNonNative(bool on) { nonNative_ = on; }
+  bool nonNative() const { return nonNative_; }
+
   // State a higher layer keeps with this session (the engine's runners of
   // stored code); destroyed with the session, before its connection.
   std::shared_ptr<void>& attachment() { return attachment_; }
@@ -126,6 +131,7 @@ class Session {
   friend class Statement;
   std::shared_ptr<detail::Connection> conn_;
   std::shared_ptr<void> attachment_;
+  bool nonNative_ = false;
 };
 
 }  // namespace db

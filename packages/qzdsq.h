@@ -1,0 +1,120 @@
+// What the SQL packages (EXEC_SQL, STPROC, TOOL_SQL) keep per session, and
+// what they ask of the session that runs them: its own database connection
+// and the error stack that TOOL_ERR reads.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/host.h"
+#include "engine/native.h"
+
+namespace db { class Session; }
+
+namespace qz {
+
+// The session's side. `current` answers the session's own connection (null
+// while it is not connected); `push` puts a message on the error stack.
+struct qzdsqlink {
+  std::function<std::shared_ptr<db::Session>()> current;
+  std::function<void(std::string_view message)> push;
+};
+
+// A defined select-list position of an EXEC_SQL cursor. Buffers only grow;
+// the client writes into them at each fetch.
+struct qzdeqdef {
+  int position = 0;
+  int kind = 0;  // 1 VARCHAR2, 2 NUMBER, 12 DATE
+  std::vector<unsigned char> buffer;
+  std::uint16_t length = 0;
+  std::int16_t indicator = 0;
+  std::uint16_t code = 0;
+};
+
+// A bound placeholder of an EXEC_SQL cursor, by name.
+struct qzdeqbind {
+  std::string name;  // as first given
+  int kind = 0;
+  std::vector<unsigned char> buffer;
+  std::uint16_t length = 0;
+  std::uint16_t maxSize = 0;
+  std::int16_t indicator = 0;
+  std::uint16_t code = 0;
+};
+
+struct qzdeqcurs {
+  int number = 0;
+  std::string statement;
+  // Newest first; records are stable in memory (the client holds their buffers).
+  std::list<qzdeqdef> defines;
+  std::list<qzdeqbind> binds;
+};
+
+// An EXEC_SQL connection: its host, whether the package logged it on (and
+// so logs it off), and its open cursors, newest first.
+struct qzdeqconn {
+  std::shared_ptr<db::Host> host;
+  bool owned = false;
+  std::list<qzdeqcurs> cursors;
+};
+
+class qzdstcache;
+class qzdsqstate;
+
+// How a native row finds the SQL state of the session that calls it.
+using qzdsqof = std::function<qzdsqstate*(engine::native::NativeCall&)>;
+
+// The statement key the host gives STPROC (qzdstsnotify): records are cached
+// per key and text.
+struct qzdstkey {
+  std::uint32_t first = 0;
+  std::uint16_t second = 0;
+  bool operator==(const qzdstkey&) const = default;
+};
+
+class qzdsqstate {
+ public:
+  explicit qzdsqstate(qzdsqlink link);
+  ~qzdsqstate();
+  qzdsqstate(const qzdsqstate&) = delete;
+  qzdsqstate& operator=(const qzdsqstate&) = delete;
+
+  const qzdsqlink& link() const { return link_; }
+  // A host over the session's own connection, shared by every borrower
+  // (CURR_CONNECTION, STPROC, TOOL_SQL); null while not connected. A
+  // connection switch gives a new host.
+  std::shared_ptr<db::Host> sessionHost();
+
+  // EXEC_SQL connections by handle. A handle is never 0 and never reused.
+  std::int64_t addConnection(std::unique_ptr<qzdeqconn> c);
+  qzdeqconn* connection(std::int64_t handle);
+  // Closes the connection's cursors and, when owned, ends its host's
+  // session: logged off (committing) on CLOSE_CONNECTION, rolled back when
+  // the session is torn down with the connection still open.
+  bool closeConnection(std::int64_t handle, bool commit = true);
+  // Everything the session still holds goes: called at teardown.
+  void releaseAll();
+
+  // STPROC's cache: null until the first INIT or HSTDEF, and after it is dropped.
+  std::unique_ptr<qzdstcache>& stproc() { return stproc_; }
+  qzdstkey stprocKey;
+
+ private:
+  qzdsqlink link_;
+  std::shared_ptr<db::Session> hostSession_;
+  std::shared_ptr<db::Host> host_;
+  std::map<std::int64_t, std::unique_ptr<qzdeqconn>> connections_;
+  std::int64_t nextHandle_ = 1;
+  std::unique_ptr<qzdstcache> stproc_;
+};
+
+// Closes a cursor record on its connection's client and drops it.
+void qzdeqclosecursor(qzdeqconn& c, std::list<qzdeqcurs>::iterator it);
+
+}  // namespace qz
