@@ -345,9 +345,17 @@ void qzpxcInitializeJavaState(qzpcx& cx, qzpxc& xc) {
 void qzpxcDestroyJavaState(qzpcx&, qzpxc& xc) { xc.flags &= ~kQzpxcJavaFrame; }
 
 void qzpxctimeradd(qzpxctimer& timer, std::uint64_t elapsed) {
-  if (timer.state == 2) return;
-  timer.ms += elapsed;
-  if (timer.state == 1) timer.state = 2;
+  if (timer.state == kQzpxcTimerIdle) return;
+  timer.us += elapsed;
+  if (timer.state == kQzpxcTimerStopPending) timer.state = kQzpxcTimerIdle;
+}
+
+void qzpxctimerscredit(qzpcx& cx, std::uint64_t elapsed) {
+  if (!cx.profilerTimers) return;
+  cx.profilerTimers->walk([elapsed](std::string_view, void* t) {
+    qzpxctimeradd(*static_cast<qzpxctimer*>(t), elapsed);
+    return true;
+  });
 }
 
 }  // namespace qz

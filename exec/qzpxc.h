@@ -160,13 +160,20 @@ void qzpxcdisarm(qzpxc& xc);
 void qzpxcInitializeJavaState(qzpcx& cx, qzpxc& xc);
 void qzpxcDestroyJavaState(qzpcx& cx, qzpxc& xc);
 
-// Profiler timers: {state, milliseconds}; unless in state 2 the elapsed time
-// is added, and state 1 passes to 2.
+// Profiler timers, the values of the session's timer table (the table owns
+// them); the session's profiler word counts the running ones. States: 2
+// idle, 0 running, 1 stopped with the current slice not yet credited.
+// Time is kept in microseconds so that short slices add up; the package
+// reports milliseconds.
+enum : int { kQzpxcTimerRunning = 0, kQzpxcTimerStopPending = 1, kQzpxcTimerIdle = 2 };
 struct qzpxctimer {
-  int state = 0;
-  std::uint64_t ms = 0;
+  int state = kQzpxcTimerIdle;
+  std::uint64_t us = 0;
 };
+// Unless idle the timer gains `elapsed` microseconds; stop pending turns idle.
 void qzpxctimeradd(qzpxctimer& timer, std::uint64_t elapsed);
+// Credits one slice of engine execution to every timer of the session.
+void qzpxctimerscredit(qzpcx& cx, std::uint64_t elapsed);
 
 inline constexpr common::MsgCode kQzpxcUnhandled = common::msgcode("qzpxc", 2);
 inline constexpr common::MsgCode kQzpxcEngineFailed = common::msgcode("qzpxc", 3);

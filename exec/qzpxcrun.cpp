@@ -4,6 +4,7 @@
 // need, keeps the session's record of the running program, times the call
 // for the profiler's timers and turns the engine's answer into a state and
 // a message; the run's watchers hear what happened.
+#include <chrono>
 #include <string>
 
 #include "common/env.h"
@@ -162,7 +163,15 @@ int qzpxcrun(common::Env& env, qzpxc& xc) {
         engine::vm::RunResult r;
         qzppu* unit = xc.unit;
         ++unit->runs;
+        // The slice is timed only while some profiler timer runs.
+        const bool timed = cx.profilerWord != 0;
+        const auto began = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
         const bool ran = qzfcaprotect(env, cx, qzfcaon::Report, [&] { r = xc.engine->resume(*xc.run); });
+        if (timed) {
+          const auto spent = std::chrono::steady_clock::now() - began;
+          qzpxctimerscredit(cx, static_cast<std::uint64_t>(
+                                    std::chrono::duration_cast<std::chrono::microseconds>(spent).count()));
+        }
         // The unit may have been destroyed by code the run called back into.
         if (xc.unit == unit) --unit->runs;
         cx.mode &= ~kQzpcxEngineRun;
@@ -201,6 +210,9 @@ int qzpxcrun(common::Env& env, qzpxc& xc) {
           }
         }
         if (xc.state != qzpxc::Suspended) break;
+        // A suspension asked for with the run-again flag only ends the
+        // slice (a profiler timer operation): no stop, the run goes on.
+        if (xc.is(kQzpxcRunAgain)) continue;
         if (xc.observers.notify(env, &xc, kQzpxcEvStop) == 0) {
           qzacx* acx = cx.debugActions.get();
           common::MsgCode rc = 0;

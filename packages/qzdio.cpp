@@ -9,6 +9,7 @@
 #include "foundation/qzhvs.h"
 #include "foundation/qzpcx.h"
 #include "interp/qziin.h"
+#include "packages/qzddb.h"
 #include "units/qzppu.h"
 #include "units/qzppucomp.h"
 
@@ -28,7 +29,27 @@ constexpr const char* kDebug =
     "  BREAK EXCEPTION;\n"
     "  PRAGMA EXCEPTION_INIT(BREAK, -300000);\n"
     "  PROCEDURE SUSPEND;\n"
+    "  PRAGMA INTERFACE(C, SUSPEND, qzddbsuspend);\n"
     "  PROCEDURE INTERPRET(INPUT VARCHAR2);\n"
+    "  PRAGMA INTERFACE(C, INTERPRET, qzddbinterpret);\n"
+    "  FUNCTION GETC(VARNAME VARCHAR2) RETURN VARCHAR2;\n"
+    "  PRAGMA INTERFACE(C, GETC, qzddbcget);\n"
+    "  FUNCTION GETN(VARNAME VARCHAR2) RETURN NUMBER;\n"
+    "  PRAGMA INTERFACE(C, GETN, qzddbnget);\n"
+    "  FUNCTION GETD(VARNAME VARCHAR2) RETURN DATE;\n"
+    "  PRAGMA INTERFACE(C, GETD, qzddbdget);\n"
+    "  FUNCTION GETI(VARNAME VARCHAR2) RETURN HVS_INTEGER;\n"
+    "  PRAGMA INTERFACE(C, GETI, qzddbiget);\n"
+    "  PROCEDURE SETC(VARNAME VARCHAR2, NEWVALUE VARCHAR2);\n"
+    "  PRAGMA INTERFACE(C, SETC, qzddbcset);\n"
+    "  PROCEDURE SETN(VARNAME VARCHAR2, NEWVALUE NUMBER);\n"
+    "  PRAGMA INTERFACE(C, SETN, qzddbnset);\n"
+    "  PROCEDURE SETD(VARNAME VARCHAR2, NEWVALUE DATE);\n"
+    "  PRAGMA INTERFACE(C, SETD, qzddbdset);\n"
+    "  PROCEDURE SETI(VARNAME VARCHAR2, NEWVALUE HVS_INTEGER);\n"
+    "  PRAGMA INTERFACE(C, SETI, qzddbiset);\n"
+    "  PROCEDURE ATTACH;\n"
+    "  PRAGMA INTERFACE(C, ATTACH, qzddbattach);\n"
     "END DEBUG;\n";
 
 // A built-in specification compiled into the session, and its engine.
@@ -85,22 +106,7 @@ common::MsgCode qzdioregister(common::Env& env, qzpcx& cx) {
 common::MsgCode qzddbregister(common::Env& env, qzpcx& cx) {
   engine::vm::Session* s = builtin(env, cx, kDebug);
   if (!s) return env.errors().last();
-  qzpcx* pcx = &cx;
-  s->addNative("DEBUG", "SUSPEND", [pcx](std::span<engine::vm::Value>, engine::vm::Value&) {
-    if (pcx->debugActions) qzacxsuspend(*pcx->env, *pcx->debugActions, 0);
-    return 0;
-  });
-  s->addNative("DEBUG", "INTERPRET", [pcx](std::span<engine::vm::Value> a, engine::vm::Value&) {
-    qziin* in = qziinof(*pcx);
-    if (!in) return 0;
-    common::Env& env = *pcx->env;
-    // The line's errors are shown here; the calling code goes on.
-    common::ErrorFrame frame(env.errors());
-    std::string line = engine::vm::toText(a[0]);
-    line += '\n';
-    if (qziininterpret(env, *in, line, true) == kQziinFailed) qzpcxperrors(env, *pcx, true);
-    return 0;
-  });
+  s->registerNatives("DEBUG", "", qzddbicds(cx));
   return 0;
 }
 

@@ -1,0 +1,19 @@
+// What the natives of several built-in packages share.
+#pragma once
+
+#include <string_view>
+
+namespace qz {
+
+class qzpcx;
+
+// TOOL_ERR.TOOL_ERROR: raised by a package for a failure it names no
+// exception of its own for.
+inline constexpr int kQzdpkToolError = 302000;
+
+// Shows a text in the session's interpreter output (through the session's
+// message hook when there is no interpreter); the text carries its own line
+// end.
+void qzdpkmessage(qzpcx& cx, std::string_view text);
+
+}  // namespace qz
