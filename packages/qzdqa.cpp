@@ -58,7 +58,6 @@ engine::native::NativeTable qzdqaicds(qzpcx& cx) {
       [p](NativeCall& c) { deleteFile(*p, c); },
       [p](NativeCall& c) { copyFile(*p, c); },
       [p](NativeCall& c) { setNextId(*p, c); },
-      [](NativeCall& c) { c.setNull(1); },  // handles come with the session's handle table
   };
 }
 

@@ -27,7 +27,7 @@ for t in "${targets[@]}"; do
     fuzz_parse) seeds=("$build/fuzz-corpus/parse") ;;
     fuzz_inflate) seeds=("$build/fuzz-corpus/inflate") ;;
     fuzz_sql) seeds=("$here/tests/platform/db/fuzz_sql_corpus") ;;
-    fuzz_resfile) seeds=("$here/tests/packages/resfile_corpus") ;;
+    fuzz_resfile) seeds=("$here/tests/packages_session/resfile_corpus") ;;
   esac
   "$build/bin/$t" -rss_limit_mb=2048 -timeout=10 -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$out/$t/" "$out/$t" "${seeds[@]}" >"$out/$t.log" 2>&1 &

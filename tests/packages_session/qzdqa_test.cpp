@@ -1,0 +1,48 @@
+// QZQA: the id counter, the connection question and the file rows, which
+// fail silently and leave older errors alone.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "misc_fixture.h"
+#include "packages/qzdqa.h"
+
+namespace {
+
+class QaTest : public miscfx::MiscTest {
+ protected:
+  void SetUp() override {
+    MiscTest::SetUp();
+    compile("qzqa.hvs");
+    engine().registerNatives("QZQA", "", qz::qzdqaicds(*cx));
+  }
+};
+
+TEST_F(QaTest, IdCounterSetAndRead) {
+  line("DECLARE n NUMBER; BEGIN QZQA.SET_NEXT_ID(7); QZQA.GET_ID_LAST(n); TEXT_IO.PUT_LINE(n); END;");
+  EXPECT_EQ(take(), "5\n");
+  EXPECT_EQ(qz::qzpcxidgen(*cx), 7);
+  line("BEGIN TEXT_IO.PUT_LINE(CASE WHEN QZQA.CONNECTED THEN 'yes' ELSE 'no' END); QZQA.GET_ST_LAST; END;");
+  EXPECT_EQ(take(), "no\n");
+}
+
+TEST_F(QaTest, FileRowsFailSilentlyAndKeepOlderErrors) {
+  const std::filesystem::path dir = ::testing::TempDir();
+  const std::string from = (dir / "qzqa_from.txt").string(), to = (dir / "qzqa_to.txt").string();
+  std::ofstream(from) << "data\n";
+  env.errors().push(common::msgcode("qzpcx", 2));  // an older error
+  line("BEGIN QZQA.COPY_FILE('" + from + "', '" + to + "'); QZQA.DELETE_FILE('" + from +
+       "'); QZQA.DELETE_FILE('" + from + "'); QZQA.COPY_FILE('" + from + "', '" + to + "'); QZQA.DELETE_FILE(NULL); END;");
+  EXPECT_EQ(take(), "");
+  EXPECT_FALSE(std::filesystem::exists(from));
+  std::ifstream copied(to);
+  std::string text;
+  std::getline(copied, text);
+  EXPECT_EQ(text, "data");
+  ASSERT_EQ(env.errors().count(), 1);
+  EXPECT_EQ(env.errors().last(), common::msgcode("qzpcx", 2));
+  std::filesystem::remove(to);
+}
+
+}  // namespace
