@@ -1,5 +1,6 @@
 #include "packages/qzdtr.h"
 
+#include "core/number.h"
 #include "packages/qzdpk.h"
 #include "prefs/resource.h"
 
@@ -32,6 +33,61 @@ int qzdtrread(const prefs::ResourceFile* file, std::string_view resid, std::stri
   if (!text || text->empty()) return kQzdpkToolError;
   out = *text;
   return 0;
+}
+
+namespace {
+
+using engine::native::NativeCall;
+
+// A handle argument: false for NULL (and 0), else its id.
+bool handleOf(NativeCall& c, std::size_t i, std::int64_t& id) {
+  core::Number n;
+  if (!c.getNumber(i, n)) return false;
+  auto v = n.toInt64();
+  id = v.ok() ? v.value() : -1;
+  return id != 0;
+}
+
+void rfOpen(qzdtrfiles& files, NativeCall& c) {
+  std::string spec;
+  c.getText(0, spec);
+  std::shared_ptr<prefs::ResourceFile> file = qzdtropenfile(spec);
+  if (!file) return c.raise(kQzdtrFileNotFound);
+  const std::int64_t id = files.add(std::move(file));
+  if (!id || c.setNumber(c.resultIndex(), core::Number::fromInt64(id))) {
+    files.close(id);
+    c.raise(kQzdpkToolError);
+  }
+}
+
+void rfClose(qzdtrfiles& files, NativeCall& c) {
+  std::int64_t id = 0;
+  if (!handleOf(c, 0, id) || !files.close(id)) return c.raise(kQzdtrBadFileHandle);
+  if (c.setNull(0)) c.raise(kQzdpkToolError);
+}
+
+void rfRead(qzdtrfiles& files, NativeCall& c) {
+  std::int64_t id = 0;
+  const prefs::ResourceFile* file = nullptr;
+  if (handleOf(c, 0, id) && !(file = files.find(id))) return c.raise(kQzdtrBadFileHandle);
+  std::string resid, restype, text;
+  c.getText(1, resid);
+  c.getText(2, restype);
+  if (c.raised()) return;
+  if (const int rc = qzdtrread(file, resid, restype, text)) return c.raise(rc);
+  if (c.setText(c.resultIndex(), text)) c.raise(kQzdtrBufferOverflow);
+}
+
+}  // namespace
+
+engine::native::NativeTable qzdtricds(qzdtrfilesof of) {
+  auto row = [of](void (*fn)(qzdtrfiles&, NativeCall&)) {
+    return [of, fn](NativeCall& c) {
+      if (qzdtrfiles* files = of(c)) fn(*files, c);
+      else c.raise(kQzdpkToolError);
+    };
+  };
+  return {row(rfOpen), row(rfClose), row(rfRead)};
 }
 
 }  // namespace qz

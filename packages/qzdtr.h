@@ -3,6 +3,8 @@
 // its text property, RFCLOSE closes the file.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,8 +22,22 @@ std::unique_ptr<prefs::ResourceFile> qzdtropenfile(std::string_view spec);
 // the text, or the exception number to raise.
 int qzdtrread(const prefs::ResourceFile* file, std::string_view resid, std::string_view restype, std::string& out);
 
+// The resource files a session's code holds, by handle id (never an
+// address); the session's handle table serves it.
+class qzdtrfiles {
+ public:
+  virtual ~qzdtrfiles() = default;
+  // The new file's id (never 0), 0 when refused.
+  virtual std::int64_t add(std::shared_ptr<prefs::ResourceFile> file) = 0;
+  // Null when the id is not an open file's.
+  virtual const prefs::ResourceFile* find(std::int64_t id) = 0;
+  // Closes the file; false when the id is not an open file's.
+  virtual bool close(std::int64_t id) = 0;
+};
+using qzdtrfilesof = std::function<qzdtrfiles*(engine::native::NativeCall&)>;
+
 // Rows 0 RFOPEN, 1 RFCLOSE, 2 RFREAD.
-engine::native::NativeTable qzdtricds();
+engine::native::NativeTable qzdtricds(qzdtrfilesof of);
 
 inline constexpr int kQzdtrFileNotFound = 105001;
 inline constexpr int kQzdtrBadFileHandle = 105002;
