@@ -1,6 +1,11 @@
 #include "dbobjects/qzpdb.h"
 
+#include "dbobjects/qzpow.h"
+
 namespace qz {
+
+qzpdb::qzpdb() = default;
+qzpdb::~qzpdb() = default;
 
 std::unique_ptr<qzpdb> qzpdbcreate(common::Env&, qzpcx& cx) {
   auto db = std::make_unique<qzpdb>();

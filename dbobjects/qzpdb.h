@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "common/msgcode.h"
 #include "common/observers.h"
@@ -13,11 +14,18 @@ namespace common { class Env; }
 namespace qz {
 
 class qzpcx;
+class qzpow;
 
 class qzpdb {
  public:
   qzpcx* session = nullptr;
   common::ObserverList listeners;
+  // The owners the model has read; stale: read the list again when shown.
+  std::vector<std::unique_ptr<qzpow>> owners;
+  bool ownersStale = false;
+
+  qzpdb();
+  ~qzpdb();
 };
 
 std::unique_ptr<qzpdb> qzpdbcreate(common::Env& env, qzpcx& cx);

@@ -20,10 +20,28 @@ constexpr common::MsgCode kEtBadName = common::msgcode("qzcet", 4);
 int qzcetexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   std::vector<qzikp> list = pt.keywords;
   qzpcx& cx = in.session();
-  if (qzikphas(list, kw::Namespace)) {
-    // Namespaces are switched by the library commands.
-    env.errors().push(kQziinNotBuilt, {"SET NAMESPACE"});
-    return 1;
+  if (auto nsKw = qzikpfnd(list, kw::Namespace)) {
+    if (nsKw->names.empty() || (nsKw->names.front().parts.empty() && !nsKw->names.front().absolute)) {
+      env.errors().push(kEtNoScope);
+      return 1;
+    }
+    // Every part names a namespace: the lookup takes the parts before the
+    // last as the namespace, so an empty unit part follows them.
+    const qzisn& n = nsKw->names.front();
+    qzpnsqname q;
+    q.absolute = n.absolute;
+    for (std::size_t i = 0; i < n.parts.size(); ++i) q.parts.push_back({n.parts[i], n.quoted[i]});
+    q.parts.push_back({});
+    qzpns* ns = qzpnsfind(env, cx, q);
+    if (!ns) {
+      env.errors().push(kEtNoNamespace);
+      return 1;
+    }
+    if (qzpnscurrent(env, ns)) return 1;
+    const std::string name = ns->name.value_or("/");
+    const std::string_view args[] = {name};
+    if (qziinprintf(env, in, kEtNoNamespace, args)) return 1;
+    return qzikpextra(env, cx, list) ? 1 : 0;
   }
   if (!qzikpfnd(list, kw::Scope)) {
     env.errors().push(kEtNoScope);

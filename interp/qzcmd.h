@@ -29,8 +29,18 @@ int qzcquexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // QUIT
 int qzcinexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // INPUT
 int qzclgexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // LOG
 int qzcteexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // CONTEXT
+int qzccoexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // CONNECT
+int qzcdiexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // DISCONNECT
+int qzcgrexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // GRANT
+int qzcrkexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // REVOKE
+int qzcsrexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // STORE
+int qzcshexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // SHOW
+int qzcdeexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // DESCRIBE
 // The statement command: text without a dot, evaluated locally.
 int qzcplparse(common::Env& env, qzicd& cmd, qziin& in, qziprscan& s, std::unique_ptr<qzipt>& out);
 int qzcplexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);
+// The SELECT command: a line whose first word is select.
+int qzcseparse(common::Env& env, qzicd& cmd, qziin& in, qziprscan& s, std::unique_ptr<qzipt>& out);
+int qzcseexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);
 
 }  // namespace qz

@@ -1,18 +1,55 @@
 // The statement command: a line without a dot whose first word is not
-// select. Lines are collected until the text is complete; the text is then
-// evaluated locally: a unit is created or replaced and compiled, a block is
-// compiled and run.
+// select. Lines are collected until the text is complete, then classified:
+// statements that change database objects or privileges run on the
+// session's connection, after which what mirrors the changed object is
+// invalidated; any other text is evaluated locally (a unit is created and
+// compiled, a block is compiled and run; a lone SQL statement runs as a
+// block of one statement).
 #include <string>
 
 #include "common/env.h"
+#include "db/session.h"
+#include "db/statement.h"
+#include "dbobjects/qzpdb.h"
+#include "foundation/qzpcx.h"
+#include "foundation/qzpoc.h"
 #include "interp/qzcmd.h"
+#include "interp/qzcplclass.h"
+#include "interp/qzcplinval.h"
 #include "interp/qziin.h"
 #include "interp/qzipr.h"
+#include "units/qzppu.h"
+#include "units/qzpsp.h"
 #include "units/qzpspeval.h"
 
 namespace qz {
 
-int qzcplparse(common::Env& env, qzicd& cmd, qziin&, qziprscan& s, std::unique_ptr<qzipt>& out) {
+namespace {
+
+constexpr common::MsgCode kNotConnected = common::msgcode("qzcpl", 1);
+constexpr common::MsgCode kNoSemicolon = common::msgcode("qzcpl", 3);
+
+qzisn oneName(std::string text) {
+  qzisn n;
+  n.parts.push_back(text);
+  n.quoted.push_back(false);
+  n.typed = std::move(text);
+  return n;
+}
+
+// Typed text that is not a unit or a block (a lone INSERT or COMMIT, say)
+// runs as a block of that one statement.
+int evaluate(common::Env& env, qzpcx& cx, const std::string& text) {
+  qzppu* unit = nullptr;
+  int suspended = 0;
+  if (qzpsptype(env, text) != kQzppuUnknown) return qzpspeval(env, cx, text, unit, suspended) == 0 ? 0 : 1;
+  const std::string block = "BEGIN\n" + text + (text.empty() || text.back() == '\n' ? "" : "\n") + "END;\n";
+  return qzpspeval(env, cx, block, unit, suspended) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int qzcplparse(common::Env& env, qzicd& cmd, qziin& in, qziprscan& s, std::unique_ptr<qzipt>& out) {
   const std::string_view text = s.text.substr(s.pos);
   bool complete = false, empty = false;
   qzipriscomplete(text, complete, empty);
@@ -24,15 +61,88 @@ int qzcplparse(common::Env& env, qzicd& cmd, qziin&, qziprscan& s, std::unique_p
   t.id = kw::Text;
   t.text = std::string(text);
   out->keywords.push_back(std::move(t));
+  const qzcplclass c = qzcplclassify(text);
+  if (c.verb == common::Tok::None) return 0;
+  qzikp st;
+  st.id = kw::Statement;
+  st.ints = {static_cast<std::int32_t>(c.verb), static_cast<std::int32_t>(c.object), c.body ? 1 : 0};
+  out->keywords.push_back(std::move(st));
+  if (c.object == common::Tok::None) return 0;
+  // PROGRAM: the object's name, then its owner (the session's user when
+  // the text names none).
+  qzikp p;
+  p.id = kw::Program;
+  if (c.name) {
+    p.names.push_back(oneName(qzcplname(*c.name)));
+    std::string owner;
+    if (c.owner) {
+      owner = qzcplname(*c.owner);
+    } else {
+      common::ErrorFrame quiet(env.errors());
+      qzpocorauser(env, in.session(), owner);
+    }
+    if (!owner.empty()) p.names.push_back(oneName(owner));
+  }
+  out->keywords.push_back(std::move(p));
   return 0;
 }
 
 int qzcplexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
+  qzpcx& cx = in.session();
   auto text = qzikpfnd(pt.keywords, kw::Text, false);
   if (!text || !text->text) return 0;
-  qzppu* unit = nullptr;
-  int suspended = 0;
-  return qzpspeval(env, in.session(), *text->text, unit, suspended) == 0 ? 0 : 1;
+  auto statement = qzikpfnd(pt.keywords, kw::Statement, false);
+  if (!statement || statement->ints.size() != 3) return evaluate(env, cx, *text->text);
+  qzcplclass c;
+  c.verb = static_cast<common::Tok>(static_cast<std::uint32_t>(statement->ints[0]));
+  c.object = static_cast<common::Tok>(static_cast<std::uint32_t>(statement->ints[1]));
+  c.body = statement->ints[2] != 0;
+  auto program = qzikpfnd(pt.keywords, kw::Program, false);
+  std::optional<std::string> name, owner;
+  if (program && !program->names.empty()) {
+    name = program->names[0].parts.front();
+    if (program->names.size() > 1) owner = program->names[1].parts.front();
+  }
+  // A stored unit's source keeps its semicolons; any other statement is cut
+  // at its first one.
+  std::string send;
+  if (program && qzcplkeepssemicolons(c)) {
+    send = *text->text;
+  } else {
+    auto cut = qzcplcut(*text->text);
+    if (!cut) {
+      env.errors().push(kNoSemicolon);
+      return 1;
+    }
+    send = std::move(*cut);
+  }
+  if (!qzpocisconnected(env, cx, 0)) {
+    env.errors().push(kNotConnected);
+    return 1;
+  }
+  db::Statement st;
+  db::Status s = st.prepare(*cx.connection->main.service, send);
+  if (s.ok()) s = st.execute();
+  if (!s.ok()) {
+    qzpocerrpush(env, cx.connection->errHandle, s);
+    return 1;
+  }
+  if (!cx.databaseNode) return 0;
+  if (!program || !name) {
+    qzpdbinvalidate(*cx.databaseNode);
+    return 0;
+  }
+  if (c.verb == common::Tok::KwCreate && c.object == common::Tok::KwClass) {
+    std::string made;
+    common::ErrorFrame quiet(env.errors());
+    if (qzpoclastddlname(env, cx, made) == 0 && !made.empty()) name = made;
+  }
+  qzcplinvalobjects(*cx.databaseNode, c, owner, name);
+  if (owner) {
+    if (qzcplinvaldeps(env, cx, *owner, *name)) return 1;
+    if (qzcpldropunits(env, cx, *owner, *name, c.verb == common::Tok::KwDrop)) return 1;
+  }
+  return 0;
 }
 
 }  // namespace qz

@@ -46,6 +46,9 @@ qzicdexecfn qzictexecute(std::string_view module) {
       {"qzcrs", qzcrsexecute}, {"qzcxc", qzcxcexecute}, {"qzcen", qzcenexecute}, {"qzcds", qzcdsexecute},
       {"qzcet", qzcetexecute}, {"qzcli", qzcliexecute}, {"qzcdl", qzcdlexecute}, {"qzche", qzcheexecute},
       {"qzcqu", qzcquexecute}, {"qzcin", qzcinexecute}, {"qzclg", qzclgexecute}, {"qzcte", qzcteexecute},
+      {"qzcco", qzccoexecute}, {"qzcdi", qzcdiexecute}, {"qzcgr", qzcgrexecute}, {"qzcrk", qzcrkexecute},
+      {"qzcsr", qzcsrexecute}, {"qzcsh", qzcshexecute},
+      {"qzcde", qzcdeexecute},
   };
   for (const Entry& e : built)
     if (e.module == module) return e.fn;

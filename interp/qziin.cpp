@@ -30,13 +30,14 @@ bool sameWord(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::unique_ptr<qzicd> lineCommand(const char* module, std::initializer_list<int> keywords, qzicdexecfn execute) {
+std::unique_ptr<qzicd> lineCommand(const char* module, std::initializer_list<int> keywords, qzicdparsefn parse,
+                                   qzicdexecfn execute) {
   auto cmd = std::make_unique<qzicd>();
   cmd->module = module;
   cmd->nameCode = common::msgcode(module, 1);
   cmd->helpCode = common::msgcode(module, 2);
   for (int id : keywords) cmd->keywords.push_back({id, qzikpkind::None, {}});
-  cmd->parse = qzcplparse;
+  cmd->parse = std::move(parse);
   cmd->execute = std::move(execute);
   return cmd;
 }
@@ -89,8 +90,8 @@ std::unique_ptr<qziin> qziincreate(common::Env& env, qzpcx& cx) {
   auto in = std::make_unique<qziin>(cx);
   in->table = qzictcreate(env, cx);
   if (!in->table) return nullptr;
-  in->query = lineCommand("qzcse", {kw::Text, kw::Query}, qzictexecute("qzcse"));
-  in->statement = lineCommand("qzcpl", {kw::Text, kw::Statement, kw::Program}, qzcplexecute);
+  in->query = lineCommand("qzcse", {kw::Text, kw::Query}, qzcseparse, qzcseexecute);
+  in->statement = lineCommand("qzcpl", {kw::Text, kw::Statement, kw::Program}, qzcplparse, qzcplexecute);
   // Typed blocks run in the execution layer.
   qzpspsetblockrunner(qzpxcrunblock);
   if (cx.debugActions) {

@@ -1,0 +1,126 @@
+// CONNECT and DISCONNECT. CONNECT logs the session on with a connect string,
+// optionally in a privileged mode (AS SYSDBA, AS SYSOPER), after switching
+// the old connection off; its password goes to the logon only and is wiped
+// from every copy the command sees (the parse tree and the input buffer).
+// DISCONNECT drops the connection and ends the database session it owns.
+#include <algorithm>
+#include <string>
+
+#include "common/env.h"
+#include "db/session.h"
+#include "foundation/qzpcx.h"
+#include "foundation/qzpoc.h"
+#include "interp/qzcmd.h"
+#include "interp/qziin.h"
+
+namespace qz {
+
+namespace {
+
+constexpr common::MsgCode kNoConnection = common::msgcode("qzcco", 1);
+constexpr common::MsgCode kConnected = common::msgcode("qzcco", 2);
+constexpr common::MsgCode kNoDatabase = common::msgcode("qzikp", 3);
+
+void wipe(std::string& s) {
+  std::fill(s.begin(), s.end(), '\0');
+  s.clear();
+}
+
+void wipe(qzisn& n) {
+  for (std::string& p : n.parts) wipe(p);
+  wipe(n.typed);
+}
+
+// Switches the session's connection off. The database session it owned is
+// ended (its open work committed), so nothing of it lingers.
+common::MsgCode switchOff(common::Env& env, qzpcx& cx) {
+  db::Session* old = cx.connection ? cx.connection->main.service : nullptr;
+  qzpcxattrs a;
+  a.mask = {kQzpcxMore, kQzpcxMore, w3::kService};
+  a.service = nullptr;
+  if (common::MsgCode rc = qzpcxset(cx, a)) return rc;
+  if (!old || !cx.connection) return 0;
+  auto& owned = cx.connection->owned;
+  auto it = std::find_if(owned.begin(), owned.end(), [old](const auto& s) { return s.get() == old; });
+  if (it == owned.end()) return 0;
+  db::Status st = (*it)->logoff();
+  owned.erase(it);
+  cx.logonWord = 0;
+  return qzpocerrpush(env, cx.connection->errHandle, st);
+}
+
+// The privileged mode named by AS: 2 SYSDBA, 4 SYSOPER, else 0.
+int logonMode(common::Env& env, const std::optional<qzikp>& as) {
+  if (!as || as->names.empty()) return 0;
+  const std::string role = qzisngname(env, kQzisnLast | kQzisnUpper, as->names.front()).value_or("");
+  if (role == "SYSDBA") return db::kLogonPrivileged2;
+  if (role == "SYSOPER") return db::kLogonPrivileged4;
+  return 0;
+}
+
+}  // namespace
+
+int qzccoexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
+  qzpcx& cx = in.session();
+  std::vector<qzikp> list = pt.keywords;
+  // Whatever happens, no copy of the connect string outlives the command.
+  struct Scrub {
+    qzipt& pt;
+    std::vector<qzikp>& list;
+    qziin& in;
+    ~Scrub() {
+      for (auto* l : {&pt.keywords, &list})
+        for (qzikp& k : *l)
+          for (qzisn& n : k.names) wipe(n);
+      wipe(in.input);
+    }
+  } scrub{pt, list, in};
+  auto database = qzikpfnd(list, kw::Database);
+  std::optional<std::string> connect;
+  if (database && !database->names.empty()) connect = qzisngname(env, kQzisnPath | kQzisnQuotes, database->names.front());
+  if (!connect || connect->empty()) {
+    env.errors().push(kNoDatabase);
+    return 1;
+  }
+  const int mode = logonMode(env, qzikpfnd(list, kw::As));
+  const bool quiet = qzikpfnd(list, kw::Quiet).has_value();
+  if (qzikpextra(env, cx, list)) {
+    wipe(*connect);
+    return 1;
+  }
+  // The session keeps the connect string without its password.
+  const std::string shown = qzpcxstrippassword(*connect);
+  cx.mode &= ~(kQzpcxPrivileged2 | kQzpcxPrivileged4);
+  qzpcxattrs a;
+  a.mask = {kQzpcxMore, w2::kConnectString, 0};
+  a.connectString.text = shown.c_str();
+  common::MsgCode rc = qzpcxset(cx, a);
+  if (!rc) rc = switchOff(env, cx);
+  if (!rc) rc = qzpoclogon(env, cx, *connect, mode, 0);
+  wipe(*connect);
+  if (rc) return 1;
+  if (mode == db::kLogonPrivileged2) cx.mode |= kQzpcxPrivileged2;
+  if (mode == db::kLogonPrivileged4) cx.mode |= kQzpcxPrivileged4;
+  if (!qzpocisconnected(env, cx, 0)) {
+    env.errors().push(kNoConnection);
+    return 1;
+  }
+  // The user part names every engine session's user; "/" leaves them.
+  const std::string user = shown.substr(0, shown.find_first_of("/@"));
+  if (!user.empty()) {
+    qzpcxattrs u;
+    u.mask = {kQzpcxMore, w2::kUserName, 0};
+    u.userName.text = user.c_str();
+    if (qzpcxset(cx, u)) return 1;
+  }
+  const std::string_view arg[] = {quiet ? std::string_view() : std::string_view(shown)};
+  return qziinprintf(env, in, kConnected, arg) ? 1 : 0;
+}
+
+int qzcdiexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
+  qzpcx& cx = in.session();
+  if (qzikpextra(env, cx, pt.keywords)) return 1;
+  return switchOff(env, cx) ? 1 : 0;
+}
+
+}  // namespace qz

@@ -1,0 +1,275 @@
+// DESCRIBE: what the session knows about one thing: its current namespace,
+// the versions, a program unit, a library, a table or view of the
+// database, a debug action, or a parameter or variable of the frame the
+// debug scope selects. Every line is a resource message.
+#include <string>
+
+#include "common/env.h"
+#include "db/session.h"
+#include "db/statement.h"
+#include "exec/qzabp.h"
+#include "exec/qzacx.h"
+#include "exec/qzatr.h"
+#include "exec/qzplv.h"
+#include "foundation/qzpcx.h"
+#include "foundation/qzpoc.h"
+#include "foundation/qzpst.h"
+#include "foundation/qzxst.h"
+#include "foundation/qzvge.h"
+#include "interp/qzcmd.h"
+#include "interp/qzcplclass.h"
+#include "interp/qziin.h"
+#include "units/qzpal.h"
+#include "units/qzpns.h"
+#include "units/qzpol.h"
+#include "units/qzppu.h"
+#include "units/qzpsp.h"
+
+namespace qz {
+
+namespace {
+
+common::MsgCode msg(int n) { return common::msgcode("qzcde", n); }
+constexpr common::MsgCode kNotConnected = common::msgcode("qzcpl", 1);
+
+common::MsgCode say(common::Env& env, qziin& in, int n, std::initializer_list<std::string_view> texts = {},
+                    std::initializer_list<std::int32_t> ints = {}) {
+  return qziinprintf(env, in, msg(n), std::span<const std::string_view>(texts.begin(), texts.size()),
+                     std::span<const std::int32_t>(ints.begin(), ints.size()));
+}
+
+int fail(common::Env& env, int n, std::vector<std::string> args = {}) {
+  env.errors().push(msg(n), std::move(args));
+  return 1;
+}
+
+std::string unitName(common::Env& env, qzpcx& cx, qzppu& u) { return qzppugname(env, cx, u).value_or("").substr(0, 29); }
+
+int unit(common::Env& env, qziin& in, const qzikp& k, bool spec, bool body) {
+  qzpcx& cx = in.session();
+  std::uint32_t kinds = 0;
+  if (qzikpputype(env, k, spec, body, kinds)) return 1;
+  const std::string name = qzisngname(env, kQzisnLast | kQzisnUpper, k.names.front()).value_or("");
+  qzppu* u = qzpns05pufind(env, cx.currentNamespace, name, kinds);
+  const std::string word(qzpputname(env, cx, u ? u->kind : kinds));
+  if (!u) return fail(env, 5, {word, name});
+  const std::string shown = unitName(env, cx, *u);
+  if (say(env, in, 5, {word, shown})) return 1;
+  const std::optional<std::string> source = qzppugsource(env, *u);
+  if (source && (u->kind & kQzppuSubprograms)) {
+    common::ErrorFrame quiet(env.errors());
+    if (say(env, in, 35)) return 1;
+    for (const qzpspparm& p : qzpspparams(env, *source).value_or(std::vector<qzpspparm>{}))
+      if (say(env, in, p.mode == 1 ? 36 : (p.mode == 2 ? 37 : 38), {p.name, p.datatype})) return 1;
+    if (u->kind & kQzppuFunctions)
+      if (auto r = qzpspreturntype(env, *source)) {
+        if (say(env, in, 39, {*r})) return 1;
+      }
+  }
+  if (say(env, in, u->is(kQzppuCompiled) ? 6 : 7)) return 1;
+  if (say(env, in, u->openCopy ? 8 : 9)) return 1;
+  if (u->kind & kQzppuPackages)
+    if (say(env, in, u->is(kQzppuBuiltin) ? 43 : 44)) return 1;
+  if (say(env, in, 10)) return 1;
+  for (std::size_t i = 0; i < u->dependsOn.count(); ++i) {
+    qzppu* d = u->dependsOn.at(i);
+    if (d && say(env, in, 11, {qzpputname(env, cx, d->kind), unitName(env, cx, *d)})) return 1;
+  }
+  if (say(env, in, 28)) return 1;
+  if (u->is(kQzppuCompiled) && u->dependants)
+    for (std::size_t i = 0; i < u->dependants->count(); ++i) {
+      qzppu* d = u->dependants->at(i);
+      if (d && say(env, in, 11, {qzpputname(env, cx, d->kind), unitName(env, cx, *d)})) return 1;
+    }
+  return 0;
+}
+
+int library(common::Env& env, qziin& in, const qzikp& k) {
+  qzpcx& cx = in.session();
+  const std::string name = qzisngname(env, kQzisnLast | kQzisnUpper, k.names.front()).value_or("");
+  for (qzpns* ns = cx.currentNamespace; ns; ns = ns->parent)
+    for (std::size_t i = 0; i < ns->attached.count(); ++i)
+      if (qzpal* a = ns->attached.at(i); a && a->name() == name)
+        return say(env, in, 20, {k.names.front().typed}) || say(env, in, 21) ? 1 : 0;
+  if (cx.allOpen)
+    for (std::size_t i = 0; i < cx.allOpen->count(); ++i)
+      if (qzpol* o = cx.allOpen->at(i); o && o->name() == name)
+        return say(env, in, 20, {name}) || say(env, in, 22) || say(env, in, o->modified() ? 49 : 48) ? 1 : 0;
+  return fail(env, 1, {name});
+}
+
+// A table or view (OWNER.NAME, or NAME of the connected user): its
+// columns from the dictionary, then its triggers.
+int tableOrView(common::Env& env, qziin& in, const qzikp& k, bool view) {
+  qzpcx& cx = in.session();
+  if (!qzpocisconnected(env, cx, 0)) {
+    env.errors().push(kNotConnected);
+    return 1;
+  }
+  db::Session& s = *cx.connection->main.service;
+  const qzisn& n = k.names.front();
+  const std::string typed = n.typed;
+  std::string owner = s.user(), name;
+  auto part = [&](std::size_t i) { return n.quoted[i] ? n.parts[i] : qzcplname(n.parts[i]); };
+  if (n.parts.size() >= 2) {
+    owner = part(n.parts.size() - 2);
+    name = part(n.parts.size() - 1);
+  } else {
+    name = part(0);
+  }
+  const char* exists = view ? "SELECT COUNT(*) FROM ALL_VIEWS WHERE OWNER = :1 AND VIEW_NAME = :2"
+                            : "SELECT COUNT(*) FROM ALL_TABLES WHERE OWNER = :1 AND TABLE_NAME = :2";
+  auto query = [&](const char* sql, auto&& row) -> int {
+    db::Statement st;
+    db::Status r = st.prepare(s, sql);
+    if (r.ok()) r = st.bind(1, db::Value(owner));
+    if (r.ok()) r = st.bind(2, db::Value(name));
+    if (r.ok()) r = st.execute();
+    while (r.ok() && (r = st.fetch()).ok())
+      if (row(st)) return 1;
+    if (r.number == db::err::kNoDataFound) return 0;
+    qzpocerrpush(env, cx.connection->errHandle, r);
+    return 1;
+  };
+  bool found = false;
+  if (query(exists, [&](db::Statement& st) { found = db::toText(st.value(1)) != "0"; return 0; })) return 1;
+  if (!found) return fail(env, view ? 7 : 6, {typed});
+  if (say(env, in, view ? 55 : 50, {typed}) || say(env, in, 51)) return 1;
+  const char* columns =
+      "SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, NULLABLE FROM ALL_TAB_COLUMNS "
+      "WHERE OWNER = :1 AND TABLE_NAME = :2 ORDER BY COLUMN_ID";
+  if (query(columns, [&](db::Statement& st) {
+        std::string type = db::toText(st.value(2));
+        const std::string len = db::toText(st.value(3)), p = db::toText(st.value(4)), sc = db::toText(st.value(5));
+        if (type == "NUMBER" && !p.empty()) type += "(" + p + (sc.empty() || sc == "0" ? "" : "," + sc) + ")";
+        else if (type.find("CHAR") != std::string::npos || type == "RAW") type += "(" + len + ")";
+        std::string text = db::toText(st.value(1)) + " " + type;
+        if (db::toText(st.value(6)) == "N") text += " NOT NULL";
+        return say(env, in, 52, {text.substr(0, 254)}) ? 1 : 0;
+      }))
+    return 1;
+  if (say(env, in, 53)) return 1;
+  const char* triggers =
+      "SELECT TRIGGER_NAME, TRIGGER_TYPE, TRIGGERING_EVENT FROM ALL_TRIGGERS "
+      "WHERE TABLE_OWNER = :1 AND TABLE_NAME = :2 ORDER BY TRIGGER_NAME";
+  return query(triggers, [&](db::Statement& st) {
+    const std::string text = db::toText(st.value(1)) + " " + db::toText(st.value(2)) + " " + db::toText(st.value(3));
+    return say(env, in, 54, {text.substr(0, 254)}) ? 1 : 0;
+  });
+}
+
+int action(common::Env& env, qziin& in, const qzikp& k) {
+  qzpcx& cx = in.session();
+  const int id = k.ints.empty() ? 0 : k.ints.front();
+  qzaac* a = cx.debugActions ? qzaacfind(*cx.debugActions, id) : nullptr;
+  auto* bp = dynamic_cast<qzabp*>(a);
+  auto* tr = dynamic_cast<qzatr*>(a);
+  if (!bp && !tr) return fail(env, 2, {std::to_string(id)});
+  auto location = [&](qzppu* u, std::int32_t line) {
+    return say(env, in, 3, {qzpputname(env, cx, u->kind), unitName(env, cx, *u)}) || say(env, in, 4, {}, {line});
+  };
+  if (bp) {
+    if (say(env, in, 2, {}, {id})) return 1;
+    if (bp->unit) {
+      if (location(bp->unit, bp->line)) return 1;
+    } else {
+      const std::vector<std::int32_t> ex = bp->exceptions.value_or(std::vector<std::int32_t>{});
+      std::string line;
+      auto piece = [&](int n, std::int32_t v) {
+        std::string f, out;
+        if (qzpstfind(env, cx, 0, msg(n), f) == 0) qzxstprintf(env, out, 128, f, {}, std::span<const std::int32_t>(&v, 1));
+        line += out;
+      };
+      if (ex.size() == 1 && ex.front() == -1) {
+        std::string f;
+        qzpstfind(env, cx, 0, msg(63), f);
+        line += f;
+      } else {
+        for (std::size_t i = 0; i < ex.size(); ++i) piece(i == 0 ? 64 : 65, ex[i]);
+      }
+      if (qziinmessage(env, in, line + "\n")) return 1;
+    }
+  } else {
+    if (say(env, in, 34, {}, {id})) return 1;
+    if (tr->triggerKind == 0 && say(env, in, 32)) return 1;
+    if (tr->triggerKind == 1 && say(env, in, 33)) return 1;
+    if (tr->triggerKind == 2 && tr->unit && location(tr->unit, tr->line)) return 1;
+  }
+  return say(env, in, a->enabled() ? 30 : 31) ? 1 : 0;
+}
+
+// A parameter or variable: every record whose path matches all name parts
+// is printed with its components.
+int local(common::Env& env, qziin& in, const qzikp& k) {
+  qzpcx& cx = in.session();
+  const std::string typed = k.names.front().typed;
+  const std::vector<std::string> parts = qzplvparsename(typed);
+  qzpxc* xc = nullptr;
+  engine::vm::FrameInfo frame;
+  if (qzplvcurlocation(env, cx, xc, frame)) return 1;
+  const qzplvvar* anchor = nullptr;
+  int found = 0;
+  common::MsgCode failed = 0;
+  auto visit = [&](common::Env& e, qzpcx& c, qzplvvar& v) -> common::MsgCode {
+    const int d = qzplvdepth(v);
+    const int n = static_cast<int>(parts.size());
+    if (d == n) anchor = qzplvmatches(v, parts) ? &v : nullptr;
+    if (d < n || !anchor) return 0;
+    // Components below a matched variable are printed with it.
+    const qzplvvar* up = &v;
+    while (up && up != anchor) up = up->parent;
+    if (!up) return 0;
+    if (k.id == kw::Parameter && !v.fromParameters) return 0;
+    if (k.id == kw::Variable && v.fromParameters) return 0;
+    if (common::MsgCode rc = qzplvprint(e, c, v, 0, anchor)) {
+      failed = rc;
+      v.stop = true;
+    }
+    ++found;
+    return 0;
+  };
+  if (qzplvtraverse(env, cx, *xc, frame, visit) || failed) return 1;
+  return found ? 0 : fail(env, 4, {typed});
+}
+
+}  // namespace
+
+int qzcdeexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
+  qzpcx& cx = in.session();
+  std::vector<qzikp> list = pt.keywords;
+  bool spec = false, body = false;
+  auto hasName = [](const std::optional<qzikp>& k) { return k && !k->names.empty() && !k->names.front().parts.empty(); };
+  int rc = -1;
+  if (qzikpfnd(list, kw::Namespace)) {
+    const std::string name = cx.currentNamespace && cx.currentNamespace->name ? *cx.currentNamespace->name : "/";
+    rc = say(env, in, 47, {name}) ? 1 : 0;
+  } else if (qzikpfnd(list, kw::Version)) {
+    qzpcxattrs a;
+    a.mask = {w1::kEngineVersion, 0, 0};
+    qzpcxget(cx, a);
+    const std::string engineVersion = a.engineVersion.copy.value_or("").substr(0, 79);
+    rc = say(env, in, 40, {qzvget(env).banner, engineVersion}) ? 1 : 0;
+  } else if (auto u = qzikpprogunitfnd(list)) {
+    qzikpspecbody(list, spec, body);
+    rc = hasName(u) ? unit(env, in, *u, spec, body) : fail(env, 3);
+  } else if (auto l = qzikpfnd(list, kw::Lib)) {
+    rc = hasName(l) ? library(env, in, *l) : fail(env, 3);
+  } else if (auto t = qzikpfnd(list, kw::Table)) {
+    rc = hasName(t) ? tableOrView(env, in, *t, false) : fail(env, 3);
+  } else if (auto v = qzikpfnd(list, kw::View)) {
+    rc = hasName(v) ? tableOrView(env, in, *v, true) : fail(env, 3);
+  } else if (auto a = qzikpactionfnd(list)) {
+    rc = action(env, in, *a);
+  } else {
+    for (int id : {kw::Local, kw::Parameter, kw::Variable})
+      if (auto k = qzikpfnd(list, id)) {
+        rc = hasName(k) ? local(env, in, *k) : fail(env, 3);
+        break;
+      }
+  }
+  if (rc == 1) return 1;
+  if (qzikpextra(env, cx, list)) return 1;
+  return rc == -1 ? fail(env, 3) : 0;
+}
+
+}  // namespace qz
