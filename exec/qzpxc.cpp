@@ -9,6 +9,7 @@
 #include "engine/vm.h"
 #include "exec/qzacx.h"
 #include "exec/qzpms.h"
+#include "foundation/qzpoc.h"
 #include "foundation/qzfca.h"
 #include "foundation/qzhvs.h"
 #include "foundation/qzpcx.h"
@@ -88,6 +89,8 @@ common::MsgCode prepare(common::Env& env, qzpxc& xc, qzppu& unit, std::optional<
   // A block needs no instantiation and takes no arguments.
   if (isBlock(unit) && !args.empty()) return fail(kQzpxcArgsRefused);
   engine::vm::Session& session = *in->currentSession();
+  // Embedded SQL runs on the session's connection.
+  in->linkSql(session, qzpocisconnected(env, cx, 0) ? cx.connection->main.service : nullptr);
   // A block loaded now gives its main code at once (the engine would
   // otherwise look it up among every body it holds).
   const engine::vm::Proto* blockMain = nullptr;

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "foundation/qzfcadbg.h"
+#include "db/session.h"
+#include "engine/db_link.h"
+#include "engine/vm.h"
 
 namespace qz {
 
@@ -35,6 +38,7 @@ void qzhvsinstance::closeSession(engine::vm::Session* s) {
   if (it == sessions_.end()) return;
   if (current_ == s) switchSession(sessions_.front().get());
   users_.erase(s);
+  sqlLinks_.erase(s);
   sessions_.erase(it);
 }
 
@@ -59,6 +63,30 @@ std::string qzhvsinstance::text() {
   std::string out;
   for (auto it = errors.rbegin(); it != errors.rend(); ++it) out += engine::kernelMessageText(*it) + "\n";
   return out;
+}
+
+void qzhvsinstance::linkSql(engine::vm::Session& s, db::Session* database) {
+  auto it = sqlLinks_.find(&s);
+  if (it != sqlLinks_.end() && it->second == database) return;
+  if (!database && it == sqlLinks_.end()) return;
+  // The database session belongs to the connection block; the link lives
+  // no longer than it (unlinkSql runs before its log-off).
+  s.setSqlConnection(database ? engine::dblink::connectionOver(
+                                    std::shared_ptr<db::Session>(database, [](db::Session*) {}))
+                              : nullptr);
+  if (database) sqlLinks_[&s] = database;
+  else sqlLinks_.erase(&s);
+}
+
+void qzhvsinstance::unlinkSql(db::Session* database) {
+  for (auto it = sqlLinks_.begin(); it != sqlLinks_.end();) {
+    if (database && it->second != database) {
+      ++it;
+      continue;
+    }
+    it->first->setSqlConnection(nullptr);
+    it = sqlLinks_.erase(it);
+  }
 }
 
 }  // namespace qz

@@ -19,6 +19,8 @@
 #include "engine/vm.h"
 #include "foundation/qzpcx.h"
 
+namespace db { class Session; }
+
 namespace qz {
 
 class qzfcadebugger;
@@ -69,6 +71,12 @@ class qzhvsinstance : public KernelErrors {
   qzfcadebugger* debugger = nullptr;
   std::unique_ptr<qzfcadebugger> engineDebugger;
 
+  // Embedded SQL of a user session runs on a database session of the
+  // connection: linked when a run starts on it, unlinked (its cursors
+  // closed) before that database session is logged off. Null unlinks all.
+  void linkSql(engine::vm::Session& s, db::Session* database);
+  void unlinkSql(db::Session* database);
+
   // KernelErrors.
   std::uint32_t code(int depth) override;
   std::string text() override;
@@ -79,6 +87,7 @@ class qzhvsinstance : public KernelErrors {
   engine::vm::Session* current_ = nullptr;
   std::uint32_t userWord_ = 1;
   std::unordered_map<const engine::vm::Session*, std::string> users_;
+  std::unordered_map<engine::vm::Session*, db::Session*> sqlLinks_;
 };
 
 // The instance of the session, or null when it has no engine.

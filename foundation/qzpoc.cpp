@@ -9,6 +9,7 @@
 #include "db/value.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpcxengine.h"
+#include "foundation/qzhvs.h"
 
 namespace qz {
 
@@ -166,6 +167,8 @@ common::MsgCode qzpocl0logoff(common::Env& env, qzpcx& cx) {
   if (!cx.connection) return 0;
   qzpoc& block = *cx.connection;
   common::MsgCode first = 0;
+  // Embedded SQL of the engine's sessions lets go of the database sessions first.
+  if (qzhvsinstance* in = qzhvsof(cx)) in->unlinkSql(nullptr);
   // The second connection: the host's callback ends it when there is one.
   if (db::Session* s = block.second.service) {
     if (cx.connectCallback) {

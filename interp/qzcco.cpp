@@ -8,6 +8,7 @@
 
 #include "common/env.h"
 #include "db/session.h"
+#include "foundation/qzhvs.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
 #include "interp/qzcmd.h"
@@ -43,6 +44,7 @@ common::MsgCode switchOff(common::Env& env, qzpcx& cx) {
   auto& owned = cx.connection->owned;
   auto it = std::find_if(owned.begin(), owned.end(), [old](const auto& s) { return s.get() == old; });
   if (it == owned.end()) return 0;
+  if (qzhvsinstance* in = qzhvsof(cx)) in->unlinkSql(old);
   db::Status st = (*it)->logoff();
   owned.erase(it);
   cx.logonWord = 0;
@@ -88,17 +90,20 @@ int qzccoexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
     wipe(*connect);
     return 1;
   }
-  // The session keeps the connect string without its password.
+  // The session keeps the connect string without its password. It is
+  // set once the logon is made: a connect string without a password cannot
+  // open the debugging connection the switch would try with it.
   const std::string shown = qzpcxstrippassword(*connect);
   cx.mode &= ~(kQzpcxPrivileged2 | kQzpcxPrivileged4);
-  qzpcxattrs a;
-  a.mask = {kQzpcxMore, w2::kConnectString, 0};
-  a.connectString.text = shown.c_str();
-  common::MsgCode rc = qzpcxset(cx, a);
-  if (!rc) rc = switchOff(env, cx);
+  cx.connectString.reset();
+  common::MsgCode rc = switchOff(env, cx);
   if (!rc) rc = qzpoclogon(env, cx, *connect, mode, 0);
   wipe(*connect);
   if (rc) return 1;
+  qzpcxattrs a;
+  a.mask = {kQzpcxMore, w2::kConnectString, 0};
+  a.connectString.text = shown.c_str();
+  if (qzpcxset(cx, a)) return 1;
   if (mode == db::kLogonPrivileged2) cx.mode |= kQzpcxPrivileged2;
   if (mode == db::kLogonPrivileged4) cx.mode |= kQzpcxPrivileged4;
   if (!qzpocisconnected(env, cx, 0)) {

@@ -39,7 +39,7 @@ common::MsgCode say(common::Env& env, qziin& in, int n, std::initializer_list<st
 }
 
 int fail(common::Env& env, int n, std::vector<std::string> args = {}) {
-  env.errors().push(msg(n), std::move(args));
+  env.errors().pushv(msg(n), std::span<const std::string>(args));
   return 1;
 }
 

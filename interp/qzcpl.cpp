@@ -11,6 +11,7 @@
 #include "db/session.h"
 #include "db/statement.h"
 #include "dbobjects/qzpdb.h"
+#include "dbobjects/qzpow.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
 #include "interp/qzcmd.h"

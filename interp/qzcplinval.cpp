@@ -6,6 +6,7 @@
 #include "dbobjects/qzpdb.h"
 #include "dbobjects/qzpow.h"
 #include "foundation/qzpcx.h"
+#include "units/qzpns.h"
 #include "units/qzppu.h"
 
 namespace qz {
@@ -73,11 +74,21 @@ bool mirrors(const qzppu& u, const std::string& owner, const std::string& name) 
   return u.remote && u.remote->name == name && u.remote->owner == owner;
 }
 
+// Every unit of every namespace of the session.
 std::vector<qzppu*> allUnits(qzpcx& cx) {
   std::vector<qzppu*> out;
-  if (cx.allUnits)
-    for (std::size_t i = 0; i < cx.allUnits->count(); ++i) out.push_back(cx.allUnits->at(i));
+  if (!cx.namespaces) return out;
+  for (std::size_t i = 0; i < cx.namespaces->count(); ++i) {
+    const qzpns* ns = cx.namespaces->at(i);
+    for (std::size_t j = 0; j < ns->units.count(); ++j) out.push_back(ns->units.at(j));
+  }
   return out;
+}
+
+bool present(qzpcx& cx, const qzppu* u) {
+  for (const qzppu* v : allUnits(cx))
+    if (v == u) return true;
+  return false;
 }
 
 }  // namespace
@@ -114,7 +125,7 @@ common::MsgCode qzcpldropunits(common::Env& env, qzpcx& cx, const std::string& o
     const bool candidate = u->is(kQzppuStoredStub) || (drop && u->is(kQzppuDependencyStub));
     if (!candidate || !mirrors(*u, owner, name)) continue;
     // An earlier destruction may have taken this unit with it.
-    if (!cx.allUnits || !cx.allUnits->contains(u)) continue;
+    if (!present(cx, u)) continue;
     if (common::MsgCode rc = qzppudestroy(env, u)) return rc;
   }
   return 0;

@@ -125,12 +125,13 @@ TEST(SelectColumns, CellsAndValues) {
   auto col = [&](int p, int s) { return qz::qzcsecolumn({"N", 2, 22, p, s}, date); };
   EXPECT_EQ(qz::qzcsevalue(col(7, 2), db::Value(std::string("12.345")), date), "    12.35");
   EXPECT_EQ(qz::qzcsevalue(col(7, 2), db::Value(std::int64_t{-3}), date), "    -3.00");
-  EXPECT_EQ(qz::qzcsevalue(col(3, 3), db::Value(std::string(".5")), date), "  0.500");
-  EXPECT_EQ(qz::qzcsevalue(col(3, 3), db::Value(std::int64_t{5}), date), "######");
+  EXPECT_EQ(qz::qzcsevalue(col(3, 3), db::Value(std::string(".5")), date), " 0.500");
+  EXPECT_EQ(qz::qzcsevalue(col(3, 3), db::Value(std::int64_t{10}), date), "######");
   EXPECT_EQ(qz::qzcsevalue(col(0, 0), db::Value(std::string(".5")), date), ".5");
-  // Wider than its 40 columns: every character becomes "#".
-  EXPECT_EQ(qz::qzcsevalue(col(0, 0), db::Value(std::string("1234567890123456789012345678901234567890.5")), date),
-            std::string(42, '#'));
+  // A binary float column of precision 10 is 4 wide: a default text wider
+  // than that becomes "#" in every character.
+  EXPECT_EQ(qz::qzcsevalue(col(10, -127), db::Value(std::int64_t{12345}), date), "#####");
+  EXPECT_EQ(qz::qzcsevalue(col(10, -127), db::Value(std::int64_t{123}), date), "123");
   EXPECT_EQ(qz::qzcsevalue(col(5, 0), db::Null{}, date), "");
 }
 

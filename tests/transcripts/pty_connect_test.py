@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""CONNECT at a terminal: the connect string's password never reaches the
+history file; the line is kept with the password masked."""
+import os
+import pty
+import select
+import sys
+import tempfile
+import time
+
+
+def main():
+    halvec = os.path.abspath(sys.argv[1])
+    work = tempfile.mkdtemp(prefix="halvec_pty_connect_")
+    env = dict(os.environ, HALVEC_DATA_DIR=os.path.join(work, "data"), HOME=work, TERM="dumb")
+    os.makedirs(env["HALVEC_DATA_DIR"])
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(work)
+        os.execve(halvec, [halvec], env)
+    seen = b""
+
+    def expect(text, timeout=20.0):
+        nonlocal seen
+        end = time.time() + timeout
+        while text.encode() not in seen:
+            left = end - time.time()
+            if left <= 0:
+                raise SystemExit("timed out waiting for %r; got:\n%s" % (text, seen.decode(errors="replace")))
+            ready, _, _ = select.select([fd], [], [], left)
+            if ready:
+                try:
+                    chunk = os.read(fd, 4096)
+                except OSError:
+                    chunk = b""
+                if not chunk:
+                    raise SystemExit("halvec ended early; got:\n%s" % seen.decode(errors="replace"))
+                seen += chunk
+        at = seen.index(text.encode()) + len(text)
+        seen = seen[at:]
+
+    expect("Halvec> ")
+    # The user is made with a password the connect line does not use.
+    os.write(fd, b'CREATE USER marta IDENTIFIED BY "first.pw";\n')
+    expect("Halvec> ")
+    os.write(fd, b"GRANT CREATE SESSION TO marta;\n")
+    expect("Halvec> ")
+    os.write(fd, b'ALTER USER marta IDENTIFIED BY "Zq9.secret";\n')
+    expect("Halvec> ")
+    os.write(fd, b".connect database marta/Zq9.secret\n")
+    expect("Connected to marta.")
+    expect("Halvec> ")
+    os.write(fd, b".quit\n")
+    _, status = os.waitpid(pid, 0)
+    if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
+        raise SystemExit("halvec did not exit 0: %r" % status)
+    with open(os.path.join(work, ".halvec_history"), "rb") as f:
+        history = f.read()
+    if b"marta/Zq9.secret" in history:
+        raise SystemExit("the password is in the history:\n%s" % history.decode(errors="replace"))
+    if b".connect database marta/********" not in history:
+        raise SystemExit("the masked connect line is not in the history:\n%s" % history.decode(errors="replace"))
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
