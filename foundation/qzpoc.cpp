@@ -1,12 +1,14 @@
 #include "foundation/qzpoc.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "common/env.h"
 #include "db/connect_string.h"
 #include "db/session.h"
 #include "db/statement.h"
 #include "db/value.h"
+#include "engine/db_runners.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpcxengine.h"
 #include "foundation/qzhvs.h"
@@ -142,6 +144,10 @@ common::MsgCode qzpoclogon(common::Env& env, qzpcx& cx, std::string_view connect
     spec.hasDatabase = true;
     spec.database = *parts.database;
   }
+  // The database runs its stored code (CALL, triggers, stored functions)
+  // on the engine: installed once for the process, before the first logon.
+  static std::once_flag runners;
+  std::call_once(runners, [] { engine::installDatabaseRunners(); });
   std::unique_ptr<db::Session> session;
   db::Status st = db::Session::logon(spec, mode, session);
   spec.password.wipe();

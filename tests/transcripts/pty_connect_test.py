@@ -55,7 +55,8 @@ def main():
     if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
         raise SystemExit("halvec did not exit 0: %r" % status)
     with open(os.path.join(work, ".halvec_history"), "rb") as f:
-        history = f.read()
+        # The history file writes a blank as \040.
+        history = f.read().replace(b"\\040", b" ")
     if b"marta/Zq9.secret" in history:
         raise SystemExit("the password is in the history:\n%s" % history.decode(errors="replace"))
     if b".connect database marta/********" not in history:
