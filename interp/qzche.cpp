@@ -70,11 +70,4 @@ int qzcquexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   return kQziinQuit;
 }
 
-int qzcteexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt&) {
-  std::string word = qzicdword(env, in.session(), cmd);
-  for (char& ch : word) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  env.errors().push(kQziinNotBuilt, {word});
-  return 1;
-}
-
 }  // namespace qz

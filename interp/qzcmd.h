@@ -28,7 +28,7 @@ int qzcheexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // HELP
 int qzcquexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // QUIT
 int qzcinexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // INPUT
 int qzclgexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // LOG
-int qzcteexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // CONTEXT
+int qzcteexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // CONTEXT (qzcte.cpp)
 int qzccoexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // CONNECT
 int qzcdiexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // DISCONNECT
 int qzcgrexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // GRANT

@@ -113,7 +113,9 @@ TEST_F(DatabaseTest, StoreAsksBeforeReplacingAndRefusesUnknownOwners) {
     ++asked;
     EXPECT_EQ(code, common::msgcode("qzcsr", 1));
     EXPECT_EQ(args.size(), 1u);
-    if (!args.empty()) EXPECT_EQ(args[0], "HELLO");
+    if (!args.empty()) {
+      EXPECT_EQ(args[0], "HELLO");
+    }
     yes = answer;
     return 0;
   };
