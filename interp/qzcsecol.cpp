@@ -28,6 +28,7 @@ std::string numberMask(int p, int s) {
 }
 
 std::optional<core::Number> asNumber(const db::Value& v) {
+  if (const auto* n = std::get_if<core::Number>(&v)) return *n;
   if (const auto* i = std::get_if<std::int64_t>(&v)) return core::Number::fromInt64(*i);
   if (const auto* d = std::get_if<double>(&v)) {
     auto n = core::Number::fromDouble(*d);

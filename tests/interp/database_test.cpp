@@ -60,7 +60,7 @@ TEST_F(DatabaseTest, BothRunnersPrintTheSameTable) {
   const std::string call = query("select * from n;", true);
   EXPECT_EQ(call, query("select * from n;", false));
   // The scale is read: 12.34 is not shown as 12.
-  EXPECT_NE(call.find("    12.34 "), std::string::npos) << call;
+  EXPECT_NE(call.find("    12.34  0.500 "), std::string::npos) << call;
   EXPECT_NE(call.find("2 rows."), std::string::npos) << call;
 }
 

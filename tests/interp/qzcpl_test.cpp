@@ -125,6 +125,7 @@ TEST(SelectColumns, CellsAndValues) {
   auto col = [&](int p, int s) { return qz::qzcsecolumn({"N", 2, 22, p, s}, date); };
   EXPECT_EQ(qz::qzcsevalue(col(7, 2), db::Value(std::string("12.345")), date), "    12.35");
   EXPECT_EQ(qz::qzcsevalue(col(7, 2), db::Value(std::int64_t{-3}), date), "    -3.00");
+  EXPECT_EQ(qz::qzcsevalue(col(7, 2), db::Value(*core::Number::fromText("0.5")), date), "     0.50");
   EXPECT_EQ(qz::qzcsevalue(col(3, 3), db::Value(std::string(".5")), date), " 0.500");
   EXPECT_EQ(qz::qzcsevalue(col(3, 3), db::Value(std::int64_t{10}), date), "######");
   EXPECT_EQ(qz::qzcsevalue(col(0, 0), db::Value(std::string(".5")), date), ".5");
