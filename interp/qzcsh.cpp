@@ -100,7 +100,6 @@ common::MsgCode listLocal(common::Env& env, qziin& in, std::uint32_t mask, bool 
 // Step 2: a unit listing when a plural kind keyword is given; 1 when the
 // command is to fail.
 int units(common::Env& env, qziin& in, std::vector<qzikp>& list, Lang lang) {
-  qzpcx& cx = in.session();
   std::optional<qzikp> kind = qzikpprogunitfnd(list, true, true);
   if (!kind) return 0;
   const bool stored = qzikpfnd(list, kw::Stored).has_value();
