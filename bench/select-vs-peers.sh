@@ -2,7 +2,8 @@
 # A query's rows shown as a text table: halvec's SELECT of N rows against
 # psql's aligned output of the same table, both to /dev/null, in one run and
 # net of start-up (each tool's time for the same session without the query
-# is taken off). Prints the ratio; the target is at most 1.5.
+# is taken off), each the best of five runs. Prints the ratio; the target
+# is at most 1.5.
 #
 #   bench/select-vs-peers.sh [N]    (default 100000)
 set -euo pipefail
@@ -33,14 +34,19 @@ psql -X -q -c "CREATE TABLE big (n NUMERIC(7), amount NUMERIC(9,2), label VARCHA
 
 echo "select * from big;" >"$work/select.hvs"
 echo "select count(*) from big where n = 0;" >"$work/none.hvs"
-# Seconds to run a command with a file on standard input.
+# Seconds to run a command with a file on standard input: the best of five
+# runs, so that other work on the machine weighs less.
 secs() {
   local input=$1; shift
-  local t0 t1
-  t0=$(date +%s.%N)
-  "$@" <"$input" >/dev/null 2>&1
-  t1=$(date +%s.%N)
-  echo "$t1 - $t0" | bc -l
+  local t0 t1 t best=""
+  for _ in 1 2 3 4 5; do
+    t0=$(date +%s.%N)
+    "$@" <"$input" >/dev/null 2>&1
+    t1=$(date +%s.%N)
+    t=$(echo "$t1 - $t0" | bc -l)
+    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+  done
+  echo "$best"
 }
 echo "select * from big;" >"$work/select.sql"
 echo "select count(*) from big where n = 0;" >"$work/none.sql"
