@@ -58,6 +58,7 @@ bool Node::removeChild(std::string_view name) {
 std::unique_ptr<Node> Node::clone() const {
   auto n = std::make_unique<Node>(kind_, name_);
   n->props_ = props_;
+  n->line_ = line_;
   for (const auto& c : children_) n->children_.push_back(c->clone());
   return n;
 }
@@ -212,6 +213,7 @@ class Parser {
       std::string key = objectKey(kind, parts[0]);
       if (index_.count(key)) return fail(line, "object defined twice: " + std::string(inner));
       auto node = std::make_unique<Node>(std::string(kind), std::string(parts[0]));
+      node->setLine(line);
       current_ = node.get();
       lastObject_ = current_;
       index_.emplace(std::move(key), current_);
@@ -228,6 +230,7 @@ class Parser {
     }
     if (parent->child(parts.back())) return fail(line, "child defined twice: " + std::string(inner));
     current_ = &parent->addChild(std::make_unique<Node>(std::string(kind), std::string(parts.back())));
+    current_->setLine(line);
     return true;
   }
 

@@ -31,8 +31,37 @@
 // - A property may be given once per node. Any other line is an error; every
 //   error names the file and the line.
 //
-// Window, menu, alert, file-dialog, wizard and box layouts use the object
-// form with child sections; their kinds and properties are the toolkit's.
+// Layouts (the graphical ones in "qzbm.res") use the object form with child
+// sections. Positions are never given: controls sit in boxes of cells and
+// the toolkit sizes them.
+//
+//   [window qzuiw]              # title, menu (a menu object's name), modal
+//   menu = qzuiw_menu
+//   [bar qzuiw/bar1]            # bar1 tool bar, bar2 status bar, bar3
+//   [button qzuiw/bar1/go]      #   auxiliary: rows of cells
+//   text = &Go                  # "&" marks the access key
+//   id = 0x6031                 # a button with an id sends that command
+//   [box qzuiw/root]            # exactly one box "root"
+//   direction = column          # row or column (the default)
+//   [editor qzuiw/root/qzuiwv7]
+//   language = halvec
+//
+// - Cell kinds holding cells: box, group (framed, with text), splitter,
+//   tabs (holding only page cells, each with text), scroller (one cell).
+// - Control kinds: label (buddy), button (default, id), field (password,
+//   readonly), text (readonly), list (items "a|b|c", multi), poplist
+//   (items, editable), check and radio (checked), editor (language halvec
+//   or java), canvas, gauge, outline, separator.
+// - Every cell may have text, tip, access (the accessible name; else the
+//   text without access marks, else the name), stretch (0-100), hidden and
+//   disabled. Flags are 0 or 1. Any other property is an error.
+// - [menu NAME] holds submenu children (text); a submenu holds item,
+//   separator and submenu children. An item has id (1 to 0xFFFF, once per
+//   menu, 0x hex or decimal), text, key (an accelerator such as "Ctrl+P",
+//   "Shift+F11"), check, hidden and disabled.
+// - Controls are found by their section name (module + "v" + index).
+// - A fault found while a layout is built is reported with this file and
+//   the line of the section that holds it.
 #pragma once
 
 #include <cstddef>
@@ -55,6 +84,10 @@ class Node {
   const std::string& kind() const { return kind_; }
   const std::string& name() const { return name_; }
   void setName(std::string name) { name_ = std::move(name); }
+  // The line of the section header that made the node (0 when not from a
+  // file); layout errors found after parsing name it.
+  int line() const { return line_; }
+  void setLine(int line) { line_ = line; }
 
   // Text properties. text() gives nullptr for a property the node lacks.
   const std::string* text(std::string_view property) const;
@@ -78,6 +111,7 @@ class Node {
  private:
   std::string kind_;
   std::string name_;
+  int line_ = 0;
   std::vector<std::pair<std::string, std::string>> props_;
   std::vector<std::unique_ptr<Node>> children_;
 };

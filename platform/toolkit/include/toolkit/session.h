@@ -1,0 +1,129 @@
+// The toolkit session: windows and their views instantiated by name from
+// resource layouts, handlers, event delivery (send now, post later), modal
+// loops and the main loop. Handles are typed values that a destroyed object
+// leaves stale: every call given one answers Status::StaleHandle.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/codes.h"
+
+class QWidget;
+
+namespace prefs {
+class ResourceFile;
+struct LoadError;
+}  // namespace prefs
+
+namespace toolkit {
+
+// A handle: a slot and the generation the slot had when the object was made.
+template <class Tag>
+struct Handle {
+  std::uint32_t slot = 0;
+  std::uint32_t generation = 0;
+  explicit operator bool() const { return generation != 0; }
+  friend bool operator==(Handle, Handle) = default;
+};
+using Window = Handle<struct WindowTag>;
+using Control = Handle<struct ControlTag>;  // any view: control, box, bar
+
+// One event. window is the window concerned; view the control (null for
+// events of the window itself). word2/word3 carry the code's data: the
+// command id and its argument of MenuCommand, x and y of pointer events.
+struct Event {
+  EventCode code{};
+  Window window;
+  Control view;
+  std::int32_t word2 = 0;
+  std::int32_t word3 = 0;
+  std::int32_t done = 0;  // key events: set by the handler that used the key
+  std::string text;       // key text, link value
+};
+
+class Session;
+using Handler = std::function<void(Session&, Event&)>;
+
+// Which views a handler covers besides its own object.
+enum class Coverage { Own, Descendants };
+
+class Session {
+ public:
+  // Needs a QApplication. The session makes Qt keep running when its last
+  // window closes: closing goes through the close-box event, and only
+  // endMainLoop ends the main loop.
+  Session();
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Instantiates the named window from a resource file: its layout (and the
+  // menu it names) is loaded under the container's "QZPRFSUBTREE" node,
+  // built and dropped again. A layout fault fills error with file and line
+  // and gives a null handle; nothing is left behind.
+  Window instantiateWindow(const prefs::ResourceFile& file, std::string_view name,
+                           prefs::LoadError& error);
+
+  Status show(Window w);
+  Status hide(Window w);
+  Status raise(Window w);
+  // Destroys the window and its views. Inside a handler the window lives
+  // until the outermost handler returns; its handlers then get Destroyed and
+  // nothing more.
+  Status destroy(Window w);
+  Status setTitle(Window w, std::string_view title);
+  Status title(Window w, std::string& out) const;
+  Status name(Window w, std::string& out) const;
+  bool isShown(Window w) const;
+
+  Control rootView(Window w) const;
+  Control bar(Window w, int number) const;  // 1 tool bar, 2 status bar, 3 auxiliary
+  Control findView(Window w, std::string_view name) const;
+  Window windowOf(Control v) const;
+  Status setSensitive(Control v, bool on);
+  Status setViewShown(Control v, bool on);
+
+  // Menu items of the window's menu bar and tool bars by command id.
+  Status setMenuItem(Window w, Command id, bool enabled, bool checked);
+  Status setMenuItemHidden(Window w, Command id, bool hidden);
+
+  // Handlers. Passing an empty handler clears; removeHandlers drops both the
+  // window's and its views' handlers. A handler removed while events are
+  // being delivered gets none of them.
+  Status addWindowHandler(Window w, Handler h, Coverage views = Coverage::Own);
+  Status addViewHandler(Control v, Handler h, Coverage views = Coverage::Own);
+  Status removeHandlers(Window w);
+
+  // send: the handlers run before it returns. post: queued, delivered in
+  // order from the event loop. requestUpdate: DeferredUpdate is delivered
+  // to the view later, once however often it was asked for meanwhile.
+  Status send(Event e);
+  Status post(Event e);
+  Status requestUpdate(Control v);
+
+  // Shows the window and runs a nested loop until it is hidden or
+  // destroyed; handlers may start further modal loops inside.
+  Status runModal(Window w);
+  // The main loop, until endMainLoop.
+  void run();
+  void endMainLoop();
+
+  // The Qt widget behind a handle (nullptr when stale): for screenshots and
+  // for tests that drive windows through real input.
+  QWidget* widget(Window w) const;
+  QWidget* widget(Control v) const;
+  // Every live window, in creation order.
+  std::vector<Window> windows() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace toolkit

@@ -1,0 +1,38 @@
+// The top-level widget of a toolkit window: turns the window system's close
+// box and activation changes into toolkit events instead of acting on them.
+#pragma once
+
+#include <QCloseEvent>
+#include <QMainWindow>
+
+#include "session_impl.h"
+
+namespace toolkit {
+
+class WindowWidget : public QMainWindow {
+ public:
+  WindowWidget(Session::Impl& s, std::uint32_t slot) : s_(s), slot_(slot) {}
+  void setSlot(std::uint32_t slot) { slot_ = slot; }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    // Qt never closes a window by itself: handlers decide (they may refuse).
+    e->ignore();
+    s_.closeBox(slot_);
+  }
+  void changeEvent(QEvent* e) override {
+    if (e->type() == QEvent::ActivationChange) {
+      Event ev;
+      ev.code = isActiveWindow() ? EventCode::Activated : EventCode::Deactivated;
+      ev.window = s_.windowHandle(slot_);
+      s_.deliver(ev);
+    }
+    QMainWindow::changeEvent(e);
+  }
+
+ private:
+  Session::Impl& s_;
+  std::uint32_t slot_;
+};
+
+}  // namespace toolkit
