@@ -109,6 +109,16 @@ class Session {
   // Shows the window and runs a nested loop until it is hidden or
   // destroyed; handlers may start further modal loops inside.
   Status runModal(Window w);
+  // Alerts and file dialogs, run modal from their layouts (nested loops, so
+  // they may run inside handlers). runAlert answers the button number, 1 for
+  // the first; Escape answers the last button. message replaces the
+  // layout's when not empty. runFileDialog answers Cancelled when the user
+  // cancels. A layout fault fills error and answers Status::LayoutError.
+  Status runAlert(const prefs::ResourceFile& file, std::string_view name, std::string_view message,
+                  int& button, prefs::LoadError& error);
+  Status runFileDialog(const prefs::ResourceFile& file, std::string_view name, std::string& path,
+                       prefs::LoadError& error);
+
   // The main loop, until endMainLoop.
   void run();
   void endMainLoop();
