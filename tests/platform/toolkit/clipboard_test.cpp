@@ -54,7 +54,9 @@ TEST(Clipboard, HostileBytesAreRefused) {
   for (const Case& c : cases) {
     std::vector<std::string> out{"stale"};
     EXPECT_EQ(clip::decode(c.bytes, 7, out), c.want) << testing::PrintToString(c.bytes);
-    if (c.want != E::None) EXPECT_TRUE(out.empty());
+    if (c.want != E::None) {
+      EXPECT_TRUE(out.empty());
+    }
   }
   std::string huge(clip::kMaxBytes + 1, '\0');
   std::vector<std::string> out;

@@ -30,7 +30,9 @@ QChar accessKey(const std::string& text) {
 void expectUniqueKeys(const std::vector<std::string>& texts, const std::string& where) {
   std::set<QChar> keys;
   for (const std::string& t : texts)
-    if (QChar k = accessKey(t); !k.isNull()) EXPECT_TRUE(keys.insert(k).second) << where << ": " << t;
+    if (QChar k = accessKey(t); !k.isNull()) {
+      EXPECT_TRUE(keys.insert(k).second) << where << ": " << t;
+    }
 }
 
 void checkMenu(const prefs::Node& menu) {
@@ -55,10 +57,12 @@ struct Walk {
       QWidget* widget = s.widget(v);
       bool visible = shown && !c.text("hidden");
       // A tab's pages other than the current one are legitimately unshown.
-      if (n.kind() != "tabs") EXPECT_EQ(widget->isVisible(), visible) << c.name();
+      if (n.kind() != "tabs") {
+        EXPECT_EQ(widget->isVisible(), visible) << c.name();
+      }
       EXPECT_FALSE(widget->accessibleName().isEmpty()) << c.name();
-      if (visible)
-        if (const std::string* t = c.text("text")) keyTexts.push_back(*t);
+      const std::string* t = c.text("text");
+      if (visible && t) keyTexts.push_back(*t);
       cells(c, visible && n.kind() != "tabs");
     }
   }
