@@ -114,14 +114,14 @@ class Builder {
   Builder(Session::Impl& s, const std::string& file, prefs::LoadError& error)
       : s_(s), file_(file), error_(error) {}
 
-  Window build(const prefs::Node& layout, const prefs::Node& container) {
+  Window build(std::string_view name, const prefs::Node& layout, const prefs::Node& container) {
     for (const auto& [prop, value] : layout.properties())
       if (prop != "title" && prop != "menu" && prop != "modal")
         return fail(layout, "window property unknown: " + prop), Window{};
     auto widget = std::make_unique<WindowWidget>(s_, 0);
-    widget->setObjectName(q(layout.name()));
+    widget->setObjectName(q(name));
     if (const std::string* t = layout.text("title")) widget->setWindowTitle(plain(q(*t)));
-    slot_ = s_.allocate(true, widget.get(), 0, 0, layout.name());
+    slot_ = s_.allocate(true, widget.get(), 0, 0, std::string(name));
     widget->setSlot(slot_);
     if (layout.text("menu") && !menuBar(*container.child("QZPRFMENU"), *widget)) return abandon();
 
@@ -480,9 +480,9 @@ class Builder {
 
 }  // namespace
 
-Window buildWindow(Session::Impl& s, const prefs::Node& layout, const prefs::Node& container,
-                   const std::string& file, prefs::LoadError& error) {
-  return Builder(s, file, error).build(layout, container);
+Window buildWindow(Session::Impl& s, std::string_view name, const prefs::Node& layout,
+                   const prefs::Node& container, const std::string& file, prefs::LoadError& error) {
+  return Builder(s, file, error).build(name, layout, container);
 }
 
 }  // namespace toolkit

@@ -173,7 +173,7 @@ Window Session::instantiateWindow(const prefs::ResourceFile& file, std::string_v
       return {};
     }
   }
-  Window w = buildWindow(*impl_, layout, c, file.path(), error);
+  Window w = buildWindow(*impl_, name, layout, c, file.path(), error);
   c.removeChild("QZPRFSUBTREE");
   c.removeChild("QZPRFMENU");
   return w;

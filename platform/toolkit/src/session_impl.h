@@ -78,10 +78,11 @@ struct Session::Impl {
   void closeBox(std::uint32_t slot);
 };
 
-// Builds the window described by layout into a registered window entry;
+// Builds the window described by layout (loaded under another name) as the
+// window called name into a registered window entry;
 // menus are looked up among the container's children. False with error
 // filled on a fault; the partly built window is then gone.
-Window buildWindow(Session::Impl& s, const prefs::Node& layout, const prefs::Node& container,
-                   const std::string& file, prefs::LoadError& error);
+Window buildWindow(Session::Impl& s, std::string_view name, const prefs::Node& layout,
+                   const prefs::Node& container, const std::string& file, prefs::LoadError& error);
 
 }  // namespace toolkit

@@ -15,8 +15,10 @@ inline QApplication& app() {
   static int argc = 1;
   static char name[] = "toolkit_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication a(argc, argv);
-  return a;
+  // Never destroyed: tearing Qt down among other statics at exit crashes,
+  // and a process that ends needs no clean-up.
+  static QApplication* a = new QApplication(argc, argv);
+  return *a;
 }
 
 inline std::unique_ptr<prefs::ResourceFile> layouts(std::string_view text) {

@@ -78,6 +78,9 @@ TEST_P(Screens, WindowIsDrawnWhole) {
   Session s;
   Window w = s.instantiateWindow(*file, GetParam(), e);
   ASSERT_TRUE(w) << e.describe();
+  std::string name;
+  EXPECT_EQ(s.name(w, name), Status::Ok);
+  EXPECT_EQ(name, GetParam());
   s.show(w);
   QWidget* top = s.widget(w);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
