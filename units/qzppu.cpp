@@ -5,6 +5,7 @@
 #include "common/env.h"
 #include "common/text.h"
 #include "core/environment.h"
+#include "foundation/qzhvs.h"
 #include "foundation/qzxpr.h"
 #include "nls/nls.h"
 #include "packages/qzpbu.h"
@@ -648,6 +649,11 @@ common::MsgCode qzppudestroy(common::Env& env, qzppu* unit) {
     if (rc && !first) first = rc;
   }
   u.suppressed |= kQzppuEvResults;
+  // A block's code goes with it: the prompt runs block after block in one
+  // engine session (the engine keeps it while a run still uses it).
+  if (cx && (u.kind & kQzppuBlock) && u.checked)
+    if (qzhvsinstance* in = qzhvsof(*cx); in && in->currentSession())
+      (void)in->currentSession()->unload(u.checked.get());
   if (common::MsgCode rc = qzppuinvalidate(env, u, true, false); rc && !first) first = rc;
   if (!u.parent) {
     if (!u.is(kQzppuPreDestroyed) && qzppucompiledunit(u) && !varShare())

@@ -267,6 +267,34 @@ const Proto* Session::protoOf(const Symbol* subprogram) {
   return resolve(c) ? c.proto : nullptr;
 }
 
+bool Session::unload(const CheckedUnit* unit) {
+  if (!unit || !(unit->kind & kUnitBlock)) return false;
+  auto ofUnit = [unit](const Proto* p) { return p && p->origin == unit; };
+  auto framesUse = [&](const std::vector<Frame>& frames) {
+    return std::any_of(frames.begin(), frames.end(), [&](const Frame& f) { return ofUnit(f.proto); });
+  };
+  if (framesUse(frames_)) return false;
+  for (const auto& r : runs_)
+    if (ofUnit(r->entry_) || framesUse(*stacksOf(*r).frames)) return false;
+  if (debug_)
+    for (const auto& [id, b] : debug_->breaks)
+      if (b.unit == unit) return false;
+  const auto held = std::find_if(units_.begin(), units_.end(), [unit](const auto& u) { return u.get() == unit; });
+  if (held == units_.end()) return false;
+  for (auto b = bodies_.begin(); b != bodies_.end();) b = ofUnit(b->second) ? bodies_.erase(b) : std::next(b);
+  std::size_t patchedGone = 0;
+  if (debug_) {
+    auto& sites = debug_->sites;
+    for (auto s = sites.begin(); s != sites.end();) s = ofUnit(s->first.first) ? sites.erase(s) : std::next(s);
+    for (std::size_t i = 0; i < debug_->patchedProtos && i < protos_.size(); ++i)
+      if (ofUnit(protos_[i].get())) ++patchedGone;
+    debug_->patchedProtos -= patchedGone;
+  }
+  std::erase_if(protos_, [&](const auto& p) { return ofUnit(p.get()); });
+  units_.erase(held);
+  return true;
+}
+
 std::vector<const Proto*> Session::protosOf(const CheckedUnit* unit) const {
   std::vector<const Proto*> out;
   for (const auto& p : protos_) {

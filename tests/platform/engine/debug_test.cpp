@@ -750,5 +750,32 @@ TEST_F(DebugTest, EntriesByNumberAndByNameAmongOverloads) {
   EXPECT_EQ(session.createRun(session.entry(*spec, 4), {}, true), nullptr);  // wrong argument count
 }
 
+// A finished block's code can go; a block that a run still stands in, a
+// unit other than a block, and a block with a break location stay.
+TEST_F(DebugTest, UnloadDropsOnlyBlocksNothingUses) {
+  auto pkg = load("PACKAGE keep IS n NUMBER := 1; END;");
+  auto done = load("BEGIN\n  sink.line('a');\nEND;\n");
+  auto held = load("BEGIN\n  sink.line('b');\n  sink.line('c');\nEND;\n");
+  auto marked = load("BEGIN\n  sink.line('d');\nEND;\n");
+  RunContext* r = start(*done);
+  EXPECT_EQ(session.resume(*r).state, RunState::Finished);
+  session.freeRun(r);
+  breakAt(*held, 3);
+  RunContext* h = start(*held);
+  ASSERT_EQ(session.resume(*h).state, RunState::Suspended);
+  EXPECT_FALSE(session.unload(held.get()));   // suspended inside it
+  EXPECT_FALSE(session.unload(pkg.get()));    // not a block
+  breakAt(*marked, 2);
+  EXPECT_FALSE(session.unload(marked.get()));  // a break location names it
+  ASSERT_FALSE(session.protosOf(done.get()).empty());
+  EXPECT_TRUE(session.unload(done.get()));
+  EXPECT_TRUE(session.protosOf(done.get()).empty());
+  EXPECT_FALSE(session.loaded(done.get()));
+  EXPECT_FALSE(session.unload(done.get()));  // already gone
+  // The run that stands in the other block still finishes.
+  EXPECT_EQ(session.resume(*h).state, RunState::Finished);
+  EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c"}));
+}
+
 }  // namespace
 }  // namespace engine::vm

@@ -122,6 +122,11 @@ class Session {
   const Proto* entry(const CheckedUnit& unit, std::uint16_t number);
   // Whether this checked unit has been loaded (its code generated) here.
   bool loaded(const CheckedUnit* unit) const;
+  // Drops the code of an anonymous block once nothing uses it, so that a
+  // session running block after block keeps only what it still needs.
+  // False, dropping nothing, for any other unit or while a run, a frame or
+  // a break location still refers to the block's code.
+  bool unload(const CheckedUnit* unit);
   const Proto* protoOf(const Symbol* subprogram);
 
   // --- Debugging (engine/debug.h; debug.cpp, inspect.cpp) ---
