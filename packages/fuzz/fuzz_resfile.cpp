@@ -36,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto file = qz::qzdtropenfile(path);
   const auto [kind, name] = probe(bytes);
   std::string text;
-  for (const prefs::ResourceFile* from : {file.get(), static_cast<const prefs::ResourceFile*>(nullptr)}) {
+  const prefs::ResourceFile* opened = file.get();
+  const prefs::ResourceFile* none = nullptr;
+  for (const prefs::ResourceFile* from : {opened, none}) {
     qz::qzdtrread(from, name, kind, text);
     qz::qzdtrread(from, "a", "string", text);
     qz::qzdtrread(from, name, "string", text);
