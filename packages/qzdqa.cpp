@@ -22,7 +22,8 @@ void idLast(qzpcx& cx, NativeCall& c) {
 
 void setNextId(qzpcx& cx, NativeCall& c) {
   std::int32_t v = 0;
-  if (c.getInteger(0, v)) cx.idCounter = static_cast<std::uint16_t>(v - 1);
+  // Only the low 16 bits are kept.
+  if (c.getInteger(0, v)) cx.idCounter = static_cast<std::uint16_t>(static_cast<std::int64_t>(v) - 1);
 }
 
 void connected(qzpcx& cx, NativeCall& c) {
