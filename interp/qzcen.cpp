@@ -1,5 +1,5 @@
-// ENABLE and DISABLE (debug actions, logging, the compiler, the release
-// debug options, confirmations) and DELETE of debug actions.
+// ENABLE and DISABLE: debug actions, logging, the compiler, the release
+// debug options, confirmations.
 #include <string>
 
 #include "common/env.h"
@@ -14,9 +14,6 @@ namespace {
 
 constexpr std::uint32_t kGroupBits = 0x7F800000;  // bits 23 to 30
 constexpr std::uint32_t kReleaseDebug = (1u << 24) | (1u << 26) | (1u << 27);
-constexpr common::MsgCode kDlNoAction = common::msgcode("qzcdl", 1);
-constexpr common::MsgCode kDlReport = common::msgcode("qzcdl", 5);
-constexpr common::MsgCode kDlNotBuilt = common::msgcode("qziin", 7);
 
 int toggle(common::Env& env, qziin& in, qzipt& pt, bool on) {
   const char* module = on ? "qzcen" : "qzcds";
@@ -78,31 +75,5 @@ int toggle(common::Env& env, qziin& in, qzipt& pt, bool on) {
 
 int qzcenexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) { return toggle(env, in, pt, true); }
 int qzcdsexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) { return toggle(env, in, pt, false); }
-
-int qzcdlexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt) {
-  std::vector<qzikp> list = pt.keywords;
-  qzpcx& cx = in.session();
-  if (!qzikpactionfnd(list, false)) {
-    // Units, libraries, host variables, the path and namespaces come with
-    // the library commands.
-    std::string word = qzicdword(env, cx, cmd);
-    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    env.errors().push(kDlNotBuilt, {word});
-    return 1;
-  }
-  while (auto action = qzikpactionfnd(list)) {
-    for (std::int32_t id : action->ints) {
-      qzaac* a = cx.debugActions ? qzaacfind(*cx.debugActions, id) : nullptr;
-      if (!a) {
-        env.errors().push(kDlNoAction, {std::to_string(id).substr(0, 10)});
-        return 1;
-      }
-      const std::int32_t ints[] = {id};
-      qziinprintf(env, in, kDlReport, {}, ints);
-      if (qzaacdestroy(env, a)) return 1;
-    }
-  }
-  return qzikpextra(env, cx, list) ? 1 : 0;
-}
 
 }  // namespace qz

@@ -36,6 +36,19 @@ int qzcrkexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // REVOKE
 int qzcsrexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // STORE
 int qzcshexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // SHOW
 int qzcdeexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // DESCRIBE
+int qzcatexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // ATTACH
+int qzcdtexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // DETACH
+int qzcopexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // OPEN
+int qzcclexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // CLOSE
+int qzcsaexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // SAVE
+int qzcisexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // INSERT
+int qzcrnexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // RENAME
+int qzcrvexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // REVERT
+int qzccrexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // CREATE
+int qzccmexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // COMPILE
+int qzcloexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // LOAD
+int qzcexexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // EXPORT
+int qzcgeexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);  // GENERATE
 // The statement command: text without a dot, evaluated locally.
 int qzcplparse(common::Env& env, qzicd& cmd, qziin& in, qziprscan& s, std::unique_ptr<qzipt>& out);
 int qzcplexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt);

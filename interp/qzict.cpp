@@ -49,6 +49,11 @@ qzicdexecfn qzictexecute(std::string_view module) {
       {"qzcco", qzccoexecute}, {"qzcdi", qzcdiexecute}, {"qzcgr", qzcgrexecute}, {"qzcrk", qzcrkexecute},
       {"qzcsr", qzcsrexecute}, {"qzcsh", qzcshexecute},
       {"qzcde", qzcdeexecute},
+      // The library commands.
+      {"qzcat", qzcatexecute}, {"qzcdt", qzcdtexecute}, {"qzcop", qzcopexecute}, {"qzccl", qzcclexecute},
+      {"qzcsa", qzcsaexecute}, {"qzcis", qzcisexecute}, {"qzcrn", qzcrnexecute}, {"qzcrv", qzcrvexecute},
+      {"qzccr", qzccrexecute}, {"qzccm", qzccmexecute}, {"qzclo", qzcloexecute}, {"qzcex", qzcexexecute},
+      {"qzcge", qzcgeexecute},
   };
   for (const Entry& e : built)
     if (e.module == module) return e.fn;

@@ -1,0 +1,186 @@
+#include "interp/qzclib.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <random>
+
+#include "common/env.h"
+#include "foundation/qzpcx.h"
+#include "foundation/qzpoc.h"
+#include "foundation/qzpst.h"
+#include "units/qzpns.h"
+#include "units/qzpol.h"
+#include "units/qzppu.h"
+
+namespace qz {
+
+namespace {
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+qzpns* walk(qzpcx& cx, const qzisn& name, std::size_t parts) {
+  qzpns* at = name.absolute ? cx.rootNamespace : cx.currentNamespace;
+  for (std::size_t i = 0; at && i < parts; ++i) {
+    const bool quoted = i < name.quoted.size() && name.quoted[i];
+    at = qzpnschild(*at, quoted ? name.parts[i] : upper(name.parts[i]));
+  }
+  return at;
+}
+
+}  // namespace
+
+qzpns* qzclleading(common::Env&, qzpcx& cx, const qzisn& name) {
+  return walk(cx, name, name.parts.empty() ? 0 : name.parts.size() - 1);
+}
+
+qzpns* qzclnamespace(common::Env&, qzpcx& cx, const qzisn& name) { return walk(cx, name, name.parts.size()); }
+
+std::string qzcllast(common::Env& env, const qzisn& name) {
+  if (name.parts.empty()) return {};
+  return qzisngname(env, kQzisnLast | kQzisnUpper, name).value_or("");
+}
+
+std::string qzclpath(common::Env& env, const qzisn& name) {
+  return qzisngname(env, kQzisnPath, name).value_or("");
+}
+
+std::string qzclquote(std::string_view name) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '"') {
+      out += "\"\"";
+      if (i + 1 < name.size() && name[i + 1] == '"') ++i;
+    } else {
+      out += name[i];
+    }
+  }
+  return out + "\"";
+}
+
+std::string qzclword(common::Env& env, qzpcx& cx, common::MsgCode code) {
+  std::string word;
+  if (qzpstfind(env, cx, 0, code, word, 64)) return {};
+  return upper(word);
+}
+
+qzpol* qzclopen(qzpns& ns, std::string_view name) {
+  for (std::size_t i = ns.open.count(); i-- > 0;) {
+    qzpol* ol = ns.open.at(i);
+    if (ol->ns && ol->ns->name && *ol->ns->name == name) return ol;
+  }
+  return nullptr;
+}
+
+std::string qzclbasename(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = base.find_last_of('.');
+  if (dot != std::string_view::npos && dot > 0) base = base.substr(0, dot);
+  return std::string(base);
+}
+
+bool qzclhasext(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = base.find_last_of('.');
+  return dot != std::string_view::npos && dot > 0;
+}
+
+bool qzclconnected(const qzpcx& cx) { return cx.connection && cx.connection->main.service; }
+
+common::LocationRef qzcldblocation(std::string_view name) { return common::Location::database(name, 1); }
+
+qzclout::~qzclout() { discard(); }
+
+void qzclout::discard() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+common::MsgCode qzclout::open(common::Env& env, std::string_view target, common::MsgCode failCode) {
+  discard();
+  target_ = std::string(target);
+  namespace fs = std::filesystem;
+  fs::path dir = fs::path(target_).parent_path();
+  if (dir.empty()) dir = ".";
+  std::random_device rd;
+  std::mt19937_64 gen((static_cast<std::uint64_t>(rd()) << 32) ^ rd());
+  for (int tries = 0; tries < 16; ++tries) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".qz%016llx", static_cast<unsigned long long>(gen()));
+    std::string candidate = (dir / (fs::path(target_).filename().string() + suffix)).string();
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      break;
+    }
+    file_ = ::fdopen(fd, "w");
+    if (!file_) {
+      ::close(fd);
+      ::unlink(candidate.c_str());
+      break;
+    }
+    temp_ = std::move(candidate);
+    return 0;
+  }
+  env.errors().push(failCode, {target_});
+  return failCode;
+}
+
+bool qzclout::write(std::string_view text) {
+  if (!file_ || failed_) return false;
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) failed_ = true;
+  return !failed_;
+}
+
+common::MsgCode qzclout::commit(common::Env& env, common::MsgCode failCode) {
+  bool ok = file_ && !failed_ && std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
+  if (file_) ok = std::fclose(file_) == 0 && ok;
+  file_ = nullptr;
+  if (ok) ok = ::rename(temp_.c_str(), target_.c_str()) == 0;
+  if (!ok) {
+    discard();
+    env.errors().push(failCode, {target_});
+    return failCode;
+  }
+  temp_.clear();
+  return 0;
+}
+
+common::MsgCode qzclreplace(common::Env& env, qzpcx& cx, std::string_view path, bool confirm,
+                            common::MsgCode question, common::MsgCode refused) {
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::path(std::string(path)), ec) || !confirm) return 0;
+  int answer = 0;
+  const std::string_view args[] = {path};
+  if (common::MsgCode rc = qzpcxconfirm(env, cx, question, args, answer)) return rc;
+  if (answer) return 0;
+  env.errors().push(refused, {std::string(path)});
+  return refused;
+}
+
+}  // namespace qz
+
+namespace qz {
+
+qzppu* qzclmakeunit(common::Env& env, qzpcx& cx, qzpns& ns, std::string_view source,
+                    const std::array<std::uint32_t, 2>* storedWords) {
+  const std::string text(source);
+  qzppuattrs a;
+  a.words(pa::kSource | pa::kSourceLength, pb::kNamespace | (storedWords ? pb::kStoredWords : 0u));
+  a.source.text = text.c_str();
+  a.source.length = text.size();
+  a.ns = &ns;
+  if (storedWords) a.storedWords = *storedWords;
+  return qzppucreate(env, cx, a);
+}
+
+}  // namespace qz

@@ -1,0 +1,117 @@
+// OPEN and CLOSE: libraries opened for editing in a namespace of their own,
+// and closed with or without saving.
+#include <string>
+
+#include "common/env.h"
+#include "foundation/qzpcx.h"
+#include "interp/qzclib.h"
+#include "interp/qzcmd.h"
+#include "interp/qziin.h"
+#include "units/qzpns.h"
+#include "units/qzpol.h"
+#include "units/qzppa.h"
+
+namespace qz {
+
+namespace {
+
+constexpr common::MsgCode kOpUsage = common::msgcode("qzcop", 1);
+constexpr common::MsgCode kOpNoFile = common::msgcode("qzcop", 2);
+constexpr common::MsgCode kOpNoParent = common::msgcode("qzcop", 3);
+constexpr common::MsgCode kOpOpeningFile = common::msgcode("qzcop", 2);  // class s
+constexpr common::MsgCode kOpOpeningDb = common::msgcode("qzcop", 3);    // class s
+constexpr common::MsgCode kClUsage = common::msgcode("qzccl", 1);
+constexpr common::MsgCode kClNotOpen = common::msgcode("qzccl", 2);
+constexpr common::MsgCode kClClosing = common::msgcode("qzccl", 2);  // class s
+
+}  // namespace
+
+int qzcopexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
+  std::vector<qzikp> list = pt.keywords;
+  qzpcx& cx = in.session();
+  qzpns* parent = cx.currentNamespace;
+  if (auto n = qzikpfnd(list, kw::Namespace)) {
+    if (n->names.empty()) {
+      env.errors().push(kOpUsage);
+      return 1;
+    }
+    parent = qzclnamespace(env, cx, n->names.front());
+    if (!parent) {
+      env.errors().push(kOpNoParent, {qzcllast(env, n->names.front())});
+      return 1;
+    }
+  }
+  bool file = qzikpfnd(list, kw::File).has_value();
+  bool database = qzikpfnd(list, kw::Database).has_value();
+  if (!file && !database) file = database = true;
+  auto lib = qzikpfnd(list, kw::Lib);
+  if (!lib || lib->names.empty()) {
+    env.errors().push(kOpUsage);
+    return 1;
+  }
+  const qzisn& name = lib->names.front();
+  const std::string last = qzcllast(env, name);
+  qzpolattrs a;
+  a.mask = kQzpolNamespace | kQzpolName | kQzpolLocation | kQzpolMode;
+  a.ns = parent;
+  a.mode = kQzpliWrite;
+  bool placed = false;
+  if (file) {
+    std::string found;
+    if (qzppalibrary(env, cx, qzclpath(env, name), found, kQzppaEdit)) {
+      if (env.errors().last() != kQzppaNotFound || !database) return 1;
+      env.errors().pop();
+    } else {
+      const std::string_view args[] = {found};
+      qziinprintf(env, in, kOpOpeningFile, args);
+      a.name = qzclbasename(last);
+      a.location = common::Location::file(found);
+      placed = true;
+    }
+  }
+  if (!placed) {
+    if (!qzclconnected(cx)) {
+      env.errors().push(file ? kOpNoFile : kQzclNotConnected, {last});
+      return 1;
+    }
+    const std::string where = "DATABASE";
+    const std::string_view args[] = {last, where};
+    qziinprintf(env, in, kOpOpeningDb, args);
+    a.name = last;
+    a.location = qzcldblocation(last);
+  }
+  if (!qzpolcreate(env, cx, a)) return 1;
+  return qzikpextra(env, cx, list) ? 1 : 0;
+}
+
+int qzcclexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
+  std::vector<qzikp> list = pt.keywords;
+  qzpcx& cx = in.session();
+  int mode = 2;
+  if (qzikpfnd(list, kw::Noconfirm)) mode = 0;
+  if (qzikpfnd(list, 96)) mode = 1;  // DISCARD
+  auto lib = qzikpfnd(list, kw::Lib);
+  if (!lib) {
+    env.errors().push(kClUsage);
+    return 1;
+  }
+  for (const qzisn& name : lib->names) {
+    if (name.parts.empty()) {
+      env.errors().push(kClUsage);
+      return 1;
+    }
+    const std::string last = qzcllast(env, name);
+    const std::string_view args[] = {last};
+    qziinprintf(env, in, kClClosing, args);
+    qzpns* ns = qzclleading(env, cx, name);
+    qzpol* ol = ns ? qzclopen(*ns, last) : nullptr;
+    if (!ol) {
+      env.errors().push(kClNotOpen, {last});
+      return 1;
+    }
+    if (qzpoldestroy(env, ol, mode)) return 1;
+  }
+  return qzikpextra(env, cx, list) ? 1 : 0;
+}
+
+}  // namespace qz

@@ -1,0 +1,392 @@
+// The library commands through the interpreter: libraries created, filled,
+// compiled, saved, exported as text and read back, attached, generated,
+// and the refusals of hostile names and library texts.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "interp/qzccr.h"
+#include "interp/qzclib.h"
+#include "interp/qzipr.h"
+#include "interp_fixture.h"
+#include "units/qzpal.h"
+#include "units/qzpns.h"
+#include "units/qzpol.h"
+#include "units/qzppu.h"
+
+namespace {
+
+using namespace qz;
+namespace fs = std::filesystem;
+
+constexpr const char* kSpec = "PACKAGE tally IS\n  FUNCTION next RETURN NUMBER;\nEND;\n";
+constexpr const char* kBody =
+    "PACKAGE BODY tally IS\n  n NUMBER := 0;\n  FUNCTION next RETURN NUMBER IS\n  BEGIN\n"
+    "    n := n + 1;\n    RETURN n;\n  END;\nEND;\n";
+constexpr const char* kProc = "PROCEDURE ping IS\nBEGIN\n  NULL;\nEND;";
+
+class LibraryCommandsTest : public interpfx::InterpTest {
+ protected:
+  void SetUp() override {
+    std::string t = (fs::temp_directory_path() / "qzclib-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(t.data()), nullptr);
+    dir = t;
+    old = fs::current_path();
+    fs::current_path(dir);
+    InterpTest::SetUp();
+  }
+  void TearDown() override {
+    InterpTest::TearDown();
+    fs::current_path(old);
+    fs::remove_all(dir);
+  }
+  // Runs a command; on failure the errors are printed into `out`.
+  int cmd(std::string_view text) {
+    const int rc = line(text);
+    if (rc == kQziinFailed) qzpcxperrors(env, *cx, true);
+    return rc;
+  }
+  std::string read(const std::string& name) {
+    std::ifstream f(dir / name, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  void write(const std::string& name, std::string_view text) {
+    std::ofstream f(dir / name, std::ios::binary);
+    f << text;
+  }
+  qzpns* child(const std::string& name) { return qzpnschild(*cx->currentNamespace, name); }
+  // NAME/kind -> source of the namespace's units.
+  std::map<std::string, std::string> units(qzpns* ns) {
+    std::map<std::string, std::string> m;
+    if (!ns) return m;
+    for (std::size_t i = 0; i < ns->units.count(); ++i) {
+      qzppu* u = ns->units.at(i);
+      m[name(u) + "/" + std::to_string(u->kind)] = qzppugsource(env, *u).value_or("<none>");
+    }
+    return m;
+  }
+  // The three units typed at the prompt, in the current namespace.
+  void typeUnits() {
+    for (const char* t : {kSpec, kBody, kProc}) ASSERT_EQ(line(t), 0) << take();
+    take();
+  }
+  void answer(int yes) {
+    asked.clear();
+    cx->confirmHook = [this, yes](common::Env&, qzpcx&, common::MsgCode code, std::span<const std::string_view>,
+                                  int& a) -> common::MsgCode {
+      asked.push_back(code);
+      a = yes;
+      return 0;
+    };
+  }
+
+  fs::path dir, old;
+  std::vector<common::MsgCode> asked;
+};
+
+TEST_F(LibraryCommandsTest, RoundTripThroughTheLibraryText) {
+  typeUnits();
+  ASSERT_EQ(cmd(".create lib l"), 0) << take();
+  ASSERT_EQ(cmd(".insert program tally, ping lib l noconfirm"), 0) << take();
+  ASSERT_EQ(cmd(".compile lib l"), 0) << take();
+  ASSERT_EQ(cmd(".save lib l"), 0) << take();
+  ASSERT_EQ(cmd(".export lib l filename l"), 0) << take();
+  const std::map<std::string, std::string> before = units(child("L"));
+  ASSERT_EQ(before.size(), 3u);
+  // The text form: for each unit two line ends and its source as held.
+  const std::string text = read("l.hvd");
+  std::string expected;
+  for (const auto& [key, source] : before) (void)key, (void)source;
+  for (const char* s : {kSpec, kBody, kProc}) EXPECT_NE(text.find(std::string("\n\n") + s), std::string::npos) << text;
+  EXPECT_EQ(text.rfind("\n\n", 0), 0u);
+  EXPECT_EQ(text.size(), std::string(kSpec).size() + std::string(kBody).size() + std::string(kProc).size() + 6);
+  take();
+  ASSERT_EQ(cmd(".create lib l2 text l"), 0) << take();
+  EXPECT_EQ(units(child("L2")), before);
+  // Compiled on the way in.
+  for (std::size_t i = 0; i < child("L2")->units.count(); ++i)
+    EXPECT_TRUE(qzppucompiledunit(*child("L2")->units.at(i))) << name(child("L2")->units.at(i));
+}
+
+TEST_F(LibraryCommandsTest, TextEdgesReadBackByteForByte) {
+  // Sources that end in line ends or carry a comment after their end keep
+  // every byte; a text ending inside a unit fails.
+  const std::string a = "PROCEDURE a IS\nBEGIN\n  NULL;\n\nEND;\n\n";
+  const std::string b = "PROCEDURE b IS BEGIN NULL; END; -- done";
+  write("t.hvd", "\n\n" + a + "\n\n" + b);
+  ASSERT_EQ(cmd(".create lib t text t nocompile"), 0) << take();
+  auto got = units(child("T"));
+  ASSERT_EQ(got.size(), 2u) << take();
+  EXPECT_EQ(got["A/128"], a);
+  EXPECT_EQ(got["B/128"], b);
+
+  write("cut.hvd", "\n\nPROCEDURE c IS\nBEGIN\n  NULL;\n");
+  take();
+  EXPECT_EQ(cmd(".create lib c text cut"), kQziinFailed);
+  EXPECT_NE(take().find("QZCIN-3"), std::string::npos);
+}
+
+TEST_F(LibraryCommandsTest, LibraryTextRunsNoOtherCommands) {
+  struct Case {
+    const char* text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {".log filename evil\n", false},
+      {".delete namespace x\n", false},
+      {".attach lib x end namespace y\n", false},
+      {".attach lib x, y end\n", false},
+      {".attach lib x start\n", false},
+      {".quit\n", false},
+      {"\n\nPROCEDURE ok IS BEGIN NULL; END;", true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string file = "case" + std::to_string(n++);
+    write(file + ".hvd", c.text);
+    const int rc = cmd(".create lib " + file + " text " + file + " nocompile");
+    const std::string shown = take();
+    if (c.accepted) {
+      EXPECT_EQ(rc, 0) << c.text << shown;
+    } else {
+      EXPECT_EQ(rc, kQziinFailed) << c.text;
+      EXPECT_NE(shown.find("QZCCR-9"), std::string::npos) << c.text << shown;
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir / "evil.log"));
+}
+
+TEST_F(LibraryCommandsTest, AttachLinesRoundTripHostileNames) {
+  // Names as the scanner reads them back from an ATTACH line: one name,
+  // the whole text, never a keyword.
+  const std::string names[] = {"plain", "a b", "a,b", "x\"y", "LIB NAMESPACE", "..", "/", "Mixed Case",
+                               "end", std::string(300, 'n')};
+  for (const std::string& n : names) {
+    const std::string quoted = qzclquote(n);
+    qziprscan s{quoted, 0, '\0'};
+    std::optional<qzisn> read;
+    const int rc = qziprsname(env, s, read, '/');
+    if (n.size() > kQziprPartMax) {
+      EXPECT_EQ(rc, 1) << n;  // refused with a code
+      env.errors().clear();
+      continue;
+    }
+    ASSERT_EQ(rc, 0) << n;
+    ASSERT_TRUE(read) << n;
+    EXPECT_EQ(s.pos, quoted.size()) << n;
+    ASSERT_EQ(read->parts.size(), 1u) << n;
+    EXPECT_TRUE(read->quoted[0]) << n;
+  }
+  // A library listing an attachment with a quoted mixed-case name writes an
+  // ATTACH line that attaches the same library again.
+  ASSERT_EQ(cmd(".create lib \"Other Lib\""), 0) << take();
+  ASSERT_EQ(cmd(".save lib \"Other Lib\""), 0) << take();
+  ASSERT_EQ(cmd(".close lib \"Other Lib\" discard"), 0) << take();
+  ASSERT_EQ(cmd(".create lib m"), 0) << take();
+  ASSERT_EQ(cmd(".attach lib \"Other Lib\" namespace m noconfirm"), 0) << take();
+  ASSERT_EQ(cmd(".save lib m"), 0) << take();
+  ASSERT_EQ(cmd(".export lib m filename m"), 0) << take();
+  const std::string text = read("m.hvd");
+  EXPECT_EQ(text, ".ATTACH LIB \"Other Lib\" END\n") << text;
+  take();
+  ASSERT_EQ(cmd(".create lib m2 text m nocompile"), 0) << take();
+  EXPECT_NE(qzpns00allfind(env, *child("M2"), "Other Lib"), nullptr);
+}
+
+TEST_F(LibraryCommandsTest, InsertClashesAskReplaceOrRename) {
+  typeUnits();
+  ASSERT_EQ(cmd(".create lib l"), 0) << take();
+  ASSERT_EQ(cmd(".insert procedure ping lib l"), 0) << take();
+  qzpns* l = child("L");
+  ASSERT_EQ(units(l).size(), 1u);
+  qzppu* first = l->units.at(0);
+  // Asked; no keeps the old unit.
+  answer(0);
+  ASSERT_EQ(cmd(".insert procedure ping lib l"), 0) << take();
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(l->units.at(0), first);
+  // NOCONFIRM replaces without asking.
+  asked.clear();
+  ASSERT_EQ(cmd(".insert procedure ping lib l noconfirm"), 0) << take();
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(units(l).size(), 1u);
+  // UNIQUE keeps the old unit and names the copy anew, each time a name
+  // no unit bears.
+  ASSERT_EQ(cmd(".insert procedure ping lib l unique"), 0) << take();
+  ASSERT_EQ(cmd(".insert procedure ping lib l unique"), 0) << take();
+  const auto got = units(l);
+  EXPECT_EQ(got.size(), 3u);
+  int copies = 0;
+  for (const auto& [key, source] : got)
+    if (key.rfind("PING_", 0) == 0) ++copies;
+  EXPECT_EQ(copies, 2);
+}
+
+TEST_F(LibraryCommandsTest, StoreOptionsShapeWhatIsReadBack) {
+  typeUnits();
+  ASSERT_EQ(cmd(".create lib l"), 0) << take();
+  ASSERT_EQ(cmd(".insert procedure ping lib l noconfirm"), 0) << take();
+  ASSERT_EQ(cmd(".save lib l nosource"), 0) << take();
+  ASSERT_EQ(cmd(".close lib l discard"), 0) << take();
+  ASSERT_EQ(cmd(".open lib l"), 0) << take();
+  qzpns* l = child("L");
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(l->units.count(), 1u);
+  EXPECT_FALSE(qzppugsource(env, *l->units.at(0)).value_or("").find("NULL") != std::string::npos);
+}
+
+TEST_F(LibraryCommandsTest, SaveAsMovesAndRenames) {
+  typeUnits();
+  ASSERT_EQ(cmd(".create lib x"), 0) << take();
+  ASSERT_EQ(cmd(".insert program ping lib x noconfirm"), 0) << take();
+  ASSERT_EQ(cmd(".save lib x"), 0) << take();
+  take();
+  ASSERT_EQ(cmd(".save lib x as y"), 0) << take();
+  EXPECT_NE(take().find("X is now saved as Y"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir / "y.hvl"));
+  ASSERT_NE(child("Y"), nullptr);
+  EXPECT_EQ(child("X"), nullptr);
+  // The same storage again: a plain save.
+  ASSERT_EQ(cmd(".save lib y as y"), 0) << take();
+  // A storage that cannot be made: the library stays where it was and
+  // still saves there.
+  EXPECT_EQ(cmd(".save lib y as nodir/z"), kQziinFailed);
+  EXPECT_NE(take().find("QZPLI-23"), std::string::npos);
+  ASSERT_EQ(cmd(".insert procedure tally lib y noconfirm"), 1);  // tally is a package
+  take();
+  ASSERT_EQ(cmd(".insert package tally lib y noconfirm"), 0) << take();
+  ASSERT_EQ(cmd(".save lib y"), 0) << take();
+  ASSERT_EQ(cmd(".close lib y discard"), 0) << take();
+  ASSERT_EQ(cmd(".open lib y"), 0) << take();
+  EXPECT_EQ(units(child("Y")).size(), 3u);
+}
+
+TEST_F(LibraryCommandsTest, CreateOverAnExistingLibraryReplacesItWhole) {
+  typeUnits();
+  ASSERT_EQ(cmd(".create lib l"), 0) << take();
+  ASSERT_EQ(cmd(".insert program ping lib l noconfirm"), 0) << take();
+  ASSERT_EQ(cmd(".save lib l"), 0) << take();
+  ASSERT_EQ(cmd(".close lib l discard"), 0) << take();
+  const auto size = fs::file_size(dir / "l.hvl");
+  // Declined: nothing changes.
+  answer(0);
+  EXPECT_EQ(cmd(".create lib l"), kQziinFailed);
+  EXPECT_NE(take().find("QZCCR-7"), std::string::npos);
+  EXPECT_EQ(fs::file_size(dir / "l.hvl"), size);
+  // Agreed (or NOCONFIRM): a new, empty library, not the old one reopened.
+  answer(1);
+  ASSERT_EQ(cmd(".create lib l"), 0) << take();
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(units(child("L")).empty());
+  ASSERT_EQ(cmd(".close lib l discard"), 0) << take();
+  ASSERT_EQ(cmd(".open lib l"), 0) << take();
+  EXPECT_TRUE(units(child("L")).empty());
+}
+
+TEST_F(LibraryCommandsTest, AttachPlacesLibrariesInTheSearchOrder) {
+  for (const char* n : {"a", "b", "c", "d"}) {
+    ASSERT_EQ(cmd(std::string(".create lib ") + n), 0) << take();
+    ASSERT_EQ(cmd(std::string(".save lib ") + n), 0) << take();
+    ASSERT_EQ(cmd(std::string(".close lib ") + n + " discard"), 0) << take();
+  }
+  auto order = [&] {
+    std::string s;
+    for (std::size_t i = 0; i < cx->currentNamespace->attached.count(); ++i)
+      s += cx->currentNamespace->attached.at(i)->name();
+    return s;
+  };
+  struct Case {
+    const char* line;
+    int rc;
+    const char* order;
+  };
+  const Case cases[] = {
+      {".attach lib a", 0, "A"},
+      {".attach lib b end", 0, "AB"},
+      {".attach lib c before b", 0, "ACB"},
+      {".attach lib d after a", 0, "ADCB"},
+      {".attach lib a", 0, "ADCB"},  // already attached: nothing more
+      {".detach lib d", 0, "ACB"},
+      {".attach lib d start end", 1, "ACB"},
+      {".attach lib d before nosuch", 1, "ACB"},
+      {".attach lib nosuch filesystem", 1, "ACB"},
+      {".detach lib a, nosuch, b", 1, "CB"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cmd(c.line), c.rc) << c.line << take();
+    EXPECT_EQ(order(), c.order) << c.line;
+  }
+}
+
+TEST_F(LibraryCommandsTest, DeleteUnitsAndNamespaces) {
+  typeUnits();
+  ASSERT_EQ(cmd(".create lib l"), 0) << take();
+  ASSERT_EQ(cmd(".insert program * lib l noconfirm silent"), 0) << take();
+  ASSERT_EQ(units(child("L")).size(), 3u);
+  struct Case {
+    const char* line;
+    int rc;
+    const char* shows;
+  };
+  const Case cases[] = {
+      {".delete package tally lib l", 0, "Deleted"},
+      {".delete program * lib l", 0, "Deleted"},
+      {".delete program * lib l", 1, "QZIKP-5"},
+      {".delete program standard", 1, "QZCDL-6"},
+      {".delete namespace /", 1, "QZCDL-8"},
+      {".delete namespace nosuch", 1, "QZCDL-9"},
+      {".delete program x lib nosuch", 1, "QZCDL-5"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cmd(c.line), c.rc) << c.line;
+    EXPECT_NE(take().find(c.shows), std::string::npos) << c.line;
+  }
+  EXPECT_TRUE(units(child("L")).empty());
+  ASSERT_EQ(cmd(".create namespace n"), 0) << take();
+  ASSERT_EQ(cmd(".delete namespace n"), 0) << take();
+  EXPECT_EQ(child("N"), nullptr);
+}
+
+TEST_F(LibraryCommandsTest, GenerateMakesAnAttachableExecutableLibrary) {
+  typeUnits();
+  ASSERT_EQ(cmd(".create lib l"), 0) << take();
+  ASSERT_EQ(cmd(".insert program * lib l noconfirm silent"), 0) << take();
+  qzpns* before = cx->currentNamespace;
+  ASSERT_EQ(cmd(".generate lib l filename g"), 0) << take();
+  EXPECT_TRUE(fs::exists(dir / "g.hvx"));
+  EXPECT_EQ(cx->currentNamespace, before);
+  EXPECT_EQ(in->flags & kQziinQuiet, 0u);
+  // No temporary file or directory is left beside it.
+  int entries = 0;
+  for (const auto& e : fs::directory_iterator(dir)) (void)e, ++entries;
+  EXPECT_EQ(entries, 2);  // l.hvl and g.hvx
+  ASSERT_EQ(cmd(".attach lib g"), 0) << take();
+  EXPECT_NE(qzpns00allfind(env, *cx->currentNamespace, "G"), nullptr);
+  // A failing generation restores the state and writes nothing.
+  EXPECT_EQ(cmd(".generate lib l filename nodir/g"), kQziinFailed);
+  take();
+  EXPECT_EQ(cx->currentNamespace, before);
+  EXPECT_EQ(in->flags & kQziinQuiet, 0u);
+}
+
+TEST_F(LibraryCommandsTest, ExportAsksBeforeReplacingAFile) {
+  typeUnits();
+  write("out.hvd", "keep me");
+  answer(0);
+  EXPECT_EQ(cmd(".export procedure ping filename out"), kQziinFailed);
+  EXPECT_EQ(read("out.hvd"), "keep me");
+  answer(1);
+  ASSERT_EQ(cmd(".export procedure ping filename out"), 0) << take();
+  EXPECT_EQ(read("out.hvd"), std::string("\n\n") + kProc);
+  // A unit export that selects nothing writes no file.
+  ASSERT_EQ(cmd(".export procedure nosuch filename none"), 0) << take();
+  EXPECT_FALSE(fs::exists(dir / "none.hvd"));
+}
+
+}  // namespace
