@@ -73,7 +73,8 @@ common::MsgCode qzccmlibrary(common::Env& env, qziin& in, qzpol& library, bool s
     if ((rc = qzplcget(env, *job, g))) break;
     if (g.percent >= 100) break;
     if (!g.line.empty()) {
-      const std::string_view args[] = {g.line.substr(0, 126)};
+      const std::string progress = g.line.substr(0, 126);
+      const std::string_view args[] = {progress};
       qziinprintf(env, in, kCmProgress, args);
     }
     if ((rc = qzplcresume(env, *job))) break;

@@ -93,7 +93,7 @@ common::MsgCode qzccrloadtext(common::Env& env, qziin& in, qzpol& library, std::
     // A unit text runs to the first pair of line ends after which it is
     // complete; of a longer run of line ends, all but the last two are its
     // own (a source may end in line ends, the pair before the next unit is
-    // the separator).
+    // the separator), and at the end of the text all of them.
     const std::size_t start = pos;
     std::size_t end = std::string_view::npos;
     std::size_t search = pos;
@@ -103,8 +103,9 @@ common::MsgCode qzccrloadtext(common::Env& env, qziin& in, qzpol& library, std::
       std::size_t run = gap;
       while (run < text.size() && text[run] == '\n') ++run;
       if (complete(text.substr(start, gap - start))) {
-        end = run - 2;
-        pos = run - 2;
+        // Line ends that close the text are the last unit's own.
+        end = run == text.size() ? run : run - 2;
+        pos = end;
         break;
       }
       search = run;

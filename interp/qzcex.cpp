@@ -69,7 +69,8 @@ common::MsgCode attachLine(common::Env& env, qzpcx& cx, std::string_view libname
   const std::string lib = qzclword(env, cx, common::msgcode("qzikw", kw::Lib));
   const std::string end = qzclword(env, cx, common::msgcode("qzikw", kEnd));
   const std::string name = lineName(env, libname);
-  const std::string_view args[] = {attach, lib, end, name};
+  // The name goes before END, so that the line reads back as LIB's value.
+  const std::string_view args[] = {attach, lib, name, end};
   line.clear();
   if (qzxstprintf(env, line, 4096, format, args, {}) || line.size() > kAttachLineMax) {
     env.errors().clear();

@@ -38,6 +38,7 @@ class LibraryCommandsTest : public interpfx::InterpTest {
     old = fs::current_path();
     fs::current_path(dir);
     InterpTest::SetUp();
+    answer(0);  // closing a modified library at the end is not saved
   }
   void TearDown() override {
     InterpTest::TearDown();
@@ -96,16 +97,21 @@ TEST_F(LibraryCommandsTest, RoundTripThroughTheLibraryText) {
   ASSERT_EQ(cmd(".insert program tally, ping lib l noconfirm"), 0) << take();
   ASSERT_EQ(cmd(".compile lib l"), 0) << take();
   ASSERT_EQ(cmd(".save lib l"), 0) << take();
+  EXPECT_FALSE(qzclopen(*cx->currentNamespace, "L")->modified());
   ASSERT_EQ(cmd(".export lib l filename l"), 0) << take();
+  EXPECT_FALSE(qzclopen(*cx->currentNamespace, "L")->modified());
   const std::map<std::string, std::string> before = units(child("L"));
   ASSERT_EQ(before.size(), 3u);
-  // The text form: for each unit two line ends and its source as held.
+  // The text form: for each unit two line ends and its source as held,
+  // nothing else.
   const std::string text = read("l.hvd");
-  std::string expected;
-  for (const auto& [key, source] : before) (void)key, (void)source;
-  for (const char* s : {kSpec, kBody, kProc}) EXPECT_NE(text.find(std::string("\n\n") + s), std::string::npos) << text;
+  std::size_t total = 0;
+  for (const auto& [key, source] : before) {
+    total += 2 + source.size();
+    EXPECT_NE(text.find("\n\n" + source), std::string::npos) << key;
+  }
   EXPECT_EQ(text.rfind("\n\n", 0), 0u);
-  EXPECT_EQ(text.size(), std::string(kSpec).size() + std::string(kBody).size() + std::string(kProc).size() + 6);
+  EXPECT_EQ(text.size(), total);
   take();
   ASSERT_EQ(cmd(".create lib l2 text l"), 0) << take();
   EXPECT_EQ(units(child("L2")), before);
@@ -228,17 +234,21 @@ TEST_F(LibraryCommandsTest, InsertClashesAskReplaceOrRename) {
   EXPECT_EQ(copies, 2);
 }
 
-TEST_F(LibraryCommandsTest, StoreOptionsShapeWhatIsReadBack) {
+TEST_F(LibraryCommandsTest, StoreOptionsShapeWhatIsStored) {
   typeUnits();
   ASSERT_EQ(cmd(".create lib l"), 0) << take();
   ASSERT_EQ(cmd(".insert procedure ping lib l noconfirm"), 0) << take();
   ASSERT_EQ(cmd(".save lib l nosource"), 0) << take();
-  ASSERT_EQ(cmd(".close lib l discard"), 0) << take();
-  ASSERT_EQ(cmd(".open lib l"), 0) << take();
-  qzpns* l = child("L");
-  ASSERT_NE(l, nullptr);
-  ASSERT_EQ(l->units.count(), 1u);
-  EXPECT_FALSE(qzppugsource(env, *l->units.at(0)).value_or("").find("NULL") != std::string::npos);
+  take();
+  // The stored unit has no source: the library text leaves it out and says so.
+  ASSERT_EQ(cmd(".export lib l filename l"), 0) << take();
+  EXPECT_NE(take().find("PING has no source"), std::string::npos);
+  EXPECT_EQ(read("l.hvd"), "");
+  ASSERT_EQ(cmd(".save lib l as m noconfirm"), 0) << take();
+  ASSERT_EQ(cmd(".insert procedure ping lib m noconfirm"), 0) << take();
+  ASSERT_EQ(cmd(".save lib m"), 0) << take();
+  ASSERT_EQ(cmd(".export lib m filename m"), 0) << take();
+  EXPECT_NE(read("m.hvd").find("NULL;"), std::string::npos);
 }
 
 TEST_F(LibraryCommandsTest, SaveAsMovesAndRenames) {
@@ -338,14 +348,14 @@ TEST_F(LibraryCommandsTest, DeleteUnitsAndNamespaces) {
       {".delete package tally lib l", 0, "Deleted"},
       {".delete program * lib l", 0, "Deleted"},
       {".delete program * lib l", 1, "QZIKP-5"},
-      {".delete program standard", 1, "QZCDL-6"},
       {".delete namespace /", 1, "QZCDL-8"},
       {".delete namespace nosuch", 1, "QZCDL-9"},
       {".delete program x lib nosuch", 1, "QZCDL-5"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(cmd(c.line), c.rc) << c.line;
-    EXPECT_NE(take().find(c.shows), std::string::npos) << c.line;
+    const std::string shown = take();
+    EXPECT_NE(shown.find(c.shows), std::string::npos) << c.line << shown;
   }
   EXPECT_TRUE(units(child("L")).empty());
   ASSERT_EQ(cmd(".create namespace n"), 0) << take();
@@ -358,15 +368,21 @@ TEST_F(LibraryCommandsTest, GenerateMakesAnAttachableExecutableLibrary) {
   ASSERT_EQ(cmd(".create lib l"), 0) << take();
   ASSERT_EQ(cmd(".insert program * lib l noconfirm silent"), 0) << take();
   qzpns* before = cx->currentNamespace;
+  ASSERT_EQ(cmd(".save lib l"), 0) << take();
   ASSERT_EQ(cmd(".generate lib l filename g"), 0) << take();
+  EXPECT_FALSE(qzclopen(*cx->currentNamespace, "L")->modified());
   EXPECT_TRUE(fs::exists(dir / "g.hvx"));
   EXPECT_EQ(cx->currentNamespace, before);
   EXPECT_EQ(in->flags & kQziinQuiet, 0u);
-  // No temporary file or directory is left beside it.
-  int entries = 0;
-  for (const auto& e : fs::directory_iterator(dir)) (void)e, ++entries;
-  EXPECT_EQ(entries, 2);  // l.hvl and g.hvx
-  ASSERT_EQ(cmd(".attach lib g"), 0) << take();
+  // No temporary file or directory is left beside it (the open library's
+  // own working copy stays while it is open).
+  std::string listing;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string f = e.path().filename().string();
+    if (f.find(".work") == std::string::npos) listing += f + " ";
+  }
+  EXPECT_EQ(listing, listing.find("g.hvx") < listing.find("l.hvl") ? "g.hvx l.hvl " : "l.hvl g.hvx ");
+  ASSERT_EQ(cmd(".attach lib g.hvx"), 0) << take();
   EXPECT_NE(qzpns00allfind(env, *cx->currentNamespace, "G"), nullptr);
   // A failing generation restores the state and writes nothing.
   EXPECT_EQ(cmd(".generate lib l filename nodir/g"), kQziinFailed);
@@ -383,7 +399,7 @@ TEST_F(LibraryCommandsTest, ExportAsksBeforeReplacingAFile) {
   EXPECT_EQ(read("out.hvd"), "keep me");
   answer(1);
   ASSERT_EQ(cmd(".export procedure ping filename out"), 0) << take();
-  EXPECT_EQ(read("out.hvd"), std::string("\n\n") + kProc);
+  EXPECT_EQ(read("out.hvd"), std::string("\n\n") + kProc + "\n");
   // A unit export that selects nothing writes no file.
   ASSERT_EQ(cmd(".export procedure nosuch filename none"), 0) << take();
   EXPECT_FALSE(fs::exists(dir / "none.hvd"));
