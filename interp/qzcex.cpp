@@ -34,7 +34,10 @@ constexpr common::MsgCode kExNoLibName = common::msgcode("qzcex", 5);
 constexpr common::MsgCode kExNoKinds = common::msgcode("qzcex", 8);
 constexpr common::MsgCode kExLineTooLong = common::msgcode("qzcex", 9);
 constexpr common::MsgCode kExDeclined = common::msgcode("qzcex", 10);
-constexpr common::MsgCode kExStoredNotBuilt = common::msgcode("qzcex", 11);
+constexpr common::MsgCode kExNotConnected = common::msgcode("qzcex", 6);
+constexpr common::MsgCode kExNoStored = common::msgcode("qzcex", 7);
+constexpr common::MsgCode kExNoOwner = common::msgcode("qzcex", 11);
+constexpr common::MsgCode kExStatementHead = common::msgcode("qzcex", 10);  // class s
 constexpr common::MsgCode kExAskReplace = common::msgcode("qzcex", 1);  // class c
 constexpr common::MsgCode kExUnitsTo = common::msgcode("qzcex", 2);     // class s
 constexpr common::MsgCode kExUnitDone = common::msgcode("qzcex", 3);    // class s
@@ -152,6 +155,64 @@ int exportLibrary(common::Env& env, qziin& in, const qzikp& lib, const std::stri
   return out.commit(env, kExCannotWrite) ? 1 : 0;
 }
 
+// Stored units of the database: for each, the statement head and the
+// stored lines as they are.
+int exportStored(common::Env& env, qziin& in, const qzikp& unitKw, std::uint32_t kinds, const std::string& file,
+                 qzclout& out) {
+  qzpcx& cx = in.session();
+  if (!qzclconnected(cx)) {
+    env.errors().push(kExNotConnected);
+    return 1;
+  }
+  if (kinds & 0x30) kinds |= 0x30;
+  if (kinds & 0xc0) kinds |= 0xc0;
+  std::string head;
+  if (qzpstfind(env, cx, 0, kExStatementHead, head)) return 1;
+  std::string text;
+  std::vector<std::pair<std::string, std::string>> shown;
+  for (const qzisn& name : unitKw.names) {
+    if (name.parts.empty()) {
+      env.errors().push(kExNoUnits);
+      return 1;
+    }
+    // The names of this command are split at "/": OWNER.NAME is read again.
+    qziprscan scan{name.typed, 0, '\0'};
+    std::optional<qzisn> dotted;
+    if (qziprsname(env, scan, dotted, '.') || !dotted) return 1;
+    std::string owner, unit;
+    if (qzclownername(env, cx, *dotted, owner, unit)) return 1;
+    bool exists = false;
+    if (qzclownerexists(env, cx, owner, exists)) return 1;
+    if (!exists) {
+      env.errors().push(kExNoOwner, {owner});
+      return 1;
+    }
+    bool any = false;
+    for (const qzclstoredgroup& g : qzclstoredgroups()) {
+      if (!(kinds & g.kinds)) continue;
+      std::optional<std::string> source;
+      if (qzclstoredsource(env, cx, owner, unit, g.type, source)) return 1;
+      if (!source) continue;
+      any = true;
+      text += head + *source;
+      shown.emplace_back(std::string(qzpputname(env, cx, g.kinds)), owner + "." + unit);
+    }
+    if (!any) {
+      env.errors().push(kExNoStored, {std::string(qzpputname(env, cx, kinds)), unit});
+      return 1;
+    }
+  }
+  const std::string_view args[] = {file};
+  qziinprintf(env, in, kExUnitsTo, args);
+  if (qzclreplace(env, cx, file, true, kExAskReplace, kExDeclined)) return 1;
+  if (out.open(env, file, kExCannotWrite) || !out.write(text)) return 1;
+  for (const auto& [kind, name] : shown) {
+    const std::string_view a[] = {kind, name};
+    qziinprintf(env, in, kExUnitDone, a);
+  }
+  return out.commit(env, kExCannotWrite) ? 1 : 0;
+}
+
 int exportUnits(common::Env& env, qziin& in, std::vector<qzikp>& list, const std::string& file, bool silent,
                 int filter, qzclout& out) {
   qzpcx& cx = in.session();
@@ -170,10 +231,7 @@ int exportUnits(common::Env& env, qziin& in, std::vector<qzikp>& list, const std
     env.errors().push(kExNoKinds);
     return 1;
   }
-  if (qzikpfnd(list, kStored)) {
-    env.errors().push(kExStoredNotBuilt);
-    return 1;
-  }
+  if (qzikpfnd(list, kStored)) return exportStored(env, in, *unitKw, kinds, file, out);
   std::vector<qzppu*> units;
   for (const qzisn& name : unitKw->names) {
     if (name.parts.empty()) {

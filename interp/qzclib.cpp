@@ -92,8 +92,6 @@ bool qzclhasext(std::string_view path) {
   return dot != std::string_view::npos && dot > 0;
 }
 
-bool qzclconnected(const qzpcx& cx) { return cx.connection && cx.connection->main.service; }
-
 common::LocationRef qzcldblocation(std::string_view name) { return common::Location::database(name, 1); }
 
 qzclout::~qzclout() { discard(); }

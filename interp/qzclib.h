@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,29 @@ bool qzclhasext(std::string_view path);
 
 // Whether the session has a database connection.
 bool qzclconnected(const qzpcx& cx);
+
+// Stored units of the connected database (the dictionary's ALL_SOURCE and
+// ALL_USERS): whether the owner exists, and the source of a unit of that
+// owner, name and object type ("PROCEDURE", "PACKAGE BODY" ...) as stored,
+// none when there is no such unit. Errors of the database are pushed as
+// qzcls 1 with its text.
+common::MsgCode qzclownerexists(common::Env& env, qzpcx& cx, std::string_view owner, bool& exists);
+common::MsgCode qzclstoredsource(common::Env& env, qzpcx& cx, std::string_view owner, std::string_view name,
+                                 std::string_view type, std::optional<std::string>& source);
+// The connected user's name.
+std::string qzcluser(qzpcx& cx);
+// OWNER.NAME of a dotted name (unquoted parts upper-cased, a missing owner
+// the connected user's); qzcls 2 for more than two parts, qzcls 3 for a
+// part longer than a database name may be, never cut.
+common::MsgCode qzclownername(common::Env& env, qzpcx& cx, const qzisn& name, std::string& owner,
+                              std::string& unit);
+// The object types of the unit kinds, in the order stored units are looked
+// for: functions, procedures, package specification, package body.
+struct qzclstoredgroup {
+  std::uint32_t kinds;
+  const char* type;
+};
+std::span<const qzclstoredgroup> qzclstoredgroups();
 // A database location for a library of the current connection.
 common::LocationRef qzcldblocation(std::string_view name);
 

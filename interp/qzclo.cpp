@@ -14,6 +14,7 @@
 #include "units/qzpns.h"
 #include "units/qzppa.h"
 #include "units/qzppu.h"
+#include "units/qzppucomp.h"
 #include "units/qzpspeval.h"
 
 namespace qz {
@@ -27,7 +28,10 @@ constexpr common::MsgCode kLoNoNamespace = common::msgcode("qzclo", 6);
 constexpr common::MsgCode kLoNoNamespaceName = common::msgcode("qzclo", 7);
 constexpr common::MsgCode kLoNoFileName = common::msgcode("qzclo", 8);
 constexpr common::MsgCode kLoLibraryFile = common::msgcode("qzclo", 9);
-constexpr common::MsgCode kLoStoredNotBuilt = common::msgcode("qzclo", 10);
+constexpr common::MsgCode kLoNoStored = common::msgcode("qzclo", 4);
+constexpr common::MsgCode kLoNotConnected = common::msgcode("qzclo", 5);
+constexpr common::MsgCode kLoNoOwner = common::msgcode("qzclo", 10);
+constexpr common::MsgCode kLoStored = common::msgcode("qzclo", 5);  // class s
 constexpr common::MsgCode kLoFile = common::msgcode("qzclo", 2);  // class s
 constexpr common::MsgCode kLoUnit = common::msgcode("qzclo", 3);  // class s
 constexpr common::MsgCode kWildcard = common::msgcode("qzpsu", 0);
@@ -124,6 +128,81 @@ int loadFromLibrary(common::Env& env, qziin& in, const qzikp& lib, qzpns& target
   return 0;
 }
 
+// One stored unit of an object type as a new unit of the target namespace,
+// compiled; stubs and copies of it in the root namespace go first.
+common::MsgCode loadStoredOne(common::Env& env, qziin& in, qzpns& target, const std::string& owner,
+                              const std::string& name, const qzclstoredgroup& group, bool& found) {
+  qzpcx& cx = in.session();
+  std::optional<std::string> source;
+  if (common::MsgCode rc = qzclstoredsource(env, cx, owner, name, group.type, source)) return rc;
+  found = source.has_value();
+  if (!found) return 0;
+  const std::string kindWord(qzpputname(env, cx, group.kinds));
+  const std::string_view args[] = {kindWord, name};
+  qziinprintf(env, in, kLoStored, args);
+  for (bool again = true; again && cx.rootNamespace;) {
+    again = false;
+    for (qzppu* u : qzpns07do_pumtch(env, cx.rootNamespace, name, group.kinds, 0x3f)) {
+      if (!u->is(kQzppuStoredStub) && !u->is(kQzppuDependencyStub) && !u->is(kQzppuDebugStub)) continue;
+      if (u->remote && !u->remote->owner.empty() && u->remote->owner != owner) continue;
+      if (common::MsgCode rc = qzppudestroy(env, u)) return rc;
+      again = true;
+      break;
+    }
+  }
+  qzppu* unit = qzclmakeunit(env, cx, target, *source);
+  if (!unit) return env.errors().last();
+  if (qzppucompile(env, *unit) == kQzppuCompileFailed) return env.errors().last();
+  qzppuprintmsgs(env, *unit);
+  return 0;
+}
+
+int loadStored(common::Env& env, qziin& in, qzpns& target, std::vector<qzikp>& list) {
+  qzpcx& cx = in.session();
+  bool spec = false, body = false;
+  qzikpspecbody(list, spec, body);
+  if (!qzikpprogunitfnd(list, false)) {
+    env.errors().push(kLoNoUnitName);
+    return 1;
+  }
+  if (!qzclconnected(cx)) {
+    env.errors().push(kLoNotConnected);
+    return 1;
+  }
+  while (auto k = qzikpprogunitfnd(list)) {
+    std::uint32_t kinds = 0;
+    if (qzikpputype(env, *k, spec, body, kinds)) return 1;
+    if (kinds & 0x30) kinds |= 0x30;
+    if (kinds & 0xc0) kinds |= 0xc0;
+    for (const qzisn& name : k->names) {
+      if (name.parts.empty()) {
+        env.errors().push(kLoNoUnitName);
+        return 1;
+      }
+      std::string owner, unit;
+      if (qzclownername(env, cx, name, owner, unit)) return 1;
+      bool exists = false;
+      if (qzclownerexists(env, cx, owner, exists)) return 1;
+      if (!exists) {
+        env.errors().push(kLoNoOwner, {owner});
+        return 1;
+      }
+      bool any = false;
+      for (const qzclstoredgroup& g : qzclstoredgroups()) {
+        if (!(kinds & g.kinds)) continue;
+        bool found = false;
+        if (loadStoredOne(env, in, target, owner, unit, g, found)) return 1;
+        any = any || found;
+      }
+      if (!any) {
+        env.errors().push(kLoNoStored, {unit, std::string(qzpputname(env, cx, kinds))});
+        return 1;
+      }
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int qzcloexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
@@ -148,8 +227,7 @@ int qzcloexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   } else if (auto lib = qzikpfnd(list, kw::Lib)) {
     rc = target ? loadFromLibrary(env, in, *lib, *target, list) : 1;
   } else if (qzikpfnd(list, kStored)) {
-    env.errors().push(kLoStoredNotBuilt);
-    return 1;
+    rc = target ? loadStored(env, in, *target, list) : 1;
   } else {
     env.errors().push(kLoNoSource);
     return 1;

@@ -55,7 +55,9 @@ int qzcrnexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
     env.errors().push(kRnOpen, {oldName, newName, newName});
     return 1;
   }
-  if (qzpcx04ollfind(cx, oldName)) {
+  // Attached and open libraries go by the last part, upper-cased unless quoted.
+  const std::string oldLast = qzcllast(env, lib->names.front());
+  if (qzpcx04ollfind(cx, oldLast)) {
     env.errors().push(kRnOpen, {oldName, newName, oldName});
     return 1;
   }
@@ -63,7 +65,7 @@ int qzcrnexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   // the attachment's own handle only reads.
   common::LocationRef location;
   std::string storedName;
-  if (qzpal* al = qzpcx00allfind(cx, oldName); al && al->storage) {
+  if (qzpal* al = qzpcx00allfind(cx, oldLast); al && al->storage) {
     location = al->storage->location;
     storedName = al->storage->name();
   } else {

@@ -9,6 +9,9 @@
 #include <map>
 #include <sstream>
 
+#include "core/environment.h"
+#include "db/session.h"
+#include "foundation/qzpoc.h"
 #include "interp/qzccr.h"
 #include "interp/qzclib.h"
 #include "interp/qzipr.h"
@@ -403,6 +406,101 @@ TEST_F(LibraryCommandsTest, ExportAsksBeforeReplacingAFile) {
   // A unit export that selects nothing writes no file.
   ASSERT_EQ(cmd(".export procedure nosuch filename none"), 0) << take();
   EXPECT_FALSE(fs::exists(dir / "none.hvd"));
+}
+
+TEST_F(LibraryCommandsTest, RevertRenameAndLoad) {
+  typeUnits();
+  ASSERT_EQ(cmd(".create lib l"), 0) << take();
+  ASSERT_EQ(cmd(".insert procedure ping lib l noconfirm"), 0) << take();
+  ASSERT_EQ(cmd(".save lib l"), 0) << take();
+  ASSERT_EQ(cmd(".insert package tally lib l noconfirm"), 0) << take();
+  ASSERT_EQ(units(child("L")).size(), 3u);
+  ASSERT_EQ(cmd(".revert lib l"), 0) << take();
+  EXPECT_EQ(units(child("L")).size(), 1u);
+  ASSERT_EQ(cmd(".close lib l"), 0) << take();
+  write("src.hvs", "PROCEDURE from_file IS\nBEGIN\n  NULL;\nEND;\n");
+  write("lib.hvl", "not a library");
+  struct Case {
+    const char* line;
+    int rc;
+    const char* shows;
+  };
+  const Case cases[] = {
+      {".revert lib nosuch, l", 1, "QZCRV-2"},
+      {".rename lib nosuch to other", 1, "QZCRN-4"},  // not attached, not connected
+      {".attach lib l", 0, "Attaching"},
+      {".rename lib l to l", 1, "QZCRN-7"},
+      {".rename lib l to m", 1, "QZPLI-8"},  // a library file keeps its name
+      {".create namespace n", 0, "Created namespace"},
+      {".load lib l procedure ping namespace n", 0, "Loading PING from library L"},
+      {".load lib l procedure nosuch", 1, "QZIKP-5"},
+      {".load lib nosuch procedure ping", 1, "QZCLO-1"},
+      {".load filename src", 0, "Loading file"},
+      {".load filename lib.hvl", 1, "QZCLO-9"},
+      {".load stored procedure p", 1, "QZCLO-5"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cmd(c.line), c.rc) << c.line;
+    const std::string shown = take();
+    EXPECT_NE(shown.find(c.shows), std::string::npos) << c.line << shown;
+  }
+  EXPECT_NE(qzpns05pufind(env, cx->currentNamespace, "FROM_FILE", kQzppuProcedures), nullptr);
+  EXPECT_NE(qzpns05pufind(env, child("N"), "PING", kQzppuProcedures), nullptr);
+}
+
+// Stored units of a database the session is connected to.
+class StoredUnitsTest : public LibraryCommandsTest {
+ protected:
+  void SetUp() override {
+    LibraryCommandsTest::SetUp();
+    fs::create_directory(dir / "data");
+    core::setEnv("HALVEC_DATA_DIR", (dir / "data").string());
+    ASSERT_TRUE(db::Session::logon("/", db::kLogonNormal, conn).ok());
+    host.session = conn.get();
+    cx->currentHost = &host;
+    for (const char* sql : {"CREATE OR REPLACE PROCEDURE stored_p IS\nBEGIN\n  NULL;\nEND;",
+                            "CREATE OR REPLACE PACKAGE stored_k IS\n  c NUMBER := 1;\nEND;"})
+      ASSERT_TRUE(conn->execute(sql).ok()) << sql;
+  }
+  void TearDown() override {
+    cx->currentHost = nullptr;
+    conn.reset();
+    core::unsetEnv("HALVEC_DATA_DIR");
+    LibraryCommandsTest::TearDown();
+  }
+  std::unique_ptr<db::Session> conn;
+  qzpochost host;
+};
+
+TEST_F(StoredUnitsTest, LoadAndExportStoredUnits) {
+  const std::string user = qzcluser(*cx);
+  struct Case {
+    std::string line;
+    int rc;
+    const char* shows;
+  };
+  const Case cases[] = {
+      {".load stored procedure stored_p", 0, "Loading stored"},
+      {".load stored procedure " + user + ".stored_p", 0, "Loading stored"},
+      {".load stored package stored_k", 0, "Loading stored"},
+      {".load stored program nosuch", 1, "QZCLO-4"},
+      {".load stored procedure nobody.stored_p", 1, "QZCLO-10"},
+      {".load stored procedure a.b.c", 1, "QZCLS-2"},
+      {".load stored procedure \"" + std::string(200, 'o') + "\".stored_p", 1, "QZCLS-3"},
+      {".export stored procedure nobody.stored_p filename e", 1, "QZCEX-11"},
+      {".export stored procedure stored_p filename e", 0, "Exported"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cmd(c.line), c.rc) << c.line;
+    const std::string shown = take();
+    EXPECT_NE(shown.find(c.shows), std::string::npos) << c.line << shown;
+  }
+  // The stored text, whole, as a client-side unit and in the file.
+  qzppu* p = qzpns05pufind(env, cx->currentNamespace, "STORED_P", kQzppuProcedures);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(qzppugsource(env, *p).value_or(""), "PROCEDURE stored_p IS\nBEGIN\n  NULL;\nEND;");
+  EXPECT_EQ(read("e.hvd"), "CREATE OR REPLACE PROCEDURE stored_p IS\nBEGIN\n  NULL;\nEND;");
+  EXPECT_FALSE(fs::exists(dir / "nobody.hvd"));
 }
 
 }  // namespace
