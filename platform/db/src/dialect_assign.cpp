@@ -137,6 +137,7 @@ void rewriteUpdate(Connection& c, SqlTokens& t) {
                          isWord(t[b], "RETURNING")))
         break;
     }
+    if (a >= b) return;  // no expression: the storage refuses the statement
     for (const auto& col : columns)
       if (col.name == name)
         if (auto conv = converterOf(col)) b = wrap(t, a, b, conv->first, conv->second);
