@@ -5,6 +5,7 @@
 
 #include "common/env.h"
 #include "engine/compile.h"
+#include "engine/debug.h"
 #include "engine/run.h"
 #include "engine/vm.h"
 #include "exec/qzacx.h"
@@ -14,6 +15,7 @@
 #include "foundation/qzhvs.h"
 #include "foundation/qzpcx.h"
 #include "units/qzppu.h"
+#include "units/qzpsdfind.h"
 #include "units/qzppulookup.h"
 
 namespace qz {
@@ -192,6 +194,8 @@ common::MsgCode loadTree(common::Env& env, qzpcx& cx, engine::vm::Session& sessi
   if (!unit.checked) return 0;
   for (qzppu* d : unit.dependsOn)
     if (common::MsgCode rc = loadTree(env, cx, session, *d, seen)) return rc;
+  // The built-in packages' own code is not debugged: steps pass over it.
+  if (unit.is(kQzppuBuiltin)) engine::vm::setNoStops(session, unit.checked.get());
   if (!session.loaded(unit.checked.get())) {
     std::string error;
     const engine::vm::Proto* made = nullptr;
@@ -209,6 +213,8 @@ common::MsgCode loadTree(common::Env& env, qzpcx& cx, engine::vm::Session& sessi
       common::ErrorFrame quiet(env.errors());
       body = qzppuafnd(env, cx, *name, kQzppuPackageBody);
     }
+    // A built-in package's body is compiled when its package is first run.
+    if (body && !body->checked) qzpsdbuiltin(env, cx, *body);
     if (body) return loadTree(env, cx, session, *body, seen);
   }
   return 0;

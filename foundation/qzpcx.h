@@ -30,6 +30,8 @@
 namespace common { class Env; }
 namespace db { class Session; }
 
+namespace builtin { class PackageSession; }
+
 namespace qz {
 
 class qzprf;
@@ -372,6 +374,9 @@ class qzpcx {
   std::array<std::optional<std::string>, 23> labels1;
   std::unique_ptr<qzxpr> propertyList;
   std::unique_ptr<std::vector<qzpburow>> builtinRows;
+  // The built-in packages' natives of the session: handles, output, error
+  // texts (made by the native-table registration).
+  std::shared_ptr<builtin::PackageSession> packages;
   std::uint32_t engineBlockWord = 0;
   bool canCompile = false;  // the engine's compile entry is there
   qzpcx* previous = nullptr;

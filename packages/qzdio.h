@@ -1,6 +1,6 @@
-// The built-in packages the interpreter's sessions get so far: the least of
-// TEXT_IO (PUT, PUT_LINE and NEW_LINE to the interpreter's output) and of
-// DEBUG (the break exception 300000, SUSPEND and INTERPRET).
+// The built-in packages of an interpreter session: every image and native
+// table of the start-up, and DEBUG's natives, which reach the session's
+// execution and interpreter.
 #pragma once
 
 #include "common/msgcode.h"
@@ -11,10 +11,10 @@ namespace qz {
 
 class qzpcx;
 
-// Makes TEXT_IO's specification a built-in unit of the session and binds its
-// subprograms in the session's engine. 0, or the error pushed.
+// The second and third start-up calls (qzpbubltinregister,
+// qzpbuicdregister). 0, or the error pushed.
 common::MsgCode qzdioregister(common::Env& env, qzpcx& cx);
-// The same for DEBUG.
+// DEBUG's natives in the session's engine.
 common::MsgCode qzddbregister(common::Env& env, qzpcx& cx);
 
 }  // namespace qz

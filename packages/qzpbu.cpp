@@ -3,9 +3,21 @@
 #include <memory>
 #include <vector>
 
+#include "common/env.h"
+#include "foundation/qzhvs.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpcxcreate.h"
 #include "foundation/qzpcxhvs.h"
+#include "foundation/qzper.h"
+#include "interp/qziin.h"
+#include "packages/builtin/bltcatalog.h"
+#include "packages/builtin/bltimage.h"
+#include "packages/builtin/bltsession.h"
+#include "packages/qzdsqreg.h"
+#include "packages/qzpcd.h"
+#include "foundation/qzpoc.h"
+#include "units/qzplustd.h"
+#include "units/qzppu.h"
 
 namespace qz {
 
@@ -37,6 +49,82 @@ qzpcx* qzpbuhalveccxinit(common::Env& env, qzpcx* parent, const char* name) {
   return qzpcccreate(env, a);
 }
 
-void qzpbucleanup(common::Env&, qzpcx& cx) { cx.builtinRows.reset(); }
+namespace {
+
+// A built-in program unit made from the image's source; none for an image
+// this build does not have yet.
+common::MsgCode makeUnit(common::Env& env, qzpcx& cx, const builtin::ImageRow& row) {
+  builtin::PackageImage image;
+  const auto bytes = builtin::embeddedImage(row.symbol);
+  if (bytes.empty() || builtin::readImage(bytes, image) != builtin::ImageStatus::Ok) return 0;
+  const std::string name(row.package);
+  qzppuattrs a;
+  a.words(pa::kSource | pa::kSourceLength | pa::kKind, pb::kExplicitName | pb::kExplicitNameLength | pb::kBuiltin);
+  a.source.text = image.source.c_str();
+  a.source.length = image.source.size();
+  a.kind = row.part == builtin::ImagePart::Spec ? kQzpbuSpec : kQzpbuBody;
+  a.explicitName.text = name.c_str();
+  a.explicitName.length = name.size();
+  a.builtin = 1;
+  return qzppucreate(env, cx, a) ? 0 : env.errors().last();
+}
+
+}  // namespace
+
+common::MsgCode qzpbubltinregister(common::Env& env, qzpcx& cx) {
+  for (int number : builtin::startupImages()) {
+    const builtin::ImageRow* row = builtin::imageRow(number);
+    // The table's names are literals, so their data is terminated.
+    qzpbuattr attr{0, row->package.data(), 0, row->package == "STANDARD" ? "SYS" : "",
+                   row->part == builtin::ImagePart::Spec ? kQzpbuSpec : kQzpbuBody, nullptr, row};
+    if (common::MsgCode rc = qzpbuiregister(env, cx, attr)) return rc;
+    if (row->standardExtension) {
+      if (common::MsgCode rc = qzplustdextension(env, cx, "", row->package)) return rc;
+    }
+    if (row->package == "STANDARD") continue;  // the engine's own
+    if (common::MsgCode rc = makeUnit(env, cx, *row)) return rc;
+  }
+  return 0;
+}
+
+common::MsgCode qzpbuicdregister(common::Env& env, qzpcx& cx) {
+  qzhvsinstance* in = qzhvsof(cx);
+  if (!in || !in->currentSession()) {
+    env.errors().push(kQzpcxNoEngine);
+    return kQzpcxNoEngine;
+  }
+  qzdsqregister();
+  cx.packages = std::make_shared<builtin::PackageSession>(env);
+  qzpcx* pcx = &cx;
+  // The packages' own SQL runs on the session's current connection (not
+  // owned: the connection block owns its sessions).
+  cx.packages->setDatabase([pcx]() -> std::shared_ptr<db::Session> {
+    if (!pcx->currentHost || !pcx->currentHost->session) return nullptr;
+    return std::shared_ptr<db::Session>(std::shared_ptr<void>(), pcx->currentHost->session);
+  });
+  cx.packages->setOutput([pcx](std::string_view text) {
+    if (qziin* interp = qziinof(*pcx)) {
+      qziinmessage(*pcx->env, *interp, text);
+    } else {
+      qzpcxmessage(*pcx->env, *pcx, text);
+    }
+  });
+  cx.packages->setFormatter([pcx](const common::ErrorEntry& entry) {
+    std::string text;
+    bool tooLong = false;
+    qzperformat(*pcx->env, *pcx, entry, text, 255, tooLong);
+    return text;
+  });
+  cx.packages->registerNatives(*in->currentSession());
+  for (const builtin::NativeTableRow& r : cx.packages->nativeRows()) {
+    if (common::MsgCode rc = qzpcdregister(env, cx, nullptr, r.package, r.rows)) return rc;
+  }
+  return 0;
+}
+
+void qzpbucleanup(common::Env&, qzpcx& cx) {
+  cx.packages.reset();  // closes the files, frees the lists still held
+  cx.builtinRows.reset();
+}
 
 }  // namespace qz

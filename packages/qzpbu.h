@@ -42,6 +42,15 @@ struct qzpburow {
 // `parent` when one is given, named `name` when one is given.
 qzpcx* qzpbuhalveccxinit(common::Env& env, qzpcx* parent, const char* name);
 
+// The second start-up call: the images after STANDARD's specification, in
+// the start-up order, each also a built-in program unit of the session
+// (compiled when first used); TOOL_SQL also a standard extension.
+common::MsgCode qzpbubltinregister(common::Env& env, qzpcx& cx);
+// The third: the native tables, handed to the session's engine, served by
+// the session's built-in packages (TEXT_IO's output to the interpreter,
+// TOOL_ERR's texts from the message file).
+common::MsgCode qzpbuicdregister(common::Env& env, qzpcx& cx);
+
 // Appends a row for the image and hands the tables to the engine.
 common::MsgCode qzpbuiregister(common::Env& env, qzpcx& cx, const qzpbuattr& attr);
 void qzpbucleanup(common::Env& env, qzpcx& cx);

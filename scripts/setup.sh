@@ -12,7 +12,7 @@ packages=(cmake ninja-build g++ pkg-config libicu-dev libpcre2-dev
           python3 postgresql-15  # the differential test (tests/sqldiff) runs against PostgreSQL
           qt6-base-dev libqscintilla2-qt6-dev fonts-dejavu-core)  # windowed layers; offscreen text needs a font
 # Benchmarks: the peers of bench/vs-peers.sh (not needed to build or test).
-bench_packages=(lua5.4 luajit postgresql-15)
+bench_packages=(lua5.4 liblua5.4-dev luajit postgresql-15)
 if [ "$build" = "--bench-peers" ]; then
   packages=("${bench_packages[@]}")
 fi

@@ -204,6 +204,12 @@ int qzppucompile(common::Env& env, qzppu& u) {
   qzpsdhosts hosts(env, cx);
   engine::CompileOptions options;
   options.hosts = &hosts;
+  // The standard extensions, as the session's own units of those names.
+  for (const auto& ext : cx.standardExtensions) {
+    if (ext.name == *name) continue;
+    qzppu* e = qzpsdfindpu(env, cx, ext.name, 0x200);
+    if (e && qzpsdbuiltin(env, cx, *e)) options.extensions.push_back(e->checked);
+  }
   common::MsgCode sinkFailure = 0;
   auto sink = [&](const engine::Diagnostic& d) {
     common::MsgCode rc = qzpsdcmsg(env, cx, d);

@@ -6,6 +6,7 @@
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
 #include "foundation/qzpcx.h"
+#include "packages/builtin/bltcatalog.h"
 #include "units/qzpbr.h"
 #include "units/qzpbv.h"
 #include "units/qzpns.h"
@@ -39,12 +40,42 @@ void qzpsdunits::note(qzppu& unit, common::MsgCode string) {
   qzppucmsg(env_, unit, 0, 0, 0, 0, text);
 }
 
+bool qzpsdbuiltin(common::Env& env, qzpcx& cx, qzppu& unit) {
+  if (unit.checked) return true;
+  if (!unit.is(kQzppuBuiltin)) return false;
+  const std::optional<std::string> name = qzppugname(env, cx, unit);
+  if (!name) return false;
+  const bool body = unit.kind == kQzppuPackageBody;
+  std::string error;
+  auto checked = builtin::builtinUnit(*name, body ? builtin::ImagePart::Body : builtin::ImagePart::Spec, error);
+  if (!checked) {
+    env.errors().push(kQzpsdNoImage, {*name, error});
+    return false;
+  }
+  unit.checked = checked;
+  unit.setFlag(kQzppuCompiled, true);
+  unit.dependsOn.clear();
+  std::vector<std::string> uses;
+  if (body) uses.push_back(*name);
+  for (const auto& u : checked->used)
+    if (u && u->name != "STANDARD") uses.push_back(u->name);
+  for (const std::string& n : uses) {
+    qzppu* d = qzpsdfindpu(env, cx, n, 0x200);
+    if (!d || d == &unit || !qzpsdbuiltin(env, cx, *d)) continue;
+    unit.dependsOn.append(d);
+  }
+  return true;
+}
+
 std::shared_ptr<const engine::CheckedUnit> qzpsdunits::findUnit(std::string_view owner,
                                                                 std::string_view name) {
   // Units of database owners are the database's business.
   if (!owner.empty()) return nullptr;
   qzppu* unit = qzpsdfindpu(env_, cx_, name, 0x200);
   if (!unit || unit->kind == kQzppuPackageBody || unit->kind == kQzppuTypeBody) return nullptr;
+  if (!unit->checked && unit->is(kQzppuBuiltin)) {
+    if (!qzpsdbuiltin(env_, cx_, *unit)) return nullptr;
+  }
   if (!unit->checked) {
     // A unit under compilation further up cannot be used yet.
     if (qzppuzero(unit)->is(kQzppuCompiling)) return nullptr;

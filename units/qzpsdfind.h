@@ -58,6 +58,11 @@ qzppu* qzpsdfindpu(common::Env& env, qzpcx& cx, std::string_view name, std::uint
 // The engine name the engine is to use for a name it asks about: the name
 // of the unit it resolves to, or the name unchanged.
 std::string qzpsdresolve(common::Env& env, qzpcx& cx, std::string_view name, std::uint32_t kind);
+// A built-in package's unit takes its checked form from the package's image
+// (built-in units are never compiled from their text), with the session's
+// units of the packages it uses as its depends-on list. True when the unit
+// has a checked form afterwards.
+bool qzpsdbuiltin(common::Env& env, qzpcx& cx, qzppu& unit);
 // Files one compiler message on the unit being compiled (dropped when none
 // is). Message 907 also pushes qzpsd 1 naming the unit.
 common::MsgCode qzpsdcmsg(common::Env& env, qzpcx& cx, const engine::Diagnostic& message);
@@ -66,5 +71,7 @@ inline constexpr common::MsgCode kQzpsdLoading = common::msgcode("qzpsd", 1);
 inline constexpr common::MsgCode kQzpsdNoSource = common::msgcode("qzpsd", 2);
 inline constexpr common::MsgCode kQzpsdNotCompiled = common::msgcode("qzpsd", 3);
 inline constexpr common::MsgCode kQzpsdCompileWord = common::msgcode("qzpsd", 4);
+// A built-in package's image that cannot be used (name, why).
+inline constexpr common::MsgCode kQzpsdNoImage = common::msgcode("qzpsd", 5);
 
 }  // namespace qz

@@ -9,14 +9,24 @@
 #include "../interp/interp_fixture.h"
 #include "engine/vm.h"
 #include "foundation/qzhvs.h"
+#include "packages/builtin/bltcatalog.h"
 #include "units/qzppucomp.h"
 
 namespace miscfx {
 
 class MiscTest : public interpfx::InterpTest {
  protected:
-  // Compiles packages/hvs/FILE as a built-in unit of the session.
-  void compile(std::string_view file) { compileFrom(std::string(QZ_PACKAGE_SOURCES) + "/", file, true); }
+  // Compiles packages/hvs/FILE as a built-in unit of the session, unless the
+  // session has that package from its image already (the start-up
+  // registration of InterpTest).
+  void compile(std::string_view file) {
+    std::ifstream in(std::string(QZ_PACKAGE_SOURCES) + "/" + std::string(file));
+    std::string word, name;
+    in >> word >> name;
+    if (name == "BODY") in >> name;
+    if (builtin::isBuiltinName(name)) return;
+    compileFrom(std::string(QZ_PACKAGE_SOURCES) + "/", file, true);
+  }
   // Compiles a unit from a file (relative to this folder).
   void compileFrom(std::string dir, std::string_view file, bool builtin = false) {
     std::ifstream in(dir + std::string(file));

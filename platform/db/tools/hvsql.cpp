@@ -10,7 +10,9 @@
 // errors) as "WARNING n: text". The exit
 // status is 1 when any statement failed. Open work is committed at the end.
 // Stored units are compiled by the engine, which also runs triggers, stored
-// functions called from SQL, anonymous blocks and CALL statements.
+// functions called from SQL, anonymous blocks and CALL statements; the
+// built-in packages are there by name (TEXT_IO's output without a file goes
+// to standard output).
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -21,6 +23,8 @@
 #include "db/session.h"
 #include "db/statement.h"
 #include "engine/db_runners.h"
+#include "packages/builtin/bltsession.h"
+#include "packages/qzdsqreg.h"
 
 namespace {
 
@@ -58,6 +62,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   engine::installDatabaseRunners();
+  qz::qzdsqregister();
+  builtin::installDatabasePackages();
   db::ConnectSpec spec;
   db::Status st = db::parseConnectString(argc == 2 ? argv[1] : "/", spec);
   // The password now lives in guarded memory only; wipe it from argv.

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "common/env.h"
 #include "engine/image.h"
 #include "engine/vm.h"
+#include "packages/builtin/bltsession.h"
 
 namespace {
 
@@ -47,9 +49,12 @@ void tryImage(std::span<const std::uint8_t> bytes) {
   }
   engine::vm::Session session;
   session.setStepLimit(20000);
-  for (const char* name : {"PUT", "PUT_LINE", "NEW_LINE"}) {
-    session.addNative("TEXT_IO", name, [](std::span<engine::vm::Value>, engine::vm::Value&) { return 0; });
-  }
+  // The built-in packages' natives (the images' TEXT_IO calls reach them),
+  // their output going nowhere.
+  common::Env env;
+  builtin::PackageSession packages(env);
+  packages.setOutput([](std::string_view) {});
+  packages.registerNatives(session);
   engine::image::Linker linker(session);
   const engine::vm::Proto* main = linker.install(unit);
   if (!main) return;

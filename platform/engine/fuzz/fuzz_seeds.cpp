@@ -10,14 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "common/env.h"
 #include "engine/compile.h"
 #include "engine/image.h"
 #include "engine/vm.h"
+#include "packages/builtin/bltsession.h"
 
 namespace {
-
-constexpr std::string_view kTextIo =
-    "PACKAGE TEXT_IO IS PROCEDURE PUT(s VARCHAR2); PROCEDURE PUT_LINE(s VARCHAR2); PROCEDURE NEW_LINE; END;";
 
 class Units : public engine::UnitResolver {
  public:
@@ -69,18 +68,19 @@ int main(int argc, char** argv) {
     ss << f.rdbuf();
     engine::vm::Session session;
     session.setStepLimit(1000000);
-    for (const char* name : {"PUT", "PUT_LINE", "NEW_LINE"}) {
-      session.addNative("TEXT_IO", name, [](std::span<engine::vm::Value>, engine::vm::Value&) { return 0; });
-    }
+    // The built-in packages, TEXT_IO's output going nowhere.
+    common::Env env;
+    builtin::PackageSession packages(env);
+    packages.setOutput([](std::string_view) {});
+    packages.start(session);
     Units units;
+    builtin::BuiltinUnits builtins(packages, session, &units);
     std::string error;
-    units.units.push_back(engine::compileUnit({}, kTextIo, {}, engine::CompileOptions{}, nullptr).unit);
-    session.load(units.units.back(), error);
     for (const std::string& piece : pieces(ss.str())) {
       const std::string stem = std::to_string(n++);
       write(out / "parse" / (stem + ".hv"), std::string_view("\0\0", 2), piece);
       write(out / "parse" / (stem + "-v1.hv"), std::string_view("\x10\x30", 2), piece);
-      engine::CompileResult r = engine::compileUnit({}, piece, {}, engine::CompileOptions{}, &units);
+      engine::CompileResult r = engine::compileUnit({}, piece, {}, engine::CompileOptions{}, &builtins);
       if (r.hasErrors() || !r.unit) continue;
       units.units.push_back(r.unit);
       error.clear();

@@ -1,4 +1,5 @@
 #include "engine/db_compiler.h"
+#include "engine/session_packages.h"
 
 #include <map>
 #include <set>
@@ -33,8 +34,11 @@ class CatalogResolver : public UnitResolver, public RowDescriber {
   std::shared_ptr<const CheckedUnit> findUnit(std::string_view owner, std::string_view name) override {
     db::UnitSource src;
     if (!catalog_.findSpecification(owner, name, src) &&
-        !catalog_.findSpecification(nls::toUpper(owner), nls::toUpper(name), src))
-      return nullptr;
+        !catalog_.findSpecification(nls::toUpper(owner), nls::toUpper(name), src)) {
+      // The built-in packages, when the process has them.
+      UnitResolver* builtins = packageSpecifications();
+      return builtins ? builtins->findUnit(owner, name) : nullptr;
+    }
     const std::string key = src.owner + '.' + src.name;
     if (auto it = units_.find(key); it != units_.end()) return it->second;
     if (!compiling_.insert(key).second) return nullptr;  // a cycle of specifications

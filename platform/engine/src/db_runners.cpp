@@ -4,6 +4,7 @@
 // the event :HV_EVENT, and the WHEN condition guards the body. The trigger
 // itself is compiled as written first, so its own rules and messages hold.
 #include "engine/db_runners.h"
+#include "engine/session_packages.h"
 
 #include <algorithm>
 #include <map>
@@ -214,13 +215,15 @@ class SessionEngine {
   void reset() {
     prepared_.clear();
     ownUnits_.reset();
+    packages_ = {};
     ownVm_ = std::make_unique<vm::Session>();
     vm_ = ownVm_.get();
+    packages_ = sessionPackages(*vm_, database_);
     hosts_ = std::make_shared<FrameHosts>();
     vm_->setSqlConnection(dblink::connectionOver(database_));
     vm_->setHostValues(hosts_);
     vm_->setUserName(database_->user());
-    ownUnits_ = std::make_unique<dblink::CatalogUnits>(database_, *vm_);
+    ownUnits_ = std::make_unique<dblink::CatalogUnits>(database_, *vm_, packages_.units);
     units_ = ownUnits_.get();
   }
   db::Status prepareTrigger(const db::TriggerFiring& firing, Prepared*& out);
@@ -235,6 +238,7 @@ class SessionEngine {
   std::shared_ptr<FrameHosts> hosts_;
   std::unique_ptr<dblink::CatalogUnits> ownUnits_;
   dblink::CatalogUnits* units_ = nullptr;
+  SessionPackages packages_;  // the built-in packages of an own engine session
   std::map<std::string, Prepared> prepared_;
   int depth_ = 0;
   std::uint64_t checkedIn_ = 0;  // the write transaction refresh() last read the catalog in
@@ -251,6 +255,7 @@ db::Status SessionEngine::loadBlock(const std::string& text, CompileHosts& hosts
   CompileOptions options;
   options.describer = &units_->describer();
   options.hosts = &hosts;
+  options.extensions = packages_.extensions;
   CompileResult r = compileUnit({}, text, {}, options, units_);
   if (r.hasErrors() || !r.unit) {
     std::string first;

@@ -38,6 +38,10 @@ void restoreAt(Proto& p, std::uint32_t pc) {
 
 void setDebugHook(Session& session, DebugHook hook) { session.debug().hook = std::move(hook); }
 
+void setNoStops(Session& session, const CheckedUnit* unit) {
+  if (unit) session.debug().noStops.insert(unit);
+}
+
 void setInterruptCheck(Session& session, InterruptCheck check) { session.debug().interruptCheck = std::move(check); }
 
 void setDebugProbe(Session& session, DebugProbe* probe) { session.debug().probe = probe; }
@@ -50,6 +54,7 @@ void Session::refreshPatches() {
     // Every statement start, bodies loaded since the last patching included.
     if (!d.allPatched) d.patchedProtos = 0;
     for (std::size_t i = d.patchedProtos; i < protos_.size(); ++i) {
+      if (protos_[i]->origin && d.noStops.count(protos_[i]->origin)) continue;
       for (std::uint32_t pc : stopPoints(*protos_[i])) patchAt(*protos_[i], pc);
     }
     d.patchedProtos = protos_.size();

@@ -129,9 +129,19 @@ const Symbol* Analyzer::lookupAll(std::string_view name, SourcePos) {
   const Symbol* found = nullptr;
   if (const CheckedUnit* u = otherUnit({}, name); u && u->unitSymbol && u != standard_.get()) {
     found = u->unitSymbol;
-  } else if (standard_ && standard_->visible) {
-    found = standard_->visible->find(name);
-    if (!found && name == "STANDARD") found = standard_->unitSymbol;
+  } else {
+    for (const auto& ext : options_.extensions) {
+      if (!ext || !ext->visible) continue;
+      if (const Symbol* s = ext->visible->find(name)) {
+        otherUnit({}, ext->name);  // the code that runs needs the package
+        found = s;
+        break;
+      }
+    }
+    if (!found && standard_ && standard_->visible) {
+      found = standard_->visible->find(name);
+      if (!found && name == "STANDARD") found = standard_->unitSymbol;
+    }
   }
   outerCache_.emplace(name, found);
   return found;

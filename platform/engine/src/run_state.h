@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,8 @@ struct DebugState {
   bool allPatched = false;   // every statement start of every body is patched
   std::size_t patchedProtos = 0;  // bodies patched while allPatched
   DebugProbe* probe = nullptr;
+  // Units whose code never stops for stepping (the built-in packages).
+  std::set<const CheckedUnit*> noStops;
 };
 
 // Makes a run's stacks the session's for the life of the object; the

@@ -7,7 +7,12 @@
 //             the messages by position, as "FILE:LINE:COLUMN: v1:CODE TEXT"
 //   --stored  compile as stored (database) units
 //   --parse-only  stop after parsing
-// Units given earlier on the command line are visible to later ones by name.
+//   --image OUT=SYMBOL  write the last file's package (specification or
+//             body) as a built-in package image: a C++ source defining the
+//             bytes under SYMBOL (the build's step that makes the images)
+// Units given earlier on the command line are visible to later ones by name,
+// and so are the built-in packages; a unit cannot take a built-in package's
+// name.
 // Exit status 1 when any file has an error or cannot be read, 2 on bad usage.
 #include <algorithm>
 #include <fstream>
@@ -18,17 +23,19 @@
 #include <vector>
 
 #include "engine/compile.h"
+#include "hvc_builtins.h"
 
 namespace {
 
 // Later files see the specifications compiled from earlier ones.
 class FileUnits : public engine::UnitResolver {
  public:
-  std::shared_ptr<const engine::CheckedUnit> findUnit(std::string_view, std::string_view name) override {
+  std::shared_ptr<const engine::CheckedUnit> findUnit(std::string_view owner, std::string_view name) override {
     for (const auto& u : units) {
       if (u->name == name && (u->kind & 0x454) != 0) return u;
     }
-    return nullptr;
+    engine::UnitResolver* builtins = hvc::builtinUnits();
+    return builtins ? builtins->findUnit(owner, name) : nullptr;
   }
   std::vector<std::shared_ptr<const engine::CheckedUnit>> units;
 };
@@ -69,9 +76,12 @@ int main(int argc, char** argv) {
   FileUnits units;
   bool tree = false;
   std::vector<std::string> files;
+  std::string image;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
-    if (a == "--tree") {
+    if (a == "--image" && i + 1 < argc) {
+      image = argv[++i];
+    } else if (a == "--tree") {
       tree = true;
     } else if (a == "--v1") {
       options.version1 = true;
@@ -86,6 +96,7 @@ int main(int argc, char** argv) {
       files.emplace_back(a);
     }
   }
+  options.extensions = hvc::extensions();
   if (files.empty()) {
     std::cerr << "usage: hvc [--tree] [--v1] [--stored] [--parse-only] FILE...\n";
     return 2;
@@ -101,10 +112,22 @@ int main(int argc, char** argv) {
     std::ostringstream text;
     text << in.rdbuf();
     engine::CompileResult r = engine::compileUnit({}, text.str(), {}, options, &units);
+    if (r.unit && hvc::reservedName(r.unit->name)) {
+      engine::Diagnostic d;
+      d.number = 607;
+      d.second = static_cast<std::uint32_t>(engine::Severity::Error);
+      d.line = 1;
+      d.column = 1;
+      d.text = "the name " + r.unit->name + " belongs to a built-in package";
+      r.diagnostics.push_back(d);
+    }
     printMessages(file, r);
     if (tree) std::cout << engine::dumpTree(r.tree->root) << '\n';
     if (r.unit) units.units.push_back(r.unit);
     if (r.hasErrors()) failed = true;
+    if (!image.empty() && &file == &files.back() && !failed) {
+      if (!r.unit || !hvc::writeImage(image, *r.unit, text.str())) failed = true;
+    }
   }
   return failed ? 1 : 0;
 }

@@ -1,8 +1,8 @@
 // hvrun FILE...: compiles every unit of the files (a line holding only "/"
 // ends each unit or anonymous block), then runs the anonymous blocks in file
 // order in one engine session, so package state carries from block to block.
-// TEXT_IO.PUT, PUT_LINE and NEW_LINE write to standard output, flushed at each
-// line end. Compile messages ("FILE:LINE:COLUMN: NUMBER TEXT", by position) and
+// The built-in packages are there by name; TEXT_IO's output without a file
+// goes to standard output, flushed at each line end. Compile messages ("FILE:LINE:COLUMN: NUMBER TEXT", by position) and
 // an unhandled exception are reported on standard error; exit status 1.
 // With --db CONNECT the blocks' SQL runs on the embedded database (data
 // directory HALVEC_DATA_DIR) and %ROWTYPE/%TYPE read its tables; the work is
@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/env.h"
 #include "db/session.h"
 #include "engine/compile.h"
 #include "engine/db_link.h"
@@ -33,15 +34,11 @@
 #include "engine/debug.h"
 #include "engine/run.h"
 #include "engine/vm.h"
+#include "packages/builtin/bltcatalog.h"
+#include "packages/builtin/bltsession.h"
+#include "packages/qzdsqreg.h"
 
 namespace {
-
-constexpr std::string_view kTextIo =
-    "PACKAGE TEXT_IO IS\n"
-    "  PROCEDURE PUT(s VARCHAR2);\n"
-    "  PROCEDURE PUT_LINE(s VARCHAR2);\n"
-    "  PROCEDURE NEW_LINE;\n"
-    "END TEXT_IO;\n";
 
 class Units : public engine::UnitResolver {
  public:
@@ -120,6 +117,7 @@ int main(int argc, char** argv) {
       disabledBreak = true;
     } else if (arg == "--db" && i + 1 < argc && !database) {
       engine::installDatabaseRunners();
+      builtin::installDatabasePackages();
       std::unique_ptr<db::Session> s;
       const db::Status st = db::Session::logon(argv[++i], db::kLogonNormal, s);
       if (!st.ok()) {
@@ -138,43 +136,38 @@ int main(int argc, char** argv) {
   engine::vm::Session session;
   auto hosts = std::make_shared<Hosts>();
   session.setHostValues(hosts);
-  session.addNative("TEXT_IO", "PUT", [](std::span<engine::vm::Value> a, engine::vm::Value&) {
-    std::cout << engine::vm::toText(a[0]);
-    return 0;
-  });
+  common::Env env;
+  qz::qzdsqregister();
+  builtin::PackageSession packages(env);
+  // The packages' own SQL runs on the run's database session.
+  packages.setDatabase([&database] { return database; });
   // Each line leaves at once, so it interleaves with standard error and
   // reaches a reader on a pipe as it is written.
-  session.addNative("TEXT_IO", "PUT_LINE", [](std::span<engine::vm::Value> a, engine::vm::Value&) {
-    std::cout << engine::vm::toText(a[0]) << std::endl;
-    return 0;
+  packages.setOutput([](std::string_view text) {
+    std::cout << text;
+    if (!text.empty() && text.back() == '\n') std::cout.flush();
   });
-  session.addNative("TEXT_IO", "NEW_LINE", [](std::span<engine::vm::Value>, engine::vm::Value&) {
-    std::cout << std::endl;
-    return 0;
-  });
+  packages.start(session);
 
   Units units;
+  builtin::BuiltinUnits builtins(packages, session, &units);
   engine::CompileOptions options;
+  options.extensions = packages.extensions();
   std::unique_ptr<engine::dblink::Describer> describer;
   std::unique_ptr<engine::dblink::CatalogUnits> stored;
-  engine::UnitResolver* resolver = &units;
+  engine::UnitResolver* resolver = &builtins;
   if (database) {
     session.setSqlConnection(engine::dblink::connectionOver(database));
     session.setUserName(database->user());
     describer = std::make_unique<engine::dblink::Describer>(database);
     options.describer = describer.get();
-    stored = std::make_unique<engine::dblink::CatalogUnits>(database, session, &units);
+    stored = std::make_unique<engine::dblink::CatalogUnits>(database, session, &builtins);
     resolver = stored.get();
     // The database's triggers and stored functions run in this same engine
     // session: one package state for the blocks and the code they fire.
     engine::shareEngineSession(*database, session, *stored, hosts);
   }
   std::string error;
-  {
-    engine::CompileResult r = engine::compileUnit({}, kTextIo, {}, options, &units);
-    units.units.push_back(r.unit);
-    session.load(r.unit, error);
-  }
   std::vector<const engine::vm::Proto*> blocks;
   std::shared_ptr<const engine::CheckedUnit> firstBlock;
   bool failed = false;
@@ -190,6 +183,11 @@ int main(int argc, char** argv) {
       // Leading blank lines keep line numbers those of the file.
       const std::string leading(piece.firstLine - 1, '\n');
       engine::CompileResult r = engine::compileUnit(leading, piece.text, {}, options, resolver);
+      if (r.unit && builtin::isBuiltinName(r.unit->name)) {
+        std::cerr << piece.file << ": the name " << r.unit->name << " belongs to a built-in package\n";
+        failed = true;
+        continue;
+      }
       if (r.hasErrors() || !r.unit) {
         for (const engine::Diagnostic& d : engine::positionedMessages(r.diagnostics)) {
           std::cerr << engine::formatFileDiagnostic(piece.file, d) << '\n';

@@ -67,6 +67,11 @@ struct CompileOptions : ParseOptions {
   RowDescriber* describer = nullptr;      // without one, table row types are left open (Any)
   HostVariables* hosts = nullptr;         // without them, host variables are not checked (Any)
   bool builtinPackage = false;            // STANDARD or a built-in package: operator designators allowed
+  // Standard extensions: package specifications whose members every
+  // compile sees without a prefix, after the units the resolver finds and
+  // before STANDARD. A member used makes the package a unit the compiled
+  // unit uses (asked of the resolver by name).
+  std::vector<std::shared_ptr<const CheckedUnit>> extensions;
 };
 
 // A unit this unit uses, with the signature of its specification when it

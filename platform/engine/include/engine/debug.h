@@ -56,6 +56,9 @@ using DebugHook = std::function<void(const StopEvent&)>;
 using InterruptCheck = std::function<Interrupt()>;
 
 void setDebugHook(Session& session, DebugHook hook);
+// The code of `unit` (a built-in package) takes no statement stops: steps
+// and every-statement triggers pass over it.
+void setNoStops(Session& session, const CheckedUnit* unit);
 void setInterruptCheck(Session& session, InterruptCheck check);
 
 // --- Break locations ---

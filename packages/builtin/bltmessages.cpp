@@ -1,0 +1,47 @@
+#include "packages/builtin/bltmessages.h"
+
+#include <string_view>
+
+namespace builtin {
+
+namespace {
+
+struct Text {
+  common::MsgCode code;
+  std::string_view text;  // %1, %2 stand for the arguments
+};
+
+constexpr Text kTexts[] = {
+    {kBadFileMode, "Invalid file mode '%1': use R, W or A."},
+    {kNoFile, "No file was given."},
+    {kCannotOpen, "The file %1 cannot be opened: %2"},
+    {kNotOpenFile, "The handle names no open file."},
+    {kFileIo, "File error: %1"},
+    {kNoListItem, "There is no list item at position %1."},
+    {kNotAList, "The handle names no list."},
+    {kBadListPosition, "Position %1 is outside the list."},
+    {kClientMessage, "%1"},
+};
+
+}  // namespace
+
+std::string packageMessage(const common::ErrorEntry& entry) {
+  for (const Text& t : kTexts) {
+    if (t.code != entry.code) continue;
+    std::string out;
+    for (std::size_t i = 0; i < t.text.size(); ++i) {
+      const char c = t.text[i];
+      if (c == '%' && i + 1 < t.text.size() && t.text[i + 1] >= '1' && t.text[i + 1] <= '9') {
+        const std::size_t k = static_cast<std::size_t>(t.text[i + 1] - '1');
+        if (k < entry.args.size()) out += entry.args[k];
+        ++i;
+      } else {
+        out += c;
+      }
+    }
+    return common::errorBrief(entry) + ": " + out;
+  }
+  return common::errorText(entry);
+}
+
+}  // namespace builtin
