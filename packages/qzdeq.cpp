@@ -21,6 +21,20 @@ constexpr int kVarchar2 = 1;
 constexpr int kNumber = 2;
 constexpr int kDate = 12;
 
+// A handle travels as a NUMBER holding the id.
+bool qzdeqhandle(NativeCall& c, std::size_t i, std::int64_t& out) {
+  core::Number n;
+  if (!c.getNumber(i, n)) return false;
+  auto v = n.toInt64();
+  if (!v) return false;
+  out = v.value();
+  return out != 0;
+}
+
+int setHandle(NativeCall& c, std::size_t i, std::int64_t id) {
+  return c.setNumber(i, core::Number::fromInt64(id));
+}
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
@@ -34,8 +48,8 @@ class Row {
   Row(qzdsqstate& s, NativeCall& c) : s_(s), c_(c) {}
 
   qzdeqconn* connection(std::size_t i = 0) {
-    std::int32_t h = 0;
-    qzdeqconn* conn = c_.getInteger(i, h) ? s_.connection(h) : nullptr;
+    std::int64_t h = 0;
+    qzdeqconn* conn = qzdeqhandle(c_, i, h) ? s_.connection(h) : nullptr;
     if (!conn) fail();
     return conn;
   }
@@ -100,7 +114,7 @@ void currConnection(qzdsqstate& s, NativeCall& c) {
   }
   auto rec = std::make_unique<qzdeqconn>();
   rec->host = std::move(host);
-  c.setInteger(0, static_cast<std::int32_t>(s.addConnection(std::move(rec))));
+  setHandle(c, 0, s.addConnection(std::move(rec)));
 }
 
 // Logs on a new host; on failure pushes the client's message (which never
@@ -114,7 +128,7 @@ void logonResult(qzdsqstate& s, NativeCall& c, std::size_t out, std::shared_ptr<
   auto rec = std::make_unique<qzdeqconn>();
   rec->host = std::move(host);
   rec->owned = true;
-  c.setInteger(out, static_cast<std::int32_t>(s.addConnection(std::move(rec))));
+  setHandle(c, out, s.addConnection(std::move(rec)));
 }
 
 void openConnection(qzdsqstate& s, NativeCall& c) {
@@ -143,8 +157,8 @@ void openConnectionParts(qzdsqstate& s, NativeCall& c) {
 }
 
 void closeConnection(qzdsqstate& s, NativeCall& c) {
-  std::int32_t h = 0;
-  if (!c.getInteger(0, h) || !s.closeConnection(h)) c.raise(kQzdeqPackageError);
+  std::int64_t h = 0;
+  if (!qzdeqhandle(c, 0, h) || !s.closeConnection(h)) c.raise(kQzdeqPackageError);
 }
 
 void isVoxConnection(qzdsqstate& s, NativeCall& c) {
