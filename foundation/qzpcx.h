@@ -379,6 +379,7 @@ class qzpcx {
   std::shared_ptr<builtin::PackageSession> packages;
   std::uint32_t engineBlockWord = 0;
   bool canCompile = false;  // the engine's compile entry is there
+  bool testSession = false;  // made for tests: QZQA is registered
   qzpcx* previous = nullptr;
   std::uint32_t mode = 0;
   std::optional<std::string> languageName;

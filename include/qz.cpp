@@ -63,8 +63,7 @@ extern "C" const char* qzsessionbanner(qzsession* session) {
 extern "C" unsigned qzsessionpackages(qzsession* session) {
   qz::qzpcx& cx = *unwrap(session);
   common::Env& env = qz::qzpcxsyscontext(cx);
-  if (common::MsgCode rc = qz::qzdioregister(env, cx)) return rc;
-  return qz::qzddbregister(env, cx);
+  return qz::qzdioregister(env, cx);
 }
 
 extern "C" unsigned qzsessionlogon(qzenv* env, qzsession* session, const char* connect) {

@@ -56,7 +56,7 @@ common::MsgCode activate(common::Env& env, qzpcl& list, qzpcx* cx) {
 qzpcx* newSession(common::Env& env, qzpcx& parent, const std::string& name) {
   qzpcx* cx = qzpbuhalveccxinit(env, &parent, name.c_str());
   if (!cx) return nullptr;
-  if (qzdioregister(env, *cx) || qzddbregister(env, *cx)) {
+  if (qzdioregister(env, *cx)) {
     if (parent.sessionList) qzpcldelete(env, *parent.sessionList, cx);
     return nullptr;
   }

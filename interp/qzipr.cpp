@@ -80,6 +80,10 @@ bool sqlToken(Record& r, Tok t) {
       if (r.stack.empty() && last != Tok::KwDrop && last != Tok::KwAlter) r.stack.push_back(t);
       break;
     case Tok::KwCase:
+      // A CASE expression inside parentheses ends with an END too: counting
+      // only that END would close the enclosing block early.
+      if (last != Tok::KwEnd && tp != Tok::KwType) r.stack.push_back(t);
+      break;
     case Tok::KwIf:
     case Tok::KwLoop:
     case Tok::KwPackage:

@@ -1,13 +1,17 @@
 #include "packages/qzdqa.h"
 
+#include <array>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "common/env.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
 #include "interp/qziin.h"
+#include "packages/builtin/bltsession.h"
 
 namespace qz {
 
@@ -48,10 +52,36 @@ void copyFile(qzpcx& cx, NativeCall& c) {
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
 }
 
+// The ids GET_CONTEXT handed out, by key, so that a key answers the same id
+// while its record lives.
+using ContextIds = std::array<builtin::HandleId, 3>;
+
+void getContext(qzpcx& cx, ContextIds& ids, NativeCall& c) {
+  constexpr std::array<std::string_view, 3> kKeys = {"qziinh", "qzpcxh", "korbx"};
+  std::string key;
+  c.getText(0, key);
+  std::size_t k = 0;
+  while (k < kKeys.size() && kKeys[k] != key) ++k;
+  void* record = nullptr;
+  if (k == 0) record = qziinof(cx);
+  if (k == 1) record = &cx;
+  if (k == 2) record = cx.env;
+  if (!record) {
+    c.setNull(1);
+    return;
+  }
+  // The records are the session's own: the table holds them without owning.
+  builtin::HandleTable& handles = builtin::PackageSession::of(c).handles();
+  if (handles.find(ids[k], builtin::HandleKind::TestHandle) != record)
+    ids[k] = handles.add(builtin::HandleKind::TestHandle, std::shared_ptr<void>(std::shared_ptr<void>(), record));
+  c.setNumber(1, core::Number::fromInt64(ids[k]));
+}
+
 }  // namespace
 
 engine::native::NativeTable qzdqaicds(qzpcx& cx) {
   qzpcx* p = &cx;
+  auto ids = std::make_shared<ContextIds>();
   return {
       [p](NativeCall& c) { idLast(*p, c); },
       [](NativeCall&) {},
@@ -59,6 +89,7 @@ engine::native::NativeTable qzdqaicds(qzpcx& cx) {
       [p](NativeCall& c) { deleteFile(*p, c); },
       [p](NativeCall& c) { copyFile(*p, c); },
       [p](NativeCall& c) { setNextId(*p, c); },
+      [p, ids](NativeCall& c) { getContext(*p, *ids, c); },
   };
 }
 

@@ -1,13 +1,27 @@
 #include "packages/qzdsq.h"
 
 #include "db/session.h"
+#include "packages/builtin/blthandles.h"
 #include "packages/qzdst.h"
 
 namespace qz {
 
-qzdsqstate::qzdsqstate(qzdsqlink link) : link_(std::move(link)) {}
+namespace {
 
-qzdsqstate::~qzdsqstate() { releaseAll(); }
+void closeCursors(qzdeqconn& c) {
+  while (!c.cursors.empty()) qzdeqclosecursor(c, c.cursors.begin());
+}
+
+}  // namespace
+
+qzdsqstate::qzdsqstate(qzdsqlink link, builtin::HandleTable& handles) : link_(std::move(link)), handles_(handles) {
+  // At teardown a connection still open loses its uncommitted work: its
+  // host goes without a log-off, which rolls the session back.
+  handles_.setRelease(builtin::HandleKind::Connection,
+                      [](void* object) { closeCursors(*static_cast<qzdeqconn*>(object)); });
+}
+
+qzdsqstate::~qzdsqstate() { stproc_.reset(); }
 
 std::shared_ptr<db::Host> qzdsqstate::sessionHost() {
   std::shared_ptr<db::Session> s = link_.current ? link_.current() : nullptr;
@@ -22,14 +36,11 @@ std::shared_ptr<db::Host> qzdsqstate::sessionHost() {
 }
 
 std::int64_t qzdsqstate::addConnection(std::unique_ptr<qzdeqconn> c) {
-  const std::int64_t h = nextHandle_++;
-  connections_.emplace(h, std::move(c));
-  return h;
+  return handles_.add(builtin::HandleKind::Connection, std::shared_ptr<qzdeqconn>(std::move(c)));
 }
 
 qzdeqconn* qzdsqstate::connection(std::int64_t handle) {
-  auto it = connections_.find(handle);
-  return it == connections_.end() ? nullptr : it->second.get();
+  return handles_.get<qzdeqconn>(handle, builtin::HandleKind::Connection);
 }
 
 void qzdeqclosecursor(qzdeqconn& c, std::list<qzdeqcurs>::iterator it) {
@@ -38,21 +49,13 @@ void qzdeqclosecursor(qzdeqconn& c, std::list<qzdeqcurs>::iterator it) {
 }
 
 bool qzdsqstate::closeConnection(std::int64_t handle, bool commit) {
-  auto it = connections_.find(handle);
-  if (it == connections_.end()) return false;
-  qzdeqconn& c = *it->second;
-  while (!c.cursors.empty()) qzdeqclosecursor(c, c.cursors.begin());
+  std::shared_ptr<void> taken = handles_.take(handle, builtin::HandleKind::Connection);
+  if (!taken) return false;
+  qzdeqconn& c = *static_cast<qzdeqconn*>(taken.get());
+  closeCursors(c);
   // A borrowed host (the session's own connection) is never logged off here.
   if (c.owned && commit) c.host->logoff();
-  connections_.erase(it);
   return true;
-}
-
-void qzdsqstate::releaseAll() {
-  stproc_.reset();
-  while (!connections_.empty()) closeConnection(connections_.begin()->first, false);
-  host_.reset();
-  hostSession_.reset();
 }
 
 }  // namespace qz

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <list>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +15,7 @@
 #include "engine/native.h"
 
 namespace db { class Session; }
+namespace builtin { class HandleTable; }
 
 namespace qz {
 
@@ -78,9 +78,13 @@ struct qzdstkey {
   bool operator==(const qzdstkey&) const = default;
 };
 
+// The SQL state of one session. EXEC_SQL connections live in the session's
+// handle table (kind Connection); the table's teardown closes their cursors
+// and ends the sessions of the connections the package logged on, rolled
+// back.
 class qzdsqstate {
  public:
-  explicit qzdsqstate(qzdsqlink link);
+  qzdsqstate(qzdsqlink link, builtin::HandleTable& handles);
   ~qzdsqstate();
   qzdsqstate(const qzdsqstate&) = delete;
   qzdsqstate& operator=(const qzdsqstate&) = delete;
@@ -91,15 +95,13 @@ class qzdsqstate {
   // connection switch gives a new host.
   std::shared_ptr<db::Host> sessionHost();
 
-  // EXEC_SQL connections by handle. A handle is never 0 and never reused.
+  // EXEC_SQL connections by handle id (never 0; a closed id stays dead).
   std::int64_t addConnection(std::unique_ptr<qzdeqconn> c);
   qzdeqconn* connection(std::int64_t handle);
   // Closes the connection's cursors and, when owned, ends its host's
   // session: logged off (committing) on CLOSE_CONNECTION, rolled back when
   // the session is torn down with the connection still open.
   bool closeConnection(std::int64_t handle, bool commit = true);
-  // Everything the session still holds goes: called at teardown.
-  void releaseAll();
 
   // STPROC's cache: null until the first INIT or HSTDEF, and after it is dropped.
   std::unique_ptr<qzdstcache>& stproc() { return stproc_; }
@@ -109,8 +111,7 @@ class qzdsqstate {
   qzdsqlink link_;
   std::shared_ptr<db::Session> hostSession_;
   std::shared_ptr<db::Host> host_;
-  std::map<std::int64_t, std::unique_ptr<qzdeqconn>> connections_;
-  std::int64_t nextHandle_ = 1;
+  builtin::HandleTable& handles_;
   std::unique_ptr<qzdstcache> stproc_;
 };
 

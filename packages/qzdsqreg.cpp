@@ -21,13 +21,14 @@ void qzdsqregister() {
       qzdsqlink link;
       link.current = [p] { return p->database(); };
       link.push = [p](std::string_view message) { p->errors().push(builtin::kClientMessage, {message}); };
-      auto state = std::make_shared<qzdsqstate>(std::move(link));
+      auto state = std::make_shared<qzdsqstate>(std::move(link), packages.handles());
       qzdsqstate* raw = state.get();
       const qzdsqof of = [raw](engine::native::NativeCall&) { return raw; };
       packages.addNatives("EXEC_SQL", qzdeqtable(of));
       packages.addNatives("STPROC", qzdsttable(of));
       packages.addNatives("TOOL_SQL", qzdtstable(of));
-      // Released with the session: owned connections are logged off.
+      // Released with the session, before its handle table: the table's
+      // teardown then ends the connections still open, rolled back.
       packages.keep(std::move(state));
     });
   });

@@ -283,7 +283,7 @@ qzdtnflags qzdtnlocale::flags() const {
   return f;
 }
 
-engine::native::NativeTable qzdtnicds(qzpcx&) {
+engine::native::NativeTable qzdtnicds() {
   auto item = [](NativeCall& c, int& out) {
     std::int32_t a = 0;
     if (!c.getInteger(0, a)) {

@@ -67,7 +67,7 @@ class qzdtnlocale {
 };
 
 // Rows 0 GET_LANG_STR, 1 GET_LANG_SCALAR, 2 .. 9 the flag functions.
-engine::native::NativeTable qzdtnicds(qzpcx& cx);
+engine::native::NativeTable qzdtnicds();
 
 inline constexpr int kQzdtnBadAttribute = 105501;
 inline constexpr int kQzdtnNoItemRaised = 105502;

@@ -13,7 +13,11 @@
 #include "packages/builtin/bltcatalog.h"
 #include "packages/builtin/bltimage.h"
 #include "packages/builtin/bltsession.h"
-#include "packages/qzdsqreg.h"
+#include "packages/qzddb.h"
+#include "packages/qzdop.h"
+#include "packages/qzdpk.h"
+#include "packages/qzdqa.h"
+#include "packages/qzpti.h"
 #include "packages/qzpcd.h"
 #include "foundation/qzpoc.h"
 #include "units/qzplustd.h"
@@ -93,8 +97,10 @@ common::MsgCode qzpbuicdregister(common::Env& env, qzpcx& cx) {
     env.errors().push(kQzpcxNoEngine);
     return kQzpcxNoEngine;
   }
-  qzdsqregister();
-  cx.packages = std::make_shared<builtin::PackageSession>(env);
+  qzdpkregister();
+  builtin::PackageSession::Options options;
+  options.testSession = cx.testSession;
+  cx.packages = std::make_shared<builtin::PackageSession>(env, options);
   qzpcx* pcx = &cx;
   // The packages' own SQL runs on the session's current connection (not
   // owned: the connection block owns its sessions).
@@ -115,6 +121,11 @@ common::MsgCode qzpbuicdregister(common::Env& env, qzpcx& cx) {
     qzperformat(*pcx->env, *pcx, entry, text, 255, tooLong);
     return text;
   });
+  // The natives that reach the interpreter session itself.
+  cx.packages->addNatives("DEBUG", qzddbicds(cx));
+  cx.packages->addNatives("QNT_PROF", qzdopicds(cx));
+  cx.packages->addNatives("QZPTI", qzptiicds(cx));
+  cx.packages->addNatives("QZQA", qzdqaicds(cx));
   cx.packages->registerNatives(*in->currentSession());
   for (const builtin::NativeTableRow& r : cx.packages->nativeRows()) {
     if (common::MsgCode rc = qzpcdregister(env, cx, nullptr, r.package, r.rows)) return rc;

@@ -30,8 +30,8 @@ class InterpTest : public unitsfx::UnitTest {
     // The table of a session made by the host's start-up call.
     cx->mode |= qz::kQzpcxToolSession;
     in->table = qz::qzictcreate(env, *cx);
+    cx->testSession = true;  // QZQA is there
     ASSERT_EQ(qz::qzdioregister(env, *cx), 0u);
-    ASSERT_EQ(qz::qzddbregister(env, *cx), 0u);
   }
   void TearDown() override {
     UnitTest::TearDown();

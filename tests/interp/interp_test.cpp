@@ -125,6 +125,10 @@ TEST_F(InterpreterTest, CompletenessTable) {
       {"PROCEDURE p(n NUMBER);", true, false},
       {"PROCEDURE p IS BEGIN IF 1 = 1 THEN NULL; END IF; END;", true, false},
       {"PROCEDURE p IS BEGIN LOOP NULL; END LOOP;", false, false},
+      // A CASE expression in parentheses closes only itself.
+      {"BEGIN f(CASE WHEN a = 1 THEN 'x' ELSE 'y' END);", false, false},
+      {"BEGIN f(CASE WHEN a = 1 THEN 'x' ELSE 'y' END); END;", true, false},
+      {"SELECT (CASE WHEN a = 1 THEN 2 END) FROM t;", true, false},
       {"DECLARE x NUMBER := (1 + 2; BEGIN NULL; END;", false, false},
       {"DROP PROCEDURE p;", true, false},
       {"BEGIN x := 'open", false, false},
@@ -263,6 +267,24 @@ TEST_F(InterpreterTest, TriggerAlwaysStopsOnItsThirdRun) {
   EXPECT_EQ(take(), "a\nb\n  TEXT_IO.PUT_LINE('c');\nDebug trigger #1 stopped the program in P at line 5.\n");
   EXPECT_EQ(line(".go"), 0);
   EXPECT_EQ(take(), "c\n");
+  EXPECT_EQ(cx->runList->count(), 0u);
+}
+
+// The trigger code reads the stopped unit's local through DEBUG.
+TEST_F(InterpreterTest, TriggerStopsOnlyWhenTheLocalIsAboveTwo) {
+  ASSERT_EQ(lines({"PROCEDURE p IS", "  n NUMBER := 0;", "BEGIN", "  FOR i IN 1..4 LOOP", "    n := i;",
+                   "    TEXT_IO.PUT_LINE(n);", "  END LOOP;", "END;"}),
+            0);
+  ASSERT_EQ(line(".trigger procedure p line 6 source BEGIN IF DEBUG.GETN('N') > 2 THEN RAISE DEBUG.BREAK; "
+                 "END IF; END;"),
+            0);
+  take();
+  EXPECT_EQ(line(".execute procedure p"), 0);
+  EXPECT_EQ(take(), "1\n2\n    TEXT_IO.PUT_LINE(n);\nDebug trigger #1 stopped the program in P at line 6.\n");
+  EXPECT_EQ(line(".go"), 0);
+  EXPECT_EQ(take(), "3\n    TEXT_IO.PUT_LINE(n);\nDebug trigger #1 stopped the program in P at line 6.\n");
+  EXPECT_EQ(line(".go"), 0);
+  EXPECT_EQ(take(), "4\n");
   EXPECT_EQ(cx->runList->count(), 0u);
 }
 

@@ -16,7 +16,6 @@ class ProfTest : public miscfx::MiscTest {
     MiscTest::SetUp();
     compile("qnt_prof.hvs");
     compile("qnt_prof_body.hvs");
-    engine().registerNatives("QNT_PROF", "", qz::qzdopicds(*cx));
     line("PROCEDURE spin(n NUMBER) IS x NUMBER := 0; BEGIN FOR i IN 1 .. n LOOP x := x + i; END LOOP; END;");
     take();
   }

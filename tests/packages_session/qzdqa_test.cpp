@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "misc_fixture.h"
+#include "packages/builtin/bltsession.h"
 #include "packages/qzdqa.h"
 
 namespace {
@@ -15,7 +16,6 @@ class QaTest : public miscfx::MiscTest {
   void SetUp() override {
     MiscTest::SetUp();
     compile("qzqa.hvs");
-    engine().registerNatives("QZQA", "", qz::qzdqaicds(*cx));
   }
 };
 
@@ -43,6 +43,21 @@ TEST_F(QaTest, FileRowsFailSilentlyAndKeepOlderErrors) {
   ASSERT_EQ(env.errors().count(), 1);
   EXPECT_EQ(env.errors().last(), common::msgcode("qzpcx", 2));
   std::filesystem::remove(to);
+}
+
+// GET_CONTEXT hands out ids of the session's records, the same id for a key
+// each time; an unknown key gives NULL.
+TEST_F(QaTest, ContextKeysGiveStableIds) {
+  ASSERT_EQ(lines({"DECLARE a NUMBER; b NUMBER; c NUMBER; d NUMBER; e NUMBER := 1;", "BEGIN",
+                   "  QZQA.GET_CONTEXT('qzpcxh', a); QZQA.GET_CONTEXT('qzpcxh', b);",
+                   "  QZQA.GET_CONTEXT('korbx', c); QZQA.GET_CONTEXT('qziinh', d);",
+                   "  QZQA.GET_CONTEXT('QZPCXH', e);",
+                   "  TEXT_IO.PUT_LINE(CASE WHEN a = b THEN 'same' ELSE 'differ' END);",
+                   "  TEXT_IO.PUT_LINE(CASE WHEN a <> c AND c <> d AND a <> d THEN 'distinct' ELSE 'clash' END);",
+                   "  TEXT_IO.PUT_LINE(NVL(TO_CHAR(e), 'null'));", "END;"}),
+            0);
+  EXPECT_EQ(take(), "same\ndistinct\nnull\n");
+  EXPECT_EQ(cx->packages->handles().live(builtin::HandleKind::TestHandle), 3u);
 }
 
 }  // namespace

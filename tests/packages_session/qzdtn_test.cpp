@@ -77,7 +77,6 @@ class NlsTest : public miscfx::MiscTest {
   void SetUp() override {
     MiscTest::SetUp();
     compile("qnt_nls.hvs");
-    engine().registerNatives("QNT_NLS", "", qz::qzdtnicds(*cx));
   }
 };
 

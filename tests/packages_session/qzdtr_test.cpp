@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <fstream>
 
-#include <map>
 
 #include "misc_fixture.h"
+#include "packages/builtin/bltsession.h"
 #include "packages/qzdpk.h"
 #include "packages/qzdtr.h"
 #include "prefs/resource.h"
@@ -63,33 +63,12 @@ TEST(ResRead, ResultsAndExceptionsOfAReadTable) {
   std::remove(path.c_str());
 }
 
-// The files by id as a session's handle table keeps them: ids are never
-// reused, so a closed id stays dead.
-class Files : public qz::qzdtrfiles {
- public:
-  std::int64_t add(std::shared_ptr<prefs::ResourceFile> file) override {
-    files_[++last_] = std::move(file);
-    return last_;
-  }
-  const prefs::ResourceFile* find(std::int64_t id) override {
-    auto it = files_.find(id);
-    return it == files_.end() ? nullptr : it->second.get();
-  }
-  bool close(std::int64_t id) override { return files_.erase(id) == 1; }
-  std::size_t open() const { return files_.size(); }
-
- private:
-  std::map<std::int64_t, std::shared_ptr<prefs::ResourceFile>> files_;
-  std::int64_t last_ = 100;
-};
-
 class ResTest : public miscfx::MiscTest {
  protected:
   void SetUp() override {
     MiscTest::SetUp();
     compile("tool_res.hvs");
     compile("tool_res_body.hvs");
-    engine().registerNatives("TOOL_RES", "", qz::qzdtricds([this](engine::native::NativeCall&) { return &files; }));
     path = fixture();
   }
   void TearDown() override {
@@ -101,7 +80,7 @@ class ResTest : public miscfx::MiscTest {
          std::string(body) + " EXCEPTION WHEN OTHERS THEN TEXT_IO.PUT_LINE(SQLCODE); END;");
     return take();
   }
-  Files files;
+  builtin::HandleTable& handles() { return cx->packages->handles(); }
   std::string path;
 };
 
@@ -131,9 +110,19 @@ TEST_F(ResTest, HalvecCodeOpensReadsAndClosesThroughIds) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(block(c.body), c.out) << c.body;
-    // Whatever the case left open is closed for the next one.
-    files = Files();
+    // The session's handle table holds what the case left open; its
+    // teardown closes it.
+    handles().releaseAll();
   }
+}
+
+// Files left open belong to the session's handle table, and go with it.
+TEST_F(ResTest, FilesLeftOpenAreClosedWithTheSession) {
+  const std::string open = "TOOL_RES.RFOPEN('" + path + "')";
+  EXPECT_EQ(block("f := " + open + "; g := " + open + ";"), "");
+  EXPECT_EQ(handles().live(builtin::HandleKind::ResourceFile), 2u);
+  handles().releaseAll();
+  EXPECT_EQ(block("v := TOOL_RES.RFREAD(g, 'hello');"), "-105003\n");
 }
 
 }  // namespace

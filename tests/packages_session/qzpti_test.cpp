@@ -15,7 +15,6 @@ class PtiTest : public miscfx::MiscTest {
     for (const char* f : {"qzpti.hvs", "qzpti_body.hvs", "t020_c2hvs0.hvs", "t020_c2hvs1.hvs", "t020_c2hvs2.hvs",
                           "t020_c2hvs3.hvs", "t020_c2hvs4.hvs"})
       if (std::string(f) != skip) compileFrom("qzpti/", f);
-    engine().registerNatives("QZPTI", "", qz::qzptiicds(*cx));
   }
   std::string skip;
 };

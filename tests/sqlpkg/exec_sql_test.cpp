@@ -225,7 +225,8 @@ BEGIN
   n := EXEC_SQL.EXECUTE(k);
 END;)"),
             0);
-  state->releaseAll();
+  state.reset();
+  handles.releaseAll();
   EXPECT_TRUE(rows("SELECT COUNT(*) FROM emp") == Rows{{"3"}});
   // The lock the deleting connection held is gone with it.
   EXPECT_TRUE(exec("DELETE FROM emp WHERE id = 1").ok());

@@ -13,6 +13,7 @@
 #include "engine/db_link.h"
 #include "engine/db_runners.h"
 #include "engine/vm.h"
+#include "packages/builtin/blthandles.h"
 #include "packages/qzdeq.h"
 #include "packages/qzdsq.h"
 #include "packages/qzdst.h"
@@ -43,7 +44,7 @@ class SqlPackages : public dbfx::ScottDatabase {
     qz::qzdsqlink link;
     link.current = [this] { return connected ? s_ : nullptr; };
     link.push = [this](std::string_view m) { pushed.emplace_back(m); };
-    state = std::make_unique<qz::qzdsqstate>(link);
+    state = std::make_unique<qz::qzdsqstate>(link, handles);
     session.setSqlConnection(engine::dblink::connectionOver(s_));
     session.setUserName("SCOTT");
     auto of = [this](engine::native::NativeCall&) { return state.get(); };
@@ -62,6 +63,7 @@ class SqlPackages : public dbfx::ScottDatabase {
   }
   void TearDown() override {
     state.reset();
+    handles.releaseAll();
     dbfx::ScottDatabase::TearDown();
   }
 
@@ -77,6 +79,7 @@ class SqlPackages : public dbfx::ScottDatabase {
   }
 
   bool connected = true;
+  builtin::HandleTable handles;
   std::unique_ptr<qz::qzdsqstate> state;
   engine::vm::Session session;
   enginefx::UnitMap units;

@@ -24,7 +24,7 @@
 #include "db/statement.h"
 #include "engine/db_runners.h"
 #include "packages/builtin/bltsession.h"
-#include "packages/qzdsqreg.h"
+#include "packages/qzdpk.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   engine::installDatabaseRunners();
-  qz::qzdsqregister();
+  qz::qzdpkregister();
   builtin::installDatabasePackages();
   db::ConnectSpec spec;
   db::Status st = db::parseConnectString(argc == 2 ? argv[1] : "/", spec);

@@ -36,7 +36,7 @@
 #include "engine/vm.h"
 #include "packages/builtin/bltcatalog.h"
 #include "packages/builtin/bltsession.h"
-#include "packages/qzdsqreg.h"
+#include "packages/qzdpk.h"
 
 namespace {
 
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   auto hosts = std::make_shared<Hosts>();
   session.setHostValues(hosts);
   common::Env env;
-  qz::qzdsqregister();
+  qz::qzdpkregister();
   builtin::PackageSession packages(env);
   // The packages' own SQL runs on the run's database session.
   packages.setDatabase([&database] { return database; });
