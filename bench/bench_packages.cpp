@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <string>
 
 extern "C" {
@@ -54,11 +55,21 @@ int luaNext(lua_State* L) {
   return 1;
 }
 
+// The units the bench itself loads, found before the built-in packages.
+struct Loaded : engine::UnitResolver {
+  std::shared_ptr<const engine::CheckedUnit> findUnit(std::string_view, std::string_view name) override {
+    auto it = units.find(std::string(name));
+    return it == units.end() ? nullptr : it->second;
+  }
+  std::map<std::string, std::shared_ptr<const engine::CheckedUnit>> units;
+};
+
 struct Engine {
   common::Env env;
   engine::vm::Session session;
   builtin::PackageSession packages{env};
-  builtin::BuiltinUnits units{packages, session};
+  Loaded loaded;
+  builtin::BuiltinUnits units{packages, session, &loaded};
   Engine() {
     packages.setOutput([](std::string_view) {});
     packages.start(session);
@@ -70,6 +81,7 @@ struct Engine {
       for (const auto& d : r.diagnostics) std::cerr << d.line << ": " << d.text << '\n';
       std::exit(1);
     }
+    if ((r.unit->kind & (engine::kUnitPackageBody | engine::kUnitBlock)) == 0) loaded.units[r.unit->name] = r.unit;
     std::string error;
     const engine::vm::Proto* main = session.load(r.unit, error);
     if (!error.empty()) {
