@@ -144,9 +144,10 @@ int main() {
   // PUT_LINE.
   {
     Engine e;
-    const auto* loop = e.load("DECLARE f TEXT_IO.FILE_TYPE; BEGIN f := TEXT_IO.FOPEN('" + path +
-                              "', 'w'); FOR i IN 1 .. " + std::to_string(kLines) +
-                              " LOOP TEXT_IO.PUT_LINE(f, RPAD('x', 80, 'x')); END LOOP; TEXT_IO.FCLOSE(f); END;");
+    // The line is made once, as the peer's is.
+    const auto* loop = e.load("DECLARE f TEXT_IO.FILE_TYPE; l VARCHAR2(80) := RPAD('x', 80, 'x'); BEGIN f := "
+                              "TEXT_IO.FOPEN('" + path + "', 'w'); FOR i IN 1 .. " + std::to_string(kLines) +
+                              " LOOP TEXT_IO.PUT_LINE(f, l); END LOOP; TEXT_IO.FCLOSE(f); END;");
     const double ours = seconds([&] { e.run(loop); });
     const std::string line(80, 'x');
     const double peer = seconds([&] {

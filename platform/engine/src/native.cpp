@@ -1,6 +1,10 @@
 // Native calls: the rows of INTERFACE subprograms and the typed accessors
 // of a native call.
 
+#include <array>
+#include <memory>
+#include <vector>
+
 #include "engine/compile.h"
 #include "engine/native.h"
 #include "engine/vm.h"
@@ -152,7 +156,8 @@ void NativeCall::raise(int number) {
 namespace engine::vm {
 
 void Session::registerNatives(std::string_view package, std::string_view, native::NativeTable table) {
-  nativeTables_[std::string(package)] = std::move(table);
+  nativeTables_[std::string(package)] = std::make_shared<const native::NativeTable>(std::move(table));
+  ++nativeGeneration_;
 }
 
 bool Session::nativeRowOf(const Symbol* subprogram, std::string& package, std::uint32_t& row) const {
@@ -164,7 +169,7 @@ bool Session::nativeRowOf(const Symbol* subprogram, std::string& package, std::u
 }
 
 void Session::bindNativeRow(const Symbol* subprogram, std::string_view package, std::uint32_t row) {
-  nativeRows_[subprogram] = NativeRow{std::string(package), row};
+  nativeRows_[subprogram] = NativeRow{std::string(package), row, nullptr, 0};
 }
 
 // Numbers the INTERFACE pragmas of a package specification or body: rows
@@ -179,7 +184,7 @@ void Session::bindInterfaces(const CheckedUnit& unit) {
       if (d->kind != NodeKind::Pragma || d->op != static_cast<std::uint16_t>(PragmaKind::Interface)) continue;
       const Node* name = d->child(1);
       const Symbol* target = name ? u.symbolOf(name) : nullptr;
-      if (record && target && target->isSubprogram()) nativeRows_[target] = NativeRow{unit.name, row};
+      if (record && target && target->isSubprogram()) nativeRows_[target] = NativeRow{unit.name, row, nullptr, 0};
       ++row;
     }
     return row;
@@ -192,21 +197,36 @@ void Session::bindInterfaces(const CheckedUnit& unit) {
   }
 }
 
-int Session::callInterface(const Symbol& callee, std::size_t at) {
-  auto row = nativeRows_.find(&callee);
-  if (row == nativeRows_.end()) return 6501;
-  auto table = nativeTables_.find(row->second.package);
-  if (table == nativeTables_.end() || row->second.row >= table->second.size() || !table->second[row->second.row]) {
-    return 6501;
+Session::NativeRow* Session::nativeRowFor(const Symbol* subprogram) {
+  auto it = nativeRows_.find(subprogram);
+  if (it == nativeRows_.end()) return nullptr;
+  NativeRow& row = it->second;
+  if (row.generation != nativeGeneration_) {
+    auto table = nativeTables_.find(row.package);
+    row.table = table == nativeTables_.end() ? nullptr : table->second;
+    row.generation = nativeGeneration_;
   }
+  return &row;
+}
+
+int Session::callInterface(const Symbol& callee, NativeRow& row, std::size_t at) {
+  // Held for the call: a native function may register tables itself.
+  const std::shared_ptr<const native::NativeTable> table = row.table;
+  if (!table || row.row >= table->size() || !(*table)[row.row]) return 6501;
+  const native::NativeEntry& fn = (*table)[row.row];
   // The arguments move out of the value stack for the call: the native
-  // function may run Halvec code, which may grow the stack.
+  // function may run Halvec code, which may grow the stack. Most calls
+  // have a few arguments, kept off the heap.
   const std::size_t n = callee.params.size() + 1;
-  std::vector<Value> args(n);
+  std::array<Value, 4> few;
+  std::vector<Value> many;
+  std::span<Value> args(few.data(), n);
+  if (n > few.size()) {
+    many.resize(n);
+    args = std::span<Value>(many);
+  }
   for (std::size_t k = 0; k < n; ++k) args[k] = std::move(stack_[at + k]);
   native::NativeCall call(*this, callee, args, nativeContext_);
-  // A copy of the entry: a native function may register tables itself.
-  const native::NativeEntry fn = table->second[row->second.row];
   fn(call);
   for (std::size_t k = 0; k < n; ++k) stack_[at + k] = std::move(args[k]);
   return call.raised();

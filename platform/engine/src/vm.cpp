@@ -638,11 +638,10 @@ reload:;
         if (!c.proto && !resolve(c)) {
           // Bound by an INTERFACE pragma to a row of its package's table;
           // without a table, a native offered by name serves.
-          const bool bound = nativeRows_.count(c.symbol) != 0;
-          if (bound && (nativeTables_.count(nativeRows_[c.symbol].package) != 0 ||
-                        natives_.count(c.unitName + "." + std::string(c.symbol->name)) == 0)) {
+          NativeRow* row = nativeRowFor(c.symbol);
+          if (row && (row->table || natives_.count(c.unitName + "." + std::string(c.symbol->name)) == 0)) {
             f->pc = pc;
-            err = callInterface(*c.symbol, f->base + ip->a);
+            err = callInterface(*c.symbol, *row, f->base + ip->a);
             f = &frames_.back();  // native code may have run Halvec code
             R = stack_.data() + f->base;
             if (err) goto fail;

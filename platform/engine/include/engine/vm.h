@@ -251,11 +251,19 @@ class Session {
   struct NativeRow {
     std::string package;
     std::uint32_t row = 0;
+    // The package's table as of `generation` (a registration since makes
+    // the row look it up again); null when the package has none.
+    std::shared_ptr<const native::NativeTable> table;
+    std::uint64_t generation = 0;
   };
   void bindInterfaces(const CheckedUnit& unit);
-  int callInterface(const Symbol& callee, std::size_t at);  // arguments at stack_[at]
+  // The row an INTERFACE subprogram is bound to, its table up to date; null
+  // when the subprogram is bound to none.
+  NativeRow* nativeRowFor(const Symbol* subprogram);
+  int callInterface(const Symbol& callee, NativeRow& row, std::size_t at);  // arguments at stack_[at]
   std::unordered_map<const Symbol*, NativeRow> nativeRows_;
-  std::unordered_map<std::string, native::NativeTable> nativeTables_;
+  std::unordered_map<std::string, std::shared_ptr<const native::NativeTable>> nativeTables_;
+  std::uint64_t nativeGeneration_ = 1;
   std::uintptr_t nativeContext_ = 0;
   std::string userName_;
 };
