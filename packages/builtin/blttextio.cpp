@@ -2,6 +2,8 @@
 #include "packages/builtin/blttextio.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -32,20 +34,31 @@ std::string formatPutf(std::string_view format, std::span<const std::string> tex
   return out;
 }
 
+namespace {
+
+// getline's buffer, kept from line to line (freed with the thread).
+struct LineBuffer {
+  char* data = nullptr;
+  std::size_t capacity = 0;
+  ~LineBuffer() { std::free(data); }
+};
+
+}  // namespace
+
 LineStatus readLine(std::FILE* f, std::string& line) {
   line.clear();
-  bool any = false;
-  for (;;) {
-    const int c = getc_unlocked(f);
-    if (c == EOF) {
-      if (std::ferror(f)) return LineStatus::ReadError;
-      return any ? LineStatus::Ok : LineStatus::EndOfFile;
-    }
-    any = true;
-    if (c == '\n') return LineStatus::Ok;
-    if (line.size() == kMaxLine) return LineStatus::TooLong;
-    line.push_back(static_cast<char>(c));
+  thread_local LineBuffer buffer;
+  // getline reads the whole line at once, NUL bytes included.
+  const ssize_t read = getline(&buffer.data, &buffer.capacity, f);
+  if (read < 0) return std::ferror(f) ? LineStatus::ReadError : LineStatus::EndOfFile;
+  std::size_t length = static_cast<std::size_t>(read);
+  if (length > 0 && buffer.data[length - 1] == '\n') --length;
+  if (length > kMaxLine) {
+    line.assign(buffer.data, kMaxLine);
+    return LineStatus::TooLong;
   }
+  line.assign(buffer.data, length);
+  return LineStatus::Ok;
 }
 
 namespace {
