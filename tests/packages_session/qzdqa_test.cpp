@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 #include <fstream>
 
 #include "misc_fixture.h"
@@ -29,7 +32,9 @@ TEST_F(QaTest, IdCounterSetAndRead) {
 
 TEST_F(QaTest, FileRowsFailSilentlyAndKeepOlderErrors) {
   const std::filesystem::path dir = ::testing::TempDir();
-  const std::string from = (dir / "qzqa_from.txt").string(), to = (dir / "qzqa_to.txt").string();
+  // Named by the process: other test runs may share the folder.
+  const std::string id = std::to_string(::getpid());
+  const std::string from = (dir / ("qzqa_from_" + id)).string(), to = (dir / ("qzqa_to_" + id)).string();
   std::ofstream(from) << "data\n";
   env.errors().push(common::msgcode("qzpcx", 2));  // an older error
   line("BEGIN QZQA.COPY_FILE('" + from + "', '" + to + "'); QZQA.DELETE_FILE('" + from +

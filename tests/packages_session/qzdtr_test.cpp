@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 
 #include "misc_fixture.h"
@@ -15,7 +18,7 @@
 namespace {
 
 std::string fixture() {
-  const std::string path = ::testing::TempDir() + "tool_res_test.res";
+  const std::string path = ::testing::TempDir() + "tool_res_test_" + std::to_string(::getpid()) + ".res";
   std::ofstream out(path);
   out << "[string]\n"
       << "hello = Hello there\n"
