@@ -16,10 +16,15 @@
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
 #include "foundation/qzvge.h"
+#include "interp/qzclib.h"
 #include "interp/qzcmd.h"
 #include "interp/qzcplclass.h"
 #include "interp/qziin.h"
 #include "units/qzpal.h"
+#include "units/qzpbr.h"
+#include "units/qzpbv.h"
+#include "units/qzpli.h"
+#include "units/qzplustd.h"
 #include "units/qzpns.h"
 #include "units/qzpol.h"
 #include "units/qzppu.h"
@@ -45,6 +50,53 @@ int fail(common::Env& env, int n, std::vector<std::string> args = {}) {
 
 std::string unitName(common::Env& env, qzpcx& cx, qzppu& u) { return qzppugname(env, cx, u).value_or("").substr(0, 29); }
 
+// A message's own text, used as an argument of another.
+std::string text(common::Env& env, qzpcx& cx, int n) {
+  std::string t;
+  common::ErrorFrame quiet(env.errors());
+  if (qzpstfind(env, cx, 0, msg(n), t)) t.clear();
+  return t;
+}
+
+// Where a unit or library is stored: a file or a database library by its
+// name (the current directory or the connected user's store without one),
+// or nowhere.
+int locationLine(common::Env& env, qziin& in, const common::LocationRef& loc) {
+  using Kind = common::Location::Kind;
+  if (!loc || loc->kind == Kind::SessionOnly) return say(env, in, 27) ? 1 : 0;
+  std::string name = loc->name;
+  if (name.empty() && loc->subKind == common::Location::kDefaultSubKind)
+    name = text(env, in.session(), loc->kind == Kind::File ? 25 : 26);
+  return say(env, in, 24, {name.substr(0, 79)}) ? 1 : 0;
+}
+
+// The host variables the unit reads or writes, with their modes and types.
+int bindVariables(common::Env& env, qziin& in, const qzppu& u) {
+  qzpcx& cx = in.session();
+  for (const auto& ref : u.bindRefs) {
+    const qzpbv* v = ref ? qzpbvlookup(env, &cx, ref->number) : nullptr;
+    if (!v) continue;
+    const std::string mode = text(env, cx, ref->mode == 1 ? 12 : ref->mode == 2 ? 13 : 14);
+    std::string type;
+    switch (v->datatype) {
+      case kQzpbvChar:
+      case 5: {
+        std::string f;
+        const std::int32_t size = v->size;
+        if (qzpstfind(env, cx, 0, msg(17), f) == 0)
+          qzxstprintf(env, type, 128, f, {}, std::span<const std::int32_t>(&size, 1));
+        break;
+      }
+      case kQzpbvNumber: type = text(env, cx, 15); break;
+      case kQzpbvDate: type = text(env, cx, 16); break;
+      case kQzpbvRaw: type = text(env, cx, 60); break;
+      default: type = text(env, cx, 18); break;
+    }
+    if (say(env, in, 19, {v->name.substr(0, 29), mode, type})) return 1;
+  }
+  return 0;
+}
+
 int unit(common::Env& env, qziin& in, const qzikp& k, bool spec, bool body) {
   qzpcx& cx = in.session();
   std::uint32_t kinds = 0;
@@ -66,15 +118,19 @@ int unit(common::Env& env, qziin& in, const qzikp& k, bool spec, bool body) {
         if (say(env, in, 39, {*r})) return 1;
       }
   }
+  if (locationLine(env, in, u->location)) return 1;
   if (say(env, in, u->is(kQzppuCompiled) ? 6 : 7)) return 1;
   if (say(env, in, u->openCopy ? 8 : 9)) return 1;
-  if (u->kind & kQzppuPackages)
+  if (u->kind & kQzppuPackages) {
     if (say(env, in, u->is(kQzppuBuiltin) ? 43 : 44)) return 1;
+    if (say(env, in, qzpluisstdextension(cx, *u) ? 45 : 46)) return 1;
+  }
   if (say(env, in, 10)) return 1;
   for (std::size_t i = 0; i < u->dependsOn.count(); ++i) {
     qzppu* d = u->dependsOn.at(i);
     if (d && say(env, in, 11, {qzpputname(env, cx, d->kind), unitName(env, cx, *d)})) return 1;
   }
+  if (bindVariables(env, in, *u)) return 1;
   if (say(env, in, 28)) return 1;
   if (u->is(kQzppuCompiled) && u->dependants)
     for (std::size_t i = 0; i < u->dependants->count(); ++i) {
@@ -84,17 +140,37 @@ int unit(common::Env& env, qziin& in, const qzikp& k, bool spec, bool body) {
   return 0;
 }
 
-int library(common::Env& env, qziin& in, const qzikp& k) {
+// With DETAIL the library's number, then where it is stored.
+int libraryPlace(common::Env& env, qziin& in, const qzpli* storage, bool detail) {
+  if (detail && say(env, in, 62, {}, {static_cast<std::int32_t>(storage ? storage->row.modid : 0)})) return 1;
+  return locationLine(env, in, storage ? storage->location : nullptr);
+}
+
+int library(common::Env& env, qziin& in, const qzikp& k, bool detail) {
   qzpcx& cx = in.session();
   const std::string name = qzisngname(env, kQzisnLast | kQzisnUpper, k.names.front()).value_or("");
   for (qzpns* ns = cx.currentNamespace; ns; ns = ns->parent)
     for (std::size_t i = 0; i < ns->attached.count(); ++i)
-      if (qzpal* a = ns->attached.at(i); a && a->name() == name)
-        return say(env, in, 20, {k.names.front().typed}) || say(env, in, 21) ? 1 : 0;
-  if (cx.allOpen)
-    for (std::size_t i = 0; i < cx.allOpen->count(); ++i)
-      if (qzpol* o = cx.allOpen->at(i); o && o->name() == name)
-        return say(env, in, 20, {name}) || say(env, in, 22) || say(env, in, o->modified() ? 49 : 48) ? 1 : 0;
+      if (qzpal* a = ns->attached.at(i); a && a->name() == name) {
+        if (say(env, in, 20, {k.names.front().typed}) || say(env, in, 21)) return 1;
+        if (libraryPlace(env, in, a->storage.get(), detail)) return 1;
+        if (!a->storage || a->storage->items.empty()) return 0;
+        if (say(env, in, 23)) return 1;
+        for (const qzplic& item : a->storage->items)
+          if (say(env, in, 11, {qzpputname(env, cx, item.kind), item.name.substr(0, 31)})) return 1;
+        return 0;
+      }
+  for (qzpns* ns = cx.currentNamespace; ns; ns = ns->parent)
+    if (qzpol* o = qzclopen(*ns, name)) {
+      if (say(env, in, 20, {name}) || say(env, in, 22) || say(env, in, o->modified() ? 49 : 48)) return 1;
+      if (libraryPlace(env, in, o->storage.get(), detail)) return 1;
+      if (!o->ns || o->ns->units.count() == 0) return 0;
+      if (say(env, in, 23)) return 1;
+      for (std::size_t j = 0; j < o->ns->units.count(); ++j)
+        if (qzppu* u = o->ns->units.at(j); u && say(env, in, 11, {qzpputname(env, cx, u->kind), unitName(env, cx, *u)}))
+          return 1;
+      return 0;
+    }
   return fail(env, 1, {name});
 }
 
@@ -249,11 +325,17 @@ int qzcdeexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
     qzpcxget(cx, a);
     const std::string engineVersion = a.engineVersion.copy.value_or("").substr(0, 79);
     rc = say(env, in, 40, {qzvget(env).banner, engineVersion}) ? 1 : 0;
+  } else if (qzikpfnd(list, kw::Path)) {
+    rc = say(env, in, 29) ? 1 : 0;
+    if (rc == 0 && cx.searchPath)
+      for (const common::LocationRef& loc : cx.searchPath->locations())
+        if ((rc = locationLine(env, in, loc)) != 0) break;
   } else if (auto u = qzikpprogunitfnd(list)) {
     qzikpspecbody(list, spec, body);
     rc = hasName(u) ? unit(env, in, *u, spec, body) : fail(env, 3);
   } else if (auto l = qzikpfnd(list, kw::Lib)) {
-    rc = hasName(l) ? library(env, in, *l) : fail(env, 3);
+    const bool detail = qzikpfnd(list, kw::Detail).has_value();
+    rc = hasName(l) ? library(env, in, *l, detail) : fail(env, 3);
   } else if (auto t = qzikpfnd(list, kw::Table)) {
     rc = hasName(t) ? tableOrView(env, in, *t, false) : fail(env, 3);
   } else if (auto v = qzikpfnd(list, kw::View)) {

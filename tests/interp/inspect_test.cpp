@@ -4,6 +4,9 @@
 #include "exec/qzplv.h"
 #include "exec/qzpms.h"
 #include "interp_fixture.h"
+#include "units/qzpbv.h"
+
+#include <tuple>
 
 namespace {
 
@@ -164,6 +167,34 @@ TEST_F(InspectTest, ShowUnitsAndActionsAndDescribeUnits) {
   EXPECT_EQ(line(".describe breakpoint 99"), kQziinFailed);
   EXPECT_EQ(line(".show"), 0);
   EXPECT_EQ(take(), "");
+}
+
+// Where things are stored, standard extensions, and the host variables a
+// unit uses, with their modes and types.
+TEST_F(InspectTest, DescribePathPlacesAndHostVariables) {
+  EXPECT_EQ(line(".describe path"), 0);
+  EXPECT_EQ(take(), "Search path:\n  Stored in the current directory\n");
+  for (const auto& [name, type, size] : {std::tuple{"N", kQzpbvNumber, 0}, std::tuple{"C", kQzpbvChar, 12}}) {
+    qzpbvattrs a;
+    a.mask = kQzpbvName | kQzpbvType | kQzpbvSize;
+    a.name.text = name;
+    a.datatype = type;
+    a.size = static_cast<std::int16_t>(size);
+    std::uint32_t number = 0;
+    ASSERT_NE(qzpbvcreate(env, cx.get(), a, number), nullptr);
+  }
+  ASSERT_EQ(lines({"PROCEDURE p IS", "BEGIN", "  :n := LENGTH(:c);", "END;"}), 0);
+  take();
+  EXPECT_EQ(line(".describe procedure p"), 0);
+  const std::string d = take();
+  EXPECT_NE(d.find("  Not stored\n"), std::string::npos) << d;
+  EXPECT_NE(d.find("  Host variable N IN OUT NUMBER\n  Host variable C IN OUT CHAR(12)\n"), std::string::npos) << d;
+  EXPECT_EQ(line(".describe package text_io"), 0);
+  const std::string t = take();
+  EXPECT_NE(t.find("  Built in\n  Not a standard extension\n"), std::string::npos) << t;
+  EXPECT_EQ(line(".describe package tool_sql"), 0);
+  const std::string e = take();
+  EXPECT_NE(e.find("  Built in\n  Standard extension\n"), std::string::npos) << e;
 }
 
 }  // namespace

@@ -101,6 +101,12 @@ TEST_F(LibraryCommandsTest, RoundTripThroughTheLibraryText) {
   ASSERT_EQ(cmd(".compile lib l"), 0) << take();
   ASSERT_EQ(cmd(".save lib l"), 0) << take();
   EXPECT_FALSE(qzclopen(*cx->currentNamespace, "L")->modified());
+  take();
+  // DESCRIBE LIB with DETAIL: number, place and units of the open library.
+  ASSERT_EQ(cmd(".describe lib l detail"), 0);
+  const std::string d = take();
+  EXPECT_EQ(d.rfind("Library L\n  Open\n  Not modified\n  Library number ", 0), 0u) << d;
+  EXPECT_NE(d.find("\n  Stored in l.hvl\n  Units:\n    Package Spec TALLY\n"), std::string::npos) << d;
   ASSERT_EQ(cmd(".export lib l filename l"), 0) << take();
   EXPECT_FALSE(qzclopen(*cx->currentNamespace, "L")->modified());
   const std::map<std::string, std::string> before = units(child("L"));
