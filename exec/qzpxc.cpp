@@ -125,8 +125,10 @@ common::MsgCode prepare(common::Env& env, qzpxc& xc, qzppu& unit, std::optional<
 common::MsgCode release(common::Env& env, qzpxc& xc) {
   qzpcx& cx = *xc.session;
   common::MsgCode rc = qzpxcendrun(env, xc);
-  xc.observers.notify(env, &xc, kQzpxcEvRelease);
+  // The run goes first: a block's unit, destroyed by the release event,
+  // can leave the engine only when no run refers to it.
   freeRun(xc);
+  xc.observers.notify(env, &xc, kQzpxcEvRelease);
   if (cx.observers) cx.observers->remove(&xc);
   if (cx.runList) cx.runList->removeItem(&xc);
   if (cx.triggerRuns) cx.triggerRuns->removeItem(&xc);

@@ -6,6 +6,7 @@
 #include "exec/qzabp.h"
 #include "exec/qzpms.h"
 #include "exec_fixture.h"
+#include "foundation/qzhvs.h"
 
 namespace {
 
@@ -50,6 +51,18 @@ TEST_F(RunTest, ResultsBecomeStatesAndMessages) {
     EXPECT_EQ(xc->state, qzpxc::Failed);
     qzpxcdestroy(env, xc);
   }
+}
+
+// A block run at the prompt leaves nothing behind in the engine: its unit
+// goes with its context, and the engine drops the compiled block.
+TEST_F(RunTest, BlockRunLeavesNothingLoaded) {
+  qzppu* block = compiled("BEGIN NULL; END;");
+  ASSERT_NE(block, nullptr);
+  const std::shared_ptr<const engine::CheckedUnit> checked = block->checked;
+  engine::vm::Session& engine = *qzhvsof(*cx)->currentSession();
+  EXPECT_EQ(qzpxcrunblock(env, *cx, *block), 0);
+  EXPECT_FALSE(engine.loaded(checked.get()));
+  EXPECT_EQ(runs(), 0u);
 }
 
 TEST_F(RunTest, PreparationRefusals) {
