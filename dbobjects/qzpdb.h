@@ -1,9 +1,11 @@
 // The database node of a session's current connection: the root of what the
-// navigator shows of the database. Its owners and objects come with the
-// database-objects subsystem.
+// navigator shows of the database, with the owners the dictionary lists
+// (read on first demand, qzpowsync.h).
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/msgcode.h"
@@ -23,6 +25,10 @@ class qzpdb {
   // The owners the model has read; stale: read the list again when shown.
   std::vector<std::unique_ptr<qzpow>> owners;
   bool ownersStale = false;
+  std::uint32_t ownersSynced = 0;  // bit 0x1: the owner list was read
+  // Every dictionary run and query the model made, in order ("ENTRY
+  // ARG ..."): what a re-read costs, and a probe that nothing was re-read.
+  std::vector<std::string> runs;
 
   qzpdb();
   ~qzpdb();

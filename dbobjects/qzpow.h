@@ -1,7 +1,8 @@
 // Owners (schemas) of the database node and the lists the model keeps of
-// each: tables, views, stored units, object types, Java units and packages.
-// A list marked stale is read again from the dictionary when next shown;
-// the node's owner list likewise.
+// each: stored units, object types, tables and views (with their columns
+// and triggers). Every list is read from the dictionary on first demand and
+// kept until invalidated (qzpowsync.h); a list marked stale is read again
+// when next asked for, the node's owner list likewise.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "common/msgcode.h"
+#include "common/observers.h"
+#include "dbobjects/qzptd.h"
 
 namespace common { class Env; }
 
@@ -20,25 +23,122 @@ namespace qz {
 class qzpcx;
 class qzpdb;
 
-// The lists of an owner, as stale bits.
+// The lists of an owner, as stale and synced bits.
 enum : std::uint32_t {
   kQzpowTables = 0x1, kQzpowViews = 0x2, kQzpowUnits = 0x4, kQzpowTypes = 0x8,
   kQzpowJavaUnits = 0x10, kQzpowJavaPackages = 0x20,
 };
 
-// A stored unit or object type the model holds.
+// Events of an owner's listeners: a list was invalidated, a child created,
+// a list changed by a sync. The owner's destruction is 0x1.
+enum : std::uint32_t {
+  kQzpowEvDestroyed = 0x1,
+  kQzpowEvUnitsInvalidated = 0x2, kQzpowEvTablesInvalidated = 0x8, kQzpowEvViewsInvalidated = 0x400,
+  kQzpowEvTypesInvalidated = 0x2000, kQzpowEvJavaInvalidated = 0x10000,
+  kQzpowEvUnitCreated = 0x10, kQzpowEvTableCreated = 0x40, kQzpowEvViewCreated = 0x800,
+  kQzpowEvTypeCreated = 0x4000, kQzpowEvJavaCreated = 0x20000,
+  kQzpowEvUnitsChanged = 0x80, kQzpowEvTablesChanged = 0x200, kQzpowEvViewsChanged = 0x1000,
+  kQzpowEvTypesChanged = 0x8000, kQzpowEvJavaChanged = 0x40000,
+};
+
+// A compile message of a stored object.
+struct qzpmsg {
+  std::int32_t line = 0;
+  std::int32_t column = 0;
+  std::string text;
+  bool operator==(const qzpmsg&) const = default;
+};
+
+// A stored unit this one references or is referenced by, by its key.
+struct qzpref {
+  std::string owner;
+  std::string name;
+  std::uint32_t kind = 0;
+  bool operator==(const qzpref&) const = default;
+};
+
+struct qzpat {  // attribute of an object type
+  std::string name;
+  qzptd type;
+  bool operator==(const qzpat&) const = default;
+};
+
+struct qzptm {  // method of an object type
+  std::string name;
+  std::int32_t number = 0;
+  int kind = 0;  // 1 member procedure, 2 member function, 3 map, 4 order
+  bool operator==(const qzptm&) const = default;
+};
+
+// Detail groups of a stored unit and of an object type, as synced bits.
+enum : std::uint32_t {
+  kQzpsoStatus = 0x10, kQzpsoSource = 0x20, kQzpsoErrors = 0x40, kQzpsoRefs = 0x80, kQzpsoRefBy = 0x100,
+  kQzptyAttributes = 0x1000, kQzptyMethods = 0x2000,
+};
+
+// A stored unit, or an object type of the owner's type list.
 struct qzpso {
   std::string name;
   std::uint32_t kind = 0;  // unit kind bit (qzppu kinds); object types 0x400
-  bool stale = false;
+  bool stale = false;      // its details are read again when next asked for
+  int state = 0;           // 1 valid, 2 invalid; 0 made here, never read
+  std::uint32_t synced = 0;
+  std::vector<std::string> source;
+  std::vector<qzpmsg> errors;
+  std::vector<qzpref> references;
+  std::vector<qzpref> referencedBy;
+  // Object types.
+  int typeKind = 0;  // 3 object, 4 VARRAY, 8 nested table
+  bool incomplete = false;
+  std::int64_t upperBound = 0;
+  std::optional<qzptd> element;
+  std::vector<qzpat> attributes;
+  std::vector<qzptm> methods;
+};
+
+// A database trigger of a table or view.
+struct qzptr {
+  std::string owner;
+  std::string name;
+  int timing = 0;  // qzddetconstant
+  int events = 0;  // qzddegconstant
+  int state = 0;   // 1 enabled, 2 disabled; 0 made here, never read
+  bool defined = false;  // the text parts below were read
+  std::string condition, newClause, oldClause, body;
+  std::vector<std::string> columns;
+};
+
+struct qzpcol {
+  std::string name;
+  qzptd type;
+  bool operator==(const qzpcol&) const = default;
+};
+
+// Column and trigger lists of a table or view, as synced bits.
+enum : std::uint32_t { kQzptaColumns = 0x1, kQzptaTriggers = 0x2 };
+
+// A table or a view.
+struct qzpta {
+  std::string name;
+  std::string typeOwner;  // of an object table or view; empty otherwise
+  std::string typeName;
+  std::uint32_t synced = 0;
+  std::vector<qzpcol> columns;
+  std::vector<qzptr> triggers;
 };
 
 class qzpow {
  public:
   std::string name;
-  std::uint32_t stale = 0;
+  std::uint32_t stale = 0;   // lists invalidated since read
+  std::uint32_t synced = 0;  // lists read
   std::vector<qzpso> units;
   std::vector<qzpso> types;
+  std::vector<qzpso> javaSources;
+  std::vector<qzpta> tables;
+  std::vector<qzpta> views;
+  qzpdb* db = nullptr;
+  common::ObserverList listeners;
 };
 
 // The owner of that exact name in the model, null when it is not there.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/env.h"
+#include "dbobjects/qzddeicd.h"
 #include "foundation/qzhvs.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpcxcreate.h"
@@ -98,6 +99,7 @@ common::MsgCode qzpbuicdregister(common::Env& env, qzpcx& cx) {
     return kQzpcxNoEngine;
   }
   qzdpkregister();
+  qzdderegister();
   builtin::PackageSession::Options options;
   options.testSession = cx.testSession;
   cx.packages = std::make_shared<builtin::PackageSession>(env, options);

@@ -61,6 +61,15 @@ std::size_t HandleTable::live(HandleKind kind) const {
   }));
 }
 
+std::vector<HandleId> HandleTable::ids(HandleKind kind) const {
+  std::vector<HandleId> out;
+  for (std::uint32_t slot : order_) {
+    const Slot& s = slots_[slot];
+    if (s.kind == kind) out.push_back(makeId(kind, s.generation, slot));
+  }
+  return out;
+}
+
 void HandleTable::setRelease(HandleKind kind, Release release) {
   release_[static_cast<std::size_t>(kind)] = std::move(release);
 }

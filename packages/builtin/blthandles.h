@@ -21,8 +21,15 @@ enum class HandleKind : std::uint8_t {
   Cursor = 5,
   StoredProcedure = 6,
   TestHandle = 7,
+  // What the dictionary package's entries pass back to native code.
+  RowCallback = 8,
+  RowContext = 9,
+  StoredUnit = 10,
+  Trigger = 11,
+  MessageList = 12,
+  Datatype = 13,
 };
-inline constexpr int kHandleKinds = 8;
+inline constexpr int kHandleKinds = 14;
 
 // Never 0: a zero or NULL handle is "no object".
 using HandleId = std::int64_t;
@@ -57,6 +64,8 @@ class HandleTable {
   std::shared_ptr<void> take(HandleId id, HandleKind kind);
   // How many handles of a kind are live.
   std::size_t live(HandleKind kind) const;
+  // The live ids of a kind, oldest first.
+  std::vector<HandleId> ids(HandleKind kind) const;
 
   void setRelease(HandleKind kind, Release release);
   // Releases every live handle, newest first (a cursor before the

@@ -1,0 +1,91 @@
+#include "dbobjects/qzpdbtree.h"
+
+#include "dbobjects/qzpdb.h"
+#include "dbobjects/qzpdblabel.h"
+#include "dbobjects/qzpow.h"
+#include "dbobjects/qzpowsync.h"
+
+namespace qz {
+
+namespace {
+
+class Printer {
+ public:
+  Printer(common::Env& env, std::string& out) : env_(env), out_(out) {}
+
+  void line(int depth, const std::string& text) { out_ += std::string(static_cast<std::size_t>(depth) * 2, ' ') + text + "\n"; }
+  // Keeps the first failure; the rest of the tree still prints.
+  bool ok(common::MsgCode rc) {
+    if (rc && !failed_) failed_ = rc;
+    return rc == 0;
+  }
+  common::MsgCode failed() const { return failed_; }
+
+  void owner(qzpow& ow) {
+    line(0, qzpdblabel(ow));
+    line(1, "Stored units");
+    if (ok(qzpowssync(env_, ow))) {
+      for (qzpso& u : ow.units) {
+        if (!ok(qzpsoattrs(env_, ow, u, kQzpsoStatus | kQzpsoErrors))) continue;
+        line(2, qzpdblabel(u));
+        for (const qzpmsg& m : u.errors) line(3, qzpdblabel(m));
+      }
+    }
+    tables(ow, false);
+    tables(ow, true);
+    line(1, "Types");
+    if (ok(qzpowysync(env_, ow))) {
+      for (qzpso& t : ow.types) {
+        line(2, qzpdbtypelabel(t, ow.name));
+        if (t.typeKind != 3) continue;
+        if (!ok(qzptyattrs(env_, ow, t, kQzptyAttributes | kQzptyMethods))) continue;
+        line(3, "Attributes");
+        for (const qzpat& a : t.attributes) line(4, qzpdblabel(a, ow.name));
+        line(3, "Methods");
+        for (const qzptm& m : t.methods) line(4, qzpdblabel(m));
+      }
+    }
+  }
+
+ private:
+  void tables(qzpow& ow, bool view) {
+    line(1, view ? "Views" : "Tables");
+    if (!ok(view ? qzpowvsync(env_, ow) : qzpowtsync(env_, ow))) return;
+    for (qzpta& t : view ? ow.views : ow.tables) {
+      line(2, qzpdblabel(t));
+      line(3, "Columns");
+      if (ok(qzptacsync(env_, ow, t, view)))
+        for (const qzpcol& c : t.columns) line(4, qzpdblabel(c, ow.name));
+      line(3, "Triggers");
+      if (!ok(qzptatsync(env_, ow, t, view))) continue;
+      for (qzptr& tr : t.triggers) {
+        line(4, qzpdblabel(tr));
+        if (!ok(qzptrdefine(env_, ow, t, tr))) continue;
+        if (!tr.columns.empty()) {
+          std::string of = "OF";
+          for (const std::string& c : tr.columns) of += " " + c;
+          line(5, of);
+        }
+        if (!tr.condition.empty()) line(5, "WHEN " + tr.condition);
+      }
+    }
+  }
+
+  common::Env& env_;
+  std::string& out_;
+  common::MsgCode failed_ = 0;
+};
+
+}  // namespace
+
+common::MsgCode qzpdbtree(common::Env& env, qzpdb& db, std::optional<std::string_view> owner, std::string& out) {
+  if (common::MsgCode rc = qzpdbosync(env, db)) return rc;
+  Printer p(env, out);
+  for (auto& ow : db.owners) {
+    if (owner && ow->name != *owner) continue;
+    p.owner(*ow);
+  }
+  return p.failed();
+}
+
+}  // namespace qz

@@ -1,0 +1,477 @@
+#include "dbobjects/qzpowsync.h"
+
+#include <memory>
+#include <string>
+
+#include "common/env.h"
+#include "db/session.h"
+#include "db/version.h"
+#include "dbobjects/qzddecall.h"
+#include "dbobjects/qzddeicd.h"
+#include "dbobjects/qzddekind.h"
+#include "dbobjects/qzddepus.h"
+#include "dbobjects/qzdderun.h"
+#include "dbobjects/qzpdb.h"
+#include "dbobjects/qzpdbsync.h"
+#include "foundation/qzpcx.h"
+#include "foundation/qzpoc.h"
+
+namespace qz {
+
+using builtin::HandleKind;
+
+namespace {
+
+qzpcx& sessionOf(qzpow& owner) { return *owner.db->session; }
+
+void logRun(qzpdb& db, std::string text) { db.runs.push_back(std::move(text)); }
+
+// Servers before 8.0.0 have no object tables and views.
+bool before8() { return db::serverVersion() < 0x08000000; }
+
+template <class T>
+bool replace(T& field, const T& value) {
+  if (field == value) return false;
+  field = value;
+  return true;
+}
+
+// The owner's list word for a bit.
+qzpdbsyncword ownerWord(qzpow& owner, std::uint32_t bit, std::uint32_t created, std::uint32_t changed) {
+  return {&owner.synced, &owner.stale, bit, &owner.listeners, &owner, created, changed};
+}
+
+// Rows of the listing entries, collected for the merge.
+class Rows : public qzddesink {
+ public:
+  std::vector<std::string> owners;
+  std::vector<qzpso>* units = nullptr;
+  std::vector<qzpta>* tables = nullptr;
+  std::vector<qzpso>* types = nullptr;
+  std::vector<qzpcol>* columns = nullptr;
+  std::vector<qzptr>* triggers = nullptr;
+  std::vector<qzpat>* attributes = nullptr;
+  std::vector<qzptm>* methods = nullptr;
+
+  int owner(qzddecontext*, std::string_view name) override {
+    owners.emplace_back(name);
+    return 0;
+  }
+  int unit(qzddecontext*, const qzddeunitrow& r) override {
+    if (!units) return 1;
+    qzpso u;
+    u.name = r.name;
+    u.kind = r.kind;
+    u.state = r.valid ? 1 : 2;
+    units->push_back(std::move(u));
+    return 0;
+  }
+  int table(qzddecontext*, std::string_view n, std::string_view o, std::string_view t) override {
+    return addTable(n, o, t);
+  }
+  int view(qzddecontext*, std::string_view n, std::string_view o, std::string_view t) override {
+    return addTable(n, o, t);
+  }
+  int type(qzddecontext*, const qzddetyperow& r, std::unique_ptr<qzptd>& element) override {
+    if (!types) return 1;
+    qzpso t;
+    t.name = r.name;
+    t.kind = 0x400;
+    t.state = 1;
+    t.typeKind = r.kind;
+    t.incomplete = r.incomplete;
+    t.upperBound = r.upperBound;
+    if (element) t.element = *element;
+    types->push_back(std::move(t));
+    return 0;
+  }
+  int column(qzddecontext*, std::string_view name, std::unique_ptr<qzptd>& type) override {
+    if (!columns) return 1;
+    columns->push_back({std::string(name), type ? *type : qzptd{}});
+    return 0;
+  }
+  int trigger(qzddecontext*, const qzddetriggerrow& r) override {
+    if (!triggers) return 1;
+    qzptr t;
+    t.owner = r.owner;
+    t.name = r.name;
+    t.timing = r.timing;
+    t.events = r.events;
+    t.state = r.enabled ? 1 : 2;
+    triggers->push_back(std::move(t));
+    return 0;
+  }
+  int attribute(qzddecontext*, std::string_view name, std::unique_ptr<qzptd>& type) override {
+    if (!attributes) return 1;
+    attributes->push_back({std::string(name), type ? *type : qzptd{}});
+    return 0;
+  }
+  int method(qzddecontext*, std::string_view name, std::int32_t number, int kind) override {
+    if (!methods) return 1;
+    methods->push_back({std::string(name), number, kind});
+    return 0;
+  }
+
+ private:
+  int addTable(std::string_view n, std::string_view o, std::string_view t) {
+    if (!tables) return 1;
+    qzpta table;
+    table.name = n;
+    table.typeOwner = o;
+    table.typeName = t;
+    tables->push_back(std::move(table));
+    return 0;
+  }
+};
+
+// Writes the rows of a stored unit's detail entries into the unit.
+class UnitTarget : public qzddeunittarget {
+ public:
+  explicit UnitTarget(qzpso& unit) : unit_(unit) {}
+  int setStatus(bool valid) override {
+    unit_.state = valid ? 1 : 2;
+    return 0;
+  }
+  int appendSource(std::string_view line) override {
+    unit_.source.emplace_back(line);
+    return 0;
+  }
+  int appendError(std::int32_t line, std::int32_t column, std::string_view text) override {
+    unit_.errors.push_back({line, column, std::string(text)});
+    return 0;
+  }
+  int appendUnit(std::string_view owner, std::string_view name, std::uint32_t kind, int direction) override {
+    qzpref ref{std::string(owner), std::string(name), kind};
+    if (direction == 1) unit_.references.push_back(std::move(ref));
+    else if (direction == 2) unit_.referencedBy.push_back(std::move(ref));
+    return 0;
+  }
+
+ private:
+  qzpso& unit_;
+};
+
+class TriggerTarget : public qzddetriggertarget {
+ public:
+  explicit TriggerTarget(qzptr& trigger) : trigger_(trigger) {}
+  int define(const qzddetriggertext& t) override {
+    trigger_.timing = t.timing;
+    trigger_.events = t.events;
+    trigger_.state = t.enabled ? 1 : 2;
+    trigger_.condition = t.condition;
+    trigger_.newClause = t.newClause;
+    trigger_.oldClause = t.oldClause;
+    trigger_.body = t.body;
+    return 0;
+  }
+  int appendColumn(std::string_view name) override {
+    trigger_.columns.emplace_back(name);
+    return 0;
+  }
+  int setStatus(bool enabled) override {
+    trigger_.state = enabled ? 1 : 2;
+    return 0;
+  }
+
+ private:
+  qzptr& trigger_;
+};
+
+bool unitLess(const qzpso& a, const qzpso& b) { return a.name != b.name ? a.name < b.name : a.kind < b.kind; }
+bool sameUnit(const qzpso& a, const qzpso& b) { return a.name == b.name && a.kind == b.kind; }
+// A unit whose state changed was compiled again: its details are read anew.
+bool updateUnit(qzpso& u, const qzpso& row) {
+  if (u.state == row.state) return false;
+  u.state = row.state;
+  u.synced = 0;
+  return true;
+}
+bool madeHere(const qzpso& u) { return u.state == 0; }
+bool never(const auto&) { return false; }
+bool byName(const auto& a, const auto& b) { return a.name < b.name; }
+bool sameName(const auto& a, const auto& b) { return a.name == b.name; }
+// Columns and attributes keep the dictionary's order.
+bool inRowOrder(const auto&, const auto&) { return false; }
+
+}  // namespace
+
+qzpta* qzptafind(qzpow& owner, std::string_view name, bool view) {
+  for (qzpta& t : view ? owner.views : owner.tables)
+    if (t.name == name) return &t;
+  return nullptr;
+}
+
+common::MsgCode qzpdbosync(common::Env& env, qzpdb& db) {
+  if (db.ownersStale) {
+    db.ownersSynced = 0;
+    db.ownersStale = false;
+  }
+  qzpdbsyncword w{&db.ownersSynced, nullptr, 0x1, &db.listeners, &db, 0x4, 0x10};
+  qzpdb* node = &db;
+  return qzpdbsync(
+      env, w, db.owners,
+      [&](std::vector<std::unique_ptr<qzpow>>& rows) {
+        qzpcx& cx = *node->session;
+        Rows sink;
+        logRun(*node, "ALL_OBJ_OWNERS");
+        const common::MsgCode rc = qzdderun(env, cx, "ALL_OBJ_OWNERS", sink, nullptr);
+        // The connected user is always there.
+        if (cx.connection && cx.connection->main.service) {
+          const std::string& user = cx.connection->main.service->user();
+          if (std::find(sink.owners.begin(), sink.owners.end(), user) == sink.owners.end())
+            sink.owners.push_back(user);
+        }
+        for (std::string& n : sink.owners) {
+          auto o = std::make_unique<qzpow>();
+          o->name = std::move(n);
+          o->db = node;
+          rows.push_back(std::move(o));
+        }
+        return rc;
+      },
+      [](const auto& a, const auto& b) { return a->name == b->name; },
+      [](const auto& a, const auto& b) { return a->name < b->name; }, [](auto&, const auto&) { return false; },
+      [](const auto&) { return false; });
+}
+
+common::MsgCode qzpowssync(common::Env& env, qzpow& owner) {
+  return qzpdbsync(
+      env, ownerWord(owner, kQzpowUnits, kQzpowEvUnitCreated, kQzpowEvUnitsChanged), owner.units,
+      [&](std::vector<qzpso>& rows) {
+        return qzddepus(env, sessionOf(owner), owner.name, [&](const qzddeunitrow& r) {
+          qzpso u;
+          u.name = r.name;
+          u.kind = r.kind;
+          u.state = r.valid ? 1 : 2;
+          rows.push_back(std::move(u));
+          return 0;
+        });
+      },
+      sameUnit, unitLess, updateUnit, madeHere);
+}
+
+common::MsgCode qzpowjssync(common::Env& env, qzpow& owner) {
+  qzpcx& cx = sessionOf(owner);
+  if (!cx.javaPresent) return 0;
+  return qzpdbsync(
+      env, ownerWord(owner, kQzpowJavaUnits, kQzpowEvJavaCreated, kQzpowEvJavaChanged), owner.javaSources,
+      [&](std::vector<qzpso>& rows) {
+        Rows sink;
+        sink.units = &rows;
+        logRun(*owner.db, "SOME_USER_PROGUNITS " + owner.name);
+        return qzdde1run(env, cx, "SOME_USER_PROGUNITS", sink, nullptr, owner.name, 0x2000);
+      },
+      sameUnit, unitLess, updateUnit, madeHere);
+}
+
+namespace {
+
+common::MsgCode tableSync(common::Env& env, qzpow& owner, bool view) {
+  const std::uint32_t bit = view ? kQzpowViews : kQzpowTables;
+  const auto w = view ? ownerWord(owner, bit, kQzpowEvViewCreated, kQzpowEvViewsChanged)
+                      : ownerWord(owner, bit, kQzpowEvTableCreated, kQzpowEvTablesChanged);
+  // Columns and triggers are read again with the list.
+  if (qzpdbsyncneeded(w))
+    for (qzpta& t : view ? owner.views : owner.tables) t.synced = 0;
+  return qzpdbsync(
+      env, w, view ? owner.views : owner.tables,
+      [&](std::vector<qzpta>& rows) {
+        Rows sink;
+        sink.tables = &rows;
+        std::string entry = view ? "ALL_DBVIEWS" : "ALL_DBTABLES";
+        if (before8()) entry += "_V7";
+        logRun(*owner.db, entry + " " + owner.name);
+        return qzdde5run(env, sessionOf(owner), entry, sink, nullptr, owner.name);
+      },
+      sameName<qzpta, qzpta>, byName<qzpta, qzpta>,
+      [](qzpta& t, const qzpta& row) {
+        bool changed = replace(t.typeOwner, row.typeOwner);
+        changed |= replace(t.typeName, row.typeName);
+        return changed;
+      },
+      never<qzpta>);
+}
+
+}  // namespace
+
+common::MsgCode qzpowtsync(common::Env& env, qzpow& owner) { return tableSync(env, owner, false); }
+common::MsgCode qzpowvsync(common::Env& env, qzpow& owner) { return tableSync(env, owner, true); }
+
+common::MsgCode qzpowysync(common::Env& env, qzpow& owner) {
+  return qzpdbsync(
+      env, ownerWord(owner, kQzpowTypes, kQzpowEvTypeCreated, kQzpowEvTypesChanged), owner.types,
+      [&](std::vector<qzpso>& rows) {
+        Rows sink;
+        sink.types = &rows;
+        logRun(*owner.db, "ALL_DBTYPES " + owner.name);
+        return qzdde5run(env, sessionOf(owner), "ALL_DBTYPES", sink, nullptr, owner.name);
+      },
+      sameName<qzpso, qzpso>, byName<qzpso, qzpso>,
+      [](qzpso& t, const qzpso& row) {
+        bool changed = replace(t.typeKind, row.typeKind);
+        changed |= replace(t.incomplete, row.incomplete);
+        changed |= replace(t.upperBound, row.upperBound);
+        changed |= replace(t.element, row.element);
+        if (changed) t.synced = 0;
+        return changed;
+      },
+      madeHere);
+}
+
+common::MsgCode qzptacsync(common::Env& env, qzpow& owner, qzpta& table, bool) {
+  qzpdbsyncword w{&table.synced, nullptr, kQzptaColumns, nullptr, &table, 0, 0};
+  return qzpdbsync(
+      env, w, table.columns,
+      [&](std::vector<qzpcol>& rows) {
+        Rows sink;
+        sink.columns = &rows;
+        const std::string entry = before8() ? "ALL_COLUMNS_V7" : "ALL_COLUMNS";
+        logRun(*owner.db, entry + " " + owner.name + " " + table.name);
+        return qzdde4run(env, sessionOf(owner), entry, sink, nullptr, owner.name, table.name);
+      },
+      sameName<qzpcol, qzpcol>, inRowOrder<qzpcol, qzpcol>,
+      [](qzpcol& c, const qzpcol& row) { return replace(c.type, row.type); }, never<qzpcol>);
+}
+
+common::MsgCode qzptatsync(common::Env& env, qzpow& owner, qzpta& table, bool) {
+  qzpdbsyncword w{&table.synced, nullptr, kQzptaTriggers, nullptr, &table, 0, 0};
+  return qzpdbsync(
+      env, w, table.triggers,
+      [&](std::vector<qzptr>& rows) {
+        Rows sink;
+        sink.triggers = &rows;
+        logRun(*owner.db, "ALL_TRIGS " + owner.name + " " + table.name);
+        return qzdde4run(env, sessionOf(owner), "ALL_TRIGS", sink, nullptr, owner.name, table.name);
+      },
+      [](const qzptr& a, const qzptr& b) { return a.owner == b.owner && a.name == b.name; },
+      [](const qzptr& a, const qzptr& b) { return a.owner != b.owner ? a.owner < b.owner : a.name < b.name; },
+      [](qzptr& t, const qzptr& row) {
+        const bool changed = t.timing != row.timing || t.events != row.events || t.state != row.state;
+        if (changed) {
+          t.timing = row.timing;
+          t.events = row.events;
+          t.state = row.state;
+          t.defined = false;
+        }
+        return changed;
+      },
+      [](const qzptr& t) { return t.state == 0; });
+}
+
+common::MsgCode qzptrdefine(common::Env& env, qzpow& owner, qzpta& table, qzptr& trigger) {
+  if (trigger.defined) return 0;
+  trigger.columns.clear();
+  TriggerTarget target(trigger);
+  qzddecall call(*sessionOf(owner).packages);
+  call.name(trigger.owner);
+  call.name(table.name);
+  call.name(trigger.name);
+  call.object<qzddetriggertarget>(HandleKind::Trigger, &target);
+  logRun(*owner.db, "GET_TRIGGER " + trigger.owner + " " + table.name + " " + trigger.name);
+  const common::MsgCode rc = qzdderunentry(env, sessionOf(owner), "GET_TRIGGER", call);
+  trigger.defined = rc == 0;
+  return rc;
+}
+
+common::MsgCode qzpsoattrs(common::Env& env, qzpow& owner, qzpso& unit, std::uint32_t groups) {
+  if (unit.stale) {
+    unit.synced = 0;
+    unit.stale = false;
+  }
+  struct Group {
+    std::uint32_t bit;
+    const char* entry;
+  };
+  static constexpr Group kGroups[] = {{kQzpsoStatus, "PROGUNIT_STATUS"},
+                                      {kQzpsoSource, "PROGUNIT_SRCLINES"},
+                                      {kQzpsoErrors, "PROGUNIT_ERRORS"},
+                                      {kQzpsoRefs, "PROGUNIT_REFS"},
+                                      {kQzpsoRefBy, "PROGUNIT_REFBY"}};
+  qzpcx& cx = sessionOf(owner);
+  for (const Group& g : kGroups) {
+    if (!(groups & g.bit) || (unit.synced & g.bit)) continue;
+    // Each read starts from an empty list.
+    if (g.bit == kQzpsoSource) unit.source.clear();
+    if (g.bit == kQzpsoErrors) unit.errors.clear();
+    if (g.bit == kQzpsoRefs) unit.references.clear();
+    if (g.bit == kQzpsoRefBy) unit.referencedBy.clear();
+    common::MsgCode rc = 0;
+    if (g.bit == kQzpsoSource && unit.kind != 0x2000) {
+      rc = qzddesrclines(env, cx, owner.name, unit.name, unit.kind, unit.source);
+    } else {
+      UnitTarget target(unit);
+      qzddecall call(*cx.packages);
+      call.name(owner.name);
+      call.name(unit.name);
+      call.number(qzddeobjnum(unit.kind));
+      call.object<qzddeunittarget>(HandleKind::StoredUnit, &target);
+      logRun(*owner.db, std::string(g.entry) + " " + owner.name + " " + unit.name);
+      rc = qzdderunentry(env, cx, g.entry, call);
+    }
+    if (rc) return rc;
+    unit.synced |= g.bit;
+  }
+  return 0;
+}
+
+common::MsgCode qzptyattrs(common::Env& env, qzpow& owner, qzpso& type, std::uint32_t groups) {
+  if (type.stale) {
+    type.synced = 0;
+    type.stale = false;
+  }
+  qzpcx& cx = sessionOf(owner);
+  if (groups & kQzptyAttributes) {
+    qzpdbsyncword w{&type.synced, nullptr, kQzptyAttributes, nullptr, &type, 0, 0};
+    const common::MsgCode rc = qzpdbsync(
+        env, w, type.attributes,
+        [&](std::vector<qzpat>& rows) {
+          Rows sink;
+          sink.attributes = &rows;
+          logRun(*owner.db, "ALL_TY_ATTRS " + owner.name + " " + type.name);
+          return qzdde4run(env, cx, "ALL_TY_ATTRS", sink, nullptr, owner.name, type.name);
+        },
+        sameName<qzpat, qzpat>, inRowOrder<qzpat, qzpat>,
+        [](qzpat& a, const qzpat& row) { return replace(a.type, row.type); }, never<qzpat>);
+    if (rc) return rc;
+  }
+  if (groups & kQzptyMethods) {
+    qzpdbsyncword w{&type.synced, nullptr, kQzptyMethods, nullptr, &type, 0, 0};
+    return qzpdbsync(
+        env, w, type.methods,
+        [&](std::vector<qzptm>& rows) {
+          Rows sink;
+          sink.methods = &rows;
+          logRun(*owner.db, "ALL_TY_METHODS " + owner.name + " " + type.name);
+          return qzdde4run(env, cx, "ALL_TY_METHODS", sink, nullptr, owner.name, type.name);
+        },
+        [](const qzptm& a, const qzptm& b) { return a.name == b.name && a.number == b.number; },
+        inRowOrder<qzptm, qzptm>, [](qzptm& m, const qzptm& row) { return replace(m.kind, row.kind); },
+        never<qzptm>);
+  }
+  return 0;
+}
+
+common::MsgCode qzpowlistinvalidate(common::Env& env, qzpow& owner, std::uint32_t lists) {
+  struct Row {
+    std::uint32_t bit;
+    std::uint32_t event;
+  };
+  static constexpr Row kRows[] = {{kQzpowUnits, kQzpowEvUnitsInvalidated},
+                                  {kQzpowTables, kQzpowEvTablesInvalidated},
+                                  {kQzpowViews, kQzpowEvViewsInvalidated},
+                                  {kQzpowTypes, kQzpowEvTypesInvalidated},
+                                  {kQzpowJavaUnits, kQzpowEvJavaInvalidated}};
+  for (const Row& r : kRows) {
+    if (!(lists & r.bit)) continue;
+    owner.stale |= r.bit;
+    // A table's or view's columns and triggers are read again with it.
+    if (r.bit == kQzpowTables)
+      for (qzpta& t : owner.tables) t.synced = 0;
+    if (r.bit == kQzpowViews)
+      for (qzpta& t : owner.views) t.synced = 0;
+    if (common::MsgCode rc = owner.listeners.notify(env, &owner, r.event)) return rc;
+  }
+  return 0;
+}
+
+}  // namespace qz

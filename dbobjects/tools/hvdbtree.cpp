@@ -1,0 +1,117 @@
+// hvdbtree [connect-string]: a session's database node on standard input.
+// Lines: "tree [OWNER]" prints the model with every list opened; "runs"
+// prints the dictionary runs made since the last "runs" ("none" when
+// there were none); anything else is a statement (blocks and units end
+// with a "/" line) run on the session's connection, after which the model
+// lists it touched are read again when next shown.
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "common/env.h"
+#include "common/errors.h"
+#include "db/script.h"
+#include "db/session.h"
+#include "dbobjects/qzpdb.h"
+#include "dbobjects/qzpdbtree.h"
+#include "dbobjects/qzpow.h"
+#include "foundation/qzpcx.h"
+#include "foundation/qzpcxcreate.h"
+#include "foundation/qzpoc.h"
+#include "interp/qzcplclass.h"
+#include "interp/qzcplinval.h"
+#include "packages/qzdio.h"
+#include "packages/qzpbu.h"
+
+namespace {
+
+std::string trimmed(std::string_view s) {
+  const auto b = s.find_first_not_of(" \t\r");
+  if (b == std::string_view::npos) return {};
+  const auto e = s.find_last_not_of(" \t\r");
+  return std::string(s.substr(b, e - b + 1));
+}
+
+void printErrors(common::Env& env) {
+  for (int i = 0; i < env.errors().count(); ++i)
+    if (const common::ErrorEntry* e = env.errors().entry(i)) std::cout << common::errorText(*e) << '\n';
+  env.errors().clear();
+}
+
+class Tree {
+ public:
+  Tree(common::Env& env, qz::qzpcx& cx) : env_(env), cx_(cx) {}
+
+  // A command line: true when it was one.
+  bool command(const std::string& line) {
+    const std::string t = trimmed(line);
+    if (t == "runs") {
+      qz::qzpdb& db = *cx_.databaseNode;
+      if (db.runs.size() == shown_) std::cout << "none\n";
+      for (std::size_t i = shown_; i < db.runs.size(); ++i) std::cout << db.runs[i] << '\n';
+      shown_ = db.runs.size();
+      return true;
+    }
+    if (t == "tree" || t.rfind("tree ", 0) == 0) {
+      std::optional<std::string> owner;
+      if (t.size() > 5) owner = trimmed(t.substr(5));
+      std::string out;
+      const common::MsgCode rc = qz::qzpdbtree(env_, *cx_.databaseNode, owner, out);
+      std::cout << out;
+      if (rc) printErrors(env_);
+      return true;
+    }
+    return false;
+  }
+
+  // A statement on the session's connection; the lists it touched are
+  // marked for re-reading.
+  void statement(const std::string& sql) {
+    db::Status st = cx_.connection->main.service->execute(sql);
+    if (!st.ok()) std::cout << st.render() << '\n';
+    if (!st.ok() && st.number != 24344) return;
+    const qz::qzcplclass c = qz::qzcplclassify(sql);
+    std::optional<std::string> owner, name;
+    if (c.owner) owner = qz::qzcplname(*c.owner);
+    else owner = cx_.connection->main.service->user();
+    if (c.name) name = qz::qzcplname(*c.name);
+    if (c.verb == common::Tok::None || !name) qz::qzpdbinvalidate(*cx_.databaseNode);
+    else qz::qzcplinvalobjects(*cx_.databaseNode, c, owner, name);
+  }
+
+ private:
+  common::Env& env_;
+  qz::qzpcx& cx_;
+  std::size_t shown_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 2) {
+    std::cerr << "usage: hvdbtree [connect-string]\n";
+    return 2;
+  }
+  common::Env env;
+  qz::qzpcx* cx = qz::qzpbuhalveccxinit(env, nullptr, "hvdbtree");
+  if (!cx || qz::qzdioregister(env, *cx) || qz::qzpoclogon(env, *cx, argc == 2 ? argv[1] : "/", 0, 0) ||
+      !cx->databaseNode) {
+    printErrors(env);
+    if (cx) qz::qzpcxdestroy(cx);
+    return 1;
+  }
+  Tree tree(env, *cx);
+  db::ScriptSplitter splitter;
+  std::string line;
+  auto drain = [&] {
+    while (auto unit = splitter.next()) tree.statement(*unit);
+  };
+  while (std::getline(std::cin, line)) {
+    if (tree.command(line)) continue;
+    splitter.addLine(line);
+    drain();
+  }
+  if (auto rest = splitter.finish()) tree.statement(*rest);
+  qz::qzpcxdestroy(cx);
+  return 0;
+}

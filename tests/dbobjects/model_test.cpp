@@ -1,0 +1,180 @@
+// The model read from the dictionary: each list once until invalidated,
+// merged keeping the children that stay, the stored-unit query in batches
+// of 100, and the label of every kind of record.
+#include <algorithm>
+
+#include "dbobjects/qzddepus.h"
+#include "dbobjects/qzpdblabel.h"
+#include "dbobjects/qzpdbsync.h"
+#include "dbobjects/qzpdbtree.h"
+#include "dbobjects/qzpowsync.h"
+#include "session_fixture.h"
+
+namespace {
+
+using namespace qz;
+
+class ModelTest : public dbobjfx::SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    script("fixture.sql");
+  }
+  std::string tree() {
+    std::string out;
+    EXPECT_EQ(qzpdbtree(env, node(), std::string_view("SCOTT"), out), 0u) << env.errors().last();
+    return out;
+  }
+  // The runs made since the last call.
+  std::vector<std::string> runs() {
+    std::vector<std::string> r(node().runs.begin() + static_cast<std::ptrdiff_t>(seen), node().runs.end());
+    seen = node().runs.size();
+    return r;
+  }
+  qzpow& scott() {
+    EXPECT_EQ(qzpdbosync(env, node()), 0u);
+    qzpow* o = qzpowifind(node(), "SCOTT");
+    EXPECT_NE(o, nullptr);
+    return *o;
+  }
+  std::size_t seen = 0;
+};
+
+TEST_F(ModelTest, AListIsReadOnceAndAgainOnlyAfterItsInvalidation) {
+  const std::string first = tree();
+  EXPECT_NE(first.find("PAY PACKAGE BODY INVALID"), std::string::npos) << first;
+  EXPECT_FALSE(runs().empty());
+  EXPECT_EQ(tree(), first);
+  EXPECT_TRUE(runs().empty());
+
+  // Units: only the owner's unit list is read again.
+  qzpow& ow = scott();
+  ASSERT_EQ(qzpowlistinvalidate(env, ow, kQzpowUnits), 0u);
+  EXPECT_EQ(tree(), first);
+  EXPECT_EQ(runs(), (std::vector<std::string>{"UNITS SCOTT"}));
+
+  // Views: the view list with each view's columns and triggers.
+  ASSERT_EQ(qzpowlistinvalidate(env, ow, kQzpowViews), 0u);
+  EXPECT_EQ(tree(), first);
+  EXPECT_EQ(runs(), (std::vector<std::string>{"ALL_DBVIEWS SCOTT", "ALL_COLUMNS SCOTT EMP_NAMES",
+                                              "ALL_TRIGS SCOTT EMP_NAMES", "ALL_COLUMNS SCOTT RICH",
+                                              "ALL_TRIGS SCOTT RICH"}));
+}
+
+TEST_F(ModelTest, ASyncKeepsTheChildrenThatStayAndThoseMadeHere) {
+  qzpow& ow = scott();
+  ASSERT_EQ(qzpowssync(env, ow), 0u);
+  const qzpso* pay = qzpsoifind(ow, "PAY", 0x4);
+  ASSERT_NE(pay, nullptr);
+  // A unit a dialog made, never stored.
+  qzpso draft;
+  draft.name = "DRAFT";
+  draft.kind = 0xC0;
+  ow.units.insert(ow.units.begin(), draft);
+  exec("DROP PROCEDURE scott.hello");
+  exec("CREATE PROCEDURE scott.zeta IS BEGIN NULL; END;");
+  int events = 0;
+  ow.listeners.add(
+      kQzpowEvUnitCreated | kQzpowEvUnitsChanged,
+      [](common::Env&, void* data, std::uint32_t, void*, void*) -> common::MsgCode {
+        ++*static_cast<int*>(data);
+        return 0;
+      },
+      &events);
+  ASSERT_EQ(qzpowlistinvalidate(env, ow, kQzpowUnits), 0u);
+  ASSERT_EQ(qzpowssync(env, ow), 0u);
+  std::vector<std::string> names;
+  for (const qzpso& u : ow.units) names.push_back(qzpdblabel(u));
+  EXPECT_EQ(names, (std::vector<std::string>{"DRAFT PROCEDURE", "NUMS TYPE", "PAY PACKAGE",
+                                             "PAY PACKAGE BODY INVALID", "POINT TYPE", "TWICE FUNCTION",
+                                             "ZETA PROCEDURE"}));
+  EXPECT_EQ(events, 2);  // ZETA created, the list changed
+}
+
+TEST_F(ModelTest, TheUnitQueryFetchesInBatchesOfAHundred) {
+  exec("CREATE USER many IDENTIFIED BY pw");
+  for (int i = 0; i < 250; ++i)
+    exec("CREATE PROCEDURE many.p" + std::to_string(1000 + i) + " IS BEGIN NULL; END;");
+  std::vector<int> batches;
+  std::vector<std::string> names;
+  ASSERT_EQ(qzddepus(env, *cx, "MANY",
+                     [&](const qzddeunitrow& r) {
+                       names.emplace_back(r.name);
+                       EXPECT_EQ(r.kind, 0xC0u);
+                       EXPECT_TRUE(r.valid);
+                       return 0;
+                     },
+                     &batches),
+            0u);
+  EXPECT_EQ(batches, (std::vector<int>{100, 100, 50}));
+  ASSERT_EQ(names.size(), 250u);
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  // An owner without units: one fetch that ends the data.
+  batches.clear();
+  ASSERT_EQ(qzddepus(env, *cx, "NOBODY'S", [](const qzddeunitrow&) { return 1; }, &batches), 0u);
+  EXPECT_EQ(batches, (std::vector<int>{0}));
+}
+
+qzpso so(std::string name, std::uint32_t kind) {
+  qzpso u;
+  u.name = std::move(name);
+  u.kind = kind;
+  return u;
+}
+qzpta ta(std::string name, std::string typeOwner = {}, std::string typeName = {}) {
+  qzpta t;
+  t.name = std::move(name);
+  t.typeOwner = std::move(typeOwner);
+  t.typeName = std::move(typeName);
+  return t;
+}
+
+TEST(Labels, EveryKind) {
+  qzpow owner;
+  owner.name = "SCOTT";
+  qzpso unit = so("PAY", 0x8);
+  unit.state = 2;
+  qzpso proc = so("P", 0xC0);
+  proc.state = 1;
+  qzpta table = ta("EMP");
+  qzpta objectTable = ta("PTS", "SCOTT", "POINT");
+  qzptr trigger;
+  trigger.name = "T";
+  trigger.timing = 10;
+  trigger.events = 6;
+  trigger.state = 2;
+  qzpso object = so("POINT", 0x400);
+  object.typeKind = 3;
+  qzpso varray = so("NUMS", 0x400);
+  varray.typeKind = 4;
+  varray.upperBound = 10;
+  varray.element = qzptd{"", "NUMBER", "", 0, 8, 0};
+  qzpso nested = so("PTS_T", 0x400);
+  nested.typeKind = 8;
+  nested.element = qzptd{"ADAM", "POINT", "REF", 0, 0, 0};
+  struct Row {
+    std::string got, want;
+  };
+  const Row rows[] = {
+      {qzpdblabel(owner), "SCOTT"},
+      {qzpdblabel(unit), "PAY PACKAGE BODY INVALID"},
+      {qzpdblabel(proc), "P PROCEDURE"},
+      {qzpdblabel(qzpmsg{4, 5, "oops"}), "4:5 oops"},
+      {qzpdblabel(table), "EMP"},
+      {qzpdblabel(objectTable), "PTS OF SCOTT.POINT"},
+      {qzpdblabel(qzpcol{"SAL", {"", "NUMBER", "", 22, 7, 2}}, "SCOTT"), "SAL NUMBER(7, 2)"},
+      {qzpdblabel(qzpcol{"NAME", {"", "VARCHAR2", "", 10, 0, 0}}, "SCOTT"), "NAME VARCHAR2(10)"},
+      {qzpdblabel(qzpcol{"P", {"SCOTT", "POINT", "", 0, 0, 0}}, "SCOTT"), "P POINT"},
+      {qzpdblabel(qzpcol{"Q", {"ADAM", "POINT", "REF", 0, 0, 0}}, "SCOTT"), "Q REF ADAM.POINT"},
+      {qzpdblabel(trigger), "T AFTER EACH ROW DELETE OR UPDATE DISABLED"},
+      {qzpdbtypelabel(object, "SCOTT"), "POINT OBJECT"},
+      {qzpdbtypelabel(varray, "SCOTT"), "NUMS VARRAY(10) OF NUMBER(8)"},
+      {qzpdbtypelabel(nested, "SCOTT"), "PTS_T TABLE OF REF ADAM.POINT"},
+      {qzpdblabel(qzpat{"X", {"", "NUMBER", "", 0, 0, 0}}, "SCOTT"), "X NUMBER"},
+      {qzpdblabel(qzptm{"LEN", 1, 2}), "LEN MEMBER FUNCTION"},
+      {qzpdblabel(qzptm{"CMP", 2, 4}), "CMP ORDER FUNCTION"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(r.got, r.want);
+}
+
+}  // namespace
