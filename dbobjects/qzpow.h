@@ -63,10 +63,26 @@ struct qzpat {  // attribute of an object type
   bool operator==(const qzpat&) const = default;
 };
 
+struct qzptp {  // parameter of a method
+  std::string name;
+  int mode = 1;  // 1 IN, 2 OUT, 3 IN OUT
+  qzptd type;
+  std::string defaultValue;  // an expression, or empty
+  bool operator==(const qzptp&) const = default;
+};
+
+// Purity assertions: 0x1 RNDS, 0x2 WNDS, 0x4 RNPS, 0x8 WNPS; in a method's
+// word 0x10 says it has a pragma at all.
+enum : std::uint32_t { kQzptmRnds = 0x1, kQzptmWnds = 0x2, kQzptmRnps = 0x4, kQzptmWnps = 0x8, kQzptmPragma = 0x10 };
+
 struct qzptm {  // method of an object type
   std::string name;
   std::int32_t number = 0;
   int kind = 0;  // 1 member procedure, 2 member function, 3 map, 4 order
+  // What the type wizard gives a new method (the dictionary gives none).
+  std::vector<qzptp> parameters;
+  std::optional<qzptd> returnType;
+  std::uint32_t purity = 0;
   bool operator==(const qzptm&) const = default;
 };
 
@@ -94,6 +110,7 @@ struct qzpso {
   std::optional<qzptd> element;
   std::vector<qzpat> attributes;
   std::vector<qzptm> methods;
+  std::uint32_t purity = 0;  // the type-wide purity assertions
 };
 
 // A database trigger of a table or view.

@@ -108,7 +108,11 @@ class Rows : public qzddesink {
   }
   int method(qzddecontext*, std::string_view name, std::int32_t number, int kind) override {
     if (!methods) return 1;
-    methods->push_back({std::string(name), number, kind});
+    qzptm m;
+    m.name = name;
+    m.number = number;
+    m.kind = kind;
+    methods->push_back(std::move(m));
     return 0;
   }
 

@@ -129,6 +129,14 @@ qzpta ta(std::string name, std::string typeOwner = {}, std::string typeName = {}
   return t;
 }
 
+qzptm tm(std::string name, std::int32_t number, int kind) {
+  qzptm m;
+  m.name = std::move(name);
+  m.number = number;
+  m.kind = kind;
+  return m;
+}
+
 TEST(Labels, EveryKind) {
   qzpow owner;
   owner.name = "SCOTT";
@@ -171,8 +179,8 @@ TEST(Labels, EveryKind) {
       {qzpdbtypelabel(varray, "SCOTT"), "NUMS VARRAY(10) OF NUMBER(8)"},
       {qzpdbtypelabel(nested, "SCOTT"), "PTS_T TABLE OF REF ADAM.POINT"},
       {qzpdblabel(qzpat{"X", {"", "NUMBER", "", 0, 0, 0}}, "SCOTT"), "X NUMBER"},
-      {qzpdblabel(qzptm{"LEN", 1, 2}), "LEN MEMBER FUNCTION"},
-      {qzpdblabel(qzptm{"CMP", 2, 4}), "CMP ORDER FUNCTION"},
+      {qzpdblabel(tm("LEN", 1, 2)), "LEN MEMBER FUNCTION"},
+      {qzpdblabel(tm("CMP", 2, 4)), "CMP ORDER FUNCTION"},
   };
   for (const Row& r : rows) EXPECT_EQ(r.got, r.want);
 }

@@ -1,0 +1,172 @@
+#include "dbobjects/qzptycgen.h"
+
+#include "common/env.h"
+#include "common/errors.h"
+
+namespace qz {
+
+namespace {
+
+bool plainIdentifier(std::string_view name) {
+  if (name.empty() || name.size() > 128 || !(name[0] >= 'A' && name[0] <= 'Z')) return false;
+  for (char c : name) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// One expression: no statement end, no comment, balanced quotes and
+// parentheses, no comma outside parentheses.
+bool oneExpression(std::string_view text) {
+  int depth = 0;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '\'') quoted = false;  // a doubled quote reopens at once
+      continue;
+    }
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (c == '\'') quoted = true;
+    else if (c == ';') return false;
+    else if ((c == '-' && next == '-') || (c == '/' && next == '*')) return false;
+    else if (c == '(') ++depth;
+    else if (c == ')' && --depth < 0) return false;
+    else if (c == ',' && depth == 0) return false;
+  }
+  return !quoted && depth == 0;
+}
+
+// The datatype as a declaration shows it; the owner only when asked.
+std::string typeText(const qzptd& type, bool withOwner) {
+  qzptd t = type;
+  t.name = plainIdentifier(type.name) ? type.name : qzptyname(type.name);
+  if (!type.owner.empty()) t.owner = qzptyname(type.owner);
+  return qzptdtext(t, withOwner);
+}
+
+std::optional<std::string> parameterText(common::Env& env, const qzptp& p) {
+  if (p.name.empty()) {
+    env.errors().push(kQzptyNoName);
+    return std::nullopt;
+  }
+  std::string out = qzptyname(p.name);
+  out += p.mode == 3 ? " IN OUT " : p.mode == 2 ? " OUT " : " IN ";
+  out += typeText(p.type, false);
+  if (p.mode == 1 && !p.defaultValue.empty()) {
+    if (!oneExpression(p.defaultValue)) {
+      env.errors().push(kQzptyBadDefault, {p.name});
+      return std::nullopt;
+    }
+    out += " DEFAULT " + p.defaultValue;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string qzptyname(std::string_view name) {
+  if (plainIdentifier(name)) return std::string(name);
+  std::string out = "\"";
+  for (char c : name) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  return out + "\"";
+}
+
+std::string qzptmrestrictref(const qzptm* method, std::uint32_t purity, bool pragma) {
+  static constexpr std::string_view kWords[] = {"RNDS", "WNDS", "RNPS", "WNPS"};
+  std::string words;
+  for (int bit = 3; bit >= 0; --bit) {
+    if (!(purity & (1u << bit))) continue;
+    if (!words.empty()) words += ", ";
+    words += kWords[bit];
+  }
+  if (words.empty() || !pragma) return words;
+  return "PRAGMA RESTRICT_REFERENCES (" + (method ? qzptyname(method->name) : std::string("DEFAULT")) + ", " + words +
+         ")";
+}
+
+std::optional<std::string> qzptmdecl(common::Env& env, const qzptm& m) {
+  if (m.name.empty()) {
+    env.errors().push(kQzptyNoName);
+    return std::nullopt;
+  }
+  std::string out;
+  switch (m.kind) {
+    case 1: out = "MEMBER PROCEDURE "; break;
+    case 3: out = "MAP MEMBER FUNCTION "; break;
+    case 4: out = "ORDER MEMBER FUNCTION "; break;
+    default: out = "MEMBER FUNCTION "; break;
+  }
+  out += qzptyname(m.name);
+  if (!m.parameters.empty()) {
+    out += "(";
+    for (std::size_t i = 0; i < m.parameters.size(); ++i) {
+      auto p = parameterText(env, m.parameters[i]);
+      if (!p) return std::nullopt;
+      if (i) out += ", ";
+      out += *p;
+    }
+    out += ")";
+  }
+  if (m.returnType) out += " RETURN " + typeText(*m.returnType, false);
+  return out;
+}
+
+std::optional<std::string> qzptycgenerate(common::Env& env, const qzpso& type, std::string_view owner, bool body) {
+  if (type.name.empty()) {
+    env.errors().push(kQzptyNoName);
+    return std::nullopt;
+  }
+  std::string out = body ? "TYPE BODY " : "CREATE TYPE ";
+  if (!body && !owner.empty()) out += qzptyname(owner) + ".";
+  out += qzptyname(type.name);
+  if ((type.typeKind & 0xC) && type.element) {
+    out += type.typeKind == 8 ? " AS TABLE OF " : " AS VARRAY(" + std::to_string(type.upperBound) + ") OF ";
+    out += typeText(*type.element, true);
+    return out + ";";
+  }
+  if (type.attributes.empty()) {
+    // A bare forward declaration would silently lose the methods.
+    if (!type.methods.empty()) {
+      env.errors().push(kQzptyMethodsOnly, {type.name});
+      return std::nullopt;
+    }
+    return out + ";";
+  }
+  out += body ? " AS" : " AS OBJECT (\n  ";
+  if (!body) {
+    for (std::size_t i = 0; i < type.attributes.size(); ++i) {
+      const qzpat& a = type.attributes[i];
+      if (a.name.empty() || a.type.name.empty()) {
+        env.errors().push(kQzptyNoName);
+        return std::nullopt;
+      }
+      if (i) out += ",\n  ";
+      out += qzptyname(a.name) + " " + typeText(a.type, a.type.owner != owner);
+    }
+  }
+  for (const qzptm& m : type.methods) {
+    auto decl = qzptmdecl(env, m);
+    if (!decl) return std::nullopt;
+    if (body) {
+      out += "\n  " + *decl + " IS\n  BEGIN\n    \n  END;\n";
+      continue;
+    }
+    out += ",\n  " + *decl;
+    // A pragma without assertions would be an empty line: left out.
+    if (m.purity & kQzptmPragma) {
+      const std::string pragma = qzptmrestrictref(&m, m.purity, true);
+      if (!pragma.empty()) out += ",\n  " + pragma;
+    }
+  }
+  // Without methods the body still ends on a line of its own.
+  if (body) return out + (type.methods.empty() ? "\nEND;" : "END;");
+  if (type.purity & 0xF) out += ",\n  " + qzptmrestrictref(nullptr, type.purity, true);
+  return out + "\n);";
+}
+
+}  // namespace qz
