@@ -3,6 +3,7 @@
 
 #include "packages/builtin/blthandles.h"
 #include "packages/builtin/bltsession.h"
+#include "packages/qzdjv.h"
 #include "packages/qzdpk.h"
 #include "packages/qzdsqreg.h"
 #include "packages/qzdtn.h"
@@ -34,6 +35,7 @@ class HandleFiles final : public qzdtrfiles {
 
 void qzdpkregister() {
   qzdsqregister();
+  qzdjvregister();
   static std::once_flag once;
   std::call_once(once, [] {
     builtin::addNativeProvider([](builtin::PackageSession& packages) {

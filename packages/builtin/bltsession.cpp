@@ -23,11 +23,15 @@ void PackageSession::registerStandard() {
 }
 
 void PackageSession::registerImages() {
-  for (int number : startupImages()) {
-    const ImageRow* r = imageRow(number);
-    rows_.push_back({std::string(r->package), "DEFAULT_DATABASE", std::string(imageOwner(*r)),
-                     r->part == ImagePart::Spec ? kRowSpec : kRowBody, number});
-  }
+  for (int number : startupImages()) registerImage(number);
+}
+
+bool PackageSession::registerImage(int number) {
+  const ImageRow* r = imageRow(number);
+  if (!r) return false;
+  rows_.push_back({std::string(r->package), "DEFAULT_DATABASE", std::string(imageOwner(*r)),
+                   r->part == ImagePart::Spec ? kRowSpec : kRowBody, number});
+  return true;
 }
 
 namespace {

@@ -79,6 +79,9 @@ class PackageSession {
   void registerStandard();
   void registerImages();
   void registerNatives(engine::vm::Session& engine);
+  // One image more than the start-up's, by its number in the image table
+  // (hosts add the Java packages' this way); false for an unknown number.
+  bool registerImage(int number);
   // All three.
   void start(engine::vm::Session& engine);
 

@@ -36,6 +36,7 @@
 #include "engine/vm.h"
 #include "packages/builtin/bltcatalog.h"
 #include "packages/builtin/bltsession.h"
+#include "packages/qzdjv.h"
 #include "packages/qzdpk.h"
 
 namespace {
@@ -125,12 +126,15 @@ int main(int argc, char** argv) {
         return 1;
       }
       database = std::move(s);
+    } else if (arg == "--java-controller" && i + 1 < argc) {
+      // Java runs in the controller process serving this name.
+      qz::qzdjvsetcontroller(argv[++i]);
     } else {
       files.emplace_back(arg);
     }
   }
   if (files.empty()) {
-    std::cerr << "usage: hvrun [--db CONNECT] [--disabled-break] FILE...\n";
+    std::cerr << "usage: hvrun [--db CONNECT] [--disabled-break] [--java-controller NAME] FILE...\n";
     return 2;
   }
   engine::vm::Session session;
@@ -148,6 +152,7 @@ int main(int argc, char** argv) {
     if (!text.empty() && text.back() == '\n') std::cout.flush();
   });
   packages.start(session);
+  qz::qzdjvregisterimages(packages);
 
   Units units;
   builtin::BuiltinUnits builtins(packages, session, &units);

@@ -1,0 +1,272 @@
+// JNI's native rows: argument lists, classes, fields, methods, objects.
+#include <array>
+
+#include "packages/builtin/bltargs.h"
+#include "packages/qzdjv.h"
+#include "packages/qzpjvconv.h"
+#include "packages/qzpjvicd.h"
+
+namespace qz {
+
+namespace {
+
+using engine::native::NativeCall;
+using engine::native::NativeEntry;
+
+// Field rows by id: OBJECT, BYTE, CHAR, SHORT, INT, LONG, FLOAT, DOUBLE,
+// STRING, BOOLEAN; by name: OBJECT, STRING, BOOLEAN, BYTE ... DOUBLE.
+constexpr std::array<std::uint8_t, 10> kFieldByIdTypes{kJObject, kJByte,  kJChar,   kJShort,  kJInt,
+                                                       kJLong,   kJFloat, kJDouble, kJString, kJBoolean};
+constexpr std::array<std::uint8_t, 10> kFieldByNameTypes{kJObject, kJString, kJBoolean, kJByte,  kJChar,
+                                                         kJShort,  kJInt,    kJLong,    kJFloat, kJDouble};
+// Call rows (both overloads): VOID, OBJECT, BYTE, CHAR, SHORT, INT, LONG,
+// FLOAT, DOUBLE, STRING, BOOLEAN.
+constexpr std::array<std::uint8_t, 11> kCallTypes{kJVoid, kJObject, kJByte,   kJChar,   kJShort,  kJInt,
+                                                  kJLong, kJFloat,  kJDouble, kJString, kJBoolean};
+// ADD_<type>_ARG rows after ADD_OBJECT_ARG.
+constexpr std::array<std::uint8_t, 9> kAddTypes{kJByte, kJChar, kJShort, kJString, kJBoolean,
+                                                kJInt,  kJLong, kJFloat, kJDouble};
+
+void onlyInProcess(qzpjvlink& link) {
+  if (!link.inProcess()) qzpjvthrow(10);
+}
+
+std::string requiredText(NativeCall& c, std::size_t i) {
+  std::string s;
+  if (!c.getText(i, s)) qzpjvthrow(7);
+  return s;
+}
+
+qzpjvref requiredRef(NativeCall& c, std::size_t i) {
+  const qzpjvref r = qzpjvref_at(c, i);
+  if (r == 0) qzpjvthrow(7);
+  return r;
+}
+
+// STATIC sets the position offset: instance members shift argument
+// positions by one (the object is the first).
+bool readStatic(qzpjv& jv, NativeCall& c, std::size_t i) {
+  bool st = false;
+  c.getBoolean(i, st);
+  jv.positionOffset = st ? 0 : 1;
+  return st;
+}
+
+qzpjvref readObject(NativeCall& c, std::size_t i, bool isStatic) {
+  const qzpjvref obj = qzpjvref_at(c, i);
+  if (!isStatic && obj == 0) qzpjvthrow(2, 1);
+  return obj;
+}
+
+// The list a call names (NULL: none). It is read before anything else and
+// destroyed when the call ends, whether the call succeeded or not.
+class UsedList {
+ public:
+  UsedList(qzpjv& jv, NativeCall& c, std::size_t i) : jv_(jv) {
+    std::int32_t id = 0;
+    if (!c.getInteger(i, id)) return;
+    named_ = true;
+    list_ = id >= 0 && id <= 0xFFFF ? jv.arglistfind(static_cast<std::uint16_t>(id)) : nullptr;
+  }
+  ~UsedList() {
+    if (list_) jv_.arglistdestroy(list_->id);
+  }
+  UsedList(const UsedList&) = delete;
+  UsedList& operator=(const UsedList&) = delete;
+  // The list, or null for none; an id naming no open list is error 8.
+  const qzpjvarglist* get() const {
+    if (named_ && !list_) qzpjvthrow(8);
+    return list_;
+  }
+
+ private:
+  qzpjv& jv_;
+  bool named_ = false;
+  const qzpjvarglist* list_ = nullptr;
+};
+
+NativeEntry addArg(qzpjv& jv, std::uint8_t type) {
+  return [&jv, type](NativeCall& c) {
+    qzpjvicd(jv, c, [&](qzpjvlink& link) {
+      if (type == kJObjectOfClass && !link.inProcess()) qzpjvthrow(10);
+      std::int32_t id = 0;
+      if (!c.getInteger(0, id)) qzpjvthrow(7);
+      qzpjvarglist* l = id >= 0 && id <= 0xFFFF ? jv.arglistfind(static_cast<std::uint16_t>(id)) : nullptr;
+      if (!l) qzpjvthrow(8);
+      std::size_t at = 1;
+      qzpjvvalue v = qzpjvpopvalue(jv, c, at, type, static_cast<int>(l->values.size()) + 1);
+      if (l->values.size() >= l->capacity) qzpjvthrow(8);
+      l->values.push_back(std::move(v));
+    });
+  };
+}
+
+NativeEntry getById(qzpjv& jv, std::uint8_t type) {
+  return [&jv, type](NativeCall& c) {
+    qzpjvicd(jv, c, [&](qzpjvlink& link) {
+      onlyInProcess(link);
+      const bool st = readStatic(jv, c, 0);
+      const qzpjvref obj = readObject(c, 1, st);
+      const qzpjvref cls = requiredRef(c, 2), fid = requiredRef(c, 3);
+      qzpjvpushvalue(c, 4, link.getFieldById(type, st, obj, cls, fid));
+    });
+  };
+}
+
+NativeEntry setById(qzpjv& jv, std::uint8_t type) {
+  return [&jv, type](NativeCall& c) {
+    qzpjvicd(jv, c, [&](qzpjvlink& link) {
+      onlyInProcess(link);
+      const bool st = readStatic(jv, c, 0);
+      const qzpjvref obj = readObject(c, 1, st);
+      const qzpjvref cls = requiredRef(c, 2), fid = requiredRef(c, 3);
+      std::size_t at = 4;
+      const qzpjvvalue v = qzpjvpopvalue(jv, c, at, type, 1);
+      link.setFieldById(st, obj, cls, fid, v);
+    });
+  };
+}
+
+NativeEntry getByName(qzpjv& jv, std::uint8_t type) {
+  return [&jv, type](NativeCall& c) {
+    qzpjvicd(jv, c, [&](qzpjvlink& link) {
+      const bool st = readStatic(jv, c, 0);
+      const qzpjvref obj = readObject(c, 1, st);
+      const std::string cls = requiredText(c, 2), name = requiredText(c, 3), sig = requiredText(c, 4);
+      qzpjvpushvalue(c, 5, link.getFieldByName(type, st, obj, cls, name, sig));
+    });
+  };
+}
+
+NativeEntry setByName(qzpjv& jv, std::uint8_t type) {
+  return [&jv, type](NativeCall& c) {
+    qzpjvicd(jv, c, [&](qzpjvlink& link) {
+      const bool st = readStatic(jv, c, 0);
+      const qzpjvref obj = readObject(c, 1, st);
+      const std::string cls = requiredText(c, 2), name = requiredText(c, 3), sig = requiredText(c, 4);
+      std::size_t at = 5;
+      const qzpjvvalue v = qzpjvpopvalue(jv, c, at, type, 1);
+      link.setFieldByName(st, obj, cls, name, sig, v);
+    });
+  };
+}
+
+NativeEntry callById(qzpjv& jv, std::uint8_t type) {
+  return [&jv, type](NativeCall& c) {
+    qzpjvicd(jv, c, [&](qzpjvlink& link) {
+      UsedList args(jv, c, 4);
+      onlyInProcess(link);
+      const bool st = readStatic(jv, c, 0);
+      const qzpjvref obj = readObject(c, 1, st);
+      const qzpjvref cls = requiredRef(c, 2), mid = requiredRef(c, 3);
+      const qzpjvvalue r = link.callById(type, st, obj, cls, mid, args.get());
+      if (type != kJVoid) qzpjvpushvalue(c, 5, r);
+    });
+  };
+}
+
+NativeEntry callByName(qzpjv& jv, std::uint8_t type) {
+  return [&jv, type](NativeCall& c) {
+    qzpjvicd(jv, c, [&](qzpjvlink& link) {
+      UsedList args(jv, c, 5);
+      const bool st = readStatic(jv, c, 0);
+      const qzpjvref obj = readObject(c, 1, st);
+      const std::string cls = requiredText(c, 2), name = requiredText(c, 3), sig = requiredText(c, 4);
+      const qzpjvvalue r = link.callByName(type, st, obj, cls, name, sig, args.get());
+      if (type != kJVoid) qzpjvpushvalue(c, 6, r);
+    });
+  };
+}
+
+}  // namespace
+
+engine::native::NativeTable qzdjntable(qzpjv& jv) {
+  engine::native::NativeTable t;
+  // CREATE_ARG_LIST: 1 .. 65535 values.
+  t.push_back([&jv](NativeCall& c) {
+    qzpjvicd(jv, c, [&](qzpjvlink&) {
+      std::int32_t n = 0;
+      if (!c.getInteger(0, n) || n <= 0 || n > 0xFFFF) qzpjvthrow(8);
+      builtin::Args(c).setInteger(1, jv.arglistcreate(static_cast<std::uint16_t>(n)).id);
+    });
+  });
+  // DESTROY_ARG_LIST: an id naming no open list is ignored.
+  t.push_back([&jv](NativeCall& c) {
+    qzpjvicd(jv, c, [&](qzpjvlink&) {
+      std::int32_t id = 0;
+      if (!c.getInteger(0, id)) qzpjvthrow(7);
+      if (id >= 0 && id <= 0xFFFF) jv.arglistdestroy(static_cast<std::uint16_t>(id));
+    });
+  });
+  t.push_back(addArg(jv, kJObjectOfClass));
+  for (std::uint8_t type : kAddTypes) t.push_back(addArg(jv, type));
+  // GET_CLASS
+  t.push_back([&jv](NativeCall& c) {
+    qzpjvicd(jv, c, [&](qzpjvlink& link) {
+      qzpjvvalue v;
+      v.type = kJId;
+      v.ref = link.findClass(requiredText(c, 0));
+      qzpjvpushvalue(c, 1, v);
+    });
+  });
+  // GET_FIELD
+  t.push_back([&jv](NativeCall& c) {
+    qzpjvicd(jv, c, [&](qzpjvlink& link) {
+      bool st = false;
+      c.getBoolean(0, st);
+      const qzpjvref cls = requiredRef(c, 1);
+      const std::string name = requiredText(c, 2), sig = requiredText(c, 3);
+      qzpjvvalue v;
+      v.type = kJId;
+      v.ref = link.fieldId(st, cls, name, sig);
+      qzpjvpushvalue(c, 4, v);
+    });
+  });
+  // GET_METHOD
+  t.push_back([&jv](NativeCall& c) {
+    qzpjvicd(jv, c, [&](qzpjvlink& link) {
+      onlyInProcess(link);
+      bool st = false;
+      c.getBoolean(0, st);
+      const qzpjvref cls = requiredRef(c, 1);
+      const std::string name = requiredText(c, 2);
+      jv.positionOffset = !st && name != "<init>" ? 1 : 0;
+      const std::string sig = requiredText(c, 3);
+      qzpjvvalue v;
+      v.type = kJId;
+      v.ref = link.methodId(st, cls, name, sig);
+      qzpjvpushvalue(c, 4, v);
+    });
+  });
+  for (std::uint8_t type : kFieldByIdTypes) t.push_back(getById(jv, type));
+  for (std::uint8_t type : kFieldByIdTypes) t.push_back(setById(jv, type));
+  for (std::uint8_t type : kCallTypes) t.push_back(callById(jv, type));
+  // NEW_OBJECT by class and constructor id
+  t.push_back([&jv](NativeCall& c) {
+    qzpjvicd(jv, c, [&](qzpjvlink& link) {
+      UsedList args(jv, c, 2);
+      onlyInProcess(link);
+      const qzpjvref cls = requiredRef(c, 0), mid = requiredRef(c, 1);
+      qzpjvvalue v;
+      v.ref = link.newObjectById(cls, mid, args.get());
+      qzpjvpushvalue(c, 3, v);
+    });
+  });
+  t.push_back(addArg(jv, kJObjectOfName));
+  for (std::uint8_t type : kFieldByNameTypes) t.push_back(getByName(jv, type));
+  for (std::uint8_t type : kFieldByNameTypes) t.push_back(setByName(jv, type));
+  for (std::uint8_t type : kCallTypes) t.push_back(callByName(jv, type));
+  // NEW_OBJECT by class name and constructor signature
+  t.push_back([&jv](NativeCall& c) {
+    qzpjvicd(jv, c, [&](qzpjvlink& link) {
+      UsedList args(jv, c, 2);
+      const std::string cls = requiredText(c, 0), sig = requiredText(c, 1);
+      qzpjvvalue v;
+      v.ref = link.newObjectByName(cls, sig, args.get());
+      qzpjvpushvalue(c, 3, v);
+    });
+  });
+  return t;
+}
+
+}  // namespace qz
