@@ -1,0 +1,158 @@
+// The Java bridge against its peers, as ratios measured in one run (best of
+// three each):
+//   JNI call:    1M in-process calls of a static int method without
+//                arguments, by method id, from a Halvec loop, against 1M calls
+//                of a trivial native row from the same loop;
+//   controller:  10k GET_ARRAY_LENGTH requests to the Java controller,
+//                against a C ping-pong of frames of the same sizes between
+//                two processes over a Unix-domain socket pair.
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <string>
+
+#include "common/env.h"
+#include "engine/compile.h"
+#include "engine/vm.h"
+#include "packages/builtin/bltargs.h"
+#include "packages/builtin/bltsession.h"
+#include "packages/qzdjv.h"
+
+namespace {
+
+constexpr int kCalls = 1000000;
+constexpr int kRequests = 10000;
+
+double seconds(const std::function<void()>& f) {
+  double best = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (s < best) best = s;
+  }
+  return best;
+}
+
+__attribute__((noinline)) std::int32_t zero() { return 0; }
+
+struct Engine {
+  common::Env env;
+  engine::vm::Session session;
+  builtin::PackageSession packages{env};
+  builtin::BuiltinUnits units{packages, session};
+  Engine() {
+    packages.setOutput([](std::string_view) {});
+    packages.start(session);
+    qz::qzdjvregisterimages(packages);
+  }
+  const engine::vm::Proto* load(const std::string& text) {
+    engine::CompileOptions options;
+    engine::CompileResult r = engine::compileUnit({}, text, {}, options, &units);
+    if (r.hasErrors() || !r.unit) {
+      for (const auto& d : r.diagnostics) std::cerr << d.line << ": " << d.text << '\n';
+      std::exit(1);
+    }
+    std::string error;
+    const engine::vm::Proto* main = session.load(r.unit, error);
+    if (!error.empty()) {
+      std::cerr << error << '\n';
+      std::exit(1);
+    }
+    return main;
+  }
+  void run(const engine::vm::Proto* main) {
+    const auto r = session.run(main);
+    if (r.state != engine::vm::RunState::Finished) {
+      std::cerr << "run failed: " << r.message << '\n';
+      std::exit(1);
+    }
+  }
+};
+
+void report(const char* what, double ours, const char* peer, double theirs, double target) {
+  std::printf("%-10s ours %.3f s  %-12s %.3f s  ratio %.2f  (target <= %.1f)\n", what, ours, peer, theirs,
+              ours / theirs, target);
+}
+
+// Sends `request` bytes and reads `reply` bytes back, n times, against a
+// child process that answers each request.
+double pingPong(std::size_t request, std::size_t reply) {
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) std::exit(1);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(sv[0]);
+    std::string in(request, '\0'), out(reply, '\0');
+    while (true) {
+      std::size_t got = 0;
+      while (got < request) {
+        const ssize_t n = read(sv[1], in.data() + got, request - got);
+        if (n <= 0) _exit(0);
+        got += static_cast<std::size_t>(n);
+      }
+      if (write(sv[1], out.data(), reply) != static_cast<ssize_t>(reply)) _exit(1);
+    }
+  }
+  close(sv[1]);
+  std::string in(reply, '\0'), out(request, '\0');
+  const double t = seconds([&] {
+    for (int i = 0; i < kRequests; ++i) {
+      if (write(sv[0], out.data(), request) != static_cast<ssize_t>(request)) std::exit(1);
+      std::size_t got = 0;
+      while (got < reply) {
+        const ssize_t n = read(sv[0], in.data() + got, reply - got);
+        if (n <= 0) std::exit(1);
+        got += static_cast<std::size_t>(n);
+      }
+    }
+  });
+  close(sv[0]);
+  waitpid(child, nullptr, 0);
+  return t;
+}
+
+}  // namespace
+
+int main() {
+  qz::qzdjvregister();
+  // In-process JNI calls by id against a trivial native row.
+  {
+    Engine e;
+    e.load("PACKAGE BENCH IS FUNCTION ZERO RETURN HVS_INTEGER; PRAGMA INTERFACE(C, ZERO, bench_zero); END BENCH;");
+    e.session.registerNatives("BENCH", "", {[](engine::native::NativeCall& call) {
+                                builtin::Args(call).setInteger(0, zero());
+                              }});
+    const std::string n = std::to_string(kCalls);
+    const auto* native = e.load("DECLARE x NUMBER := 0; BEGIN FOR i IN 1 .. " + n +
+                                " LOOP x := BENCH.ZERO; END LOOP; END;");
+    const auto* jni = e.load(
+        "DECLARE x NUMBER := 0; m QNT_JAVA.JMETHOD; BEGIN m := JNI.GET_METHOD(TRUE, "
+        "JNI.GET_CLASS('halvec/jvm/Probe'), 'zero', '()I'); FOR i IN 1 .. " + n +
+        " LOOP x := JNI.CALL_INT_METHOD(NULL, m, NULL); END LOOP; END;");
+    e.run(jni);  // the VM's start out of the way
+    const double ours = seconds([&] { e.run(jni); });
+    const double peer = seconds([&] { e.run(native); });
+    report("JNI call", ours, "native row", peer, 3.0);
+  }
+  // GET_ARRAY_LENGTH over the controller against a C ping-pong of frames of
+  // the same sizes (request 13 bytes, reply 17 bytes).
+  {
+    qz::qzdjvsetcontroller("bench-" + std::to_string(getpid()));
+    Engine e;
+    const auto* loop = e.load("DECLARE a QNT_JAVA.JARRAY; n HVS_INTEGER; BEGIN a := QNT_JAVA.NEW_INT_ARRAY(3); "
+                              "FOR i IN 1 .. " + std::to_string(kRequests) +
+                              " LOOP n := QNT_JAVA.GET_ARRAY_LENGTH(a); END LOOP; END;");
+    e.run(loop);  // the controller's start out of the way
+    const double ours = seconds([&] { e.run(loop); });
+    const double peer = pingPong(13, 17);
+    report("controller", ours, "C ping-pong", peer, 3.0);
+  }
+  return 0;
+}
