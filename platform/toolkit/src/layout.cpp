@@ -28,7 +28,7 @@
 #include <array>
 #include <charconv>
 
-#include "editor_lexer.h"
+#include "editor_setup.h"
 #include "session_impl.h"
 #include "window_widget.h"
 
@@ -363,11 +363,7 @@ class Builder {
       if (lang && *lang != "halvec" && *lang != "java")
         return fail(n, "language must be halvec or java"), nullptr;
       auto* e = new QsciScintilla;
-      e->setUtf8(true);
-      e->setMarginLineNumbers(0, true);
-      e->setMarginWidth(0, QStringLiteral("00000"));
-      bool java = lang && *lang == "java";
-      e->setLexer(new SourceLexer(java ? common::ScanDialect::Java : common::ScanDialect::Halvec, e));
+      editor::setUp(e, lang && *lang == "java");
       return e;
     }
     if (k == "gauge") return new QProgressBar;

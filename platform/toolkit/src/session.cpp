@@ -224,6 +224,18 @@ Status Session::destroy(Window w) {
   return Status::Ok;
 }
 
+Status Session::requestClose(Window w) {
+  Entry* e = impl_->window(w);
+  if (!e) return Status::StaleHandle;
+  if (e->destroyPending) return Status::Ok;
+  if (!e->handler) return hide(w);
+  Event ev;
+  ev.code = EventCode::CloseRequest;
+  ev.window = w;
+  impl_->deliver(ev);
+  return ev.done ? Status::Refused : Status::Ok;
+}
+
 Status Session::setTitle(Window w, std::string_view title) {
   Entry* e = impl_->window(w);
   if (!e) return Status::StaleHandle;

@@ -58,6 +58,7 @@ struct Session::Impl {
   QEventLoop* mainLoop = nullptr;
   bool mainEnded = false;
   prefs::Node container{"container", "QZPRFSUBTREE"};
+  Window help;  // the help viewer, while it lives
 
   explicit Impl(Session& s) : self(s) {}
 

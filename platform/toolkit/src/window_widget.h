@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMainWindow>
 
 #include "session_impl.h"
@@ -19,6 +20,19 @@ class WindowWidget : public QMainWindow {
     // Qt never closes a window by itself: handlers decide (they may refuse).
     e->ignore();
     s_.closeBox(slot_);
+  }
+  void keyPressEvent(QKeyEvent* k) override {
+    // Keys no control used reach the window's handlers; one that sets done
+    // keeps the key from going further.
+    Event ev;
+    ev.code = EventCode::Key;
+    ev.window = s_.windowHandle(slot_);
+    ev.word2 = k->key();
+    ev.word3 = static_cast<std::int32_t>(k->modifiers().toInt());
+    ev.text = k->text().toStdString();
+    s_.deliver(ev);
+    if (ev.done) k->accept();
+    else QMainWindow::keyPressEvent(k);
   }
   void changeEvent(QEvent* e) override {
     if (e->type() == QEvent::ActivationChange) {

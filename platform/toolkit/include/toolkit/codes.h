@@ -21,6 +21,7 @@ enum class Status : std::int32_t {
   Cancelled = 7,      // a dialog was dismissed without an answer
   FollowUp = 8,       // editor text set: the follow-up word's success value
   NothingShown = 9,   // help topic absent: not an error for the caller
+  BadValue = 10,      // an attribute value or position outside its range
 };
 
 // Events delivered to window and view handlers.

@@ -42,7 +42,7 @@ struct Event {
   Control view;
   std::int32_t word2 = 0;
   std::int32_t word3 = 0;
-  std::int32_t done = 0;  // key events: set by the handler that used the key
+  std::int32_t done = 0;  // key events: the key was used; close requests: refused
   std::string text;       // key text, link value
 };
 
@@ -76,6 +76,11 @@ class Session {
   // until the outermost handler returns; its handlers then get Destroyed and
   // nothing more.
   Status destroy(Window w);
+  // Asks the window's handlers to close it with a CloseRequest event. A
+  // handler refuses by setting the event's done word; Status::Refused then,
+  // and the window stays. A handler that agrees closes (hides or destroys)
+  // the window itself; with no handler the window is hidden.
+  Status requestClose(Window w);
   Status setTitle(Window w, std::string_view title);
   Status title(Window w, std::string& out) const;
   Status name(Window w, std::string& out) const;
@@ -118,6 +123,17 @@ class Session {
                   int& button, prefs::LoadError& error);
   Status runFileDialog(const prefs::ResourceFile& file, std::string_view name, std::string& path,
                        prefs::LoadError& error);
+
+  // The help viewer: one window showing the topics of a help file (HTML
+  // whose topics are its anchors). startHelp opens it on a file and topic
+  // and hands back its window, for handlers; showHelpTopic answers
+  // NothingShown for a topic the file lacks (and shows nothing); endHelp
+  // destroys it. A followed link that is no topic of the file is delivered
+  // to the viewer window's handlers as LinkFollowed with the link in text.
+  Status startHelp(std::string_view file, std::string_view topic, Window& viewer);
+  Status showHelpTopic(std::string_view topic);
+  Status raiseHelp();
+  void endHelp();
 
   // The main loop, until endMainLoop.
   void run();
