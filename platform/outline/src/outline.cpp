@@ -67,7 +67,8 @@ bool Outline::Impl::link(std::uint32_t slot, std::uint32_t reference, Relation w
   nodes[slot].parent = parent;
   renumber(nodes, parent, pos);
   if (visible) model->endInsert();
-  if (visible) applyFilter(slot);
+  // A new row is shown; only a filtered-out node needs hiding.
+  if (visible && (nodes[slot].stateFlags & kFilteredOut)) applyFilter(slot);
   return true;
 }
 
@@ -272,49 +273,47 @@ Status Outline::refresh(bool full) {
   return Status::Ok;
 }
 
+namespace {
+// Classes and superclasses live in tables of the same shape: slot 0 unused,
+// one entry per name.
+template <class Id, class Rec>
+Id byName(const std::deque<Rec>& table, std::string_view name) {
+  for (std::size_t i = 1; i < table.size(); ++i)
+    if (table[i].spec.name == name) return {static_cast<std::uint32_t>(i), table[i].generation};
+  return {};
+}
+template <class Id, class Rec, class Spec>
+Id add(std::deque<Rec>& table, std::uint32_t generation, Spec spec) {
+  table.push_back({generation, std::move(spec)});
+  return {static_cast<std::uint32_t>(table.size() - 1), generation};
+}
+template <class Rec, class Id>
+auto lookup(const std::deque<Rec>& table, Id c) -> const decltype(Rec::spec)* {
+  if (c.slot == 0 || c.slot >= table.size() || table[c.slot].generation != c.generation) return nullptr;
+  return &table[c.slot].spec;
+}
+}  // namespace
+
 SuperclassId Outline::createSuperclass(SuperclassSpec spec) {
   if (SuperclassId c = findSuperclass(spec.name)) return c;
-  Impl& o = *impl_;
-  o.superclasses.push_back({o.nextGeneration++, std::move(spec)});
-  return {static_cast<std::uint32_t>(o.superclasses.size() - 1), o.superclasses.back().generation};
+  return add<SuperclassId>(impl_->superclasses, impl_->nextGeneration++, std::move(spec));
 }
 
 SuperclassId Outline::findSuperclass(std::string_view name) const {
-  const Impl& o = *impl_;
-  for (std::size_t i = 1; i < o.superclasses.size(); ++i)
-    if (o.superclasses[i].spec.name == name)
-      return {static_cast<std::uint32_t>(i), o.superclasses[i].generation};
-  return {};
+  return byName<SuperclassId>(impl_->superclasses, name);
 }
 
-const SuperclassSpec* Outline::superclass(SuperclassId c) const {
-  const Impl& o = *impl_;
-  if (c.slot == 0 || c.slot >= o.superclasses.size() || o.superclasses[c.slot].generation != c.generation)
-    return nullptr;
-  return &o.superclasses[c.slot].spec;
-}
+const SuperclassSpec* Outline::superclass(SuperclassId c) const { return lookup(impl_->superclasses, c); }
 
 ClassId Outline::createClass(ClassSpec spec) {
   if (ClassId c = findClass(spec.name)) return c;
   if (!spec.display) return {};
-  Impl& o = *impl_;
-  o.classes.push_back({o.nextGeneration++, std::move(spec)});
-  return {static_cast<std::uint32_t>(o.classes.size() - 1), o.classes.back().generation};
+  return add<ClassId>(impl_->classes, impl_->nextGeneration++, std::move(spec));
 }
 
-ClassId Outline::findClass(std::string_view name) const {
-  const Impl& o = *impl_;
-  for (std::size_t i = 1; i < o.classes.size(); ++i)
-    if (o.classes[i].spec.name == name) return {static_cast<std::uint32_t>(i), o.classes[i].generation};
-  return {};
-}
+ClassId Outline::findClass(std::string_view name) const { return byName<ClassId>(impl_->classes, name); }
 
-const ClassSpec* Outline::nodeClass(ClassId c) const {
-  const Impl& o = *impl_;
-  if (c.slot == 0 || c.slot >= o.classes.size() || o.classes[c.slot].generation != c.generation)
-    return nullptr;
-  return &o.classes[c.slot].spec;
-}
+const ClassSpec* Outline::nodeClass(ClassId c) const { return lookup(impl_->classes, c); }
 
 Node Outline::createNode(ClassId c, const std::any& request, Node reference, Relation where) {
   Impl& o = *impl_;

@@ -39,6 +39,9 @@ class ViewInput : public QObject {
   explicit ViewInput(Outline::Impl& o) : o_(o) {}
 
   bool eventFilter(QObject* watched, QEvent* ev) override {
+    // Only input is looked at: other events come while the view is being
+    // destroyed, when it is a tree view no longer.
+    if (ev->type() != QEvent::MouseButtonDblClick && ev->type() != QEvent::KeyPress) return false;
     QTreeView* v = o_.view;
     if (!v) return false;
     if (ev->type() == QEvent::MouseButtonDblClick && watched == v->viewport()) {

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 
 #include "session_impl.h"
+#include "window_widget.h"
 
 namespace toolkit {
 
@@ -139,6 +140,7 @@ void Session::Impl::teardown(std::uint32_t slot) {
   }
   if (win.handler) win.handler->removed = true;
   if (QWidget* widget = win.widget) {
+    if (auto* ww = dynamic_cast<WindowWidget*>(widget)) ww->detach();
     widget->hide();
     widget->deleteLater();  // Qt may still be inside one of its signals
   }

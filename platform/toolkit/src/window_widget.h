@@ -12,40 +12,44 @@ namespace toolkit {
 
 class WindowWidget : public QMainWindow {
  public:
-  WindowWidget(Session::Impl& s, std::uint32_t slot) : s_(s), slot_(slot) {}
+  WindowWidget(Session::Impl& s, std::uint32_t slot) : s_(&s), slot_(slot) {}
   void setSlot(std::uint32_t slot) { slot_ = slot; }
+  // The window was torn down: the widget only waits for its deferred
+  // deletion, which may come after the session is gone, and reports nothing.
+  void detach() { s_ = nullptr; }
 
  protected:
   void closeEvent(QCloseEvent* e) override {
     // Qt never closes a window by itself: handlers decide (they may refuse).
     e->ignore();
-    s_.closeBox(slot_);
+    if (s_) s_->closeBox(slot_);
   }
   void keyPressEvent(QKeyEvent* k) override {
+    if (!s_) return QMainWindow::keyPressEvent(k);
     // Keys no control used reach the window's handlers; one that sets done
     // keeps the key from going further.
     Event ev;
     ev.code = EventCode::Key;
-    ev.window = s_.windowHandle(slot_);
+    ev.window = s_->windowHandle(slot_);
     ev.word2 = k->key();
     ev.word3 = static_cast<std::int32_t>(k->modifiers().toInt());
     ev.text = k->text().toStdString();
-    s_.deliver(ev);
+    s_->deliver(ev);
     if (ev.done) k->accept();
     else QMainWindow::keyPressEvent(k);
   }
   void changeEvent(QEvent* e) override {
-    if (e->type() == QEvent::ActivationChange) {
+    if (s_ && e->type() == QEvent::ActivationChange) {
       Event ev;
       ev.code = isActiveWindow() ? EventCode::Activated : EventCode::Deactivated;
-      ev.window = s_.windowHandle(slot_);
-      s_.deliver(ev);
+      ev.window = s_->windowHandle(slot_);
+      s_->deliver(ev);
     }
     QMainWindow::changeEvent(e);
   }
 
  private:
-  Session::Impl& s_;
+  Session::Impl* s_;
   std::uint32_t slot_;
 };
 

@@ -43,12 +43,13 @@ TEST(Signal, HandlerRunsUntilResetAndNothingRaisedIsLost) {
       signal.raise();
     }
   });
-  for (int spins = 0; spins < 2000; ++spins) {
-    QCoreApplication::processEvents();
+  auto done = [&] {
     std::lock_guard l(m);
-    if (got.size() == static_cast<std::size_t>(kItems)) break;
-    if (spins > 100) QTest::qWait(1);
-  }
+    return got.size() == static_cast<std::size_t>(kItems);
+  };
+  // The loop runs while the producer raises; it must not hold the lock
+  // while the handler may run.
+  for (int spins = 0; spins < 20000 && !done(); ++spins) QTest::qWait(1);
   producer.join();
   QTest::qWait(20);
   ASSERT_EQ(got.size(), static_cast<std::size_t>(kItems));

@@ -22,16 +22,10 @@ namespace outline {
 
 using toolkit::Status;
 
-template <class Tag>
-struct Handle {
-  std::uint32_t slot = 0;
-  std::uint32_t generation = 0;
-  explicit operator bool() const { return generation != 0; }
-  friend bool operator==(Handle, Handle) = default;
-};
-using Node = Handle<struct NodeTag>;
-using ClassId = Handle<struct ClassTag>;
-using SuperclassId = Handle<struct SuperclassTag>;
+// Handles as the toolkit's: a slot and the generation it had.
+using Node = toolkit::Handle<struct NodeTag>;
+using ClassId = toolkit::Handle<struct ClassTag>;
+using SuperclassId = toolkit::Handle<struct SuperclassTag>;
 
 // Style bits of a node. Others are the classes' own and kept as given.
 inline constexpr std::uint32_t kEmpty = 0x2;         // shown as having nothing inside
