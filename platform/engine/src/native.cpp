@@ -162,7 +162,8 @@ void Session::registerNatives(std::string_view package, std::string_view, native
 
 bool Session::nativeRowOf(const Symbol* subprogram, std::string& package, std::uint32_t& row) const {
   const auto it = nativeRows_.find(subprogram);
-  if (it == nativeRows_.end()) return false;
+  // A foreign-call binding has no row (an image does not keep it).
+  if (it == nativeRows_.end() || it->second.selector >= 0) return false;
   package = it->second.package;
   row = it->second.row;
   return true;
@@ -171,6 +172,21 @@ bool Session::nativeRowOf(const Symbol* subprogram, std::string& package, std::u
 void Session::bindNativeRow(const Symbol* subprogram, std::string_view package, std::uint32_t row) {
   nativeRows_[subprogram] = NativeRow{std::string(package), row, nullptr, 0};
 }
+
+namespace {
+
+// The selector of a foreign-call binding: a whole number of 16 bits, else -1.
+std::int32_t foreignSelector(std::string_view digits) {
+  std::int32_t v = 0;
+  if (digits.empty() || digits.size() > 5) return -1;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    v = v * 10 + (c - '0');
+  }
+  return v <= 0xFFFF ? v : -1;
+}
+
+}  // namespace
 
 // Numbers the INTERFACE pragmas of a package specification or body: rows
 // count the specification's pragmas first, then the body's.
@@ -184,6 +200,16 @@ void Session::bindInterfaces(const CheckedUnit& unit) {
       if (d->kind != NodeKind::Pragma || d->op != static_cast<std::uint16_t>(PragmaKind::Interface)) continue;
       const Node* name = d->child(1);
       const Symbol* target = name ? u.symbolOf(name) : nullptr;
+      // An integer in place of the native name selects the foreign-call
+      // slot; such a pragma takes no row of the package's table.
+      const Node* third = d->child(2);
+      if (third && third->kind == NodeKind::NumberLit) {
+        const std::int32_t selector = foreignSelector(third->text);
+        if (record && target && target->isSubprogram() && selector >= 0) {
+          nativeRows_[target] = NativeRow{unit.name, 0, nullptr, 0, selector};
+        }
+        continue;
+      }
       if (record && target && target->isSubprogram()) nativeRows_[target] = NativeRow{unit.name, row, nullptr, 0};
       ++row;
     }
@@ -212,8 +238,8 @@ Session::NativeRow* Session::nativeRowFor(const Symbol* subprogram) {
 int Session::callInterface(const Symbol& callee, NativeRow& row, std::size_t at) {
   // Held for the call: a native function may register tables itself.
   const std::shared_ptr<const native::NativeTable> table = row.table;
-  if (!table || row.row >= table->size() || !(*table)[row.row]) return 6501;
-  const native::NativeEntry& fn = (*table)[row.row];
+  const bool foreign = row.selector >= 0;
+  if (foreign ? !foreignCall_ : (!table || row.row >= table->size() || !(*table)[row.row])) return 6501;
   // The arguments move out of the value stack for the call: the native
   // function may run Halvec code, which may grow the stack. Most calls
   // have a few arguments, kept off the heap.
@@ -227,9 +253,15 @@ int Session::callInterface(const Symbol& callee, NativeRow& row, std::size_t at)
   }
   for (std::size_t k = 0; k < n; ++k) args[k] = std::move(stack_[at + k]);
   native::NativeCall call(*this, callee, args, nativeContext_);
-  fn(call);
+  int served = 0;
+  if (foreign) {
+    const ForeignCall slot = foreignCall_;  // the slot may be replaced meanwhile
+    served = slot(call, static_cast<std::uint16_t>(row.selector));
+  } else {
+    (*table)[row.row](call);
+  }
   for (std::size_t k = 0; k < n; ++k) stack_[at + k] = std::move(args[k]);
-  return call.raised();
+  return served != 0 ? 6501 : call.raised();
 }
 
 }  // namespace engine::vm

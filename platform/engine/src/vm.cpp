@@ -636,10 +636,11 @@ reload:;
       VM_CASE(Call): {
         Callee& c = const_cast<Proto*>(p)->callees[ip->b];
         if (!c.proto && !resolve(c)) {
-          // Bound by an INTERFACE pragma to a row of its package's table;
-          // without a table, a native offered by name serves.
+          // Bound by an INTERFACE pragma to a row of its package's table
+          // or to the foreign-call slot; without either, a native offered
+          // by name serves.
           NativeRow* row = nativeRowFor(c.symbol);
-          if (row && (row->table || natives_.count(c.unitName + "." + std::string(c.symbol->name)) == 0)) {
+          if (row && (row->selector >= 0 || row->table || natives_.count(c.unitName + "." + std::string(c.symbol->name)) == 0)) {
             f->pc = pc;
             err = callInterface(*c.symbol, *row, f->base + ip->a);
             f = &frames_.back();  // native code may have run Halvec code

@@ -155,6 +155,12 @@ class Session {
   void bindNativeRow(const Symbol* subprogram, std::string_view package, std::uint32_t row);
   // The word every NativeCall of this session reports as its context.
   void setNativeContext(std::uintptr_t context) { nativeContext_ = context; }
+  // The foreign-call slot: subprograms bound by an INTERFACE pragma whose
+  // third argument is an integer reach it with that 16-bit selector. It
+  // answers 0 when it served the call, 1 when it does not serve the
+  // selector (the call then raises 6501).
+  using ForeignCall = std::function<int(native::NativeCall& call, std::uint16_t selector)>;
+  void setForeignCall(ForeignCall slot) { foreignCall_ = std::move(slot); }
   // The user name USER answers (empty: not connected, USER is NULL).
   void setUserName(std::string_view name) { userName_ = std::string(name); }
   // Runs entry point ENTRY of UNIT (a standalone subprogram when ENTRY is
@@ -255,6 +261,7 @@ class Session {
     // the row look it up again); null when the package has none.
     std::shared_ptr<const native::NativeTable> table;
     std::uint64_t generation = 0;
+    std::int32_t selector = -1;  // >= 0: bound to the foreign-call slot
   };
   void bindInterfaces(const CheckedUnit& unit);
   // The row an INTERFACE subprogram is bound to, its table up to date; null
@@ -265,6 +272,7 @@ class Session {
   std::unordered_map<std::string, std::shared_ptr<const native::NativeTable>> nativeTables_;
   std::uint64_t nativeGeneration_ = 1;
   std::uintptr_t nativeContext_ = 0;
+  ForeignCall foreignCall_;
   std::string userName_;
 };
 
