@@ -4,6 +4,7 @@
 #include "packages/builtin/blthandles.h"
 #include "packages/builtin/bltsession.h"
 #include "packages/qzdjv.h"
+#include "packages/qzdff.h"
 #include "packages/qzdpk.h"
 #include "packages/qzdsqreg.h"
 #include "packages/qzdtn.h"
@@ -36,6 +37,7 @@ class HandleFiles final : public qzdtrfiles {
 void qzdpkregister() {
   qzdsqregister();
   qzdjvregister();
+  qzdffregister();
   static std::once_flag once;
   std::call_once(once, [] {
     builtin::addNativeProvider([](builtin::PackageSession& packages) {

@@ -28,8 +28,11 @@ enum class HandleKind : std::uint8_t {
   Trigger = 11,
   MessageList = 12,
   Datatype = 13,
+  // QNT_FFI's loaded libraries and registered functions.
+  ForeignLibrary = 14,
+  ForeignFunction = 15,
 };
-inline constexpr int kHandleKinds = 14;
+inline constexpr int kHandleKinds = 16;
 
 // Never 0: a zero or NULL handle is "no object".
 using HandleId = std::int64_t;

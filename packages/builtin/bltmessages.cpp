@@ -21,6 +21,18 @@ constexpr Text kTexts[] = {
     {kNotAList, "The handle names no list."},
     {kBadListPosition, "Position %1 is outside the list."},
     {kClientMessage, "%1"},
+    // QNT_FFI (codes of module qzdff, qzpnu 2).
+    {common::msgcode("qzdff", 1), "The C type is not supported as a parameter."},
+    {common::msgcode("qzdff", 2), "The C type is not supported as a return type."},
+    {common::msgcode("qzdff", 3), "The library %1 cannot be loaded: %2"},
+    {common::msgcode("qzdff", 4), "The function %1 is not in the library %2%3."},
+    {common::msgcode("qzdff", 5), "No library handle was given."},
+    {common::msgcode("qzdff", 6), "No function handle was given."},
+    {common::msgcode("qzdff", 7), "The parameters would take more than 240 bytes."},
+    {common::msgcode("qzdff", 8), "The library %1 is not loaded."},
+    {common::msgcode("qzdff", 9), "The function %1 is not in the library as loaded now."},
+    {common::msgcode("qzdff", 10), "No package was generated: %1"},
+    {common::msgcode("qzpnu", 2), "A NULL number cannot be passed as a floating-point value."},
 };
 
 }  // namespace

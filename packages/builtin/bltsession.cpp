@@ -67,6 +67,7 @@ void PackageSession::registerNatives(engine::vm::Session& engine) {
     list = p.list;
   }
   for (const NativeProvider& provide : list) provide(*this);
+  if (foreign_) engine.setForeignCall(foreign_);
   for (const IcdRow& r : icdTable()) {
     if (r.testOnly && !options_.testSession) continue;
     auto added = added_.find(r.package);
@@ -74,6 +75,14 @@ void PackageSession::registerNatives(engine::vm::Session& engine) {
     natives_.push_back({std::string(r.package), std::string(r.owner), table.size()});
     if (!table.empty()) engine.registerNatives(r.package, r.owner, std::move(table));
   }
+}
+
+bool PackageSession::createUnit(std::string_view source, std::string& error) {
+  if (!units_) {
+    error = "this session keeps no program units";
+    return false;
+  }
+  return units_(source, error);
 }
 
 void PackageSession::start(engine::vm::Session& engine) {

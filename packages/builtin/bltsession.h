@@ -72,6 +72,16 @@ class PackageSession {
   // and what they keep for the session's life.
   void addNatives(std::string_view package, engine::native::NativeTable table);
   void keep(std::shared_ptr<void> object) { kept_.push_back(std::move(object)); }
+  // What serves the engine's foreign-call slot in this session (set by a
+  // provider; handed to the engine with the native tables).
+  using ForeignCall = std::function<int(engine::native::NativeCall& call, std::uint16_t selector)>;
+  void setForeignCall(ForeignCall slot) { foreign_ = std::move(slot); }
+  // Makes a program unit of the session from its source (the packages
+  // GENERATE_FOREIGN writes): false with `error` set when the host keeps
+  // no units or the source does not make one.
+  using UnitSink = std::function<bool(std::string_view source, std::string& error)>;
+  void setUnitSink(UnitSink sink) { units_ = std::move(sink); }
+  bool createUnit(std::string_view source, std::string& error);
 
   // The three start-up steps: STANDARD's specification, the other images,
   // the native tables (handed to the engine session, which natives of this
@@ -117,6 +127,8 @@ class PackageSession {
   std::function<std::shared_ptr<db::Session>()> database_;
   std::map<std::string, engine::native::NativeTable, std::less<>> added_;
   std::vector<std::shared_ptr<void>> kept_;
+  ForeignCall foreign_;
+  UnitSink units_;
 };
 
 // Adds the natives of a layer above this library to every session that

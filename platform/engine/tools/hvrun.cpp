@@ -13,6 +13,10 @@
 // stored functions called from SQL run in that same engine session, so they
 // and the blocks share package state.
 //
+// --units-dir DIR writes the program units the packages create
+// (GENERATE_FOREIGN's) into DIR: a package specification as NAME.hvs, a body
+// as NAME_body.hvs; without it the run keeps no such units.
+//
 // --disabled-break runs the blocks the way the debugger runs them (stoppable
 // run contexts) with one break location set at the first line with code of
 // the first block and disabled: what debugging costs while nothing is armed.
@@ -106,16 +110,47 @@ std::vector<Piece> split(const std::string& file, const std::string& text) {
   return out;
 }
 
+// Writes a unit's source to DIR/NAME.hvs (NAME_body.hvs for a package
+// body); the name is the one after PACKAGE [BODY].
+bool writeUnit(const std::string& dir, std::string_view source, std::string& error) {
+  std::istringstream words{std::string(source)};
+  std::string w, name;
+  bool body = false;
+  words >> w;
+  if (w == "PACKAGE") {
+    words >> name;
+    if (name == "BODY") {
+      body = true;
+      words >> name;
+    }
+  }
+  if (name.empty() || name.find_first_of("/.") != std::string::npos) {
+    error = "the unit is no package";
+    return false;
+  }
+  const std::string path = dir + '/' + name + (body ? "_body" : "") + ".hvs";
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << source;
+  if (!out.flush()) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool disabledBreak = false;
   std::shared_ptr<db::Session> database;
   std::vector<std::string> files;
+  std::string unitsDir;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--disabled-break") {
       disabledBreak = true;
+    } else if (arg == "--units-dir" && i + 1 < argc) {
+      unitsDir = argv[++i];
     } else if (arg == "--db" && i + 1 < argc && !database) {
       engine::installDatabaseRunners();
       builtin::installDatabasePackages();
@@ -135,6 +170,7 @@ int main(int argc, char** argv) {
   }
   if (files.empty()) {
     std::cerr << "usage: hvrun [--db CONNECT] [--disabled-break] [--java-controller NAME] FILE...\n";
+    std::cerr << "usage: hvrun [--db CONNECT] [--disabled-break] [--units-dir DIR] FILE...\n";
     return 2;
   }
   engine::vm::Session session;
@@ -150,6 +186,9 @@ int main(int argc, char** argv) {
   packages.setOutput([](std::string_view text) {
     std::cout << text;
     if (!text.empty() && text.back() == '\n') std::cout.flush();
+  });
+  if (!unitsDir.empty()) packages.setUnitSink([&unitsDir](std::string_view source, std::string& error) {
+    return writeUnit(unitsDir, source, error);
   });
   packages.start(session);
   qz::qzdjvregisterimages(packages);
