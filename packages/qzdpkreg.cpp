@@ -5,6 +5,7 @@
 #include "packages/builtin/bltsession.h"
 #include "packages/qzdjv.h"
 #include "packages/qzdff.h"
+#include "packages/qzdole.h"
 #include "packages/qzdpk.h"
 #include "packages/qzdsqreg.h"
 #include "packages/qzdtn.h"
@@ -38,6 +39,7 @@ void qzdpkregister() {
   qzdsqregister();
   qzdjvregister();
   qzdffregister();
+  qzdoleregister();
   static std::once_flag once;
   std::call_once(once, [] {
     builtin::addNativeProvider([](builtin::PackageSession& packages) {
