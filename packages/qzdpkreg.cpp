@@ -4,6 +4,7 @@
 #include "packages/builtin/blthandles.h"
 #include "packages/builtin/bltsession.h"
 #include "packages/qzdjv.h"
+#include "packages/qzdde.h"
 #include "packages/qzdff.h"
 #include "packages/qzdole.h"
 #include "packages/qzdpk.h"
@@ -40,6 +41,7 @@ void qzdpkregister() {
   qzdjvregister();
   qzdffregister();
   qzdoleregister();
+  qzdderegister();
   static std::once_flag once;
   std::call_once(once, [] {
     builtin::addNativeProvider([](builtin::PackageSession& packages) {

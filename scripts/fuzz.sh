@@ -5,6 +5,7 @@
 # to build-fuzz/fuzz-out/<target>/ (corpus, crash-*, timeout-*, leak-*), the
 # log of each run to build-fuzz/fuzz-out/<target>.log.
 # Usage: scripts/fuzz.sh [seconds (600)] [target...] (fuzz_parse fuzz_inflate fuzz_run fuzz_sql fuzz_interp fuzz_resfile fuzz_hvd fuzz_textio fuzz_jvm_reply)
+# Usage: scripts/fuzz.sh [seconds (600)] [target...] (fuzz_parse fuzz_inflate fuzz_run fuzz_sql fuzz_interp fuzz_resfile fuzz_hvd fuzz_textio fuzz_dde_frames)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build-fuzz"
@@ -12,6 +13,7 @@ seconds=${1:-600}
 shift || true
 targets=("$@")
 ((${#targets[@]})) || targets=(fuzz_parse fuzz_inflate fuzz_run fuzz_sql fuzz_interp fuzz_resfile fuzz_hvd fuzz_textio fuzz_jvm_reply)
+((${#targets[@]})) || targets=(fuzz_parse fuzz_inflate fuzz_run fuzz_sql fuzz_interp fuzz_resfile fuzz_hvd fuzz_textio fuzz_dde_frames)
 command -v clang++ >/dev/null || { echo "fuzz.sh needs clang (apt-get install clang libclang-rt-14-dev)" >&2; exit 2; }
 
 CC=clang CXX=clang++ "$here/scripts/setup.sh" "$build" -DQZ_FUZZ=ON -DQZ_SANITIZE=ON -DQZ_BENCH=OFF \
@@ -30,6 +32,7 @@ for t in "${targets[@]}"; do
     fuzz_resfile) seeds=("$here/tests/packages_session/resfile_corpus") ;;
     fuzz_hvd) seeds=("$here/tests/interp/fuzz_hvd_corpus") ;;
     fuzz_textio) seeds=("$here/packages/builtin/fuzz/corpus/fuzz_textio") ;;
+    fuzz_dde_frames) seeds=("$here/packages/fuzz/corpus/fuzz_dde_frames") ;;
   esac
   "$build/bin/$t" -rss_limit_mb=2048 -timeout=10 -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$out/$t/" "$out/$t" "${seeds[@]}" >"$out/$t.log" 2>&1 &
