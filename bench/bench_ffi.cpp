@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,11 +46,21 @@ int luaAdd(lua_State* L) {
   return 1;
 }
 
+// The units the bench itself loads, found before the built-in packages.
+struct Loaded : engine::UnitResolver {
+  std::shared_ptr<const engine::CheckedUnit> findUnit(std::string_view, std::string_view name) override {
+    auto it = units.find(std::string(name));
+    return it == units.end() ? nullptr : it->second;
+  }
+  std::map<std::string, std::shared_ptr<const engine::CheckedUnit>> units;
+};
+
 struct Engine {
   common::Env env;
   engine::vm::Session session;
   builtin::PackageSession packages{env};
-  builtin::BuiltinUnits units{packages, session};
+  Loaded loaded;
+  builtin::BuiltinUnits units{packages, session, &loaded};
   std::vector<std::string> made;  // GENERATE_FOREIGN's units
   Engine() {
     qz::qzdffregister();
@@ -67,6 +78,7 @@ struct Engine {
       for (const auto& d : r.diagnostics) std::cerr << d.line << ": " << d.text << '\n';
       std::exit(1);
     }
+    if ((r.unit->kind & (engine::kUnitPackageBody | engine::kUnitBlock)) == 0) loaded.units[r.unit->name] = r.unit;
     std::string error;
     const engine::vm::Proto* main = session.load(r.unit, error);
     if (!error.empty()) {
