@@ -169,8 +169,7 @@ int main(int argc, char** argv) {
     }
   }
   if (files.empty()) {
-    std::cerr << "usage: hvrun [--db CONNECT] [--disabled-break] [--java-controller NAME] FILE...\n";
-    std::cerr << "usage: hvrun [--db CONNECT] [--disabled-break] [--units-dir DIR] FILE...\n";
+    std::cerr << "usage: hvrun [--db CONNECT] [--disabled-break] [--java-controller NAME] [--units-dir DIR] FILE...\n";
     return 2;
   }
   engine::vm::Session session;
