@@ -19,7 +19,7 @@ void qzdpkmessage(qzpcx& cx, std::string_view text);
 // Offers every session's built-in packages the natives that need nothing of
 // an interpreter session: the SQL packages (qzdsqreg.h), TOOL_RES over the
 // session's handle table, QNT_NLS, QNT_FFI (qzdff.h), OLE2 (qzdole.h), DDE
-// (qzdde.h). Once per process; later calls do nothing.
+// (qzddd.h). Once per process; later calls do nothing.
 void qzdpkregister();
 
 }  // namespace qz

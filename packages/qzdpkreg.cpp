@@ -4,7 +4,7 @@
 #include "packages/builtin/blthandles.h"
 #include "packages/builtin/bltsession.h"
 #include "packages/qzdjv.h"
-#include "packages/qzdde.h"
+#include "packages/qzddd.h"
 #include "packages/qzdff.h"
 #include "packages/qzdole.h"
 #include "packages/qzdpk.h"
@@ -41,7 +41,7 @@ void qzdpkregister() {
   qzdjvregister();
   qzdffregister();
   qzdoleregister();
-  qzdderegister();
+  qzdddregister();
   static std::once_flag once;
   std::call_once(once, [] {
     builtin::addNativeProvider([](builtin::PackageSession& packages) {

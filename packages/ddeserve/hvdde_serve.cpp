@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "packages/qzddeconv.h"
+#include "packages/qzdddconv.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <span>
 
-#include "packages/qzddeconv.h"
+#include "packages/qzdddconv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The body alone.

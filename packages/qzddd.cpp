@@ -1,4 +1,4 @@
-#include "packages/qzdde.h"
+#include "packages/qzddd.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -15,7 +15,7 @@
 
 #include "packages/builtin/bltargs.h"
 #include "packages/builtin/bltsession.h"
-#include "packages/qzddeconv.h"
+#include "packages/qzdddconv.h"
 
 extern char** environ;
 
@@ -280,7 +280,7 @@ void isSupported(DdeState&, NativeCall& call) {
 
 }  // namespace
 
-void qzdderegister() {
+void qzdddregister() {
   static std::once_flag once;
   std::call_once(once, [] {
     builtin::addNativeProvider([](builtin::PackageSession& packages) {

@@ -1,4 +1,4 @@
-// DDE's natives over the conversation service of qzddeconv.h: programs
+// DDE's natives over the conversation service of qzdddconv.h: programs
 // started by APP_BEGIN (an argument vector, no shell), conversations as
 // per-session ids, the DMLERR exceptions, and a per-process clipboard
 // format registry (numbers from 0xC000). No DDE server of another system
@@ -15,6 +15,6 @@ int ddeExceptionOf(std::uint16_t dmlerr);
 
 // Offers DDE's natives to every session's built-in packages. Once per
 // process.
-void qzdderegister();
+void qzdddregister();
 
 }  // namespace qz

@@ -1,4 +1,4 @@
-#include "packages/qzddeconv.h"
+#include "packages/qzdddconv.h"
 
 #include <fcntl.h>
 #include <poll.h>
