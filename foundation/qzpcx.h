@@ -103,6 +103,12 @@ using ConnectCallback =
 using SessionHook = std::function<common::MsgCode(common::Env&, qzpcx&)>;
 using ConversionHook = std::function<common::MsgCode(common::Env&, qzpcx&, qzppu* unit)>;
 using TraceHook = std::function<void(common::Env&, qzpcx&, int event, qzpxc* run)>;
+// Supplies the version-2 name of a name that the older language version
+// wrote differently (a conversion item of kind `kind`): 0 with a
+// replacement, or with none when it has no new name; non-zero on failure.
+using NameChangeHook =
+    std::function<int(common::Env&, void* engineArg, std::uintptr_t hostWord, std::uint32_t kind,
+                      std::string_view name, std::optional<std::string>& replacement)>;
 
 // Mode-flag word.
 enum : std::uint32_t {
@@ -431,6 +437,8 @@ class qzpcx {
   qzbcx* remoteDebugger = nullptr;
   SessionHook debugAttachHook;
   ConversionHook conversionHook;
+  // Set by a host that knows renamed names; none leaves them unconverted.
+  NameChangeHook nameChangeHook;
   std::uint32_t libraryVersion = 0;
   std::unique_ptr<qzpjv> java;
   SessionHook javaVmHook;

@@ -671,6 +671,12 @@ common::MsgCode qzppudestroy(common::Env& env, qzppu* unit) {
       if (o.dependants) o.dependants->removeItem(&u);
       o.depDependants.removeItem(&u);
     });
+  // Values hung on the unit (such as its conversion state) are released
+  // through their own release procedures.
+  if (u.propertyList) {
+    common::MsgCode rc = qzxprdestroy(env, u.propertyList);
+    if (rc && !first) first = rc;
+  }
   std::unique_ptr<qzppu> owned(unit);
   return first;
 }

@@ -13,6 +13,7 @@
 #include "units/qzppu.h"
 #include "units/qzppuint.h"
 #include "units/qzppulookup.h"
+#include "units/qzpsd.h"
 #include "units/qzpsdfind.h"
 
 namespace qz {
@@ -204,6 +205,10 @@ int qzppucompile(common::Env& env, qzppu& u) {
   qzpsdhosts hosts(env, cx);
   engine::CompileOptions options;
   options.hosts = &hosts;
+  // A conversion callback in the service vector makes this a version-1
+  // tolerant compile whose reports go to the callback.
+  const qzpsdconversion convert = qzpsdgetconversion(cx.serviceVector.get());
+  options.version1 = convert != nullptr;
   // The standard extensions, as the session's own units of those names.
   for (const auto& ext : cx.standardExtensions) {
     if (ext.name == *name) continue;
@@ -227,6 +232,10 @@ int qzppucompile(common::Env& env, qzppu& u) {
       })) {
     qzfcakgerr(env, cx);
     return kQzppuCompileFailed;
+  }
+  if (convert) {
+    for (const engine::ConversionReport& r : result.conversions)
+      convert(nullptr, cx, r.code, r.line, r.column, r.text.empty() ? nullptr : r.text.c_str());
   }
   int errors = 0;
   for (const engine::Diagnostic& d : result.diagnostics)

@@ -1,0 +1,244 @@
+#include "convert/qzpcvapply.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/env.h"
+#include "convert/qzpcvcomp.h"
+#include "convert/qzpcvscan.h"
+#include "nls/nls.h"
+#include "units/qzpmg.h"
+#include "units/qzppu.h"
+#include "units/qzppucomp.h"
+
+namespace qz {
+
+bool qzpcvshown(std::uint32_t n) { return n != 0 && n != 215 && n != 230 && n != 503; }
+
+namespace {
+
+struct Pos {
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+  auto operator<=>(const Pos&) const = default;
+};
+
+// The position just after a text that starts at p.
+Pos endAfter(Pos p, std::string_view text) {
+  for (nls::Cursor c(text); !c.atEnd(); c.next()) {
+    if (c.current() == U'\n') {
+      ++p.line;
+      p.column = 1;
+    } else {
+      ++p.column;
+    }
+  }
+  return p;
+}
+
+// Moves the items after an edit at `at` whose replaced stretch ended at
+// `oldEnd` and whose new text ends at `newEnd`. Items at the place of an
+// insertion stay unless moveAtPoint; items inside a replaced stretch lost
+// their construct and are marked gone. Only the items from `at` to the end
+// of the edited lines are touched.
+void remap(qzpcvlist& list, const qzpcv& edited, Pos at, Pos oldEnd, Pos newEnd, bool moveAtPoint) {
+  auto it = std::lower_bound(list.begin(), list.end(), at,
+                             [](const auto& item, Pos p) { return Pos{item->line, item->column} < p; });
+  const std::int64_t lineDelta = static_cast<std::int64_t>(newEnd.line) - oldEnd.line;
+  for (; it != list.end(); ++it) {
+    qzpcv& o = **it;
+    if (&o == &edited) continue;
+    const Pos p{o.line, o.column};
+    if (p.line > oldEnd.line && lineDelta == 0) break;
+    if (p == at && (!moveAtPoint || oldEnd != at)) continue;
+    if (p < oldEnd) {
+      o.flags |= kQzpcvGone;
+      o.line = at.line;
+      o.column = at.column;
+    } else if (p.line == oldEnd.line) {
+      o.line = newEnd.line;
+      o.column = p.column - oldEnd.column + newEnd.column;
+    } else {
+      o.line = static_cast<std::uint32_t>(p.line + lineDelta);
+    }
+  }
+}
+
+// One edit: `removed` characters from character offset `start` give way to
+// `insert`.
+struct Edit {
+  std::size_t start = 0;
+  std::size_t removed = 0;
+  std::string insert;
+};
+
+// The replacement of a removed default (keepColumns) or constraint: only
+// the newlines stay; after the first one a default's other characters
+// become blanks, so that the later lines keep their columns.
+std::string newlinesOf(std::string_view span, bool keepColumns) {
+  std::string out;
+  bool afterNewline = false;
+  for (nls::Cursor c(span); !c.atEnd(); c.next()) {
+    if (c.current() == U'\n') {
+      out += '\n';
+      afterNewline = true;
+    } else if (afterNewline && keepColumns) {
+      out += ' ';
+    }
+  }
+  return out;
+}
+
+std::string_view tokenReplacement(std::uint32_t kind) {
+  switch (kind) {
+    case kQzpcvChar: return "VARCHAR2";
+    case kQzpcvCharOne:
+    case kQzpcvNoLength: return "VARCHAR2(1)";
+    case kQzpcvToChar: return "TO_CHAR(NULL)";
+    case kQzpcvToNumber: return "TO_NUMBER(NULL)";
+    case kQzpcvToDate: return "TO_DATE(NULL)";
+    default: return {};
+  }
+}
+
+std::string_view insertion(std::uint32_t kind) {
+  switch (kind) {
+    case kQzpcvNoReturn: return "RETURN NULL; ";
+    case kQzpcvNot: return "NOT ";
+    case kQzpcvRowType: return "%ROWTYPE";
+    case kQzpcvType: return "%TYPE";
+    default: return {};
+  }
+}
+
+bool sameWord(std::string_view a, std::string_view b) { return nls::toUpper(a) == nls::toUpper(b); }
+
+// The edit an item stands for at character offset `off` of the text, or
+// none when its construct is not there.
+std::optional<Edit> editFor(std::string_view text, std::size_t off, const qzpcv& item) {
+  const std::uint32_t kind = item.kind;
+  auto substr = [&](std::size_t from, std::size_t chars) {
+    const std::size_t b = qzpcvbyteof(text, from);
+    return text.substr(b, qzpcvbyteof(text.substr(b), chars));
+  };
+  if (!tokenReplacement(kind).empty() || (kind & kQzpcvNameChanges)) {
+    const std::size_t len = qzpcvtokenlen(text, off);
+    if (len == 0) return std::nullopt;
+    if (kind & kQzpcvNameChanges) {
+      if (!item.replacement) return std::nullopt;
+      std::size_t removed = len;
+      // An empty name takes the character after it along, but never a line
+      // end: later lines keep their numbers.
+      if (item.replacement->empty()) {
+        const std::string_view next = substr(off + len, 1);
+        if (!next.empty() && next != "\n") ++removed;
+      }
+      return Edit{off, removed, *item.replacement};
+    }
+    return Edit{off, len, std::string(tokenReplacement(kind))};
+  }
+  if (!insertion(kind).empty()) return Edit{off, 0, std::string(insertion(kind))};
+  switch (kind) {
+    case kQzpcvNoValue: {
+      const std::size_t len = qzpcvtokenlen(text, off);
+      if (len == 0) return std::nullopt;
+      return Edit{off + len, 0, " NULL"};
+    }
+    case kQzpcvObsolete: {
+      static constexpr std::string_view kOld = "TO_HVS_INTEGER";
+      if (!item.text || !sameWord(*item.text, kOld) || !sameWord(substr(off, kOld.size()), kOld))
+        return std::nullopt;
+      return Edit{off, kOld.size(), "TO_NUMBER"};
+    }
+    case kQzpcvOutDefault:
+    case kQzpcvConstraint: {
+      const qzpcvspan span = kind == kQzpcvOutDefault ? qzpcvdfltexp(text, off) : qzpcvconstraint(text, off);
+      if (span.chars == 0) return std::nullopt;
+      return Edit{off, span.chars, newlinesOf(substr(off, span.chars), kind == kQzpcvOutDefault)};
+    }
+    case kQzpcvLength: {
+      const qzpcvlengthcall call = qzpcvlengthexp(text, off);
+      if (!call.found || call.offset != off) return std::nullopt;
+      return Edit{off, call.span.chars, "NVL(" + call.text + ", 0)"};
+    }
+    default: return std::nullopt;
+  }
+}
+
+common::MsgCode storeSource(common::Env& env, qzppu& unit, const std::string& text) {
+  qzppuattrs a;
+  a.words(pa::kSource | pa::kSourceLength);
+  a.source.text = text.c_str();
+  a.source.length = text.size();
+  if (qzppuset(env, unit, a) == kQzppuDone) return 0;
+  if (!env.errors().last()) env.errors().push(kQzppuNoName);
+  return env.errors().last();
+}
+
+}  // namespace
+
+common::MsgCode qzpcviconvert(common::Env& env, qzppu& unit, qzpcv& item) {
+  // Applied once only; items outside the unit's text, or whose construct an
+  // earlier edit removed, only report.
+  if (item.applied() || (item.flags & kQzpcvGone) || item.line == 0 || (item.kind & kQzpcvReportOnly))
+    return 0;
+  if (!unit.source) return env.errors().last();
+  const std::string& text = *unit.source;
+  const std::optional<std::size_t> off = qzpcvoffset(text, item.line, item.column);
+  if (!off) return 0;
+  const std::optional<Edit> edit = editFor(text, *off, item);
+  if (!edit) return 0;
+  const std::size_t startByte = qzpcvbyteof(text, edit->start);
+  const std::size_t endByte = startByte + qzpcvbyteof(std::string_view(text).substr(startByte), edit->removed);
+  const std::string removed = text.substr(startByte, endByte - startByte);
+  std::string updated;
+  updated.reserve(text.size() + edit->insert.size());
+  updated.append(text, 0, startByte).append(edit->insert).append(text, endByte);
+  if (common::MsgCode rc = storeSource(env, unit, updated)) return rc;
+  item.flags |= kQzpcvApplied;
+
+  qzpcvlist* list = qzpcvgcvlist(env, unit);
+  if (!list) return 0;
+  const Pos itemPos{item.line, item.column};
+  if (item.kind == kQzpcvLength) {
+    // "NVL(" before the call, ", 0)" after it: two insertions.
+    const Pos callStart{itemPos.line, itemPos.column + 4};
+    remap(*list, item, itemPos, itemPos, callStart, false);
+    const Pos callEnd = endAfter(callStart, removed);
+    remap(*list, item, callEnd, callEnd, endAfter(callEnd, ", 0)"), true);
+    return 0;
+  }
+  Pos at = itemPos;
+  if (edit->start != *off) at = endAfter(itemPos, std::string_view(text).substr(qzpcvbyteof(text, *off), startByte - qzpcvbyteof(text, *off)));
+  remap(*list, item, at, endAfter(at, removed), endAfter(at, edit->insert), false);
+  return 0;
+}
+
+int qzpcvpuconvert(common::Env& env, qzppu& unit, const qzpcvproc& proc) {
+  int flag = 0;
+  if (qzpcvcheckv1v2(env, unit, flag)) return kQzpcvFailed;
+  if (!flag) return 0;
+  qzpcvlist* list = qzpcvgcvlist(env, unit);
+  if (!list) return kQzpcvFailed;
+  int bits = 0;
+  bool applied = false;
+  const std::size_t n = list->size();
+  for (std::size_t i = 0; i < n && i < list->size(); ++i) {
+    qzpcv& item = *(*list)[i];
+    if ((item.kind & kQzpcvReportOnly) || item.applied() || (item.flags & kQzpcvGone)) continue;
+    const common::MsgCode rc = proc ? proc(env, unit, item) : qzpcviconvert(env, unit, item);
+    if (rc) return kQzpcvFailed;
+    applied = applied || item.applied();
+  }
+  if (applied) {
+    bits |= kQzpcvConverted;
+    if (qzppucompile(env, unit) == kQzppuCompileFailed) return bits | kQzpcvFailed;
+  }
+  for (const auto& m : unit.messages)
+    if (qzpcvshown(m->number)) return bits | kQzpcvMessages;
+  return bits;
+}
+
+}  // namespace qz

@@ -1,0 +1,39 @@
+// Applying conversion items: each item's edit is made in the unit's own
+// text and stored, the item marked applied, and the positions of the items
+// after the edit moved so that they still point at their constructs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "common/msgcode.h"
+#include "convert/qzpcv.h"
+
+namespace common { class Env; }
+
+namespace qz {
+
+class qzppu;
+
+// Result bits of converting a unit.
+enum : int {
+  kQzpcvConverted = 1,  // an item was applied and the unit recompiled
+  kQzpcvMessages = 2,   // the unit has compile messages afterwards
+  kQzpcvFailed = 4,     // failure, error pending
+};
+
+// Converts one unit: every applicable item goes to the procedure (which
+// decides by calling qzpcviconvert) or, without one, is applied. Items that
+// only report, are applied already or lost their construct to an earlier
+// edit are passed by.
+int qzpcvpuconvert(common::Env& env, qzppu& unit, const qzpcvproc& proc);
+// Applies one item. An item that cannot be applied where it stands (no
+// construct there, outside the unit's text, a report-only kind) leaves the
+// text alone and stays unapplied; 0 is returned.
+common::MsgCode qzpcviconvert(common::Env& env, qzppu& unit, qzpcv& item);
+
+// Compile messages the conversion shows: all but the summary (0) and the
+// tolerance notices (215, 230, 503).
+bool qzpcvshown(std::uint32_t messageNumber);
+
+}  // namespace qz
