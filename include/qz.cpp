@@ -1,8 +1,10 @@
 #include "qz.h"
 
+#include <algorithm>
 #include <string>
 
 #include "common/env.h"
+#include "convert/qzzcxfile.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpcxcreate.h"
 #include "foundation/qzper.h"
@@ -139,3 +141,32 @@ extern "C" int qzneedspassword(const char* connect) {
 extern "C" void qzpause(void) { qz::qzpxcpause(); }
 
 extern "C" int qzpausetaken(void) { return qz::qzpxctakepause() ? 1 : 0; }
+
+extern "C" int qzzcxbatchconvert(qzenv* env, qzsession* session, const qzconversion* how, char* logPath,
+                                 unsigned logPathSize) {
+  qz::qzpcx& cx = *unwrap(session);
+  common::Env& e = qz::qzpcxsyscontext(cx);
+  if (logPath && logPathSize) logPath[0] = '\0';
+  if (!how || !how->library) {
+    env->env.errors().push(common::msgcode("qzzcx", 1));
+    return 4;
+  }
+  qz::qzzcxfile file;
+  file.library = how->library;
+  if (how->log) file.log = how->log;
+  file.append = how->append != 0;
+  file.reportOnly = how->reportOnly != 0;
+  if (how->saveAs) file.saveAs = how->saveAs;
+  std::string path;
+  const int result = qz::qzzcxconvertfile(e, cx, file, path);
+  if (logPath && logPathSize) {
+    const std::size_t n = std::min<std::size_t>(path.size(), logPathSize - 1);
+    path.copy(logPath, n);
+    logPath[n] = '\0';
+  }
+  if (result == 4) {
+    if (const common::ErrorEntry* last = e.errors().entry(-1)) env->env.errors().pushv(last->code, last->args);
+    e.errors().clear();
+  }
+  return result;
+}

@@ -61,6 +61,27 @@ void qzpause(void);
 /* Takes a pause request no run consumed: 1 when there was one. */
 int qzpausetaken(void);
 
+/* --- Source conversion from language version 1, without windows. --- */
+
+typedef struct qzconversion {
+  const char* library; /* the library file to convert */
+  const char* log;     /* the log file; NULL: the library's name in lower
+                          case in the working folder; ".hvg" is added to a
+                          name without extension */
+  int append;          /* append to the log instead of replacing it */
+  int reportOnly;      /* apply nothing, log every item as skipped */
+  const char* saveAs;  /* write the converted library to this new file;
+                          NULL: nowhere (the original is never written) */
+} qzconversion;
+
+/* Converts the version-1 units of a library in batch and writes the log;
+   its path goes to logPath (logPathSize bytes, cut to fit). The result: 0
+   nothing applied and no messages, 1 compile messages remain and nothing
+   was applied, 2 changes applied and no messages, 3 changes applied and
+   messages remain, 4 failed (see qzenverror). */
+int qzzcxbatchconvert(qzenv* env, qzsession* session, const qzconversion* how, char* logPath,
+                      unsigned logPathSize);
+
 #ifdef __cplusplus
 }
 #endif

@@ -4,6 +4,14 @@
 // prints only what the commands print.
 //
 //   halvec [connect-string] [command-file...]
+//   halvec --convert LIBRARY [--log FILE] [--append] [--report-only] [--save-as NEWFILE]
+//
+// --convert converts the version-1 units of a library file without windows:
+// every change is applied (none with --report-only), the log is written, and
+// the converted library goes only to the --save-as file, never over the
+// original. It prints "conversion result N" and the log's path; the exit
+// status is 0 for results 0 to 3, 1 when the conversion failed and 64 for
+// wrong arguments.
 //
 // Exit status: 0 after QUIT or the end of input; when not interactive, 1 if
 // the last command failed and 2 if the input ended inside a statement; 3 if
@@ -64,6 +72,48 @@ std::string historyFile() {
   return home ? std::string(home) + "/.halvec_history" : std::string();
 }
 
+// halvec --convert ...: the arguments after --convert.
+int convert(qzenv* env, qzsession* session, const std::vector<std::string>& args) {
+  qzconversion how{};
+  bool append = false, reportOnly = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "--log" && hasValue) {
+      how.log = args[++i].c_str();
+    } else if (a == "--save-as" && hasValue) {
+      how.saveAs = args[++i].c_str();
+    } else if (a == "--append") {
+      append = true;
+    } else if (a == "--report-only") {
+      reportOnly = true;
+    } else if (!how.library && !a.starts_with("--")) {
+      how.library = a.c_str();
+    } else {
+      how.library = nullptr;
+      break;
+    }
+  }
+  if (!how.library) {
+    std::fprintf(stderr,
+                 "usage: halvec --convert LIBRARY [--log FILE] [--append] [--report-only] [--save-as NEWFILE]\n");
+    return 64;
+  }
+  if (reportOnly && how.saveAs) {
+    // A report changes nothing: there is no converted library to write.
+    std::fprintf(stderr, "--report-only writes no library: leave out --save-as\n");
+    return 64;
+  }
+  how.append = append ? 1 : 0;
+  how.reportOnly = reportOnly ? 1 : 0;
+  char logPath[4096];
+  const int result = qzzcxbatchconvert(env, session, &how, logPath, sizeof logPath);
+  std::printf("conversion result %d\n", result);
+  if (logPath[0]) std::printf("log: %s\n", logPath);
+  if (result == 4) std::fprintf(stderr, "%s\n", qzenverror(env));
+  return result == 4 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,6 +134,15 @@ int main(int argc, char** argv) {
     return rc ? 1 : 0;
   }
   std::fflush(stdout);
+  if (!args.empty() && args.front() == "--convert") {
+    const int rc = qzsessionpackages(session) == 0
+                       ? convert(env, session, std::vector<std::string>(args.begin() + 1, args.end()))
+                       : 3;
+    if (rc == 3) std::fprintf(stderr, "The session could not start its packages: %s\n", qzenverror(env));
+    qzsessiondestroy(session);
+    qzenvdestroy(env);
+    return rc;
+  }
 
   std::string connect = "/";
   std::size_t first = 0;

@@ -29,6 +29,10 @@ inline std::pair<std::uint32_t, std::uint32_t> at(std::string_view text, std::st
   return {line, column};
 }
 
+inline std::string name(common::Env& env, qz::qzpcx& cx, qz::qzppu& u) {
+  return qz::qzppugname(env, cx, u).value_or("");
+}
+
 class ConvertTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -38,6 +42,7 @@ class ConvertTest : public ::testing::Test {
     a.builtinCount = 1;
     cx.reset(qz::qzpcccreate(env, a));
     ASSERT_TRUE(cx);
+    cx->canCompile = true;
   }
 
   qz::qzppu* make(std::string_view text) {

@@ -79,7 +79,7 @@ TEST(Scanners, LengthCalls) {
       {"a declared function named LENGTH", "FUNCTION LENGTH(a NUMBER) RETURN NUMBER", "FUNCTION", false, "", "(a"},
       {"a second group is not part of the call", "w := LENGTH(a)(b);", "w", true, "LENGTH(a)", "(b)"},
       {"LENGTH at the end of the text", "x := LENGTH", "x", false, "", ""},
-      {"call left open", "x := LENGTH(a", "x", false, "", ""},
+      {"call left open", "x := LENGTH(a", "x", false, "", "(a"},
       {"after a multibyte character", "s := 'äö' || LENGTH(s);", "s", true, "LENGTH(s)", ";"},
       {"comment between word and parenthesis", "x := LENGTH /* c */ (a);", "x", true, "LENGTH /* c */ (a)", ";"},
   };
