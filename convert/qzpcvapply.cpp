@@ -1,6 +1,7 @@
 #include "convert/qzpcvapply.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -178,6 +179,35 @@ common::MsgCode storeSource(common::Env& env, qzppu& unit, const std::string& te
 }
 
 }  // namespace
+
+std::optional<qzpcvselection> qzpcvselect(std::string_view text, const qzpcv& item) {
+  const std::optional<std::size_t> off = qzpcvoffset(text, item.line, item.column);
+  if (!off) return std::nullopt;
+  switch (item.kind) {
+    case kQzpcvOutDefault: return qzpcvselection{*off, qzpcvdfltexp(text, *off).chars};
+    case kQzpcvConstraint: return qzpcvselection{*off, qzpcvconstraint(text, *off).chars};
+    case kQzpcvLength: {
+      const qzpcvlengthcall call = qzpcvlengthexp(text, *off);
+      return call.found ? qzpcvselection{call.offset, call.span.chars} : qzpcvselection{*off, 0};
+    }
+    case kQzpcvRowType:
+    case kQzpcvType: {
+      // The (possibly qualified) name that ends where the suffix goes.
+      const std::size_t end = qzpcvbyteof(text, *off);
+      std::size_t start = end;
+      while (start > 0) {
+        const unsigned char c = static_cast<unsigned char>(text[start - 1]);
+        if (!(std::isalnum(c) || c == '_' || c == '$' || c == '#' || c == '.' || c >= 0x80)) break;
+        --start;
+      }
+      const std::size_t chars = qzpcvchars(text.substr(start, end - start));
+      return qzpcvselection{*off - chars, chars};
+    }
+    case kQzpcvNoReturn:
+    case kQzpcvNot: return qzpcvselection{*off, 0};
+    default: return qzpcvselection{*off, qzpcvtokenlen(text, *off)};
+  }
+}
 
 common::MsgCode qzpcviconvert(common::Env& env, qzppu& unit, qzpcv& item) {
   // Applied once only; items outside the unit's text, or whose construct an

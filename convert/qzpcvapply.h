@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string_view>
 
 #include "common/msgcode.h"
 #include "convert/qzpcv.h"
@@ -31,6 +33,17 @@ int qzpcvpuconvert(common::Env& env, qzppu& unit, const qzpcvproc& proc);
 // construct there, outside the unit's text, a report-only kind) leaves the
 // text alone and stays unapplied; 0 is returned.
 common::MsgCode qzpcviconvert(common::Env& env, qzppu& unit, qzpcv& item);
+
+// What a view of the source selects for an item (character offset and
+// length in the unit's text): the default, constraint or LENGTH call the
+// edit replaces, the token a replacement takes, for %TYPE and %ROWTYPE the
+// name that ends at the item's position, and for the other insertions the
+// empty place itself. None when the position is not in the text.
+struct qzpcvselection {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+};
+std::optional<qzpcvselection> qzpcvselect(std::string_view text, const qzpcv& item);
 
 // Compile messages the conversion shows: all but the summary (0) and the
 // tolerance notices (215, 230, 503).

@@ -49,6 +49,14 @@ std::string qzzcxplainname(std::string_view name) {
   return out.empty() ? "conversion" : out;
 }
 
+bool qzzcxsetmasks(const std::weak_ptr<qzzcx>& record, std::uint32_t autoMask, std::uint32_t skipMask) {
+  const std::shared_ptr<qzzcx> r = record.lock();
+  if (!r) return false;
+  r->autoMask = autoMask;
+  r->skipMask = skipMask;
+  return true;
+}
+
 std::shared_ptr<qzzcx> qzzcxcreate(common::Env& env, qzpcx& cx, const qzzcxdesc& d) {
   const std::uint32_t source = d.mask & (kQzzcxLibrary | kQzzcxNamespace | kQzzcxUnits);
   if (!source) return nullptr;

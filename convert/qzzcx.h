@@ -95,6 +95,17 @@ std::string qzzcxgpuname(common::Env& env, qzppu& unit);
 std::optional<std::string> qzzcxsload(common::Env& env, qzzcx& record, std::string_view key);
 // A cached text (loaded on first use).
 const std::optional<std::string>& qzzcxcached(common::Env& env, qzzcx& record, qzzcxtext which);
+// The item kinds of the eight option groups (CHAR, no length, OUT
+// default, no value, TO_HVS_INTEGER, LENGTH, overloads, no RETURN): the
+// only bits that stored options keep. A "convert all" of one run sets
+// other bits too, which must not become lasting choices.
+inline constexpr std::uint32_t kQzzcxGroupKinds = 0x2 | 0x4 | 0x8 | 0x20 | 0x10 | 0x80 | 0x40 | 0x800 |
+                                                  0x1000 | 0x2000 | 0x4000 | 0x400;
+inline constexpr std::uint32_t qzzcxstoredmask(std::uint32_t mask) { return mask & kQzzcxGroupKinds; }
+// Sets the masks of a running record that a window borrows; false when the
+// record is gone (its run or summary ended), and nothing is written.
+bool qzzcxsetmasks(const std::weak_ptr<qzzcx>& record, std::uint32_t autoMask, std::uint32_t skipMask);
+
 // The log name made a plain file name: no directories, no "..", lower case;
 // "conversion" when nothing is left.
 std::string qzzcxplainname(std::string_view name);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "convert/qzpcvapply.h"
@@ -175,6 +176,47 @@ TEST_F(ApplyTest, AFailingProcedureStopsTheUnit) {
   EXPECT_FALSE(second.applied());
   EXPECT_EQ(*u->source, "PROCEDURE p IS a VARCHAR2(1); b CHAR; BEGIN NULL; END;");
   env.errors().clear();
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+// What the confirmation view selects: for %TYPE and %ROWTYPE the name that
+// ends at the item's position, not the token after it.
+TEST(Selection, EachKindSelectsItsConstruct) {
+  struct Case {
+    std::uint32_t kind;
+    std::string text;
+    std::string at;
+    std::string selected;
+  };
+  const std::vector<Case> cases = {
+      {kQzpcvRowType, "r emp; x emp;", "; x", "emp"},
+      {kQzpcvType, "v scott.emp.ename;", ";", "scott.emp.ename"},
+      {kQzpcvType, "v émp.ñame;", ";", "émp.ñame"},
+      {kQzpcvOutDefault, "p(a OUT NUMBER := f(1, 2), b NUMBER)", ":=", ":= f(1, 2)"},
+      {kQzpcvConstraint, "p(a VARCHAR2(10))", "(10", "(10)"},
+      {kQzpcvLength, "x := LENGTH(s) + 1", "LENGTH", "LENGTH(s)"},
+      {kQzpcvCharOne, "c CHAR;", "CHAR", "CHAR"},
+      {kQzpcvNoReturn, "BEGIN NULL; END;", "END", ""},
+  };
+  for (const Case& c : cases) {
+    qzpcv item;
+    item.kind = c.kind;
+    std::tie(item.line, item.column) = cvfx::at(c.text, c.at);
+    const std::optional<qzpcvselection> s = qzpcvselect(c.text, item);
+    ASSERT_TRUE(s) << c.text;
+    const std::size_t b = qzpcvbyteof(c.text, s->offset);
+    EXPECT_EQ(c.text.substr(b, qzpcvbyteof(std::string_view(c.text).substr(b), s->length)), c.selected) << c.text;
+  }
+  qzpcv outside;
+  outside.kind = kQzpcvChar;
+  outside.line = 3;
+  outside.column = 1;
+  EXPECT_FALSE(qzpcvselect("one line", outside));
 }
 
 }  // namespace

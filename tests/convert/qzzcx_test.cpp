@@ -65,6 +65,18 @@ TEST(ConvertResult, TheBitsOfAllUnitsGiveTheRunsResult) {
   for (auto [bits, result] : table) EXPECT_EQ(qzzcxresult(bits), result) << bits;
 }
 
+TEST(ConvertOptions, OnlyTheGroupsAreStoredAndGoneRecordsAreNotWritten) {
+  // A "convert all" mask keeps only the eight groups' kinds when stored.
+  EXPECT_EQ(qzzcxstoredmask(kQzpcvAllKinds), kQzzcxGroupKinds);
+  EXPECT_EQ(qzzcxstoredmask(kQzpcvConstraint | kQzpcvType | kQzpcvNameChanges | kQzpcvChar), kQzpcvChar);
+  auto record = std::make_shared<qzzcx>();
+  std::weak_ptr<qzzcx> borrowed = record;
+  EXPECT_TRUE(qzzcxsetmasks(borrowed, 0x10, 0x20));
+  EXPECT_EQ(record->autoMask, 0x10u);
+  record.reset();  // the summary window closed
+  EXPECT_FALSE(qzzcxsetmasks(borrowed, 0x40, 0x80));
+}
+
 TEST_F(RunTest, ItemLinesFallBackToEnglish) {
   auto r = bare();
   qzpcv stretch;

@@ -1,0 +1,126 @@
+// Batch conversion against plain compiles, in one run (bench/convert-vs-compile.sh
+// prints the ratios): 500 version-1 units converted against the converted
+// units compiled; one unit with 20,000 items against one with 10,000.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "common/env.h"
+#include "convert/qzpcv.h"
+#include "convert/qzzcx.h"
+#include "convert/qzzcxrun.h"
+#include "foundation/qzpcx.h"
+#include "foundation/qzpcxcreate.h"
+#include "packages/qzpbu.h"
+#include "units/qzppu.h"
+#include "units/qzppucomp.h"
+
+namespace {
+
+struct Session {
+  common::Env env;
+  qz::qzpcxhandle cx;
+  Session() {
+    static const qz::qzpbuattr standard{0, "STANDARD", 0, "SYS", qz::kQzpbuSpec, nullptr, nullptr};
+    qz::qzpcxattrs a;
+    a.mask[0] = qz::w1::kBuiltins;
+    a.builtins = &standard;
+    a.builtinCount = 1;
+    cx.reset(qz::qzpcccreate(env, a));
+    cx->canCompile = true;
+  }
+  qz::qzppu* unit(const std::string& text) {
+    qz::qzppuattrs a;
+    a.words(qz::pa::kSource | qz::pa::kSourceLength);
+    a.source.text = text.c_str();
+    a.source.length = text.size();
+    return qz::qzppucreate(env, *cx, a);
+  }
+};
+
+// A version-1 procedure with seven items (constraint, OUT default, CHAR(n),
+// two LENGTH calls, TO_HVS_INTEGER, RETURN without value is not here).
+std::string oldProcedure(int i) {
+  const std::string n = std::to_string(i);
+  return "PROCEDURE p_" + n + "(name IN VARCHAR2(30), total OUT NUMBER := 0) IS\n"
+         "  label CHAR(20);\n  k NUMBER;\n"
+         "BEGIN\n  label := name;\n"
+         "  k := LENGTH(label) + to_hvs_integer('" + n + "') + LENGTH(name);\n"
+         "  total := k;\nEND;";
+}
+
+// A package specification with `items` CHAR(n) declarations (one item each).
+std::string bigSpec(int items) {
+  std::string s = "PACKAGE big IS\n";
+  for (int i = 0; i < items; ++i) s += "  v" + std::to_string(i) + " CHAR(8);\n";
+  return s + "END;";
+}
+
+void convertUnits(benchmark::State& state, const std::vector<std::string>& texts) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Session s;
+    std::vector<qz::qzppu*> units;
+    for (const std::string& t : texts) {
+      units.push_back(s.unit(t));
+      qz::qzpcvmarkv1v2(s.env, *units.back(), 1);
+    }
+    qz::qzzcxdesc d;
+    d.mask = qz::kQzzcxUnits;
+    d.units = &units;
+    state.ResumeTiming();
+    const int result = qz::qzzcxbatchconvert(s.env, *s.cx, d);
+    if (result != qz::kQzzcxApplied) state.SkipWithError("conversion did not apply cleanly");
+    state.PauseTiming();
+    s.cx.reset();
+    state.ResumeTiming();
+  }
+}
+
+void BM_Convert500(benchmark::State& state) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 500; ++i) texts.push_back(oldProcedure(i));
+  convertUnits(state, texts);
+}
+
+// The peer: the same 500 units, already converted, compiled once each.
+void BM_Compile500(benchmark::State& state) {
+  std::vector<std::string> texts;
+  {
+    Session s;
+    std::vector<qz::qzppu*> units;
+    for (int i = 0; i < 500; ++i) {
+      units.push_back(s.unit(oldProcedure(i)));
+      qz::qzpcvmarkv1v2(s.env, *units.back(), 1);
+    }
+    qz::qzzcxdesc d;
+    d.mask = qz::kQzzcxUnits;
+    d.units = &units;
+    qz::qzzcxbatchconvert(s.env, *s.cx, d);
+    for (qz::qzppu* u : units) texts.push_back(*u->source);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    Session s;
+    std::vector<qz::qzppu*> units;
+    for (const std::string& t : texts) units.push_back(s.unit(t));
+    state.ResumeTiming();
+    for (qz::qzppu* u : units)
+      if (qz::qzppucompile(s.env, *u) != qz::kQzppuCompileOk) state.SkipWithError("converted unit has errors");
+    state.PauseTiming();
+    s.cx.reset();
+    state.ResumeTiming();
+  }
+}
+
+void BM_ConvertItems(benchmark::State& state) {
+  convertUnits(state, {bigSpec(static_cast<int>(state.range(0)))});
+}
+
+}  // namespace
+
+BENCHMARK(BM_Convert500)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Compile500)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ConvertItems)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_MAIN();
