@@ -97,6 +97,9 @@ struct qzpcvstate {
   std::uint16_t resumeColumn = 0;
   std::unique_ptr<qzpcvlist> items;  // none before the first conversion compile
   bool skipped = false;              // a skip was reported since the last resume
+  // While a batch conversion of the unit runs: its text, one string per
+  // line, edited there and stored when the run ends.
+  std::vector<std::string>* working = nullptr;
 };
 
 // Property-list keys: the unit's state, and the unit under conversion

@@ -209,59 +209,181 @@ std::optional<qzpcvselection> qzpcvselect(std::string_view text, const qzpcv& it
   }
 }
 
+namespace {
+
+// One edit made in a text: the edited text, and where the edit starts, what
+// it replaced and what it put there.
+struct Made {
+  std::string text;
+  Pos at;
+  std::string removed;
+  std::string inserted;
+};
+
+// The item's edit made in a text in which the item lies at (`line`, its
+// column); none when its construct is not there. `complete` is false when
+// the construct is missing or runs to the text's end: a text cut short may
+// have cut it.
+std::optional<Made> makeEdit(std::string_view text, std::uint32_t line, const qzpcv& item, bool& complete) {
+  complete = true;
+  const std::optional<std::size_t> off = qzpcvoffset(text, line, item.column);
+  if (!off) return std::nullopt;
+  const std::optional<Edit> edit = editFor(text, *off, item);
+  if (!edit) {
+    complete = false;
+    return std::nullopt;
+  }
+  const std::size_t offByte = qzpcvbyteof(text, *off);
+  const std::size_t startByte = qzpcvbyteof(text, edit->start);
+  const std::size_t endByte = startByte + qzpcvbyteof(text.substr(startByte), edit->removed);
+  complete = endByte < text.size();
+  Made m;
+  m.removed = std::string(text.substr(startByte, endByte - startByte));
+  m.inserted = edit->insert;
+  m.text.reserve(text.size() + m.inserted.size());
+  m.text.append(text.substr(0, startByte)).append(m.inserted).append(text.substr(endByte));
+  m.at = endAfter(Pos{line, item.column}, text.substr(offByte, startByte - offByte));
+  return m;
+}
+
+// Marks the item applied and moves the items after its edit.
+void settle(common::Env& env, qzppu& unit, qzpcv& item, const Made& m) {
+  item.flags |= kQzpcvApplied;
+  qzpcvlist* list = qzpcvgcvlist(env, unit);
+  if (!list) return;
+  if (item.kind == kQzpcvLength) {
+    // "NVL(" before the call, ", 0)" after it: two insertions.
+    const Pos callStart{m.at.line, m.at.column + 4};
+    remap(*list, item, m.at, m.at, callStart, false);
+    const Pos callEnd = endAfter(callStart, m.removed);
+    remap(*list, item, callEnd, callEnd, endAfter(callEnd, ", 0)"), true);
+    return;
+  }
+  remap(*list, item, m.at, endAfter(m.at, m.removed), endAfter(m.at, m.inserted), false);
+}
+
+std::string joinLines(const std::vector<std::string>& lines, std::size_t first, std::size_t count) {
+  std::string out;
+  for (std::size_t i = first; i < first + count; ++i) {
+    if (i > first) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
+// Applies an item to the text of a batch run, kept as lines: every edit
+// keeps the line ends of what it replaces, so it changes only the lines it
+// lies on. A few lines hold nearly every construct; one that runs to their
+// end is measured again over the rest of the text.
+common::MsgCode applyToLines(common::Env& env, qzppu& unit, std::vector<std::string>& lines, qzpcv& item) {
+  if (item.line > lines.size()) return 0;
+  const std::size_t first = item.line - 1, rest = lines.size() - first;
+  for (std::size_t count = std::min<std::size_t>(4, rest);; count = rest) {
+    const std::string window = joinLines(lines, first, count);
+    bool complete = false;
+    const std::optional<Made> m = makeEdit(window, 1, item, complete);
+    if (!complete && count < rest) continue;
+    if (!m) return 0;
+    std::vector<std::string> edited;
+    std::size_t from = 0;
+    for (std::size_t nl; (nl = m->text.find('\n', from)) != std::string::npos; from = nl + 1)
+      edited.push_back(m->text.substr(from, nl - from));
+    edited.push_back(m->text.substr(from));
+    if (edited.size() != count) return 0;  // every edit keeps the line ends; never split a line
+    std::move(edited.begin(), edited.end(), lines.begin() + static_cast<std::ptrdiff_t>(first));
+    Made placed = *m;
+    placed.at.line += static_cast<std::uint32_t>(first);
+    settle(env, unit, item, placed);
+    return 0;
+  }
+}
+
+}  // namespace
+
 common::MsgCode qzpcviconvert(common::Env& env, qzppu& unit, qzpcv& item) {
   // Applied once only; items outside the unit's text, or whose construct an
   // earlier edit removed, only report.
   if (item.applied() || (item.flags & kQzpcvGone) || item.line == 0 || (item.kind & kQzpcvReportOnly))
     return 0;
+  qzpcvstate* state = qzpcvgstate(env, unit);
+  if (state && state->working) return applyToLines(env, unit, *state->working, item);
   if (!unit.source) return env.errors().last();
-  const std::string& text = *unit.source;
-  const std::optional<std::size_t> off = qzpcvoffset(text, item.line, item.column);
-  if (!off) return 0;
-  const std::optional<Edit> edit = editFor(text, *off, item);
-  if (!edit) return 0;
-  const std::size_t startByte = qzpcvbyteof(text, edit->start);
-  const std::size_t endByte = startByte + qzpcvbyteof(std::string_view(text).substr(startByte), edit->removed);
-  const std::string removed = text.substr(startByte, endByte - startByte);
-  std::string updated;
-  updated.reserve(text.size() + edit->insert.size());
-  updated.append(text, 0, startByte).append(edit->insert).append(text, endByte);
-  if (common::MsgCode rc = storeSource(env, unit, updated)) return rc;
-  item.flags |= kQzpcvApplied;
-
-  qzpcvlist* list = qzpcvgcvlist(env, unit);
-  if (!list) return 0;
-  const Pos itemPos{item.line, item.column};
-  if (item.kind == kQzpcvLength) {
-    // "NVL(" before the call, ", 0)" after it: two insertions.
-    const Pos callStart{itemPos.line, itemPos.column + 4};
-    remap(*list, item, itemPos, itemPos, callStart, false);
-    const Pos callEnd = endAfter(callStart, removed);
-    remap(*list, item, callEnd, callEnd, endAfter(callEnd, ", 0)"), true);
-    return 0;
-  }
-  Pos at = itemPos;
-  if (edit->start != *off) at = endAfter(itemPos, std::string_view(text).substr(qzpcvbyteof(text, *off), startByte - qzpcvbyteof(text, *off)));
-  remap(*list, item, at, endAfter(at, removed), endAfter(at, edit->insert), false);
+  bool complete = false;
+  const std::optional<Made> m = makeEdit(*unit.source, item.line, item, complete);
+  if (!m) return 0;
+  // The store is the last step that changes anything: a failure leaves
+  // the text and the item as they were.
+  if (common::MsgCode rc = storeSource(env, unit, m->text)) return rc;
+  settle(env, unit, item, *m);
   return 0;
 }
 
-int qzpcvpuconvert(common::Env& env, qzppu& unit, const qzpcvproc& proc) {
+namespace {
+
+// While a batch conversion of a unit runs, its text is kept as lines and
+// edited there; it is stored once when the run ends. Should the store fail,
+// the items go back to what they were, as the text does.
+class BatchText {
+ public:
+  BatchText(common::Env& env, qzppu& unit, qzpcvstate& state, bool on) : env_(env), unit_(unit), state_(state) {
+    if (!on || !unit.source || !state.items) return;
+    std::size_t from = 0;
+    const std::string& text = *unit.source;
+    for (std::size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
+      lines_.push_back(text.substr(from, nl - from));
+    lines_.push_back(text.substr(from));
+    for (const auto& item : *state.items) before_.push_back(*item);
+    state.working = &lines_;
+  }
+  BatchText(const BatchText&) = delete;
+  BatchText& operator=(const BatchText&) = delete;
+  ~BatchText() { state_.working = nullptr; }
+
+  // Stores the edited text when anything was applied; 0 or the error.
+  common::MsgCode finish(bool applied) {
+    if (!state_.working) return 0;
+    state_.working = nullptr;
+    if (!applied) return 0;
+    common::MsgCode rc = storeSource(env_, unit_, joinLines(lines_, 0, lines_.size()));
+    if (rc) {
+      qzpcvlist& items = *state_.items;
+      for (std::size_t i = 0; i < items.size() && i < before_.size(); ++i) *items[i] = before_[i];
+    }
+    return rc;
+  }
+
+ private:
+  common::Env& env_;
+  qzppu& unit_;
+  qzpcvstate& state_;
+  std::vector<std::string> lines_;
+  std::vector<qzpcv> before_;
+};
+
+}  // namespace
+
+int qzpcvpuconvert(common::Env& env, qzppu& unit, const qzpcvproc& proc, bool batch) {
   int flag = 0;
   if (qzpcvcheckv1v2(env, unit, flag)) return kQzpcvFailed;
   if (!flag) return 0;
+  qzpcvstate* state = qzpcvgstate(env, unit);
   qzpcvlist* list = qzpcvgcvlist(env, unit);
-  if (!list) return kQzpcvFailed;
+  if (!state || !list) return kQzpcvFailed;
   int bits = 0;
   bool applied = false;
+  BatchText text(env, unit, *state, batch);
   const std::size_t n = list->size();
   for (std::size_t i = 0; i < n && i < list->size(); ++i) {
     qzpcv& item = *(*list)[i];
     if ((item.kind & kQzpcvReportOnly) || item.applied() || (item.flags & kQzpcvGone)) continue;
     const common::MsgCode rc = proc ? proc(env, unit, item) : qzpcviconvert(env, unit, item);
-    if (rc) return kQzpcvFailed;
     applied = applied || item.applied();
+    if (rc) {
+      text.finish(applied);
+      return kQzpcvFailed;
+    }
   }
+  if (text.finish(applied)) return kQzpcvFailed;
   if (applied) {
     bits |= kQzpcvConverted;
     if (qzppucompile(env, unit) == kQzppuCompileFailed) return bits | kQzpcvFailed;

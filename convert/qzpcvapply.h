@@ -27,8 +27,9 @@ enum : int {
 // Converts one unit: every applicable item goes to the procedure (which
 // decides by calling qzpcviconvert) or, without one, is applied. Items that
 // only report, are applied already or lost their construct to an earlier
-// edit are passed by.
-int qzpcvpuconvert(common::Env& env, qzppu& unit, const qzpcvproc& proc);
+// edit are passed by. A batch run (no one looks at the text meanwhile)
+// edits the text as lines and stores it once, at the end.
+int qzpcvpuconvert(common::Env& env, qzppu& unit, const qzpcvproc& proc, bool batch = false);
 // Applies one item. An item that cannot be applied where it stands (no
 // construct there, outside the unit's text, a report-only kind) leaves the
 // text alone and stays unapplied; 0 is returned.

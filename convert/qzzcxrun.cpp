@@ -64,7 +64,7 @@ int qzzcxbatchconvert(common::Env& env, qzpcx& cx, const qzzcxdesc& desc) {
   for (qzppu* u : r->units) {
     bits |= qzpcvpuconvert(env, *u, [skip](common::Env& e, qzppu& unit, qzpcv& item) -> common::MsgCode {
       return (item.kind & skip) ? 0 : qzpcviconvert(e, unit, item);
-    });
+    }, true);
     if (bits & kQzpcvFailed) return kQzzcxFailed;
   }
   if (writeLog(env, *r, nullptr)) return kQzzcxFailed;

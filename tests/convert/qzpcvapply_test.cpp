@@ -75,12 +75,19 @@ TEST_F(ApplyTest, EveryKindEditsAndLaterItemsFollow) {
       {"name change to nothing", "BEGIN old_pkg.run(zz); END;", 0x400000, "old_pkg", "OLD_PKG", "",
        "BEGIN run(ZNEW); END;"},
   };
+  // Item by item (each edit stored), and as a batch run does it (the text
+  // kept as lines and stored at the end).
+  for (const bool batch : {false, true})
   for (const Case& c : cases) {
     qzppu* u = listed(c.before);
     qzpcv& item = add(*u, c.kind, cvfx::at(c.before, c.at), c.text, c.replacement);
     qzpcv& later = add(*u, 0x8000000, cvfx::at(c.before, "zz"), "ZZ", "ZNEW");
-    ASSERT_EQ(qzpcviconvert(env, *u, item), 0u) << c.what;
-    ASSERT_EQ(qzpcviconvert(env, *u, later), 0u) << c.what;
+    if (batch) {
+      EXPECT_NE(qzpcvpuconvert(env, *u, {}, true) & kQzpcvConverted, 0) << c.what;
+    } else {
+      ASSERT_EQ(qzpcviconvert(env, *u, item), 0u) << c.what;
+      ASSERT_EQ(qzpcviconvert(env, *u, later), 0u) << c.what;
+    }
     EXPECT_EQ(*u->source, c.after) << c.what;
     EXPECT_TRUE(item.applied() && later.applied()) << c.what;
     // Both items still name where their edit went in the new text.
