@@ -164,7 +164,9 @@ extern "C" int qzzcxbatchconvert(qzenv* env, qzsession* session, const qzconvers
     path.copy(logPath, n);
     logPath[n] = '\0';
   }
-  if (result == 4) {
+  // The failure's error goes to the caller's environment (the session may
+  // keep its own).
+  if (result == 4 && &e != &env->env) {
     if (const common::ErrorEntry* last = e.errors().entry(-1)) env->env.errors().pushv(last->code, last->args);
     e.errors().clear();
   }

@@ -64,7 +64,7 @@ TEST_F(ConvertApi, FailuresSayWhy) {
   qzconversion how{missing.c_str(), nullptr, 0, 0, nullptr};
   char path[8];
   EXPECT_EQ(qzzcxbatchconvert(env, session, &how, path, sizeof path), 4);
-  EXPECT_NE(std::string(qzenverror(env)).find("none.hvl"), std::string::npos) << qzenverror(env);
+  EXPECT_NE(std::string(qzenverror(env)).find("none.hvl"), std::string::npos) << "[" << qzenverror(env) << "]";
   EXPECT_EQ(qzzcxbatchconvert(env, session, nullptr, path, sizeof path), 4);
 }
 
