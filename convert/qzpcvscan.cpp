@@ -1,5 +1,7 @@
 #include "convert/qzpcvscan.h"
 
+#include <algorithm>
+
 #include "common/token_scan.h"
 #include "nls/nls.h"
 
@@ -62,29 +64,25 @@ namespace {
 // empty span: the construct is treated as absent.
 template <typename Proc>
 qzpcvspan scanSpan(std::string_view text, std::size_t charOffset, Proc proc) {
-  const std::size_t from = qzpcvbyteof(text, charOffset);
-  common::ScanOptions options;
-  options.from = from;
-  common::TokenScan scan(
-      text, [&](std::uint32_t&, const common::Token& t) {
-        return common::isComment(t.tok) ? Verdict::Skip : proc(t);
-      },
-      options);
+  // The scan runs over the rest of the text only: a scanner started inside
+  // a long text does not walk what lies before.
+  const std::string_view rest = text.substr(qzpcvbyteof(text, charOffset));
+  common::TokenScan scan(rest, [&](std::uint32_t&, const common::Token& t) {
+    return common::isComment(t.tok) ? Verdict::Skip : proc(t);
+  });
   if (scan.status() != 0 || scan.count() == 0) return {};
   const std::size_t end = scan.info(scan.count() - 1)->end();
-  return {qzpcvchars(text.substr(from, end - from)), end - from};
+  return {qzpcvchars(rest.substr(0, end)), end};
 }
 
 }  // namespace
 
 std::size_t qzpcvtokenlen(std::string_view text, std::size_t charOffset) {
-  const std::size_t from = qzpcvbyteof(text, charOffset);
-  common::ScanOptions options;
-  options.from = from;
-  common::Lexer lexer(text, options);
+  const std::string_view rest = text.substr(qzpcvbyteof(text, charOffset));
+  common::Lexer lexer(rest);
   const common::Token t = lexer.next();
-  if (t.tok == Tok::None || t.offset != from || lexer.status() != 0) return 0;
-  return qzpcvchars(text.substr(t.offset, t.length));
+  if (t.tok == Tok::None || t.offset != 0 || lexer.status() != 0) return 0;
+  return qzpcvchars(rest.substr(0, t.length));
 }
 
 qzpcvspan qzpcvdfltexp(std::string_view text, std::size_t charOffset) {
@@ -121,64 +119,64 @@ qzpcvspan qzpcvconstraint(std::string_view text, std::size_t charOffset) {
 }
 
 qzpcvlengthcall qzpcvlengthexp(std::string_view text, std::size_t charOffset) {
+  return qzpcvlengthat(text, qzpcvbyteof(text, charOffset), charOffset);
+}
+
+qzpcvlengthcall qzpcvlengthat(std::string_view text, std::size_t from, std::size_t charOffset) {
   qzpcvlengthcall r;
-  const std::size_t from = qzpcvbyteof(text, charOffset);
+  const std::string_view rest = text.substr(std::min(from, text.size()));
   int phase = 0;
   Tok previous = Tok::None;
-  std::size_t resumeByte = text.size();
+  std::size_t resumeByte = rest.size();
   bool closed = false;
-  common::ScanOptions options;
-  options.from = from;
-  common::TokenScan scan(
-      text, [&](std::uint32_t&, const common::Token& t) {
-        if (common::isComment(t.tok)) return Verdict::Skip;
-        if (phase == 0) {
-          if (t.tok != Tok::KwLength) {
-            previous = t.tok;
-            return Verdict::Skip;
-          }
-          resumeByte = t.end();
-          // A qualified LENGTH (x.LENGTH) or one being declared is no call.
-          if (previous == Tok::Period || previous == Tok::KwProcedure || previous == Tok::KwFunction) {
-            phase = -1;
-            return Verdict::Stop;
-          }
-          phase = 1;
-          previous = Tok::KwLength;
-          return Verdict::KeepGo;
-        }
-        if (phase == 1) {
-          if (previous == Tok::KwLength && t.tok == Tok::LParen) {
-            phase = 2;
-            return Verdict::KeepGo;
-          }
-          // Either LENGTH without "(" or the call is complete; a second
-          // parenthesis group after the call is not part of it.
-          if (previous == Tok::KwLength) phase = -1;
-          return Verdict::Stop;
-        }
-        if (t.tok == Tok::LParen) ++phase;
-        if (t.tok == Tok::RParen && --phase == 1) {
-          previous = Tok::RParen;
-          closed = true;
-        }
+  common::TokenScan scan(rest, [&](std::uint32_t&, const common::Token& t) {
+    if (common::isComment(t.tok)) return Verdict::Skip;
+    if (phase == 0) {
+      if (t.tok != Tok::KwLength) {
+        previous = t.tok;
+        return Verdict::Skip;
+      }
+      resumeByte = t.end();
+      // A qualified LENGTH (x.LENGTH) or one being declared is no call.
+      if (previous == Tok::Period || previous == Tok::KwProcedure || previous == Tok::KwFunction) {
+        phase = -1;
+        return Verdict::Stop;
+      }
+      phase = 1;
+      previous = Tok::KwLength;
+      return Verdict::KeepGo;
+    }
+    if (phase == 1) {
+      if (previous == Tok::KwLength && t.tok == Tok::LParen) {
+        phase = 2;
         return Verdict::KeepGo;
-      },
-      options);
+      }
+      // Either LENGTH without "(" or the call is complete; a second
+      // parenthesis group after the call is not part of it.
+      if (previous == Tok::KwLength) phase = -1;
+      return Verdict::Stop;
+    }
+    if (t.tok == Tok::LParen) ++phase;
+    if (t.tok == Tok::RParen && --phase == 1) {
+      previous = Tok::RParen;
+      closed = true;
+    }
+    return Verdict::KeepGo;
+  });
   // The end of the text after the call's ")" also completes it.
   r.found = phase == 1 && closed;
-  if (scan.count() > 0) {
+  if (r.found && scan.count() > 0) {
     const common::Token& first = *scan.info(0);
     const common::Token& last = *scan.info(scan.count() - 1);
-    if (r.found) {
-      r.offset = charOffset + qzpcvchars(text.substr(from, first.offset - from));
-      r.span = {qzpcvchars(text.substr(first.offset, last.end() - first.offset)), last.end() - first.offset};
-      r.text = std::string(text.substr(first.offset, last.end() - first.offset));
-      resumeByte = last.end();
-    }
+    r.byte = from + first.offset;
+    r.offset = charOffset + qzpcvchars(rest.substr(0, first.offset));
+    r.span = {qzpcvchars(rest.substr(first.offset, last.end() - first.offset)), last.end() - first.offset};
+    r.text = std::string(rest.substr(first.offset, last.end() - first.offset));
+    resumeByte = last.end();
   }
-  if (scan.status() != 0 && !r.found) resumeByte = text.size();
-  r.next = charOffset + qzpcvchars(text.substr(from, resumeByte >= from ? resumeByte - from : 0));
+  if (scan.status() != 0 && !r.found) resumeByte = rest.size();
+  r.next = charOffset + qzpcvchars(rest.substr(0, resumeByte));
+  r.nextByte = from + resumeByte;
   return r;
 }
 

@@ -54,7 +54,13 @@ struct qzpcvlengthcall {
   // Where a search for further calls goes on: after the call, or after a
   // LENGTH that is no call (qualified, declared, or without "(").
   std::size_t next = 0;
+  std::size_t byte = 0;      // the same two places as byte offsets
+  std::size_t nextByte = 0;
 };
 qzpcvlengthcall qzpcvlengthexp(std::string_view text, std::size_t charOffset);
+// The same from a byte offset that lies at character offset charOffset: a
+// search through a long text goes on from where it was without walking
+// the text again.
+qzpcvlengthcall qzpcvlengthat(std::string_view text, std::size_t fromByte, std::size_t charOffset);
 
 }  // namespace qz

@@ -44,9 +44,15 @@ common::MsgCode qzpmgset(common::Env&, qzpmg& m, const qzpmgattrs& a) {
 
 std::uint32_t qzpmglocate(common::Env&, std::string_view text, std::uint32_t line,
                           std::uint32_t column) {
-  nls::Cursor cur(text);
-  std::uint32_t offset = 0;
-  for (std::uint32_t at = 1; at < line; ++at) {
+  qzpmglinestart from;
+  return qzpmglocate(text, line, column, from);
+}
+
+std::uint32_t qzpmglocate(std::string_view text, std::uint32_t line, std::uint32_t column, qzpmglinestart& from) {
+  if (line < from.line || from.byte > text.size()) from = qzpmglinestart{};
+  nls::Cursor cur(text.substr(from.byte));
+  std::uint32_t offset = from.offset;
+  for (std::uint32_t at = from.line; at < line; ++at) {
     while (!cur.atEnd() && cur.current() != U'\n') {
       cur.next();
       ++offset;
@@ -54,6 +60,7 @@ std::uint32_t qzpmglocate(common::Env&, std::string_view text, std::uint32_t lin
     if (cur.atEnd()) return offset;
     cur.next();
     ++offset;
+    from = qzpmglinestart{at + 1, text.size() - cur.rest().size(), offset};
   }
   for (std::uint32_t i = 1; i < column; ++i) {
     if (cur.atEnd()) return offset;

@@ -57,6 +57,15 @@ common::MsgCode qzpmgset(common::Env& env, qzpmg& msg, const qzpmgattrs& attrs);
 // 0-based character offset of a 1-based line and column in a text.
 std::uint32_t qzpmglocate(common::Env& env, std::string_view text, std::uint32_t line,
                           std::uint32_t column);
+// Where a line of a text starts: its number, byte offset and character
+// offset. A locate from a start at or before the position's line walks only
+// the text between them, and leaves the start at the position's line.
+struct qzpmglinestart {
+  std::uint32_t line = 1;
+  std::size_t byte = 0;
+  std::uint32_t offset = 0;
+};
+std::uint32_t qzpmglocate(std::string_view text, std::uint32_t line, std::uint32_t column, qzpmglinestart& from);
 // Header line (string qzpmg 1 with number, line, column) and the text
 // wrapped at 80 columns, through the session's message output.
 common::MsgCode qzpmgprint(common::Env& env, qzpcx& cx, const qzpmg& msg);

@@ -20,6 +20,36 @@ namespace qz {
 
 namespace {
 
+// Where the last message of the running compile was found in each piece:
+// messages mostly come in text order, so each is located from the one
+// before instead of from the text's start.
+struct MessageCursor {
+  const std::string* text = nullptr;
+  qzpmglinestart start;
+};
+thread_local std::array<MessageCursor, 3>* tCursors = nullptr;
+
+class CursorScope {
+ public:
+  CursorScope() : was_(tCursors) { tCursors = &cursors_; }
+  ~CursorScope() { tCursors = was_; }
+  CursorScope(const CursorScope&) = delete;
+  CursorScope& operator=(const CursorScope&) = delete;
+
+ private:
+  std::array<MessageCursor, 3> cursors_{};
+  std::array<MessageCursor, 3>* was_;
+};
+
+std::uint32_t locate(common::Env& env, const std::string& text, std::uint32_t piece, std::uint32_t line,
+                     std::uint32_t column) {
+  const std::size_t index = piece == kQzpmgLeading ? 1 : piece == kQzpmgTrailing ? 2 : 0;
+  if (!tCursors) return qzpmglocate(env, text, line, column);
+  MessageCursor& c = (*tCursors)[index];
+  if (c.text != &text) c = MessageCursor{&text, {}};
+  return qzpmglocate(text, line, column, c.start);
+}
+
 // Restores the session's current namespace and unit being compiled, and
 // lifts the head's compiling flag, on every way out of a compile.
 class CompileScope {
@@ -105,7 +135,7 @@ common::MsgCode qzppucmsg(common::Env& env, qzppu& u, std::uint32_t number, std:
   const std::optional<std::string>& where =
       piece == kQzpmgLeading ? u.leading : piece == kQzpmgTrailing ? u.trailing : u.source;
   if (where) {
-    a.offset = qzpmglocate(env, *where, a.line, a.column);
+    a.offset = locate(env, *where, piece, a.line, a.column);
     a.mask |= kQzpmgOffset;
   }
   std::unique_ptr<qzpmg> m = qzpmgcreate(env, a);
@@ -201,6 +231,7 @@ int qzppucompile(common::Env& env, qzppu& u) {
 
   // Messages found by the compiler go to the unit as they come.
   u.messages.clear();
+  CursorScope cursors;
   qzpsdunits units(env, cx);
   qzpsdhosts hosts(env, cx);
   engine::CompileOptions options;
