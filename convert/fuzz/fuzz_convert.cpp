@@ -36,7 +36,9 @@ struct Session {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Session s;
+  // Never destroyed: the session's teardown would run after the thread's
+  // own storage is gone at exit.
+  static Session& s = *new Session;
   if (size > 8192) return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);
   qz::qzppuattrs a;
