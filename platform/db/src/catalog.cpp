@@ -7,6 +7,7 @@
 
 #include "db/session.h"
 #include "dictionary.h"
+#include "format_upgrade.h"
 #include "nls/nls.h"
 
 namespace db::detail {
@@ -127,6 +128,7 @@ Status ensureCatalog(Connection& conn, std::string_view firstUser) {
       return fail(err::kDatabaseUnavailable,
                   "this data directory stores NUMBER columns as text (made by an earlier build); "
                   "export its data with that build and import it into a new data directory");
+    if (!(st = upgradeFormat(conn))) return st;
     return ensureDictionary(conn);
   }
   st = conn.beginWrite(false);
@@ -135,7 +137,7 @@ Status ensureCatalog(Connection& conn, std::string_view firstUser) {
   if (st && !present) {
     for (auto sql : kCatalogTables)
       if (!(st = conn.run(sql))) break;
-    if (st) st = conn.run(R"(INSERT INTO "SYS.META" VALUES ('format', '1'))");
+    if (st) st = conn.run(R"(INSERT INTO "SYS.META" VALUES ('format', ?1))", {std::string(kDataFormat)});
     if (st && !firstUser.empty()) {
       st = createUser(conn, firstUser, nullptr, true);
       for (auto priv : kSystemPrivileges) {

@@ -2,6 +2,7 @@
 
 #include "declared_type.h"
 #include "dialect_names.h"
+#include "raw_form.h"
 #include "sql_functions.h"
 
 #include <algorithm>
@@ -35,6 +36,8 @@ Status storageStatus(sqlite3* db, int rc) {
         return Status{1438, "value larger than specified precision allowed for this column"};
       if (m.find("hv_number") != m.npos) return Status{1722, "invalid number"};
       if (m.find("hv_date") != m.npos) return Status{1858, "a value of a DATE column is no date"};
+      if (m.find("hv_raw") != m.npos)
+        return Status{1465, "invalid hex number: a RAW column takes bytes or hexadecimal text"};
       return Status{2290, std::string("check constraint violated: ") + msg};
     }
     case SQLITE_CONSTRAINT_FOREIGNKEY:
@@ -69,7 +72,8 @@ void bindValue(sqlite3_stmt* stmt, int position, const Value& value) {
       sqlite3_bind_text64(s, p, t.data(), t.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     }
     void operator()(const Bytes& b) const {
-      sqlite3_bind_blob64(s, p, b.data(), b.size(), SQLITE_TRANSIENT);
+      const Bytes stored = rawForm(b);
+      sqlite3_bind_blob64(s, p, stored.data(), stored.size(), SQLITE_TRANSIENT);
     }
     void operator()(const core::Number& n) const {
       const core::NumberBytes b = n.toBytes();
@@ -80,9 +84,12 @@ void bindValue(sqlite3_stmt* stmt, int position, const Value& value) {
 }
 
 Value numberOrBytes(const unsigned char* p, int size) {
-  if (p && size > 0 && size <= core::Number::kMaxBytes)
-    if (auto n = core::Number::fromBytes({p, static_cast<std::size_t>(size)})) return n.value();
-  return p ? Bytes(p, p + size) : Bytes{};
+  if (!p) return Bytes{};
+  const std::span<const unsigned char> stored(p, static_cast<std::size_t>(size));
+  if (!isRawForm(stored) && size > 0 && size <= core::Number::kMaxBytes)
+    if (auto n = core::Number::fromBytes(stored)) return n.value();
+  const auto bytes = rawPayload(stored);
+  return Bytes(bytes.begin(), bytes.end());
 }
 
 Value userValue(sqlite3_value* v) {
@@ -112,7 +119,9 @@ Value columnValue(sqlite3_stmt* stmt, int column) {
     }
     case SQLITE_BLOB: {
       auto p = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
-      return Bytes(p, p + sqlite3_column_bytes(stmt, column));
+      if (!p) return Bytes{};
+      const auto bytes = rawPayload({p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))});
+      return Bytes(bytes.begin(), bytes.end());
     }
     default: return Null{};
   }

@@ -31,10 +31,12 @@ Status storageStatus(sqlite3* db, int rc);
 // Values as the storage holds them; a core::Number is bound as its byte
 // form, the one representation of NUMBER in tables and expressions (its
 // bytes order as the values do, so the storage compares, sorts, groups and
-// indexes them exactly with no collation of ours).
+// indexes them exactly with no collation of ours). Bytes are bound as a RAW
+// in its marked form (raw_form.h), and read back without the marker.
 void bindValue(sqlite3_stmt* stmt, int position, const Value& value);
 Value columnValue(sqlite3_stmt* stmt, int column);
-// Bytes that are the byte form of a NUMBER as that number, other bytes as they are.
+// Bytes that are the byte form of a NUMBER as that number, a RAW as its
+// bytes, other bytes as they are.
 Value numberOrBytes(const unsigned char* p, int size);
 // The same for a storage value: integers and reals of the storage's own
 // (counts, dictionary figures) become numbers as well.

@@ -1,6 +1,7 @@
 // Values assigned to typed columns by INSERT ... VALUES and UPDATE ... SET:
 // a NUMBER(p,s) value is rounded to its scale and stored in canonical form,
-// a CHAR(n) value is padded with blanks to n characters.
+// a CHAR(n) value is padded with blanks to n characters, hexadecimal text
+// for a RAW column becomes its bytes.
 #include <optional>
 
 #include "declared_type.h"
@@ -36,12 +37,15 @@ std::optional<std::pair<std::string, std::string>> converterOf(const Column& col
     return i ? std::to_string(*i) : std::string("NULL");
   };
   if (col.type.name == "NUMBER") return std::pair{std::string("HV_NUMBER_VALUE"), number(col.type.second)};
+  // Hexadecimal text assigned to a RAW column is its bytes.
+  if (col.type.name == "RAW" || col.type.name == "LONG RAW")
+    return std::pair{std::string("HV_RAW_VALUE"), std::string()};
   if ((col.type.name == "CHAR" || col.type.name == "NCHAR") && !isNull(col.type.first))
     return std::pair{std::string("HV_CHAR_VALUE"), number(col.type.first)};
   return std::nullopt;
 }
 
-// Wraps the tokens [a, b) as FN(tokens, arg).
+// Wraps the tokens [a, b) as FN(tokens, arg), or FN(tokens) with no arg.
 std::size_t wrap(SqlTokens& t, std::size_t a, std::size_t b, const std::string& fn,
                  const std::string& arg) {
   SqlToken name = madeToken(Tok::Identifier, fn);
@@ -53,9 +57,10 @@ std::size_t wrap(SqlTokens& t, std::size_t a, std::size_t b, const std::string& 
                  madeToken(Tok::RParen, ")")};
   tail[0].gap.clear();
   tail[2].gap.clear();
+  if (arg.empty()) tail.erase(tail.begin(), tail.begin() + 2);
   t.insert(t.begin() + static_cast<std::ptrdiff_t>(b), tail.begin(), tail.end());
   t.insert(t.begin() + static_cast<std::ptrdiff_t>(a), {name, open});
-  return b + 5;
+  return b + 2 + tail.size();
 }
 
 // The expressions of a parenthesised list at `open`: [first, last) ranges.

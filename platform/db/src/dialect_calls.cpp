@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "db/units.h"
+#include "raw_form.h"
 #include "sql_function_args.h"
 
 namespace db::detail {
@@ -98,7 +99,7 @@ void fnCall(sqlite3_context* ctx, int argc, sqlite3_value** v) {
       resultNumber(ctx, n.value());
     }
     void operator()(const std::string& s) const { resultText(ctx, s); }
-    void operator()(const Bytes& b) const { sqlite3_result_blob64(ctx, b.data(), b.size(), SQLITE_TRANSIENT); }
+    void operator()(const Bytes& b) const { resultRaw(ctx, b); }
     void operator()(const core::Number& n) const { resultNumber(ctx, n); }
   };
   std::visit(Visitor{ctx}, result);

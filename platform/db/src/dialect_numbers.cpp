@@ -29,7 +29,8 @@ SqlToken made(Tok tok, std::string text, bool blank) {
 }
 
 // CAST(expr AS type): NUMBER types through HV_CAST_NUMBER(expr, p, s),
-// character types through HV_CAST_CHAR(expr, n), DATE through HV_CAST_DATE.
+// character types through HV_CAST_CHAR(expr, n), DATE through HV_CAST_DATE,
+// RAW through HV_CAST_RAW(expr, n).
 void rewriteCasts(SqlTokens& t) {
   for (std::size_t i = 0; i + 1 < t.size(); ++i) {
     if (!isWord(t[i], "CAST") || t[i + 1].tok != Tok::LParen) continue;
@@ -66,6 +67,9 @@ void rewriteCasts(SqlTokens& t) {
       args = {sizes.empty() ? "1" : sizes[0], "1"};
     } else if (isWord(type, "DATE")) {
       fn = "HV_CAST_DATE";
+    } else if (isWord(type, "RAW")) {
+      fn = "HV_CAST_RAW";
+      args = {sizes.empty() ? "NULL" : sizes[0]};
     } else {
       continue;
     }

@@ -59,5 +59,8 @@ Status rewriteNumbers(SqlTokens& t, bool tableDdl);
 Status rewriteColumnTypes(SqlTokens& t);
 // ALTER TABLE ... ADD (column type): one column, its type as in CREATE TABLE.
 Status rewriteAddColumn(SqlTokens& t);
+// The check every RAW and LONG RAW column carries: NULL or a RAW in its
+// marked form (raw_form.h).
+std::string rawCheck(std::string_view column);
 
 }  // namespace db::detail

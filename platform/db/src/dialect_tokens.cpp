@@ -47,6 +47,13 @@ Status rewriteTokens(Connection& c, SqlTokens& t, Translation& out) {
       k.text = "?" + std::to_string(out.binds.size());
     } else if (k.tok == Tok::NeCaret || k.tok == Tok::NeTilde) {
       k.text = "<>";  // ^= and ~= are the dialect's other spellings of <>
+    } else if (k.tok == Tok::Identifier && isWord(k, "X") && i + 1 < t.size() &&
+               t[i + 1].tok == Tok::StringLit && t[i + 1].gap.empty()) {
+      // X'0102': a RAW literal, in the marked form SQL holds RAW values in (raw_form.h).
+      const std::string& quoted = t[i + 1].text;
+      k.tok = Tok::StringLit;
+      k.text = "X'FF00" + quoted.substr(1);
+      t.erase(t.begin() + static_cast<std::ptrdiff_t>(i + 1));
     } else if (k.tok == Tok::StringLit && k.text == "''") {
       k.tok = Tok::KwNull;
       k.text = "NULL";

@@ -41,6 +41,10 @@ std::size_t sizeSpec(const SqlTokens& t, std::size_t i, std::string& p, std::str
 
 }  // namespace
 
+std::string rawCheck(std::string_view column) {
+  return "CONSTRAINT hv_raw CHECK (HV_RAW_OK(" + std::string(column) + "))";
+}
+
 namespace {
 
 // The elements of a "( element, ... )" whose '(' is at i.
@@ -88,12 +92,16 @@ void rewriteColumnList(SqlTokens& t, std::size_t i) {
           add(Tok::Identifier, "COLLATE RTRIM");
         }
       } else if (type == "RAW") {
+        // RAW values in their marked form (raw_form.h); the length is of the bytes.
         add(Tok::Identifier, "RAW BLOB" + (p.empty() ? std::string() : "(" + p + ")"));
-        if (!p.empty()) add(Tok::Identifier, "CONSTRAINT hv_length CHECK (length(" + col + ") <= " + p + ")");
+        add(Tok::Identifier, rawCheck(col));
+        if (!p.empty())
+          add(Tok::Identifier, "CONSTRAINT hv_length CHECK (HV_RAW_LENGTH(" + col + ") <= " + p + ")");
       } else if (type == "LONG") {
         // LONG or LONG RAW: text or bytes of any length.
         const bool raw = after < t.size() && isWord(t[after], "RAW");
         add(Tok::Identifier, raw ? "LONG RAW BLOB" : "LONG TEXT");
+        if (raw) add(Tok::Identifier, rawCheck(col));
         if (raw) ++after;
       } else if (type == "DATE") {
         add(Tok::Identifier, "DATE TEXT CONSTRAINT hv_date CHECK (HV_DATE_OK(" + col + "))");

@@ -7,6 +7,7 @@
 
 #include "core/date.h"
 #include "core/number.h"
+#include "raw_form.h"
 #include "sql_functions.h"
 
 namespace db {
@@ -51,30 +52,6 @@ Status numberOf(const Value& v, core::Number& out) {
 
 // A bound NUMBER, exact.
 Value numberValue(const core::Number& n) { return n; }
-
-Status hexBytes(std::string_view text, Bytes& out) {
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
-  out.clear();
-  // An odd count reads as if a leading zero were there.
-  std::size_t i = 0;
-  if (text.size() % 2) {
-    const int d = digit(text[0]);
-    if (d < 0) return fail(err::kInvalidHex);
-    out.push_back(static_cast<unsigned char>(d));
-    i = 1;
-  }
-  for (; i < text.size(); i += 2) {
-    const int h = digit(text[i]), l = digit(text[i + 1]);
-    if (h < 0 || l < 0) return fail(err::kInvalidHex);
-    out.push_back(static_cast<unsigned char>(h * 16 + l));
-  }
-  return {};
-}
 
 // Signed integers of 1, 2, 4 or 8 bytes in the machine's order.
 bool integerSize(std::size_t n) { return n == 1 || n == 2 || n == 4 || n == 8; }
@@ -277,7 +254,7 @@ WriteOutcome writeExternal(const Value& v, int columnType, int t, std::span<unsi
       Bytes bytes;
       if (auto b = std::get_if<Bytes>(&v)) {
         bytes = *b;
-      } else if (Status st = hexBytes(toText(v), bytes); !st) {
+      } else if (Status st = detail::hexBytes(toText(v), bytes); !st) {
         o.error = st;
         return o;
       }

@@ -122,6 +122,7 @@ class Typer {
       return first ? first : arg(1);
     }
     if (isWord(f, "DECODE")) return arg(2);
+    if (isWord(f, "HEXTORAW")) return type::kRaw;
     if (isAnyWord(f, {"TO_CHAR", "UPPER", "LOWER", "INITCAP", "SUBSTR", "LPAD", "RPAD", "LTRIM", "RTRIM", "REPLACE",
                   "TRANSLATE", "CONCAT", "CHR", "RAWTOHEX", "ROWIDTOCHAR"}))
       return type::kVarchar2;

@@ -4,6 +4,7 @@
 #include "schema_objects.h"
 #include "sql_function_args.h"
 #include "dialect_calls.h"
+#include "raw_form.h"
 #include "sql_arithmetic.h"
 #include "triggers.h"
 
@@ -239,6 +240,7 @@ void registerSqlFunctions(Connection& c) {
   registerStandardFunctions(c);
   registerCallFunction(c);
   registerSingleRow(c);
+  registerRawFunctions(c);
 }
 
 }  // namespace db::detail

@@ -5,6 +5,7 @@
 #include "core/date.h"
 #include "nls/nls.h"
 #include "nls/standard_text.h"
+#include "raw_form.h"
 #include "sql_function_args.h"
 #include "sql_functions.h"
 
@@ -230,16 +231,23 @@ void fnChr(sqlite3_context* ctx, int, sqlite3_value** v) {
   resultText(ctx, *c);
 }
 
+// HEXTORAW(text): the RAW the hexadecimal text spells.
 void fnHexToRaw(sqlite3_context* ctx, int, sqlite3_value** v) {
   if (isNullArg(v[0])) return sqlite3_result_null(ctx);
-  auto hex = nls::hexToRaw(textArg(v[0]));
-  if (!hex) return resultFailure(ctx, Status{1465, "invalid hex number"});
-  resultText(ctx, *hex);
+  Bytes bytes;
+  if (Status st = hexBytes(textArg(v[0]), bytes); !st) return resultFailure(ctx, st);
+  if (bytes.empty()) return sqlite3_result_null(ctx);
+  resultRaw(ctx, bytes);
 }
 
+// RAWTOHEX(raw): its bytes in hexadecimal; a text argument is read as
+// hexadecimal first (the implicit conversion to RAW).
 void fnRawToHex(sqlite3_context* ctx, int, sqlite3_value** v) {
   if (isNullArg(v[0])) return sqlite3_result_null(ctx);
-  resultText(ctx, textArg(v[0]));
+  if (sqlite3_value_type(v[0]) == SQLITE_BLOB) return resultText(ctx, textArg(v[0]));
+  Bytes bytes;
+  if (Status st = hexBytes(textArg(v[0]), bytes); !st) return resultFailure(ctx, st);
+  resultText(ctx, toText(bytes));
 }
 
 // GREATEST / LEAST: compared as the first argument's kind (numbers by value,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "declared_type.h"
+#include "raw_form.h"
 #include "sql_function_args.h"
 #include "sql_text.h"
 #include "unit_shapes.h"
@@ -56,6 +58,16 @@ std::vector<std::string> exactColumns(Connection& c, const std::string& stored) 
   std::vector<std::string> out;
   (void)c.run("SELECT name FROM pragma_table_info(?1)", {stored},
               [&](sqlite3_stmt* s) { out.push_back(text(s, 0)); });
+  return out;
+}
+
+// Whether each column of a stored table holds RAW values (RAW or LONG RAW).
+std::vector<bool> rawColumns(Connection& c, const std::string& stored) {
+  std::vector<bool> out;
+  (void)c.run("SELECT type FROM pragma_table_info(?1)", {stored}, [&](sqlite3_stmt* s) {
+    const int t = externalTypeOf(text(s, 0));
+    out.push_back(t == type::kRaw || t == type::kLongRaw);
+  });
   return out;
 }
 
@@ -185,9 +197,7 @@ void fnPendingValue(sqlite3_context* ctx, int, sqlite3_value** v) {
       else sqlite3_result_double(ctx, x);
     }
     void operator()(const std::string& s) const { resultText(ctx, s); }
-    void operator()(const Bytes& b) const {
-      sqlite3_result_blob64(ctx, b.data(), b.size(), SQLITE_TRANSIENT);
-    }
+    void operator()(const Bytes& b) const { resultRaw(ctx, b); }
     void operator()(const core::Number& n) const { resultNumber(ctx, n); }
   };
   std::visit(Visitor{ctx}, row[i - 1]);
@@ -253,8 +263,13 @@ Status syncTableTriggers(Connection& c, const std::string& stored) {
     std::string after;
     if (has[0] && event != TriggerEvent::Delete) {
       after = "UPDATE " + table + " SET ";
-      for (std::size_t i = 0; i < cols.size(); ++i)
-        after += (i ? ", " : "") + quoteName(cols[i]) + " = HV_PENDING_VALUE(" + std::to_string(i + 1) + ")";
+      // A RAW column takes what the trigger assigned as hexadecimal text as its bytes.
+      const std::vector<bool> raw = rawColumns(c, stored);
+      for (std::size_t i = 0; i < cols.size(); ++i) {
+        const std::string value = "HV_PENDING_VALUE(" + std::to_string(i + 1) + ")";
+        after += (i ? ", " : "") + quoteName(cols[i]) + " = " +
+                 (i < raw.size() && raw[i] ? "HV_RAW_VALUE(" + value + ")" : value);
+      }
       after += " WHERE rowid = NEW.rowid AND HV_PENDING_TAKE(" + quoteString(stored) + ");";
     }
     if (has[0] || has[1]) after += " " + call(TriggerTiming::After);

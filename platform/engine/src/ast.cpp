@@ -1,6 +1,8 @@
 // Program tree: arena, child access, the S-expression dump and SQL text rendering.
 #include "engine/ast.h"
 
+#include "bind_text.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -272,6 +274,11 @@ std::string namePath(const Node* n) {
 }
 
 std::string sqlText(const Node* sql, const std::function<bool(const Node* ref)>& isBind) {
+  return sqlTextRawBinds(sql, isBind, {});
+}
+
+std::string sqlTextRawBinds(const Node* sql, const std::function<bool(const Node* ref)>& isBind,
+                            const std::function<bool(const Node* ref)>& isRaw) {
   if (!sql || sql->kind != NodeKind::Sql) return {};
   std::vector<const Node*> refs;
   if (const Node* list = sql->child(1)) {
@@ -309,8 +316,10 @@ std::string sqlText(const Node* sql, const std::function<bool(const Node* ref)>&
         if (n >= 1 && n <= refs.size()) {
           const Node* r = refs[n - 1];
           if (isBind(sqlValueOf(r))) {
-            out += ':';
+            const bool raw = isRaw && isRaw(sqlValueOf(r));
+            out += raw ? "HEXTORAW(:" : ":";
             out += std::to_string(++bind);
+            if (raw) out += ')';
           } else if (r->kind == NodeKind::SqlGroup) {
             self(self, r->text);
           } else {

@@ -9,6 +9,7 @@
 
 #include "engine/compile.h"
 #include "engine/vm.h"
+#include "bind_text.h"
 #include "type_spec.h"
 
 namespace engine::vm {

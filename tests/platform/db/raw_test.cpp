@@ -1,0 +1,248 @@
+// RAW values through every part of SQL: bytes that happen to form a NUMBER
+// stay RAW through functions, CAST, CASE, set operations, subqueries, CREATE
+// TABLE AS, binds and trigger write-backs; RAW columns refuse what is no RAW; and a
+// data directory of the earlier format, whose RAW values carry no marker, is
+// upgraded on open.
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "db/units.h"
+#include "db_fixture.h"
+
+using namespace db;
+using namespace dbtest;
+
+namespace {
+
+// The RAW values of the table, in byte order: each but the first is a
+// valid NUMBER byte form (1, 0 and -100).
+const std::vector<std::string> kHex = {"00FF", "3E6466", "80", "C102"};
+
+Rows column(std::vector<std::string> values) {
+  Rows out;
+  for (auto& v : values) out.push_back({std::move(v)});
+  return out;
+}
+
+class Raws : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    admin_ = adminWithScott();
+    ASSERT_TRUE(admin_);
+    s_ = logon("scott/tiger");
+    ASSERT_TRUE(s_);
+    ok("CREATE TABLE t (id NUMBER, r RAW(3), l LONG RAW)");
+    // Each way in: HEXTORAW, hexadecimal text, a bound text, bound bytes, a literal.
+    ok("INSERT INTO t VALUES (1, HEXTORAW('C102'), HEXTORAW('C102'))");
+    ok("INSERT INTO t VALUES (2, '80', '80')");
+    const Value text = std::string("3e6466"), bytes = Bytes{0x00, 0xFF};
+    ASSERT_TRUE(run(*s_, "INSERT INTO t VALUES (3, :1, :2)", nullptr, {text, text}).ok());
+    ASSERT_TRUE(run(*s_, "INSERT INTO t VALUES (4, :1, :2)", nullptr, {bytes, bytes}).ok());
+    ok("INSERT INTO t VALUES (5, NULL, NULL)");
+    ok("INSERT INTO t VALUES (7, X'C102', X'80')");
+    ok("DELETE FROM t WHERE id = 7 AND r = X'C102' AND l = HEXTORAW('80')");
+  }
+  void ok(std::string_view sql) {
+    Status st = run(*s_, sql);
+    ASSERT_TRUE(st.ok()) << sql << ": " << st.render();
+  }
+  Rows q(std::string_view sql, std::vector<Value> binds = {}) { return rowsOf(*s_, sql, std::move(binds)); }
+  std::unique_ptr<Session> admin_, s_;
+};
+
+TEST_F(Raws, ValuesThatFormNumbersStayRawOnEveryPath) {
+  const Rows sorted = column(kHex);
+  const struct {
+    const char* sql;
+    Rows want;
+  } cases[] = {
+      {"SELECT r FROM t WHERE r IS NOT NULL ORDER BY r", sorted},
+      {"SELECT l FROM t WHERE l IS NOT NULL ORDER BY r", sorted},
+      {"SELECT RAWTOHEX(r) FROM t WHERE r IS NOT NULL ORDER BY r", sorted},
+      {"SELECT NVL(r, HEXTORAW('C102')) FROM t ORDER BY id", column({"C102", "80", "3E6466", "00FF", "C102"})},
+      {"SELECT CASE WHEN id < 5 THEN r END FROM t WHERE id < 5 ORDER BY 1", sorted},
+      {"SELECT DECODE(id, 1, r, 2, r, l) FROM t WHERE id < 5 ORDER BY 1", sorted},
+      {"SELECT r FROM t WHERE id < 5 UNION SELECT HEXTORAW('80') FROM DUAL ORDER BY 1", sorted},
+      {"SELECT r FROM t WHERE id < 5 MINUS SELECT HEXTORAW('C102') FROM DUAL ORDER BY 1",
+       column({"00FF", "3E6466", "80"})},
+      {"SELECT (SELECT r FROM t WHERE id = 1) FROM DUAL", column({"C102"})},
+      {"SELECT x FROM (SELECT NVL(r, l) x FROM t) WHERE x IS NOT NULL ORDER BY x", sorted},
+      {"SELECT MAX(r), MIN(NVL(r, HEXTORAW('FF'))) FROM t", {{"C102", "00FF"}}},
+      {"SELECT HEXTORAW('c102'), HEXTORAW('80'), HEXTORAW('3e6466') FROM DUAL", {{"C102", "80", "3E6466"}}},
+      {"SELECT X'c102', RAWTOHEX(X'80') FROM DUAL", {{"C102", "80"}}},
+      {"SELECT CAST('c102' AS RAW(2)), CAST(r AS RAW(3)) FROM t WHERE id = 2", {{"C102", "80"}}},
+      // Implicit conversions to characters: hexadecimal.
+      {"SELECT LENGTH(r), r || '!' FROM t WHERE id = 1", {{"4", "C102!"}}},
+      {"SELECT RAWTOHEX('3e6466') FROM DUAL", column({"3E6466"})},
+      // Comparisons are byte-wise, against RAW values however they come.
+      {"SELECT id FROM t WHERE r = HEXTORAW('C102') OR r = HEXTORAW('80') ORDER BY id", column({"1", "2"})},
+      {"SELECT id FROM t WHERE r > HEXTORAW('7F') ORDER BY id", column({"1", "2"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(q(c.sql), c.want);
+  }
+  EXPECT_EQ(q("SELECT id FROM t WHERE r = :1", {Bytes{0xC1, 0x02}}), column({"1"}));
+}
+
+TEST_F(Raws, ClientsGetBytesAndDescriptionsSayRaw) {
+  for (const char* sql : {"SELECT r FROM t WHERE id = 1", "SELECT NVL(r, l) FROM t WHERE id = 1",
+                          "SELECT r FROM t WHERE id = 1 UNION SELECT r FROM t WHERE id = 1"}) {
+    SCOPED_TRACE(sql);
+    Statement st;
+    ASSERT_TRUE(st.prepare(*s_, sql).ok());
+    ASSERT_TRUE(st.execute().ok());
+    ASSERT_TRUE(st.fetch().ok());
+    EXPECT_EQ(st.value(1), (Value{Bytes{0xC1, 0x02}}));
+    EXPECT_EQ(st.column(1).type, type::kRaw);
+  }
+}
+
+TEST_F(Raws, CreateTableAsAndUpdatesKeepRaw) {
+  ok("CREATE TABLE c AS SELECT id, NVL(r, HEXTORAW('80')) x, l FROM t");
+  EXPECT_EQ(q("SELECT x, l FROM c ORDER BY id"),
+            (Rows{{"C102", "C102"}, {"80", "80"}, {"3E6466", "3E6466"}, {"00FF", "00FF"}, {"80", ""}}));
+  EXPECT_EQ(q("SELECT data_type FROM user_tab_columns WHERE table_name = 'C' AND column_name = 'X'"),
+            column({"RAW"}));
+  ok("UPDATE t SET r = 'c102', l = r WHERE id = 5");
+  ok("INSERT INTO t (id, r) SELECT 6, r FROM t WHERE id = 1");
+  EXPECT_EQ(q("SELECT id, r, l FROM t WHERE id >= 5 ORDER BY id"), (Rows{{"5", "C102", ""}, {"6", "C102", ""}}));
+}
+
+TEST_F(Raws, RawColumnsRefuseWhatIsNoRaw) {
+  const struct {
+    const char* sql;
+    int error;
+  } cases[] = {
+      {"INSERT INTO t (id, r) VALUES (9, 'XYZ')", 1465},
+      {"INSERT INTO t (id, r) VALUES (9, HEXTORAW('01020304'))", 1401},
+      {"INSERT INTO t (id, r) SELECT 9, 5 FROM DUAL", 1465},
+      {"INSERT INTO t (id, l) SELECT 9, 'C102' FROM DUAL", 1465},
+      {"SELECT HEXTORAW('0G') FROM DUAL", 1465},
+      {"SELECT r + 1 FROM t WHERE id = 1", 1722},
+      {"SELECT CAST(HEXTORAW('010203') AS RAW(2)) FROM DUAL", 6502},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(run(*s_, c.sql).number, c.error);
+  }
+  // Three bytes fit RAW(3): the length counts the bytes only.
+  ok("INSERT INTO t (id, r) VALUES (9, HEXTORAW('010203'))");
+  EXPECT_EQ(q("SELECT COUNT(*) FROM t"), column({"6"}));
+}
+
+// BEFORE triggers that assign :NEW.R hexadecimal text (as a Halvec body
+// does) or change another column: the row written back holds the RAW.
+class HexRunner : public TriggerRunner {
+ public:
+  Status fire(Session&, TriggerFiring& f) override {
+    const auto r = std::find(f.columns.begin(), f.columns.end(), "R") - f.columns.begin();
+    seen.push_back(toText(f.newValues.at(r)));
+    if (f.name == "T_SET") f.newValues[r] = std::string("3E6466");
+    if (f.name == "T_KEEP") f.newValues[0] = std::int64_t{20};
+    return {};
+  }
+  std::vector<std::string> seen;
+};
+
+TEST_F(Raws, TriggerWriteBacksKeepRaw) {
+  auto runner = std::make_shared<HexRunner>();
+  installTriggerRunner(runner);
+  ok("CREATE TABLE g (id NUMBER, r RAW(3))");
+  ok("CREATE TRIGGER t_set BEFORE INSERT ON g FOR EACH ROW BEGIN NULL; END;");
+  ok("INSERT INTO g VALUES (1, HEXTORAW('C102'))");
+  ok("CREATE OR REPLACE TRIGGER t_set BEFORE UPDATE ON g FOR EACH ROW BEGIN NULL; END;");
+  ok("CREATE TRIGGER t_keep BEFORE INSERT ON g FOR EACH ROW BEGIN NULL; END;");
+  ok("INSERT INTO g VALUES (2, HEXTORAW('80'))");
+  installTriggerRunner(nullptr);
+  EXPECT_EQ(runner->seen, (std::vector<std::string>{"C102", "80"}));
+  EXPECT_EQ(q("SELECT id, r FROM g ORDER BY id"), (Rows{{"1", "3E6466"}, {"20", "80"}}));
+  EXPECT_EQ(q("SELECT id FROM g WHERE r = HEXTORAW('3E6466')"), column({"1"}));
+}
+
+// A database of the first format: RAW values bare, or hexadecimal text, and
+// RAW(n) checked by length() of the stored value.
+class RawUpgrade : public DbTest {
+ protected:
+  std::string file() const { return (dir_ / "default" / "data.db").string(); }
+  void exec(sqlite3* raw, const std::string& sql) {
+    char* msg = nullptr;
+    EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, &msg), SQLITE_OK) << sql << ": " << (msg ? msg : "");
+    sqlite3_free(msg);
+  }
+  std::string format() {
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open(file().c_str(), &raw), SQLITE_OK);
+    std::string out;
+    sqlite3_exec(
+        raw, R"(SELECT value FROM "SYS.META" WHERE key = 'format')",
+        [](void* o, int, char** v, char**) {
+          *static_cast<std::string*>(o) = v[0] ? v[0] : "";
+          return 0;
+        },
+        &out, nullptr);
+    sqlite3_close(raw);
+    return out;
+  }
+};
+
+TEST_F(RawUpgrade, FirstFormatRawsAreReadAsRawAfterOpen) {
+  {
+    auto admin = adminWithScott();
+    ASSERT_TRUE(admin);
+    auto s = logon("scott/tiger");
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(run(*s, "CREATE TABLE o (k VARCHAR2(5), r RAW(2), l LONG RAW)").ok());
+    ASSERT_TRUE(run(*s, "CREATE INDEX oi ON o (r)").ok());
+    ASSERT_TRUE(run(*s, "CREATE VIEW ov AS SELECT k, NVL(r, l) x FROM o").ok());
+  }
+  {
+    // The table as the first format wrote it, and its values.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &raw), SQLITE_OK);
+    exec(raw, "PRAGMA writable_schema = ON");
+    exec(raw, R"(UPDATE sqlite_schema SET sql = 'CREATE TABLE "SCOTT.O" ("K" VARCHAR2(5) CONSTRAINT hv_length )"
+              R"(CHECK (length(CAST("K" AS BLOB)) <= 5), "R" RAW BLOB(2) CONSTRAINT hv_length CHECK )"
+              R"((length("R") <= 2), "L" LONG RAW BLOB)' WHERE name = 'SCOTT.O')");
+    exec(raw, "PRAGMA writable_schema = RESET");
+    exec(raw, R"(INSERT INTO "SCOTT.O" VALUES ('a', X'C102', X'C102'), ('b', X'80', NULL),)"
+              R"( ('c', 'C1', '3e6466'), ('d', NULL, 'not hex'), ('e', X'FF00', X''))");
+    exec(raw, R"(UPDATE "SYS.META" SET value = '1' WHERE key = 'format')");
+    sqlite3_close(raw);
+  }
+  auto s = logon("scott/tiger");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(format(), "2");
+  EXPECT_EQ(rowsOf(*s, "SELECT o.k, o.r, RAWTOHEX(o.l), ov.x FROM o, ov WHERE ov.k = o.k ORDER BY o.k"),
+            (Rows{{"a", "C102", "C102", "C102"},
+                  {"b", "80", "", "80"},
+                  {"c", "C1", "3E6466", "C1"},
+                  {"d", "", "6E6F7420686578", "6E6F7420686578"},
+                  {"e", "FF00", "", "FF00"}}));
+  EXPECT_EQ(rowsOf(*s, "SELECT k FROM o WHERE r = HEXTORAW('C102')"), (Rows{{"a"}}));
+  // RAW(2) takes two bytes and no more, and refuses text that is no RAW.
+  EXPECT_TRUE(run(*s, "INSERT INTO o (k, r) VALUES ('f', HEXTORAW('0102'))").ok());
+  EXPECT_EQ(run(*s, "INSERT INTO o (k, r) VALUES ('g', HEXTORAW('010203'))").number, 1401);
+  EXPECT_EQ(run(*s, "INSERT INTO o (k, r) SELECT 'g', 'C102' FROM DUAL").number, 1465);
+  // Opening again changes nothing.
+  ASSERT_TRUE(s->commit().ok());
+  s.reset();
+  s = logon("scott/tiger");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(rowsOf(*s, "SELECT r FROM o WHERE k IN ('a', 'f') ORDER BY k"), (Rows{{"C102"}, {"0102"}}));
+}
+
+TEST_F(RawUpgrade, AnUnknownFormatIsRefusedUntouched) {
+  adminWithScott();
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(file().c_str(), &raw), SQLITE_OK);
+  exec(raw, R"(UPDATE "SYS.META" SET value = '9' WHERE key = 'format')");
+  sqlite3_close(raw);
+  const Status st = tryLogon("scott/tiger");
+  EXPECT_EQ(st.number, err::kDatabaseUnavailable) << st.render();
+  EXPECT_EQ(format(), "9");
+}
+
+}  // namespace
