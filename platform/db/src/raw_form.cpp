@@ -82,13 +82,7 @@ void fnRawLength(sqlite3_context* ctx, int, sqlite3_value** v) {
   switch (sqlite3_value_type(v[0])) {
     case SQLITE_NULL: return sqlite3_result_null(ctx);
     case SQLITE_BLOB: return sqlite3_result_int64(ctx, sqlite3_value_bytes(v[0]));
-    default: {
-      const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v[0]));
-      std::int64_t chars = 0;
-      for (int i = 0, n = sqlite3_value_bytes(v[0]); p && i < n; ++i)
-        if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80) ++chars;
-      return sqlite3_result_int64(ctx, chars);
-    }
+    default: return sqlite3_result_int64(ctx, static_cast<std::int64_t>(charStarts(textArg(v[0])).size()));
   }
 }
 
