@@ -18,9 +18,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QHeaderView>
 #include <QTreeView>
 
 #include <Qsci/qsciscintilla.h>
@@ -62,7 +65,7 @@ constexpr std::array kKinds{
     Kind{"scroller", Shape::Box, " "},
     Kind{"label", Shape::Leaf, " buddy "},
     Kind{"button", Shape::Leaf, " default id "},
-    Kind{"field", Shape::Leaf, " password readonly "},
+    Kind{"field", Shape::Leaf, " password readonly length "},
     Kind{"text", Shape::Leaf, " readonly "},
     Kind{"list", Shape::Leaf, " items multi "},
     Kind{"poplist", Shape::Leaf, " items editable "},
@@ -73,6 +76,9 @@ constexpr std::array kKinds{
     Kind{"gauge", Shape::Leaf, " "},
     Kind{"outline", Shape::Leaf, " "},
     Kind{"separator", Shape::Leaf, " "},
+    Kind{"spin", Shape::Leaf, " min max "},
+    Kind{"table", Shape::Leaf, " columns "},
+    Kind{"buttonbar", Shape::Leaf, " items "},
 };
 constexpr std::string_view kCommon = " text tip access stretch hidden disabled ";
 
@@ -137,6 +143,7 @@ class Builder {
       if (c.kind() == "box" && c.name() == "root" && !root) {
         root = cell(c, 0);
         if (!root) return abandon();
+        root->setParent(central);  // owned by the window even if a later part fails
         s_.entries[slot_].root = lastSlot_;
         continue;
       }
@@ -146,6 +153,7 @@ class Builder {
       if (!bar) return fail(c, "a window holds one box \"root\" and bars bar1, bar2, bar3"), abandon();
       parts[bar] = barWidget(c);
       if (!parts[bar]) return abandon();
+      parts[bar]->setParent(central);
       s_.entries[slot_].bars[bar] = lastSlot_;
     }
     if (!root) return fail(layout, "window has no box \"root\""), abandon();
@@ -154,6 +162,7 @@ class Builder {
     if (parts[3]) column->addWidget(parts[3]);
     column->addWidget(root, 1);
     if (parts[2]) column->addWidget(parts[2]);
+    if (!linkBuddies()) return abandon();
     widget.release();  // owned through the entry from here on
     return s_.windowHandle(slot_);
   }
@@ -165,6 +174,19 @@ class Builder {
   std::uint32_t slot_ = 0;
   std::uint32_t lastSlot_ = 0;
   bool failed_ = false;
+  std::vector<std::pair<const prefs::Node*, QLabel*>> buddies_;  // labels naming their control
+
+  // A label's access key focuses the control it names, found once all cells exist.
+  bool linkBuddies() {
+    for (auto [n, label] : buddies_) {
+      QWidget* target = nullptr;
+      for (std::uint32_t v : s_.entries[slot_].views)
+        if (s_.entries[v].name == *n->text("buddy")) target = s_.entries[v].widget;
+      if (!target) return fail(*n, "buddy names no control of the window: " + *n->text("buddy"));
+      label->setBuddy(target);
+    }
+    return true;
+  }
 
   bool fail(const prefs::Node& n, std::string message) {
     if (!failed_) error_ = prefs::LoadError{file_, n.line(), std::move(message)};
@@ -308,15 +330,48 @@ class Builder {
     return false;
   }
 
-  static QStringList items(const prefs::Node& n) {
-    const std::string* t = n.text("items");
+  static QStringList items(const prefs::Node& n, std::string_view prop = "items") {
+    const std::string* t = n.text(prop);
     return t ? q(*t).split('|') : QStringList{};
+  }
+
+  QWidget* spin(const prefs::Node& n) {
+    long lo = 0, hi = 99;
+    const std::string* a = n.text("min");
+    const std::string* b = n.text("max");
+    if ((a && !parseNumber(*a, lo)) || (b && !parseNumber(*b, hi)) || lo > hi || lo < -2147483647 ||
+        hi > 2147483647)
+      return fail(n, "min and max must be numbers with min <= max"), nullptr;
+    auto* sp = new QSpinBox;
+    sp->setRange(static_cast<int>(lo), static_cast<int>(hi));
+    return sp;
+  }
+
+  // A row of buttons reporting their index; "&" marks access keys as usual.
+  QWidget* buttonBar(const prefs::Node& n) {
+    QStringList labels = items(n);
+    if (labels.isEmpty() || labels.contains(QString())) return fail(n, "a button bar needs items, none empty"), nullptr;
+    auto* w = new QWidget;
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+      auto* b = new QPushButton(labels[i]);
+      b->setObjectName(QStringLiteral("button%1").arg(i));
+      b->setAccessibleName(plain(labels[i]));
+      row->addWidget(b);
+    }
+    row->addStretch(1);
+    return w;
   }
 
   QWidget* leaf(const prefs::Node& n, const QString& text) {
     const std::string& k = n.kind();
     bool on = false;
-    if (k == "label") return new QLabel(text);
+    if (k == "label") {
+      auto* l = new QLabel(text);
+      if (n.text("buddy")) buddies_.emplace_back(&n, l);
+      return l;
+    }
     if (k == "button") {
       auto* b = new QPushButton(text);
       if (!flag(n, "default", on)) return delete b, nullptr;
@@ -329,6 +384,12 @@ class Builder {
       if (on) f->setEchoMode(QLineEdit::Password);
       if (!flag(n, "readonly", on)) return delete f, nullptr;
       f->setReadOnly(on);
+      if (const std::string* len = n.text("length")) {
+        long max = 0;
+        if (!parseNumber(*len, max) || max < 1 || max > 32767)
+          return delete f, fail(n, "length must be 1 to 32767"), nullptr;
+        f->setMaxLength(static_cast<int>(max));
+      }
       return f;
     }
     if (k == "text") {
@@ -366,6 +427,16 @@ class Builder {
       editor::setUp(e, lang && *lang == "java");
       return e;
     }
+    if (k == "spin") return spin(n);
+    if (k == "table") {
+      QStringList columns = items(n, "columns");
+      auto* t = new QTableWidget(0, static_cast<int>(columns.size()));
+      t->setHorizontalHeaderLabels(columns);
+      t->setSelectionBehavior(QAbstractItemView::SelectRows);
+      t->horizontalHeader()->setStretchLastSection(true);
+      return t;
+    }
+    if (k == "buttonbar") return buttonBar(n);
     if (k == "gauge") return new QProgressBar;
     if (k == "outline") return new QTreeView;
     if (k == "separator") {
@@ -409,6 +480,20 @@ class Builder {
         QObject::connect(p, &QComboBox::editTextChanged, on(EventCode::PoplistTyped));
     } else if (auto* e = qobject_cast<QsciScintilla*>(w)) {
       QObject::connect(e, &QsciScintilla::textChanged, on(EventCode::EditorChanged));
+    } else if (auto* t = qobject_cast<QTableWidget*>(w)) {
+      QObject::connect(t, &QTableWidget::itemSelectionChanged, on(EventCode::TableSelection));
+    } else if (n.kind() == "buttonbar") {
+      const auto buttons = w->findChildren<QPushButton*>();
+      for (QPushButton* b : buttons) {
+        std::int32_t index = b->objectName().mid(6).toInt();
+        QObject::connect(b, &QPushButton::clicked, [s, h, index] {
+          Event e;
+          e.code = EventCode::ButtonBarButton;
+          e.view = h;
+          e.word2 = index;
+          s->deliver(e);
+        });
+      }
     }
   }
 

@@ -1,7 +1,9 @@
 // Layout faults are load errors naming file and line; good layouts build
 // every control kind with an accessible name.
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QTest>
 
 #include "fixture.h"
 #include "toolkit/session.h"
@@ -37,6 +39,10 @@ TEST(Layout, FaultsNameTheFileAndLine) {
       {"[menu m]\n[submenu m/f]\n[item m/f/i]\nid = 5\nkey = Ctrl+Nothing\n[window w]\nmenu = m\n"
        "[box w/root]\n", 3, "key not understood"},
       {"[window w]\n[box w/root]\n[editor w/root/e]\nlanguage = cobol\n", 3, "halvec or java"},
+      {"[window w]\n[box w/root]\n[label w/root/l]\nbuddy = nobody\n", 3, "buddy names no control"},
+      {"[window w]\n[box w/root]\n[spin w/root/s]\nmin = 5\nmax = 4\n", 3, "min <= max"},
+      {"[window w]\n[box w/root]\n[field w/root/f]\nlength = 0\n", 3, "length must be"},
+      {"[window w]\n[box w/root]\n[buttonbar w/root/b]\nitems = a||b\n", 3, "none empty"},
   };
   for (const Bad& c : cases) {
     auto file = tktest::layouts(c.text);
@@ -100,6 +106,13 @@ language = java
 [gauge w/root/gg]
 [outline w/root/o]
 [separator w/root/sep]
+[spin w/root/sp]
+min = -5
+max = 5
+[table w/root/tb]
+columns = Name|Schema
+[buttonbar w/root/bb]
+items = &Add|&Remove
 )");
   Session s;
   prefs::LoadError e;
@@ -109,7 +122,7 @@ language = java
   EXPECT_TRUE(s.bar(w, 2));
   EXPECT_FALSE(s.bar(w, 3));
   for (std::string_view name : {"b1", "status", "g", "c", "r", "t", "p1", "f", "s", "sc", "body", "l", "p",
-                                "e", "cv", "gg", "o", "sep"}) {
+                                "e", "cv", "gg", "o", "sep", "sp", "tb", "bb"}) {
     Control v = s.findView(w, name);
     ASSERT_TRUE(v) << name;
     EXPECT_FALSE(s.widget(v)->accessibleName().isEmpty()) << name;
@@ -120,3 +133,40 @@ language = java
 }
 
 }  // namespace
+
+TEST(Layout, ButtonBarsReportTheIndexAndLabelsFocusTheirBuddy) {
+  tktest::app();
+  auto file = tktest::layouts(R"(
+[window w]
+[box w/root]
+[label w/root/l]
+text = &Name:
+buddy = f
+[field w/root/f]
+length = 4
+[buttonbar w/root/bb]
+items = &Add|&Remove
+)");
+  Session s;
+  prefs::LoadError e;
+  Window w = s.instantiateWindow(*file, "w", e);
+  ASSERT_TRUE(w) << e.describe();
+  std::vector<std::int32_t> pressed;
+  s.addViewHandler(s.findView(w, "bb"), [&](Session&, Event& ev) {
+    if (ev.code == EventCode::ButtonBarButton) pressed.push_back(ev.word2);
+  });
+  s.show(w);
+  s.widget(w)->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(s.widget(w)));
+  auto buttons = s.widget(s.findView(w, "bb"))->findChildren<QAbstractButton*>();
+  ASSERT_EQ(buttons.size(), 2);
+  QTest::mouseClick(buttons[1], Qt::LeftButton);
+  QTest::mouseClick(buttons[0], Qt::LeftButton);
+  EXPECT_EQ(pressed, (std::vector<std::int32_t>{1, 0}));
+
+  auto* field = qobject_cast<QLineEdit*>(s.widget(s.findView(w, "f")));
+  QTest::keyClick(s.widget(w), Qt::Key_N, Qt::AltModifier);
+  EXPECT_TRUE(field->hasFocus());
+  QTest::keyClicks(field, "abcdef");
+  EXPECT_EQ(field->text(), "abcd");  // the layout's length caps typing
+}

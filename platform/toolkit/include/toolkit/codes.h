@@ -56,6 +56,8 @@ enum class EventCode : std::uint32_t {
   Key = 0x200B,
   MenuCommand = 0x200D,
   LinkFollowed = 0x4101,
+  TableSelection = 0x8FDF,
+  ButtonBarButton = 0x8FE8,
   Destroyed = 0x8001,
   Final = 0x8002,
   CloseRequest = 0x8003,
