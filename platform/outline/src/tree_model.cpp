@@ -2,6 +2,8 @@
 // events.
 #include "tree_model.h"
 
+#include "toolkit/images.h"
+
 #include <QFont>
 
 namespace outline {
@@ -44,6 +46,16 @@ QVariant TreeModel::data(const QModelIndex& i, int role) const {
       const ClassRec* c = o_.classRec(n.cls);
       const std::string& t = n.display.heading && c ? c->spec.title : n.display.label;
       return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+    }
+    case Qt::DecorationRole: {
+      // The node's icon: an index into its superclass's list of image names.
+      const ClassRec* c = o_.classRec(n.cls);
+      if (!c || n.display.icon < 0 || c->spec.superclass.slot >= o_.superclasses.size()) return {};
+      const auto& icons = o_.superclasses[c->spec.superclass.slot].spec.icons;
+      auto i = static_cast<std::size_t>(n.display.icon);
+      if (i >= icons.size()) return {};
+      QPixmap pm = toolkit::image(icons[i]);
+      return pm.isNull() ? QVariant() : QVariant(pm);
     }
     case Qt::FontRole:
       if (n.filterMark) {

@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +18,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -29,10 +29,11 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <array>
-#include <charconv>
 
 #include "editor_setup.h"
+#include "menu_filler.h"
 #include "session_impl.h"
+#include "toolkit/images.h"
 #include "window_widget.h"
 
 namespace toolkit {
@@ -72,7 +73,7 @@ constexpr std::array kKinds{
     Kind{"check", Shape::Leaf, " checked "},
     Kind{"radio", Shape::Leaf, " checked "},
     Kind{"editor", Shape::Leaf, " language "},
-    Kind{"canvas", Shape::Leaf, " "},
+    Kind{"canvas", Shape::Leaf, " image "},
     Kind{"gauge", Shape::Leaf, " "},
     Kind{"outline", Shape::Leaf, " "},
     Kind{"separator", Shape::Leaf, " "},
@@ -86,16 +87,6 @@ const Kind* findKind(std::string_view k) {
   for (const Kind& kind : kKinds)
     if (kind.name == k) return &kind;
   return nullptr;
-}
-
-bool parseNumber(std::string_view s, long& out) {
-  int base = 10;
-  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    s.remove_prefix(2);
-    base = 16;
-  }
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out, base);
-  return ec == std::errc{} && p == s.data() + s.size();
 }
 
 // Signal connections outlive the builder: they hold the session and handles,
@@ -121,6 +112,7 @@ class Builder {
       : s_(s), file_(file), error_(error) {}
 
   Window build(std::string_view name, const prefs::Node& layout, const prefs::Node& container) {
+    if (layout.kind() == "wizard") return buildWizard(name, layout);
     for (const auto& [prop, value] : layout.properties())
       if (prop != "title" && prop != "menu" && prop != "modal")
         return fail(layout, "window property unknown: " + prop), Window{};
@@ -164,6 +156,48 @@ class Builder {
     if (parts[2]) column->addWidget(parts[2]);
     if (!linkBuddies()) return abandon();
     widget.release();  // owned through the entry from here on
+    return s_.windowHandle(slot_);
+  }
+
+  // A wizard: its pages stacked (one shown at a time) above the row of
+  // navigation buttons, which wizard.cpp connects.
+  Window buildWizard(std::string_view name, const prefs::Node& layout) {
+    for (const auto& [prop, value] : layout.properties())
+      if (prop != "title") return fail(layout, "wizard property unknown: " + prop), Window{};
+    auto widget = std::make_unique<WindowWidget>(s_, 0);
+    widget->setObjectName(q(name));
+    if (const std::string* t = layout.text("title")) widget->setWindowTitle(plain(q(*t)));
+    slot_ = s_.allocate(true, widget.get(), 0, 0, std::string(name));
+    widget->setSlot(slot_);
+    auto* central = new QWidget;
+    auto* column = new QVBoxLayout(central);
+    widget->setCentralWidget(central);
+    auto* stack = new QStackedWidget;
+    stack->setObjectName(QStringLiteral("pages"));
+    stack->setAccessibleName(QStringLiteral("Wizard Pages"));
+    column->addWidget(stack, 1);
+    for (std::size_t i = 0; i < layout.childCount(); ++i) {
+      const prefs::Node& c = layout.childAt(i);
+      if (c.kind() != "page") return fail(c, "a wizard holds pages only"), abandon();
+      QWidget* page = cell(c, 0);
+      if (!page) return abandon();
+      stack->addWidget(page);
+      s_.entries[slot_].pages.push_back(lastSlot_);
+    }
+    if (s_.entries[slot_].pages.empty()) return fail(layout, "a wizard needs a page"), abandon();
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (auto [id, label] : {std::pair{"back", "< &Back"}, {"next", "&Next >"}, {"finish", "&Finish"},
+                             {"cancel", "Cancel"}, {"help", "&Help"}}) {
+      auto* b = new QPushButton(QString::fromUtf8(label));
+      b->setObjectName(QString::fromUtf8(id));
+      b->setAccessibleName(plain(b->text()));
+      row->addWidget(b);
+    }
+    column->addLayout(row);
+    if (!linkBuddies()) return abandon();
+    s_.entries[slot_].passOver.assign(s_.entries[slot_].pages.size(), false);
+    widget.release();
     return s_.windowHandle(slot_);
   }
 
@@ -444,6 +478,15 @@ class Builder {
       f->setFrameShape(QFrame::HLine);
       return f;
     }
+    if (const std::string* name = n.text("image")) {
+      // A picture of the library's own, until a handler draws something else.
+      QPixmap pm = image(*name);
+      if (pm.isNull()) return fail(n, "no image named " + *name), nullptr;
+      auto* l = new QLabel;
+      l->setPixmap(pm);
+      l->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+      return l;
+    }
     auto* c = new QFrame;  // canvas: drawn by its handler
     c->setFrameShape(QFrame::StyledPanel);
     c->setMinimumSize(40, 40);
@@ -498,63 +541,19 @@ class Builder {
   }
 
   bool menuBar(const prefs::Node& menu, QMainWindow& w) {
+    Session::Impl* s = &s_;
+    Window win = s_.windowHandle(slot_);
+    std::uint32_t slot = slot_;
+    MenuFiller filler(file_, error_, [s, win, slot](std::uint16_t id, QAction* a) {
+      s->entries[slot].actions.emplace(id, a);
+      QObject::connect(a, &QAction::triggered, [s, win, id] { commandEvent(*s, win, id); });
+    });
     for (std::size_t i = 0; i < menu.childCount(); ++i) {
       const prefs::Node& c = menu.childAt(i);
       if (c.kind() != "submenu") return fail(c, "a menu bar holds submenus");
-      if (!submenu(c, *w.menuBar()->addMenu(q(c.text("text") ? *c.text("text") : c.name()))))
-        return false;
+      if (!filler.submenu(c, *w.menuBar()->addMenu(q(c.text("text") ? *c.text("text") : c.name()))))
+        return failed_ = true, false;
     }
-    return true;
-  }
-
-  bool submenu(const prefs::Node& n, QMenu& m) {
-    for (const auto& [prop, value] : n.properties())
-      if (prop != "text") return fail(n, "property " + prop + " does not apply to a submenu");
-    m.setObjectName(q(n.name()));
-    for (std::size_t i = 0; i < n.childCount(); ++i) {
-      const prefs::Node& c = n.childAt(i);
-      if (c.kind() == "separator") {
-        m.addSeparator();
-      } else if (c.kind() == "submenu") {
-        if (!submenu(c, *m.addMenu(q(c.text("text") ? *c.text("text") : c.name())))) return false;
-      } else if (c.kind() == "item") {
-        if (!item(c, m)) return false;
-      } else {
-        return fail(c, "a submenu holds items, separators and submenus");
-      }
-    }
-    return true;
-  }
-
-  bool item(const prefs::Node& n, QMenu& m) {
-    for (const auto& [prop, value] : n.properties())
-      if (prop != "text" && prop != "id" && prop != "key" && prop != "check" && prop != "hidden" &&
-          prop != "disabled")
-        return fail(n, "property " + prop + " does not apply to a menu item");
-    long cmd = 0;
-    const std::string* id = n.text("id");
-    if (!id || !parseNumber(*id, cmd) || cmd <= 0 || cmd > 0xFFFF)
-      return fail(n, "a menu item needs an id from 1 to 0xFFFF");
-    if (s_.entries[slot_].actions.count(static_cast<std::uint16_t>(cmd)))
-      return fail(n, "command id given twice in one menu: " + *id);
-    QAction* a = m.addAction(q(n.text("text") ? *n.text("text") : n.name()));
-    a->setObjectName(q(n.name()));
-    if (const std::string* key = n.text("key")) {
-      QKeySequence seq(q(*key), QKeySequence::PortableText);
-      if (seq.isEmpty() || seq[0].key() == Qt::Key_unknown) return fail(n, "key not understood: " + *key);
-      a->setShortcut(seq);
-    }
-    bool check = false, hidden = false, disabled = false;
-    if (!flag(n, "check", check) || !flag(n, "hidden", hidden) || !flag(n, "disabled", disabled))
-      return false;
-    a->setCheckable(check);
-    a->setVisible(!hidden);
-    a->setEnabled(!disabled);
-    auto u = static_cast<std::uint16_t>(cmd);
-    s_.entries[slot_].actions.emplace(u, a);
-    Session::Impl* s = &s_;
-    Window win = s_.windowHandle(slot_);
-    QObject::connect(a, &QAction::triggered, [s, win, u] { commandEvent(*s, win, u); });
     return true;
   }
 };

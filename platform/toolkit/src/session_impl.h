@@ -44,6 +44,12 @@ struct Entry {
   std::map<std::uint16_t, QAction*> actions;  // menu and tool-bar commands
   std::vector<QEventLoop*> loops;             // modal loops running on it
   bool destroyPending = false;
+  // Wizards only: page views in order, pages passed over, the current page
+  // and whether the last run ended with Finish.
+  std::vector<std::uint32_t> pages;
+  std::vector<bool> passOver;
+  int currentPage = 0;
+  bool finished = false;
 };
 
 struct Session::Impl {

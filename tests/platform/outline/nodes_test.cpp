@@ -2,6 +2,7 @@
 // their Destroyed events, moving nodes, walking, filter flags and stale
 // handles.
 #include "outline_fixture.h"
+#include "toolkit/images.h"
 
 using namespace oltest;
 
@@ -155,4 +156,25 @@ TEST_F(Fixture, OnlyAnOutlineViewTakesAnOutline) {
   Status st;
   EXPECT_FALSE(Outline::create(s, s.findView(w, "root"), st));
   EXPECT_EQ(st, Status::WrongKind);
+}
+
+// A node's icon is its superclass's image of that index, drawn in the row;
+// an index past the list or an unknown image name shows none.
+TEST_F(Fixture, RowsShowTheSuperclassIconOfTheirIndex) {
+  SuperclassId icons = o->createSuperclass({"QZICONS", {}, {}, {}, {"<qz.dll>qzopu", "qzotr", "nosuch"}});
+  ClassId iconic = o->createClass({"iconic", "Iconic", icons, {},
+                                   [](Outline&, Node, const std::any& req, NodeDisplay& d) {
+                                     d.icon = std::any_cast<int>(req);
+                                     d.label = "icon " + std::to_string(d.icon);
+                                     d.data = d.label;
+                                     return true;
+                                   },
+                                   {}, {}});
+  for (int i : {0, 1, 2, 7, -1}) ASSERT_TRUE(o->createNode(iconic, i, {}, Relation::LastChild));
+  auto decoration = [&](int row) {
+    return view->model()->index(row, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
+  };
+  EXPECT_EQ(decoration(0), toolkit::image("qzopu").toImage());
+  EXPECT_EQ(decoration(1), toolkit::image("qzotr").toImage());
+  for (int row : {2, 3, 4}) EXPECT_TRUE(decoration(row).isNull()) << row;
 }

@@ -43,6 +43,7 @@ TEST(Layout, FaultsNameTheFileAndLine) {
       {"[window w]\n[box w/root]\n[spin w/root/s]\nmin = 5\nmax = 4\n", 3, "min <= max"},
       {"[window w]\n[box w/root]\n[field w/root/f]\nlength = 0\n", 3, "length must be"},
       {"[window w]\n[box w/root]\n[buttonbar w/root/b]\nitems = a||b\n", 3, "none empty"},
+      {"[window w]\n[box w/root]\n[canvas w/root/c]\nimage = qzutw9\n", 3, "no image named"},
   };
   for (const Bad& c : cases) {
     auto file = tktest::layouts(c.text);

@@ -1,5 +1,5 @@
-// Every window layout of the graphical resource files, instantiated by name,
-// shown offscreen and saved as a picture: text is drawn, every control is
+// Every window, wizard page and popup menu of the graphical resource files,
+// instantiated by name, shown offscreen and saved as a picture: text is drawn, every control is
 // there as a widget of its kind, visible unless the layout hides it, named
 // for accessibility, and access keys are unique within a window (each tab
 // page counted with the controls outside the tabs) and within each menu.
@@ -9,7 +9,10 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QRegularExpression>
+#include <QMenu>
+#include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTest>
 
 #include <map>
@@ -127,6 +130,17 @@ std::vector<std::string> objectNames(const char* path, const char* kind) {
   return names;
 }
 
+void saveShot(QWidget* top, const std::string& name) {
+  QImage shot = top->grab().toImage();
+  ASSERT_TRUE(QDir().mkpath(QZ_SHOTS));
+  ASSERT_TRUE(shot.save(QString::fromStdString(QZ_SHOTS "/" + name + ".png"), "PNG"));
+  // Text was drawn: a blank or single-colour picture has few colours.
+  std::set<QRgb> colours;
+  for (int y = 0; y < shot.height(); y += 2)
+    for (int x = 0; x < shot.width(); x += 2) colours.insert(shot.pixel(x, y));
+  EXPECT_GT(colours.size(), 8u) << name;
+}
+
 void checkWindow(const prefs::ResourceFile& file, const std::string& name) {
   SCOPED_TRACE(name);
   Session s;
@@ -151,14 +165,55 @@ void checkWindow(const prefs::ResourceFile& file, const std::string& name) {
   }
   if (const std::string* menu = layout->text("menu")) checkMenu(*file.find("menu", *menu));
 
-  QImage shot = top->grab().toImage();
-  ASSERT_TRUE(QDir().mkpath(QZ_SHOTS));
-  ASSERT_TRUE(shot.save(QString::fromStdString(QZ_SHOTS "/" + name + ".png"), "PNG"));
-  // Text was drawn: a blank or single-colour picture has few colours.
-  std::set<QRgb> colours;
-  for (int y = 0; y < shot.height(); y += 2)
-    for (int x = 0; x < shot.width(); x += 2) colours.insert(shot.pixel(x, y));
-  EXPECT_GT(colours.size(), 8u);
+  saveShot(top, name);
+}
+
+// Each page of a wizard in turn, with the navigation row under it.
+void checkWizard(const prefs::ResourceFile& file, const std::string& name) {
+  SCOPED_TRACE(name);
+  Session s;
+  prefs::LoadError e;
+  Window w = s.instantiateWizard(file, name, e);
+  ASSERT_TRUE(w) << e.describe();
+  s.show(w);
+  QWidget* top = s.widget(w);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
+  const prefs::Node* layout = file.find("wizard", name);
+  auto* pages = top->findChild<QStackedWidget*>("pages");
+  ASSERT_EQ(s.wizardPageCount(w), static_cast<int>(layout->childCount()));
+  for (int p = 0; p < s.wizardPageCount(w); ++p) {
+    pages->setCurrentIndex(p);
+    Walk walk{s, w, {"< &Back", "&Next >", "&Finish", "&Help"}, {}};
+    walk.cells(layout->childAt(static_cast<std::size_t>(p)), s.widget(s.wizardPage(w, p)), true,
+               walk.keyTexts);
+    expectUniqueKeys(walk.keyTexts, name + " page " + std::to_string(p));
+    saveShot(top, name + "_p" + std::to_string(p));
+  }
+}
+
+// A popup menu shown on a small window, pictured while it is open.
+void checkPopup(const prefs::ResourceFile& file, const std::string& name) {
+  SCOPED_TRACE(name);
+  Session s;
+  prefs::LoadError e;
+  auto host = tktest::layouts("[window h]\n[box h/root]\n[list h/root/l]\n");
+  Window w = s.instantiateWindow(*host, "h", e);
+  s.show(w);
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!m) return;
+    seen = true;
+    for (QAction* a : m->actions()) {
+      if (!a->isSeparator()) EXPECT_FALSE(a->text().isEmpty());
+    }
+    saveShot(m, name);
+    m->close();
+  });
+  std::uint16_t chosen = 0;
+  EXPECT_EQ(s.showPopup(file, name, s.findView(w, "l"), 4, 4, {}, chosen, e), Status::Cancelled)
+      << e.describe();
+  EXPECT_TRUE(seen);
 }
 
 TEST(Screens, EveryWindowOfEveryLayoutFileIsDrawnWhole) {
@@ -172,7 +227,13 @@ TEST(Screens, EveryWindowOfEveryLayoutFileIsDrawnWhole) {
       checkWindow(*file, name);
       ++windows;
     }
-    for (const std::string& name : objectNames(path, "menu")) checkMenu(*file->find("menu", name));
+    for (const std::string& name : objectNames(path, "wizard")) checkWizard(*file, name);
+    for (const std::string& name : objectNames(path, "menu")) {
+      const prefs::Node* menu = file->find("menu", name);
+      checkMenu(*menu);
+      // A menu of submenus is a menu bar; one holding items is a popup.
+      if (menu->childCount() && menu->childAt(0).kind() != "submenu") checkPopup(*file, name);
+    }
   }
   // The main and interpreter windows and the dialogs of both files at least.
   EXPECT_GE(windows, 40u);

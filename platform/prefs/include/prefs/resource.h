@@ -48,10 +48,15 @@
 //
 // - Cell kinds holding cells: box, group (framed, with text), splitter,
 //   tabs (holding only page cells, each with text), scroller (one cell).
-// - Control kinds: label (buddy), button (default, id), field (password,
-//   readonly), text (readonly), list (items "a|b|c", multi), poplist
-//   (items, editable), check and radio (checked), editor (language halvec
-//   or java), canvas, gauge, outline, separator.
+// - Control kinds: label (buddy: the name of the control its access key
+//   focuses), button (default, id), field (password, readonly, length: the
+//   most characters, 1-32767), text (readonly), list (items "a|b|c",
+//   multi), poplist (items, editable), check and radio (checked; radios in
+//   one box are one exclusive group), editor (language halvec or java),
+//   spin (min, max), table (columns "a|b"), buttonbar (items "&Add|&Remove":
+//   one button each, reported by index), canvas (image: one of the
+//   library's drawn images, shown until a handler draws), gauge, outline,
+//   separator.
 // - Every cell may have text, tip, access (the accessible name; else the
 //   text without access marks, else the name), stretch (0-100), hidden and
 //   disabled. Flags are 0 or 1. Any other property is an error.
@@ -59,6 +64,11 @@
 //   separator and submenu children. An item has id (1 to 0xFFFF, once per
 //   menu, 0x hex or decimal), text, key (an accelerator such as "Ctrl+P",
 //   "Shift+F11"), check, hidden and disabled.
+// - A popup menu ([menu NAME] shown at a point of a view) holds items,
+//   separators and submenus directly.
+// - [wizard NAME] (title) holds page children (text: the page's title;
+//   direction), each holding cells like a box; the toolkit adds the Back,
+//   Next, Finish, Cancel and Help buttons.
 // - Controls are found by their section name (module + "v" + index).
 // - A fault found while a layout is built is reported with this file and
 //   the line of the section that holds it.

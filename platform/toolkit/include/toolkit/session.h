@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,6 +124,29 @@ class Session {
                   int& button, prefs::LoadError& error);
   Status runFileDialog(const prefs::ResourceFile& file, std::string_view name, std::string& path,
                        prefs::LoadError& error);
+  // A popup menu from a menu layout that holds its items directly, shown at
+  // a point of the view (its coordinates) until the user chooses an item or
+  // dismisses it (Cancelled). The ids in disabled are shown greyed. The
+  // chosen id is answered and also delivered to the view's handlers as
+  // PopupCommand with the id in word2.
+  Status showPopup(const prefs::ResourceFile& file, std::string_view name, Control at, int x, int y,
+                   std::span<const std::uint16_t> disabled, std::uint16_t& chosen, prefs::LoadError& error);
+
+  // Wizards: a window of pages, one shown at a time, with Back, Next,
+  // Finish, Cancel and Help buttons. Leaving a page delivers
+  // WizardPageLeaving to the window's handlers (word2 the page, word3 the
+  // target page or -1 for Finish; setting done refuses), then
+  // WizardPageEntered (word2). Back and Next skip pages passed over. Help
+  // delivers WizardHelp (word2 the page). runWizard starts on the first
+  // page that is not passed over (WizardStarted first, then entering it),
+  // runs modal and answers Ok after Finish, Cancelled otherwise.
+  Window instantiateWizard(const prefs::ResourceFile& file, std::string_view name,
+                           prefs::LoadError& error);
+  int wizardPageCount(Window w) const;  // 0 for a stale handle or a window
+  Control wizardPage(Window w, int index) const;
+  int wizardCurrent(Window w) const;  // -1 for a stale handle
+  Status setWizardPassOver(Window w, int page, bool passOver);
+  Status runWizard(Window w);
 
   // The help viewer: one window showing the topics of a help file (HTML
   // whose topics are its anchors). startHelp opens it on a file and topic
