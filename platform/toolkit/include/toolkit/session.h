@@ -159,6 +159,14 @@ class Session {
   Status raiseHelp();
   void endHelp();
 
+  // Cue cards: an HTML file whose cards are its anchors, in a window of its
+  // own (hidden until a card is shown; destroy closes it). A followed link
+  // that is no card of the file reaches the window's handlers as
+  // LinkFollowed with the link in text. showCueCard answers NothingShown for
+  // a card the file lacks and shows nothing.
+  Status openCueCards(std::string_view file, std::string_view title, Window& viewer);
+  Status showCueCard(Window viewer, std::string_view card);
+
   // The main loop, until endMainLoop.
   void run();
   void endMainLoop();
