@@ -223,10 +223,13 @@ void Session::bindInterfaces(const CheckedUnit& unit) {
   }
 }
 
-Session::NativeRow* Session::nativeRowFor(const Symbol* subprogram) {
-  auto it = nativeRows_.find(subprogram);
-  if (it == nativeRows_.end()) return nullptr;
-  NativeRow& row = it->second;
+NativeRow* Session::nativeRowFor(Callee& callee) {
+  if (!callee.native) {
+    auto it = nativeRows_.find(callee.symbol);
+    if (it == nativeRows_.end()) return nullptr;
+    callee.native = &it->second;
+  }
+  NativeRow& row = *callee.native;
   if (row.generation != nativeGeneration_) {
     auto table = nativeTables_.find(row.package);
     row.table = table == nativeTables_.end() ? nullptr : table->second;

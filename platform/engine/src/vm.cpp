@@ -639,7 +639,7 @@ reload:;
           // Bound by an INTERFACE pragma to a row of its package's table
           // or to the foreign-call slot; without either, a native offered
           // by name serves.
-          NativeRow* row = nativeRowFor(c.symbol);
+          NativeRow* row = nativeRowFor(c);
           if (row && (row->selector >= 0 || row->table || natives_.count(c.unitName + "." + std::string(c.symbol->name)) == 0)) {
             f->pc = pc;
             err = callInterface(*c.symbol, *row, f->base + ip->a);

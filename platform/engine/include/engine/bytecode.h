@@ -151,9 +151,12 @@ struct VarSlot {
   std::uint16_t reg = 0;
 };
 
+struct NativeRow;
+
 struct Callee {
   const Symbol* symbol = nullptr;  // the subprogram called
   Proto* proto = nullptr;          // resolved on first call
+  NativeRow* native = nullptr;     // the INTERFACE row it is bound to, found on first call
   std::string unitName;            // declaring unit (natives are looked up by it)
 };
 

@@ -73,6 +73,18 @@ struct Exception {
   std::string message;
 };
 
+// Where an INTERFACE subprogram's calls go: a row of its package's native
+// table, or the foreign-call slot.
+struct NativeRow {
+  std::string package;
+  std::uint32_t row = 0;
+  // The package's table as of `generation` (a registration since makes
+  // the row look it up again); null when the package has none.
+  std::shared_ptr<const native::NativeTable> table;
+  std::uint64_t generation = 0;
+  std::int32_t selector = -1;  // >= 0: bound to the foreign-call slot
+};
+
 class Session {
  public:
   Session();
@@ -254,19 +266,11 @@ class Session {
   std::unique_ptr<DebugState> debug_;
 
   // Native rows of INTERFACE subprograms (native.cpp).
-  struct NativeRow {
-    std::string package;
-    std::uint32_t row = 0;
-    // The package's table as of `generation` (a registration since makes
-    // the row look it up again); null when the package has none.
-    std::shared_ptr<const native::NativeTable> table;
-    std::uint64_t generation = 0;
-    std::int32_t selector = -1;  // >= 0: bound to the foreign-call slot
-  };
   void bindInterfaces(const CheckedUnit& unit);
   // The row an INTERFACE subprogram is bound to, its table up to date; null
-  // when the subprogram is bound to none.
-  NativeRow* nativeRowFor(const Symbol* subprogram);
+  // when the subprogram is bound to none. The call site keeps the row found:
+  // rows are rebound in place and never removed.
+  NativeRow* nativeRowFor(Callee& callee);
   int callInterface(const Symbol& callee, NativeRow& row, std::size_t at);  // arguments at stack_[at]
   std::unordered_map<const Symbol*, NativeRow> nativeRows_;
   std::unordered_map<std::string, std::shared_ptr<const native::NativeTable>> nativeTables_;
