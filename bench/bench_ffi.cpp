@@ -18,9 +18,8 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "bench_engine.h"
 #include "common/env.h"
-#include "engine/compile.h"
-#include "engine/vm.h"
 #include "packages/builtin/bltsession.h"
 #include "packages/qzdff.h"
 
@@ -28,90 +27,39 @@ extern "C" int add(int a, int b);  // the test library's
 
 namespace {
 
-constexpr int kCalls = 1000000;
+using bench::Engine;
+using bench::seconds;
 
-double seconds(const std::function<void()>& f) {
-  double best = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (s < best) best = s;
-  }
-  return best;
-}
+constexpr int kCalls = 1000000;
 
 int luaAdd(lua_State* L) {
   lua_pushinteger(L, add(static_cast<int>(luaL_checkinteger(L, 1)), static_cast<int>(luaL_checkinteger(L, 2))));
   return 1;
 }
 
-// The units the bench itself loads, found before the built-in packages.
-struct Loaded : engine::UnitResolver {
-  std::shared_ptr<const engine::CheckedUnit> findUnit(std::string_view, std::string_view name) override {
-    auto it = units.find(std::string(name));
-    return it == units.end() ? nullptr : it->second;
-  }
-  std::map<std::string, std::shared_ptr<const engine::CheckedUnit>> units;
-};
-
-struct Engine {
-  common::Env env;
-  engine::vm::Session session;
-  builtin::PackageSession packages{env};
-  Loaded loaded;
-  builtin::BuiltinUnits units{packages, session, &loaded};
-  std::vector<std::string> made;  // GENERATE_FOREIGN's units
-  Engine() {
-    qz::qzdffregister();
-    packages.setOutput([](std::string_view) {});
-    packages.setUnitSink([this](std::string_view source, std::string&) {
-      made.emplace_back(source);
-      return true;
-    });
-    packages.start(session);
-  }
-  const engine::vm::Proto* load(const std::string& text) {
-    engine::CompileOptions options;
-    engine::CompileResult r = engine::compileUnit({}, text, {}, options, &units);
-    if (r.hasErrors() || !r.unit) {
-      for (const auto& d : r.diagnostics) std::cerr << d.line << ": " << d.text << '\n';
-      std::exit(1);
-    }
-    if ((r.unit->kind & (engine::kUnitPackageBody | engine::kUnitBlock)) == 0) loaded.units[r.unit->name] = r.unit;
-    std::string error;
-    const engine::vm::Proto* main = session.load(r.unit, error);
-    if (!error.empty()) {
-      std::cerr << error << '\n';
-      std::exit(1);
-    }
-    return main;
-  }
-  void run(const engine::vm::Proto* main) {
-    const auto r = session.run(main);
-    if (r.state != engine::vm::RunState::Finished) {
-      std::cerr << "run failed: " << r.message << '\n';
-      std::exit(1);
-    }
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   // The test library's folder (with its trailing slash).
   const std::string dir = argc > 1 ? argv[1] : QZFFT_DIR;
-  Engine e;
+  std::vector<std::string> made;  // GENERATE_FOREIGN's units
+  Engine e([&](builtin::PackageSession& packages) {
+    qz::qzdffregister();
+    packages.setUnitSink([&](std::string_view source, std::string&) {
+      made.emplace_back(source);
+      return true;
+    });
+  });
   e.run(e.load("DECLARE l qnt_ffi.libHandleType; f qnt_ffi.funcHandleType; BEGIN"
                " l := qnt_ffi.load_library('" + dir + "', 'libqzfft.so');"
                " f := qnt_ffi.register_function(l, 'add'); qnt_ffi.register_return(f, qnt_ffi.c_int);"
                " qnt_ffi.register_parameter(f, qnt_ffi.c_int); qnt_ffi.register_parameter(f, qnt_ffi.c_int);"
                " qnt_ffi.generate_foreign(l, 'BENCH_FFI'); END;"));
-  if (e.made.size() != 2) {
+  if (made.size() != 2) {
     std::cerr << "GENERATE_FOREIGN made no package\n";
     return 1;
   }
-  for (const std::string& unit : e.made) e.load(unit);
+  for (const std::string& unit : made) e.load(unit);
   const auto* loop = e.load("DECLARE x HVS_INTEGER := 0; BEGIN FOR i IN 1 .. " + std::to_string(kCalls) +
                             " LOOP x := BENCH_FFI.add(x, 1); END LOOP; END;");
   const double ours = seconds([&] { e.run(loop); });

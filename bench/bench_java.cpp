@@ -18,80 +18,22 @@
 #include <map>
 #include <string>
 
+#include "bench_engine.h"
 #include "common/env.h"
-#include "engine/compile.h"
-#include "engine/vm.h"
 #include "packages/builtin/bltargs.h"
 #include "packages/builtin/bltsession.h"
 #include "packages/qzdjv.h"
 
 namespace {
 
+using bench::Engine;
+using bench::report;
+using bench::seconds;
+
 constexpr int kCalls = 1000000;
 constexpr int kRequests = 10000;
 
-double seconds(const std::function<void()>& f) {
-  double best = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (s < best) best = s;
-  }
-  return best;
-}
-
 __attribute__((noinline)) std::int32_t zero() { return 0; }
-
-// The units the bench itself loads, found before the built-in packages.
-struct Loaded : engine::UnitResolver {
-  std::shared_ptr<const engine::CheckedUnit> findUnit(std::string_view, std::string_view name) override {
-    auto it = units.find(std::string(name));
-    return it == units.end() ? nullptr : it->second;
-  }
-  std::map<std::string, std::shared_ptr<const engine::CheckedUnit>> units;
-};
-
-struct Engine {
-  common::Env env;
-  engine::vm::Session session;
-  builtin::PackageSession packages{env};
-  Loaded loaded;
-  builtin::BuiltinUnits units{packages, session, &loaded};
-  Engine() {
-    packages.setOutput([](std::string_view) {});
-    packages.start(session);
-    qz::qzdjvregisterimages(packages);
-  }
-  const engine::vm::Proto* load(const std::string& text) {
-    engine::CompileOptions options;
-    engine::CompileResult r = engine::compileUnit({}, text, {}, options, &units);
-    if (r.hasErrors() || !r.unit) {
-      for (const auto& d : r.diagnostics) std::cerr << d.line << ": " << d.text << '\n';
-      std::exit(1);
-    }
-    if ((r.unit->kind & (engine::kUnitPackageBody | engine::kUnitBlock)) == 0) loaded.units[r.unit->name] = r.unit;
-    std::string error;
-    const engine::vm::Proto* main = session.load(r.unit, error);
-    if (!error.empty()) {
-      std::cerr << error << '\n';
-      std::exit(1);
-    }
-    return main;
-  }
-  void run(const engine::vm::Proto* main) {
-    const auto r = session.run(main);
-    if (r.state != engine::vm::RunState::Finished) {
-      std::cerr << "run failed: " << r.message << '\n';
-      std::exit(1);
-    }
-  }
-};
-
-void report(const char* what, double ours, const char* peer, double theirs, double target) {
-  std::printf("%-10s ours %.3f s  %-12s %.3f s  ratio %.2f  (target <= %.1f)\n", what, ours, peer, theirs,
-              ours / theirs, target);
-}
 
 // Sends `request` bytes and reads `reply` bytes back, n times, against a
 // child process that answers each request.
@@ -136,7 +78,7 @@ int main() {
   qz::qzdjvregister();
   // In-process JNI calls by id against a trivial native row.
   {
-    Engine e;
+    Engine e({}, [](builtin::PackageSession& packages) { qz::qzdjvregisterimages(packages); });
     e.load("PACKAGE BENCH IS FUNCTION ZERO RETURN HVS_INTEGER; PRAGMA INTERFACE(C, ZERO, bench_zero); END BENCH;");
     e.session.registerNatives("BENCH", "", {[](engine::native::NativeCall& call) {
                                 builtin::Args(call).setInteger(0, zero());
@@ -157,7 +99,7 @@ int main() {
   // the same sizes (request 13 bytes, reply 17 bytes).
   {
     qz::qzdjvsetcontroller("bench-" + std::to_string(getpid()));
-    Engine e;
+    Engine e({}, [](builtin::PackageSession& packages) { qz::qzdjvregisterimages(packages); });
     const auto* loop = e.load("DECLARE a QNT_JAVA.JARRAY; n HVS_INTEGER; BEGIN a := QNT_JAVA.NEW_INT_ARRAY(3); "
                               "FOR i IN 1 .. " + std::to_string(kRequests) +
                               " LOOP n := QNT_JAVA.GET_ARRAY_LENGTH(a); END LOOP; END;");

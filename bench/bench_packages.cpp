@@ -23,9 +23,8 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "bench_engine.h"
 #include "common/env.h"
-#include "engine/compile.h"
-#include "engine/vm.h"
 #include "foundation/qzpcxcreate.h"
 #include "packages/builtin/bltargs.h"
 #include "packages/builtin/bltsession.h"
@@ -33,19 +32,12 @@ extern "C" {
 
 namespace {
 
+using bench::Engine;
+using bench::report;
+using bench::seconds;
+
 constexpr int kCalls = 1000000;
 constexpr int kLines = 1000000;
-
-double seconds(const std::function<void()>& f) {
-  double best = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (s < best) best = s;
-  }
-  return best;
-}
 
 // The trivial function all three callers call.
 __attribute__((noinline)) std::int64_t next(std::int64_t n) { return n + 1; }
@@ -53,55 +45,6 @@ __attribute__((noinline)) std::int64_t next(std::int64_t n) { return n + 1; }
 int luaNext(lua_State* L) {
   lua_pushinteger(L, next(luaL_checkinteger(L, 1)));
   return 1;
-}
-
-// The units the bench itself loads, found before the built-in packages.
-struct Loaded : engine::UnitResolver {
-  std::shared_ptr<const engine::CheckedUnit> findUnit(std::string_view, std::string_view name) override {
-    auto it = units.find(std::string(name));
-    return it == units.end() ? nullptr : it->second;
-  }
-  std::map<std::string, std::shared_ptr<const engine::CheckedUnit>> units;
-};
-
-struct Engine {
-  common::Env env;
-  engine::vm::Session session;
-  builtin::PackageSession packages{env};
-  Loaded loaded;
-  builtin::BuiltinUnits units{packages, session, &loaded};
-  Engine() {
-    packages.setOutput([](std::string_view) {});
-    packages.start(session);
-  }
-  const engine::vm::Proto* load(const std::string& text) {
-    engine::CompileOptions options;
-    engine::CompileResult r = engine::compileUnit({}, text, {}, options, &units);
-    if (r.hasErrors() || !r.unit) {
-      for (const auto& d : r.diagnostics) std::cerr << d.line << ": " << d.text << '\n';
-      std::exit(1);
-    }
-    if ((r.unit->kind & (engine::kUnitPackageBody | engine::kUnitBlock)) == 0) loaded.units[r.unit->name] = r.unit;
-    std::string error;
-    const engine::vm::Proto* main = session.load(r.unit, error);
-    if (!error.empty()) {
-      std::cerr << error << '\n';
-      std::exit(1);
-    }
-    return main;
-  }
-  void run(const engine::vm::Proto* main) {
-    const auto r = session.run(main);
-    if (r.state != engine::vm::RunState::Finished) {
-      std::cerr << "run failed: " << r.message << '\n';
-      std::exit(1);
-    }
-  }
-};
-
-void report(const char* what, double ours, const char* peer, double theirs, double target) {
-  std::printf("%-10s ours %.3f s  %-10s %.3f s  ratio %.2f  (target <= %.1f)\n", what, ours, peer, theirs,
-              ours / theirs, target);
 }
 
 }  // namespace

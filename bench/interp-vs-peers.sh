@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The interpreter against its peers in one run, net of start-up (each tool's
-# time for an empty input is taken off): N `BEGIN NULL; END;` blocks through
-# halvec, hvsql and psql DO blocks (a throw-away PostgreSQL on a Unix socket);
-# N no-op dot commands against psql meta-commands; 2N lines against N; a
-# program run by .execute against hvrun; N stop-and-.go cycles against N
-# trivial blocks. Prints the ratios.
+# time for an empty input is taken off; every time is the best of three
+# runs): N `BEGIN NULL; END;` blocks through halvec, hvsql and psql DO blocks
+# (a throw-away PostgreSQL on a Unix socket); N no-op dot commands against
+# psql meta-commands; 2N lines against N; a program run by .execute against
+# hvrun; N stop-and-.go cycles against N trivial blocks. Prints the ratios.
 #
 #   bench/interp-vs-peers.sh [N]    (default 10000)
 set -euo pipefail
@@ -15,38 +15,24 @@ for t in halvec hvsql hvrun; do
   [ -x "$bin/$t" ] || { echo "build first: ./test.sh ($t is missing)" >&2; exit 1; }
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/hvibench.XXXXXX")
-pgbin=""
-for d in /usr/lib/postgresql/*/bin; do [ -x "$d/initdb" ] && pgbin="$d"; done
-as=()
-if [ "$(id -u)" = 0 ]; then
-  as=(runuser -u postgres --)
-  chown postgres "$work"
-fi
-started=0
-cleanup() {
-  if [ "$started" = 1 ]; then "${as[@]}" "$pgbin/pg_ctl" -D "$work/pg" -m immediate stop >/dev/null 2>&1 || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-if [ -n "$pgbin" ]; then
-  "${as[@]}" "$pgbin/initdb" -D "$work/pg" -A trust -U bench --no-sync >/dev/null
-  "${as[@]}" "$pgbin/pg_ctl" -D "$work/pg" -l "$work/pg.log" -w \
-    -o "-k $work -c listen_addresses='' -c fsync=off -c port=54330" start >/dev/null
-  started=1
-  export PGHOST="$work" PGPORT=54330 PGUSER=bench PGDATABASE=postgres
-fi
+. "$here/bench/pg-server.sh"
+pg_start 54330
 export HALVEC_DATA_DIR="$work/data" HOME="$work"
 mkdir -p "$HALVEC_DATA_DIR"
 
-# Seconds to run a command with a file on standard input.
+# Seconds to run a command with a file on standard input: the best of
+# three runs, so that a busy moment of the machine does not count.
 secs() {
   local input=$1; shift
-  local t0 t1
-  t0=$(date +%s.%N)
-  "$@" <"$input" >/dev/null 2>&1 || true
-  t1=$(date +%s.%N)
-  echo "$t1 - $t0" | bc -l
+  local t0 t1 t best=""
+  for _ in 1 2 3; do
+    t0=$(date +%s.%N)
+    "$@" <"$input" >/dev/null 2>&1 || true
+    t1=$(date +%s.%N)
+    t=$(echo "$t1 - $t0" | bc -l)
+    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+  done
+  echo "$best"
 }
 net() { echo "$1 - $2" | bc -l; }
 ratio() { echo "scale=2; $1 / $2" | bc -l; }
@@ -68,7 +54,7 @@ s=$(net "$(secs "$work/blocks.sql" "$bin/hvsql")" "$base_s")
 d=$(net "$(secs "$work/dots.hvs" "$bin/halvec")" "$base_h")
 echo "blocks: halvec / hvsql = $(ratio "$h" "$s")   (target <= 1.5)"
 echo "lines: 2N / N = $(ratio "$h2" "$h")   (target <= 2.2)"
-if [ "$started" = 1 ]; then
+if [ "$pg_running" = 1 ]; then
   base_p=$(secs "$work/empty" psql -q)
   p=$(net "$(secs "$work/do.sql" psql -q)" "$base_p")
   m=$(net "$(secs "$work/meta.sql" psql -q)" "$base_p")
