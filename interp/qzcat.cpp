@@ -114,15 +114,10 @@ int attach(common::Env& env, qziin& in, std::vector<qzikp>& list) {
     env.errors().push(kAtPositions);
     return 1;
   }
-  bool file = qzikpfnd(list, kw::File).has_value();
-  bool database = qzikpfnd(list, kw::Database).has_value();
-  if (!file && !database) file = database = true;
-  auto lib = qzikpfnd(list, kw::Lib);
-  if (!lib || lib->names.empty()) {
-    env.errors().push(kAtUsage);
-    return 1;
-  }
-  const qzisn& name = lib->names.front();
+  bool file = false, database = false;
+  const std::optional<qzisn> named = qzcllibwhere(env, list, kAtUsage, file, database);
+  if (!named) return 1;
+  const qzisn& name = *named;
   const std::string path = qzclpath(env, name);
   const std::string last = qzcllast(env, name);
   auto done = [&](qzpal* al) {

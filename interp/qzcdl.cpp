@@ -96,26 +96,15 @@ int units(common::Env& env, qziin& in, std::vector<qzikp>& list) {
       return 1;
     }
   }
-  bool spec = false, body = false;
-  qzikpspecbody(list, spec, body);
-  while (auto k = qzikpprogunitfnd(list)) {
-    std::uint32_t kinds = 0;
-    if (qzikpputype(env, *k, spec, body, kinds)) return 1;
-    for (const qzisn& name : k->names) {
-      if (name.parts.empty()) {
-        env.errors().push(kDlNoUnitName);
-        return 1;
-      }
-      qzpns* ns = libraryNs ? libraryNs : qzclleading(env, cx, name);
-      const std::string last = name.parts.back() == "*" ? std::string("*") : qzcllast(env, name);
-      if (!ns) {
-        env.errors().push(kQzikpNoUnit, {std::string(qzpputname(env, cx, kinds)), last});
-        return 1;
-      }
-      if (deleteUnits(env, in, *ns, last, kinds)) return 1;
+  return qzcleachunit(env, list, kDlNoUnitName, [&](const qzisn& name, std::uint32_t kinds) {
+    qzpns* ns = libraryNs ? libraryNs : qzclleading(env, cx, name);
+    const std::string last = name.parts.back() == "*" ? std::string("*") : qzcllast(env, name);
+    if (!ns) {
+      env.errors().push(kQzikpNoUnit, {std::string(qzpputname(env, cx, kinds)), last});
+      return 1;
     }
-  }
-  return 0;
+    return deleteUnits(env, in, *ns, last, kinds) ? 1 : 0;
+  });
 }
 
 int libraries(common::Env& env, qziin& in, const qzikp& lib) {

@@ -14,6 +14,7 @@
 #include "units/qzpns.h"
 #include "units/qzpol.h"
 #include "units/qzppu.h"
+#include "interp/qzicd.h"
 
 namespace qz {
 
@@ -179,6 +180,37 @@ qzppu* qzclmakeunit(common::Env& env, qzpcx& cx, qzpns& ns, std::string_view sou
   a.ns = &ns;
   if (storedWords) a.storedWords = *storedWords;
   return qzppucreate(env, cx, a);
+}
+
+int qzcleachunit(common::Env& env, std::vector<qzikp>& list, common::MsgCode noName,
+                 const std::function<int(const qzisn& name, std::uint32_t kinds)>& each) {
+  bool spec = false, body = false;
+  qzikpspecbody(list, spec, body);
+  while (auto k = qzikpprogunitfnd(list)) {
+    std::uint32_t kinds = 0;
+    if (qzikpputype(env, *k, spec, body, kinds)) return 1;
+    for (const qzisn& name : k->names) {
+      if (name.parts.empty()) {
+        env.errors().push(noName);
+        return 1;
+      }
+      if (int rc = each(name, kinds)) return rc;
+    }
+  }
+  return 0;
+}
+
+std::optional<qzisn> qzcllibwhere(common::Env& env, std::vector<qzikp>& list, common::MsgCode usage, bool& file,
+                                  bool& database) {
+  file = qzikpfnd(list, kw::File).has_value();
+  database = qzikpfnd(list, kw::Database).has_value();
+  if (!file && !database) file = database = true;
+  auto lib = qzikpfnd(list, kw::Lib);
+  if (!lib || lib->names.empty()) {
+    env.errors().push(usage);
+    return std::nullopt;
+  }
+  return lib->names.front();
 }
 
 }  // namespace qz

@@ -7,10 +7,12 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/location.h"
 #include "common/msgcode.h"
@@ -24,6 +26,7 @@ class qziin;
 class qzpcx;
 class qzpns;
 class qzpol;
+struct qzikp;
 
 // The namespace the name's leading parts select (from the root for an
 // absolute name, else from the current namespace); null when there is none.
@@ -46,6 +49,18 @@ qzpol* qzclopen(qzpns& ns, std::string_view name);
 std::string qzclbasename(std::string_view path);
 // True when the last part of the path has an extension.
 bool qzclhasext(std::string_view path);
+
+// Calls `each` once per unit name of the command's unit keywords, in the
+// order typed, with the kinds the keyword and SPEC or BODY select. A
+// keyword naming no unit pushes `noName`. Stops at the first nonzero
+// answer and returns it.
+int qzcleachunit(common::Env& env, std::vector<qzikp>& list, common::MsgCode noName,
+                 const std::function<int(const qzisn& name, std::uint32_t kinds)>& each);
+
+// Where a library command looks (FILE, DATABASE; neither typed means both)
+// and the name after LIB; none, with `usage` pushed, when LIB names nothing.
+std::optional<qzisn> qzcllibwhere(common::Env& env, std::vector<qzikp>& list, common::MsgCode usage, bool& file,
+                                  bool& database);
 
 // Whether the session has a database connection.
 bool qzclconnected(const qzpcx& cx);

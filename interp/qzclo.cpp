@@ -103,29 +103,19 @@ int loadFromLibrary(common::Env& env, qziin& in, const qzikp& lib, qzpns& target
     env.errors().push(kLoNotAttached);
     return 1;
   }
-  bool spec = false, body = false;
-  qzikpspecbody(list, spec, body);
-  while (auto k = qzikpprogunitfnd(list)) {
-    std::uint32_t kinds = 0;
-    if (qzikpputype(env, *k, spec, body, kinds)) return 1;
-    for (const qzisn& name : k->names) {
-      if (name.parts.empty()) {
-        env.errors().push(kLoNoUnitName);
-        return 1;
-      }
-      const std::string unitName = qzisngname(env, kQzisnPath | kQzisnUpper, name, '.').value_or("");
-      const std::string_view args[] = {unitName, libName};
-      qziinprintf(env, in, kLoUnit, args);
-      std::vector<qzppu*> loaded =
-          qzplipuload(env, cx, &target, *al->storage, unitName, kinds, {0x40000000u, 0, 0}, false);
-      if (loaded.empty()) {
-        if (env.errors().count() == 0)
-          env.errors().push(kQzikpNoUnit, {std::string(qzpputname(env, cx, kinds)), unitName});
-        return 1;
-      }
+  return qzcleachunit(env, list, kLoNoUnitName, [&](const qzisn& name, std::uint32_t kinds) {
+    const std::string unitName = qzisngname(env, kQzisnPath | kQzisnUpper, name, '.').value_or("");
+    const std::string_view args[] = {unitName, libName};
+    qziinprintf(env, in, kLoUnit, args);
+    std::vector<qzppu*> loaded =
+        qzplipuload(env, cx, &target, *al->storage, unitName, kinds, {0x40000000u, 0, 0}, false);
+    if (loaded.empty()) {
+      if (env.errors().count() == 0)
+        env.errors().push(kQzikpNoUnit, {std::string(qzpputname(env, cx, kinds)), unitName});
+      return 1;
     }
-  }
-  return 0;
+    return 0;
+  });
 }
 
 // One stored unit of an object type as a new unit of the target namespace,
@@ -159,8 +149,6 @@ common::MsgCode loadStoredOne(common::Env& env, qziin& in, qzpns& target, const 
 
 int loadStored(common::Env& env, qziin& in, qzpns& target, std::vector<qzikp>& list) {
   qzpcx& cx = in.session();
-  bool spec = false, body = false;
-  qzikpspecbody(list, spec, body);
   if (!qzikpprogunitfnd(list, false)) {
     env.errors().push(kLoNoUnitName);
     return 1;
@@ -169,38 +157,31 @@ int loadStored(common::Env& env, qziin& in, qzpns& target, std::vector<qzikp>& l
     env.errors().push(kLoNotConnected);
     return 1;
   }
-  while (auto k = qzikpprogunitfnd(list)) {
-    std::uint32_t kinds = 0;
-    if (qzikpputype(env, *k, spec, body, kinds)) return 1;
+  return qzcleachunit(env, list, kLoNoUnitName, [&](const qzisn& name, std::uint32_t kinds) {
+    // A stored function or procedure is one unit: its specification and body come together.
     if (kinds & 0x30) kinds |= 0x30;
     if (kinds & 0xc0) kinds |= 0xc0;
-    for (const qzisn& name : k->names) {
-      if (name.parts.empty()) {
-        env.errors().push(kLoNoUnitName);
-        return 1;
-      }
-      std::string owner, unit;
-      if (qzclownername(env, cx, name, owner, unit)) return 1;
-      bool exists = false;
-      if (qzclownerexists(env, cx, owner, exists)) return 1;
-      if (!exists) {
-        env.errors().push(kLoNoOwner, {owner});
-        return 1;
-      }
-      bool any = false;
-      for (const qzclstoredgroup& g : qzclstoredgroups()) {
-        if (!(kinds & g.kinds)) continue;
-        bool found = false;
-        if (loadStoredOne(env, in, target, owner, unit, g, found)) return 1;
-        any = any || found;
-      }
-      if (!any) {
-        env.errors().push(kLoNoStored, {unit, std::string(qzpputname(env, cx, kinds))});
-        return 1;
-      }
+    std::string owner, unit;
+    if (qzclownername(env, cx, name, owner, unit)) return 1;
+    bool exists = false;
+    if (qzclownerexists(env, cx, owner, exists)) return 1;
+    if (!exists) {
+      env.errors().push(kLoNoOwner, {owner});
+      return 1;
     }
-  }
-  return 0;
+    bool any = false;
+    for (const qzclstoredgroup& g : qzclstoredgroups()) {
+      if (!(kinds & g.kinds)) continue;
+      bool found = false;
+      if (loadStoredOne(env, in, target, owner, unit, g, found)) return 1;
+      any = any || found;
+    }
+    if (!any) {
+      env.errors().push(kLoNoStored, {unit, std::string(qzpputname(env, cx, kinds))});
+      return 1;
+    }
+    return 0;
+  });
 }
 
 }  // namespace

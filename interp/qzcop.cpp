@@ -41,15 +41,10 @@ int qzcopexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
       return 1;
     }
   }
-  bool file = qzikpfnd(list, kw::File).has_value();
-  bool database = qzikpfnd(list, kw::Database).has_value();
-  if (!file && !database) file = database = true;
-  auto lib = qzikpfnd(list, kw::Lib);
-  if (!lib || lib->names.empty()) {
-    env.errors().push(kOpUsage);
-    return 1;
-  }
-  const qzisn& name = lib->names.front();
+  bool file = false, database = false;
+  const std::optional<qzisn> named = qzcllibwhere(env, list, kOpUsage, file, database);
+  if (!named) return 1;
+  const qzisn& name = *named;
   const std::string last = qzcllast(env, name);
   qzpolattrs a;
   a.mask = kQzpolNamespace | kQzpolName | kQzpolLocation | kQzpolMode;
