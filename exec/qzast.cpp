@@ -65,7 +65,7 @@ common::MsgCode qzastset(common::Env& env, qzast& step, const qzastattrs& a) {
 
 bool qzast::test(common::Env&, qzppu* u, std::uint32_t l, std::uint32_t) {
   if (!enabled()) return false;
-  if (mode == kQzastOver || mode == kQzastOut) return true;
+  // Over and out count in the engine's stop record: every stop they reach is theirs.
   if (mode == kQzastTo && (u != unit || static_cast<std::int32_t>(l) != line)) return false;
   if (mode == kQzastInto || mode == kQzastTo) {
     if (count > 0) --count;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/env.h"
+#include "engine/compile.h"
 #include "exec/qzacx.h"
 #include "exec/qzpxc.h"
 #include "foundation/qzpcx.h"
@@ -145,6 +146,9 @@ common::MsgCode qzpmsscope(common::Env& env, qzpms* ms, int how, int count, std:
 qzppu* qzpfrunit(common::Env& env, qzpcx& cx, const engine::vm::FrameInfo& frame) {
   if (frame.unitName.empty()) return nullptr;
   common::ErrorFrame quiet(env.errors());
+  // The frame's code tells a package's body from its specification.
+  if (frame.unit && frame.unit->kind)
+    if (qzppu* u = qzplu2progunit(env, cx, frame.unitName, frame.unit->kind)) return u;
   return qzplu2progunit(env, cx, frame.unitName, 0);
 }
 

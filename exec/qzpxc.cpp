@@ -274,8 +274,15 @@ common::MsgCode qzpxcdestroy(common::Env& env, qzpxc* xc) {
 common::MsgCode qzpxcpureferenced(common::Env& env, qzpxc& xc, qzppu& unit, int& used) {
   used = 0;
   if (xc.state != qzpxc::Ready && xc.state != qzpxc::Running && xc.state != qzpxc::Suspended) return 0;
+  // A specification and its body are one piece of running code: a run in
+  // either holds both.
+  qzppuattrs a;
+  a.words(0, pb::kCompanion);
+  qzppuget(env, &unit, a);
   qzppu* copy = unit.openCopy;
-  if (xc.unit && (xc.unit == &unit || xc.unit == copy)) {
+  qzppu* companion = a.companion;
+  auto holds = [&](const qzppu* u) { return u && (u == &unit || u == copy || u == companion); };
+  if (holds(xc.unit)) {
     used = 1;
     return 0;
   }
@@ -283,8 +290,7 @@ common::MsgCode qzpxcpureferenced(common::Env& env, qzpxc& xc, qzppu& unit, int&
   qzpcx& cx = *xc.session;
   const auto& frames = qzpxcframes(env, xc);
   for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
-    qzppu* u = qzpfrunit(env, cx, *it);
-    if (u && (u == &unit || u == copy)) {
+    if (holds(qzpfrunit(env, cx, *it))) {
       used = 1;
       break;
     }

@@ -55,6 +55,7 @@ class qzpol;   // open library
 class qzpbv;   // host variable
 class qzpks;   // engine session of a namespace
 class qzpxc;   // execution context
+class qzaac;   // debug action
 class qzpse;   // server-side debug session
 class qzacx;   // debug-action context
 class qzpms;   // machine state
@@ -494,8 +495,10 @@ common::MsgCode qzpcxmessage(common::Env& env, qzpcx& cx, std::string_view text)
 // the confirm hook, else on the console (answer 1 yes, 0 no).
 common::MsgCode qzpcxconfirm(common::Env& env, qzpcx& cx, common::MsgCode code,
                              std::span<const std::string_view> args, int& answer);
-// Suspends the running program (qzpcx 2 when none runs); needs the engine.
-common::MsgCode qzpcxsuspend(qzpcx& cx, int reason);
+// Suspends the running program at its next opportunity, the stop credited
+// to `stopList` (qzpcx 2 when none runs). The session's stop hook takes the
+// commands once it has stopped.
+common::MsgCode qzpcxsuspend(qzpcx& cx, std::span<qzaac* const> stopList = {});
 // Resumes the last run of the run list: 0 finished, 1 suspended, 2 failed
 // (qzpcx 2 when the list is empty).
 int qzpcxrsume(qzpcx& cx);

@@ -4,6 +4,7 @@
 
 #include "common/console.h"
 #include "common/env.h"
+#include "exec/qzpxc.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpst.h"
 #include "foundation/qzpsu.h"
@@ -39,15 +40,13 @@ common::MsgCode qzpcxconfirm(common::Env& env, qzpcx& cx, common::MsgCode code,
   return 0;
 }
 
-common::MsgCode qzpcxsuspend(qzpcx& cx, int) {
+common::MsgCode qzpcxsuspend(qzpcx& cx, std::span<qzaac* const> stopList) {
   common::Env& env = *cx.env;
   if (!cx.running) {
     env.errors().push(kNoRun);
     return kNoRun;
   }
-  // Suspending a run is the engine's.
-  env.errors().push(kQzpcxNoEngine);
-  return kQzpcxNoEngine;
+  return qzpxcsuspend(env, *cx.running, stopList);
 }
 
 int qzpcxrsume(qzpcx& cx) {
@@ -56,8 +55,7 @@ int qzpcxrsume(qzpcx& cx) {
     env.errors().push(kNoRun);
     return 2;
   }
-  env.errors().push(kQzpcxNoEngine);
-  return 2;
+  return qzpxcrun(env, *cx.runList->at(cx.runList->count() - 1));
 }
 
 common::MsgCode qzpcxregistericds(qzpcx& cx, const void* table, std::string_view package,

@@ -64,8 +64,15 @@ bool qzpsdreadstop(common::Env& env, qzpcx& cx, const engine::vm::StopEvent& eve
   where.owner = stop.owner;
   where.link = stop.link;
   if (!stop.name.empty() && stop.link.empty()) {
+    // A package's specification and body share its name: the stopped
+    // code's own kind tells them apart.
     common::ErrorFrame quiet(env.errors());
-    if (qzplu2progunit(env, cx, stop.name, 0)) where.libraryUnit = stop.name;
+    if (stop.kind && qzplu2progunit(env, cx, stop.name, stop.kind)) {
+      where.libraryUnit = stop.name;
+      where.unitKind = stop.kind;
+    } else if (qzplu2progunit(env, cx, stop.name, 0)) {
+      where.libraryUnit = stop.name;
+    }
   }
   return true;
 }

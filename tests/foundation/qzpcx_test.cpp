@@ -471,7 +471,7 @@ TEST_F(Services, ResumeAndSuspendWithoutARun) {
   auto h = make();
   EXPECT_EQ(qzpcxrsume(*h), 2);
   EXPECT_EQ(env.errors().last(), common::msgcode("qzpcx", 2));
-  EXPECT_EQ(qzpcxsuspend(*h, 0), common::msgcode("qzpcx", 2));
+  EXPECT_EQ(qzpcxsuspend(*h), common::msgcode("qzpcx", 2));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "exec/qzacx.h"
+#include "exec/qzast.h"
 #include "exec/qzpms.h"
 #include "exec/qzpxc.h"
 #include "interp/qzipr.h"
@@ -235,6 +236,55 @@ TEST_F(InterpreterTest, BreakExecuteStepGo) {
   EXPECT_EQ(line(".delete breakpoint 1"), 0);
   EXPECT_EQ(take(), "Action #1 deleted.\n");
   EXPECT_EQ(line(".delete breakpoint 1"), kQziinFailed);
+}
+
+// The session's own resume service takes up the newest stopped run, and
+// stepping over records where each step stopped.
+TEST_F(InterpreterTest, SessionResumeAndStepLocation) {
+  ASSERT_EQ(lines({"PROCEDURE p IS", "BEGIN", "  TEXT_IO.PUT_LINE('one');", "  TEXT_IO.PUT_LINE('two');", "END;"}),
+            0);
+  ASSERT_EQ(line(".break procedure p line 3"), 0);
+  ASSERT_EQ(line(".execute procedure p"), 0);
+  ASSERT_EQ(line(".step over"), 0);
+  take();
+  ASSERT_NE(cx->debugActions->step, nullptr);
+  EXPECT_EQ(cx->debugActions->step->line, 4);
+  ASSERT_EQ(line(".disable breakpoint 1"), 0);
+  take();
+  EXPECT_EQ(qzpcxrsume(*cx), 0);
+  EXPECT_EQ(take(), "two\n");
+  EXPECT_EQ(cx->runList->count(), 0u);
+  EXPECT_EQ(qzpcxrsume(*cx), 2);
+  EXPECT_EQ(qzpcxsuspend(*cx), common::msgcode("qzpcx", 2));
+  env.errors().clear();
+}
+
+// Breakpoints in a package body stop there (the body, not the specification
+// of the same name, is the stopped unit), and a run stopped in the body holds
+// the specification too: once the specification is redefined, the run can
+// no longer go on.
+TEST_F(InterpreterTest, PackageBodyBreakpointAndItsSpecification) {
+  cx->confirmHook = [](common::Env&, qzpcx&, common::MsgCode, std::span<const std::string_view>, int& answer) {
+    answer = 1;
+    return common::MsgCode{0};
+  };
+  ASSERT_EQ(lines({"PACKAGE pk IS", "  PROCEDURE p;", "END;"}), 0);
+  ASSERT_EQ(lines({"PACKAGE BODY pk IS", "  PROCEDURE p IS", "  BEGIN", "    TEXT_IO.PUT_LINE('in p');", "  END;",
+                   "END;"}),
+            0);
+  ASSERT_EQ(lines({"PROCEDURE w IS", "BEGIN", "  pk.p;", "END;"}), 0);
+  ASSERT_EQ(line(".break package pk body line 4"), 0);
+  take();
+  ASSERT_EQ(line(".execute procedure w"), 0);
+  EXPECT_EQ(take(), "    TEXT_IO.PUT_LINE('in p');\nBreakpoint #1 reached in PK at line 4.\n");
+  ASSERT_EQ(cx->runList->count(), 1u);
+  lines({"PACKAGE pk IS", "  PROCEDURE p;", "  PROCEDURE q;", "END;"});
+  take();
+  env.errors().clear();
+  EXPECT_EQ(line(".go"), kQziinFailed);
+  EXPECT_EQ(env.errors().last(), kQzpxcNotRunnable);
+  EXPECT_EQ(take().find("in p"), std::string::npos);
+  env.errors().clear();
 }
 
 TEST_F(InterpreterTest, ScopeMovesAndReset) {
