@@ -170,7 +170,7 @@ bool Session::nativeRowOf(const Symbol* subprogram, std::string& package, std::u
 }
 
 void Session::bindNativeRow(const Symbol* subprogram, std::string_view package, std::uint32_t row) {
-  nativeRows_[subprogram] = NativeRow{std::string(package), row, nullptr, 0};
+  bindRow(subprogram, NativeRow{std::string(package), row, nullptr, 0});
 }
 
 namespace {
@@ -206,11 +206,11 @@ void Session::bindInterfaces(const CheckedUnit& unit) {
       if (third && third->kind == NodeKind::NumberLit) {
         const std::int32_t selector = foreignSelector(third->text);
         if (record && target && target->isSubprogram() && selector >= 0) {
-          nativeRows_[target] = NativeRow{unit.name, 0, nullptr, 0, selector};
+          bindRow(target, NativeRow{unit.name, 0, nullptr, 0, selector});
         }
         continue;
       }
-      if (record && target && target->isSubprogram()) nativeRows_[target] = NativeRow{unit.name, row, nullptr, 0};
+      if (record && target && target->isSubprogram()) bindRow(target, NativeRow{unit.name, row, nullptr, 0});
       ++row;
     }
     return row;
@@ -223,6 +223,13 @@ void Session::bindInterfaces(const CheckedUnit& unit) {
   }
 }
 
+void Session::bindRow(const Symbol* subprogram, NativeRow row) {
+  NativeRow& slot = nativeRows_[subprogram];
+  // Rebound in place: call sites keep pointing at the slot.
+  if (nativeDepth_ > 0 && slot.table) retiredTables_.push_back(std::move(slot.table));
+  slot = std::move(row);
+}
+
 NativeRow* Session::nativeRowFor(Callee& callee) {
   if (!callee.native) {
     auto it = nativeRows_.find(callee.symbol);
@@ -231,6 +238,9 @@ NativeRow* Session::nativeRowFor(Callee& callee) {
   }
   NativeRow& row = *callee.native;
   if (row.generation != nativeGeneration_) {
+    // A native call under way may be running a function of the table
+    // replaced here: it stays alive until the outermost native call ends.
+    if (nativeDepth_ > 0 && row.table) retiredTables_.push_back(std::move(row.table));
     auto table = nativeTables_.find(row.package);
     row.table = table == nativeTables_.end() ? nullptr : table->second;
     row.generation = nativeGeneration_;
@@ -239,8 +249,7 @@ NativeRow* Session::nativeRowFor(Callee& callee) {
 }
 
 int Session::callInterface(const Symbol& callee, NativeRow& row, std::size_t at) {
-  // Held for the call: a native function may register tables itself.
-  const std::shared_ptr<const native::NativeTable> table = row.table;
+  const native::NativeTable* table = row.table.get();
   const bool foreign = row.selector >= 0;
   if (foreign ? !foreignCall_ : (!table || row.row >= table->size() || !(*table)[row.row])) return 6501;
   // The arguments move out of the value stack for the call: the native
@@ -257,12 +266,14 @@ int Session::callInterface(const Symbol& callee, NativeRow& row, std::size_t at)
   for (std::size_t k = 0; k < n; ++k) args[k] = std::move(stack_[at + k]);
   native::NativeCall call(*this, callee, args, nativeContext_);
   int served = 0;
+  ++nativeDepth_;
   if (foreign) {
     const ForeignCall slot = foreignCall_;  // the slot may be replaced meanwhile
     served = slot(call, static_cast<std::uint16_t>(row.selector));
   } else {
     (*table)[row.row](call);
   }
+  if (--nativeDepth_ == 0 && !retiredTables_.empty()) retiredTables_.clear();
   for (std::size_t k = 0; k < n; ++k) stack_[at + k] = std::move(args[k]);
   return served != 0 ? 6501 : call.raised();
 }

@@ -267,6 +267,7 @@ class Session {
 
   // Native rows of INTERFACE subprograms (native.cpp).
   void bindInterfaces(const CheckedUnit& unit);
+  void bindRow(const Symbol* subprogram, NativeRow row);
   // The row an INTERFACE subprogram is bound to, its table up to date; null
   // when the subprogram is bound to none. The call site keeps the row found:
   // rows are rebound in place and never removed.
@@ -275,6 +276,10 @@ class Session {
   std::unordered_map<const Symbol*, NativeRow> nativeRows_;
   std::unordered_map<std::string, std::shared_ptr<const native::NativeTable>> nativeTables_;
   std::uint64_t nativeGeneration_ = 1;
+  // Native calls under way, and the tables replaced meanwhile (kept until
+  // the outermost of them ends, since one of their functions may be running).
+  std::uint32_t nativeDepth_ = 0;
+  std::vector<std::shared_ptr<const native::NativeTable>> retiredTables_;
   std::uintptr_t nativeContext_ = 0;
   ForeignCall foreignCall_;
   std::string userName_;
