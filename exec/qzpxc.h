@@ -78,6 +78,7 @@ class qzpxc {
   std::vector<engine::vm::Value> args;
   qzpns* ns = nullptr;        // the session's current namespace at creation
   std::uint32_t armed = 0;    // debug-flag bits the last arming added
+  int exception = 0;          // the exception the last stop was for, else 0
   // With a trace hook the whole flag word is replaced for the call; the
   // word it had is put back afterwards.
   std::optional<std::uint32_t> tracedWord;

@@ -8,6 +8,7 @@
 #include "engine/vm.h"
 #include "exec/qzacx.h"
 #include "exec/qzast.h"
+#include "exec/qzbcx.h"
 #include "exec/qzpxc.h"
 #include "foundation/qzpcx.h"
 #include "units/qzpsddebug.h"
@@ -96,6 +97,7 @@ void qzpxchooks(qzpcx& cx, engine::vm::Session& session) {
     common::Env& env = *cx.env;
     qzpxc* xc = contextOf(cx, ev.run);
     if (!xc || xc->is(kQzpxcTriggerRun)) return;
+    xc->exception = ev.reason == engine::vm::StopReason::Exception ? ev.exception : 0;
     if (ev.reason == engine::vm::StopReason::Interrupt) {
       pauseStop(env, cx, *xc, ev);
       return;
@@ -106,7 +108,13 @@ void qzpxchooks(qzpcx& cx, engine::vm::Session& session) {
     qzpsddebughook(env, cx, &run, dbg, kind, static_cast<std::uint32_t>(ev.exception));
   });
   engine::vm::setInterruptCheck(session, [pcx]() {
-    if (gPause.load(std::memory_order_relaxed) == 0) return engine::vm::Interrupt::None;
+    // One check for both: the terminal's Ctrl-C and the remote debugger's
+    // request word (an abort is told to the host as it is taken).
+    int remote = kQzbcxNoRequest;
+    if (qzbcx* bcx = qzbcxof(*pcx); bcx && bcx->request.load(std::memory_order_relaxed) != kQzbcxNoRequest)
+      remote = qzbcxinterrupt(*pcx->env, *pcx);
+    if (remote == kQzbcxAbort) return engine::vm::Interrupt::Abort;
+    if (remote == kQzbcxNoRequest && gPause.load(std::memory_order_relaxed) == 0) return engine::vm::Interrupt::None;
     gPause.store(0, std::memory_order_relaxed);
     qzpxc* xc = pcx->running;
     // A run that cannot stop is ended instead.

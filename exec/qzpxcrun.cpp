@@ -14,6 +14,7 @@
 #include "exec/qzacx.h"
 #include "exec/qzast.h"
 #include "exec/qzatr.h"
+#include "exec/qzbcx.h"
 #include "exec/qzpms.h"
 #include "exec/qzpxc.h"
 #include "exec/qzpxchook.h"
@@ -49,8 +50,14 @@ common::MsgCode qzpxcarm(common::Env& env, qzpcx& cx, qzpxc& xc) {
   if (!xc.run || xc.is(kQzpxcTriggerRun)) return 0;
   const std::uint32_t before = xc.run->flags();
   qzacx* acx = cx.debugActions.get();
-  if (acx && cx.remoteRequest == 1 && acx->step) {
-    cx.remoteRequest = 0;
+  // The remote debugger's request word: a pause stops at the next
+  // statement; an abort is told to the host here and ended by the engine's
+  // interrupt check, which takes the word.
+  qzbcx* bcx = qzbcxof(cx);
+  const int request = bcx ? bcx->request.load() : kQzbcxNoRequest;
+  if (request == kQzbcxAbort) qzbcxabort(env, bcx);
+  if (acx && request == kQzbcxPause && acx->step) {
+    bcx->request.store(kQzbcxNoRequest);
     qzastattrs a;
     a.mode = kQzastInto;
     if (common::MsgCode rc = qzaacset(env, *acx->step, 1)) return rc;
@@ -135,6 +142,13 @@ int qzpxcrun(common::Env& env, qzpxc& xc) {
   else if (!xc.unit) refuse(kQzpxcNoUnit);
   else if (xc.state != qzpxc::Ready && xc.state != qzpxc::Suspended) refuse(kQzpxcNotReady);
   else refused = false;
+  // The front end acts before every start and resumption (modes 1 and 3);
+  // when it fails the engine is not called.
+  if (!refused && !xc.is(kQzpxcTriggerRun))
+    if (qzbcx* bcx = qzbcxof(cx); bcx && bcx->frontend && qzbcxprocess(env, *bcx)) {
+      xc.state = qzpxc::Failed;
+      refused = true;
+    }
 
   if (!refused) {
     xc.flags |= kQzpxcInRun;
@@ -216,7 +230,10 @@ int qzpxcrun(common::Env& env, qzpxc& xc) {
         if (xc.observers.notify(env, &xc, kQzpxcEvStop) == 0) {
           qzacx* acx = cx.debugActions.get();
           common::MsgCode rc = 0;
-          if (acx && acx->stopHook) {
+          qzbcx* bcx = qzbcxof(cx);
+          if (bcx && bcx->mode == kQzbcxServer && bcx->frontend) {
+            rc = qzbcxstop(env, *bcx, xc);
+          } else if (acx && acx->stopHook) {
             rc = acx->stopHook(env, xc);
           } else {
             qzaac* taken = nullptr;

@@ -37,6 +37,7 @@ int qzfcadebugger::lineLocationAgain(const engine::CheckedUnit&, std::uint32_t, 
 int qzfcadebugger::enableLocation(std::uint32_t) { notOffered("enable"); }
 int qzfcadebugger::disableLocation(std::uint32_t) { notOffered("disable"); }
 int qzfcadebugger::deleteLocation(std::uint32_t) { notOffered("delete"); }
+int qzfcadebugger::codeLines(const engine::CheckedUnit&, std::vector<std::uint8_t>&) { notOffered("code lines"); }
 int qzfcadebugger::assign(engine::vm::RunContext*, std::uint32_t, std::string_view) { notOffered("assignment"); }
 int qzfcadebugger::stack(engine::vm::RunContext*, std::vector<engine::vm::FrameInfo>&) { notOffered("stack"); }
 int qzfcadebugger::packages(std::vector<engine::vm::PackageView>&) { notOffered("package list"); }
@@ -70,6 +71,9 @@ int qzfca14pbbdisable(common::Env& env, qzpcx& cx, std::uint32_t location) {
 }
 int qzfca15pbbdelete(common::Env& env, qzpcx& cx, std::uint32_t location) {
   return qzfcadebugcall(env, cx, 0, [&](qzfcadebugger& d) { return d.deleteLocation(location); });
+}
+int qzfcapbblu(common::Env& env, qzpcx& cx, const engine::CheckedUnit& unit, std::vector<std::uint8_t>& bits) {
+  return qzfcadebugcall(env, cx, 0, [&](qzfcadebugger& d) { return d.codeLines(unit, bits); });
 }
 int qzfca17pbvset(common::Env& env, qzpcx& cx, engine::vm::RunContext* run, std::uint32_t depth,
                   std::string_view text) {

@@ -72,6 +72,9 @@ class qzfcadebugger {
   virtual int enableLocation(std::uint32_t location);
   virtual int disableLocation(std::uint32_t location);
   virtual int deleteLocation(std::uint32_t location);
+  // The lines of a loaded unit that carry code: bit n (byte n / 8, mask
+  // 1 << n % 8) for line n; empty when the unit has no code in the session.
+  virtual int codeLines(const engine::CheckedUnit& unit, std::vector<std::uint8_t>& bits);
   // Runs an assignment text in frame `depth` of a stopped run.
   virtual int assign(engine::vm::RunContext* run, std::uint32_t depth, std::string_view text);
   // The stack of a stopped run, outermost frame first: 0, or
@@ -121,6 +124,7 @@ int qzfca12pbbline(common::Env& env, qzpcx& cx, const engine::CheckedUnit& unit,
 int qzfca13pbbenable(common::Env& env, qzpcx& cx, std::uint32_t location);
 int qzfca14pbbdisable(common::Env& env, qzpcx& cx, std::uint32_t location);
 int qzfca15pbbdelete(common::Env& env, qzpcx& cx, std::uint32_t location);
+int qzfcapbblu(common::Env& env, qzpcx& cx, const engine::CheckedUnit& unit, std::vector<std::uint8_t>& bits);
 int qzfca17pbvset(common::Env& env, qzpcx& cx, engine::vm::RunContext* run, std::uint32_t depth,
                   std::string_view text);
 int qzfca18pbvsval(common::Env& env, qzpcx& cx, engine::vm::RunContext* run,

@@ -51,6 +51,10 @@ class EngineDebugger final : public qzfcadebugger {
   int enableLocation(std::uint32_t location) override { return vm::enableBreak(session(), location); }
   int disableLocation(std::uint32_t location) override { return vm::disableBreak(session(), location); }
   int deleteLocation(std::uint32_t location) override { return vm::deleteBreak(session(), location); }
+  int codeLines(const engine::CheckedUnit& unit, std::vector<std::uint8_t>& bits) override {
+    bits = vm::codeLines(session(), unit);
+    return 0;
+  }
 
   int assign(vm::RunContext* run, std::uint32_t depth, std::string_view text) override {
     return vm::assignScalar(session(), run, {}, depth, text);

@@ -1,6 +1,10 @@
 #include "qz.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "common/env.h"
@@ -11,6 +15,8 @@
 #include "foundation/qzvge.h"
 #include "packages/qzpbu.h"
 #include "exec/qzpxchook.h"
+#include "exec/qzbcx.h"
+#include "exec/qzbjv.h"
 #include "foundation/qzpoc.h"
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
@@ -171,4 +177,43 @@ extern "C" int qzzcxbatchconvert(qzenv* env, qzsession* session, const qzconvers
     e.errors().clear();
   }
   return result;
+}
+
+namespace {
+
+// The debugger servers of the sessions that asked for one.
+std::map<qz::qzpcx*, std::unique_ptr<qz::qzbcx>>& debugServers() {
+  static auto* servers = new std::map<qz::qzpcx*, std::unique_ptr<qz::qzbcx>>;
+  return *servers;
+}
+
+}  // namespace
+
+extern "C" int qzdebugserverstart(qzenv* env, qzsession* session) {
+  qz::qzpcx* cx = unwrap(session);
+  qz::qzbcxattrs a;
+  a.cx = cx;
+  a.mode = qz::kQzbcxServer;
+  a.frontend = qz::qzbjvfrontend(qz::kQzbcxServer);
+  a.callbacks.address = [](common::Env&, qz::qzbcx&, std::string_view host, int port,
+                           std::string_view token) -> common::MsgCode {
+    std::fprintf(stderr, "Debugger: address %.*s:%d token %.*s\n", static_cast<int>(host.size()), host.data(), port,
+                 static_cast<int>(token.size()), token.data());
+    std::fflush(stderr);
+    return 0;
+  };
+  // The engine ends the run when it takes the abort request; the host has
+  // nothing more to do.
+  a.callbacks.abort = [](common::Env&, qz::qzbcx&) -> common::MsgCode { return 0; };
+  std::unique_ptr<qz::qzbcx> bcx = qz::qzbcxcreate(env->env, std::move(a));
+  if (!bcx) return 1;  // qzenverror reads the reason
+  debugServers()[cx] = std::move(bcx);
+  return 0;
+}
+
+extern "C" void qzdebugserverstop(qzenv* env, qzsession* session) {
+  auto it = debugServers().find(unwrap(session));
+  if (it == debugServers().end()) return;
+  qz::qzbcxdestroy(env->env, std::move(it->second));
+  debugServers().erase(it);
 }

@@ -60,6 +60,13 @@ int qzneedspassword(const char* connect);
 void qzpause(void);
 /* Takes a pause request no run consumed: 1 when there was one. */
 int qzpausetaken(void);
+/* Makes the session a debugger server: a Java debugger front end may
+   attach through the loopback address and the one-time token written to
+   standard error; returns when one has attached (0), or 1 with the reason
+   in qzenverror. */
+int qzdebugserverstart(qzenv* env, qzsession* session);
+/* Ends the debugger server of the session (nothing when there is none). */
+void qzdebugserverstop(qzenv* env, qzsession* session);
 
 /* --- Source conversion from language version 1, without windows. --- */
 

@@ -3,7 +3,7 @@
 // terminal it shows a prompt and edits lines with history; otherwise it
 // prints only what the commands print.
 //
-//   halvec [connect-string] [command-file...]
+//   halvec [--debug-server] [connect-string] [command-file...]
 //   halvec --convert LIBRARY [--log FILE] [--append] [--report-only] [--save-as NEWFILE]
 //
 // --convert converts the version-1 units of a library file without windows:
@@ -12,6 +12,10 @@
 // original. It prints "conversion result N" and the log's path; the exit
 // status is 0 for results 0 to 3, 1 when the conversion failed and 64 for
 // wrong arguments.
+//
+// --debug-server makes the session a debugger server: the address and a
+// one-time token go to standard error, and the host waits until a Java
+// debugger front end has attached with them.
 //
 // Exit status: 0 after QUIT or the end of input; when not interactive, 1 if
 // the last command failed and 2 if the input ended inside a statement; 3 if
@@ -118,6 +122,8 @@ int convert(qzenv* env, qzsession* session, const std::vector<std::string>& args
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  const bool debugServer = !args.empty() && args.front() == "--debug-server";
+  if (debugServer) args.erase(args.begin());
   const bool versionOnly = !args.empty() && args.front() == "--version";
   qzenv* env = qzenvcreate();
   qzsession* session = qzpbuhalveccxinit(env, nullptr, nullptr);
@@ -160,6 +166,13 @@ int main(int argc, char** argv) {
   std::fill(connect.begin(), connect.end(), '\0');
   if (!loggedOn || qzsessionpackages(session) != 0) {
     std::fprintf(stderr, "The session could not log on: %s\n", qzenverror(env));
+    qzsessiondestroy(session);
+    qzenvdestroy(env);
+    return 3;
+  }
+
+  if (debugServer && qzdebugserverstart(env, session) != 0) {
+    std::fprintf(stderr, "The debugger server could not start: %s\n", qzenverror(env));
     qzsessiondestroy(session);
     qzenvdestroy(env);
     return 3;
@@ -213,6 +226,7 @@ int main(int argc, char** argv) {
     quit = last == 3;
   }
   if (interactive && !history.empty()) write_history(history.c_str());
+  qzdebugserverstop(env, session);
   qzsessiondestroy(session);
   qzenvdestroy(env);
   if (quit || interactive) return 0;

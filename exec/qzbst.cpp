@@ -1,0 +1,116 @@
+#include "exec/qzbst.h"
+
+#include <unordered_map>
+
+#include "common/env.h"
+#include "exec/qzbcx.h"
+#include "exec/qzblo.h"
+#include "exec/qzbmg.h"
+#include "exec/qzbvl.h"
+#include "exec/qzplv.h"
+#include "exec/qzpms.h"
+#include "exec/qzpxc.h"
+#include "foundation/qzfcadbg.h"
+#include "foundation/qzpcx.h"
+
+namespace qz {
+
+qzbfr::qzbfr() = default;
+qzbfr::~qzbfr() = default;
+
+common::MsgCode qzbstcreate(common::Env& env, qzbcx& bcx, qzbst*& out) {
+  out = nullptr;
+  qzpcx& cx = *bcx.cx;
+  auto stack = std::make_unique<qzbst>();
+  qzpms* ms = cx.machineState.get();
+  const int n = ms ? qzpmsdepth(env, *ms) : 0;
+  for (int i = n - 1; i >= 0; --i) {
+    qzpmsframe f;
+    if (common::MsgCode rc = qzpmsget(env, ms, i, f)) return rc;
+    std::unique_ptr<qzblo> loc = qzblofromframe(env, cx, f.frame);
+    if (!loc) continue;
+    if (i == n - 1 && f.xc) loc->exception = f.xc->exception;
+    auto fr = std::make_unique<qzbfr>();
+    fr->xc = f.xc;
+    fr->frame = f.frame;
+    fr->location = std::move(loc);
+    stack->frames.push_back(std::move(fr));
+  }
+  bcx.stack = std::move(stack);
+  out = bcx.stack.get();
+  return 0;
+}
+
+common::MsgCode qzbstadd2message(common::Env& env, const qzbst& stack, qzbmg& msg) {
+  msg.ub2(static_cast<std::uint16_t>(stack.frames.size()));
+  for (const auto& f : stack.frames)
+    if (common::MsgCode rc = qzbloadd2message(env, *f->location, msg)) return rc;
+  return 0;
+}
+
+namespace {
+
+// Reads the frame's variables once: top-level ones into the parameter or
+// local list, components into their parent's children.
+common::MsgCode readFrame(common::Env& env, qzbcx& bcx, qzbfr& frame) {
+  if (!frame.xc) {
+    env.errors().push(kQzbfrNoFrame);
+    return kQzbfrNoFrame;
+  }
+  frame.locals.emplace();
+  frame.parameters.emplace();
+  std::unordered_map<const qzplvvar*, qzbvl*> made;
+  auto callback = [&](common::Env&, qzpcx&, qzplvvar& var) -> common::MsgCode {
+    if (!var.name.empty() && var.name.front() == ':') {
+      made.erase(&var);  // its components find no parent and are left out too
+      return 0;
+    }
+    std::unique_ptr<qzbvl> v = qzbvlfromvar(var);
+    qzbvl* raw = v.get();
+    if (var.parent) {
+      auto it = made.find(var.parent);
+      if (it == made.end() || !it->second->children) {
+        made.erase(&var);
+        return 0;
+      }
+      it->second->children->push_back(std::move(v));
+    } else {
+      (var.fromParameters ? *frame.parameters : *frame.locals).push_back(std::move(v));
+    }
+    made[&var] = raw;
+    return 0;
+  };
+  return qzplvtraverse(env, *bcx.cx, *frame.xc, frame.frame, callback);
+}
+
+}  // namespace
+
+common::MsgCode qzbfrgetlist(common::Env& env, qzbcx& bcx, qzbfr& frame, int kind, std::vector<qzbvl*>& out) {
+  out.clear();
+  if (kind != kQzbfrLocals && kind != kQzbfrParameters) {
+    env.errors().push(kQzbfrBadKind);
+    return kQzbfrBadKind;
+  }
+  if (!frame.locals)
+    if (common::MsgCode rc = readFrame(env, bcx, frame)) return rc;
+  for (const auto& v : kind == kQzbfrLocals ? *frame.locals : *frame.parameters) out.push_back(v.get());
+  return 0;
+}
+
+common::MsgCode qzbfrvalueset(common::Env& env, qzbcx& bcx, qzbfr& frame, std::string_view text) {
+  if (!frame.xc || !frame.xc->run) {
+    env.errors().clear();
+    return kQzbfrNoFrame;
+  }
+  qzfcascalar scalar;
+  scalar.run = frame.xc->run;
+  scalar.depth = frame.frame.depth;
+  const int rc = qzfca33pbvsetscalar(env, *bcx.cx, scalar, text);
+  if (rc != 0) {
+    env.errors().clear();
+    return kQzbfrRefused;
+  }
+  return 0;
+}
+
+}  // namespace qz

@@ -1,0 +1,60 @@
+// The debugger's view of a stopped program: the call stack over every
+// nested run, innermost frame first, and each frame's variables (locals and
+// parameters), read from the engine once per stop on first request. Records
+// of one stop live until the session drops the cached stack at the next.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "common/msgcode.h"
+#include "engine/debug.h"
+
+namespace common { class Env; }
+
+namespace qz {
+
+class qzbcx;
+class qzbmg;
+class qzbvl;
+class qzpxc;
+struct qzblo;
+
+class qzbfr {
+ public:
+  qzbfr();
+  ~qzbfr();
+  qzpxc* xc = nullptr;
+  engine::vm::FrameInfo frame;
+  std::unique_ptr<qzblo> location;
+  // Made together on the first request of either.
+  std::optional<std::vector<std::unique_ptr<qzbvl>>> locals, parameters;
+};
+
+class qzbst {
+ public:
+  std::vector<std::unique_ptr<qzbfr>> frames;  // innermost first
+};
+
+// Builds the stack of the stopped program and caches it in the session in
+// place of the previous one. Frames without a unit are left out; the
+// innermost carries the exception the run stopped for.
+common::MsgCode qzbstcreate(common::Env& env, qzbcx& bcx, qzbst*& out);
+// ub2 number of frames, then each frame's location.
+common::MsgCode qzbstadd2message(common::Env& env, const qzbst& stack, qzbmg& msg);
+
+enum : int { kQzbfrLocals = 2, kQzbfrParameters = 3 };
+// The frame's locals (2) or parameters (3); qzbfr 2 for another kind.
+common::MsgCode qzbfrgetlist(common::Env& env, qzbcx& bcx, qzbfr& frame, int kind, std::vector<qzbvl*>& out);
+// Assigns in the frame ("X := 5;"): 0, or the engine's refusal (the error
+// frame cleared, so that the front end's exception carries no message).
+common::MsgCode qzbfrvalueset(common::Env& env, qzbcx& bcx, qzbfr& frame, std::string_view text);
+
+inline constexpr common::MsgCode kQzbfrNoFrame = common::msgcode("qzbfr", 1);
+inline constexpr common::MsgCode kQzbfrBadKind = common::msgcode("qzbfr", 2);
+inline constexpr common::MsgCode kQzbfrRefused = common::msgcode("qzbfr", 3);
+
+}  // namespace qz

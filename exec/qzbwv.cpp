@@ -1,0 +1,102 @@
+#include "exec/qzbwv.h"
+
+#include <string>
+
+#include "common/env.h"
+#include "exec/qzbcx.h"
+#include "exec/qzbst.h"
+#include "exec/qzbvl.h"
+#include "exec/qzpxc.h"
+#include "foundation/qzfcadbg.h"
+#include "foundation/qzpcx.h"
+#include "nls/nls.h"
+
+namespace qz {
+
+namespace {
+
+constexpr std::size_t kUpperRoom = 1024;
+
+bool hostName(std::string_view e) { return !e.empty() && e.front() == ':'; }
+
+// Reads through the engine: 0 found, 3 not known there, else unreadable.
+int readScalar(common::Env& env, qzpcx& cx, const qzfcascalar& s, std::string& text) {
+  common::ErrorFrame quiet(env.errors());
+  return qzfca34pbvgetscalar(env, cx, s, text);
+}
+
+}  // namespace
+
+common::MsgCode qzbwvgetvalue(common::Env& env, qzbcx& bcx, qzbfr& frame, std::string_view expression,
+                              std::unique_ptr<qzbvl>& out) {
+  qzpcx& cx = *bcx.cx;
+  std::string text;
+  if (hostName(expression) && bcx.callbacks.readHost) {
+    common::ErrorFrame quiet(env.errors());
+    const bool found = bcx.callbacks.readHost(env, bcx, expression, text) == 0;
+    out = qzbvlwatch(expression, found ? std::optional<std::string_view>(text) : std::nullopt);
+    return 0;
+  }
+  if (!frame.xc || !frame.xc->run) {
+    out = qzbvlwatch(expression, std::nullopt);
+    env.errors().push(kQzbfrNoFrame);
+    return kQzbfrNoFrame;
+  }
+  qzfcascalar s;
+  s.run = frame.xc->run;
+  s.depth = frame.frame.depth;
+  s.name = std::string(expression);
+  int r = readScalar(env, cx, s, text);
+  if (r == 3) {
+    // PKG.VAR: split at the first dot, the package's variable.
+    const std::string upper = nls::toUpper(expression);
+    const std::size_t dot = upper.find('.');
+    if (upper.size() < kUpperRoom && dot != std::string::npos && dot > 0) {
+      qzfcascalar p;
+      p.package = upper.substr(0, dot);
+      p.name = upper.substr(dot + 1);
+      r = readScalar(env, cx, p, text);
+    }
+  }
+  out = qzbvlwatch(expression, r == 0 ? std::optional<std::string_view>(text) : std::nullopt);
+  return 0;
+}
+
+common::MsgCode qzbwvsetvalue(common::Env& env, qzbcx& bcx, qzbfr& frame, std::string_view expression,
+                              std::string_view assignment) {
+  qzpcx& cx = *bcx.cx;
+  if (hostName(expression) && bcx.callbacks.writeHost) {
+    if (common::MsgCode rc = bcx.callbacks.writeHost(env, bcx, expression, assignment))
+      return env.errors().last() ? env.errors().last() : rc;
+    return 0;
+  }
+  if (!frame.xc || !frame.xc->run) {
+    env.errors().push(kQzbfrNoFrame);
+    return kQzbfrNoFrame;
+  }
+  qzfcascalar s;
+  s.run = frame.xc->run;
+  s.depth = frame.frame.depth;
+  {
+    common::ErrorFrame quiet(env.errors());
+    if (qzfca33pbvsetscalar(env, cx, s, assignment) == 0) return 0;
+  }
+  // PKG.X := 5; assigns X := 5; inside PKG.
+  const std::string upper = nls::toUpper(expression);
+  const std::size_t dot = upper.find('.');
+  const std::size_t cut = assignment.find('.');
+  if (upper.size() >= kUpperRoom || dot == std::string::npos || dot == 0 || cut == std::string_view::npos) {
+    env.errors().push(kQzbwvRefused);
+    return kQzbwvRefused;
+  }
+  qzfcascalar p;
+  p.package = upper.substr(0, dot);
+  {
+    common::ErrorFrame quiet(env.errors());
+    if (qzfca33pbvsetscalar(env, cx, p, assignment.substr(cut + 1)) == 0) return 0;
+  }
+  env.errors().push(kQzbwvRefused);
+  return kQzbwvRefused;
+}
+
+}  // namespace qz
