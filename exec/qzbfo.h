@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/msgcode.h"
+#include "exec/qzbvl.h"
 
 namespace common { class Env; }
 
@@ -20,7 +21,6 @@ namespace qz {
 
 class qzbcx;
 class qzbmg;
-class qzbvl;
 
 class qzbfo {
  public:

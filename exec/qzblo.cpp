@@ -67,6 +67,17 @@ bool nameIs(common::Env& env, qzpcx& cx, qzppu& unit, const std::optional<std::s
   return name && qzppugname(env, cx, unit).value_or("") == *name;
 }
 
+// The session's namespaces, the current one among them.
+std::vector<qzpns*> namespacesOf(qzpcx& cx) {
+  std::vector<qzpns*> spaces;
+  if (cx.namespaces)
+    for (std::size_t i = 0; i < cx.namespaces->count(); ++i)
+      if (qzpns* ns = cx.namespaces->at(i)) spaces.push_back(ns);
+  if (cx.currentNamespace && std::find(spaces.begin(), spaces.end(), cx.currentNamespace) == spaces.end())
+    spaces.push_back(cx.currentNamespace);
+  return spaces;
+}
+
 }  // namespace
 
 std::unique_ptr<qzblo> qzblofromargs(std::optional<std::string_view> unitName, std::int32_t unitType,
@@ -96,8 +107,21 @@ std::unique_ptr<qzblo> qzblofromunit(common::Env& env, qzpcx& cx, qzppu& unit) {
   return loc;
 }
 
+namespace {
+// The unit of a frame: the one whose compiled form runs there (a package's
+// body, not its specification of the same name).
+qzppu* frameUnit(common::Env& env, qzpcx& cx, const engine::vm::FrameInfo& frame) {
+  qzppu* byName = qzpfrunit(env, cx, frame);
+  if (!byName || !frame.unit || byName->checked.get() == frame.unit) return byName;
+  for (qzpns* ns : namespacesOf(cx))
+    for (std::size_t u = 0; u < ns->units.count(); ++u)
+      if (qzppu* unit = ns->units.at(u); unit && unit->checked.get() == frame.unit) return unit;
+  return byName;
+}
+}  // namespace
+
 std::unique_ptr<qzblo> qzblofromframe(common::Env& env, qzpcx& cx, const engine::vm::FrameInfo& frame) {
-  qzppu* unit = qzpfrunit(env, cx, frame);
+  qzppu* unit = frameUnit(env, cx, frame);
   if (!unit) return nullptr;
   std::unique_ptr<qzblo> loc = qzblofromunit(env, cx, *unit);
   loc->line = static_cast<std::int32_t>(frame.line);
@@ -121,13 +145,7 @@ bool qzbloequal(const qzblo* a, const qzblo* b, bool ignoreLine) {
 std::vector<qzppu*> qzblogetpus(common::Env& env, qzpcx& cx, const qzblo& loc) {
   std::vector<qzppu*> out;
   if (!loc.unitName) return out;
-  // The session's namespaces, the current one among them.
-  std::vector<qzpns*> spaces;
-  if (cx.namespaces)
-    for (std::size_t i = 0; i < cx.namespaces->count(); ++i)
-      if (qzpns* ns = cx.namespaces->at(i)) spaces.push_back(ns);
-  if (cx.currentNamespace && std::find(spaces.begin(), spaces.end(), cx.currentNamespace) == spaces.end())
-    spaces.push_back(cx.currentNamespace);
+  const std::vector<qzpns*> spaces = namespacesOf(cx);
   const std::uint32_t kind = loc.unitType;
   for (auto it = spaces.rbegin(); it != spaces.rend(); ++it) {
     qzpns* ns = *it;

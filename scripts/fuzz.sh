@@ -34,6 +34,7 @@ for t in "${targets[@]}"; do
     fuzz_textio) seeds=("$here/packages/builtin/fuzz/corpus/fuzz_textio") ;;
     fuzz_dde_frames) seeds=("$here/packages/fuzz/corpus/fuzz_dde_frames") ;;
     fuzz_convert) seeds=("$here/convert/fuzz/corpus/fuzz_convert" "$here/tests/halvec") ;;
+    fuzz_natives) seeds=("$here/exec/fuzz/corpus/fuzz_natives") ;;
   esac
   "$build/bin/$t" -rss_limit_mb=2048 -timeout=10 -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$out/$t/" "$out/$t" "${seeds[@]}" >"$out/$t.log" 2>&1 &

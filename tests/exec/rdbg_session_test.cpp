@@ -96,7 +96,9 @@ class RdbgSession : public execfx::ExecTest {
     spin = compiled(kLoop);
   }
   void TearDown() override {
-    if (bcx) EXPECT_EQ(qzbcxdestroy(env, std::move(bcx)), 0u);
+    if (bcx) {
+      EXPECT_EQ(qzbcxdestroy(env, std::move(bcx)), 0u);
+    }
     ExecTest::TearDown();
   }
   Script& open(int mode, qzbcxcallbacks callbacks = {}) {
@@ -218,7 +220,10 @@ TEST_F(RdbgSession, BreakpointsStackValuesWatchesAndSteps) {
     const qzbnmresult zero = qzbnmgetTableValues(h, 0, 0, 1);
     EXPECT_FALSE(zero.thrown);
     EXPECT_FALSE(zero.bytes);
-    EXPECT_EQ(watch(0, "pkg.counter").text, "0");
+    // The package is not instantiated yet: its variable cannot be read.
+    const auto early = watch(0, "pkg.counter");
+    EXPECT_EQ(early.text, "######");
+    EXPECT_EQ(early.flag, 1);
     const auto host = watch(0, ":p_host");
     EXPECT_EQ(host.name, ":P_HOST");
     EXPECT_EQ(host.text, "from the host");
@@ -231,7 +236,21 @@ TEST_F(RdbgSession, BreakpointsStackValuesWatchesAndSteps) {
     done(qzbnmsetStepAction(h, 1));  // into pkg.bump
   });
   fe.packets.push_back([] {});
-  fe.stops.push_back([&] {  // in the package body
+  fe.stops.push_back([&] {  // the package's initialisation comes first
+    const auto s = stack();
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].unit, "PKG");
+    EXPECT_EQ(s[0].type, kQzppuPackageBody);
+    EXPECT_EQ(s[0].line, 2u);
+    done(qzbnmsetStepAction(h, 1));
+  });
+  fe.stops.push_back([&] {  // the initialisation done, back at the call
+    const auto s = stack();
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].line, 14u);
+    done(qzbnmsetStepAction(h, 1));
+  });
+  fe.stops.push_back([&] {  // in PKG.BUMP
     const auto s = stack();
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[0].unit, "PKG");
@@ -270,7 +289,7 @@ TEST_F(RdbgSession, BreakpointsStackValuesWatchesAndSteps) {
   const engine::vm::Value args[] = {engine::vm::Value::integer(7)};
   ASSERT_EQ(qzpxcinit(env, *xc, *work, args), 0u) << top();
   EXPECT_EQ(qzpxcrun(env, *xc), 2) << "ends with the unhandled exception";
-  EXPECT_EQ(fe.suspendedCalls, 5);
+  EXPECT_EQ(fe.suspendedCalls, 7);
   EXPECT_GE(fe.packetCalls, 1);
   env.errors().clear();
 }

@@ -125,3 +125,21 @@ TEST_F(RdbgJava, SingleProcessFrontEndActsBeforeTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RdbgWire, MalformedPacketsAreRefused) {
+  std::string error;
+  JNIEnv* j = java::attach(error);
+  ASSERT_NE(j, nullptr) << error;
+  jclass cls = j->FindClass(kScenario);
+  ASSERT_NE(cls, nullptr);
+  jmethodID m = j->GetStaticMethodID(cls, "wireRefusals", "()Ljava/lang/String;");
+  auto s = static_cast<jstring>(j->CallStaticObjectMethod(cls, m));
+  ASSERT_NE(s, nullptr);
+  const char* c = j->GetStringUTFChars(s, nullptr);
+  EXPECT_STREQ(c, "ok");
+  j->ReleaseStringUTFChars(s, c);
+}
+
+}  // namespace

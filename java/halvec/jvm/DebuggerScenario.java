@@ -187,25 +187,21 @@ public final class DebuggerScenario {
                 && window.get(9).text.equals("40"), "window 10 to 19");
         check(c.tableValues(table.handle, 20, 6).thrown(), "a window past the end");
         check(c.tableValues(table.handle ^ 0x00100000L, 0, 1).thrown(), "a forged handle");
-        Reader pk = new Reader(ok(c.packages(0), "packages"));
-        long pkg = -1;
-        for (long n = pk.u4(), i = 0; i < n; ++i) {
-            long h = pk.handle();
-            pk.u1();
-            String name = pk.str();
-            pk.str();
-            pk.str();
-            if (name.equals("PKG")) pkg = h;
-        }
-        pk.end();
-        check(pkg > 0, "package PKG listed");
-        Reader pv = new Reader(ok(c.packageValues(pkg), "package values"));
-        check(named(pv.values(), "COUNTER").text.equals("0"), "COUNTER 0");
-        check(watch(c, "PKG.COUNTER").text.equals("0"), "watch PKG.COUNTER");
+        check(watch(c, "PKG.COUNTER").text.equals("######"), "PKG is not instantiated yet");
         check(watch(c, ":p_host").text.equals("from the host"), "host variable");
         check(watch(c, "nothing_here").text.equals("######"), "unknown watch");
         ok(c.setFrameValue(0, "n := 41;"), "assign");
         check(watch(c, "N").text.equals("41"), "assigned value read back");
+        ok(c.step(1), "step into");
+        c.go();
+
+        expectEvent(c, Wire.SUSPENDED, "the package's initialisation");
+        s = stack(c);
+        check(s.size() == 2 && s.get(0).unit.equals("PKG") && s.get(0).line == 2, "in PKG's initialisation");
+        ok(c.step(1), "step into");
+        c.go();
+        expectEvent(c, Wire.SUSPENDED, "back at the call");
+        check(stack(c).get(0).line == 14, "back at 14");
         ok(c.step(1), "step into");
         c.go();
 
@@ -221,6 +217,23 @@ public final class DebuggerScenario {
         s = stack(c);
         check(s.size() == 1 && s.get(0).line == 15, "back at 15");
         check(watch(c, "PKG.COUNTER").text.equals("1"), "COUNTER 1");
+        Reader pk = new Reader(ok(c.packages(0), "packages"));
+        long pkg = -1;
+        for (long n = pk.u4(), i = 0; i < n; ++i) {
+            long h = pk.handle();
+            pk.u1();
+            String name = pk.str();
+            pk.str();
+            pk.str();
+            if (name.equals("PKG")) pkg = h;
+        }
+        pk.end();
+        check(pkg > 0, "package PKG listed");
+        Reader pv = new Reader(ok(c.packageValues(pkg), "package values"));
+        check(named(pv.values(), "COUNTER").text.equals("1"), "COUNTER among PKG's values");
+        Reader again = new Reader(ok(c.packages(0), "packages again"));
+        again.u4();
+        check(c.packageValues(pkg).thrown(), "a handle of the earlier package list");
         ok(c.step(2), "step over");
         c.go();
 
@@ -282,6 +295,55 @@ public final class DebuggerScenario {
             }
         });
         accepted.get(WAIT, TimeUnit.SECONDS);
+    }
+
+    // The packet reader's refusals: every malformed packet is refused with a
+    // ProtocolException, never read past; "ok" or the first case that was not.
+    public static String wireRefusals() {
+        byte[] nul = {};
+        Object[][] streams = {
+            {"zero length", new byte[] {0, 0, 0, 0}},
+            {"negative length", new byte[] {(byte) 0x80, 0, 0, 1, 9}},
+            {"beyond the limit", new byte[] {0x01, 0, 0, 1, 9}},
+            {"truncated length", new byte[] {0, 0}},
+            {"truncated body", new byte[] {0, 0, 0, 5, 1, 2}},
+        };
+        for (Object[] c : streams) {
+            try {
+                Wire.read(new java.io.ByteArrayInputStream((byte[]) c[1]));
+                return "accepted: " + c[0];
+            } catch (Wire.ProtocolException expected) {
+                // refused
+            } catch (java.io.IOException e) {
+                return "other failure: " + c[0];
+            }
+        }
+        Object[][] bodies = {
+            // forms, body
+            {"I", "int short", new byte[] {0, 0, 1}},
+            {"J", "long short", new byte[] {0, 0, 0, 0, 0, 0, 0}},
+            {"S", "bad string mark", new byte[] {2}},
+            {"S", "string past the end", new byte[] {1, 0, 0, 0, 9, 'a'}},
+            {"S", "negative string length", new byte[] {1, (byte) 0xFF, (byte) 0xFF, (byte) 0xFF, (byte) 0xFF}},
+            {"S", "not UTF-8", new byte[] {1, 0, 0, 0, 1, (byte) 0xC3}},
+            {"I", "bytes left over", new byte[] {0, 0, 0, 1, 7}},
+            {"B", "empty", nul},
+        };
+        for (Object[] c : bodies) {
+            try {
+                DbgServer.arguments(new Wire.Packet((byte[]) c[2]), (String) c[0]);
+                return "accepted: " + c[1];
+            } catch (Wire.ProtocolException expected) {
+                // refused
+            }
+        }
+        try {
+            Object[] a = DbgServer.arguments(new Wire.Packet(new Wire.Builder().i4(7).string(null).string("\u00e9").body()), "ISS");
+            if (!a[0].equals(7) || a[1] != null || !"\u00e9".equals(a[2])) return "well-formed arguments misread";
+        } catch (Wire.ProtocolException e) {
+            return "well-formed arguments refused";
+        }
+        return "ok";
     }
 
     public static String result() {

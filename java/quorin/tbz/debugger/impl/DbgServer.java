@@ -204,12 +204,13 @@ public class DbgServer {
             send(b);
         } catch (NativeException e) {
             send(new Wire.Builder().u1(Wire.THROWN).i4(id).string(e.getMessage()));
-        } catch (RuntimeException e) {
+        } catch (RuntimeException | LinkageError e) {
             send(new Wire.Builder().u1(Wire.THROWN).i4(id).string(e.toString()));
         }
     }
 
-    static Object[] arguments(Wire.Packet p, String forms) throws Wire.ProtocolException {
+    // The arguments of a request in their forms; the packet must end there.
+    public static Object[] arguments(Wire.Packet p, String forms) throws Wire.ProtocolException {
         Object[] out = new Object[forms.length()];
         for (int i = 0; i < forms.length(); ++i) {
             switch (forms.charAt(i)) {
