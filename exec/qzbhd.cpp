@@ -29,9 +29,11 @@ struct Registry {
   std::size_t live = 0;
 };
 
+// Never destroyed: records freed by other static objects' destructors at
+// exit still find it.
 Registry& registry() {
-  static Registry r;
-  return r;
+  static Registry* r = new Registry;
+  return *r;
 }
 
 Slot* liveSlot(Registry& r, std::uint32_t id, qzbhdkind kind, const void* owner) {
