@@ -176,6 +176,39 @@ public class DbgClient implements AutoCloseable {
     }
     public Reply alteredBreakpoint() throws IOException, InterruptedException { return call(17, null); }
 
+    // Attaches to a program (java ... DbgClient HOST PORT TOKEN), prints
+    // where each stop happened ("stopped UNIT LINE") and lets it go on,
+    // until the program quits.
+    public static void main(String[] args) throws Exception {
+        try (DbgClient c = new DbgClient(args[0], Integer.parseInt(args[1]), args[2], 600)) {
+            System.out.println("attached");
+            for (;;) {
+                int e = c.event();
+                if (e == Wire.SUSPENDED) {
+                    java.nio.ByteBuffer b = java.nio.ByteBuffer.wrap(c.stack().bytes);
+                    if ((b.getShort() & 0xFFFF) > 0) {
+                        byte[] unit = new byte[b.getShort() & 0xFFFF];
+                        b.get(unit);
+                        for (int i = 0; i < 3; ++i) b.position(b.position() + (b.getShort() & 0xFFFF));
+                        b.getInt();
+                        b.position(b.position() + (b.getShort() & 0xFFFF));
+                        b.getInt();
+                        long line = b.getInt() & 0xFFFFFFFFL;
+                        System.out.println("stopped " + new String(unit, java.nio.charset.StandardCharsets.UTF_8)
+                                + " " + line);
+                    }
+                    c.go();
+                } else if (e == Wire.READY) {
+                    c.go();
+                } else if (e == Wire.QUITTING || e == -1) {
+                    System.out.println("quitting");
+                    return;
+                }
+                System.out.flush();
+            }
+        }
+    }
+
     @Override
     public void close() throws IOException {
         mSocket.close();
