@@ -8,12 +8,16 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "prefs/filesearch.h"
 #include "prefs/resource.h"
 #include "toolkit/session.h"
+#include "ui/qzucx.h"
+#include "ui/qzuhost.h"
+#include "ui/qzuiw.h"
 
 namespace ui {
 
@@ -40,11 +44,21 @@ int runIde(int argc, char** argv) {
     std::fprintf(stderr, "halvec-ide: %s\n", error.describe().c_str());
     return 1;
   }
+  std::string why;
+  std::unique_ptr<HostSession> host = startHostSession("/", why);
+  if (!host) {
+    std::fprintf(stderr, "halvec-ide: the session could not start: %s\n", why.c_str());
+    return 3;
+  }
   toolkit::Session session;
-  toolkit::Window main = session.instantiateWindow(*layouts, "qzuow", error);
-  toolkit::Window interp = main ? session.instantiateWindow(*layouts, "qzuiw", error) : toolkit::Window{};
-  if (!interp) {
-    std::fprintf(stderr, "halvec-ide: %s\n", error.describe().c_str());
+  UiContext ui(session, *layouts, *host->cx);
+  toolkit::Window main = ui.load("qzuow");
+  InterpreterWindow interp(ui);
+  if (!main || !interp.loaded()) {
+    ui.errorDisplayHook = [](std::string_view t) {
+      std::fprintf(stderr, "halvec-ide: %.*s\n", static_cast<int>(t.size()), t.data());
+    };
+    ui.showErrors();
     return 1;
   }
   // Closing the main window ends the environment; the interpreter window
@@ -52,11 +66,8 @@ int runIde(int argc, char** argv) {
   session.addWindowHandler(main, [](toolkit::Session& s, toolkit::Event& e) {
     if (e.code == toolkit::EventCode::CloseBox) s.endMainLoop();
   });
-  session.addWindowHandler(interp, [](toolkit::Session& s, toolkit::Event& e) {
-    if (e.code == toolkit::EventCode::CloseBox) s.hide(e.window);
-  });
   session.show(main);
-  session.show(interp);
+  interp.show();
   if (shots.empty()) {
     session.run();
     return 0;

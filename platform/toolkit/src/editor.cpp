@@ -70,6 +70,9 @@ void setUp(QsciScintilla* e, bool java) {
   e->setMarginType(kIconMargin, QsciScintilla::SymbolMargin);
   e->setMarginWidth(kIconMargin, 16);
   e->setMarginMarkerMask(kIconMargin, 0x7);
+  // A click in the icon margin reaches the view's handlers (toggling a
+  // breakpoint there is the windows' business).
+  e->setMarginSensitivity(kIconMargin, true);
   e->markerDefine(QsciScintilla::Circle, 0);
   e->setMarkerBackgroundColor(QColor(0xC0, 0x20, 0x20), 0);
   e->markerDefine(QsciScintilla::Circle, 1);
@@ -168,9 +171,12 @@ Status replace(Session& s, Control v, Position from, Position to, std::string_vi
   if (!toControl(e, from, fl, fi) || !toControl(e, to, tl, ti)) return Status::BadValue;
   long a = bytePosition(e, fl, fi), b = bytePosition(e, tl, ti);
   if (a > b) std::swap(a, b);
+  // One replacement is one undo step (a delete and an insert inside).
+  e->SendScintilla(QsciScintilla::SCI_BEGINUNDOACTION);
   e->SendScintilla(QsciScintilla::SCI_SETTARGETSTART, static_cast<unsigned long>(a));
   e->SendScintilla(QsciScintilla::SCI_SETTARGETEND, static_cast<unsigned long>(b));
   e->SendScintilla(QsciScintilla::SCI_REPLACETARGET, static_cast<unsigned long>(text.size()), text.data());
+  e->SendScintilla(QsciScintilla::SCI_ENDUNDOACTION);
   e->setProperty(kLastEnd, static_cast<qlonglong>(a + static_cast<long>(text.size())));
   return Status::Ok;
 }

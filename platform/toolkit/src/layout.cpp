@@ -523,6 +523,20 @@ class Builder {
         QObject::connect(p, &QComboBox::editTextChanged, on(EventCode::PoplistTyped));
     } else if (auto* e = qobject_cast<QsciScintilla*>(w)) {
       QObject::connect(e, &QsciScintilla::textChanged, on(EventCode::EditorChanged));
+      // A margin click is a press at a point of the margin on that line, so
+      // the handler finds the area and line by hit test as for any press.
+      QObject::connect(e, &QsciScintilla::marginClicked, [s, h, e](int margin, int line0, Qt::KeyboardModifiers) {
+        int x = 1;
+        for (int m = 0; m < margin; ++m) x += e->marginWidth(m);
+        long pos = e->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line0));
+        long y = e->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, pos) + 1;
+        Event ev;
+        ev.code = EventCode::MousePressed;
+        ev.view = h;
+        ev.word2 = e->viewport()->x() + x;
+        ev.word3 = e->viewport()->y() + static_cast<int>(y);
+        s->deliver(ev);
+      });
     } else if (auto* t = qobject_cast<QTableWidget*>(w)) {
       QObject::connect(t, &QTableWidget::itemSelectionChanged, on(EventCode::TableSelection));
     } else if (n.kind() == "buttonbar") {

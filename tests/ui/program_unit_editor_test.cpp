@@ -1,0 +1,110 @@
+// The program-unit editor as a user drives it: an error typed into a unit,
+// Compile, the message list, a click on a message, the fix, Compile again.
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <Qsci/qsciscintilla.h>
+
+#include "fixture.h"
+#include "toolkit/editor.h"
+#include "ui/qzupw.h"
+#include "units/qzppu.h"
+#include "units/qzppulookup.h"
+
+using namespace uitest;
+namespace ed = toolkit::editor;
+
+namespace {
+
+struct Editor : Ide {
+  std::unique_ptr<ui::ProgramUnitEditor> pw;
+  qz::qzppu* unit = nullptr;
+  void SetUp() override {
+    Ide::SetUp();
+    type({"PROCEDURE greet IS", "BEGIN", "  TEXT_IO.PUT_LINE('hello');", "END;"});
+    unit = qz::qzppufind(ui->env(), *host->cx, "GREET", qz::kQzppuProcedures);
+    ASSERT_TRUE(unit) << pane();
+    pw = std::make_unique<ui::ProgramUnitEditor>(*ui);
+    ASSERT_TRUE(pw->loaded());
+    pw->open(*unit);
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    pw.reset();
+    Ide::TearDown();
+  }
+  QsciScintilla* text() { return qobject_cast<QsciScintilla*>(session->widget(pw->editorView())); }
+  ed::Position caret() {
+    ed::Attributes a;
+    a.mask = ed::Caret;
+    ed::get(*session, pw->editorView(), a);
+    return a.caret;
+  }
+  void click(const char* button) {
+    auto* b = session->widget(pw->window())->findChild<QPushButton*>(button);
+    ASSERT_TRUE(b && b->isEnabled()) << button;
+    QTest::mouseClick(b, Qt::LeftButton);
+  }
+};
+
+TEST_F(Editor, CompileErrorsOpenTheMessagesAndAClickFindsThePlace) {
+  EXPECT_EQ(pw->modifiedStatus(), "Not modified");
+  EXPECT_EQ(pw->messageShare(), 0);
+  // The user types a broken statement at the start of line 3.
+  text()->setFocus();
+  text()->setCursorPosition(2, 2);
+  QTest::keyClicks(text(), "x := ;");
+  EXPECT_EQ(pw->modifiedStatus(), "Modified");
+  click("qzupwv0");
+  EXPECT_EQ(pw->compileStatus(), "Compiled with errors");
+  ASSERT_GT(pw->messageCount(), 0);
+  EXPECT_EQ(pw->selectedMessage(), 0);
+  EXPECT_NEAR(pw->messageShare(), 40, 2);
+  const ed::Position first = caret();
+  EXPECT_EQ(first.line, 3);
+  auto* list = session->widget(pw->window())->findChild<QListWidget*>("qzupwv16");
+  ASSERT_TRUE(list);
+  QApplication::processEvents();
+  EXPECT_TRUE(session->widget(pw->window())->grab().save(QString(QZ_SHOTS) + "/qzupw_errors.png"));
+
+  // Elsewhere, then a click on the message: the caret is back on its line.
+  text()->setCursorPosition(0, 0);
+  list->setCurrentRow(-1);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+  EXPECT_EQ(caret(), first);
+
+  // The fix, and Compile: compiled, applied, not modified.
+  text()->setSelection(2, 2, 2, 8);
+  QTest::keyClicks(text(), "NULL;");
+  click("qzupwv0");
+  EXPECT_EQ(pw->compileStatus(), "Compiled");
+  EXPECT_EQ(pw->modifiedStatus(), "Not modified");
+  EXPECT_EQ(pw->messageCount(), 0) << text()->text().toStdString() << list->item(0)->text().toStdString();
+  EXPECT_EQ(pw->messageShare(), 0);
+  EXPECT_NE(unit->source.value_or("").find("NULL;"), std::string::npos) << unit->source.value_or("");
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+TEST_F(Editor, CloseAsksAboutEditsAndCancelKeepsThem) {
+  pw->applyWithoutAsking = false;
+  int asked = 0;
+  ui->confirmHook = [&](common::MsgCode, std::string_view, int) {
+    ++asked;
+    return 3;  // Cancel
+  };
+  text()->setCursorPosition(0, 0);
+  QTest::keyClicks(text(), "-- note");
+  QTest::keyClick(text(), Qt::Key_Return);
+  EXPECT_EQ(pw->close(), qz::kQzppuCancelled);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(pw->copy());
+  EXPECT_EQ(text()->text(0).toStdString(), "-- note\n");
+  // Revert (answer 2) drops the edit and closes.
+  ui->confirmHook = [](common::MsgCode, std::string_view, int) { return 2; };
+  EXPECT_EQ(pw->close(), 0);
+  EXPECT_EQ(pw->copy(), nullptr);
+  EXPECT_EQ(unit->source.value_or("").find("-- note"), std::string::npos);
+}
+
+}  // namespace

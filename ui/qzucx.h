@@ -1,0 +1,110 @@
+// The UI context: the root of the windowed interface. It holds the toolkit
+// session, the layouts, the language session it drives, the registry of the
+// windows it made, the hooks a host may replace, and it links the UI to the
+// core: while it lives, the session's messages, questions and error printing
+// come through it. Destroying it gives the hooks back.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/msgcode.h"
+#include "toolkit/session.h"
+
+namespace common { class Env; }
+namespace prefs { class ResourceFile; }
+namespace qz {
+class qzpcx;
+class qziin;
+}  // namespace qz
+
+namespace ui {
+
+class InterpreterWindow;
+
+inline constexpr common::MsgCode kUcxNoRecord = common::msgcode("qzucx", 2);
+inline constexpr common::MsgCode kUcxNoLayout = common::msgcode("qzucx", 5);
+inline constexpr common::MsgCode kUcxToolkit = common::msgcode("qzucx", 9);
+// Openers of windows that come later answer this (with the window's name).
+inline constexpr common::MsgCode kUeBadTabSize = common::msgcode("sqzue", 2);
+inline constexpr common::MsgCode kUcxNotYet = common::msgcode("qzucx", 10);
+
+class UiContext {
+ public:
+  // The session must outlive the context. Installs the message, confirm and
+  // error-print hooks in the session.
+  UiContext(toolkit::Session& session, const prefs::ResourceFile& layouts, qz::qzpcx& cx);
+  ~UiContext();
+  UiContext(const UiContext&) = delete;
+  UiContext& operator=(const UiContext&) = delete;
+
+  toolkit::Session& session() { return session_; }
+  const prefs::ResourceFile& layouts() const { return layouts_; }
+  qz::qzpcx& cx() { return cx_; }
+  qz::qziin& interpreter();
+  common::Env& env();
+
+  // --- Window registry: windows in front-to-back order.
+  // Loads a window layout by name; a fault pushes qzucx 5 with the name and
+  // the layout's description and answers a null handle.
+  toolkit::Window load(std::string_view name);
+  void toFront(toolkit::Window w);
+  void forget(toolkit::Window w);
+  const std::vector<toolkit::Window>& registry() const { return registry_; }
+  // Destroys every registered window, the outermost handler's window last
+  // (the session defers a destroy until its handler returns).
+  void destroyAll();
+
+  // The interpreter window that takes input (most recently shown first).
+  InterpreterWindow* activeInterpreter() const;
+  void addInterpreter(InterpreterWindow* w);
+  void removeInterpreter(InterpreterWindow* w);
+  void interpreterToFront(InterpreterWindow* w);
+
+  // --- Questions, messages and errors.
+  // Hooks replace the built-in alerts (tests and hosts set them).
+  using ConfirmHook = std::function<int(common::MsgCode code, std::string_view text, int buttons)>;
+  using ErrorDisplayHook = std::function<void(std::string_view text)>;
+  using MessageHook = std::function<void(std::string_view text)>;
+  ConfirmHook confirmHook;
+  ErrorDisplayHook errorDisplayHook;
+  MessageHook messageHook;
+
+  // Yes (1) or no (0); a suppressed code answers yes without asking.
+  int confirm(common::MsgCode code, std::span<const std::string_view> args = {});
+  // 1 first button, 0 second, 2 any other.
+  int confirm3(common::MsgCode code, std::span<const std::string_view> args = {});
+  void message(std::string_view text);
+  // Shows the errors pending on the innermost frame once (never while it
+  // already shows errors); with clear the frame is emptied afterwards.
+  void showErrors(bool clear = true);
+  // The text of the error alert for the pending errors: the newest error,
+  // then a note naming up to three older ones.
+  std::string errorAlertText();
+  // The editors' tab size: QZ_PREFS_TABSIZE when it is a number from 2 to
+  // 100, else 2 (a bad value pushes sqzue 2; editors are made all the same).
+  int tabSize();
+  // Pushes a toolkit failure as qzucx 9 with the status; answers the code
+  // (0 for success).
+  common::MsgCode pushStatus(toolkit::Status st);
+
+  // Errors print as text (into the command pane) instead of in an alert
+  // while a typed statement runs.
+  bool printErrorsAsText = false;
+  // Set once the interpreter answered quit; windows are going.
+  bool quitting = false;
+
+ private:
+  toolkit::Session& session_;
+  const prefs::ResourceFile& layouts_;
+  qz::qzpcx& cx_;
+  std::vector<toolkit::Window> registry_;
+  std::vector<InterpreterWindow*> interpreters_;
+  bool showingErrors_ = false;
+};
+
+}  // namespace ui

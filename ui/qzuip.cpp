@@ -1,0 +1,187 @@
+// The interpreter command pane.
+#include "ui/qzuip.h"
+
+#include <QKeyEvent>
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include "common/env.h"
+#include "foundation/qzpcx.h"
+#include "interp/qziin.h"
+#include "qz.h"
+#include "ui/qzucx.h"
+
+namespace ui {
+namespace {
+
+QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+}  // namespace
+
+CommandPane::CommandPane(UiContext& ui, QPlainTextEdit* view) : ui_(ui), view_(view) {
+  view_->setUndoRedoEnabled(false);
+  view_->setContextMenuPolicy(Qt::NoContextMenu);
+  view_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  view_->setFont(mono);
+  view_->installEventFilter(this);
+  start_ = QTextCursor(view_->document());
+  start_.setKeepPositionOnInsert(true);
+}
+
+CommandPane::~CommandPane() {
+  if (view_) view_->removeEventFilter(this);
+}
+
+int CommandPane::inputStart() const { return start_.position(); }
+
+void CommandPane::write(std::string_view text) {
+  if (!view_ || text.empty()) return;
+  QTextDocument* doc = view_->document();
+  // Old lines go from the top in place; the text is never rebuilt.
+  if (doc->maximumBlockCount() != lineLimit + 1) doc->setMaximumBlockCount(lineLimit + 1);
+  QTextCursor end(doc);
+  end.movePosition(QTextCursor::End);
+  // Output that arrives while nothing is typed (a run's output, a message)
+  // is not input: the input starts after it.
+  const bool nothingTyped = inputStart() == end.position();
+  end.insertText(q(text));
+  if (nothingTyped) start_.movePosition(QTextCursor::End);
+  view_->setTextCursor(end);
+  view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
+}
+
+void CommandPane::emitPrompt() {
+  prompt_ = promptText ? promptText() : std::string(qzprompt(reinterpret_cast<qzsession*>(&ui_.cx())));
+  // The prompt shows even while the interpreter is quiet: the pane is
+  // the console, and input must start somewhere visible.
+  write(prompt_);
+  if (!view_) return;
+  start_.movePosition(QTextCursor::End);
+  continuing_ = false;
+}
+
+void CommandPane::newPrompt() {
+  write("\n");
+  emitPrompt();
+}
+
+void CommandPane::clear() {
+  if (view_) view_->clear();
+  emitPrompt();
+}
+
+std::string CommandPane::pendingInput() const {
+  if (!view_) return {};
+  QTextCursor c(view_->document());
+  c.setPosition(inputStart());
+  c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  return c.selectedText().replace(QChar::ParagraphSeparator, '\n').toStdString();
+}
+
+std::string CommandPane::text() const { return view_ ? view_->toPlainText().toStdString() : std::string(); }
+
+void CommandPane::setInput(const QString& text) {
+  QTextCursor c(view_->document());
+  c.setPosition(inputStart());
+  c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  c.insertText(text);
+  view_->setTextCursor(c);
+}
+
+int CommandPane::typeLine(std::string_view line) {
+  if (!view_) return qz::kQziinFailed;
+  std::string l(line);
+  if (l.empty() || l.back() != '\n') l += '\n';
+  // What the user had begun to type is replaced; the echo never shows a
+  // password.
+  setInput(q(qz::qziinmask(l)));
+  return process(std::move(l));
+}
+
+int CommandPane::process(std::string line) {
+  common::Env& env = ui_.env();
+  qz::qzpcx& cx = ui_.cx();
+  qz::qziin& in = ui_.interpreter();
+  const bool nested = busy_;
+  busy_ = true;
+  const bool wasText = ui_.printErrorsAsText;
+  ui_.printErrorsAsText = true;
+  const int rc = qz::qziininterpret(env, in, line, !continuing_);
+  if (rc == qz::kQziinFailed) qz::qzpcxperrors(env, cx, true);
+  else if (rc != qz::kQziinMore) env.errors().clear();
+  ui_.printErrorsAsText = wasText;
+  busy_ = nested;
+  if (!view_) return rc;
+  if (rc == qz::kQziinQuit) {
+    if (onQuit) onQuit();
+    return rc;
+  }
+  if (rc == qz::kQziinMore) {
+    // The pane writes the continuation prompt itself and remembers where
+    // the next line starts, so nothing typed is ever mistaken for it.
+    write(qzcontinuationprompt(prompt_.c_str()));
+    start_.movePosition(QTextCursor::End);
+    continuing_ = true;
+  } else if (!nested) {
+    emitPrompt();
+  }
+  if (afterLine) afterLine(rc);
+  return rc;
+}
+
+void CommandPane::recall(int step) {
+  if (history_.empty()) return;
+  if (step < 0 && recallAt_ > 0) --recallAt_;
+  else if (step > 0 && recallAt_ < history_.size()) ++recallAt_;
+  setInput(recallAt_ < history_.size() ? q(history_[recallAt_]) : QString());
+}
+
+bool CommandPane::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != view_ || event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  QTextCursor c = view_->textCursor();
+  const int start = inputStart();
+  const int from = std::min(c.position(), c.anchor());
+  switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+      if (busy_) return true;
+      std::string input = pendingInput();
+      if (!input.empty() && input.find('\n') == std::string::npos) {
+        history_.push_back(qz::qziinmask(input));
+      }
+      recallAt_ = history_.size();
+      input += '\n';
+      setInput(q(qz::qziinmask(input)));
+      process(std::move(input));
+      return true;
+    }
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      if (c.position() >= start) {
+        recall(key->key() == Qt::Key_Up ? -1 : 1);
+        return true;
+      }
+      return false;
+    case Qt::Key_Backspace:
+      return from <= start && c.position() == c.anchor() ? true : from < start;
+    case Qt::Key_Delete:
+      return from < start;
+    default:
+      break;
+  }
+  // Anything that changes text before the input start goes to the end.
+  const bool edits = !key->text().isEmpty() || key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut);
+  if (edits && from < start) {
+    if (key->matches(QKeySequence::Cut)) return true;
+    c.movePosition(QTextCursor::End);
+    view_->setTextCursor(c);
+  }
+  return false;
+}
+
+}  // namespace ui

@@ -1,0 +1,74 @@
+// The interpreter command pane: a console over the session's interpreter in
+// a multi-line text view. It shows a prompt, lets the user type only after
+// it (what was written before is read-only), hands every finished line to
+// the interpreter exactly as the terminal host does, and appends the output
+// at the end, dropping the oldest lines beyond its limit in place.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTextCursor>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QPlainTextEdit;
+
+namespace ui {
+
+class UiContext;
+
+class CommandPane : public QObject {
+ public:
+  // Works on the given text view (not owned; it may go first).
+  CommandPane(UiContext& ui, QPlainTextEdit* view);
+  ~CommandPane() override;
+
+  // Appends output at the end of the pane.
+  void write(std::string_view text);
+  // Prints the prompt (the interpreter's, or its run prompt) and marks where
+  // input starts.
+  void emitPrompt();
+  // A line end, then a prompt.
+  void newPrompt();
+  // Empties the pane, then prints the prompt.
+  void clear();
+  // Replaces what was typed after the prompt by the text (one line, with its
+  // line end) and runs it as if typed: the interpreter's answer.
+  int typeLine(std::string_view line);
+  // What the user has typed after the prompt so far.
+  std::string pendingInput() const;
+  // The whole text of the pane.
+  std::string text() const;
+
+  bool busy() const { return busy_; }
+  int lineLimit = 100;
+  // Called after every processed line (the window refreshes its panes).
+  std::function<void(int answer)> afterLine;
+  // Called when the interpreter answered quit.
+  std::function<void()> onQuit;
+  // Called to ask for a prompt; empty: the interpreter's own.
+  std::function<std::string()> promptText;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  int process(std::string line);
+  void recall(int step);
+  int inputStart() const;
+  void setInput(const QString& text);
+
+  UiContext& ui_;
+  QPointer<QPlainTextEdit> view_;
+  QTextCursor start_;  // where the input after the prompt starts
+  bool continuing_ = false;
+  bool busy_ = false;
+  std::vector<std::string> history_;
+  std::size_t recallAt_ = 0;
+  std::string prompt_;
+};
+
+}  // namespace ui

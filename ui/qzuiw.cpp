@@ -1,0 +1,262 @@
+// The interpreter window.
+#include "ui/qzuiw.h"
+
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include "common/env.h"
+#include "foundation/qzpcx.h"
+#include "foundation/qzpst.h"
+#include "foundation/qzxst.h"
+#include "exec/qzpxc.h"
+#include "interp/qziin.h"
+#include "toolkit/codes.h"
+#include "ui/qzucx.h"
+#include "ui/qzuip.h"
+#include "ui/qzuis.h"
+#include "ui/qzukd.h"
+#include "units/qzppu.h"
+
+namespace ui {
+namespace {
+
+using toolkit::Command;
+using toolkit::EventCode;
+
+constexpr common::MsgCode kw(int n) { return common::msgcode("qzikw", n); }
+
+std::size_t runCount(qz::qzpcx& cx) { return cx.runList ? cx.runList->count() : 0; }
+
+}  // namespace
+
+InterpreterWindow::InterpreterWindow(UiContext& ui) : ui_(ui) {
+  window_ = ui_.load("qzuiw");
+  if (!window_) return;
+  toolkit::Session& s = ui_.session();
+  toolkit::Control source = s.findView(window_, "source");
+  auto* text = qobject_cast<QPlainTextEdit*>(s.widget(s.findView(window_, "command")));
+  if (!source || !text) {
+    ui_.env().errors().push(kUcxNoLayout, {"qzuiw", "no source or command pane"});
+    s.destroy(window_);
+    ui_.forget(window_);
+    window_ = {};
+    return;
+  }
+  label_ = s.findView(window_, "qzuiwv6");
+  source_ = std::make_unique<SourcePane>(ui_, source);
+  command_ = std::make_unique<CommandPane>(ui_, text);
+  command_->afterLine = [this](int) { afterLine(); };
+  command_->onQuit = [this] {
+    ui_.quitting = true;
+    // Windows go once the handler that read the quit has returned.
+    UiContext* ui = &ui_;
+    QTimer::singleShot(0, command_.get(), [ui] {
+      ui->destroyAll();
+      ui->session().endMainLoop();
+    });
+  };
+  s.addWindowHandler(window_, [this](toolkit::Session& ss, toolkit::Event& e) { handle(ss, e); },
+                     toolkit::Coverage::Descendants);
+  ui_.addInterpreter(this);
+  updateCommands();
+  updateLabel();
+}
+
+InterpreterWindow::~InterpreterWindow() {
+  ui_.removeInterpreter(this);
+  source_.reset();
+  if (window_) {
+    ui_.session().removeHandlers(window_);
+    ui_.forget(window_);
+    ui_.session().destroy(window_);
+  }
+}
+
+void InterpreterWindow::show() {
+  if (!window_) return;
+  toolkit::Session& s = ui_.session();
+  if (open_) {
+    ui_.pushStatus(s.raise(window_));
+    return;
+  }
+  ui_.toFront(window_);
+  ui_.interpreterToFront(this);
+  open_ = true;
+  command_->clear();
+  updateCommands();
+  ui_.pushStatus(s.show(window_));
+  if (QWidget* w = s.widget(s.findView(window_, "command"))) w->setFocus();
+}
+
+void InterpreterWindow::hide() {
+  if (!window_ || !open_) return;
+  open_ = false;
+  source_->show(nullptr);
+  updateLabel();
+  ui_.pushStatus(ui_.session().hide(window_));
+}
+
+void InterpreterWindow::showUnit(qz::qzppu* unit) {
+  if (!source_) return;
+  source_->show(unit);
+  updateLabel();
+}
+
+void InterpreterWindow::message(std::string_view text) {
+  if (command_) command_->write(text);
+}
+
+int InterpreterWindow::typeAtPrompt(std::string_view line) {
+  return command_ ? command_->typeLine(line) : qz::kQziinFailed;
+}
+
+int InterpreterWindow::run(qz::qzpxc& xc) {
+  if (!window_) return 2;
+  common::Env& env = ui_.env();
+  running_ = &xc;
+  show();
+  int rc = qz::qzpxcrun(env, xc);
+  while (rc == 1 && window_) {
+    afterLine();
+    // The loop ends when the window hides: afterLine hides it once the
+    // run is no longer suspended.
+    ui_.pushStatus(ui_.session().runModal(window_));
+    if (xc.state == qz::qzpxc::Suspended) rc = qz::qzpxcrun(env, xc);
+    else rc = xc.state == qz::qzpxc::Finished ? 0 : 2;
+    if (rc == 1) show();
+  }
+  running_ = nullptr;
+  if (window_) {
+    afterLine();
+    updateCommands();
+  }
+  return rc == 0 ? 0 : 2;
+}
+
+void InterpreterWindow::afterLine() {
+  if (!window_) return;
+  if (running_ && running_->state != qz::qzpxc::Suspended && open_) {
+    hide();
+    return;
+  }
+  // A run that stopped shows its unit with the current line marked.
+  common::Env& env = ui_.env();
+  {
+    common::ErrorFrame quiet(env.errors());
+    qz::qzppu* unit = nullptr;
+    std::int32_t line = 0;
+    if (qz::qziinframe(env, ui_.interpreter(), -1, unit, line) == 0 && unit && unit != source_->unit())
+      showUnit(unit);
+  }
+  source_->markActions();
+  source_->updateCurrentLine();
+  updateCommands();
+}
+
+void InterpreterWindow::updateCommands() {
+  toolkit::Session& s = ui_.session();
+  const bool runs = runCount(ui_.cx()) > 0;
+  // The menu entries and the tool bar's buttons of the same commands.
+  struct Item {
+    Command id;
+    const char* button;
+    bool on;
+  };
+  const Item items[] = {{Command::Go, "go", runs},         {Command::Reset, "reset", runs},
+                        {Command::StepInto, "into", runs}, {Command::StepOver, "over", runs},
+                        {Command::StepOut, "out", runs},   {Command::Hide, "hide", !runs}};
+  for (const Item& i : items) {
+    s.setMenuItem(window_, i.id, i.on, false);
+    if (toolkit::Control b = s.findView(window_, i.button)) s.setSensitive(b, i.on);
+  }
+}
+
+void InterpreterWindow::updateLabel() {
+  if (!label_) return;
+  std::string text;
+  if (qz::qzppu* unit = source_ ? source_->unit() : nullptr) {
+    common::Env& env = ui_.env();
+    common::ErrorFrame quiet(env.errors());
+    const std::string name = qz::qzppugname(env, ui_.cx(), *unit).value_or("");
+    const std::string kind(qz::qzpputname(env, ui_.cx(), unit->kind));
+    std::string format;
+    const std::string_view args[] = {name, kind};
+    if (qz::qzpstfind(env, ui_.cx(), 0, common::msgcode("qzuiw", 4), format, 127) ||
+        qz::qzxstprintf(env, text, 128, format, args, {}))
+      text = name;
+  }
+  if (auto* w = ui_.session().widget(label_)) w->setProperty("text", QString::fromStdString(text));
+}
+
+void InterpreterWindow::command(std::uint16_t id) {
+  switch (static_cast<Command>(id)) {
+    case Command::Go:
+      runCommand(ui_, common::msgcode("qzcgo", 1));
+      return;
+    case Command::Reset:
+      runCommand(ui_, common::msgcode("qzcrs", 1));
+      return;
+    case Command::StepInto:
+    case Command::StepOver:
+    case Command::StepOut: {
+      const int k = id == toolkit::id(Command::StepInto) ? 68 : id == toolkit::id(Command::StepOver) ? 69 : 70;
+      const CommandOption opts[] = {{kw(k), {}}};
+      runCommand(ui_, common::msgcode("qzcst", 1), opts);
+      return;
+    }
+    case Command::Hide:
+      hide();
+      return;
+    case Command::NewPrompt:
+      command_->newPrompt();
+      return;
+    case Command::Clear:
+      command_->clear();
+      return;
+    case Command::ToggleBreakpoint: {
+      int line = 0, column = 0;
+      source_->caret(line, column);
+      source_->toggleBreakpoint(line);
+      return;
+    }
+    default: {
+      // The dialogs and tool windows behind the other commands come later.
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%04X", id);
+      ui_.env().errors().push(kUcxNotYet, {hex});
+      return;
+    }
+  }
+}
+
+void InterpreterWindow::handle(toolkit::Session&, toolkit::Event& e) {
+  switch (e.code) {
+    case EventCode::MenuCommand:
+      command(static_cast<std::uint16_t>(e.word2));
+      break;
+    case EventCode::MousePressed:
+      if (source_ && e.view == source_->view()) source_->pressed(e.word2, e.word3);
+      break;
+    case EventCode::CloseBox:
+    case EventCode::CloseRequest:
+      // A statement still running, or an execution the window drives,
+      // keeps the window.
+      if ((command_ && command_->busy()) || running_) e.done = 1;
+      else hide();
+      break;
+    case EventCode::WindowDestroyed:
+    case EventCode::Destroyed:
+      source_.reset();
+      open_ = false;
+      ui_.removeInterpreter(this);
+      ui_.forget(window_);
+      window_ = {};
+      return;
+    default:
+      break;
+  }
+  // A statement being processed shows its own errors when it is done.
+  if (!command_ || !command_->busy()) ui_.showErrors();
+}
+
+}  // namespace ui

@@ -1,0 +1,73 @@
+// The interpreter window: the console and debugger front of the system. The
+// source pane (above) shows the unit being run or debugged, the command
+// pane (below) is the console of the session's interpreter, the same one
+// the terminal host drives; a tool bar carries GO, RESET and the steps.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "toolkit/session.h"
+
+namespace qz {
+class qzppu;
+class qzpxc;
+}
+
+namespace ui {
+
+class UiContext;
+class CommandPane;
+class SourcePane;
+
+class InterpreterWindow {
+ public:
+  // Loads the window from its layout; a fault leaves it empty (loaded()
+  // false) with the error pending.
+  explicit InterpreterWindow(UiContext& ui);
+  ~InterpreterWindow();
+  InterpreterWindow(const InterpreterWindow&) = delete;
+  InterpreterWindow& operator=(const InterpreterWindow&) = delete;
+
+  bool loaded() const { return static_cast<bool>(window_); }
+  toolkit::Window window() const { return window_; }
+  // Shows it (taking input), or raises an open one.
+  void show();
+  void hide();
+  bool isOpen() const { return open_; }
+  bool takesInput() const { return open_ && loaded(); }
+
+  CommandPane& commandPane() { return *command_; }
+  SourcePane& sourcePane() { return *source_; }
+  // Shows a unit in the source pane and names it in the label.
+  void showUnit(qz::qzppu* unit);
+
+  // Interpreter output.
+  void message(std::string_view text);
+  // A command line typed at the prompt and run: the interpreter's answer.
+  int typeAtPrompt(std::string_view line);
+  // Runs a window command (menu, tool bar or key).
+  void command(std::uint16_t id);
+  // Runs an execution from the window: each time it is suspended the window
+  // shows its place and loops modally until a command at the prompt resumes
+  // it. 0 finished, 2 failed (errors pending).
+  int run(qz::qzpxc& xc);
+  bool running() const { return running_ != nullptr; }
+
+ private:
+  void handle(toolkit::Session& s, toolkit::Event& e);
+  void afterLine();
+  void updateCommands();
+  void updateLabel();
+
+  UiContext& ui_;
+  toolkit::Window window_;
+  std::unique_ptr<CommandPane> command_;
+  std::unique_ptr<SourcePane> source_;
+  toolkit::Control label_;
+  bool open_ = false;
+  qz::qzpxc* running_ = nullptr;  // the execution run() drives
+};
+
+}  // namespace ui
