@@ -15,6 +15,7 @@
 #include "foundation/qzpsu.h"
 #include "foundation/qzxst.h"
 #include "interp/qziin.h"
+#include "prefs/filesearch.h"
 #include "prefs/resource.h"
 #include "ui/qzuiw.h"
 
@@ -89,6 +90,23 @@ void UiContext::destroyAll() {
   const std::vector<toolkit::Window> all = registry_;
   for (toolkit::Window w : all) session_.destroy(w);
   registry_.clear();
+}
+
+bool UiContext::quit() {
+  quitting = true;
+  const std::vector<toolkit::Window> all = registry_;
+  for (toolkit::Window w : all) {
+    // Interpreter windows hold nothing to lose; the others are asked.
+    const bool console = std::any_of(interpreters_.begin(), interpreters_.end(),
+                                     [w](const InterpreterWindow* i) { return i->window() == w; });
+    if (!console && session_.requestClose(w) == toolkit::Status::Refused) {
+      quitting = false;
+      return false;
+    }
+  }
+  destroyAll();
+  session_.endMainLoop();
+  return true;
 }
 
 InterpreterWindow* UiContext::activeInterpreter() const {
@@ -198,6 +216,15 @@ void UiContext::showErrors(bool clear) {
     if (clear) e.errors().clear();
   }
   showingErrors_ = false;
+}
+
+void UiContext::help(std::string_view topic) {
+  const std::string file = prefs::resourceRoot() + "/qz/US/qzhelp.html";
+  toolkit::Window viewer;
+  toolkit::Status st = session_.startHelp(file, topic, viewer);
+  if (st == toolkit::Status::NothingShown) st = session_.showHelpTopic("_CONTENTS");
+  if (st == toolkit::Status::Ok) st = session_.raiseHelp();
+  pushStatus(st == toolkit::Status::NothingShown ? toolkit::Status::Ok : st);
 }
 
 int UiContext::tabSize() {

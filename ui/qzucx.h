@@ -58,6 +58,11 @@ class UiContext {
   // Destroys every registered window, the outermost handler's window last
   // (the session defers a destroy until its handler returns).
   void destroyAll();
+  // Ends the environment after the interpreter answered quit: every window
+  // is asked to close first, and one that refuses (its user cancelled a
+  // question about unsaved edits) stops the quit, keeping every window.
+  // Otherwise every window goes and the main loop ends. True when it ended.
+  bool quit();
 
   // The interpreter window that takes input (most recently shown first).
   InterpreterWindow* activeInterpreter() const;
@@ -88,6 +93,9 @@ class UiContext {
   // The editors' tab size: QZ_PREFS_TABSIZE when it is a number from 2 to
   // 100, else 2 (a bad value pushes sqzue 2; editors are made all the same).
   int tabSize();
+  // Shows a topic of the help file (a window's module name, or "_CONTENTS"
+  // for the whole environment); a topic the file lacks shows the contents.
+  void help(std::string_view topic);
   // Pushes a toolkit failure as qzucx 9 with the status; answers the code
   // (0 for success).
   common::MsgCode pushStatus(toolkit::Status st);

@@ -56,6 +56,8 @@ SourcePane::SourcePane(UiContext& ui, toolkit::Control editor) : ui_(ui), view_(
   a.tabSize = ui_.tabSize();
   a.language = ed::Language::Halvec;
   ui_.pushStatus(ed::set(ui_.session(), view_, a));
+  // The numbers are in the text's own margin, with the markers.
+  ui_.pushStatus(ed::setLineNumbers(ui_.session(), view_, false));
 }
 
 SourcePane::~SourcePane() { detach(); }

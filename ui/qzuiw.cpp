@@ -47,13 +47,9 @@ InterpreterWindow::InterpreterWindow(UiContext& ui) : ui_(ui) {
   command_ = std::make_unique<CommandPane>(ui_, text);
   command_->afterLine = [this](int) { afterLine(); };
   command_->onQuit = [this] {
-    ui_.quitting = true;
     // Windows go once the handler that read the quit has returned.
     UiContext* ui = &ui_;
-    QTimer::singleShot(0, command_.get(), [ui] {
-      ui->destroyAll();
-      ui->session().endMainLoop();
-    });
+    QTimer::singleShot(0, command_.get(), [ui] { ui->quit(); });
   };
   s.addWindowHandler(window_, [this](toolkit::Session& ss, toolkit::Event& e) { handle(ss, e); },
                      toolkit::Coverage::Descendants);
@@ -212,6 +208,9 @@ void InterpreterWindow::command(std::uint16_t id) {
       return;
     case Command::Clear:
       command_->clear();
+      return;
+    case Command::Help:
+      ui_.help("qzuiw");
       return;
     case Command::ToggleBreakpoint: {
       int line = 0, column = 0;

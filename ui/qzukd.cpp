@@ -82,11 +82,7 @@ int interpretCommand(UiContext& ui, std::string_view line) {
   in.flags |= qz::kQziinQuiet;
   const int rc = qz::qziininterpret(env, in, line, true);
   if (!wasQuiet) in.flags &= ~static_cast<std::uint32_t>(qz::kQziinQuiet);
-  if (rc == qz::kQziinQuit) {
-    ui.quitting = true;
-    ui.destroyAll();
-    ui.session().endMainLoop();
-  }
+  if (rc == qz::kQziinQuit) ui.quit();
   return rc;
 }
 

@@ -51,6 +51,11 @@ ProgramUnitEditor::ProgramUnitEditor(UiContext& ui) : ui_(ui) {
   if (auto* l = qobject_cast<QListWidget*>(s.widget(list_))) {
     l->setWordWrap(true);
     l->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Enter (or a double click) on a message goes to its place in the text.
+    QObject::connect(l, &QListWidget::itemActivated, l, [this, l](QListWidgetItem* item) {
+      selectMessage(l->row(item));
+      if (QWidget* e = ui_.session().widget(editor_)) e->setFocus();
+    });
   }
   ed::Attributes tabs;
   tabs.mask = ed::TabSize;

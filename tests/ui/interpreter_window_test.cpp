@@ -7,6 +7,7 @@
 
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <Qsci/qsciscintilla.h>
@@ -43,6 +44,14 @@ struct Window : Ide {
     ASSERT_TRUE(b) << name;
     ASSERT_TRUE(b->isEnabled()) << name;
     QTest::mouseClick(b, Qt::LeftButton);
+  }
+  // An event of the window itself, as its menu or close box sends it.
+  void send(toolkit::EventCode code, toolkit::Command command = {}) {
+    toolkit::Event e;
+    e.code = code;
+    e.window = win->window();
+    e.word2 = toolkit::id(command);
+    session->send(e);
   }
   qz::qzppu* procedure(const char* name) {
     return qz::qzppufind(ui->env(), *host->cx, name, qz::kQzppuProcedures);
@@ -170,18 +179,21 @@ TEST_F(Window, OldLinesAreDroppedAtTheLimit) {
   EXPECT_LE(commandView()->document()->blockCount(), 11);
 }
 
+TEST_F(Window, HelpShowsTheWindowsTopic) {
+  send(toolkit::EventCode::MenuCommand, toolkit::Command::Help);
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+  QTextBrowser* text = nullptr;
+  for (toolkit::Window w : session->windows())
+    if (QWidget* top = session->widget(w)) text = text ? text : top->findChild<QTextBrowser*>("helptext");
+  ASSERT_TRUE(text);
+  EXPECT_TRUE(text->toPlainText().contains("The interpreter window"));
+}
+
 TEST_F(Window, CloseBoxHidesAndCommandsOfLaterDialogsAnswerNotYet) {
-  toolkit::Event e;
-  e.code = toolkit::EventCode::MenuCommand;
-  e.window = win->window();
-  e.word2 = toolkit::id(toolkit::Command::BreakpointDialog);
-  session->send(e);
+  send(toolkit::EventCode::MenuCommand, toolkit::Command::BreakpointDialog);
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_NE(alerts[0].find("not available yet"), std::string::npos) << alerts[0];
-  e = {};
-  e.code = toolkit::EventCode::CloseBox;
-  e.window = win->window();
-  session->send(e);
+  send(toolkit::EventCode::CloseBox);
   EXPECT_FALSE(win->isOpen());
   EXPECT_EQ(ui->activeInterpreter(), nullptr);
 }

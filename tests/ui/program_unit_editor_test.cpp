@@ -73,6 +73,11 @@ TEST_F(Editor, CompileErrorsOpenTheMessagesAndAClickFindsThePlace) {
   list->setCurrentRow(-1);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
   EXPECT_EQ(caret(), first);
+  // Enter on the selected message goes there again and gives the text the focus.
+  text()->setCursorPosition(0, 0);
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_EQ(caret(), first);
 
   // The fix, and Compile: compiled, applied, not modified.
   text()->setSelection(2, 2, 2, 8);
@@ -105,6 +110,27 @@ TEST_F(Editor, CloseAsksAboutEditsAndCancelKeepsThem) {
   EXPECT_EQ(pw->close(), 0);
   EXPECT_EQ(pw->copy(), nullptr);
   EXPECT_EQ(unit->source.value_or("").find("-- note"), std::string::npos);
+}
+
+TEST_F(Editor, CancelDuringAQuitKeepsTheEditsAndStopsTheQuit) {
+  pw->applyWithoutAsking = false;
+  int answer = 3;  // Cancel
+  ui->confirmHook = [&](common::MsgCode, std::string_view, int) { return answer; };
+  text()->setCursorPosition(0, 0);
+  QTest::keyClicks(text(), "-- kept");
+  win->typeAtPrompt(".quit\n");
+  QApplication::processEvents();
+  ASSERT_TRUE(pw->loaded());
+  EXPECT_TRUE(pw->copy());
+  EXPECT_EQ(text()->text(0).toStdString().substr(0, 7), "-- kept");
+  EXPECT_TRUE(win->loaded() && win->isOpen());
+  // Revert this time: the quit goes through and every window goes.
+  answer = 2;
+  win->typeAtPrompt(".quit\n");
+  QApplication::processEvents();
+  EXPECT_FALSE(pw->loaded());
+  EXPECT_FALSE(win->loaded());
+  EXPECT_TRUE(ui->registry().empty());
 }
 
 }  // namespace

@@ -216,6 +216,15 @@ Status hitTest(const Session& s, Control v, int x, int y, Area& area, int& line)
   return Status::Ok;
 }
 
+Status setLineNumbers(Session& s, Control v, bool shown) {
+  QsciScintilla* e = control(s, v);
+  if (!e) return s.widget(v) ? Status::WrongKind : Status::StaleHandle;
+  e->setMarginLineNumbers(0, shown);
+  if (shown) e->setMarginWidth(0, QStringLiteral("00000"));
+  else e->setMarginWidth(0, 0);
+  return Status::Ok;
+}
+
 Status lineCount(const Session& s, Control v, int& count) {
   QsciScintilla* e = control(s, v);
   if (!e) return s.widget(v) ? Status::WrongKind : Status::StaleHandle;

@@ -83,6 +83,9 @@ Status lineEnd(const Session& s, Control v, int line, int& column);
 // The selected lines (or the caret's) one tab stop in or out.
 Status indent(Session& s, Control v);
 Status unindent(Session& s, Control v);
+// Shows or hides the control's own line-number column (a pane that writes
+// its own numbers into the text hides it).
+Status setLineNumbers(Session& s, Control v, bool shown);
 Status setLineIcons(Session& s, Control v, int line, std::uint32_t flags);
 Status lineIcons(const Session& s, Control v, int line, std::uint32_t& flags);
 Status undo(Session& s, Control v);
