@@ -108,26 +108,13 @@ extern "C" int qzinputfile(qzsession* session, const char* file) {
 extern "C" const char* qzprompt(qzsession* session) {
   static thread_local std::string prompt;
   qz::qzpcx& cx = *unwrap(session);
-  common::Env& env = qz::qzpcxsyscontext(cx);
-  const std::size_t runs = cx.runList ? cx.runList->count() : 0;
-  common::ErrorFrame quiet(env.errors());
-  std::string format;
-  if (runs > 0 && qz::qzpstfind(env, cx, 0, common::msgcode("qzuiw", 2), format, 60) == 0) {
-    const std::int32_t n[] = {static_cast<std::int32_t>(runs)};
-    if (qz::qzxstprintf(env, prompt, 61, format, {}, n) == 0) return prompt.c_str();
-  }
-  if (qz::qzpstfind(env, cx, 0, common::msgcode("qzuiw", 1), prompt, 60)) prompt = "Halvec> ";
+  prompt = qz::qziinprompt(qz::qzpcxsyscontext(cx), cx);
   return prompt.c_str();
 }
 
 extern "C" const char* qzcontinuationprompt(const char* prompt) {
   static thread_local std::string cont;
-  const std::size_t width = std::min<std::size_t>(std::string_view(prompt ? prompt : "").size(), 60);
-  cont.assign(width, ' ');
-  if (width > 2) {
-    cont[width - 3] = '+';
-    cont[width - 2] = '>';
-  }
+  cont = qz::qziincontinuation(prompt ? prompt : "");
   return cont.c_str();
 }
 

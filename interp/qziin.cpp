@@ -1,5 +1,6 @@
 #include "interp/qziin.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +86,28 @@ qziin::~qziin() {
 common::MsgCode qziin::message(common::Env& env, std::string_view text) { return qziinmessage(env, *this, text); }
 
 qziin* qziinof(qzpcx& cx) { return cx.interp; }
+
+std::string qziinprompt(common::Env& env, qzpcx& cx) {
+  const std::size_t runs = cx.runList ? cx.runList->count() : 0;
+  common::ErrorFrame quiet(env.errors());
+  std::string prompt, format;
+  if (runs > 0 && qzpstfind(env, cx, 0, common::msgcode("qzuiw", 2), format, 60) == 0) {
+    const std::int32_t n[] = {static_cast<std::int32_t>(runs)};
+    if (qzxstprintf(env, prompt, 61, format, {}, n) == 0) return prompt;
+  }
+  if (qzpstfind(env, cx, 0, common::msgcode("qzuiw", 1), prompt, 60)) prompt = "Halvec> ";
+  return prompt;
+}
+
+std::string qziincontinuation(std::string_view prompt) {
+  const std::size_t width = std::min<std::size_t>(prompt.size(), 60);
+  std::string cont(width, ' ');
+  if (width > 2) {
+    cont[width - 3] = '+';
+    cont[width - 2] = '>';
+  }
+  return cont;
+}
 
 std::unique_ptr<qziin> qziincreate(common::Env& env, qzpcx& cx) {
   auto in = std::make_unique<qziin>(cx);

@@ -119,6 +119,13 @@ std::string qziinmask(std::string_view text);
 // The stop entry: decides at a stop of a run and reports it.
 common::MsgCode qziinstophook(common::Env& env, qziin& in, qzpxc& xc);
 
+// The prompt: text qzuiw 1 ("Halvec> "), or while runs are suspended text
+// qzuiw 2 filled with their number; at most 60 bytes.
+std::string qziinprompt(common::Env& env, qzpcx& cx);
+// The continuation prompt for a prompt: as wide (at most 60), blanks with
+// "+>" before the last one.
+std::string qziincontinuation(std::string_view prompt);
+
 // The interpreter of a session (null without one).
 qziin* qziinof(qzpcx& cx);
 

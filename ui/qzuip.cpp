@@ -11,7 +11,6 @@
 #include "common/env.h"
 #include "foundation/qzpcx.h"
 #include "interp/qziin.h"
-#include "qz.h"
 #include "ui/qzucx.h"
 
 namespace ui {
@@ -55,7 +54,7 @@ void CommandPane::write(std::string_view text) {
 }
 
 void CommandPane::emitPrompt() {
-  prompt_ = promptText ? promptText() : std::string(qzprompt(reinterpret_cast<qzsession*>(&ui_.cx())));
+  prompt_ = promptText ? promptText() : qz::qziinprompt(ui_.env(), ui_.cx());
   // The prompt shows even while the interpreter is quiet: the pane is
   // the console, and input must start somewhere visible.
   write(prompt_);
@@ -123,7 +122,7 @@ int CommandPane::process(std::string line) {
   if (rc == qz::kQziinMore) {
     // The pane writes the continuation prompt itself and remembers where
     // the next line starts, so nothing typed is ever mistaken for it.
-    write(qzcontinuationprompt(prompt_.c_str()));
+    write(qz::qziincontinuation(prompt_));
     start_.movePosition(QTextCursor::End);
     continuing_ = true;
   } else if (!nested) {
