@@ -176,6 +176,13 @@ public class DbgClient implements AutoCloseable {
     }
     public Reply alteredBreakpoint() throws IOException, InterruptedException { return call(17, null); }
 
+    // Steps over a length-prefixed string (the length is read before the
+    // position is taken, so the skip starts after it).
+    private static void skipString(java.nio.ByteBuffer b) {
+        int n = b.getShort() & 0xFFFF;
+        b.position(b.position() + n);
+    }
+
     // Attaches to a program (java ... DbgClient HOST PORT TOKEN), prints
     // where each stop happened ("stopped UNIT LINE") and lets it go on,
     // until the program quits.
@@ -189,9 +196,9 @@ public class DbgClient implements AutoCloseable {
                     if ((b.getShort() & 0xFFFF) > 0) {
                         byte[] unit = new byte[b.getShort() & 0xFFFF];
                         b.get(unit);
-                        for (int i = 0; i < 3; ++i) b.position(b.position() + (b.getShort() & 0xFFFF));
+                        for (int i = 0; i < 3; ++i) skipString(b);
                         b.getInt();
-                        b.position(b.position() + (b.getShort() & 0xFFFF));
+                        skipString(b);
                         b.getInt();
                         long line = b.getInt() & 0xFFFFFFFFL;
                         System.out.println("stopped " + new String(unit, java.nio.charset.StandardCharsets.UTF_8)
