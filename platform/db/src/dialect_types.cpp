@@ -1,4 +1,6 @@
 // Column types of CREATE TABLE: the dialect's types with their checks.
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "dialect_rewrite.h"
@@ -47,6 +49,25 @@ std::string rawCheck(std::string_view column) {
 
 namespace {
 
+// DEFAULT 'hex' of a RAW column as the RAW it stands for, in the marked
+// form: the stored default then passes the column's check, as an inserted
+// 'hex' does. Text that is no hexadecimal is left for the check to refuse.
+void rawDefault(SqlTokens& t, std::size_t i) {
+  int depth = 0;
+  for (; i + 1 < t.size(); ++i) {
+    if (t[i].tok == Tok::LParen) ++depth;
+    else if (t[i].tok == Tok::RParen && depth-- == 0) return;
+    else if (t[i].tok == Tok::Comma && depth == 0) return;
+    if (depth != 0 || !isWord(t[i], "DEFAULT") || t[i + 1].tok != Tok::StringLit) continue;
+    const std::string& quoted = t[i + 1].text;
+    if (quoted.size() < 3 || quoted.front() != '\'' || quoted.back() != '\'') return;
+    const std::string hex = quoted.substr(1, quoted.size() - 2);
+    if (!std::all_of(hex.begin(), hex.end(), [](unsigned char c) { return std::isxdigit(c) != 0; })) return;
+    t[i + 1].text = "X'FF00" + std::string(hex.size() % 2 ? "0" : "") + hex + "'";
+    return;
+  }
+}
+
 // The elements of a "( element, ... )" whose '(' is at i.
 void rewriteColumnList(SqlTokens& t, std::size_t i) {
   ++i;
@@ -93,6 +114,7 @@ void rewriteColumnList(SqlTokens& t, std::size_t i) {
         }
       } else if (type == "RAW") {
         // RAW values in their marked form (raw_form.h); the length is of the bytes.
+        rawDefault(t, after);
         add(Tok::Identifier, "RAW BLOB" + (p.empty() ? std::string() : "(" + p + ")"));
         add(Tok::Identifier, rawCheck(col));
         if (!p.empty())
@@ -100,6 +122,7 @@ void rewriteColumnList(SqlTokens& t, std::size_t i) {
       } else if (type == "LONG") {
         // LONG or LONG RAW: text or bytes of any length.
         const bool raw = after < t.size() && isWord(t[after], "RAW");
+        if (raw) rawDefault(t, after + 1);
         add(Tok::Identifier, raw ? "LONG RAW BLOB" : "LONG TEXT");
         if (raw) add(Tok::Identifier, rawCheck(col));
         if (raw) ++after;

@@ -111,6 +111,17 @@ TEST_F(Raws, CreateTableAsAndUpdatesKeepRaw) {
   EXPECT_EQ(q("SELECT id, r, l FROM t WHERE id >= 5 ORDER BY id"), (Rows{{"5", "C102", ""}, {"6", "C102", ""}}));
 }
 
+// A default given as hexadecimal text is the RAW it spells, odd digit
+// counts read with a leading zero; a default that is no hexadecimal is
+// refused when it is used.
+TEST_F(Raws, HexadecimalDefaultsOfRawColumns) {
+  ok("CREATE TABLE d (id NUMBER, r RAW(2) DEFAULT 'c102', o RAW(2) DEFAULT 'abc', l LONG RAW DEFAULT '80')");
+  ok("INSERT INTO d (id) VALUES (1)");
+  EXPECT_EQ(q("SELECT r, o, l FROM d"), (Rows{{"C102", "0ABC", "80"}}));
+  ok("CREATE TABLE e (id NUMBER, r RAW(2) DEFAULT 'XY')");
+  EXPECT_EQ(run(*s_, "INSERT INTO e (id) VALUES (1)").number, 1465);
+}
+
 TEST_F(Raws, RawColumnsRefuseWhatIsNoRaw) {
   const struct {
     const char* sql;
