@@ -9,6 +9,7 @@
 
 #include "common/env.h"
 #include "core/environment.h"
+#include "dialogs/qzuwn.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzper.h"
 #include "foundation/qzpst.h"
@@ -57,6 +58,8 @@ UiContext::UiContext(toolkit::Session& session, const prefs::ResourceFile& layou
 }
 
 UiContext::~UiContext() {
+  // The dialog windows go with the context; each frees its record.
+  dialogs::destroyAll(*this);
   cx_.messageHook = nullptr;
   cx_.confirmHook = nullptr;
   cx_.errorPrintHook = nullptr;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "toolkit/session.h"
 
 namespace common { class Env; }
+namespace dialogs { class Dialog; }
 namespace prefs { class ResourceFile; }
 namespace qz {
 class qzpcx;
@@ -69,6 +71,10 @@ class UiContext {
   void addInterpreter(InterpreterWindow* w);
   void removeInterpreter(InterpreterWindow* w);
   void interpreterToFront(InterpreterWindow* w);
+  const std::vector<InterpreterWindow*>& interpreters() const { return interpreters_; }
+  // The editor control of the source editor that was active last (null
+  // when none); editors set it on activation and clear it when they go.
+  toolkit::Control currentSourceView;
 
   // --- Questions, messages and errors.
   // Hooks replace the built-in alerts (tests and hosts set them).
@@ -78,6 +84,9 @@ class UiContext {
   ConfirmHook confirmHook;
   ErrorDisplayHook errorDisplayHook;
   MessageHook messageHook;
+  // Takes the command lines the UI would run at the interpreter instead:
+  // its answer stands for the interpreter's (tests record lines with it).
+  std::function<int(std::string_view line)> commandHook;
 
   // Yes (1) or no (0); a suppressed code answers yes without asking.
   int confirm(common::MsgCode code, std::span<const std::string_view> args = {});
@@ -105,6 +114,14 @@ class UiContext {
   bool printErrorsAsText = false;
   // Set once the interpreter answered quit; windows are going.
   bool quitting = false;
+  // Where the library dialogs look first: 0 either, 1 the file system,
+  // 2 the database (a host's choice).
+  int defaultStorage = 0;
+  // The next event reaching a dialog module is dropped (after its hook).
+  bool swallowNextEvent = false;
+  // The window records of the dialog modules (dialogs/), one per loaded
+  // window; a record leaves when its window is destroyed.
+  std::vector<std::shared_ptr<dialogs::Dialog>> dialogRecords;
 
  private:
   toolkit::Session& session_;

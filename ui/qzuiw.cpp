@@ -11,6 +11,7 @@
 #include "exec/qzpxc.h"
 #include "interp/qziin.h"
 #include "toolkit/codes.h"
+#include "dialogs/qzumn.h"
 #include "ui/qzucx.h"
 #include "ui/qzuip.h"
 #include "ui/qzuis.h"
@@ -184,7 +185,7 @@ void InterpreterWindow::updateLabel() {
   if (auto* w = ui_.session().widget(label_)) w->setProperty("text", QString::fromStdString(text));
 }
 
-void InterpreterWindow::command(std::uint16_t id) {
+void InterpreterWindow::command(std::uint16_t id, toolkit::Control from, std::int32_t argument) {
   switch (static_cast<Command>(id)) {
     case Command::Go:
       runCommand(ui_, common::msgcode("qzcgo", 1));
@@ -218,20 +219,17 @@ void InterpreterWindow::command(std::uint16_t id) {
       source_->toggleBreakpoint(line);
       return;
     }
-    default: {
-      // The dialogs and tool windows behind the other commands come later.
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "0x%04X", id);
-      ui_.env().errors().push(kUcxNotYet, {hex});
+    default:
+      // Every other command is the dispatcher's.
+      dialogs::dispatch(ui_, id, from, argument);
       return;
-    }
   }
 }
 
 void InterpreterWindow::handle(toolkit::Session&, toolkit::Event& e) {
   switch (e.code) {
     case EventCode::MenuCommand:
-      command(static_cast<std::uint16_t>(e.word2));
+      command(static_cast<std::uint16_t>(e.word2), e.view, e.word3);
       break;
     case EventCode::MousePressed:
       if (source_ && e.view == source_->view()) source_->pressed(e.word2, e.word3);

@@ -48,7 +48,9 @@ class InterpreterWindow {
   // A command line typed at the prompt and run: the interpreter's answer.
   int typeAtPrompt(std::string_view line);
   // Runs a window command (menu, tool bar or key).
-  void command(std::uint16_t id);
+  // from: the view a command was passed on to (null from a menu); the
+  // dispatcher never passes a command on twice.
+  void command(std::uint16_t id, toolkit::Control from = {}, std::int32_t argument = 0);
   // Runs an execution from the window: each time it is suspended the window
   // shows its place and loops modally until a command at the prompt resumes
   // it. 0 finished, 2 failed (errors pending).

@@ -42,12 +42,13 @@ common::MsgCode formatCommand(UiContext& ui, common::MsgCode verb, std::span<con
     out += ' ';
     out += word;
     for (std::size_t k = 0; k < o.args.size(); ++k) {
-      if (o.args[k].find_first_of("\r\n") != std::string::npos) {
+      const bool last = &o == &options.back();
+      if (!(o.body && last) && o.args[k].find_first_of("\r\n") != std::string::npos) {
         env.errors().push(kUkdLineEnd);
         return kUkdLineEnd;
       }
       out += k ? ", " : " ";
-      out += o.bare ? o.args[k] : quoteArgument(o.args[k]);
+      out += o.bare || o.body ? o.args[k] : quoteArgument(o.args[k]);
     }
   }
   out += '\n';
@@ -75,6 +76,7 @@ std::vector<CommandOption> unitOptions(UiContext& ui, qz::qzppu& unit) {
 }
 
 int interpretCommand(UiContext& ui, std::string_view line) {
+  if (ui.commandHook) return ui.commandHook(line);
   if (InterpreterWindow* w = ui.activeInterpreter()) return w->typeAtPrompt(line);
   common::Env& env = ui.env();
   qz::qziin& in = ui.interpreter();

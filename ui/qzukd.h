@@ -26,6 +26,9 @@ struct CommandOption {
   common::MsgCode keyword = 0;  // a code of module qzikw
   std::vector<std::string> args;
   bool bare = false;  // the arguments are written as given (already quoted)
+  // Halvec source that the keyword's parser takes to the end of the input:
+  // written as given, line breaks kept. Only the last option may be one.
+  bool body = false;
 };
 
 // An argument as the command line needs it: bare when it is a plain word

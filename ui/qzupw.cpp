@@ -11,6 +11,7 @@
 #include "foundation/qzxst.h"
 #include "prefs/resource.h"
 #include "toolkit/editor.h"
+#include "dialogs/qzumn.h"
 #include "ui/qzucx.h"
 #include "units/qzpmg.h"
 #include "units/qzppu.h"
@@ -74,6 +75,7 @@ ProgramUnitEditor::~ProgramUnitEditor() {
     qz::qzppucancel(ui_.env(), *c);
   }
   if (window_) {
+    if (ui_.currentSourceView == editor_) ui_.currentSourceView = {};
     ui_.session().removeHandlers(window_);
     ui_.forget(window_);
     ui_.session().destroy(window_);
@@ -341,7 +343,7 @@ void ProgramUnitEditor::refreshStatus() {
   s.setMenuItem(window_, static_cast<toolkit::Command>(EditorCommand::Compile), unit, false);
 }
 
-void ProgramUnitEditor::command(std::uint16_t id) {
+void ProgramUnitEditor::command(std::uint16_t id, toolkit::Control from, std::int32_t argument) {
   switch (static_cast<EditorCommand>(id)) {
     case EditorCommand::Compile:
       compile();
@@ -372,19 +374,17 @@ void ProgramUnitEditor::command(std::uint16_t id) {
     case toolkit::Command::Unindent:
       ed::unindent(ui_.session(), editor_);
       return;
-    default: {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "0x%04X", id);
-      ui_.env().errors().push(kUcxNotYet, {hex});
+    default:
+      // Every other command is the dispatcher's.
+      dialogs::dispatch(ui_, id, from, argument);
       return;
-    }
   }
 }
 
 void ProgramUnitEditor::handle(toolkit::Session&, toolkit::Event& e) {
   switch (e.code) {
     case EventCode::MenuCommand:
-      command(static_cast<std::uint16_t>(e.word2));
+      command(static_cast<std::uint16_t>(e.word2), e.view, e.word3);
       break;
     case EventCode::Button:
       if (e.view == compileButton_) compile();
@@ -407,8 +407,13 @@ void ProgramUnitEditor::handle(toolkit::Session&, toolkit::Event& e) {
       // Cancel in the question keeps the window and its edits.
       if (close() == qz::kQzppuCancelled) e.done = 1;
       break;
+    case EventCode::Activated:
+      // The go-to-line dialog acts on the editor that was active last.
+      ui_.currentSourceView = editor_;
+      break;
     case EventCode::WindowDestroyed:
     case EventCode::Destroyed:
+      if (ui_.currentSourceView == editor_) ui_.currentSourceView = {};
       window_ = {};
       return;
     default:

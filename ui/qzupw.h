@@ -79,7 +79,9 @@ class ProgramUnitEditor {
 
  private:
   void handle(toolkit::Session& s, toolkit::Event& e);
-  void command(std::uint16_t id);
+  // from: the view a command was passed on to (null from a menu); the
+  // dispatcher never passes a command on twice.
+  void command(std::uint16_t id, toolkit::Control from = {}, std::int32_t argument = 0);
   void showText();
   bool pushText();
   void refreshStatus();

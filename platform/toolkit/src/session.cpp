@@ -288,6 +288,16 @@ Window Session::windowOf(Control v) const {
   return e ? impl_->windowHandle(e->window) : Window{};
 }
 
+Control Session::focusView() const {
+  // The focused widget may be an inner part of a view (a combo box's edit).
+  for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+    for (std::uint32_t i = 1; i < impl_->entries.size(); ++i) {
+      const Entry& e = impl_->entries[i];
+      if (e.live && !e.isWindow && e.widget == w) return impl_->viewHandle(i);
+    }
+  return {};
+}
+
 Status Session::setSensitive(Control v, bool on) {
   Entry* e = impl_->view(v);
   if (!e) return Status::StaleHandle;

@@ -91,6 +91,9 @@ class Session {
   Control bar(Window w, int number) const;  // 1 tool bar, 2 status bar, 3 auxiliary
   Control findView(Window w, std::string_view name) const;
   Window windowOf(Control v) const;
+  // The view holding the keyboard focus (a null handle when no view of a
+  // live window has it).
+  Control focusView() const;
   Status setSensitive(Control v, bool on);
   Status setViewShown(Control v, bool on);
 

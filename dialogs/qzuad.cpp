@@ -1,0 +1,241 @@
+// Library commands and the attach, open and save dialogs.
+#include "dialogs/qzuad.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "common/env.h"
+#include "common/observers.h"
+#include "dialogs/qzudd.h"
+#include "foundation/qzpcx.h"
+#include "foundation/qzpoc.h"
+#include "foundation/qzpst.h"
+#include "interp/qziin.h"
+#include "prefs/resource.h"
+#include "ui/qzucx.h"
+#include "ui/qzukd.h"
+#include "units/qzpal.h"
+#include "units/qzpns.h"
+#include "units/qzpol.h"
+
+namespace dialogs {
+namespace {
+
+constexpr common::MsgCode kw(int n) { return common::msgcode("qzikw", static_cast<unsigned>(n)); }
+constexpr std::uint32_t kNewAttached = 0x4;
+constexpr std::uint32_t kNewOpen = 0x10000;
+
+common::MsgCode keepSender(common::Env&, void* data, std::uint32_t, void* sender, void*) {
+  *static_cast<void**>(data) = sender;
+  return 0;
+}
+
+// Runs a line while watching for the library it announces.
+common::MsgCode runWatching(ui::UiContext& ui, std::string_view line, std::uint32_t event, void** created) {
+  qz::qzpcx& cx = ui.cx();
+  void* made = nullptr;
+  if (created) {
+    if (!cx.observers) cx.observers = std::make_unique<common::ObserverList>();
+    cx.observers->add(event, &keepSender, &made);
+  }
+  const int answer = ui::interpretCommand(ui, line);
+  // The command may have ended the session's windows (QUIT); the context lives.
+  if (created) cx.observers->remove(&made);
+  if (answer == qz::kQziinFailed) return ui.env().errors().last() ? ui.env().errors().last() : 1;
+  if (created && made) *created = made;
+  return 0;
+}
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::string sText(ui::UiContext& ui, std::string_view module, int n) {
+  common::ErrorFrame quiet(ui.env().errors());
+  std::string t;
+  qz::qzpstfind(ui.env(), ui.cx(), 0, common::msgcode(module, static_cast<unsigned>(n)), t, 79);
+  return t;
+}
+
+}  // namespace
+
+common::MsgCode formatLibraryCommand(ui::UiContext& ui, const LibraryRequest& r, std::string& line, std::size_t room) {
+  if (r.name.empty()) {
+    ui.env().errors().push(kAdNoName);
+    return kAdNoName;
+  }
+  using C = LibraryRequest::Command;
+  std::vector<ui::CommandOption> opts;
+  common::MsgCode verb = common::msgcode(r.command == C::Attach ? "qzcat" : r.command == C::Save ? "qzcsa" : "qzcop", 1);
+  if (r.command == C::Save) {
+    const std::string path = r.library && r.library->ns ? qz::qzpnspath(ui.env(), *r.library->ns) : std::string();
+    opts.push_back({kw(22), {path}});
+    opts.push_back({kw(97), {r.name}});
+  } else {
+    opts.push_back({kw(22), {r.name}});
+  }
+  if (r.database) opts.push_back({kw(*r.database ? 15 : 73), {}});
+  if (!r.namespacePath.empty()) opts.push_back({kw(93), {r.namespacePath}});
+  if (r.after) {
+    if (r.neighbour.empty()) opts.push_back({kw(*r.after ? 105 : 104), {}});
+    else opts.push_back({kw(*r.after ? 3 : 5), {r.neighbour}});
+  }
+  if (r.noConfirm) opts.push_back({kw(76), {}});
+  return ui::formatCommand(ui, verb, opts, line, room);
+}
+
+common::MsgCode runLibraryCommand(ui::UiContext& ui, const LibraryRequest& r, void** created) {
+  std::string line;
+  if (common::MsgCode rc = formatLibraryCommand(ui, r, line)) return rc;
+  return runWatching(ui, line, r.command == LibraryRequest::Command::Attach ? kNewAttached : kNewOpen, created);
+}
+
+// --- The storage radios.
+
+void LibraryDialog::prepareStorage(bool save) {
+  ui::UiContext& u = owner();
+  const bool connected = qz::qzpocisconnected(u.env(), u.cx(), 0) != 0;
+  toolkit::Session& s = session();
+  for (int i : {kDatabase, kEither})
+    if (toolkit::Control c = control(i)) s.setSensitive(c, connected);
+  if (!connected) {
+    setChecked(kFiles, true);
+    setChecked(kDatabase, false);
+    setChecked(kEither, false);
+    return;
+  }
+  const int k = u.defaultStorage;
+  setChecked(kFiles, k == 1);
+  setChecked(kDatabase, k == 2);
+  if (!save || k != 0) setChecked(kEither, k == 0);
+  else setChecked(kFiles, true);
+}
+
+std::optional<bool> LibraryDialog::storage() const {
+  if (control(kEither) && checked(kEither)) return std::nullopt;
+  return checked(kDatabase);
+}
+
+void LibraryDialog::button(int index) {
+  if (index == kBrowse) browse();
+  else if (index == kHelp) owner().help(helpTopic());
+}
+
+common::MsgCode LibraryDialog::browse() {
+  if (!checked(kDatabase)) {
+    std::string path;
+    prefs::LoadError error;
+    const std::string name = std::string(info().name) + "_filedlg";
+    const toolkit::Status st = session().runFileDialog(owner().layouts(), name, path, error);
+    if (st == toolkit::Status::Cancelled) return 0;
+    if (st == toolkit::Status::LayoutError) {
+      owner().env().errors().push(ui::kUcxNoLayout, {name, error.describe()});
+      return ui::kUcxNoLayout;
+    }
+    if (common::MsgCode rc = status(st)) return rc;
+    setText(kName, path);
+    return 0;
+  }
+  std::string chosen;
+  const common::MsgCode rc = Chooser::choose(owner(), Chooser::Kind::Select, {}, chosen);
+  if (!rc && !chosen.empty()) setText(kName, chosen);
+  return rc;
+}
+
+// --- Attach.
+
+const ModuleInfo AttachDialog::kInfo{"qzual", 10, kOk, kCancel, -1};
+
+AttachDialog* AttachDialog::open(ui::UiContext& ui, qz::qzpns* ns, qz::qzpal* after) {
+  auto* d = instantiateModule<AttachDialog>(ui);
+  if (!d) return nullptr;
+  d->ns_ = ns;
+  d->after_ = after;
+  return d->show() ? nullptr : d;
+}
+
+qz::qzpal* AttachDialog::attach(ui::UiContext& ui, qz::qzpns* ns, qz::qzpal* after) {
+  AttachDialog* d = open(ui, ns, after);
+  if (!d) return nullptr;
+  qz::qzpcx& cx = ui.cx();
+  if (!cx.observers) cx.observers = std::make_unique<common::ObserverList>();
+  void* made = nullptr;
+  cx.observers->add(kNewAttached, &keepSender, &made);
+  const std::shared_ptr<Dialog> keep = d->shared_from_this();
+  d->runModal();
+  cx.observers->remove(&made);
+  return static_cast<qz::qzpal*>(made);
+}
+
+common::MsgCode AttachDialog::accept() {
+  const std::shared_ptr<Dialog> self = shared_from_this();
+  LibraryRequest r;
+  r.command = LibraryRequest::Command::Attach;
+  r.name = text(kName);
+  if (r.name.empty()) return fail(2);
+  r.database = storage();
+  if (ns_) r.namespacePath = qz::qzpnspath(owner().env(), *ns_);
+  r.after = after_ != nullptr;
+  if (after_) r.neighbour = after_->name();
+  std::string line;
+  if (common::MsgCode rc = formatLibraryCommand(owner(), r, line, 512)) return rc;
+  if (common::MsgCode rc = runWatching(owner(), line, kNewAttached, nullptr)) return rc;
+  return close();
+}
+
+// --- Open and save.
+
+const ModuleInfo OpenSaveDialog::kInfo{"qzuol", 10, kOk, kCancel, -1};
+
+OpenSaveDialog* OpenSaveDialog::open(ui::UiContext& ui, qz::qzpns* ns, qz::qzpol* library) {
+  auto* d = instantiateModule<OpenSaveDialog>(ui);
+  if (!d) return nullptr;
+  // A reused window takes the mode the caller gives, never the last one.
+  if (d->isOpen() && (d->ns_ != ns || d->library_ != library)) d->close();
+  d->ns_ = ns;
+  d->library_ = library;
+  return d->show() ? nullptr : d;
+}
+
+qz::qzpol* OpenSaveDialog::run(ui::UiContext& ui, qz::qzpns* ns, qz::qzpol* library) {
+  OpenSaveDialog* d = open(ui, ns, library);
+  if (!d) return nullptr;
+  qz::qzpcx& cx = ui.cx();
+  if (!cx.observers) cx.observers = std::make_unique<common::ObserverList>();
+  void* made = nullptr;
+  cx.observers->add(kNewOpen, &keepSender, &made);
+  const std::shared_ptr<Dialog> keep = d->shared_from_this();
+  d->runModal();
+  cx.observers->remove(&made);
+  return static_cast<qz::qzpol*>(made);
+}
+
+void OpenSaveDialog::prepare() {
+  ui::UiContext& u = owner();
+  setText(kName, library_ ? lower(library_->name()) : std::string());
+  const std::string title = sText(u, "qzuol", saving() ? 2 : 1);
+  if (!title.empty()) session().setTitle(window(), title);
+  const std::string label = sText(u, "qzuol", saving() ? 4 : 3);
+  if (!label.empty()) setText(kLabel, label);
+  if (toolkit::Control c = control(kEither)) session().setViewShown(c, !saving());
+  prepareStorage(saving());
+}
+
+common::MsgCode OpenSaveDialog::accept() {
+  const std::shared_ptr<Dialog> self = shared_from_this();
+  LibraryRequest r;
+  r.command = saving() ? LibraryRequest::Command::Save : LibraryRequest::Command::Open;
+  r.name = text(kName);
+  if (r.name.empty()) return fail(2);
+  r.library = library_;
+  r.database = storage();
+  if (saving() && !r.database) r.database = false;
+  if (ns_) r.namespacePath = qz::qzpnspath(owner().env(), *ns_);
+  std::string line;
+  if (common::MsgCode rc = formatLibraryCommand(owner(), r, line)) return rc;
+  if (common::MsgCode rc = runWatching(owner(), line, kNewOpen, nullptr)) return rc;
+  return close();
+}
+
+}  // namespace dialogs

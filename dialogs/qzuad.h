@@ -1,0 +1,95 @@
+// Library commands: ATTACH, OPEN and SAVE lines built from a request and
+// run at the prompt, with the attached or open library that the command
+// made handed back; and the attach, open and save dialogs built on them.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "dialogs/qzuwn.h"
+
+namespace qz {
+class qzpal;
+class qzpns;
+class qzpol;
+}  // namespace qz
+
+namespace dialogs {
+
+inline constexpr common::MsgCode kAdNoName = common::msgcode("qzuad", 1);
+
+struct LibraryRequest {
+  enum class Command { Attach, Open, Save } command = Command::Attach;
+  std::string name;                // the library (SAVE: the name to save under)
+  std::optional<bool> database;    // storage keyword: DATABASE or FILESYSTEM; none: either
+  std::optional<bool> after;       // position: at the end (or after the neighbour), else front (before)
+  std::string neighbour;           // the attached library the position is relative to
+  std::string namespacePath;       // the namespace keyword's argument, when not empty
+  qz::qzpol* library = nullptr;    // SAVE: the open library
+  bool noConfirm = false;
+};
+
+// The command line of a request (qzuad 1 without a name).
+common::MsgCode formatLibraryCommand(ui::UiContext& ui, const LibraryRequest& r, std::string& line,
+                                     std::size_t room = 256);
+// Runs it at the prompt. The interpreter's failure is returned (and the
+// result left alone); created gets the attached library (ATTACH) or open
+// library (OPEN, SAVE) the command announced.
+common::MsgCode runLibraryCommand(ui::UiContext& ui, const LibraryRequest& r, void** created = nullptr);
+
+// The storage radios of the attach and open dialogs: file system, database,
+// either; without a connection only the file system is offered.
+class LibraryDialog : public Dialog {
+ public:
+  enum : int { kName = 1, kBrowse = 2, kLabel = 3, kFiles = 4, kDatabase = 5, kEither = 6, kOk = 7, kCancel = 8, kHelp = 9 };
+  using Dialog::Dialog;
+  void setNamespace(qz::qzpns* ns) { ns_ = ns; }
+  // The file dialog, or the database chooser when the database is chosen.
+  common::MsgCode browse();
+
+ protected:
+  void prepareStorage(bool save);
+  std::optional<bool> storage() const;
+  void button(int index) override;
+  virtual std::string helpTopic() const { return std::string(info().name); }
+  qz::qzpns* ns_ = nullptr;
+};
+
+class AttachDialog : public LibraryDialog {
+ public:
+  static const ModuleInfo kInfo;
+  explicit AttachDialog(ui::UiContext& ui) : LibraryDialog(ui, kInfo) {}
+  // Opens the dialog for a namespace (null: the current one) and an attached
+  // library to attach after (null: at the front).
+  static AttachDialog* open(ui::UiContext& ui, qz::qzpns* ns = nullptr, qz::qzpal* after = nullptr);
+  // Modal: the attached library made while it was open, or null.
+  static qz::qzpal* attach(ui::UiContext& ui, qz::qzpns* ns = nullptr, qz::qzpal* after = nullptr);
+  common::MsgCode accept() override;
+
+ protected:
+  void prepare() override { prepareStorage(false); setText(kName, ""); }
+
+ private:
+  qz::qzpal* after_ = nullptr;
+};
+
+class OpenSaveDialog : public LibraryDialog {
+ public:
+  static const ModuleInfo kInfo;
+  explicit OpenSaveDialog(ui::UiContext& ui) : LibraryDialog(ui, kInfo) {}
+  // OPEN mode without a library, SAVE mode with one.
+  static OpenSaveDialog* open(ui::UiContext& ui, qz::qzpns* ns = nullptr, qz::qzpol* library = nullptr);
+  // Modal: the open library an OPEN made, or null.
+  static qz::qzpol* run(ui::UiContext& ui, qz::qzpns* ns = nullptr, qz::qzpol* library = nullptr);
+  common::MsgCode accept() override;
+  bool saving() const { return library_ != nullptr; }
+
+ protected:
+  void prepare() override;
+  std::string helpTopic() const override { return saving() ? "qzusl" : "qzuol"; }
+
+ private:
+  qz::qzpol* library_ = nullptr;
+};
+
+}  // namespace dialogs

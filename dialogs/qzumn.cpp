@@ -1,0 +1,224 @@
+// The command table, one row per id, and the passing-on of other commands.
+#include "dialogs/qzumn.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "common/env.h"
+#include "dialogs/qzuab.h"
+#include "dialogs/qzuad.h"
+#include "dialogs/qzubk.h"
+#include "dialogs/qzucn.h"
+#include "dialogs/qzucv.h"
+#include "dialogs/qzugl.h"
+#include "dialogs/qzuld.h"
+#include "dialogs/qzulw.h"
+#include "foundation/qzpcx.h"
+#include "interp/qziin.h"
+#include "toolkit/codes.h"
+#include "ui/qzucx.h"
+#include "ui/qzuiw.h"
+#include "ui/qzukd.h"
+#include "units/qzpns.h"
+
+namespace dialogs {
+namespace {
+
+struct Call {
+  ui::UiContext& ui;
+  std::uint16_t id;
+  toolkit::Control from;
+  std::int32_t argument;
+};
+
+using Action = common::MsgCode (*)(Call&);
+
+struct Row {
+  std::uint16_t first, last;
+  Action run;
+};
+
+common::MsgCode pending(ui::UiContext& ui) { return ui.env().errors().last(); }
+
+// A window this build does not have yet answers with its command id.
+common::MsgCode notYet(Call& c) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%04X", c.id);
+  c.ui.env().errors().push(ui::kUcxNotYet, {hex});
+  return 0;
+}
+
+common::MsgCode nothing(Call&) { return 0; }
+
+common::MsgCode sendTo(Call& c, toolkit::Control target, toolkit::Window window) {
+  toolkit::Event e;
+  e.code = toolkit::EventCode::MenuCommand;
+  e.window = window;
+  e.view = target;
+  e.word2 = c.id;
+  e.word3 = c.argument;
+  c.ui.session().send(e);
+  return 0;
+}
+
+// Any id no row takes: to the focused view, never twice.
+common::MsgCode passOn(Call& c) {
+  if (c.from) return 0;
+  toolkit::Control target = c.ui.session().focusView();
+  if (!target) return 0;
+  return sendTo(c, target, c.ui.session().windowOf(target));
+}
+
+common::MsgCode createLibrary(Call& c) {
+  qz::qzpcx& cx = c.ui.cx();
+  const std::string path = cx.currentNamespace ? qz::qzpnspath(c.ui.env(), *cx.currentNamespace) : std::string();
+  const ui::CommandOption opts[] = {{common::msgcode("qzikw", 22), {""}}, {common::msgcode("qzikw", 93), {path}}};
+  std::string line;
+  if (common::MsgCode rc = ui::formatCommand(c.ui, common::msgcode("qzccr", 1), opts, line)) return rc;
+  return ui::interpretCommand(c.ui, line) == qz::kQziinFailed ? pending(c.ui) : 0;
+}
+
+common::MsgCode quit(Call& c) {
+  const int rc = ui::runCommand(c.ui, common::msgcode("qzcqu", 1));
+  return rc == qz::kQziinFailed ? pending(c.ui) : 0;
+}
+
+common::MsgCode help(Call& c) {
+  std::string topic = "_CONTENTS";
+  if (c.from) c.ui.session().name(c.ui.session().windowOf(c.from), topic);
+  c.ui.help(topic);
+  return pending(c.ui);
+}
+
+common::MsgCode interpreterWindow(Call& c) {
+  if (ui::InterpreterWindow* w = c.ui.activeInterpreter()) {
+    c.ui.pushStatus(c.ui.session().raise(w->window()));
+    return 0;
+  }
+  for (ui::InterpreterWindow* w : c.ui.interpreters())
+    if (w->loaded()) {
+      w->show();
+      return 0;
+    }
+  return notYet(c);
+}
+
+common::MsgCode connect(Call& c) {
+  ConnectDialog::open(c.ui);
+  return 0;
+}
+
+common::MsgCode disconnect(Call& c) {
+  ConnectDialog::disconnect(c.ui);
+  return 0;
+}
+
+common::MsgCode openLibrary(Call& c) {
+  OpenSaveDialog::open(c.ui);
+  return 0;
+}
+
+common::MsgCode load(Call& c) {
+  LoadDialog::open(c.ui);
+  return 0;
+}
+
+common::MsgCode loadFile(Call& c) {
+  LoadFileDialog::open(c.ui);
+  return 0;
+}
+
+common::MsgCode attach(Call& c) {
+  AttachDialog::attach(c.ui);
+  return 0;
+}
+
+common::MsgCode log(Call& c) {
+  LogDialog::open(c.ui);
+  return 0;
+}
+
+common::MsgCode logWindow(Call& c) {
+  LogWindow::open(c.ui);
+  return 0;
+}
+
+common::MsgCode sourceHookRow(Call& c) { return sourceHook(c.ui, c.id == 0x6064 ? 1 : c.id == 0x6065 ? 0 : 2); }
+
+common::MsgCode newBreakpoint(Call& c) {
+  BreakpointDialog::open(c.ui);
+  return 0;
+}
+
+common::MsgCode goToLine(Call& c) {
+  GoToLineDialog::open(c.ui);
+  return 0;
+}
+
+// The interpreter window that takes input when it has the focus, else the
+// navigator window, else the focused view.
+common::MsgCode navigatorRoute(Call& c) {
+  if (c.from) return 0;
+  toolkit::Session& s = c.ui.session();
+  toolkit::Control focus = s.focusView();
+  ui::InterpreterWindow* active = c.ui.activeInterpreter();
+  if (focus && active && s.windowOf(focus) == active->window()) return sendTo(c, focus, active->window());
+  for (toolkit::Window w : c.ui.registry()) {
+    std::string name;
+    if (s.name(w, name) == toolkit::Status::Ok && name == "qzuow") return sendTo(c, {}, w);
+  }
+  return focus ? sendTo(c, focus, s.windowOf(focus)) : 0;
+}
+
+// Sorted by first id.
+constexpr Row kTable[] = {
+    {0x6001, 0x6001, notYet},         // New dialog
+    {0x6002, 0x6002, createLibrary},  //
+    {0x6003, 0x6003, openLibrary},
+    {0x6014, 0x6014, load},
+    {0x6015, 0x6015, loadFile},
+    {0x6016, 0x6016, attach},
+    {0x6019, 0x6019, log},
+    {0x6020, 0x6020, quit},
+    {0x6031, 0x6031, nothing},  // debugger rows act on the debugger session, which comes later
+    {0x6035, 0x6035, newBreakpoint},
+    {0x6038, 0x6038, notYet},   // program-unit editor of the current namespace
+    {0x6040, 0x6040, help},
+    {0x6041, 0x6041, logWindow},
+    {0x6043, 0x6045, notYet},  // stored-unit editor, trigger editor, cue cards
+    {0x6046, 0x6046, notYet},  // document viewer
+    {0x6047, 0x6047, nothing},
+    {0x6052, 0x6053, notYet},  // find and replace, global search
+    {0x6054, 0x6054, interpreterWindow},
+    {0x6055, 0x6055, connect},
+    {0x6056, 0x6056, disconnect},
+    {0x6064, 0x6066, sourceHookRow},
+    {0x6068, 0x6068, notYet},   // syntax palette
+    {0x6076, 0x6078, nothing},
+    {0x6112, 0x6112, goToLine},
+    {0x6201, 0x6209, nothing},
+    {0x6210, 0x6210, nothing},
+    {0x6212, 0x6213, nothing},
+    {0x6214, 0x6216, nothing},
+    {0x6420, 0x6421, navigatorRoute},
+    {0x800C, 0x800D, notYet},  // print and page setup
+};
+
+const Row* rowOf(std::uint16_t id) {
+  for (const Row& r : kTable)
+    if (id >= r.first && id <= r.last) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+bool hasRow(std::uint16_t command) { return rowOf(command) != nullptr; }
+
+common::MsgCode dispatch(ui::UiContext& ui, std::uint16_t command, toolkit::Control from, std::int32_t argument) {
+  Call c{ui, command, from, argument};
+  const Row* r = rowOf(command);
+  return r ? r->run(c) : passOn(c);
+}
+
+}  // namespace dialogs

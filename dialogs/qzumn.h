@@ -1,0 +1,26 @@
+// The menu command dispatcher shared by every main window: each window
+// handles its own command ids and hands every other one here. A row of the
+// command table opens a dialog or tool window, quits, prints or runs a
+// command line; an id that no row takes goes to the view holding the
+// keyboard focus, once.
+#pragma once
+
+#include <cstdint>
+
+#include "common/msgcode.h"
+#include "toolkit/session.h"
+
+namespace ui { class UiContext; }
+
+namespace dialogs {
+
+// Carries out a menu command. from is the view the command was already
+// passed on to (null when it comes straight from a menu): such a command is
+// never passed on again. 0 or the pending error of a row that returns one.
+common::MsgCode dispatch(ui::UiContext& ui, std::uint16_t command, toolkit::Control from = {},
+                         std::int32_t argument = 0);
+
+// Whether the command table has a row for the id (not passed on).
+bool hasRow(std::uint16_t command);
+
+}  // namespace dialogs

@@ -1,0 +1,31 @@
+// Values of the plain controls of a layout: fields, multi-line texts and
+// labels (their text), check boxes and radio buttons (their state), lists and
+// poplists (their items and selection). A handle of another kind answers
+// Status::WrongKind; a stale one Status::StaleHandle.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/session.h"
+
+namespace toolkit::controls {
+
+Status text(const Session& s, Control v, std::string& out);
+Status setText(Session& s, Control v, std::string_view text);
+// Gives the control the keyboard focus and, for a field, selects its text.
+Status focusSelect(Session& s, Control v);
+
+Status checked(const Session& s, Control v, bool& on);
+Status setChecked(Session& s, Control v, bool on);
+
+// Lists and poplists. Selected rows in order; setSelected replaces the
+// selection (a row outside the list answers Status::BadValue).
+Status setItems(Session& s, Control v, std::span<const std::string> items);
+Status items(const Session& s, Control v, std::vector<std::string>& out);
+Status selected(const Session& s, Control v, std::vector<int>& rows);
+Status setSelected(Session& s, Control v, std::span<const int> rows);
+
+}  // namespace toolkit::controls

@@ -1,0 +1,127 @@
+// The breakpoint dialog: proposed from the interpreter window's caret line,
+// a body of several lines sent as the rest of the command, and edits that
+// never lose the breakpoint they change.
+#include "exec/qzpxc.h"
+
+#include "common/env.h"
+#include "dialogs/qzubk.h"
+#include "dialogs/qzumn.h"
+#include "exec/qzabp.h"
+#include "exec/qzacx.h"
+#include "fixture.h"
+#include "foundation/qzpcx.h"
+#include "toolkit/editor.h"
+#include "units/qzppu.h"
+#include "units/qzppulookup.h"
+
+using namespace uitest;
+namespace ed = toolkit::editor;
+
+namespace {
+
+struct Breakpoints : Ide {
+  qz::qzabp* only() {
+    qz::qzacx* acx = host->cx->debugActions.get();
+    qz::qzabp* found = nullptr;
+    int n = 0;
+    for (const auto& a : *acx->actions)
+      if (auto* bp = dynamic_cast<qz::qzabp*>(a.get())) {
+        found = bp;
+        ++n;
+      }
+    return n == 1 ? found : nullptr;
+  }
+  void showProcedure() {
+    type({"PROCEDURE q IS", "  n NUMBER := 0;", "BEGIN", "  n := 1;", "  n := 2;", "END;"});
+    qz::qzppu* q = qz::qzppufind(ui->env(), *host->cx, "Q", qz::kQzppuProcedures);
+    ASSERT_TRUE(q);
+    win->showUnit(q);
+    ed::Attributes a;
+    a.mask = ed::Caret;
+    a.caret = {4, 0};
+    ASSERT_EQ(ed::set(*session, win->sourcePane().view(), a), toolkit::Status::Ok);
+  }
+};
+
+TEST_F(Breakpoints, ANewBreakpointOnTheCaretLineWithATwoLineBody) {
+  showProcedure();
+  dialogs::dispatch(*ui, 0x6035);
+  dialogs::BreakpointDialog* d = nullptr;
+  for (const auto& r : ui->dialogRecords)
+    if (r->resource() == "qzubk") d = static_cast<dialogs::BreakpointDialog*>(r.get());
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(d->isOpen());
+  EXPECT_EQ(d->text(d->kUnit), "Q");
+  EXPECT_EQ(d->text(d->kLine), "4");
+  EXPECT_TRUE(d->checked(d->kEnabled));
+  d->setBody("TEXT_IO.PUT_LINE('a');\nTEXT_IO.PUT_LINE('b');");
+  shot("qzubk");
+  EXPECT_EQ(d->accept(), 0) << pane();
+  // Run at the prompt as typed: the body is the rest of the command.
+  EXPECT_NE(pane().find(".BREAK PROGRAM Q LINE 4 ON TRIGGER TEXT_IO.PUT_LINE('a');"), std::string::npos) << pane();
+  qz::qzabp* bp = only();
+  ASSERT_TRUE(bp) << pane();
+  EXPECT_EQ(bp->line, 4);
+  EXPECT_NE(bp->triggerText.value_or("").find("TEXT_IO.PUT_LINE('a');\nTEXT_IO.PUT_LINE('b');"), std::string::npos);
+  EXPECT_FALSE(d->isOpen());  // closed by the announcement
+}
+
+TEST_F(Breakpoints, TheLinesOfAnEdit) {
+  showProcedure();
+  type({".BREAK PROGRAM Q LINE 4"});
+  qz::qzabp* bp = only();
+  ASSERT_TRUE(bp);
+  auto* d = dialogs::BreakpointDialog::open(*ui, bp);
+  ASSERT_TRUE(d);
+  std::vector<std::string> lines;
+  ui->commandHook = [&](std::string_view l) {
+    lines.emplace_back(l);
+    return 0;
+  };
+  d->setText(d->kUnit, "my unit");
+  d->setText(d->kLine, "5");
+  d->setChecked(d->kEnabled, false);
+  d->setBody("n := 7;");
+  EXPECT_EQ(d->accept(), 0);
+  ui->commandHook = nullptr;
+  EXPECT_EQ(lines, (std::vector<std::string>{".DELETE BREAKPOINT " + std::to_string(bp->id) + "\n",
+                                             ".BREAK PROGRAM \"my unit\" LINE 5 OFF TRIGGER n := 7;\n"}));
+}
+
+TEST_F(Breakpoints, AFailingEditKeepsTheBreakpoint) {
+  showProcedure();
+  type({".BREAK PROGRAM Q LINE 4"});
+  qz::qzabp* bp = only();
+  ASSERT_TRUE(bp) << pane();
+  auto* d = dialogs::BreakpointDialog::open(*ui, bp);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(dialogs::BreakpointDialog::open(*ui, bp), d);  // one dialog per breakpoint
+  EXPECT_EQ(d->text(d->kNumber), std::to_string(bp->id));
+  // Checked before anything runs: the breakpoint stays as it was.
+  d->setBody("IF n = 1 THEN");
+  EXPECT_EQ(d->accept(), dialogs::kBkIncomplete);
+  EXPECT_EQ(only(), bp);
+  d->setText(d->kLine, "");
+  EXPECT_EQ(d->accept(), dialogs::kBkNoLine);
+  ui->env().errors().clear();
+  alerts.clear();
+  // A BREAK the interpreter refuses after the DELETE: the old one comes back.
+  d->setText(d->kLine, "4");
+  d->setBody("no_such_thing(;");
+  EXPECT_NE(d->accept(), 0);
+  ui->env().errors().clear();
+  qz::qzabp* back = only();
+  ASSERT_TRUE(back) << pane();
+  EXPECT_EQ(back->line, 4);
+  EXPECT_FALSE(back->triggerText);
+  EXPECT_TRUE(d->isOpen());
+  EXPECT_EQ(d->breakpoint(), back);
+  // Disabled elsewhere: the dialog follows; deleted: it closes.
+  type({".DISABLE BREAKPOINT " + std::to_string(back->id)});
+  EXPECT_FALSE(d->checked(d->kEnabled));
+  type({".DELETE BREAKPOINT " + std::to_string(back->id)});
+  EXPECT_FALSE(d->isOpen());
+  EXPECT_EQ(d->breakpoint(), nullptr);
+}
+
+}  // namespace
