@@ -14,6 +14,7 @@
 #include "dialogs/qzugl.h"
 #include "dialogs/qzuld.h"
 #include "dialogs/qzulw.h"
+#include "dialogs/qzust.h"
 #include "foundation/qzpcx.h"
 #include "interp/qziin.h"
 #include "toolkit/codes.h"
@@ -146,6 +147,11 @@ common::MsgCode logWindow(Call& c) {
 
 common::MsgCode sourceHookRow(Call& c) { return sourceHook(c.ui, c.id == 0x6064 ? 1 : c.id == 0x6065 ? 0 : 2); }
 
+common::MsgCode step(Call& c) {
+  StepDialog::open(c.ui);
+  return 0;
+}
+
 common::MsgCode newBreakpoint(Call& c) {
   BreakpointDialog::open(c.ui);
   return 0;
@@ -182,6 +188,7 @@ constexpr Row kTable[] = {
     {0x6019, 0x6019, log},
     {0x6020, 0x6020, quit},
     {0x6031, 0x6031, nothing},  // debugger rows act on the debugger session, which comes later
+    {0x6033, 0x6033, step},
     {0x6035, 0x6035, newBreakpoint},
     {0x6038, 0x6038, notYet},   // program-unit editor of the current namespace
     {0x6040, 0x6040, help},

@@ -3,8 +3,11 @@
 // never lose the breakpoint they change.
 #include "exec/qzpxc.h"
 
+#include <QTimer>
+
 #include "common/env.h"
 #include "dialogs/qzubk.h"
+#include "dialogs/qzust.h"
 #include "dialogs/qzumn.h"
 #include "exec/qzabp.h"
 #include "exec/qzacx.h"
@@ -122,6 +125,46 @@ TEST_F(Breakpoints, AFailingEditKeepsTheBreakpoint) {
   type({".DELETE BREAKPOINT " + std::to_string(back->id)});
   EXPECT_FALSE(d->isOpen());
   EXPECT_EQ(d->breakpoint(), nullptr);
+}
+
+TEST_F(Breakpoints, StepUntilTheStepDialogClosesItself) {
+  EXPECT_FALSE(dialogs::StepDialog::open(*ui)->isOpen());  // nothing runs: nothing shows
+  type({"PROCEDURE r IS", "BEGIN", "  TEXT_IO.PUT_LINE('a');", "  TEXT_IO.PUT_LINE('b');", "END;",
+        ".BREAK PROGRAM R LINE 3"});
+  qz::qzpxcattrs attrs;
+  qz::qzpxc* xc = qz::qzpxccreate(ui->env(), *host->cx, attrs);
+  ASSERT_TRUE(xc);
+  ASSERT_EQ(qz::qzpxcinit(ui->env(), *xc, *qz::qzppufind(ui->env(), *host->cx, "R", qz::kQzppuProcedures)), 0u);
+  dialogs::StepDialog* d = nullptr;
+  int applies = 0;
+  std::vector<std::string> shown;
+  QTimer t;
+  QObject::connect(&t, &QTimer::timeout, [&] {
+    if (!win->running()) return;
+    if (!d || !d->isOpen()) {
+      dialogs::dispatch(*ui, 0x6033);
+      d = dialogs::findModule<dialogs::StepDialog>(*ui);
+      if (!d || !d->isOpen()) return;
+      EXPECT_TRUE(d->checked(d->kInto));
+      EXPECT_EQ(d->text(d->kCount), "1");
+      EXPECT_FALSE(session->widget(d->control(d->kUnit))->isEnabled());
+      d->choose(d->kTo);
+      EXPECT_TRUE(session->widget(d->control(d->kUnit))->isEnabled());
+      d->choose(d->kOver);
+      shot("qzust");
+    }
+    ++applies;
+    d->apply();
+  });
+  t.start(0);
+  EXPECT_EQ(win->run(*xc), 0);
+  t.stop();
+  ASSERT_TRUE(d);
+  EXPECT_GE(applies, 1);
+  EXPECT_FALSE(d->isOpen());  // the run ended
+  EXPECT_EQ(d->run(), nullptr);
+  EXPECT_NE(pane().find(".STEP OVER COUNT 1\n"), std::string::npos) << pane();
+  qz::qzpxcdestroy(ui->env(), xc);
 }
 
 }  // namespace
