@@ -12,6 +12,7 @@
 #include "dialogs/qzucn.h"
 #include "dialogs/qzucv.h"
 #include "dialogs/qzugl.h"
+#include "dialogs/qzugs.h"
 #include "dialogs/qzuld.h"
 #include "dialogs/qzulw.h"
 #include "dialogs/qzust.h"
@@ -147,6 +148,11 @@ common::MsgCode logWindow(Call& c) {
 
 common::MsgCode sourceHookRow(Call& c) { return sourceHook(c.ui, c.id == 0x6064 ? 1 : c.id == 0x6065 ? 0 : 2); }
 
+common::MsgCode globalSearch(Call& c) {
+  GlobalSearch::open(c.ui);
+  return 0;
+}
+
 common::MsgCode step(Call& c) {
   StepDialog::open(c.ui);
   return 0;
@@ -196,7 +202,8 @@ constexpr Row kTable[] = {
     {0x6043, 0x6045, notYet},  // stored-unit editor, trigger editor, cue cards
     {0x6046, 0x6046, notYet},  // document viewer
     {0x6047, 0x6047, nothing},
-    {0x6052, 0x6053, notYet},  // find and replace, global search
+    {0x6052, 0x6052, notYet},  // find and replace
+    {0x6053, 0x6053, globalSearch},
     {0x6054, 0x6054, interpreterWindow},
     {0x6055, 0x6055, connect},
     {0x6056, 0x6056, disconnect},

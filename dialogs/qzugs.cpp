@@ -1,0 +1,221 @@
+// The global search and replace dialog.
+#include "dialogs/qzugs.h"
+
+#include <algorithm>
+
+#include "common/env.h"
+#include "foundation/qzpcx.h"
+#include "foundation/qzpst.h"
+#include "foundation/qzxst.h"
+#include "toolkit/controls.h"
+#include "ui/qzucx.h"
+#include "units/qzpns.h"
+#include "units/qzppu.h"
+
+namespace dialogs {
+namespace {
+
+namespace tc = toolkit::controls;
+
+std::string label(ui::UiContext& ui, qz::qzppu& unit) {
+  common::ErrorFrame quiet(ui.env().errors());
+  return qz::qzppugname(ui.env(), ui.cx(), unit).value_or("?");
+}
+
+// Stores a text as the unit's newest edit copy's source.
+common::MsgCode putText(ui::UiContext& ui, qz::qzppu& unit, const std::string& text) {
+  qz::qzppu* target = qz::qzppulast(&unit);
+  qz::qzppuattrs u;
+  u.words(qz::pa::kSource | qz::pa::kSourceLength);
+  u.source.text = text.c_str();
+  u.source.length = text.size();
+  return qz::qzppusset(ui.env(), ui.cx(), *target, u, 1) ? ui.env().errors().last() : 0;
+}
+
+std::string textOf(ui::UiContext& ui, qz::qzppu& unit) {
+  return qz::qzppugsource(ui.env(), *qz::qzppulast(&unit)).value_or("");
+}
+
+}  // namespace
+
+const ModuleInfo GlobalSearch::kInfo{"qzugs", 18, -1, kCancel, kHelp};
+
+GlobalSearch::~GlobalSearch() = default;
+
+GlobalSearch* GlobalSearch::open(ui::UiContext& ui) { return openModule<GlobalSearch>(ui); }
+
+void GlobalSearch::prepare() {
+  setChecked(kRegex, false);
+  setChecked(kCase, false);
+  clearResults();
+  setText(kStatus, "");
+  // Every namespace of the session, each row selected.
+  namespaces_.clear();
+  std::vector<std::string> labels;
+  qz::qzpcx& cx = owner().cx();
+  if (cx.namespaces)
+    for (std::size_t i = 0; i < cx.namespaces->count(); ++i) {
+      qz::qzpns* ns = cx.namespaces->at(i);
+      namespaces_.push_back(ns);
+      labels.push_back(qz::qzpnspath(owner().env(), *ns));
+    }
+  tc::setItems(session(), control(kNamespaces), labels);
+  std::vector<int> all(labels.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+  tc::setSelected(session(), control(kNamespaces), all);
+  if (toolkit::Control c = control(kFind)) tc::focusSelect(session(), c);
+}
+
+std::vector<qz::qzppu*> GlobalSearch::chosenUnits() {
+  std::vector<int> rows;
+  tc::selected(session(), control(kNamespaces), rows);
+  std::vector<qz::qzppu*> units;
+  for (int r : rows) {
+    qz::qzpns* ns = namespaces_[static_cast<std::size_t>(r)];
+    for (std::size_t i = 0; i < ns->units.count(); ++i) {
+      qz::qzppu* u = ns->units.at(i);
+      // Edit copies are searched through the unit they were opened from.
+      if (u->parent || u->is(qz::kQzppuBuiltin)) continue;
+      units.push_back(u);
+    }
+  }
+  return units;
+}
+
+void GlobalSearch::clearResults() {
+  for (Result& r : results_)
+    if (r.unit) r.unit->observers.remove(this);
+  results_.clear();
+  tc::setItems(session(), control(kResults), {});
+  for (int b : {int{kReplace}, int{kEdit}})
+    if (toolkit::Control c = control(b)) session().setSensitive(c, false);
+}
+
+void GlobalSearch::showResults() {
+  std::vector<std::string> lines;
+  for (const Result& r : results_) {
+    if (!r.unit) {
+      lines.push_back(r.name);
+      continue;
+    }
+    lines.push_back(resultLine(r.name, r.match, textOf(owner(), *r.unit)));
+  }
+  tc::setItems(session(), control(kResults), lines);
+}
+
+common::MsgCode GlobalSearch::run(bool replaceEvery, const std::vector<const Result*>* only) {
+  common::Env& env = owner().env();
+  std::optional<TextSearch> search = TextSearch::create(env, text(kFind), checked(kRegex), checked(kCase));
+  if (!search) return env.errors().last();
+  const std::string replacement = text(kReplacement);
+  const bool replacing = replaceEvery || only;
+  std::vector<qz::qzppu*> units;
+  if (only) {
+    for (const Result* r : *only)
+      if (r->unit && std::find(units.begin(), units.end(), r->unit) == units.end()) units.push_back(r->unit);
+  } else {
+    units = chosenUnits();
+  }
+  if (!only) clearResults();
+  replaced_ = 0;
+  int matches = 0;
+  common::MsgCode failed = 0;
+  for (qz::qzppu* unit : units) {
+    const std::string before = textOf(owner(), *unit);
+    std::optional<std::vector<TextMatch>> found = search->findAll(env, before);
+    if (!found) return env.errors().last();
+    matches += static_cast<int>(found->size());
+    if (!replacing) {
+      if (!found->empty()) unit->observers.add(qz::kQzppuEvDestroy, &onUnit, this);
+      for (const TextMatch& m : *found) results_.push_back({unit, label(owner(), *unit), m});
+      continue;
+    }
+    std::vector<TextMatch> chosen;
+    for (const TextMatch& m : *found) {
+      const bool selected = !only || std::any_of(only->begin(), only->end(), [&](const Result* r) {
+        return r->unit == unit && r->match.line == m.line && r->match.column == m.column;
+      });
+      if (selected) chosen.push_back(m);
+    }
+    if (chosen.empty()) continue;
+    const std::string after = replaceMatches(before, chosen, replacement);
+    // The unit's kind and name come from its text: a replacement that would
+    // change them would rename or retype the unit behind the user's back.
+    if (unitHead(after) != unitHead(before)) {
+      env.errors().push(kGsRenames, {label(owner(), *unit)});
+      failed = kGsRenames;
+      continue;
+    }
+    if (common::MsgCode rc = putText(owner(), *unit, after)) return rc;
+    replaced_ += static_cast<int>(chosen.size());
+  }
+  if (only) {
+    // The places moved: search again, so the list shows where matches are now.
+    clearResults();
+    for (qz::qzppu* unit : chosenUnits()) {
+      const std::string now = textOf(owner(), *unit);
+      if (auto found = search->findAll(env, now)) {
+        if (!found->empty()) unit->observers.add(qz::kQzppuEvDestroy, &onUnit, this);
+        for (const TextMatch& m : *found) results_.push_back({unit, label(owner(), *unit), m});
+      }
+    }
+  }
+  showResults();
+  common::ErrorFrame quiet(env.errors());
+  std::string format, status;
+  const std::string n = std::to_string(replacing ? replaced_ : matches);
+  const std::string_view args[] = {n};
+  if (!qz::qzpstfind(env, owner().cx(), 0, common::msgcode("qzugs", replacing ? 4 : 1), format, 79) &&
+      !qz::qzxstprintf(env, status, 80, format, args, {}))
+    setText(kStatus, status);
+  return failed;
+}
+
+common::MsgCode GlobalSearch::findAll() { return run(false, nullptr); }
+
+common::MsgCode GlobalSearch::replaceSelected() {
+  std::vector<int> rows;
+  tc::selected(session(), control(kResults), rows);
+  std::vector<Result> keep;
+  for (int r : rows) keep.push_back(results_[static_cast<std::size_t>(r)]);
+  std::vector<const Result*> only;
+  for (const Result& r : keep)
+    if (r.unit) only.push_back(&r);
+  return run(false, &only);
+}
+
+common::MsgCode GlobalSearch::replaceAll() {
+  if (!owner().confirm(common::msgcode("qzugs", 1))) return 0;
+  return run(true, nullptr);
+}
+
+common::MsgCode GlobalSearch::cancel() {
+  clearResults();
+  setText(kStatus, "");
+  return close();
+}
+
+void GlobalSearch::button(int index) {
+  if (index == kFindAll) findAll();
+  else if (index == kReplaceAll) replaceAll();
+  else if (index == kReplace) replaceSelected();
+}
+
+void GlobalSearch::other(toolkit::Event& e) {
+  if (e.code == toolkit::EventCode::ListSelection && e.view == control(kResults)) {
+    std::vector<int> rows;
+    tc::selected(session(), control(kResults), rows);
+    for (int b : {int{kReplace}, int{kEdit}})
+      if (toolkit::Control c = control(b)) session().setSensitive(c, !rows.empty());
+  }
+}
+
+common::MsgCode GlobalSearch::onUnit(common::Env&, void* data, std::uint32_t bits, void* sender, void*) {
+  auto* d = static_cast<GlobalSearch*>(data);
+  if (bits & qz::kQzppuEvDestroy)
+    for (Result& r : d->results_)
+      if (r.unit == sender) r.unit = nullptr;
+  return 0;
+}
+
+}  // namespace dialogs

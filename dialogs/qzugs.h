@@ -1,0 +1,65 @@
+// Global search and replace: finds a text or regular expression in the
+// program units of the chosen namespaces (in their newest edit copies),
+// lists each match as "unit (line/column): line text", and replaces the
+// selected matches or all of them. Replacements go into the newest edit
+// copies; one that would change what a unit's text declares (its kind or
+// name) is refused for that unit.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dialogs/qzugsfind.h"
+#include "dialogs/qzuwn.h"
+
+namespace qz {
+class qzppu;
+class qzpns;
+}  // namespace qz
+
+namespace dialogs {
+
+inline constexpr common::MsgCode kGsGone = common::msgcode("qzugs", 2);
+inline constexpr common::MsgCode kGsRenames = common::msgcode("qzugs", 3);
+
+class GlobalSearch : public Dialog {
+ public:
+  static const ModuleInfo kInfo;
+  enum : int { kFind = 1, kReplacement = 3, kTokens = 4, kRegex = 5, kCase = 6, kNamespaces = 8, kStatus = 10,
+               kResults = 11, kFindAll = 12, kReplaceAll = 13, kCancel = 14, kHelp = 15, kReplace = 16, kEdit = 17 };
+  struct Result {
+    qz::qzppu* unit;  // null once the unit is gone
+    std::string name;
+    TextMatch match;
+  };
+  explicit GlobalSearch(ui::UiContext& ui) : Dialog(ui, kInfo) {}
+  ~GlobalSearch() override;
+  static GlobalSearch* open(ui::UiContext& ui);
+
+  common::MsgCode findAll();
+  // Replaces the matches of the selected result rows.
+  common::MsgCode replaceSelected();
+  // Replaces every match (after the user's yes).
+  common::MsgCode replaceAll();
+  common::MsgCode cancel() override;
+  const std::vector<Result>& results() const { return results_; }
+  int replacements() const { return replaced_; }
+
+ protected:
+  void prepare() override;
+  void button(int index) override;
+  void other(toolkit::Event& e) override;
+  void freed() override { clearResults(); }
+
+ private:
+  common::MsgCode run(bool replaceEvery, const std::vector<const Result*>* only);
+  void clearResults();
+  void showResults();
+  std::vector<qz::qzppu*> chosenUnits();
+  static common::MsgCode onUnit(common::Env& env, void* data, std::uint32_t bits, void* sender, void*);
+  std::vector<qz::qzpns*> namespaces_;
+  std::vector<Result> results_;
+  int replaced_ = 0;
+};
+
+}  // namespace dialogs

@@ -1,0 +1,116 @@
+// Global search and replace: matches with their places, result lines, and
+// replacements that keep every place right (line breaks included) and never
+// rename a unit.
+#include "exec/qzpxc.h"
+
+#include "common/env.h"
+#include "dialogs/qzugs.h"
+#include "dialogs/qzugsfind.h"
+#include "dialogs/qzumn.h"
+#include "fixture.h"
+#include "toolkit/controls.h"
+#include "units/qzppu.h"
+#include "units/qzppulookup.h"
+
+using namespace uitest;
+
+namespace {
+
+TEST(TextSearchTest, PlacesAndResultLines) {
+  common::Env env;
+  struct Case {
+    const char* pattern;
+    bool regex, matchCase;
+    const char* text;
+    std::vector<std::pair<int, int>> places;  // line, column
+  } cases[] = {
+      {"ab", false, false, "xAb ab\nab", {{1, 2}, {1, 5}, {2, 1}}},
+      {"ab", false, true, "xAb ab\nab", {{1, 5}, {2, 1}}},
+      {"b+", true, true, "ébbb\n b", {{1, 2}, {2, 2}}},
+      {"^n", true, false, "n\nN\n", {{1, 1}}},
+  };
+  for (const Case& c : cases) {
+    auto s = dialogs::TextSearch::create(env, c.pattern, c.regex, c.matchCase);
+    ASSERT_TRUE(s) << c.pattern;
+    auto found = s->findAll(env, c.text);
+    ASSERT_TRUE(found);
+    std::vector<std::pair<int, int>> places;
+    for (const auto& m : *found) places.emplace_back(m.line, m.column);
+    EXPECT_EQ(places, c.places) << c.pattern << " in " << c.text;
+  }
+  EXPECT_FALSE(dialogs::TextSearch::create(env, "", false, false));
+  EXPECT_FALSE(dialogs::TextSearch::create(env, "(", true, false));
+  env.errors().clear();
+  const std::string text = "begin\n  x := x + 1; " + std::string(100, 'y') + "\nend";
+  auto s = dialogs::TextSearch::create(env, "x", false, true);
+  auto found = s->findAll(env, text);
+  ASSERT_EQ(found->size(), 2u);
+  const std::string line = dialogs::resultLine("P", (*found)[1], text);
+  EXPECT_TRUE(line.starts_with("P (2/8):   x := x + 1; yyy")) << line;
+  EXPECT_EQ(line.size(), std::string("P (2/8): ").size() + 79);
+}
+
+TEST(TextSearchTest, UnitHeads) {
+  EXPECT_EQ(dialogs::unitHead("-- note\nprocedure p is begin null; end;"), "PROCEDURE P");
+  EXPECT_EQ(dialogs::unitHead("/* x */ package body pk is end;"), "PACKAGE BODY PK");
+  EXPECT_NE(dialogs::unitHead("function f return number"), dialogs::unitHead("function g return number"));
+}
+
+struct Search : Ide {
+  dialogs::GlobalSearch* g = nullptr;
+  void SetUp() override {
+    Ide::SetUp();
+    type({"PROCEDURE one IS", "  a NUMBER := 0;", "BEGIN", "  a := a + 1; a := a + 2;", "END;"});
+    type({"PROCEDURE two IS", "  a NUMBER := 0;", "BEGIN", "  a := 5;", "END;"});
+    dialogs::dispatch(*ui, 0x6053);
+    g = dialogs::findModule<dialogs::GlobalSearch>(*ui);
+    ASSERT_TRUE(g && g->isOpen());
+  }
+  std::string source(const char* name) {
+    qz::qzppu* u = qz::qzppufind(ui->env(), *host->cx, name, qz::kQzppuProcedures);
+    return u ? qz::qzppugsource(ui->env(), *qz::qzppulast(u)).value_or("") : "";
+  }
+  std::vector<std::string> lines() {
+    std::vector<std::string> out;
+    toolkit::controls::items(*session, g->control(g->kResults), out);
+    return out;
+  }
+};
+
+TEST_F(Search, ReplaceTwoMatchesOnOneLineAndKeepPlacesAfterALineBreak) {
+  g->setText(g->kFind, "a :=");
+  g->setChecked(g->kCase, true);
+  EXPECT_EQ(g->findAll(), 0);
+  ASSERT_EQ(g->results().size(), 3u);
+  EXPECT_EQ(lines()[0], "ONE (4/3):   a := a + 1; a := a + 2;");
+  EXPECT_EQ(lines()[1], "ONE (4/15):   a := a + 1; a := a + 2;");
+  shot("qzugs");
+  // Both matches of line 4: the second is still found after the first grew
+  // a line break.
+  g->setText(g->kReplacement, "a\n :=");
+  const int rows[] = {0, 1};
+  toolkit::controls::setSelected(*session, g->control(g->kResults), rows);
+  EXPECT_EQ(g->replaceSelected(), 0);
+  EXPECT_EQ(g->replacements(), 2);
+  EXPECT_NE(source("ONE").find("  a\n := a + 1; a\n := a + 2;"), std::string::npos) << source("ONE");
+  EXPECT_EQ(source("TWO").find("a\n"), std::string::npos);
+  // The list shows where the matches are now.
+  ASSERT_EQ(g->results().size(), 1u);
+  EXPECT_EQ(g->results()[0].match.line, 4);
+}
+
+TEST_F(Search, AReplacementThatRenamesAUnitIsRefused) {
+  g->setText(g->kFind, "two");
+  g->setText(g->kReplacement, "three");
+  ui->confirmHook = [](common::MsgCode, std::string_view, int) { return 1; };
+  EXPECT_EQ(g->replaceAll(), dialogs::kGsRenames);
+  EXPECT_NE(source("TWO").find("PROCEDURE two"), std::string::npos);
+  ui->env().errors().clear();
+  g->setText(g->kFind, "5");
+  g->setText(g->kReplacement, "6");
+  EXPECT_EQ(g->replaceAll(), 0);
+  EXPECT_EQ(g->replacements(), 1);
+  EXPECT_NE(source("TWO").find("a := 6;"), std::string::npos);
+}
+
+}  // namespace
