@@ -1,11 +1,10 @@
-// The breakpoint dialog.
+// The breakpoint and debug trigger dialogs.
 #include "dialogs/qzubk.h"
-
-#include <QPlainTextEdit>
 
 #include "common/env.h"
 #include "exec/qzabp.h"
 #include "exec/qzacx.h"
+#include "exec/qzatr.h"
 #include "foundation/qzpcx.h"
 #include "interp/qziin.h"
 #include "interp/qzipr.h"
@@ -13,7 +12,6 @@
 #include "ui/qzucx.h"
 #include "ui/qzuis.h"
 #include "ui/qzuiw.h"
-#include "ui/qzukd.h"
 #include "units/qzppu.h"
 
 namespace dialogs {
@@ -22,159 +20,272 @@ namespace {
 namespace tc = toolkit::controls;
 constexpr common::MsgCode kw(int n) { return common::msgcode("qzikw", static_cast<unsigned>(n)); }
 
-// The unit's name as a command names it: the owner's and the unit's joined
-// by a dot for a stored unit, the plain name for a unit of the session.
-std::string unitName(ui::UiContext& ui, qz::qzppu* unit) {
-  if (!unit) return {};
-  common::ErrorFrame quiet(ui.env().errors());
-  return qz::qzppugname(ui.env(), ui.cx(), *unit).value_or("");
-}
+common::MsgCode failed(ui::UiContext& ui) { return ui.env().errors().last() ? ui.env().errors().last() : 1; }
 
-int runLine(ui::UiContext& ui, std::string_view line) { return ui::interpretCommand(ui, line); }
-
-// BREAK for a place, enabled or not, with an optional body.
-common::MsgCode formatBreak(ui::UiContext& ui, const std::string& unit, const std::string& line, bool enabled,
-                            const std::string& body, std::string& out) {
-  std::vector<ui::CommandOption> opts{{kw(37), {unit}}, {kw(23), {line}}, {kw(enabled ? 61 : 62), {}}};
-  if (!body.empty()) {
-    ui::CommandOption b{kw(49), {body}};
-    b.body = true;
-    opts.push_back(std::move(b));
-  }
-  return ui::formatCommand(ui, common::msgcode("qzcbr", 1), opts, out, body.empty() ? 256 : std::string::npos);
+// A body as the command keeps it (the blank after the keyword, the line's
+// end) without that frame: as the user typed it.
+std::string trimmed(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == ' ')) t.remove_suffix(1);
+  return std::string(t);
 }
 
 }  // namespace
 
-const ModuleInfo BreakpointDialog::kInfo{"qzubk", 12, kOk, kCancel, kHelp};
+// --- The shared part.
 
-BreakpointDialog::~BreakpointDialog() = default;
+DebugActionDialog::~DebugActionDialog() = default;
 
-BreakpointDialog* BreakpointDialog::find(ui::UiContext& ui, qz::qzabp* bp) {
+std::string DebugActionDialog::unitName(qz::qzppu* unit) {
+  if (!unit) return {};
+  common::ErrorFrame quiet(owner().env().errors());
+  return qz::qzppugname(owner().env(), owner().cx(), *unit).value_or("");
+}
+
+DebugActionDialog* DebugActionDialog::find(ui::UiContext& ui, std::string_view resource, qz::qzaac* a) {
   for (const auto& r : ui.dialogRecords) {
-    if (r->resource() != kInfo.name) continue;
-    auto* d = static_cast<BreakpointDialog*>(r.get());
-    if (bp ? d->bp_ == bp : !d->bp_ && !d->isOpen()) return d;
+    if (r->resource() != resource) continue;
+    auto* d = static_cast<DebugActionDialog*>(r.get());
+    if (a ? d->action_ == a : !d->action_ && !d->isOpen()) return d;
   }
   return nullptr;
 }
 
-BreakpointDialog* BreakpointDialog::open(ui::UiContext& ui, qz::qzabp* bp) {
-  BreakpointDialog* d = bp ? find(ui, bp) : nullptr;
+DebugActionDialog* DebugActionDialog::openFor(ui::UiContext& ui, std::string_view resource, Factory make,
+                                              qz::qzaac* a) {
+  DebugActionDialog* d = a ? find(ui, resource, a) : nullptr;
   if (!d) {
-    d = find(ui, nullptr);
-    if (!d) d = static_cast<BreakpointDialog*>(load(ui, kInfo.name, &make<BreakpointDialog>, nullptr));
+    d = find(ui, resource, nullptr);
+    if (!d) d = static_cast<DebugActionDialog*>(load(ui, resource, make, nullptr));
     if (!d) return nullptr;
     if (d->layoutLabel_.empty()) d->layoutLabel_ = d->text(kNumber);
-    d->bind(bp);
+    d->bind(a);
   }
   return d->show() ? nullptr : d;
 }
 
-void BreakpointDialog::bind(qz::qzabp* bp) {
-  if (bp_) bp_->listeners.remove(this);
-  bp_ = bp;
-  if (bp_) bp_->listeners.add(qz::kQzaacEvDestroy | qz::kQzaacEvEnabled | qz::kQzaacEvDisabled, &onAction, this);
+void DebugActionDialog::bind(qz::qzaac* a) {
+  if (action_) action_->listeners.remove(this);
+  action_ = a;
+  if (action_) action_->listeners.add(qz::kQzaacEvDestroy | qz::kQzaacEvEnabled | qz::kQzaacEvDisabled, &onAction, this);
 }
 
-std::string BreakpointDialog::body() const {
+std::string DebugActionDialog::body() const {
   std::string t;
   tc::text(session(), session().findView(window(), "body"), t);
   return t;
 }
 
-void BreakpointDialog::setBody(std::string_view text) {
+void DebugActionDialog::setBody(std::string_view text) {
   tc::setText(session(), session().findView(window(), "body"), text);
 }
 
-void BreakpointDialog::prepare() {
-  if (bp_) {
-    setText(kNumber, std::to_string(bp_->id));
-    setChecked(kEnabled, bp_->enabled());
-    setText(kUnit, unitName(owner(), bp_->unit));
-    setText(kLine, std::to_string(bp_->line));
-    setBody(bp_->triggerText.value_or(""));
+void DebugActionDialog::prepare() {
+  if (action_) {
+    setText(kNumber, std::to_string(action_->id));
+    setChecked(kEnabled, action_->enabled());
+    fill(*action_);
     return;
   }
   setText(kNumber, layoutLabel_);
   setChecked(kEnabled, true);
   setBody("");
-  // Proposed: the unit and caret line of the active interpreter window.
+  fresh();
+}
+
+void DebugActionDialog::fresh() {
+  // The unit and caret line of the active interpreter window.
   std::string unit, line;
   if (ui::InterpreterWindow* w = owner().activeInterpreter(); w && w->sourcePane().unit()) {
     int l = 0, c = 0;
     w->sourcePane().caret(l, c);
-    unit = unitName(owner(), w->sourcePane().unit());
+    unit = unitName(w->sourcePane().unit());
     line = std::to_string(l);
   }
-  setText(kUnit, unit);
-  setText(kLine, line);
+  setText(unitField_, unit);
+  setText(lineField_, line);
 }
 
-common::MsgCode BreakpointDialog::accept() {
+common::MsgCode DebugActionDialog::format(std::vector<ui::CommandOption> opts, bool enabled, const std::string& body,
+                                          std::string& out) {
+  opts.push_back({kw(enabled ? 61 : 62), {}});
+  if (const std::string code = trimmed(body); !code.empty()) {
+    ui::CommandOption b{kw(bodyKeyword()), {code}};
+    b.body = true;
+    opts.push_back(std::move(b));
+  }
+  // A line with a body is as long as the body needs.
+  return ui::formatCommand(owner(), verb(), opts, out, trimmed(body).empty() ? 256 : std::string::npos);
+}
+
+common::MsgCode DebugActionDialog::accept() {
   const std::shared_ptr<Dialog> self = shared_from_this();
   ui::UiContext& u = owner();
-  // Everything is checked before the old breakpoint goes.
-  const std::string unit = text(kUnit), line = text(kLine), code = body();
-  if (unit.empty()) return fail(2);
-  if (line.empty()) return fail(3);
+  // Everything is checked before the old action goes.
+  std::vector<ui::CommandOption> opts;
+  if (common::MsgCode rc = place(opts)) return rc;
+  const std::string code = body();
   if (!code.empty()) {
     bool complete = false, empty = false;
     qz::qzipriscomplete(code, complete, empty);
     if (!complete) return fail(4);
   }
-  std::string breakLine;
-  if (common::MsgCode rc = formatBreak(u, unit, line, checked(kEnabled), code, breakLine)) return rc;
-  // What puts the old breakpoint back when the new one fails.
+  std::string line;
+  if (common::MsgCode rc = format(opts, checked(kEnabled), code, line)) return rc;
+  // What puts the old action back when the new one fails.
   std::string restore;
-  if (bp_) {
-    formatBreak(u, unitName(u, bp_->unit), std::to_string(bp_->line), bp_->enabled(), bp_->triggerText.value_or(""),
-                restore);
-    const ui::CommandOption del[] = {{kw(8), {std::to_string(bp_->id)}}};
+  if (action_) {
+    std::vector<ui::CommandOption> old;
+    std::string oldBody;
+    again(*action_, old, oldBody);
+    format(old, action_->enabled(), oldBody, restore);
+    const ui::CommandOption del[] = {{kw(deleteKeyword()), {std::to_string(action_->id)}}};
     std::string delLine;
     if (common::MsgCode rc = ui::formatCommand(u, common::msgcode("qzcdl", 1), del, delLine)) return rc;
     bind(nullptr);
-    if (runLine(u, delLine) == qz::kQziinFailed) return u.env().errors().last();
+    if (ui::interpretCommand(u, delLine) == qz::kQziinFailed) return failed(u);
   }
-  // The dialog closes when its new breakpoint is announced.
+  // The dialog closes when its new action is announced.
   qz::qzacx* acx = u.cx().debugActions.get();
   if (acx) acx->observers.add(qz::kQzacxEvNew, &onAction, this);
   watchingNew_ = true;
-  const int answer = runLine(u, breakLine);
+  const int answer = ui::interpretCommand(u, line);
   watchingNew_ = false;
   if (acx) acx->observers.remove(this);
   if (answer != qz::kQziinFailed) return 0;
-  const common::MsgCode failed = u.env().errors().last();
-  if (!restore.empty()) {
-    // The old breakpoint comes back (under a new number); the dialog stays
-    // open with the edit, bound to it again.
-    acx = u.cx().debugActions.get();
-    const int before = acx ? qz::qzacxidgen(*acx) : 0;
-    if (runLine(u, restore) != qz::kQziinFailed && acx)
-      if (auto* back = dynamic_cast<qz::qzabp*>(qz::qzaacfind(*acx, before))) bind(back);
+  const common::MsgCode error = failed(u);
+  if (!restore.empty() && acx) {
+    // The old action comes back (under a new number); the dialog stays open
+    // with the edit, bound to it again.
+    const int next = qz::qzacxidgen(*acx);
+    if (ui::interpretCommand(u, restore) != qz::kQziinFailed) bind(qz::qzaacfind(*acx, next));
   }
-  return failed ? failed : 1;
+  return error;
 }
 
-common::MsgCode BreakpointDialog::cancel() {
+common::MsgCode DebugActionDialog::cancel() {
   bind(nullptr);
   return close();
 }
 
-common::MsgCode BreakpointDialog::onAction(common::Env&, void* data, std::uint32_t bits, void* sender, void*) {
-  auto* d = static_cast<BreakpointDialog*>(data);
+common::MsgCode DebugActionDialog::onAction(common::Env&, void* data, std::uint32_t bits, void* sender, void*) {
+  auto* d = static_cast<DebugActionDialog*>(data);
   if (d->watchingNew_ && bits == qz::kQzacxEvNew) {
     if (d->isOpen()) d->close();
     return 0;
   }
-  if (sender != d->bp_) return 0;
+  if (sender != d->action_) return 0;
   if (bits & qz::kQzaacEvDestroy) {
-    d->bp_ = nullptr;  // its list is going away with it
+    d->action_ = nullptr;  // its list is going away with it
     if (d->isOpen()) d->close();
   } else if (d->isOpen() && (bits & (qz::kQzaacEvEnabled | qz::kQzaacEvDisabled))) {
     d->setChecked(kEnabled, (bits & qz::kQzaacEvEnabled) != 0);
   }
   return 0;
+}
+
+// --- Breakpoints.
+
+const ModuleInfo BreakpointDialog::kInfo{"qzubk", 12, kOk, kCancel, kHelp};
+
+BreakpointDialog* BreakpointDialog::open(ui::UiContext& ui, qz::qzabp* bp) {
+  return static_cast<BreakpointDialog*>(openFor(ui, kInfo.name, &make<BreakpointDialog>, bp));
+}
+
+BreakpointDialog* BreakpointDialog::find(ui::UiContext& ui, qz::qzabp* bp) {
+  return static_cast<BreakpointDialog*>(DebugActionDialog::find(ui, kInfo.name, bp));
+}
+
+qz::qzabp* BreakpointDialog::breakpoint() const { return static_cast<qz::qzabp*>(action()); }
+
+common::MsgCode BreakpointDialog::verb() const { return common::msgcode("qzcbr", 1); }
+
+common::MsgCode BreakpointDialog::place(std::vector<ui::CommandOption>& opts) {
+  const std::string unit = text(kUnit), line = text(kLine);
+  if (unit.empty()) return fail(2);
+  if (line.empty()) return fail(3);
+  opts = {{kw(37), {unit}}, {kw(23), {line}}};
+  return 0;
+}
+
+void BreakpointDialog::fill(qz::qzaac& a) {
+  auto& bp = static_cast<qz::qzabp&>(a);
+  setText(kUnit, unitName(bp.unit));
+  setText(kLine, std::to_string(bp.line));
+  setBody(trimmed(bp.triggerText.value_or("")));
+}
+
+void BreakpointDialog::again(qz::qzaac& a, std::vector<ui::CommandOption>& opts, std::string& body) {
+  auto& bp = static_cast<qz::qzabp&>(a);
+  opts = {{kw(37), {unitName(bp.unit)}}, {kw(23), {std::to_string(bp.line)}}};
+  body = bp.triggerText.value_or("");
+}
+
+// --- Debug triggers.
+
+const ModuleInfo TriggerDialog::kInfo{"qzutr", 14, kOk, kCancel, kHelp};
+
+TriggerDialog* TriggerDialog::open(ui::UiContext& ui, qz::qzatr* trigger) {
+  return static_cast<TriggerDialog*>(openFor(ui, kInfo.name, &make<TriggerDialog>, trigger));
+}
+
+common::MsgCode TriggerDialog::verb() const { return common::msgcode("qzctr", 1); }
+
+int TriggerDialog::entry() const {
+  std::vector<int> rows;
+  tc::selected(session(), control(kKind), rows);
+  return rows.empty() ? 0 : rows.front();
+}
+
+void TriggerDialog::choose(int e) {
+  const int rows[] = {e};
+  tc::setSelected(session(), control(kKind), rows);
+  const bool line = e == 0;
+  if (!line) {
+    setText(kUnit, "");
+    setText(kLine, "");
+  }
+  for (int c : {5, int{kUnit}, 7, int{kLine}})
+    if (toolkit::Control v = control(c)) session().setSensitive(v, line);
+}
+
+void TriggerDialog::fresh() {
+  choose(0);
+  DebugActionDialog::fresh();
+}
+
+common::MsgCode TriggerDialog::place(std::vector<ui::CommandOption>& opts) {
+  const int e = entry();
+  if (e == 1) opts = {{kw(63), {}}};
+  else if (e == 2) opts = {{kw(64), {}}};
+  else {
+    const std::string unit = text(kUnit), line = text(kLine);
+    if (unit.empty()) return fail(2);
+    if (line.empty()) return fail(3);
+    opts = {{kw(37), {unit}}, {kw(23), {line}}};
+  }
+  return 0;
+}
+
+void TriggerDialog::fill(qz::qzaac& a) {
+  auto& t = static_cast<qz::qzatr&>(a);
+  choose(t.triggerKind == 2 ? 0 : t.triggerKind == 1 ? 1 : 2);
+  if (t.triggerKind == 2) {
+    setText(kUnit, unitName(t.unit));
+    setText(kLine, t.line ? std::to_string(t.line) : "");
+  }
+  setBody(trimmed(t.text));
+}
+
+void TriggerDialog::again(qz::qzaac& a, std::vector<ui::CommandOption>& opts, std::string& body) {
+  auto& t = static_cast<qz::qzatr&>(a);
+  if (t.triggerKind == 2) opts = {{kw(37), {unitName(t.unit)}}, {kw(23), {std::to_string(t.line)}}};
+  else opts = {{kw(t.triggerKind == 1 ? 63 : 64), {}}};
+  body = t.text;
+}
+
+void TriggerDialog::other(toolkit::Event& e) {
+  if (e.code == toolkit::EventCode::PoplistSelection && e.view == control(kKind)) choose(entry());
 }
 
 }  // namespace dialogs

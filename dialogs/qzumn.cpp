@@ -163,6 +163,11 @@ common::MsgCode newBreakpoint(Call& c) {
   return 0;
 }
 
+common::MsgCode newTrigger(Call& c) {
+  TriggerDialog::open(c.ui);
+  return 0;
+}
+
 common::MsgCode goToLine(Call& c) {
   GoToLineDialog::open(c.ui);
   return 0;
@@ -196,6 +201,7 @@ constexpr Row kTable[] = {
     {0x6031, 0x6031, nothing},  // debugger rows act on the debugger session, which comes later
     {0x6033, 0x6033, step},
     {0x6035, 0x6035, newBreakpoint},
+    {0x6036, 0x6036, newTrigger},
     {0x6038, 0x6038, notYet},   // program-unit editor of the current namespace
     {0x6040, 0x6040, help},
     {0x6041, 0x6041, logWindow},

@@ -11,6 +11,7 @@
 #include "dialogs/qzumn.h"
 #include "exec/qzabp.h"
 #include "exec/qzacx.h"
+#include "exec/qzatr.h"
 #include "fixture.h"
 #include "foundation/qzpcx.h"
 #include "toolkit/editor.h"
@@ -125,6 +126,52 @@ TEST_F(Breakpoints, AFailingEditKeepsTheBreakpoint) {
   type({".DELETE BREAKPOINT " + std::to_string(back->id)});
   EXPECT_FALSE(d->isOpen());
   EXPECT_EQ(d->breakpoint(), nullptr);
+}
+
+TEST_F(Breakpoints, TriggersAtALineOrEveryStopAndTheirEdits) {
+  showProcedure();
+  dialogs::dispatch(*ui, 0x6036);
+  dialogs::TriggerDialog* d = nullptr;
+  for (const auto& r : ui->dialogRecords)
+    if (r->resource() == "qzutr") d = static_cast<dialogs::TriggerDialog*>(r.get());
+  ASSERT_TRUE(d && d->isOpen());
+  EXPECT_EQ(d->text(d->kUnit), "Q");
+  EXPECT_EQ(d->text(d->kLine), "4");
+  d->setBody("TEXT_IO.PUT_LINE('t');");
+  shot("qzutr");
+  EXPECT_EQ(d->accept(), 0) << pane();
+  EXPECT_FALSE(d->isOpen());
+  qz::qzatr* t = nullptr;
+  for (const auto& a : *host->cx->debugActions->actions)
+    if (auto* x = dynamic_cast<qz::qzatr*>(a.get())) t = x;
+  ASSERT_TRUE(t) << pane();
+  EXPECT_EQ(t->triggerKind, 2);
+  // The lines of an edit to a trigger at every stop, disabled.
+  ASSERT_EQ(dialogs::TriggerDialog::open(*ui, t), d);
+  std::vector<std::string> lines;
+  ui->commandHook = [&](std::string_view l) {
+    lines.emplace_back(l);
+    return 0;
+  };
+  d->choose(2);
+  EXPECT_FALSE(session->widget(d->control(d->kUnit))->isEnabled());
+  d->setChecked(d->kEnabled, false);
+  EXPECT_EQ(d->accept(), 0);
+  ui->commandHook = nullptr;
+  EXPECT_EQ(lines, (std::vector<std::string>{".DELETE TRIGGER " + std::to_string(t->id) + "\n",
+                                             ".TRIGGER ALWAYS OFF SOURCE TEXT_IO.PUT_LINE('t');\n"}));
+  // A body that does not compile after the DELETE: the trigger comes back.
+  ASSERT_TRUE(dialogs::TriggerDialog::open(*ui, t));
+  d->setBody("no_such(;");
+  EXPECT_NE(d->accept(), 0);
+  ui->env().errors().clear();
+  qz::qzatr* back = nullptr;
+  for (const auto& a : *host->cx->debugActions->actions)
+    if (auto* x = dynamic_cast<qz::qzatr*>(a.get())) back = x;
+  ASSERT_TRUE(back) << pane();
+  EXPECT_EQ(back->triggerKind, 2);
+  EXPECT_NE(back->text.find("PUT_LINE('t')"), std::string::npos);
+  EXPECT_TRUE(d->isOpen());
 }
 
 TEST_F(Breakpoints, StepUntilTheStepDialogClosesItself) {
