@@ -20,6 +20,7 @@
 #include "ui/qzuiw.h"
 #include "dialogs/qzuab.h"
 #include "dialogs/qzumn.h"
+#include "dialogs/qzuow.h"
 #include "dialogs/qzuqt.h"
 
 namespace ui {
@@ -73,9 +74,14 @@ int runIde(int argc, char** argv) {
   // The main window's menu: its own help, the host's About box and quick
   // tour; every other command goes to the dispatcher. Its frame's close box
   // runs the quit path when no other window is shown (else it only hides).
+  dialogs::NavigatorTitle title(ui, main);
   session.addWindowHandler(
       main,
-      [&ui, main](toolkit::Session& s, toolkit::Event& e) {
+      [&ui, main, &title](toolkit::Session& s, toolkit::Event& e) {
+        if (e.code == toolkit::EventCode::RefreshTitle) {
+          title.refresh();
+          return;
+        }
         if (e.code == toolkit::EventCode::MenuCommand) {
           const auto id = static_cast<std::uint16_t>(e.word2);
           if (id == kHostAbout) dialogs::AboutBox::open(ui);

@@ -12,6 +12,7 @@
 #include "dialogs/qzucn.h"
 #include "dialogs/qzugl.h"
 #include "dialogs/qzumn.h"
+#include "dialogs/qzuow.h"
 #include "dialogs/qzuwn.h"
 #include "fixture.h"
 #include "foundation/qzpcx.h"
@@ -286,6 +287,32 @@ TEST_F(Connect, ThePasswordNeverShowsInTheWindowTheLogOrTheHistory) {
     EXPECT_EQ(win->commandPane().pendingInput().find("Zq9"), std::string::npos);
   }
   EXPECT_EQ(ui->interpreter().input.find("Zq9"), std::string::npos);
+}
+
+TEST_F(Connect, TheMainWindowIsRetitledOnConnectAndDisconnect) {
+  const toolkit::Window main = ui->load("qzuow");
+  ASSERT_TRUE(main);
+  dialogs::NavigatorTitle title(*ui, main);
+  session->addWindowHandler(main, [&](toolkit::Session&, toolkit::Event& e) {
+    if (e.code == toolkit::EventCode::RefreshTitle) title.refresh();
+  });
+  makeUser("vera", "\"Pw.2\"");
+  type({".DISCONNECT"});
+  QApplication::processEvents();
+  std::string t;
+  session->title(main, t);
+  EXPECT_EQ(t, "Halvec Development Environment");
+  auto* c = dialogs::ConnectDialog::open(*ui);
+  ASSERT_TRUE(c);
+  typeInto(*c, c->kUser, "vera");
+  typeInto(*c, c->kPassword, "Pw.2");
+  click(*c, c->kOk);
+  QApplication::processEvents();
+  session->title(main, t);
+  EXPECT_EQ(t, "Halvec Development Environment - vera") << pane();
+  session->removeHandlers(main);
+  session->destroy(main);
+  ui->forget(main);
 }
 
 TEST_F(Connect, BadInputIsRefusedAndTheDialogKeepsWhatWasTyped) {
