@@ -9,6 +9,11 @@
 
 #include "common/env.h"
 #include "dialogs/qzuab.h"
+#include "dialogs/qzuad.h"
+#include "dialogs/qzubk.h"
+#include "dialogs/qzudd.h"
+#include "dialogs/qzugs.h"
+#include "dialogs/qzuld.h"
 #include "dialogs/qzucn.h"
 #include "dialogs/qzugl.h"
 #include "dialogs/qzumn.h"
@@ -164,17 +169,31 @@ TEST_F(Dialogs, AMissingLayoutIsAnError) {
   EXPECT_EQ(lastError(), ui::kUcxNoLayout);
 }
 
-TEST_F(Dialogs, OpenAndCloseAHundredTimesKeepsOneWindow) {
+TEST_F(Dialogs, EveryDialogOpenedAndClosedAHundredTimesKeepsOneWindow) {
+  // Run under the sanitizers, this is the leak check of every dialog.
   const std::size_t before = session->windows().size();
-  for (int i = 0; i < 100; ++i) {
-    ASSERT_TRUE(dialogs::ConnectDialog::open(*ui));
-    ASSERT_TRUE(dialogs::AboutBox::open(*ui));
-    ASSERT_TRUE(dialogs::GoToLineDialog::open(*ui));
-    dialogs::ConnectDialog::find(*ui)->cancel();
-    dialogs::findModule<dialogs::AboutBox>(*ui)->close();
-    dialogs::findModule<dialogs::GoToLineDialog>(*ui)->destroy();
-  }
-  EXPECT_EQ(session->windows().size(), before + 2);
+  auto cycle = [&](auto open) {
+    for (int i = 0; i < 100; ++i) {
+      dialogs::Dialog* d = open();
+      ASSERT_TRUE(d);
+      if (i % 2) d->cancel();
+      else d->destroy();
+    }
+  };
+  cycle([&] { return dialogs::ConnectDialog::open(*ui); });
+  cycle([&] { return dialogs::AboutBox::open(*ui); });
+  cycle([&] { return dialogs::GoToLineDialog::open(*ui); });
+  cycle([&] { return dialogs::LoadDialog::open(*ui); });
+  cycle([&] { return dialogs::LoadFileDialog::open(*ui); });
+  cycle([&] { return dialogs::LogDialog::open(*ui); });
+  cycle([&] { return dialogs::AttachDialog::open(*ui); });
+  cycle([&] { return dialogs::OpenSaveDialog::open(*ui); });
+  cycle([&] { return dialogs::AccessDialog::openForLibrary(*ui, "LIB"); });
+  cycle([&] { return dialogs::BreakpointDialog::open(*ui); });
+  cycle([&] { return dialogs::TriggerDialog::open(*ui); });
+  cycle([&] { return dialogs::GlobalSearch::open(*ui); });
+  EXPECT_EQ(session->windows().size(), before + 12);
+  EXPECT_EQ(ui->env().errors().count(), 0);
 }
 
 // --- The dispatcher.
