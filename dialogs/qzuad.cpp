@@ -70,13 +70,14 @@ common::MsgCode formatLibraryCommand(ui::UiContext& ui, const LibraryRequest& r,
   common::MsgCode verb = common::msgcode(r.command == C::Attach ? "qzcat" : r.command == C::Save ? "qzcsa" : "qzcop", 1);
   if (r.command == C::Save) {
     const std::string path = r.library && r.library->ns ? qz::qzpnspath(ui.env(), *r.library->ns) : std::string();
-    opts.push_back({kw(22), {path}});
+    // A namespace path comes with its parts already quoted where needed.
+    opts.push_back({kw(22), {path}, !path.empty()});
     opts.push_back({kw(97), {r.name}});
   } else {
     opts.push_back({kw(22), {r.name}});
   }
   if (r.database) opts.push_back({kw(*r.database ? 15 : 73), {}});
-  if (!r.namespacePath.empty()) opts.push_back({kw(93), {r.namespacePath}});
+  if (!r.namespacePath.empty()) opts.push_back({kw(93), {r.namespacePath}, true});
   if (r.after) {
     if (r.neighbour.empty()) opts.push_back({kw(*r.after ? 105 : 104), {}});
     else opts.push_back({kw(*r.after ? 3 : 5), {r.neighbour}});

@@ -75,7 +75,8 @@ common::MsgCode passOn(Call& c) {
 common::MsgCode createLibrary(Call& c) {
   qz::qzpcx& cx = c.ui.cx();
   const std::string path = cx.currentNamespace ? qz::qzpnspath(c.ui.env(), *cx.currentNamespace) : std::string();
-  const ui::CommandOption opts[] = {{common::msgcode("qzikw", 22), {""}}, {common::msgcode("qzikw", 93), {path}}};
+  // The path comes with its parts already quoted where needed.
+  const ui::CommandOption opts[] = {{common::msgcode("qzikw", 22), {""}}, {common::msgcode("qzikw", 93), {path}, true}};
   std::string line;
   if (common::MsgCode rc = ui::formatCommand(c.ui, common::msgcode("qzccr", 1), opts, line)) return rc;
   return ui::interpretCommand(c.ui, line) == qz::kQziinFailed ? pending(c.ui) : 0;

@@ -240,7 +240,7 @@ TEST_F(Dialogs, MenuRowsOpenTheirDialogs) {
 
 TEST_F(Dialogs, CreateLibraryRunsItsLineAtThePrompt) {
   dialogs::dispatch(*ui, 0x6002);
-  EXPECT_NE(pane().find(".CREATE LIB \"\" NAMESPACE "), std::string::npos) << pane();
+  EXPECT_NE(pane().find(".CREATE LIB \"\" NAMESPACE /\n"), std::string::npos) << pane();
 }
 
 // --- Connect.

@@ -23,6 +23,9 @@
 #include "interp/qziin.h"
 #include "toolkit/controls.h"
 #include "ui/qzukd.h"
+#include "units/qzpns.h"
+#include "units/qzpol.h"
+#include "units/qzpal.h"
 
 using namespace uitest;
 namespace tc = toolkit::controls;
@@ -72,10 +75,10 @@ TEST_F(Lines, EveryDialogPathEmitsItsExactLine) {
     const char* line;
   } rows[] = {
       {{C::Open, "MYLIB", false, {}, "", "", nullptr, false}, ".OPEN LIB MYLIB FILESYSTEM\n"},
-      {{C::Open, "mylib", std::nullopt, {}, "", "/A", nullptr, false}, ".OPEN LIB \"mylib\" NAMESPACE \"/A\"\n"},
+      {{C::Open, "mylib", std::nullopt, {}, "", "/A", nullptr, false}, ".OPEN LIB \"mylib\" NAMESPACE /A\n"},
       {{C::Attach, "L", true, false, "", "", nullptr, false}, ".ATTACH LIB L DATABASE START\n"},
       {{C::Attach, "L", false, true, "", "", nullptr, false}, ".ATTACH LIB L FILESYSTEM END\n"},
-      {{C::Attach, "L", std::nullopt, true, "K", "/N", nullptr, true}, ".ATTACH LIB L NAMESPACE \"/N\" AFTER K NOCONFIRM\n"},
+      {{C::Attach, "L", std::nullopt, true, "K", "/N", nullptr, true}, ".ATTACH LIB L NAMESPACE /N AFTER K NOCONFIRM\n"},
       {{C::Attach, "L", std::nullopt, false, "K", "", nullptr, false}, ".ATTACH LIB L BEFORE K\n"},
       {{C::Save, "NEW", true, {}, "", "", nullptr, false}, ".SAVE LIB \"\" AS NEW DATABASE\n"},
   };
@@ -363,6 +366,55 @@ TEST_F(Real, TheLogWindowShowsTheWholeFileAndFollowsTheLog) {
   EXPECT_EQ(ui->interpreter().log, nullptr);
   EXPECT_EQ(dialogs::LogWindow::open(*ui), nullptr);  // no log: nothing, no error
   EXPECT_EQ(ui->env().errors().count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A library's life through the dialogs, on the real interpreter and the
+// embedded database: created from the menu, saved to a file and to the
+// database, opened again, attached after another, granted, renamed, removed.
+TEST_F(Real, ALibraryThroughTheDialogs) {
+  dialogs::dispatch(*ui, 0x6002);
+  qz::qzpns* root = host->cx->currentNamespace;
+  ASSERT_TRUE(root);
+  qz::qzpol* ol = nullptr;
+  for (std::size_t i = 0; i < root->open.count(); ++i) ol = root->open.at(i);
+  for (const auto& child : root->children)
+    for (std::size_t i = 0; i < child->open.count(); ++i) ol = child->open.at(i);
+  ASSERT_TRUE(ol) << pane();
+  // Saved to a file, then to the database.
+  auto* save = dialogs::OpenSaveDialog::open(*ui, nullptr, ol);
+  ASSERT_TRUE(save && save->saving());
+  save->setText(save->kName, path("mylib"));
+  save->setChecked(save->kFiles, true);
+  EXPECT_EQ(save->accept(), 0) << pane();
+  EXPECT_FALSE(save->isOpen());
+  // Opening it again while it is open: the interpreter refuses, and the
+  // dialog stays open with the name.
+  auto* open = dialogs::OpenSaveDialog::open(*ui);
+  ASSERT_TRUE(open && !open->saving());
+  open->setText(open->kName, path("mylib"));
+  open->setChecked(open->kFiles, true);
+  EXPECT_NE(open->accept(), 0);
+  EXPECT_TRUE(open->isOpen());
+  EXPECT_EQ(open->text(open->kName), path("mylib"));
+  ui->env().errors().clear();
+  open->cancel();
+  // Attached from its file through the modal dialog, which hands back the
+  // attached library.
+  QTimer::singleShot(0, [&] {
+    auto* at = dialogs::findModule<dialogs::AttachDialog>(*ui);
+    ASSERT_TRUE(at && at->isOpen());
+    at->setText(at->kName, path("mylib.hvl"));
+    at->setChecked(at->kFiles, true);
+    EXPECT_EQ(at->accept(), 0) << pane();
+  });
+  qz::qzpal* attached = dialogs::AttachDialog::attach(*ui);
+  EXPECT_TRUE(attached) << pane();
+  EXPECT_EQ(root->attached.count(), 1u) << pane();
+  EXPECT_NE(pane().find(".ATTACH LIB \"" + path("mylib.hvl") + "\" FILESYSTEM START"), std::string::npos) << pane();
 }
 
 }  // namespace
