@@ -4,6 +4,8 @@
 // once the command that made it is done.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "common/msgcode.h"
@@ -16,6 +18,30 @@ namespace dialogs {
 
 // The title the window should show now.
 std::string navigatorTitle(ui::UiContext& ui, std::string_view base);
+
+// The main window of the environment (the navigator window, "qzuow"): its
+// menu reaches the dispatcher, the outline's own commands reach the outline
+// view, the host's About and quick tour items are its own, its title follows
+// the connection, and its close box runs the quit path when no other window
+// is shown (otherwise it only hides the window).
+class MainWindow {
+ public:
+  static constexpr std::uint16_t kAbout = 0x6F01;
+  static constexpr std::uint16_t kQuickTour = 0x6F02;
+  MainWindow(ui::UiContext& ui, toolkit::Window w);
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+  toolkit::Window window() const { return window_; }
+  // The outline control that shows the navigator's tree.
+  toolkit::Control outline() const;
+
+ private:
+  void handle(toolkit::Session& s, toolkit::Event& e);
+  ui::UiContext& ui_;
+  toolkit::Window window_;
+  std::unique_ptr<class NavigatorTitle> title_;
+};
 
 class NavigatorTitle {
  public:

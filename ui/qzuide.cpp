@@ -18,18 +18,10 @@
 #include "ui/qzucx.h"
 #include "ui/qzuhost.h"
 #include "ui/qzuiw.h"
-#include "dialogs/qzuab.h"
-#include "dialogs/qzumn.h"
 #include "dialogs/qzuow.h"
-#include "dialogs/qzuqt.h"
 
 namespace ui {
 
-namespace {
-// The host's own menu items (Help menu of the main window).
-constexpr std::uint16_t kHostAbout = 0x6F01;
-constexpr std::uint16_t kHostQuickTour = 0x6F02;
-}  // namespace
 
 int runIde(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -71,34 +63,7 @@ int runIde(int argc, char** argv) {
     ui.showErrors();
     return 1;
   }
-  // The main window's menu: its own help, the host's About box and quick
-  // tour; every other command goes to the dispatcher. Its frame's close box
-  // runs the quit path when no other window is shown (else it only hides).
-  dialogs::NavigatorTitle title(ui, main);
-  session.addWindowHandler(
-      main,
-      [&ui, main, &title](toolkit::Session& s, toolkit::Event& e) {
-        if (e.code == toolkit::EventCode::RefreshTitle) {
-          title.refresh();
-          return;
-        }
-        if (e.code == toolkit::EventCode::MenuCommand) {
-          const auto id = static_cast<std::uint16_t>(e.word2);
-          if (id == kHostAbout) dialogs::AboutBox::open(ui);
-          else if (id == kHostQuickTour) dialogs::startQuickTour(ui);
-          else if (id == toolkit::id(toolkit::Command::Help)) ui.help("qzuow");
-          else dialogs::dispatch(ui, id, e.view, e.word3);
-        } else if (e.code == toolkit::EventCode::CloseBox || e.code == toolkit::EventCode::CloseRequest) {
-          if (ui.quitting) return;
-          bool others = false;
-          for (toolkit::Window w : s.windows()) others = others || (w != main && s.isShown(w));
-          if (others) s.hide(main);
-          else dialogs::dispatch(ui, 0x6020);
-          if (!ui.quitting && !others) e.done = 1;
-        }
-        ui.showErrors();
-      },
-      toolkit::Coverage::Descendants);
+  dialogs::MainWindow mainWindow(ui, main);
   session.show(main);
   interp.show();
   if (shots.empty()) {
