@@ -20,6 +20,7 @@
 #include "interp/qzcmd.h"
 #include "interp/qzcplclass.h"
 #include "interp/qziin.h"
+#include "units/qzndecl.h"
 #include "units/qzpal.h"
 #include "units/qzpbr.h"
 #include "units/qzpbv.h"
@@ -117,6 +118,15 @@ int unit(common::Env& env, qziin& in, const qzikp& k, bool spec, bool body) {
       if (auto r = qzpspreturntype(env, *source)) {
         if (say(env, in, 39, {*r})) return 1;
       }
+  }
+  if (source && (u->kind & kQzppuPackages)) {
+    // The subprograms the package declares, as the navigator shows them.
+    auto list = qznsubprograms(env, *source, qznsessionprefixes(cx));
+    if (list && !list->empty()) {
+      if (say(env, in, 66)) return 1;
+      for (const QznSubprogram& s : *list)
+        if (say(env, in, 67, {s.declaration})) return 1;
+    }
   }
   if (locationLine(env, in, u->location)) return 1;
   if (say(env, in, u->is(kQzppuCompiled) ? 6 : 7)) return 1;

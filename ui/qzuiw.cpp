@@ -10,6 +10,7 @@
 #include "foundation/qzxst.h"
 #include "exec/qzpxc.h"
 #include "interp/qziin.h"
+#include "navigator/qzonav.h"
 #include "toolkit/codes.h"
 #include "dialogs/qzumn.h"
 #include "ui/qzucx.h"
@@ -54,6 +55,13 @@ InterpreterWindow::InterpreterWindow(UiContext& ui) : ui_(ui) {
   };
   s.addWindowHandler(window_, [this](toolkit::Session& ss, toolkit::Event& e) { handle(ss, e); },
                      toolkit::Coverage::Descendants);
+  // The session's tree in the navigator pane. Without it the window still
+  // works; the error is shown.
+  if (toolkit::Control pane = s.findView(window_, "qzuiwv9")) {
+    navigator_ = std::make_unique<nav::Navigator>(ui_, pane);
+    if (navigator_->ok()) s.setViewShown(pane, true);
+    else navigator_.reset();
+  }
   ui_.addInterpreter(this);
   updateCommands();
   updateLabel();
@@ -61,6 +69,7 @@ InterpreterWindow::InterpreterWindow(UiContext& ui) : ui_(ui) {
 
 InterpreterWindow::~InterpreterWindow() {
   ui_.removeInterpreter(this);
+  navigator_.reset();
   source_.reset();
   if (window_) {
     ui_.session().removeHandlers(window_);

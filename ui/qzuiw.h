@@ -15,6 +15,8 @@ class qzppu;
 class qzpxc;
 }
 
+namespace nav { class Navigator; }
+
 namespace ui {
 
 class UiContext;
@@ -39,6 +41,8 @@ class InterpreterWindow {
   bool takesInput() const { return open_ && loaded(); }
 
   CommandPane& commandPane() { return *command_; }
+  // The session's tree in the navigator pane (null when it could not be made).
+  nav::Navigator* navigator() { return navigator_.get(); }
   SourcePane& sourcePane() { return *source_; }
   // Shows a unit in the source pane and names it in the label.
   void showUnit(qz::qzppu* unit);
@@ -67,6 +71,7 @@ class InterpreterWindow {
   toolkit::Window window_;
   std::unique_ptr<CommandPane> command_;
   std::unique_ptr<SourcePane> source_;
+  std::unique_ptr<nav::Navigator> navigator_;
   toolkit::Control label_;
   bool open_ = false;
   qz::qzpxc* running_ = nullptr;  // the execution run() drives

@@ -1,0 +1,64 @@
+// The create functions of the navigator's node classes: each registers its
+// class on first use and makes one node relative to the reference node.
+#pragma once
+
+#include "navigator/qzogn.h"
+
+namespace nav {
+
+using outline::Node;
+using outline::Relation;
+
+Node qzocxcreate(Navigator& nav, Node ref, Relation where);                  // the root
+Node qzopscreate(Navigator& nav, Node ref, Relation where, const Request& r);  // Program Units
+Node qzopucreate(Navigator& nav, Node ref, Relation where, const Request& r);  // a program unit
+Node qzoshcreate(Navigator& nav, Node ref, Relation where, const Request& r);  // Specification
+Node qzosbcreate(Navigator& nav, Node ref, Relation where, const Request& r);  // a subprogram
+Node qzofhcreate(Navigator& nav, Node ref, Relation where, const Request& r);  // References
+Node qzobhcreate(Navigator& nav, Node ref, Relation where, const Request& r);  // Referenced By
+Node qzofncreate(Navigator& nav, Node ref, Relation where, const Request& r);  // a reference leaf
+Node qzorbcreate(Navigator& nav, Node ref, Relation where, const Request& r);  // a referencing unit
+Node qzobscreate(Navigator& nav, Node ref, Relation where, const Request& r);  // Built-in Packages
+Node qzodacreate(Navigator& nav, Node ref, Relation where, const Request& r);  // Debug Actions
+Node qzomscreate(Navigator& nav, Node ref, Relation where, const Request& r);  // Stack
+Node qzoalcreate(Navigator& nav, Node ref, Relation where, const Request& r);  // Attached Libraries
+Node qzolscreate(Navigator& nav, Node ref, Relation where, const Request& r);  // Libraries
+
+// The procedures of leaves that show the request's label and do nothing
+// else (reference leaves, library items).
+ClassProcs leafProcs();
+
+// The root's filter of built-in packages: false for packages internal to
+// the system.
+bool qzobsdefilter(Navigator& nav, qz::qzppu& unit);
+
+// The unit a node of the unit classes shows (program unit, subprogram,
+// specification and reference headings), or null.
+qz::qzppu* unitOf(Navigator& nav, Node n);
+
+// Operations on program-unit nodes, each an interpreter command; 0 or the
+// error code (errors pending).
+bool unitsCanDrop(Navigator& nav, const std::vector<Node>& dragged);
+common::MsgCode dropUnits(Navigator& nav, const std::vector<Node>& dragged, qz::qzpns* ns, Node target, bool copy);
+common::MsgCode insertUnit(Navigator& nav, qz::qzppu& unit, qz::qzpns& ns);
+common::MsgCode deleteUnitNode(Navigator& nav, Node n, bool ask);
+common::MsgCode duplicateUnitNode(Navigator& nav, Node n);
+// Compiles (unless compiled and not forced); a failed compile opens the
+// editor on the unit so its messages are seen.
+common::MsgCode compileUnit(Navigator& nav, qz::qzppu& unit, bool force);
+
+// A subprogram as its node shows it: the declaration without its first
+// word, and the texts pasted for its name and for a call.
+struct Subprogram {
+  std::string label;     // f (a IN NUMBER) RETURN NUMBER;
+  std::string nameText;  // P.f()
+  std::string callText;  // P.f(a, b)
+  std::string key;       // the name as the tree keeps it, for sorting
+};
+// The subprograms of a unit's specification, in the order written.
+std::vector<Subprogram> subprogramsOf(Navigator& nav, qz::qzppu& unit);
+
+// The first child of the parent that shows the unit.
+Node qzopufind(Navigator& nav, Node parent, const qz::qzppu* unit);
+
+}  // namespace nav

@@ -1,0 +1,53 @@
+// The object navigator's tree in one outline view: the outline, its root
+// and the editors its nodes open. Windows that show the tree (the
+// interpreter window's navigator pane) make one over their outline view.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "outline/outline.h"
+
+namespace qz { class qzppu; }
+namespace ui {
+class UiContext;
+class ProgramUnitEditor;
+}  // namespace ui
+
+namespace nav {
+
+class Navigator {
+ public:
+  // Puts an outline into the view and the root with its headings into the
+  // outline. Check ok(): a fault leaves the errors pending.
+  Navigator(ui::UiContext& ui, toolkit::Control view, std::vector<std::string> extraIcons = {});
+  ~Navigator();
+  Navigator(const Navigator&) = delete;
+  Navigator& operator=(const Navigator&) = delete;
+
+  bool ok() const { return outline_ && root_; }
+  ui::UiContext& ui() { return ui_; }
+  outline::Outline& outline() { return *outline_; }
+  outline::Node root() const { return root_; }
+  const std::vector<std::string>& extraIcons() const { return extraIcons_; }
+
+  // Opens a unit in the program-unit editor: the editor used last, or a
+  // new one.
+  ui::ProgramUnitEditor* openEditor(qz::qzppu& unit, bool newEditor);
+  const std::vector<std::unique_ptr<ui::ProgramUnitEditor>>& editors() const { return editors_; }
+  // The editor opened last that still shows a unit, or null.
+  ui::ProgramUnitEditor* currentEditor() const;
+  // Replaces the current editor's selection with the text.
+  bool pasteIntoEditor(std::string_view text);
+
+ private:
+  ui::UiContext& ui_;
+  std::vector<std::string> extraIcons_;
+  std::unique_ptr<outline::Outline> outline_;
+  outline::Node root_;
+  std::vector<std::unique_ptr<ui::ProgramUnitEditor>> editors_;
+};
+
+}  // namespace nav
