@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "common/observers.h"
+#include "common/env.h"
 #include "foundation/qzpcx.h"
 #include "navigator/qzoclasses.h"
 #include "navigator/qzonav.h"

@@ -23,6 +23,7 @@ Node qzodacreate(Navigator& nav, Node ref, Relation where, const Request& r);  /
 Node qzomscreate(Navigator& nav, Node ref, Relation where, const Request& r);  // Stack
 Node qzoalcreate(Navigator& nav, Node ref, Relation where, const Request& r);  // Attached Libraries
 Node qzolscreate(Navigator& nav, Node ref, Relation where, const Request& r);  // Libraries
+Node qzodbcreate(Navigator& nav, Node ref, Relation where, const Request& r);  // Database Objects
 
 // The procedures of leaves that show the request's label and do nothing
 // else (reference leaves, library items).

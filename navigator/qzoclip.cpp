@@ -1,7 +1,7 @@
 #include "navigator/qzoclip.h"
 
 #include "common/env.h"
-#include "navigator/qzogn.h"
+#include "navigator/qzoclasses.h"
 #include "navigator/qzonav.h"
 #include "toolkit/clipboard.h"
 #include "ui/qzucx.h"

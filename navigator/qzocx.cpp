@@ -33,6 +33,7 @@ void headings(Navigator& nav, Node root) {
       {qzobscreate, builtins, true},
       {qzodacreate, none, true},
       {qzomscreate, none, true},
+      {qzodbcreate, none, true},
   };
   for (const Heading& h : order) {
     if (!h.shown) continue;

@@ -29,10 +29,10 @@ struct FrameData : NodeData {
 };
 
 std::string frameLabel(ui::UiContext& ui, const qz::qzpmsframe& f) {
-  qz::qzppu* u = qz::qzpfrunit(ui.env(), ui.cx(), f.frame.frame);
-  const std::int32_t number = f.number, line = static_cast<std::int32_t>(f.frame.frame.line);
+  qz::qzppu* u = qz::qzpfrunit(ui.env(), ui.cx(), f.frame);
+  const std::int32_t number = f.number, line = static_cast<std::int32_t>(f.frame.line);
   const std::string kind(qz::qzpputname(ui.env(), ui.cx(), u ? u->kind : qz::kQzppuAnyKind));
-  const std::string name = u ? qz::qzpfrname(ui.env(), ui.cx(), f.frame.frame) : text(ui, "qzofr", 5);
+  const std::string name = u ? qz::qzpfrname(ui.env(), ui.cx(), f.frame) : text(ui, "qzofr", 5);
   // A frame in a package body names the subprogram whose body holds it.
   if (u && (u->kind & qz::kQzppuPackageBody) && line) {
     std::string sub;

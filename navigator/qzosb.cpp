@@ -1,5 +1,6 @@
 // A subprogram node: its declaration as label; pastes its name or its call
 // into the editor used last.
+#include "common/env.h"
 #include "navigator/qzoclasses.h"
 #include "navigator/qzonav.h"
 #include "ui/qzucx.h"

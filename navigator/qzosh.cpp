@@ -4,6 +4,7 @@
 // the first expand.
 #include <algorithm>
 
+#include "common/env.h"
 #include "foundation/qzpcx.h"
 #include "navigator/qzoclasses.h"
 #include "navigator/qzonav.h"

@@ -1,0 +1,406 @@
+// The Database Objects heading over the database node of the session's
+// connection: owners, and under an owner its Stored Program Units, Tables
+// and Views (with columns and triggers), Object Types and, for the server
+// versions that have them, Java objects. Every list is read from the model
+// only when its heading is expanded; a re-expansion reads the list again
+// and changes only the nodes that differ. Trigger enable and disable and
+// STORE by drop go through the interpreter with quoted identifiers.
+#include <algorithm>
+#include <set>
+
+#include "common/env.h"
+#include "common/observers.h"
+#include "db/session.h"
+#include "dbobjects/qzpdb.h"
+#include "dbobjects/qzpow.h"
+#include "dbobjects/qzpowsync.h"
+#include "foundation/qzpcx.h"
+#include "foundation/qzpoc.h"
+#include "navigator/qzoclasses.h"
+#include "navigator/qzonav.h"
+#include "ui/qzucx.h"
+#include "ui/qzuswops.h"
+#include "ui/qzuswstmt.h"
+#include "units/qzppu.h"
+
+namespace nav {
+
+namespace {
+
+constexpr std::uint32_t kConnectionGoing = 0x400;
+constexpr common::MsgCode kNotConnected = common::msgcode("qzodb", 3);
+
+// Which list a heading under an owner shows.
+enum class List { Units, Tables, Views, Types, Java };
+
+struct DatabaseData : NodeData {};
+
+struct OwnerData : NodeData {
+  std::string owner;
+};
+
+struct ListData : NodeData {
+  std::string owner;
+  List list = List::Units;
+  bool read = false;  // read once: a later expand reads again
+};
+
+// An object of a list: its key in the list.
+struct ObjectData : NodeData {
+  std::string owner;
+  std::string name;
+  std::uint32_t kind = 0;
+  List list = List::Units;
+};
+
+struct TriggerData : NodeData {
+  std::string owner, table, name;
+  bool view = false;
+  int state = 0;
+};
+
+qz::qzpdb* database(Navigator& nav) { return nav.ui().cx().databaseNode.get(); }
+
+qz::qzpow* ownerOf(Navigator& nav, const std::string& name) {
+  qz::qzpdb* db = database(nav);
+  return db ? qz::qzpowifind(*db, name) : nullptr;
+}
+
+std::string connectedUser(Navigator& nav) {
+  qz::qzpcx& cx = nav.ui().cx();
+  common::ErrorFrame quiet(nav.ui().env().errors());
+  if (!cx.connection || !qz::qzpocisconnected(nav.ui().env(), cx, 0)) return {};
+  return cx.connection->main.service ? cx.connection->main.service->user() : std::string();
+}
+
+// ---- objects of a list ----------------------------------------------------
+
+std::string objectLabel(Navigator& nav, const qz::qzpso& u, List list) {
+  if (list != List::Units) return u.name;
+  const std::string kind(qz::qzpputname(nav.ui().env(), nav.ui().cx(), u.kind));
+  return u.name + " (" + kind + ")" + (u.state == 2 ? " *" : "");
+}
+
+ClassProcs triggerProcs();
+
+void objectChildren(ObjectData& d) {
+  Navigator& nav = *d.nav;
+  qz::qzpow* owner = ownerOf(nav, d.owner);
+  if (!owner || (d.list != List::Tables && d.list != List::Views)) return;
+  const bool view = d.list == List::Views;
+  qz::qzpta* t = qz::qzptafind(*owner, d.name, view);
+  if (!t) return;
+  if (qz::qzptacsync(nav.ui().env(), *owner, *t, view) == 0)
+    for (const qz::qzpcol& c : t->columns) {
+      Request r;
+      r.label = c.name;
+      createNode(nav, "qzoco", leafProcs(), r, d.node, Relation::LastChild);
+    }
+  if (qz::qzptatsync(nav.ui().env(), *owner, *t, view) == 0)
+    for (const qz::qzptr& tr : t->triggers) {
+      auto td = std::make_shared<TriggerData>();
+      td->owner = tr.owner.empty() ? d.owner : tr.owner;
+      td->table = d.name;
+      td->name = tr.name;
+      td->view = view;
+      td->state = tr.state;
+      Request r;
+      r.object = &td;
+      createNode(nav, "qzotr", triggerProcs(), r, d.node, Relation::LastChild);
+    }
+}
+
+ClassProcs objectProcs() {
+  ClassProcs procs;
+  procs.display = [](Navigator&, Node, const Request& r, outline::NodeDisplay& out) {
+    auto d = *static_cast<std::shared_ptr<ObjectData>*>(r.object);
+    const bool table = d->list == List::Tables || d->list == List::Views;
+    d->notBuilt = table;
+    out.label = r.label;
+    out.icon = d->list == List::Units ? 9 : d->list == List::Tables ? 10 : d->list == List::Views ? 12 : 18;
+    fill(out, d, false, table ? outline::kHasChildren | outline::kNotBuilt : 0);
+    return true;
+  };
+  procs.event = [](Navigator& nav, outline::NodeEventRecord& e) {
+    auto* d = dataOf<ObjectData>(nav.outline(), e.node);
+    if (!d) return;
+    if (lazyChildren(nav, e, *d, [d] { objectChildren(*d); }, true, true)) return;
+    if (e.code == outline::NodeEvent::Open && d->list == List::Units)
+      nav.ui().env().errors().push(ui::kUcxNotYet, {"qzusw"});
+  };
+  return procs;
+}
+
+// ---- triggers ---------------------------------------------------------------
+
+std::string triggerLabel(const TriggerData& d) { return (d.state == 2 ? "*" : "") + d.name; }
+
+ClassProcs triggerProcs() {
+  ClassProcs procs;
+  procs.display = [](Navigator&, Node, const Request& r, outline::NodeDisplay& out) {
+    auto d = *static_cast<std::shared_ptr<TriggerData>*>(r.object);
+    out.label = triggerLabel(*d);
+    out.icon = 11;
+    fill(out, d, false, 0);
+    return true;
+  };
+  procs.event = [](Navigator& nav, outline::NodeEventRecord& e) {
+    auto* d = dataOf<TriggerData>(nav.outline(), e.node);
+    using E = outline::NodeEvent;
+    if (!d || (e.code != E::Enable && e.code != E::Disable)) return;
+    const bool enable = e.code == E::Enable;
+    const std::string user = connectedUser(nav);
+    const std::string statement = "ALTER TRIGGER " + ui::sqlName(d->owner, d->name, d->owner == user) +
+                                  (enable ? " ENABLE" : " DISABLE");
+    if (ui::runStatement(nav.ui(), statement) != 0) return;
+    d->state = enable ? 1 : 2;
+    outline::NodeDisplay disp;
+    if (nav.outline().nodeDisplay(e.node, disp) == outline::Status::Ok) {
+      disp.label = triggerLabel(*d);
+      nav.outline().setNodeDisplay(e.node, disp);
+    }
+    e.handled = outline::kHandled;
+  };
+  return procs;
+}
+
+// ---- list headings under an owner ------------------------------------------
+
+std::string_view listClass(List l) {
+  switch (l) {
+    case List::Units: return "qzoss";
+    case List::Tables: return "qzoth";
+    case List::Views: return "qzovh";
+    case List::Types: return "qzoty";
+    case List::Java: return "qzoja";
+  }
+  return "qzoss";
+}
+
+// The list's current entries as (name, kind, label), in the model's order.
+struct Entry {
+  std::string name;
+  std::uint32_t kind = 0;
+  std::string label;
+};
+
+common::MsgCode readList(Navigator& nav, qz::qzpow& owner, List list, std::vector<Entry>& out) {
+  common::Env& env = nav.ui().env();
+  common::MsgCode rc = 0;
+  switch (list) {
+    case List::Units:
+      if ((rc = qz::qzpowssync(env, owner)) == 0)
+        for (const qz::qzpso& u : owner.units) out.push_back({u.name, u.kind, objectLabel(nav, u, list)});
+      break;
+    case List::Types:
+      if ((rc = qz::qzpowysync(env, owner)) == 0)
+        for (const qz::qzpso& u : owner.types) out.push_back({u.name, u.kind, u.name});
+      break;
+    case List::Tables:
+    case List::Views:
+      if ((rc = list == List::Tables ? qz::qzpowtsync(env, owner) : qz::qzpowvsync(env, owner)) == 0)
+        for (const qz::qzpta& t : list == List::Tables ? owner.tables : owner.views) out.push_back({t.name, 0, t.name});
+      break;
+    case List::Java:
+      env.errors().push(common::msgcode("qzdde", 6));
+      return common::msgcode("qzdde", 6);
+  }
+  return rc;
+}
+
+// Reads the list (again) and makes the children match it: nodes of
+// entries that went are deleted, new entries get a node at their place,
+// the rest stay as they are (relabelled when their label changed).
+void syncList(ListData& d) {
+  Navigator& nav = *d.nav;
+  outline::Outline& o = nav.outline();
+  qz::qzpow* owner = ownerOf(nav, d.owner);
+  if (!owner) return;
+  if (d.read) {
+    const std::uint32_t bits = d.list == List::Units ? qz::kQzpowUnits : d.list == List::Types ? qz::kQzpowTypes
+                               : d.list == List::Tables ? qz::kQzpowTables : qz::kQzpowViews;
+    qz::qzpowinvalidate(*owner, bits);
+  }
+  std::vector<Entry> entries;
+  if (readList(nav, *owner, d.list, entries)) return;
+  d.read = true;
+  auto key = [](const std::string& name, std::uint32_t kind) { return name + '\x01' + std::to_string(kind); };
+  std::set<std::string> wanted;
+  for (const Entry& e : entries) wanted.insert(key(e.name, e.kind));
+  std::set<std::string> present;
+  for (Node c = o.next(d.node, Relation::FirstChild); c;) {
+    Node next = o.next(c, Relation::After);
+    auto* od = dataOf<ObjectData>(o, c);
+    if (!od || !wanted.count(key(od->name, od->kind))) o.deleteNode(c);
+    else present.insert(key(od->name, od->kind));
+    c = next;
+  }
+  o.setOption(outline::kOptionBulk, true);
+  Node at;  // the child of the previous entry
+  for (const Entry& e : entries) {
+    if (present.count(key(e.name, e.kind))) {
+      at = at ? o.next(at, Relation::After) : o.next(d.node, Relation::FirstChild);
+      if (auto* od = dataOf<ObjectData>(o, at)) {
+        outline::NodeDisplay disp;
+        if (o.nodeDisplay(at, disp) == outline::Status::Ok && disp.label != e.label) {
+          disp.label = e.label;
+          o.setNodeDisplay(at, disp);
+        }
+        (void)od;
+      }
+      continue;
+    }
+    auto od = std::make_shared<ObjectData>();
+    od->owner = d.owner;
+    od->name = e.name;
+    od->kind = e.kind;
+    od->list = d.list;
+    Request r;
+    r.label = e.label;
+    r.object = &od;
+    Node n = at ? createNode(nav, "qzoso", objectProcs(), r, at, Relation::After)
+                : createNode(nav, "qzoso", objectProcs(), r, d.node, Relation::FirstChild);
+    if (!n) break;
+    at = n;
+  }
+  o.setOption(outline::kOptionBulk, false);
+  o.refresh(true);
+}
+
+// STORE of units dropped on Stored Program Units, then the list read again.
+common::MsgCode storeUnits(Navigator& nav, ListData& d, const std::vector<Node>& dragged) {
+  const std::string user = connectedUser(nav);
+  for (Node n : dragged) {
+    qz::qzppu* u = unitOf(nav, n);
+    if (!u) continue;
+    std::vector<ui::CommandOption> opts;
+    common::Env& env = nav.ui().env();
+    std::string name;
+    {
+      common::ErrorFrame quiet(env.errors());
+      name = qz::qzppugname(env, nav.ui().cx(), *u).value_or("");
+    }
+    opts.push_back({common::msgcode("qzikw", (u->kind & qz::kQzppuPackagesAndBodies & 0xC) ? 28 : 46), {name}});
+    if ((u->kind & qz::kQzppuSpecs) && !(u->kind & qz::kQzppuBodies)) opts.push_back({common::msgcode("qzikw", 44), {}});
+    else if (u->kind & qz::kQzppuBodies) opts.push_back({common::msgcode("qzikw", 7), {}});
+    if (d.owner != user) opts.push_back({common::msgcode("qzikw", 103), {d.owner}});
+    if (command(nav.ui(), common::msgcode("qzcsr", 1), opts) != 0)
+      return env.errors().last() ? env.errors().last() : 1;
+  }
+  syncList(d);
+  return 0;
+}
+
+Node listHeading(Navigator& nav, Node owner, const std::string& ownerName, List list) {
+  ClassProcs procs;
+  procs.display = [](Navigator&, Node, const Request& r, outline::NodeDisplay& out) {
+    auto d = *static_cast<std::shared_ptr<ListData>*>(r.object);
+    d->notBuilt = true;
+    fill(out, d, true, outline::kHasChildren | outline::kNotBuilt);
+    return true;
+  };
+  procs.event = [](Navigator& nav, outline::NodeEventRecord& e) {
+    auto* d = dataOf<ListData>(nav.outline(), e.node);
+    if (!d) return;
+    using E = outline::NodeEvent;
+    if (e.code == E::Expand || e.code == E::ExpandAll) {
+      // Every expansion reads the list: the first one builds the nodes,
+      // later ones change only what differs.
+      if (d->notBuilt && nav.outline().setStyle(e.node, outline::kNotBuilt, false) == outline::Status::Ok)
+        d->notBuilt = false;
+      syncList(*d);
+      return;
+    }
+    if (d->list != List::Units) return;
+    if (e.code == E::MayDrop) {
+      bool units = !e.nodes.empty();
+      for (Node n : e.nodes) units = units && className(nav.outline(), n) == "qzopu";
+      e.answer = units ? outline::kMayDrop : 0;
+    } else if ((e.code == E::Drop || e.code == E::DropCopy) && storeUnits(nav, *d, e.nodes) == 0) {
+      e.handled = outline::kHandled;
+    }
+  };
+  auto d = std::make_shared<ListData>();
+  d->owner = ownerName;
+  d->list = list;
+  Request r;
+  r.object = &d;
+  return createNode(nav, listClass(list), procs, r, owner, Relation::LastChild);
+}
+
+// ---- owners -------------------------------------------------------------------
+
+void ownerHeadings(OwnerData& d) {
+  Navigator& nav = *d.nav;
+  for (List l : {List::Units, List::Tables, List::Views, List::Types}) listHeading(nav, d.node, d.owner, l);
+  // The Java headings come with the server versions that hold Java.
+  if (nav.ui().cx().connection) listHeading(nav, d.node, d.owner, List::Java);
+}
+
+Node owner(Navigator& nav, Node heading, const std::string& name) {
+  ClassProcs procs;
+  procs.display = [](Navigator&, Node, const Request& r, outline::NodeDisplay& out) {
+    auto d = std::make_shared<OwnerData>();
+    d->owner = r.label;
+    d->notBuilt = true;
+    out.label = r.label;
+    out.icon = 7;
+    fill(out, d, false, outline::kHasChildren | outline::kNotBuilt);
+    return true;
+  };
+  procs.event = [](Navigator& nav, outline::NodeEventRecord& e) {
+    if (auto* d = dataOf<OwnerData>(nav.outline(), e.node))
+      lazyChildren(nav, e, *d, [d] { ownerHeadings(*d); }, true, true);
+  };
+  Request r;
+  r.label = name;
+  return createNode(nav, "qzoow", procs, r, heading, Relation::LastChild);
+}
+
+void owners(DatabaseData& d) {
+  Navigator& nav = *d.nav;
+  qz::qzpdb* db = database(nav);
+  if (!db) {
+    nav.ui().env().errors().push(kNotConnected);
+    return;
+  }
+  if (qz::qzpdbosync(nav.ui().env(), *db)) return;
+  for (const auto& o : db->owners)
+    if (o && !owner(nav, d.node, o->name)) nav.ui().showErrors();
+}
+
+common::MsgCode onSession(common::Env&, void* data, std::uint32_t, void*, void*) {
+  // The connection goes: what was read of it goes with it.
+  auto& d = *static_cast<DatabaseData*>(data);
+  if (!d.nav || d.notBuilt) return 0;
+  outline::Outline& o = d.nav->outline();
+  deleteChildren(o, d.node);
+  if (o.setStyle(d.node, outline::kNotBuilt, true) == outline::Status::Ok) d.notBuilt = true;
+  o.refresh(true);
+  return 0;
+}
+
+}  // namespace
+
+Node qzodbcreate(Navigator& nav, Node ref, Relation where, const Request& r) {
+  ClassProcs procs;
+  procs.display = [](Navigator& nav, Node, const Request&, outline::NodeDisplay& out) {
+    auto d = std::make_shared<DatabaseData>();
+    d->notBuilt = true;
+    if (nav.ui().cx().observers) d->watch(*nav.ui().cx().observers, kConnectionGoing, onSession);
+    fill(out, d, true, outline::kHasChildren | outline::kNotBuilt);
+    return true;
+  };
+  procs.event = [](Navigator& nav, outline::NodeEventRecord& e) {
+    auto* d = dataOf<DatabaseData>(nav.outline(), e.node);
+    if (!d) return;
+    if (!database(nav) && (e.code == outline::NodeEvent::Expand || e.code == outline::NodeEvent::ExpandAll)) {
+      nav.ui().env().errors().push(kNotConnected);
+      return;
+    }
+    lazyChildren(nav, e, *d, [d] { owners(*d); }, true, true);
+  };
+  return createNode(nav, "qzodb", procs, r, ref, where);
+}
+
+}  // namespace nav
