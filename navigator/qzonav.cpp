@@ -1,5 +1,7 @@
 #include "navigator/qzonav.h"
 
+#include <cctype>
+
 #include "common/env.h"
 #include "navigator/qzoclasses.h"
 #include "toolkit/editor.h"
@@ -58,6 +60,74 @@ bool Navigator::pasteIntoEditor(std::string_view text) {
     return false;
   }
   return true;
+}
+
+namespace {
+
+// A name part as the tree shows it: upper case unless quoted.
+std::string part(std::string_view p) {
+  if (p.size() >= 2 && p.front() == '"' && p.back() == '"') return std::string(p.substr(1, p.size() - 2));
+  std::string out(p);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+outline::Node Navigator::find(std::string_view name) {
+  outline::Outline& o = *outline_;
+  auto expand = [&](outline::Node n) {
+    outline::NodeEventRecord e;
+    e.code = outline::NodeEvent::Expand;
+    e.node = n;
+    o.send(n, e);
+  };
+  // The child whose label (or, for a unit, the name before its kind) is
+  // the text.
+  auto child = [&](outline::Node parent, std::string_view text) -> outline::Node {
+    for (outline::Node c = o.next(parent, outline::Relation::FirstChild); c; c = o.next(c, outline::Relation::After)) {
+      outline::NodeDisplay d;
+      if (o.nodeDisplay(c, d) != outline::Status::Ok) continue;
+      const std::string label = d.heading ? o.nodeClass(o.classOf(c))->title : d.label;
+      if (label == text || label.rfind(std::string(text) + " (", 0) == 0) return c;
+    }
+    return {};
+  };
+  auto heading = [&](outline::Node parent, std::string_view cls) -> outline::Node {
+    for (outline::Node c = o.next(parent, outline::Relation::FirstChild); c; c = o.next(c, outline::Relation::After))
+      if (className(o, c) == cls) return c;
+    return {};
+  };
+  outline::Node found;
+  const std::size_t dot = name.find('.');
+  if (!name.empty() && name.front() == '/') {
+    // /LIB/UNIT: the opened library of that name, then its units.
+    const std::size_t slash = name.rfind('/');
+    outline::Node at = heading(root_, "qzols");
+    std::string_view path = name.substr(1, slash > 0 ? slash - 1 : 0);
+    if (at && !path.empty()) {
+      at = child(at, part(path));
+      if (at) at = heading(at, "qzops");
+    } else {
+      at = heading(root_, "qzops");
+    }
+    if (at) found = child(at, part(name.substr(slash + 1)));
+  } else if (dot != std::string_view::npos) {
+    outline::Node db = heading(root_, "qzodb");
+    if (db) expand(db);
+    outline::Node owner = db ? child(db, part(name.substr(0, dot))) : outline::Node{};
+    if (owner) expand(owner);
+    outline::Node stored = owner ? heading(owner, "qzoss") : outline::Node{};
+    if (stored) expand(stored);
+    if (stored) found = child(stored, part(name.substr(dot + 1)));
+  } else if (outline::Node units = heading(root_, "qzops")) {
+    found = child(units, part(name));
+  }
+  if (found) {
+    o.showNode(found);
+    o.select(found, true, true);
+  }
+  return found;
 }
 
 }  // namespace nav

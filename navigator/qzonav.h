@@ -42,6 +42,12 @@ class Navigator {
   // Replaces the current editor's selection with the text.
   bool pasteIntoEditor(std::string_view text);
 
+  // Finds a node by a qualified name, expanding only the headings on its
+  // path, and selects it: "UNIT" under Program Units, "OWNER.UNIT" among
+  // the owner's stored units, "/NS/UNIT" through namespaces of that path
+  // (a library's Program Units). Null when nothing of that name is there.
+  outline::Node find(std::string_view name);
+
  private:
   ui::UiContext& ui_;
   std::vector<std::string> extraIcons_;

@@ -3,14 +3,19 @@
 // menus and drops, units typed at the prompt, commands echoed there.
 // The engine's headers come before Qt's: they have members named like Qt's
 // keyword macros.
+#include "exec/qzpxc.h"
 #include "units/qzppu.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTimer>
 
 #include "fixture.h"
+#include "db/session.h"
+#include "dbobjects/qzpdb.h"
 #include "foundation/qzpcx.h"
+#include "foundation/qzpoc.h"
 #include "navigator/qzoclip.h"
 #include "navigator/qzonav.h"
 #include "toolkit/clipboard.h"
@@ -200,6 +205,178 @@ TEST_F(Navigator, DamagedOrForeignClipboardItemsMakeNothing) {
   send(units(), NodeEvent::Paste);
   EXPECT_EQ(alerts.size(), 2u);
   EXPECT_EQ(host->cx->rootNamespace->units.count(), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Navigator, RootHeadingsInTheirFixedOrder) {
+  const std::vector<std::string> six = {"Program Units", "Attached Libraries", "Built-in Packages",
+                                        "Debug Actions", "Stack",              "Database Objects"};
+  std::vector<std::string> seven = six;
+  seven.insert(seven.begin() + 1, "Libraries");
+  const bool tool = (host->cx->mode & qz::kQzpcxToolSession) != 0;
+  EXPECT_EQ(labels(win->navigator()->root()), tool ? seven : six);
+  // Another tree over the other mode shows the other set.
+  host->cx->mode ^= qz::kQzpcxToolSession;
+  toolkit::Window w = ui->load("qzuow");
+  ASSERT_TRUE(w);
+  {
+    nav::Navigator other(*ui, session->findView(w, "navigator"));
+    ASSERT_TRUE(other.ok());
+    std::vector<std::string> got;
+    for (Node c = other.outline().next(other.root(), Relation::FirstChild); c;
+         c = other.outline().next(c, Relation::After))
+      got.push_back(other.outline().nodeClass(other.outline().classOf(c))->title);
+    EXPECT_EQ(got, tool ? six : seven);
+  }
+  host->cx->mode ^= qz::kQzpcxToolSession;
+  ui->forget(w);
+  session->destroy(w);
+  // Built-in packages without the system's own, and the standard extensions
+  // gathered in one node.
+  const std::vector<std::string> builtins = labels(child(win->navigator()->root(), "Built-in Packages"));
+  for (const char* hidden : {"STPROC", "HVITBLM", "QNT_QZ"})
+    EXPECT_EQ(std::count(builtins.begin(), builtins.end(), hidden), 0) << hidden;
+  EXPECT_FALSE(builtins.empty());
+  shot("navigator_root");
+}
+
+TEST_F(Navigator, BreakpointAndStackWithAnEditedNumber) {
+  type({"PROCEDURE r IS", "  n NUMBER := 1;", "  s VARCHAR2(20) := 'x';", "BEGIN", "  n := n + 1;",
+        "  TEXT_IO.PUT_LINE('n=' || n || ' s=' || s);", "END;", ".break procedure r line 6"});
+  Node actions = child(win->navigator()->root(), "Debug Actions");
+  ASSERT_EQ(labels(actions).size(), 1u);
+  EXPECT_NE(labels(actions)[0].find("Breakpoint #1"), std::string::npos) << labels(actions)[0];
+  EXPECT_NE(labels(actions)[0].find("R, line 6"), std::string::npos) << labels(actions)[0];
+  // Disabling through the node runs DISABLE and marks the label.
+  send(o().next(actions, Relation::FirstChild), NodeEvent::Disable);
+  EXPECT_EQ(labels(actions)[0].rfind("*", 0), 0u) << labels(actions)[0];
+  send(o().next(actions, Relation::FirstChild), NodeEvent::Enable);
+  EXPECT_NE(labels(actions)[0].rfind("*", 0), 0u);
+
+  qz::qzpxcattrs attrs;
+  qz::qzpxc* xc = qz::qzpxccreate(ui->env(), *host->cx, attrs);
+  ASSERT_TRUE(xc);
+  ASSERT_EQ(qz::qzpxcinit(ui->env(), *xc, *unit("R", qz::kQzppuProcedures)), 0u);
+  bool stopped = false;
+  QTimer::singleShot(0, [&] {
+    stopped = true;
+    Node stack = child(win->navigator()->root(), "Stack");
+    const std::vector<std::string> frames = labels(stack);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_NE(frames[0].find("R, line 6"), std::string::npos) << frames[0];
+    Node frame = o().next(stack, Relation::LastChild);
+    EXPECT_EQ(o().selection(), std::vector<Node>{frame});  // the innermost frame
+    expand(frame);
+    Node n = child(frame, "N NUMBER = 2");
+    ASSERT_TRUE(n);
+    // A value edited in place: the label takes it and the run sees it.
+    outline::NodeEventRecord e;
+    e.code = NodeEvent::LabelEdited;
+    e.node = n;
+    e.text = "N NUMBER = 41";
+    o().send(n, e);
+    EXPECT_EQ(e.answer, outline::kLabelAccepted) << ui->errorAlertText();
+    // A CHAR value with a quote is a literal of its type; a line end is refused.
+    Node s = o().next(n, Relation::After);
+    outline::NodeEventRecord q;
+    q.code = NodeEvent::LabelEdited;
+    q.node = s;
+    q.text = "it's";
+    o().send(s, q);
+    EXPECT_EQ(q.answer, outline::kLabelAccepted) << ui->errorAlertText();
+    outline::NodeEventRecord bad;
+    bad.code = NodeEvent::LabelEdited;
+    bad.node = s;
+    bad.text = "a\nb";
+    o().send(s, bad);
+    EXPECT_NE(bad.answer, outline::kLabelAccepted);
+    shot("navigator_stack");
+    win->typeAtPrompt(".go\n");
+  });
+  EXPECT_EQ(win->run(*xc), 0);
+  EXPECT_TRUE(stopped);
+  EXPECT_NE(pane().find("n=41 s=it's"), std::string::npos) << pane();
+  EXPECT_EQ(labels(child(win->navigator()->root(), "Stack")), std::vector<std::string>{});
+  qz::qzpxcdestroy(ui->env(), xc);
+}
+
+}  // namespace
+
+namespace {
+
+struct Database : Navigator {
+  void SetUp() override {
+    Navigator::SetUp();
+    ASSERT_EQ(qz::qzpoclogon(ui->env(), *host->cx, "/", 0, 0), 0u) << ui->errorAlertText();
+    user = host->cx->connection->main.service->user();
+  }
+  std::size_t runs() { return host->cx->databaseNode->runs.size(); }
+  std::string user;
+};
+
+TEST_F(Database, ListsAreReadOnlyWhenExpandedAndAgainByDifference) {
+  type({"CREATE TABLE emp (id NUMBER, name VARCHAR2(20));",
+        "CREATE TRIGGER emp_ins BEFORE INSERT ON emp FOR EACH ROW BEGIN NULL; END;"});
+  ASSERT_TRUE(host->cx->databaseNode);
+  const std::size_t start = runs();
+  Node db = child(win->navigator()->root(), "Database Objects");
+  expand(db);
+  Node me = child(db, user);
+  ASSERT_TRUE(me);
+  const std::size_t owners = runs();
+  expand(me);
+  // The owner's headings read nothing; its unit list is not read.
+  EXPECT_EQ(runs(), owners);
+  EXPECT_GT(owners, start);
+  EXPECT_EQ(labels(me), (std::vector<std::string>{"Stored Program Units", "Tables", "Views", "Object Types",
+                                                  "Java Objects"}));
+  // Java: its error shown, nothing else lost.
+  expand(child(me, "Java Objects"));
+  ASSERT_EQ(alerts.size(), 1u);
+  alerts.clear();
+
+  // A unit dropped on Stored Program Units: STORE at the prompt, the unit
+  // at its sorted place.
+  type({"PROCEDURE zz_proc IS BEGIN NULL; END;", "PROCEDURE aa_proc IS BEGIN NULL; END;"});
+  Node stored = child(me, "Stored Program Units");
+  expand(stored);
+  const std::size_t before = runs();
+  expand(stored);
+  const std::size_t perRead = runs() - before;
+  for (const char* n : {"ZZ_PROC", "AA_PROC"}) {
+    Node u = child(units(), n);
+    outline::NodeEventRecord may = send(stored, NodeEvent::MayDrop, {u});
+    EXPECT_EQ(may.answer, outline::kMayDrop);
+    send(stored, NodeEvent::Drop, {u}, stored);
+  }
+  EXPECT_NE(pane().find(".STORE SUBPROGRAM ZZ_PROC"), std::string::npos) << pane();
+  EXPECT_EQ(labels(stored), (std::vector<std::string>{"AA_PROC (Procedure)", "ZZ_PROC (Procedure)"}));
+  // A re-read costs the same statements whatever the number of units, and
+  // keeps the nodes that did not change.
+  Node aa = o().next(stored, Relation::FirstChild);
+  const std::size_t again = runs();
+  expand(stored);
+  EXPECT_EQ(runs() - again, perRead);
+  EXPECT_EQ(o().next(stored, Relation::FirstChild), aa);
+  // Find OWNER.UNIT selects that node.
+  EXPECT_EQ(win->navigator()->find(user + ".zz_proc"), o().next(aa, Relation::After));
+  EXPECT_EQ(o().selection(), std::vector<Node>{o().next(aa, Relation::After)});
+
+  // A trigger disabled from the tree: ALTER TRIGGER with quoted names, "*".
+  Node tables = child(me, "Tables");
+  expand(tables);
+  Node emp = child(tables, "EMP");
+  expand(emp);
+  EXPECT_EQ(labels(emp), (std::vector<std::string>{"ID", "NAME", "EMP_INS"}));
+  send(child(emp, "EMP_INS"), NodeEvent::Disable);
+  EXPECT_EQ(labels(emp).back(), "*EMP_INS") << ui->errorAlertText();
+  send(child(emp, "*EMP_INS"), NodeEvent::Enable);
+  EXPECT_EQ(labels(emp).back(), "EMP_INS");
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+  shot("navigator_database");
 }
 
 }  // namespace
