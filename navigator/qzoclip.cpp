@@ -39,8 +39,12 @@ common::MsgCode fromRecords(common::Env& env, qz::qzpcx& cx, qz::qzpns* ns, cons
   // Every record is read in full before the first unit is made.
   for (const std::string& r : records) {
     qz::qzpep record;
-    common::ErrorFrame quiet(env.errors());
-    if (qz::qzpepdget(env, cx, bytesOf(r), record)) return fail(env, kOclDamaged);
+    bool damaged = false;
+    {
+      common::ErrorFrame quiet(env.errors());
+      damaged = qz::qzpepdget(env, cx, bytesOf(r), record) != 0;
+    }
+    if (damaged) return fail(env, kOclDamaged);
   }
   for (const std::string& r : records) {
     qz::qzppu* u = qz::qzpepdecode(env, cx, ns, bytesOf(r), kOptions);

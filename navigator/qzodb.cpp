@@ -12,6 +12,7 @@
 #include "common/observers.h"
 #include "db/session.h"
 #include "dbobjects/qzpdb.h"
+#include "dbobjects/qzpdblabel.h"
 #include "dbobjects/qzpow.h"
 #include "dbobjects/qzpowsync.h"
 #include "foundation/qzpcx.h"
@@ -19,7 +20,7 @@
 #include "navigator/qzoclasses.h"
 #include "navigator/qzonav.h"
 #include "ui/qzucx.h"
-#include "ui/qzuswops.h"
+#include "ui/qzukd.h"
 #include "ui/qzuswstmt.h"
 #include "units/qzppu.h"
 
@@ -75,11 +76,7 @@ std::string connectedUser(Navigator& nav) {
 
 // ---- objects of a list ----------------------------------------------------
 
-std::string objectLabel(Navigator& nav, const qz::qzpso& u, List list) {
-  if (list != List::Units) return u.name;
-  const std::string kind(qz::qzpputname(nav.ui().env(), nav.ui().cx(), u.kind));
-  return u.name + " (" + kind + ")" + (u.state == 2 ? " *" : "");
-}
+std::string objectLabel(const qz::qzpso& u, List list) { return list == List::Units ? qz::qzpdblabel(u) : u.name; }
 
 ClassProcs triggerProcs();
 
@@ -151,8 +148,8 @@ ClassProcs triggerProcs() {
     const bool enable = e.code == E::Enable;
     const std::string user = connectedUser(nav);
     const std::string statement = "ALTER TRIGGER " + ui::sqlName(d->owner, d->name, d->owner == user) +
-                                  (enable ? " ENABLE" : " DISABLE");
-    if (ui::runStatement(nav.ui(), statement) != 0) return;
+                                  (enable ? " ENABLE;\n" : " DISABLE;\n");
+    if (ui::interpretCommand(nav.ui(), statement) != 0) return;
     d->state = enable ? 1 : 2;
     outline::NodeDisplay disp;
     if (nav.outline().nodeDisplay(e.node, disp) == outline::Status::Ok) {
@@ -190,7 +187,7 @@ common::MsgCode readList(Navigator& nav, qz::qzpow& owner, List list, std::vecto
   switch (list) {
     case List::Units:
       if ((rc = qz::qzpowssync(env, owner)) == 0)
-        for (const qz::qzpso& u : owner.units) out.push_back({u.name, u.kind, objectLabel(nav, u, list)});
+        for (const qz::qzpso& u : owner.units) out.push_back({u.name, u.kind, objectLabel(u, list)});
       break;
     case List::Types:
       if ((rc = qz::qzpowysync(env, owner)) == 0)

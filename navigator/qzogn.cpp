@@ -106,13 +106,13 @@ outline::Node createNode(Navigator& nav, std::string_view cls, const ClassProcs&
       return true;
     };
     spec.event = [&nav, event = procs.event](outline::Outline& ol, outline::NodeEventRecord& e) {
-      if (event) event(nav, e);
+      if (event && !nav.closing()) event(nav, e);
       if (e.code == outline::NodeEvent::Destroyed) {
         // The record goes with the node; its destructor removes listeners.
         if (std::any* a = ol.data(e.node)) a->reset();
         return;
       }
-      nav.ui().showErrors();
+      if (!nav.closing()) nav.ui().showErrors();
     };
     c = o.createClass(std::move(spec));
     if (!c) return {};

@@ -18,6 +18,7 @@ Navigator::Navigator(ui::UiContext& ui, toolkit::Control view, std::vector<std::
     ui.pushStatus(st);
     return;
   }
+  raw_ = outline_.get();
   outline_->setOption(outline::kOptionDragDrop, true);
   outline_->setOption(outline::kOptionLabelEdit, true);
   root_ = qzocxcreate(*this, {}, outline::Relation::FirstChild);
@@ -26,6 +27,7 @@ Navigator::Navigator(ui::UiContext& ui, toolkit::Control view, std::vector<std::
 
 Navigator::~Navigator() {
   // Nodes go before the editors they may name.
+  closing_ = true;
   outline_.reset();
 }
 
@@ -89,7 +91,7 @@ outline::Node Navigator::find(std::string_view name) {
       outline::NodeDisplay d;
       if (o.nodeDisplay(c, d) != outline::Status::Ok) continue;
       const std::string label = d.heading ? o.nodeClass(o.classOf(c))->title : d.label;
-      if (label == text || label.rfind(std::string(text) + " (", 0) == 0) return c;
+      if (label == text || label.rfind(std::string(text) + " ", 0) == 0) return c;
     }
     return {};
   };

@@ -29,7 +29,9 @@ class Navigator {
 
   bool ok() const { return outline_ && root_; }
   ui::UiContext& ui() { return ui_; }
-  outline::Outline& outline() { return *outline_; }
+  outline::Outline& outline() { return *raw_; }
+  // While the tree is torn down nodes only free their data.
+  bool closing() const { return closing_; }
   outline::Node root() const { return root_; }
   const std::vector<std::string>& extraIcons() const { return extraIcons_; }
 
@@ -52,6 +54,8 @@ class Navigator {
   ui::UiContext& ui_;
   std::vector<std::string> extraIcons_;
   std::unique_ptr<outline::Outline> outline_;
+  outline::Outline* raw_ = nullptr;  // stays valid while outline_ is destroyed
+  bool closing_ = false;
   outline::Node root_;
   std::vector<std::unique_ptr<ui::ProgramUnitEditor>> editors_;
 };

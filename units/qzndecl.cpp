@@ -1,5 +1,6 @@
 #include "units/qzndecl.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "common/env.h"
@@ -71,13 +72,30 @@ class Writer {
   }
   void name(const Node& n) { name(n, n.pos.offset); }
 
+  // The first of `words` tokens from `from` that spells the name: a word
+  // equal to it but for case, or a quoted name equal to it (quotes kept).
   std::string_view spelling(std::string_view text, std::size_t from, int words) const {
     std::size_t at = from;
     for (int w = 0; w < words && at < source_.size(); ++w) {
-      while (at < source_.size() && !wordChar(source_[at])) ++at;
+      while (at < source_.size() && !wordChar(source_[at]) && source_[at] != '"') ++at;
       std::size_t end = at;
-      while (end < source_.size() && wordChar(source_[end])) ++end;
-      if (sameWord(source_.substr(at, end - at), text)) return source_.substr(at, end - at);
+      if (at < source_.size() && source_[at] == '"') {
+        for (end = at + 1; end < source_.size(); ++end)
+          if (source_[end] == '"') {
+            if (end + 1 < source_.size() && source_[end + 1] == '"') ++end;
+            else break;
+          }
+        end = std::min(end + 1, source_.size());
+        std::string inner;
+        for (std::size_t i = at + 1; i + 1 < end; ++i) {
+          inner += source_[i];
+          if (source_[i] == '"') ++i;
+        }
+        if (inner == text) return source_.substr(at, end - at);
+      } else {
+        while (end < source_.size() && wordChar(source_[end])) ++end;
+        if (sameWord(source_.substr(at, end - at), text)) return source_.substr(at, end - at);
+      }
       at = end;
     }
     return text;

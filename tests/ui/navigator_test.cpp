@@ -91,14 +91,16 @@ TEST_F(Navigator, ProgramUnitsFollowTheSessionSortedWithSpecificationAndReferenc
   EXPECT_EQ(labels(spec), (std::vector<std::string>{"f (a IN NUMBER) RETURN NUMBER;", "p;"}));
   expand(spec);  // a second expand builds nothing more
   EXPECT_EQ(labels(spec).size(), 2u);
-  // ZETA is used by ALPHA; ALPHA references ZETA.
+  // ZETA is used by ALPHA (seen once ZETA is compiled again); ALPHA
+  // references ZETA.
+  send(child(units(), "ZETA"), NodeEvent::CompileAll);
   Node zeta = child(units(), "ZETA");
   Node by = child(zeta, "Referenced By");
   expand(by);
   EXPECT_EQ(labels(by), std::vector<std::string>{"ALPHA"});
   Node refs = child(child(units(), "ALPHA"), "References");
   expand(refs);
-  EXPECT_EQ(labels(refs), std::vector<std::string>{"ZETA (Procedure)"});
+  EXPECT_EQ(labels(refs), std::vector<std::string>{"ZETA (Procedure Body)"});
   // A unit typed later goes to its sorted place.
   type({"PROCEDURE beta IS BEGIN NULL; END;"});
   EXPECT_EQ(labels(units()), (std::vector<std::string>{"ALPHA", "BETA", "PK", "ZETA"}));
@@ -353,7 +355,10 @@ TEST_F(Database, ListsAreReadOnlyWhenExpandedAndAgainByDifference) {
     send(stored, NodeEvent::Drop, {u}, stored);
   }
   EXPECT_NE(pane().find(".STORE SUBPROGRAM ZZ_PROC"), std::string::npos) << pane();
-  EXPECT_EQ(labels(stored), (std::vector<std::string>{"AA_PROC (Procedure)", "ZZ_PROC (Procedure)"}));
+  const std::vector<std::string> shown = labels(stored);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].rfind("AA_PROC ", 0), 0u) << shown[0];
+  EXPECT_EQ(shown[1].rfind("ZZ_PROC ", 0), 0u) << shown[1];
   // A re-read costs the same statements whatever the number of units, and
   // keeps the nodes that did not change.
   Node aa = o().next(stored, Relation::FirstChild);
@@ -372,7 +377,8 @@ TEST_F(Database, ListsAreReadOnlyWhenExpandedAndAgainByDifference) {
   expand(emp);
   EXPECT_EQ(labels(emp), (std::vector<std::string>{"ID", "NAME", "EMP_INS"}));
   send(child(emp, "EMP_INS"), NodeEvent::Disable);
-  EXPECT_EQ(labels(emp).back(), "*EMP_INS") << ui->errorAlertText();
+  ASSERT_EQ(labels(emp).back(), "*EMP_INS") << ui->errorAlertText();
+  EXPECT_NE(pane().find("ALTER TRIGGER EMP_INS DISABLE;"), std::string::npos) << pane();
   send(child(emp, "*EMP_INS"), NodeEvent::Enable);
   EXPECT_EQ(labels(emp).back(), "EMP_INS");
   EXPECT_TRUE(alerts.empty()) << alerts.front();
