@@ -48,15 +48,21 @@ ui::ProgramUnitEditor* Navigator::currentEditor() const {
   return nullptr;
 }
 
-bool Navigator::pasteIntoEditor(std::string_view text) {
+toolkit::Control Navigator::currentSourceView() const {
+  if (ui_.currentSourceView) return ui_.currentSourceView;
   ui::ProgramUnitEditor* e = currentEditor();
-  if (!e) return false;
+  return e ? e->editorView() : toolkit::Control{};
+}
+
+bool Navigator::pasteIntoEditor(std::string_view text) {
+  const toolkit::Control view = currentSourceView();
+  if (!view) return false;
   toolkit::editor::Attributes a;
   a.mask = toolkit::editor::Selection;
   toolkit::Session& s = ui_.session();
-  if (toolkit::editor::get(s, e->editorView(), a) != toolkit::Status::Ok) return false;
-  toolkit::Status st = toolkit::editor::replace(s, e->editorView(), a.selectionStart, a.selectionEnd, text);
-  if (st == toolkit::Status::Ok) st = toolkit::editor::replaceDone(s, e->editorView());
+  if (toolkit::editor::get(s, view, a) != toolkit::Status::Ok) return false;
+  toolkit::Status st = toolkit::editor::replace(s, view, a.selectionStart, a.selectionEnd, text);
+  if (st == toolkit::Status::Ok) st = toolkit::editor::replaceDone(s, view);
   if (st != toolkit::Status::Ok) {
     ui_.pushStatus(st);
     return false;

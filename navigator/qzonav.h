@@ -41,7 +41,10 @@ class Navigator {
   const std::vector<std::unique_ptr<ui::ProgramUnitEditor>>& editors() const { return editors_; }
   // The editor opened last that still shows a unit, or null.
   ui::ProgramUnitEditor* currentEditor() const;
-  // Replaces the current editor's selection with the text.
+  // The source editor active last (the UI context's), else the view of
+  // the editor opened last; null when none.
+  toolkit::Control currentSourceView() const;
+  // Replaces the current source editor's selection with the text.
   bool pasteIntoEditor(std::string_view text);
 
   // Finds a node by a qualified name, expanding only the headings on its

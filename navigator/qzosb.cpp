@@ -33,9 +33,9 @@ Node qzosbcreate(Navigator& nav, Node ref, Relation where, const Request& r) {
     auto* d = dataOf<SubprogramData>(nav.outline(), e.node);
     if (!d) return;
     using E = outline::NodeEvent;
-    if (e.code == E::EnableWord && nav.currentEditor()) e.enableWord |= 0x800000 | 0x1000000;
+    if (e.code == E::EnableWord && nav.currentSourceView()) e.enableWord |= 0x800000 | 0x1000000;
     if (e.code == E::PasteName || e.code == E::PasteCall) {
-      if (!nav.currentEditor()) return;
+      if (!nav.currentSourceView()) return;
       if (nav.pasteIntoEditor(e.code == E::PasteName ? d->texts.nameText : d->texts.callText))
         e.handled = outline::kHandled;
     }

@@ -240,7 +240,12 @@ std::optional<std::vector<QznSubprogram>> qznsubprograms(common::Env& env, std::
     item.name = std::string(s->text);
     item.kind = static_cast<engine::SubprogramKind>(s->op) == engine::SubprogramKind::Function ? 2 : 1;
     if (const Node* params = s->child(0))
-      for (const Node* p = params->first; p; p = p->next) item.params.push_back(std::string(p->text));
+      for (const Node* p = params->first; p; p = p->next) {
+        // As the source spells it, as the declaration writes it.
+        Writer w(parsed.tree->source, prefixes, 4096);
+        w.name(*p);
+        item.params.push_back(w.out().take());
+      }
     if (qznsdformat(env, s, parsed.tree->source, prefixes, item.declaration)) return std::nullopt;
     list.push_back(std::move(item));
   }

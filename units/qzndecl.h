@@ -45,9 +45,9 @@ common::MsgCode qznsdformat(common::Env& env, const engine::Node* subprogram, st
 common::MsgCode qznasformat(common::Env& env, const engine::Node* param, std::string_view source,
                             const QznPrefixRule& prefixes, std::string& out, std::size_t room = 4096);
 
-// One subprogram of a unit: its name and its parameters' names (as the
-// tree keeps them), its kind (1 procedure, 2 function) and its declaration
-// text.
+// One subprogram of a unit: its name as the tree keeps it, its
+// parameters' names as written, its kind (1 procedure, 2 function) and its
+// declaration text.
 struct QznSubprogram {
   std::string name;
   int kind = 1;

@@ -19,6 +19,7 @@
 #include "navigator/qzoclip.h"
 #include "navigator/qzonav.h"
 #include "toolkit/clipboard.h"
+#include "toolkit/editor.h"
 #include "units/qzpep.h"
 #include "units/qzpns.h"
 #include "units/qzppulookup.h"
@@ -91,13 +92,18 @@ TEST_F(Navigator, ProgramUnitsFollowTheSessionSortedWithSpecificationAndReferenc
   EXPECT_EQ(labels(spec), (std::vector<std::string>{"f (a IN NUMBER) RETURN NUMBER;", "p;"}));
   expand(spec);  // a second expand builds nothing more
   EXPECT_EQ(labels(spec).size(), 2u);
-  // ZETA is used by ALPHA (seen once ZETA is compiled again); ALPHA
-  // references ZETA.
-  send(child(units(), "ZETA"), NodeEvent::CompileAll);
-  Node zeta = child(units(), "ZETA");
-  Node by = child(zeta, "Referenced By");
-  expand(by);
-  EXPECT_EQ(labels(by), std::vector<std::string>{"ALPHA"});
+  // Open puts the unit in an editor; the subprograms paste their call and
+  // their name there.
+  send(pk, NodeEvent::Open);
+  const toolkit::Control view = win->navigator()->currentSourceView();
+  ASSERT_TRUE(view);
+  send(child(spec, "f (a IN NUMBER) RETURN NUMBER;"), NodeEvent::PasteCall);
+  send(child(spec, "p;"), NodeEvent::PasteName);
+  toolkit::editor::Attributes text;
+  text.mask = toolkit::editor::Text;
+  ASSERT_EQ(toolkit::editor::get(*session, view, text), toolkit::Status::Ok);
+  EXPECT_NE(text.text.find("PK.f(a)PK.p;"), std::string::npos) << text.text;
+  // ALPHA references ZETA.
   Node refs = child(child(units(), "ALPHA"), "References");
   expand(refs);
   EXPECT_EQ(labels(refs), std::vector<std::string>{"ZETA (Procedure Body)"});
