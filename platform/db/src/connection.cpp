@@ -135,6 +135,12 @@ Connection::Connection(sqlite3* db, std::string database)
 
 Connection::~Connection() { close(); }
 
+void Connection::publishDdl(DdlEvent event) {
+  if (event.kind.empty()) return;
+  if (event.owner.empty() && event.kind != "USER") event.owner = user_;
+  ddlPublisher_->publish(event);
+}
+
 void Connection::setUser(std::string user, int mode) {
   user_ = std::move(user);
   mode_ = mode;

@@ -9,11 +9,13 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "db/ddl_event.h"
 #include "db/status.h"
 #include "db/value.h"
 
@@ -135,6 +137,11 @@ class Connection {
   Status syncColumns();
 
   SessionState& state() { return state_; }
+  // Who hears the DDL this connection commits (db/ddl_event.h).
+  const std::shared_ptr<DdlPublisher>& ddlPublisher() const { return ddlPublisher_; }
+  // Fills the owner an event left empty with the session user (a user has
+  // none) and tells the listeners.
+  void publishDdl(DdlEvent event);
   // The session this connection serves (trigger bodies run on it).
   Session* session() const { return session_; }
   void setSession(Session* s) { session_ = s; }
@@ -172,6 +179,7 @@ class Connection {
   PrivilegeCache privs_;
   SessionState state_;
   Session* session_ = nullptr;
+  std::shared_ptr<DdlPublisher> ddlPublisher_ = std::make_shared<DdlPublisher>();
   // Per user prepare.
   bool sawDdl_ = false;
   bool sawCreateTable_ = false;

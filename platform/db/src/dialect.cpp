@@ -128,6 +128,33 @@ Status forUpdate(SqlTokens& t, Translation& out, bool rowAddress) {
 
 Status translateWith(detail::Connection& conn, std::string_view text, Translation& out, bool rowAddress);
 
+}  // namespace
+
+namespace detail {
+
+DdlEvent ddlEvent(const SqlTokens& t, std::string kind, std::string owner, std::string name) {
+  DdlEvent e;
+  e.operation = isWord(t[0], "CREATE") ? DdlOperation::Create
+                : isWord(t[0], "DROP") ? DdlOperation::Drop : DdlOperation::Alter;
+  e.kind = std::move(kind);
+  e.owner = std::move(owner);
+  e.name = std::move(name);
+  return e;
+}
+
+}  // namespace detail
+
+namespace {
+
+// The kind of object a DDL statement of the storage works on: the first
+// object word after its verb.
+std::string storageDdlKind(const SqlTokens& t) {
+  for (std::size_t i = 1; i < t.size() && i < 5; ++i)
+    for (std::string_view w : {"TABLE", "VIEW", "INDEX", "TRIGGER"})
+      if (isWord(t[i], w)) return std::string(w);
+  return "TABLE";
+}
+
 // The object a DDL statement of the storage names, for "NameFromLastDDL".
 std::string ddlObjectOf(const SqlTokens& t) {
   if (!(isWord(t[0], "CREATE") || isWord(t[0], "DROP") || isWord(t[0], "ALTER"))) return {};
@@ -277,6 +304,9 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
     for (const auto& k : t)
       if (!k.stored.empty()) {
         out.ddlStored = k.stored;
+        const std::size_t dot = k.stored.find('.');
+        out.ddl = detail::ddlEvent(t, storageDdlKind(t), dot == std::string::npos ? "" : k.stored.substr(0, dot),
+                                   out.ddlObject);
         break;
       }
   out.sql = detail::render(t, 0, t.size(), false);

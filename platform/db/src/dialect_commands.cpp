@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "admin.h"
+#include "dialect_rewrite.h"
 #include "db/secret.h"
 #include "db/session.h"
 #include "schema_objects.h"
@@ -77,6 +78,7 @@ Status users(SqlTokens& t, Translation& out) {
   if (t.size() < 3 || !isName(t[2])) return bad("a user name is missing");
   const std::string name = nameOf(t[2]);
   out.ddlObject = name;
+  out.ddl = ddlEvent(t, "USER", "", name);
   if (drop) {
     const bool cascade = t.size() == 4 && isWord(t[3], "CASCADE");
     if (t.size() != 3 && !cascade) return bad("DROP USER name [CASCADE]");
@@ -140,6 +142,9 @@ Status grants(const SqlTokens& t, Translation& out) {
   if (onObject && privs.size() == 1 && (privs[0] == "ALL" || privs[0] == "ALL PRIVILEGES"))
     privs.assign(std::begin(kObjectPrivileges), std::end(kObjectPrivileges));
   out.ddlObject = onObject ? object : privs.front();
+  // Privileges change what users see: published as an alteration.
+  out.ddl = ddlEvent(t, "PRIVILEGE", owner, out.ddlObject);
+  if (!onObject) out.ddl.owner.clear();
   out.command = [=](Connection& c) -> Status {
     const std::string o = owner.empty() ? c.user() : owner;
     for (const auto& g : grantees)
@@ -162,6 +167,7 @@ Status sequences(const SqlTokens& t, Translation& out) {
   std::string owner, name;
   if (!qualifiedName(t, i, owner, name)) return bad("a sequence name is missing");
   out.ddlObject = name;
+  out.ddl = ddlEvent(t, "SEQUENCE", owner, name);
   if (isWord(t[0], "DROP")) {
     if (i != t.size()) return bad("DROP SEQUENCE name");
     out.command = [owner, name](Connection& c) {
@@ -187,6 +193,7 @@ Status synonyms(const SqlTokens& t, std::size_t i, bool isPublic, Translation& o
   if (!qualifiedName(t, i, owner, name)) return bad("a synonym name is missing");
   if (isPublic && !owner.empty()) return bad("a public synonym has no owner");
   out.ddlObject = name;
+  out.ddl = ddlEvent(t, "SYNONYM", isPublic ? "PUBLIC" : owner, name);
   if (drop) {
     if (i != t.size()) return bad("DROP SYNONYM name");
     out.command = [=](Connection& c) {

@@ -9,6 +9,10 @@
 
 namespace db::detail {
 
+// The DDL event of a statement whose first word is its verb (CREATE, DROP,
+// else an alteration).
+DdlEvent ddlEvent(const SqlTokens& t, std::string kind, std::string owner, std::string name);
+
 // Headings for the select list's expressions, from their text as written.
 Status addHeadings(SqlTokens& t);
 

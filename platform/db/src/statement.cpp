@@ -257,6 +257,7 @@ Status Statement::execute() {
       Status st = s_->tr.command(c);
       s_->info = std::exchange(c.state().info, Status{});
       if (st && !s_->tr.ddlObject.empty()) c.state().lastDdlObject = s_->tr.ddlObject;
+      if (st) c.publishDdl(s_->tr.ddl);
       return st;
     }
     case Translation::Kind::Block: return runBlock(*s_);
@@ -329,6 +330,7 @@ Status Statement::execute() {
     }
     if (!(st = c.commit())) return st;
     if (!s_->tr.ddlObject.empty()) c.state().lastDdlObject = s_->tr.ddlObject;
+    c.publishDdl(s_->tr.ddl);
   }
   s_->executed = true;
   return {};

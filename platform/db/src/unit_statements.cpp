@@ -2,6 +2,7 @@
 
 #include "admin.h"
 #include "catalog.h"
+#include "dialect_rewrite.h"
 #include "sql_text.h"
 #include "triggers.h"
 #include "unit_shapes.h"
@@ -111,6 +112,7 @@ Status createUnit(std::string_view text, const SqlTokens& t, Translation& out) {
     unit.source = std::string(text.substr(t[unitWord].offset));
   }
   out.ddlObject = unit.name;
+  out.ddl = ddlEvent(t, unit.type, owner, unit.name);
   out.command = [unit, owner, replace](Connection& c) mutable -> Status {
     unit.owner = owner.empty() ? c.user() : owner;
     Status st = mayWorkOn(c, unit.owner, unit.type == "TRIGGER" ? "CREATE ANY TRIGGER" : "CREATE ANY PROCEDURE");
@@ -165,6 +167,7 @@ Status alterUnit(const SqlTokens& t, Translation& out, bool& handled) {
     handled = true;
     const bool enable = isWord(t[i], "ENABLE");
     out.ddlObject = table;
+    out.ddl = ddlEvent(t, "TABLE", owner, table);
     out.command = [=](Connection& c) -> Status {
       const std::string o = owner.empty() ? c.user() : owner;
       Status st = mayWorkOn(c, o, "ALTER ANY TABLE");
@@ -179,6 +182,7 @@ Status alterUnit(const SqlTokens& t, Translation& out, bool& handled) {
   std::string owner, name;
   if (!qualifiedName(t, i, owner, name)) return bad("a unit name is missing");
   out.ddlObject = name;
+  out.ddl = ddlEvent(t, type, owner, name);
   if (type == "TRIGGER" && i + 1 == t.size() && (isWord(t[i], "ENABLE") || isWord(t[i], "DISABLE"))) {
     const bool enable = isWord(t[i], "ENABLE");
     out.command = [=](Connection& c) -> Status {
@@ -254,6 +258,7 @@ Status dropUnitStatement(const SqlTokens& t, Translation& out, bool& handled) {
   if (i < t.size() && (isWord(t[i], "FORCE") || isWord(t[i], "VALIDATE"))) ++i;
   if (i != t.size()) return bad("DROP unit name");
   out.ddlObject = name;
+  out.ddl = ddlEvent(t, type, owner, name);
   out.command = [=](Connection& c) -> Status {
     const std::string o = owner.empty() ? c.user() : owner;
     Status st = mayWorkOn(c, o, "DROP ANY PROCEDURE");

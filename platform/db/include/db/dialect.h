@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/ddl_event.h"
 #include "db/status.h"
 
 namespace db {
@@ -49,6 +50,9 @@ struct Translation {
   std::vector<std::string> binds;
   // The object a DDL statement creates, alters or drops ("NameFromLastDDL").
   std::string ddlObject;
+  // The same object as published to the connection's DDL listeners once
+  // the statement has committed (its owner, when empty, is the user's).
+  DdlEvent ddl;
   // CREATE VIEW: the stored name of the view and its query as sent.
   std::string viewStored, viewText;
   // Kind::Command: the work, done at execute (users, privileges, sequences,
