@@ -1,6 +1,10 @@
 #include "dbobjects/qzpdb.h"
 
+#include "db/session.h"
+#include "dbobjects/qzpdbddl.h"
 #include "dbobjects/qzpow.h"
+#include "foundation/qzpcx.h"
+#include "foundation/qzpoc.h"
 
 namespace qz {
 
@@ -10,6 +14,10 @@ qzpdb::~qzpdb() = default;
 std::unique_ptr<qzpdb> qzpdbcreate(common::Env&, qzpcx& cx) {
   auto db = std::make_unique<qzpdb>();
   db->session = &cx;
+  if (cx.connection && cx.connection->main.service) {
+    qzpdb* node = db.get();
+    db->ddl = db::subscribeDdl(*cx.connection->main.service, [node](const db::DdlEvent& e) { qzpdbddl(*node, e); });
+  }
   return db;
 }
 

@@ -3,6 +3,7 @@
 // (read on first demand, qzpowsync.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "common/msgcode.h"
 #include "common/observers.h"
+#include "db/ddl_event.h"
 
 namespace common { class Env; }
 
@@ -29,11 +31,16 @@ class qzpdb {
   // Every dictionary run and query the model made, in order ("ENTRY
   // ARG ..."): what a re-read costs, and a probe that nothing was re-read.
   std::vector<std::string> runs;
+  // The trigger words (qzptrword.h), empty until first looked up.
+  std::array<std::string, 12> triggerWords;
+  // The node follows the DDL its connection commits (qzpdbddl.h).
+  db::DdlSubscription ddl;
 
   qzpdb();
   ~qzpdb();
 };
 
+// The node of the session's main connection, listening to its DDL.
 std::unique_ptr<qzpdb> qzpdbcreate(common::Env& env, qzpcx& cx);
 // Tells the listeners (event 0x4) and frees the node.
 common::MsgCode qzpdbdestroy(common::Env& env, std::unique_ptr<qzpdb> db);

@@ -26,9 +26,13 @@ class Printer {
     line(1, "Stored units");
     if (ok(qzpowssync(env_, ow))) {
       for (qzpso& u : ow.units) {
-        if (!ok(qzpsoattrs(env_, ow, u, kQzpsoStatus | kQzpsoErrors))) continue;
+        // The list brought each state; only an invalid unit has errors to read.
+        if (!ok(qzpsoattrs(env_, ow, u, kQzpsoStatus))) continue;
+        const bool invalid = u.state == 2;
+        if (invalid && !ok(qzpsoattrs(env_, ow, u, kQzpsoErrors))) continue;
         line(2, qzpdblabel(u));
-        for (const qzpmsg& m : u.errors) line(3, qzpdblabel(m));
+        if (invalid)
+          for (const qzpmsg& m : u.errors) line(3, qzpdblabel(m));
       }
     }
     tables(ow, false);

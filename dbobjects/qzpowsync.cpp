@@ -41,6 +41,17 @@ qzpdbsyncword ownerWord(qzpow& owner, std::uint32_t bit, std::uint32_t created, 
   return {&owner.synced, &owner.stale, bit, &owner.listeners, &owner, created, changed};
 }
 
+// A unit as a listing row gives it. The row holds its state: no status
+// query follows.
+qzpso unitFrom(const qzddeunitrow& r) {
+  qzpso u;
+  u.name = r.name;
+  u.kind = r.kind;
+  u.state = r.valid ? 1 : 2;
+  u.synced = kQzpsoStatus;
+  return u;
+}
+
 // Rows of the listing entries, collected for the merge.
 class Rows : public qzddesink {
  public:
@@ -59,11 +70,7 @@ class Rows : public qzddesink {
   }
   int unit(qzddecontext*, const qzddeunitrow& r) override {
     if (!units) return 1;
-    qzpso u;
-    u.name = r.name;
-    u.kind = r.kind;
-    u.state = r.valid ? 1 : 2;
-    units->push_back(std::move(u));
+    units->push_back(unitFrom(r));
     return 0;
   }
   int table(qzddecontext*, std::string_view n, std::string_view o, std::string_view t) override {
@@ -183,11 +190,13 @@ class TriggerTarget : public qzddetriggertarget {
 
 bool unitLess(const qzpso& a, const qzpso& b) { return a.name != b.name ? a.name < b.name : a.kind < b.kind; }
 bool sameUnit(const qzpso& a, const qzpso& b) { return a.name == b.name && a.kind == b.kind; }
-// A unit whose state changed was compiled again: its details are read anew.
+// A unit whose state changed was compiled again: its details are read anew,
+// all but the state the row brought.
 bool updateUnit(qzpso& u, const qzpso& row) {
   if (u.state == row.state) return false;
   u.state = row.state;
-  u.synced = 0;
+  u.synced = row.synced;
+  u.stale = false;
   return true;
 }
 bool madeHere(const qzpso& u) { return u.state == 0; }
@@ -243,11 +252,7 @@ common::MsgCode qzpowssync(common::Env& env, qzpow& owner) {
       env, ownerWord(owner, kQzpowUnits, kQzpowEvUnitCreated, kQzpowEvUnitsChanged), owner.units,
       [&](std::vector<qzpso>& rows) {
         return qzddepus(env, sessionOf(owner), owner.name, [&](const qzddeunitrow& r) {
-          qzpso u;
-          u.name = r.name;
-          u.kind = r.kind;
-          u.state = r.valid ? 1 : 2;
-          rows.push_back(std::move(u));
+          rows.push_back(unitFrom(r));
           return 0;
         });
       },

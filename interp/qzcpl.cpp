@@ -10,8 +10,6 @@
 #include "common/env.h"
 #include "db/session.h"
 #include "db/statement.h"
-#include "dbobjects/qzpdb.h"
-#include "dbobjects/qzpow.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
 #include "interp/qzcmd.h"
@@ -128,17 +126,14 @@ int qzcplexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
     qzpocerrpush(env, cx.connection->errHandle, s);
     return 1;
   }
-  if (!cx.databaseNode) return 0;
-  if (!program || !name) {
-    qzpdbinvalidate(*cx.databaseNode);
-    return 0;
-  }
+  // The database node heard the DDL from the database itself; what is
+  // left is the session's own compiled units.
+  if (!program || !name) return 0;
   if (c.verb == common::Tok::KwCreate && c.object == common::Tok::KwClass) {
     std::string made;
     common::ErrorFrame quiet(env.errors());
     if (qzpoclastddlname(env, cx, made) == 0 && !made.empty()) name = made;
   }
-  qzcplinvalobjects(*cx.databaseNode, c, owner, name);
   if (owner) {
     if (qzcplinvaldeps(env, cx, *owner, *name)) return 1;
     if (qzcpldropunits(env, cx, *owner, *name, c.verb == common::Tok::KwDrop)) return 1;

@@ -1,24 +1,18 @@
-// After a statement changed a database object: the model of database
-// objects is marked for re-reading where the object lives, local units that
-// depend on it lose their compiled form, and local copies that mirror it go.
+// After a statement changed a database object: local units that depend on
+// it lose their compiled form, and local copies that mirror it go. (The
+// model of database objects follows the database's own DDL events.)
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "common/msgcode.h"
-#include "interp/qzcplclass.h"
 
 namespace common { class Env; }
 
 namespace qz {
 
 class qzpcx;
-class qzpdb;
 
-// `owner` and `name` as the database keeps them (see qzcplname).
-void qzcplinvalobjects(qzpdb& db, const qzcplclass& c, const std::optional<std::string>& owner,
-                       const std::optional<std::string>& name);
 // Units compiled against a stub of OWNER.NAME are invalidated.
 common::MsgCode qzcplinvaldeps(common::Env& env, qzpcx& cx, const std::string& owner, const std::string& name);
 // Local stubs of OWNER.NAME are destroyed (dependency stubs too after DROP).

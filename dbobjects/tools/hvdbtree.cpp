@@ -2,8 +2,8 @@
 // Lines: "tree [OWNER]" prints the model with every list opened; "runs"
 // prints the dictionary runs made since the last "runs" ("none" when
 // there were none); anything else is a statement (blocks and units end
-// with a "/" line) run on the session's connection, after which the model
-// lists it touched are read again when next shown.
+// with a "/" line) run on the session's connection; the model lists its DDL
+// touched are read again when next shown.
 #include <iostream>
 #include <optional>
 #include <string>
@@ -18,8 +18,6 @@
 #include "foundation/qzpcx.h"
 #include "foundation/qzpcxcreate.h"
 #include "foundation/qzpoc.h"
-#include "interp/qzcplclass.h"
-#include "interp/qzcplinval.h"
 #include "packages/qzdio.h"
 #include "packages/qzpbu.h"
 
@@ -64,19 +62,11 @@ class Tree {
     return false;
   }
 
-  // A statement on the session's connection; the lists it touched are
-  // marked for re-reading.
+  // A statement on the session's connection. The database tells the node
+  // of the DDL it commits, which marks what it touched for re-reading.
   void statement(const std::string& sql) {
     db::Status st = cx_.connection->main.service->execute(sql);
     if (!st.ok()) std::cout << st.render() << '\n';
-    if (!st.ok() && st.number != 24344) return;
-    const qz::qzcplclass c = qz::qzcplclassify(sql);
-    std::optional<std::string> owner, name;
-    if (c.owner) owner = qz::qzcplname(*c.owner);
-    else owner = cx_.connection->main.service->user();
-    if (c.name) name = qz::qzcplname(*c.name);
-    if (c.verb == common::Tok::None || !name) qz::qzpdbinvalidate(*cx_.databaseNode);
-    else qz::qzcplinvalobjects(*cx_.databaseNode, c, owner, name);
   }
 
  private:

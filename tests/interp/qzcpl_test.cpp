@@ -1,11 +1,8 @@
 // The statement command's classification and cut, the SELECT column setup
-// and cells, and the invalidation targets after DDL.
+// and cells.
 #include <gtest/gtest.h>
 
-#include "dbobjects/qzpdb.h"
-#include "dbobjects/qzpow.h"
 #include "interp/qzcplclass.h"
-#include "interp/qzcplinval.h"
 #include "interp/qzcsecol.h"
 
 namespace {
@@ -134,47 +131,6 @@ TEST(SelectColumns, CellsAndValues) {
   EXPECT_EQ(qz::qzcsevalue(col(10, -127), db::Value(std::int64_t{12345}), date), "#####");
   EXPECT_EQ(qz::qzcsevalue(col(10, -127), db::Value(std::int64_t{123}), date), "123");
   EXPECT_EQ(qz::qzcsevalue(col(5, 0), db::Null{}, date), "");
-}
-
-// The model lists marked for re-reading after each statement.
-TEST(StatementInvalidation, TargetsInTheModel) {
-  struct Case {
-    const char* text;
-    bool ownersStale;
-    std::uint32_t ownerStale;
-    std::vector<std::string> staleUnits;  // name:kind of units marked
-  };
-  const Case cases[] = {
-      {"CREATE TABLE scott.t (a int);", false, qz::kQzpowTables, {}},
-      {"CREATE VIEW scott.v AS SELECT 1 a FROM dual;", false, qz::kQzpowViews, {}},
-      {"DROP TRIGGER scott.trg;", false, qz::kQzpowTables | qz::kQzpowViews, {}},
-      {"CREATE PACKAGE scott.pk IS END;", false, 0, {"PK:4", "PK:8"}},
-      {"CREATE PACKAGE BODY scott.pk IS END;", false, 0, {"PK:8"}},
-      {"CREATE PROCEDURE scott.newp IS BEGIN NULL; END;", false, qz::kQzpowUnits, {}},
-      {"DROP PACKAGE scott.pk;", false, qz::kQzpowUnits, {}},
-      {"DROP TYPE scott.ty;", false, qz::kQzpowUnits | qz::kQzpowTypes, {}},
-      {"CREATE TYPE scott.ty AS OBJECT (a NUMBER);", false, qz::kQzpowTypes, {"TY:1024"}},
-      {"CREATE TABLE marta.t (a int);", true, 0, {}},
-      {"CREATE TABLE \"scott\".t (a int);", true, 0, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    qz::qzpdb db;
-    auto ow = std::make_unique<qz::qzpow>();
-    ow->name = "SCOTT";
-    ow->units = {{"PK", 0x4}, {"PK", 0x8}, {"P", 0x80}, {"TY", 0x400}};
-    ow->types = {{"TY", 0x400}};
-    db.owners.push_back(std::move(ow));
-    const qzcplclass k = qz::qzcplclassify(c.text);
-    qz::qzcplinvalobjects(db, k, qz::qzcplname(*k.owner), qz::qzcplname(*k.name));
-    EXPECT_EQ(db.ownersStale, c.ownersStale);
-    const qz::qzpow& o = *db.owners.front();
-    EXPECT_EQ(o.stale, c.ownerStale);
-    std::vector<std::string> marked;
-    for (const qz::qzpso& u : o.units)
-      if (u.stale) marked.push_back(u.name + ":" + std::to_string(u.kind));
-    EXPECT_EQ(marked, c.staleUnits);
-  }
 }
 
 }  // namespace

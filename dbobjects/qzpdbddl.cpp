@@ -1,0 +1,90 @@
+#include "dbobjects/qzpdbddl.h"
+
+#include "dbobjects/qzddekind.h"
+#include "dbobjects/qzpdb.h"
+#include "dbobjects/qzpow.h"
+#include "dbobjects/qzpowsync.h"
+
+namespace qz {
+
+namespace {
+
+using db::DdlOperation;
+
+constexpr std::uint32_t kPackageSpec = 0x4, kPackageBody = 0x8, kTypeSpec = 0x400, kTypeBody = 0x800,
+                        kTypes = kTypeSpec | kTypeBody, kJava = 0x3000;
+
+// The table or view holding a trigger of that owner and name.
+qzpta* triggerTable(qzpow& ow, const db::DdlEvent& e) {
+  for (auto* list : {&ow.tables, &ow.views})
+    for (qzpta& t : *list)
+      for (const qzptr& tr : t.triggers)
+        if (tr.owner == e.owner && tr.name == e.name) return &t;
+  return nullptr;
+}
+
+void trigger(qzpdb& db, qzpow& ow, const db::DdlEvent& e) {
+  // The trigger may sit on another owner's table.
+  for (auto& o : db.owners)
+    if (qzpta* t = triggerTable(*o, e)) {
+      t->synced &= ~kQzptaTriggers;
+      return;
+    }
+  qzpowinvalidate(ow, kQzpowTables | kQzpowViews);
+}
+
+void table(qzpow& ow, const db::DdlEvent& e, bool view) {
+  const std::uint32_t list = view ? kQzpowViews : kQzpowTables;
+  if (e.operation == DdlOperation::Alter)
+    if (qzpta* t = qzptafind(ow, e.name, view)) {
+      t->synced = 0;
+      return;
+    }
+  qzpowinvalidate(ow, list);
+}
+
+void unit(qzpow& ow, const db::DdlEvent& e, std::uint32_t kind) {
+  const bool type = (kind & kTypes) != 0;
+  const bool java = (kind & kJava) != 0;
+  std::uint32_t lists = 0;
+  if (type) lists |= kQzpowTypes;
+  if (java) lists |= kQzpowJavaUnits | kQzpowJavaPackages;
+  qzpso* u = e.operation == DdlOperation::Drop ? nullptr : qzpsoifind(ow, e.name, kind);
+  if (!u) {
+    qzpowinvalidate(ow, kQzpowUnits | lists);
+    return;
+  }
+  qzpsoinvalidate(*u);
+  if (kind == kPackageSpec)
+    if (qzpso* b = qzpsoifind(ow, e.name, kPackageBody)) qzpsoinvalidate(*b);
+  if (kind == kTypeSpec) {
+    if (qzpso* b = qzpsoifind(ow, e.name, kTypeBody)) qzpsoinvalidate(*b);
+    if (qzpso* t = qzptyifind(ow, e.name)) qzpsoinvalidate(*t);
+  }
+  // A Java source's classes change with it.
+  if (java) lists &= ~kQzpowJavaUnits;
+  qzpowinvalidate(ow, lists);
+}
+
+}  // namespace
+
+void qzpdbddl(qzpdb& db, const db::DdlEvent& e) {
+  if (e.kind == "USER" || e.kind == "PRIVILEGE") {
+    qzpdbinvalidate(db);
+    return;
+  }
+  const bool isTable = e.kind == "TABLE", isView = e.kind == "VIEW", isTrigger = e.kind == "TRIGGER";
+  const std::uint32_t kind = qzddetypecode(e.kind);
+  // Sequences, synonyms and indexes are not in the model.
+  if (!isTable && !isView && !isTrigger && kind == 1) return;
+  qzpow* ow = qzpowifind(db, e.owner);
+  if (!ow) {
+    qzpdbinvalidate(db);
+    return;
+  }
+  if (isTrigger) trigger(db, *ow, e);
+  else if (isTable || isView) table(*ow, e, isView);
+  else unit(*ow, e, kind);
+}
+
+}  // namespace qz
