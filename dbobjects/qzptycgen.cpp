@@ -2,6 +2,7 @@
 
 #include "common/env.h"
 #include "common/errors.h"
+#include "dbobjects/qzpdbname.h"
 
 namespace qz {
 
@@ -67,13 +68,7 @@ std::optional<std::string> parameterText(common::Env& env, const qzptp& p) {
 }  // namespace
 
 std::string qzptyname(std::string_view name) {
-  if (plainIdentifier(name)) return std::string(name);
-  std::string out = "\"";
-  for (char c : name) {
-    out += c;
-    if (c == '"') out += '"';
-  }
-  return out + "\"";
+  return plainIdentifier(name) ? std::string(name) : qzpdbquoted(name);
 }
 
 std::string qzptmrestrictref(const qzptm* method, std::uint32_t purity, bool pragma) {

@@ -32,6 +32,7 @@ for t in "${targets[@]}"; do
     fuzz_resfile) seeds=("$here/tests/packages_session/resfile_corpus") ;;
     fuzz_hvd) seeds=("$here/tests/interp/fuzz_hvd_corpus") ;;
     fuzz_textio) seeds=("$here/packages/builtin/fuzz/corpus/fuzz_textio") ;;
+    fuzz_resolver) seeds=("$here/dbobjects/fuzz/corpus/fuzz_resolver") ;;
     fuzz_dde_frames) seeds=("$here/packages/fuzz/corpus/fuzz_dde_frames") ;;
     fuzz_convert) seeds=("$here/convert/fuzz/corpus/fuzz_convert" "$here/tests/halvec") ;;
     fuzz_natives) seeds=("$here/exec/fuzz/corpus/fuzz_natives") ;;

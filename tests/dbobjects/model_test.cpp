@@ -4,11 +4,14 @@
 #include <algorithm>
 
 #include "dbobjects/qzddepus.h"
+#include "dbobjects/qzpowpu.h"
 #include "dbobjects/qzpdblabel.h"
 #include "dbobjects/qzpdbsync.h"
 #include "dbobjects/qzpdbtree.h"
 #include "dbobjects/qzpowsync.h"
 #include "session_fixture.h"
+#include "units/qzplustub.h"
+#include "units/qzppu.h"
 
 namespace {
 
@@ -59,6 +62,68 @@ TEST_F(ModelTest, AListIsReadOnceAndAgainOnlyAfterItsInvalidation) {
   EXPECT_EQ(runs(), (std::vector<std::string>{"ALL_DBVIEWS SCOTT", "ALL_COLUMNS SCOTT EMP_NAMES",
                                               "ALL_TRIGS SCOTT EMP_NAMES", "ALL_COLUMNS SCOTT RICH",
                                               "ALL_TRIGS SCOTT RICH"}));
+}
+
+// Expanding an owner's stored units shows each one's state: the list query
+// brings it, so the statements run do not grow with the number of units.
+TEST_F(ModelTest, TheUnitListCarriesEachStateWithOneQuery) {
+  exec("CREATE USER many IDENTIFIED BY pw");
+  for (int i = 0; i < 40; ++i)
+    exec("CREATE PROCEDURE many.p" + std::to_string(i) + " IS BEGIN " + (i % 3 ? "NULL" : "nothing_here") +
+         "; END;");
+  ASSERT_EQ(qzpdbosync(env, node()), 0u);
+  qzpow* many = qzpowifind(node(), "MANY");
+  ASSERT_NE(many, nullptr);
+  runs();
+  ASSERT_EQ(qzpowssync(env, *many), 0u);
+  int invalid = 0;
+  for (qzpso& u : many->units) {
+    ASSERT_EQ(qzpsoattrs(env, *many, u, kQzpsoStatus), 0u);
+    invalid += u.state == 2;
+  }
+  EXPECT_EQ(many->units.size(), 40u);
+  EXPECT_EQ(invalid, 14);
+  EXPECT_EQ(runs(), (std::vector<std::string>{"UNITS MANY"}));
+  // A unit that changed state keeps the state the list brought.
+  exec("CREATE OR REPLACE PROCEDURE many.p0 IS BEGIN NULL; END;");
+  ASSERT_EQ(qzpowlistinvalidate(env, *many, kQzpowUnits), 0u);
+  ASSERT_EQ(qzpowssync(env, *many), 0u);
+  qzpso* p0 = qzpsoifind(*many, "P0", 0xC0);
+  ASSERT_NE(p0, nullptr);
+  ASSERT_EQ(qzpsoattrs(env, *many, *p0, kQzpsoStatus), 0u);
+  EXPECT_EQ(p0->state, 1);
+  EXPECT_EQ(runs(), (std::vector<std::string>{"UNITS MANY"}));
+}
+
+// From the model to the program units the session loaded from the database.
+TEST_F(ModelTest, LoadedStoredUnitsAreFoundFromTheModel) {
+  qzpow& ow = scott();
+  ASSERT_EQ(qzpowssync(env, ow), 0u);
+  qzpso* hello = qzpsoifind(ow, "HELLO", 0xC0);
+  qzpso* twice = qzpsoifind(ow, "TWICE", 0x30);
+  ASSERT_TRUE(hello && twice);
+  qzppu* out = nullptr;
+  // Nothing loaded yet.
+  EXPECT_EQ(qzpso2qzppu(env, *cx, &ow, hello, out), 0u);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_TRUE(qzpowpumtch(env, *cx, "*", kQzppuAnyKind).empty());
+
+  qzppu* stub = qzplucreatesourcestub(env, *cx, db(), "SCOTT", "HELLO", 0xC0);
+  ASSERT_NE(stub, nullptr) << env.errors().last();
+  EXPECT_EQ(qzpso2qzppu(env, *cx, &ow, hello, out), 0u);
+  EXPECT_EQ(out, stub);
+  EXPECT_EQ(qzpso2qzppu(env, *cx, &ow, twice, out), 0u);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(qzpowpumtch(env, *cx, "*", kQzppuAnyKind), std::vector<qzppu*>{stub});
+  EXPECT_EQ(qzpowpumtch(env, *cx, "HELLO", kQzppuProcedures), std::vector<qzppu*>{stub});
+  EXPECT_TRUE(qzpowpumtch(env, *cx, "HELLO", kQzppuFunctions).empty());
+  EXPECT_TRUE(qzpowpumtch(env, *cx, "TWICE", kQzppuAnyKind).empty());
+
+  // No unit, no owner: coded errors.
+  EXPECT_EQ(qzpso2qzppu(env, *cx, &ow, nullptr, out), kQzpsoNoUnit);
+  EXPECT_EQ(qzpso2qzppu(env, *cx, nullptr, hello, out), kQzpsoNoOwner);
+  EXPECT_EQ(out, nullptr);
+  env.errors().clear();
 }
 
 TEST_F(ModelTest, ASyncKeepsTheChildrenThatStayAndThoseMadeHere) {

@@ -3,6 +3,7 @@
 // listed by the next type sync.
 #include "dbobjects/qzptycgen.h"
 #include "dbobjects/qzpowsync.h"
+#include "dbobjects/qzptymove.h"
 #include "session_fixture.h"
 
 namespace {
@@ -97,6 +98,38 @@ TEST(TypeSource, ShapesAndPragmas) {
   EXPECT_EQ(qzptmrestrictref(nullptr, 0xF, false), "WNPS, RNPS, WNDS, RNDS");
   EXPECT_EQ(qzptmrestrictref(nullptr, 0x3, true), "PRAGMA RESTRICT_REFERENCES (DEFAULT, WNDS, RNDS)");
   EXPECT_EQ(qzptmrestrictref(nullptr, 0x10, true), "");
+}
+
+// The wizard moves an attribute or method by position; the text follows.
+TEST(TypeSource, ReorderedListsDeclareInTheNewOrder) {
+  common::Env env;
+  qzpso t = objectType("R");
+  t.attributes = {{"A", dt("NUMBER")}, {"B", dt("NUMBER")}, {"C", dt("NUMBER")}};
+  t.methods = {method("F", 2, dt("NUMBER")), method("G", 2, dt("NUMBER"))};
+  auto order = [&] {
+    std::string s;
+    for (const qzpat& a : t.attributes) s += a.name;
+    for (const qzptm& m : t.methods) s += m.name;
+    return s;
+  };
+  struct Step {
+    bool attribute;
+    std::size_t from, to;
+    bool ok;
+    const char* after;
+  };
+  const Step steps[] = {
+      {true, 0, 2, true, "BCAFG"},  {true, 2, 0, true, "ABCFG"}, {true, 1, 1, true, "ABCFG"},
+      {false, 1, 0, true, "ABCGF"}, {true, 3, 0, false, "ABCGF"}, {false, 0, 2, false, "ABCGF"},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(s.attribute ? qzptymoveattr(t, s.from, s.to) : qzptymovemethod(t, s.from, s.to), s.ok);
+    EXPECT_EQ(order(), s.after) << s.from << "->" << s.to;
+  }
+  ASSERT_TRUE(qzptymoveattr(t, 2, 0));
+  EXPECT_EQ(qzptycgenerate(env, t, "SCOTT", false),
+            "CREATE TYPE SCOTT.R AS OBJECT (\n  C NUMBER,\n  A NUMBER,\n  B NUMBER,\n"
+            "  MEMBER FUNCTION G RETURN NUMBER,\n  MEMBER FUNCTION F RETURN NUMBER\n);");
 }
 
 TEST(TypeSource, RefusesWhatWouldNotBeOneDeclaration) {
