@@ -22,14 +22,21 @@ qzpns* ownerNamespace(qzpcx& cx, std::string_view owner) {
   return cx.ownersNamespace ? qzpnschild(*cx.ownersNamespace, owner) : nullptr;
 }
 
+// The stored units loaded in a namespace, of the kinds. A loaded unit is
+// known by its remote name: its own text may name it with its owner.
+std::vector<qzppu*> loaded(common::Env& env, qzpns* ns, std::uint32_t kinds) {
+  return ns ? qzpns07do_pumtch(env, ns, "*", kinds, 0x20) : std::vector<qzppu*>{};
+}
+
 }  // namespace
 
 std::vector<qzppu*> qzpowpumtch(common::Env& env, qzpcx& cx, std::string_view pattern, std::uint32_t kinds) {
   std::vector<qzppu*> out;
   if (!cx.databaseNode || qzpdbosync(env, *cx.databaseNode)) return out;
+  const bool any = pattern == "*";
   for (const auto& owner : cx.databaseNode->owners)
-    if (qzpns* ns = ownerNamespace(cx, owner->name))
-      for (qzppu* u : qzpns07do_pumtch(env, ns, pattern, kinds, 0x20)) out.push_back(u);
+    for (qzppu* u : loaded(env, ownerNamespace(cx, owner->name), kinds))
+      if (any || (u->remote && u->remote->name == pattern)) out.push_back(u);
   return out;
 }
 
@@ -37,13 +44,10 @@ common::MsgCode qzpso2qzppu(common::Env& env, qzpcx& cx, const qzpow* owner, con
   out = nullptr;
   if (!unit) return fail(env, kQzpsoNoUnit);
   if (!owner) return fail(env, kQzpsoNoOwner);
-  qzpns* ns = ownerNamespace(cx, owner->name);
-  if (!ns) return 0;
-  for (qzppu* u : qzpns07do_pumtch(env, ns, unit->name, unit->kind, 0x1f)) {
-    if (!u->is(kQzppuStoredStub)) continue;
+  for (qzppu* u : loaded(env, ownerNamespace(cx, owner->name), unit->kind)) {
     if (!u->remote) return fail(env, kQzpsoNoRemote);
     if (u->remote->owner.empty()) return fail(env, kQzpsoNoOwner);
-    if (u->remote->owner == owner->name) {
+    if (u->remote->name == unit->name && u->remote->owner == owner->name) {
       out = u;
       return 0;
     }

@@ -25,15 +25,16 @@ inline constexpr common::MsgCode kQzpsoNoOwner = common::msgcode("qzpso", 2);
 inline constexpr common::MsgCode kQzpsoNoUnit = common::msgcode("qzpso", 3);
 
 // The stored units loaded in the namespaces of the database node's owners
-// that match the name pattern ("*": every name) and kind mask, owner by
+// whose remote name is the pattern ("*": every name), of the kind mask, owner by
 // owner in the node's order (the owner list is read first if needed).
 // Empty when nothing matches or the session has no database node.
 std::vector<qzppu*> qzpowpumtch(common::Env& env, qzpcx& cx, std::string_view pattern, std::uint32_t kinds);
 
 // The client program unit loaded from the stored unit `unit` of `owner`:
-// a stub of its name and kind whose remote owner is the owner's name; null
-// when none is loaded. A code when the unit is missing or a stub of its
-// name has no remote name or owner (the messages are pushed).
+// a loaded unit of its kind whose remote name and owner are the unit's;
+// null when none is loaded. A code when the unit or owner is missing, or
+// a loaded unit of the owner has no remote name or owner (the messages
+// are pushed).
 common::MsgCode qzpso2qzppu(common::Env& env, qzpcx& cx, const qzpow* owner, const qzpso* unit, qzppu*& out);
 
 }  // namespace qz

@@ -57,7 +57,7 @@ TEST_F(DdlTest, EveryRoadPublishesTheCommittedObject) {
       {"ALTER TABLE scott.t1 ADD (b NUMBER)", false, {A, "TABLE", "SCOTT", "T1"}},
       {"CREATE TABLE scott.t3 AS SELECT * FROM scott.t1", false, {C, "TABLE", "SCOTT", "T3"}},
       {"CREATE OR REPLACE VIEW scott.v1 AS SELECT a FROM scott.t1", false, {C, "VIEW", "SCOTT", "V1"}},
-      {"CREATE PACKAGE BODY scott.pay IS PROCEDURE raise_all(pct NUMBER) IS BEGIN NULL; END; END;", false,
+      {"CREATE OR REPLACE PACKAGE BODY scott.pay IS PROCEDURE raise_all(pct NUMBER) IS BEGIN NULL; END; END;", false,
        {C, "PACKAGE BODY", "SCOTT", "PAY"}},
       {"ALTER PACKAGE scott.pay COMPILE BODY", false, {A, "PACKAGE", "SCOTT", "PAY"}},
       {"ALTER TRIGGER scott.emp_bi DISABLE", false, {A, "TRIGGER", "SCOTT", "EMP_BI"}},
@@ -153,8 +153,13 @@ TEST(DdlFollow, MarksOnlyTheTouchedParts) {
     qzpdb db;
     auto ow = std::make_unique<qzpow>();
     ow->name = "SCOTT";
-    ow->units = {{"PK", 0x4}, {"PK", 0x8}, {"P", 0x80}, {"TY", 0x400}};
-    ow->types = {{"TY", 0x400}};
+    for (auto [name, kind] : {std::pair{"PK", 0x4u}, {"PK", 0x8u}, {"P", 0x80u}, {"TY", 0x400u}}) {
+      qzpso u;
+      u.name = name;
+      u.kind = kind;
+      ow->units.push_back(u);
+      if (kind == 0x400) ow->types.push_back(u);
+    }
     qzpta emp;
     emp.name = "EMP";
     emp.synced = both;

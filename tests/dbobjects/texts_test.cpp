@@ -13,8 +13,9 @@ TEST(Resolver, FormatQuotesWhatIsNotAPlainNameAndParseReadsItBack) {
   common::Env env;
   const std::vector<qzpresolver> entries = {
       {"SCOTT", "*"}, {"PUBLIC", "com/acme/*"}, {"o\"brien", "SEL"}, {"SYS", "select"}, {"A B", "X"}};
+  // Key words such as PUBLIC are quoted too.
   const std::string text = qz::qzpsofmtresolver(env, entries);
-  EXPECT_EQ(text, R"((("*" SCOTT)("com/acme/*" PUBLIC)(SEL "o""brien")("select" SYS)(X "A B")))");
+  EXPECT_EQ(text, R"((("*" SCOTT)("com/acme/*" "PUBLIC")(SEL "o""brien")("select" SYS)(X "A B")))");
   std::vector<qzpresolver> back;
   ASSERT_EQ(qz::qzpsoparseresolver(env, text, back), 0u);
   EXPECT_EQ(back, entries);

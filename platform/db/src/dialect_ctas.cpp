@@ -3,7 +3,6 @@
 #include "core/number.h"
 #include "db/session.h"
 #include "db/statement.h"
-#include "dialect_rewrite.h"
 
 namespace db::detail {
 
@@ -57,7 +56,8 @@ Status translateCreateTableAs(std::string_view text, const SqlTokens& t, Transla
   const std::string query(text.substr(t[i + 1].offset));
   out.kind = Translation::Kind::Command;
   out.ddlObject = t[3].tok == Tok::Period ? nameOf(t[4]) : nameOf(t[2]);
-  out.ddl = ddlEvent(t, "TABLE", t[3].tok == Tok::Period ? nameOf(t[2]) : "", out.ddlObject);
+  // The CREATE TABLE (and, when filling fails, the DROP) the command sends
+  // publish themselves.
   out.command = [table, names, query](Connection& c) -> Status {
     Session* session = c.session();
     if (!session) return fail(err::kNotLoggedOn);
