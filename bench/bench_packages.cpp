@@ -49,9 +49,12 @@ int luaNext(lua_State* L) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // One section may be named to profile it alone: native, put, get, startup.
+  const std::string only = argc > 1 ? argv[1] : "";
+  auto wanted = [&](std::string_view s) { return only.empty() || only == s; };
   // Native row.
-  {
+  if (wanted("native")) {
     Engine e;
     e.load("PACKAGE BENCH IS FUNCTION NEXT(N HVS_INTEGER) RETURN HVS_INTEGER;"
            " PRAGMA INTERFACE(C, NEXT, bench_next); END BENCH;");
@@ -85,7 +88,7 @@ int main() {
   }
   const std::string path = "/tmp/bench_packages_lines.txt";
   // PUT_LINE.
-  {
+  if (wanted("put") || wanted("get")) {
     Engine e;
     // The line is made once, as the peer's is.
     const auto* loop = e.load("DECLARE f TEXT_IO.FILE_TYPE; l VARCHAR2(80) := RPAD('x', 80, 'x'); BEGIN f := "
@@ -100,7 +103,7 @@ int main() {
     report("PUT_LINE", ours, "ofstream", peer, 4.0);
   }
   // GET_LINE over the file the peer wrote last.
-  {
+  if (wanted("get")) {
     Engine e;
     const auto* loop = e.load("DECLARE f TEXT_IO.FILE_TYPE; l VARCHAR2(100); n HVS_INTEGER := 0; BEGIN f := "
                               "TEXT_IO.FOPEN('" + path + "', 'r'); LOOP BEGIN TEXT_IO.GET_LINE(f, l); EXCEPTION WHEN "
@@ -117,7 +120,7 @@ int main() {
   }
   std::remove(path.c_str());
   // Start-up, 100 sessions each way.
-  {
+  if (wanted("startup")) {
     common::Env env;
     constexpr int kSessions = 100;
     auto make = [&](bool everything) {

@@ -2,6 +2,8 @@
 // of a native call.
 
 #include <array>
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -255,15 +257,25 @@ int Session::callInterface(const Symbol& callee, NativeRow& row, std::size_t at)
   // The arguments move out of the value stack for the call: the native
   // function may run Halvec code, which may grow the stack. Most calls
   // have a few arguments, kept off the heap.
+  // Only the n values the call has are made, moved straight from the stack.
   const std::size_t n = callee.params.size() + 1;
-  std::array<Value, 4> few;
+  constexpr std::size_t kFew = 4;
+  alignas(Value) std::byte few[kFew * sizeof(Value)];
   std::vector<Value> many;
-  std::span<Value> args(few.data(), n);
-  if (n > few.size()) {
-    many.resize(n);
+  std::span<Value> args;
+  if (n <= kFew) {
+    Value* first = reinterpret_cast<Value*>(few);
+    std::uninitialized_move_n(stack_.data() + at, n, first);
+    args = std::span<Value>(first, n);
+  } else {
+    many.assign(std::make_move_iterator(stack_.begin() + static_cast<std::ptrdiff_t>(at)),
+                std::make_move_iterator(stack_.begin() + static_cast<std::ptrdiff_t>(at + n)));
     args = std::span<Value>(many);
   }
-  for (std::size_t k = 0; k < n; ++k) args[k] = std::move(stack_[at + k]);
+  struct Destroy {
+    std::span<Value> few;
+    ~Destroy() { std::destroy(few.begin(), few.end()); }
+  } destroyFew{n <= kFew ? args : std::span<Value>()};
   native::NativeCall call(*this, callee, args, nativeContext_);
   int served = 0;
   ++nativeDepth_;

@@ -635,7 +635,8 @@ reload:;
       }
       VM_CASE(Call): {
         Callee& c = const_cast<Proto*>(p)->callees[ip->b];
-        if (!c.proto && !resolve(c)) {
+        // A callee found to be native once stays native: no body lookup.
+        if (!c.proto && (c.native || !resolve(c))) {
           // Bound by an INTERFACE pragma to a row of its package's table
           // or to the foreign-call slot; without either, a native offered
           // by name serves.
