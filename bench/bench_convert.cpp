@@ -10,34 +10,13 @@
 #include "convert/qzpcv.h"
 #include "convert/qzzcx.h"
 #include "convert/qzzcxrun.h"
-#include "foundation/qzpcx.h"
-#include "foundation/qzpcxcreate.h"
-#include "packages/qzpbu.h"
+#include "convert/fuzz/standard_session.h"
 #include "units/qzppu.h"
 #include "units/qzppucomp.h"
 
 namespace {
 
-struct Session {
-  common::Env env;
-  qz::qzpcxhandle cx;
-  Session() {
-    static const qz::qzpbuattr standard{0, "STANDARD", 0, "SYS", qz::kQzpbuSpec, nullptr, nullptr};
-    qz::qzpcxattrs a;
-    a.mask[0] = qz::w1::kBuiltins;
-    a.builtins = &standard;
-    a.builtinCount = 1;
-    cx.reset(qz::qzpcccreate(env, a));
-    cx->canCompile = true;
-  }
-  qz::qzppu* unit(const std::string& text) {
-    qz::qzppuattrs a;
-    a.words(qz::pa::kSource | qz::pa::kSourceLength);
-    a.source.text = text.c_str();
-    a.source.length = text.size();
-    return qz::qzppucreate(env, *cx, a);
-  }
-};
+using Session = cvfx::StandardSession;
 
 // A version-1 procedure with seven items (constraint, OUT default, CHAR(n),
 // two LENGTH calls, TO_HVS_INTEGER, RETURN without value is not here).

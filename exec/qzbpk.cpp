@@ -1,7 +1,5 @@
 #include "exec/qzbpk.h"
 
-#include <unordered_map>
-
 #include "common/env.h"
 #include "exec/qzbcx.h"
 #include "exec/qzbhd.h"
@@ -54,21 +52,9 @@ common::MsgCode qzbpkgetvalues(common::Env& env, qzbcx& bcx, qzbpk& pkg, std::ve
       return kQzbpkNoValues;
     }
     pkg.values.emplace();
-    std::unordered_map<const qzplvvar*, qzbvl*> made;
+    qzbvltree tree;
     auto callback = [&](common::Env&, qzpcx&, qzplvvar& var) -> common::MsgCode {
-      std::unique_ptr<qzbvl> v = qzbvlfromvar(var);
-      qzbvl* raw = v.get();
-      if (var.parent) {
-        auto it = made.find(var.parent);
-        if (it == made.end() || !it->second->children) {
-          made.erase(&var);
-          return 0;
-        }
-        it->second->children->push_back(std::move(v));
-      } else {
-        pkg.values->push_back(std::move(v));
-      }
-      made[&var] = raw;
+      tree.add(var, *pkg.values);
       return 0;
     };
     qzplvtraversevalues(env, *bcx.cx, nodes, callback);

@@ -1,7 +1,5 @@
 #include "exec/qzbst.h"
 
-#include <unordered_map>
-
 #include "common/env.h"
 #include "exec/qzbcx.h"
 #include "exec/qzblo.h"
@@ -59,25 +57,13 @@ common::MsgCode readFrame(common::Env& env, qzbcx& bcx, qzbfr& frame) {
   }
   frame.locals.emplace();
   frame.parameters.emplace();
-  std::unordered_map<const qzplvvar*, qzbvl*> made;
+  qzbvltree tree;
   auto callback = [&](common::Env&, qzpcx&, qzplvvar& var) -> common::MsgCode {
     if (!var.name.empty() && var.name.front() == ':') {
-      made.erase(&var);  // its components find no parent and are left out too
+      tree.skip(var);  // its components find no parent and are left out too
       return 0;
     }
-    std::unique_ptr<qzbvl> v = qzbvlfromvar(var);
-    qzbvl* raw = v.get();
-    if (var.parent) {
-      auto it = made.find(var.parent);
-      if (it == made.end() || !it->second->children) {
-        made.erase(&var);
-        return 0;
-      }
-      it->second->children->push_back(std::move(v));
-    } else {
-      (var.fromParameters ? *frame.parameters : *frame.locals).push_back(std::move(v));
-    }
-    made[&var] = raw;
+    tree.add(var, var.fromParameters ? *frame.parameters : *frame.locals);
     return 0;
   };
   return qzplvtraverse(env, *bcx.cx, *frame.xc, frame.frame, callback);

@@ -9,6 +9,22 @@ namespace qz {
 
 qzbvl::~qzbvl() { qzbhdremove(handle); }
 
+void qzbvltree::add(const qzplvvar& var, std::vector<std::unique_ptr<qzbvl>>& top) {
+  std::unique_ptr<qzbvl> v = qzbvlfromvar(var);
+  qzbvl* raw = v.get();
+  if (var.parent) {
+    auto it = made_.find(var.parent);
+    if (it == made_.end() || !it->second->children) {
+      made_.erase(&var);
+      return;
+    }
+    it->second->children->push_back(std::move(v));
+  } else {
+    top.push_back(std::move(v));
+  }
+  made_[&var] = raw;
+}
+
 std::unique_ptr<qzbvl> qzbvlfromvar(const qzplvvar& var) {
   auto v = std::make_unique<qzbvl>();
   v->kind = var.kind;

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/msgcode.h"
@@ -42,6 +43,20 @@ class qzbvl {
 // mode 1 (in); records and collections get an empty child list, every other
 // kind the record's text.
 std::unique_ptr<qzbvl> qzbvlfromvar(const qzplvvar& var);
+// Builds value trees from a variable walk that visits each record or
+// collection before its components. A component whose parent was left out
+// (or is not a record or collection) is left out too.
+class qzbvltree {
+ public:
+  // Adds the variable's value under its parent, or to `top` at the top level.
+  void add(const qzplvvar& var, std::vector<std::unique_ptr<qzbvl>>& top);
+  // Leaves the variable out, and with it its components.
+  void skip(const qzplvvar& var) { made_.erase(&var); }
+
+ private:
+  std::unordered_map<const qzplvvar*, qzbvl*> made_;
+};
+
 // A watch value: kind 0, the expression as name, the text with flag 0, or
 // "######" with flag 1 when it could not be evaluated.
 std::unique_ptr<qzbvl> qzbvlwatch(std::string_view expression, std::optional<std::string_view> text);

@@ -7,45 +7,20 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/env.h"
 #include "convert/qzpcv.h"
 #include "convert/qzpcvapply.h"
 #include "convert/qzpcvscan.h"
-#include "foundation/qzpcx.h"
-#include "foundation/qzpcxcreate.h"
-#include "packages/qzpbu.h"
+#include "convert/fuzz/standard_session.h"
 #include "units/qzppu.h"
 
-namespace {
-
-struct Session {
-  common::Env env;
-  qz::qzpcxhandle cx;
-  Session() {
-    static const qz::qzpbuattr standard{0, "STANDARD", 0, "SYS", qz::kQzpbuSpec, nullptr, nullptr};
-    qz::qzpcxattrs a;
-    a.mask[0] = qz::w1::kBuiltins;
-    a.builtins = &standard;
-    a.builtinCount = 1;
-    cx.reset(qz::qzpcccreate(env, a));
-    if (!cx) std::abort();
-    cx->canCompile = true;
-  }
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Never destroyed: the session's teardown would run after the thread's
   // own storage is gone at exit.
-  static Session& s = *new Session;
+  static cvfx::StandardSession& s = *new cvfx::StandardSession;
   if (size > 8192) return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);
-  qz::qzppuattrs a;
-  a.words(qz::pa::kSource | qz::pa::kSourceLength);
-  a.source.text = text.c_str();
-  a.source.length = text.size();
-  qz::qzppu* u = qz::qzppucreate(s.env, *s.cx, a);
+  qz::qzppu* u = s.unit(text);
   if (!u) {
     s.env.errors().clear();
     return 0;

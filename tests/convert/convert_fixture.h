@@ -1,4 +1,4 @@
-// A session that compiles (package STANDARD registered), units made from
+// A session that compiles (package STANDARD alone), units made from
 // text, and positions of words in a text, for the conversion's tests.
 #pragma once
 
@@ -9,16 +9,13 @@
 #include <utility>
 
 #include "common/env.h"
+#include "convert/fuzz/standard_session.h"
 #include "convert/qzpcv.h"
 #include "convert/qzpcvscan.h"
 #include "foundation/qzpcx.h"
-#include "foundation/qzpcxcreate.h"
-#include "packages/qzpbu.h"
 #include "units/qzppu.h"
 
 namespace cvfx {
-
-inline const qz::qzpbuattr kStandard{0, "STANDARD", 0, "SYS", qz::kQzpbuSpec, nullptr, nullptr};
 
 // 1-based line and column (in characters) of the first `needle` in text.
 inline std::pair<std::uint32_t, std::uint32_t> at(std::string_view text, std::string_view needle) {
@@ -33,25 +30,10 @@ inline std::string name(common::Env& env, qz::qzpcx& cx, qz::qzppu& u) {
   return qz::qzppugname(env, cx, u).value_or("");
 }
 
-class ConvertTest : public ::testing::Test {
+class ConvertTest : public ::testing::Test, protected StandardSession {
  protected:
-  void SetUp() override {
-    qz::qzpcxattrs a;
-    a.mask[0] = qz::w1::kBuiltins;
-    a.builtins = &kStandard;
-    a.builtinCount = 1;
-    cx.reset(qz::qzpcccreate(env, a));
-    ASSERT_TRUE(cx);
-    cx->canCompile = true;
-  }
-
   qz::qzppu* make(std::string_view text) {
-    qz::qzppuattrs a;
-    std::string t(text);
-    a.words(qz::pa::kSource | qz::pa::kSourceLength);
-    a.source.text = t.c_str();
-    a.source.length = t.size();
-    qz::qzppu* u = qz::qzppucreate(env, *cx, a);
+    qz::qzppu* u = unit(text);
     EXPECT_NE(u, nullptr) << text;
     return u;
   }
@@ -79,9 +61,6 @@ class ConvertTest : public ::testing::Test {
     static qz::qzpcv none;
     return none;
   }
-
-  common::Env env;
-  qz::qzpcxhandle cx;
 };
 
 }  // namespace cvfx
