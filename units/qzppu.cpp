@@ -52,13 +52,13 @@ std::string peekName(const qzppu& u) {
 
 void forEachUnit(qzpcx& cx, const std::function<void(qzppu&)>& fn) {
   if (!cx.namespaces) return;
-  std::vector<qzppu*> all;
+  // Walked in place: this runs several times for every block typed at the
+  // prompt, and no caller creates or destroys a unit from within fn.
   for (std::size_t i = 0; i < cx.namespaces->count(); ++i) {
     qzpns* ns = cx.namespaces->at(i);
     for (std::size_t j = 0; j < ns->units.count(); ++j)
-      for (qzppu* u = ns->units.at(j); u; u = u->openCopy) all.push_back(u);
+      for (qzppu* u = ns->units.at(j); u; u = u->openCopy) fn(*u);
   }
-  for (qzppu* u : all) fn(*u);
 }
 
 bool varShare() {

@@ -235,15 +235,16 @@ common::MsgCode qzppugclashes(common::Env& env, qzpcx& cx, qzppu& x,
   found = 0;
   if (list) list->clear();
   if (!(cx.mode & kQzpcxClashCheck)) return 0;
+  if (!name) kind = x.kind;
+  // Only specifications and bodies clash: a block is not even named here.
+  if (!(kind & kQzppuSpecs) && !(kind & kQzppuBodies)) return 0;
   std::string nm;
   if (name) {
     nm = *name;
   } else {
     nm = qzppugname(env, cx, x).value_or("");
-    kind = x.kind;
     ns = head(x).ns;
   }
-  if (!(kind & kQzppuSpecs) && !(kind & kQzppuBodies)) return 0;
   // A unit never clashes with its own edit chain.
   qzppu* xh = qzppuzero(&x);
   const bool xStored = x.is(kQzppuStoredStub);
