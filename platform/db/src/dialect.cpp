@@ -286,6 +286,7 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
       !(st = detail::rewriteAddColumn(t)))
     return st;
   if (!(st = detail::rewriteAssignments(conn, t))) return st;
+  if (!(st = detail::rewriteRawComparisons(conn, t))) return st;
   if (!(st = detail::rewriteRownum(t))) return st;
   if (!(st = detail::rewriteOuterJoins(conn, t))) return st;
   // Tables' own definitions keep the storage's arithmetic (their checks are ours).

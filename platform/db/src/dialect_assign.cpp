@@ -4,20 +4,12 @@
 // for a RAW column becomes its bytes.
 #include <optional>
 
-#include "declared_type.h"
 #include "dialect_rewrite.h"
 #include "nls/nls.h"
 
 namespace db::detail {
 
 using common::Tok;
-
-namespace {
-
-struct Column {
-  std::string name;  // upper case
-  DeclaredType type;
-};
 
 std::vector<Column> tableColumns(Connection& c, const std::string& stored) {
   std::vector<Column> out;
@@ -29,6 +21,8 @@ std::vector<Column> tableColumns(Connection& c, const std::string& stored) {
   });
   return out;
 }
+
+namespace {
 
 // The function that converts a value for the column, with its second argument.
 std::optional<std::pair<std::string, std::string>> converterOf(const Column& col) {
@@ -45,7 +39,8 @@ std::optional<std::pair<std::string, std::string>> converterOf(const Column& col
   return std::nullopt;
 }
 
-// Wraps the tokens [a, b) as FN(tokens, arg), or FN(tokens) with no arg.
+}  // namespace
+
 std::size_t wrap(SqlTokens& t, std::size_t a, std::size_t b, const std::string& fn,
                  const std::string& arg) {
   SqlToken name = madeToken(Tok::Identifier, fn);
@@ -62,6 +57,8 @@ std::size_t wrap(SqlTokens& t, std::size_t a, std::size_t b, const std::string& 
   t.insert(t.begin() + static_cast<std::ptrdiff_t>(a), {name, open});
   return b + 2 + tail.size();
 }
+
+namespace {
 
 // The expressions of a parenthesised list at `open`: [first, last) ranges.
 std::vector<std::pair<std::size_t, std::size_t>> listItems(const SqlTokens& t, std::size_t open,

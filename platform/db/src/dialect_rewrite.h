@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "connection.h"
+#include "declared_type.h"
 #include "db/dialect.h"
 #include "sql_text.h"
 
@@ -50,6 +51,20 @@ Status rewriteQuantified(SqlTokens& t);
 // ROWNUM (a WHERE limit or a row number) and the outer-join mark (+).
 Status rewriteRownum(SqlTokens& t);
 Status rewriteOuterJoins(Connection& c, SqlTokens& t);
+
+// A column of a stored table: its name in upper case and declared type.
+struct Column {
+  std::string name;
+  DeclaredType type;
+};
+std::vector<Column> tableColumns(Connection& c, const std::string& stored);
+// Wraps the tokens [a, b) as FN(tokens, arg), or FN(tokens) with no arg;
+// returns the index just past the call.
+std::size_t wrap(SqlTokens& t, std::size_t a, std::size_t b, const std::string& fn, const std::string& arg);
+
+// Text compared with a RAW column is read as hexadecimal, as it is when
+// assigned: raw_col = 'C102', 'C102' < raw_col, raw_col IN ('C1', :b).
+Status rewriteRawComparisons(Connection& c, SqlTokens& t);
 
 // Values of INSERT ... VALUES and UPDATE ... SET for NUMBER(p,s) columns
 // (rounded, canonical) and CHAR(n) columns (padded).

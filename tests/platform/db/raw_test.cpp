@@ -87,6 +87,34 @@ TEST_F(Raws, ValuesThatFormNumbersStayRawOnEveryPath) {
   EXPECT_EQ(q("SELECT id FROM t WHERE r = :1", {Bytes{0xC1, 0x02}}), column({"1"}));
 }
 
+// Text compared with a RAW column is read as hexadecimal, as it is when
+// assigned, whichever side it stands on; text inside a longer expression
+// stays text.
+TEST_F(Raws, TextComparedWithRawColumnsIsHexadecimal) {
+  const struct {
+    const char* sql;
+    Rows want;
+  } cases[] = {
+      {"SELECT id FROM t WHERE r = 'C102'", column({"1"})},
+      {"SELECT id FROM t WHERE 'c102' = t.r", column({"1"})},
+      {"SELECT id FROM t WHERE l <> '80' ORDER BY id", column({"1", "3", "4"})},
+      {"SELECT id FROM t WHERE r > '7F' ORDER BY id", column({"1", "2"})},
+      {"SELECT id FROM t WHERE r IN ('80', '3E6466') ORDER BY id", column({"2", "3"})},
+      {"SELECT id FROM t WHERE r NOT BETWEEN '01' AND 'C0' ORDER BY id", column({"1", "4"})},
+      {"SELECT x.id FROM t x WHERE x.r = '00ff'", column({"4"})},
+      // Text joined to text is not a RAW operand: RAWTOHEX compares as text.
+      {"SELECT id FROM t WHERE RAWTOHEX(r) = 'C1' || '02'", column({"1"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(q(c.sql), c.want);
+  }
+  EXPECT_EQ(q("SELECT id FROM t WHERE r = :1", {std::string("c102")}), column({"1"}));
+  // No hexadecimal: refused with a clear error, as an assignment is.
+  Status st = run(*s_, "SELECT id FROM t WHERE r = 'zz'");
+  EXPECT_FALSE(st.ok());
+}
+
 TEST_F(Raws, ClientsGetBytesAndDescriptionsSayRaw) {
   for (const char* sql : {"SELECT r FROM t WHERE id = 1", "SELECT NVL(r, l) FROM t WHERE id = 1",
                           "SELECT r FROM t WHERE id = 1 UNION SELECT r FROM t WHERE id = 1"}) {
