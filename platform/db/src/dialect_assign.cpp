@@ -1,7 +1,8 @@
 // Values assigned to typed columns by INSERT ... VALUES and UPDATE ... SET:
 // a NUMBER(p,s) value is rounded to its scale and stored in canonical form,
 // a CHAR(n) value is padded with blanks to n characters, hexadecimal text
-// for a RAW column becomes its bytes.
+// for a RAW column becomes its bytes, a NUMBER or RAW for a VARCHAR2 or LONG
+// column becomes its text.
 #include <optional>
 
 #include "dialect_rewrite.h"
@@ -36,6 +37,10 @@ std::optional<std::pair<std::string, std::string>> converterOf(const Column& col
     return std::pair{std::string("HV_RAW_VALUE"), std::string()};
   if ((col.type.name == "CHAR" || col.type.name == "NCHAR") && !isNull(col.type.first))
     return std::pair{std::string("HV_CHAR_VALUE"), number(col.type.first)};
+  // A NUMBER or RAW given to a character column is stored as its text.
+  if (col.type.name == "VARCHAR2" || col.type.name == "VARCHAR" || col.type.name == "NVARCHAR2" ||
+      col.type.name == "LONG")
+    return std::pair{std::string("HV_TEXT_VALUE"), std::string()};
   return std::nullopt;
 }
 

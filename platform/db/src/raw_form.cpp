@@ -56,9 +56,31 @@ std::span<const unsigned char> blobOf(sqlite3_value* v) {
           static_cast<std::size_t>(sqlite3_value_bytes(v))};
 }
 
-bool rawArg(sqlite3_value* v) {
-  return sqlite3_value_type(v) == SQLITE_BLOB && isRawForm(blobOf(v));
+}  // namespace
+
+bool isRawValue(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_BLOB && isRawForm(blobOf(v)); }
+
+Status rawOperand(sqlite3_value* v, Bytes& out) {
+  if (isRawValue(v)) {
+    const auto payload = rawPayload(blobOf(v));
+    out.assign(payload.begin(), payload.end());
+    return {};
+  }
+  if (sqlite3_value_type(v) == SQLITE_BLOB) {
+    const auto b = blobOf(v);
+    out.assign(b.begin(), b.end());
+    return {};
+  }
+  const auto* text = sqlite3_value_text(v);
+  return hexBytes(text ? std::string_view(reinterpret_cast<const char*>(text),
+                                          static_cast<std::size_t>(sqlite3_value_bytes(v)))
+                       : std::string_view(),
+                  out);
 }
+
+namespace {
+
+bool rawArg(sqlite3_value* v) { return isRawValue(v); }
 
 // HV_RAW_VALUE(x): a value for a RAW column. RAW stays as it is, text is read
 // as hexadecimal (the implicit conversion); anything else stays as it is

@@ -28,6 +28,11 @@ Bytes rawForm(std::span<const unsigned char> bytes);
 std::span<const unsigned char> rawPayload(std::span<const unsigned char> stored);
 // A RAW result of an SQL function, in the marked form.
 void resultRaw(sqlite3_context* ctx, std::span<const unsigned char> bytes);
+// Whether an SQL value is a RAW in the marked form.
+bool isRawValue(sqlite3_value* v);
+// An operand taken as RAW: a RAW's bytes, other bytes as they are, text read
+// as hexadecimal (an error when it is none).
+Status rawOperand(sqlite3_value* v, Bytes& out);
 // Hexadecimal text as bytes; an odd count reads as if a leading zero were there.
 Status hexBytes(std::string_view text, Bytes& out);
 

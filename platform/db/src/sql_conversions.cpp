@@ -135,6 +135,14 @@ void fnCharValue(sqlite3_context* ctx, int, sqlite3_value** v) {
   resultText(ctx, s);
 }
 
+// HV_TEXT_VALUE(value): a value for a character column: a NUMBER or RAW
+// becomes its text (digits, hexadecimal), as the implicit conversion reads it,
+// so the column compares and sorts as text.
+void fnTextValue(sqlite3_context* ctx, int, sqlite3_value** v) {
+  if (isNullArg(v[0]) || sqlite3_value_type(v[0]) == SQLITE_TEXT) return sqlite3_result_value(ctx, v[0]);
+  resultText(ctx, textArg(v[0]));
+}
+
 // HV_DATE_OK(value): a date in the stored form.
 void fnDateOk(sqlite3_context* ctx, int, sqlite3_value** v) {
   core::Date d;

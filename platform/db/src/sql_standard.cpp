@@ -2,6 +2,9 @@
 // code as the engine (core::Number, core::Date, nls), with NUMBER results in
 // their byte form; and HV_NUM, HV_INT and the CAST conversions the dialect
 // writes (dialect_numbers.cpp).
+#include <algorithm>
+#include <compare>
+
 #include "core/date.h"
 #include "nls/nls.h"
 #include "nls/standard_text.h"
@@ -251,9 +254,20 @@ void fnRawToHex(sqlite3_context* ctx, int, sqlite3_value** v) {
 }
 
 // GREATEST / LEAST: compared as the first argument's kind (numbers by value,
-// dates and texts by their characters); NULL when any argument is NULL.
+// RAW byte by byte, dates and texts by their characters); NULL when any
+// argument is NULL.
 void extreme(sqlite3_context* ctx, int n, sqlite3_value** v, int want) {
   if (anyNull(n, v)) return sqlite3_result_null(ctx);
+  if (isRawValue(v[0])) {
+    Bytes best, next;
+    for (int i = 0; i < n; ++i) {
+      if (Status st = rawOperand(v[i], i == 0 ? best : next); !st) return resultFailure(ctx, st);
+      if (i == 0) continue;
+      const auto order = std::lexicographical_compare_three_way(next.begin(), next.end(), best.begin(), best.end());
+      if ((want > 0 && order > 0) || (want < 0 && order < 0)) best.swap(next);
+    }
+    return resultRaw(ctx, best);
+  }
   core::Number first;
   const bool numeric = sqlite3_value_type(v[0]) != SQLITE_TEXT && numberArg(v[0], first);
   if (numeric) {

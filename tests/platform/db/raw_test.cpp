@@ -87,8 +87,8 @@ TEST_F(Raws, ValuesThatFormNumbersStayRawOnEveryPath) {
   EXPECT_EQ(q("SELECT id FROM t WHERE r = :1", {Bytes{0xC1, 0x02}}), column({"1"}));
 }
 
-// Text compared with a RAW column is read as hexadecimal, as it is when
-// assigned, whichever side it stands on; text inside a longer expression
+// Text compared with a RAW column (or with a RAW in GREATEST and LEAST) is
+// read as hexadecimal, as it is when assigned, whichever side it stands on; text inside a longer expression
 // stays text.
 TEST_F(Raws, TextComparedWithRawColumnsIsHexadecimal) {
   const struct {
@@ -102,6 +102,9 @@ TEST_F(Raws, TextComparedWithRawColumnsIsHexadecimal) {
       {"SELECT id FROM t WHERE r IN ('80', '3E6466') ORDER BY id", column({"2", "3"})},
       {"SELECT id FROM t WHERE r NOT BETWEEN '01' AND 'C0' ORDER BY id", column({"1", "4"})},
       {"SELECT x.id FROM t x WHERE x.r = '00ff'", column({"4"})},
+      // GREATEST and LEAST of a RAW compare bytes and give a RAW.
+      {"SELECT GREATEST(r, '80', HEXTORAW('00FF')), LEAST(r, '80') FROM t WHERE id = 1", {{"C102", "80"}}},
+      {"SELECT RAWTOHEX(LEAST(r, 'C1')) FROM t WHERE id = 1", column({"C1"})},
       // Text joined to text is not a RAW operand: RAWTOHEX compares as text.
       {"SELECT id FROM t WHERE RAWTOHEX(r) = 'C1' || '02'", column({"1"})},
   };
@@ -113,6 +116,19 @@ TEST_F(Raws, TextComparedWithRawColumnsIsHexadecimal) {
   // No hexadecimal: refused with a clear error, as an assignment is.
   Status st = run(*s_, "SELECT id FROM t WHERE r = 'zz'");
   EXPECT_FALSE(st.ok());
+}
+
+// A NUMBER or RAW given to a character column is stored as its text, so the
+// column compares and sorts as text; from literals, functions and binds.
+TEST_F(Raws, NumbersAndRawsGivenToCharacterColumnsAreText) {
+  ok("CREATE TABLE v (s VARCHAR2(20), g LONG)");
+  ok("INSERT INTO v VALUES (12, HEXTORAW('C102'))");
+  ok("INSERT INTO v VALUES (HEXTORAW('80'), 3.5)");
+  ok("UPDATE v SET g = 7 WHERE s = '80'");
+  const Value raw = Bytes{0x3E, 0x64, 0x66};
+  ASSERT_TRUE(run(*s_, "INSERT INTO v VALUES (:1, :2)", nullptr, {raw, raw}).ok());
+  EXPECT_EQ(q("SELECT s, g FROM v ORDER BY s"), (Rows{{"12", "C102"}, {"3E6466", "3E6466"}, {"80", "7"}}));
+  EXPECT_EQ(q("SELECT COUNT(*) FROM v WHERE s = '12' OR g = 'C102' OR s = '3E6466'"), column({"2"}));
 }
 
 TEST_F(Raws, ClientsGetBytesAndDescriptionsSayRaw) {
