@@ -4,8 +4,10 @@
 # runs the targets side by side for the given number of seconds. Findings go
 # to build-fuzz/fuzz-out/<target>/ (corpus, crash-*, timeout-*, leak-*), the
 # log of each run to build-fuzz/fuzz-out/<target>.log.
-# Usage: scripts/fuzz.sh [seconds (600)] [target...] (fuzz_parse fuzz_inflate fuzz_run fuzz_sql fuzz_interp fuzz_resfile fuzz_hvd fuzz_textio fuzz_jvm_reply)
-# Usage: scripts/fuzz.sh [seconds (600)] [target...] (fuzz_parse fuzz_inflate fuzz_run fuzz_sql fuzz_interp fuzz_resfile fuzz_hvd fuzz_textio fuzz_dde_frames)
+# Usage: scripts/fuzz.sh [seconds (600)] [target...]
+#   targets: fuzz_parse fuzz_inflate fuzz_run fuzz_sql fuzz_interp fuzz_resfile fuzz_hvd
+#            fuzz_textio fuzz_jvm_reply fuzz_dde_frames fuzz_convert fuzz_natives
+#   (without targets, the first nine run)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build-fuzz"
@@ -13,7 +15,6 @@ seconds=${1:-600}
 shift || true
 targets=("$@")
 ((${#targets[@]})) || targets=(fuzz_parse fuzz_inflate fuzz_run fuzz_sql fuzz_interp fuzz_resfile fuzz_hvd fuzz_textio fuzz_jvm_reply)
-((${#targets[@]})) || targets=(fuzz_parse fuzz_inflate fuzz_run fuzz_sql fuzz_interp fuzz_resfile fuzz_hvd fuzz_textio fuzz_dde_frames)
 command -v clang++ >/dev/null || { echo "fuzz.sh needs clang (apt-get install clang libclang-rt-14-dev)" >&2; exit 2; }
 
 CC=clang CXX=clang++ "$here/scripts/setup.sh" "$build" -DQZ_FUZZ=ON -DQZ_SANITIZE=ON -DQZ_BENCH=OFF \
