@@ -14,6 +14,7 @@
 #include "foundation/qzfca.h"
 #include "foundation/qzhvs.h"
 #include "foundation/qzpcx.h"
+#include "units/qzpbvvalues.h"
 #include "units/qzppu.h"
 #include "units/qzpsdfind.h"
 #include "units/qzppulookup.h"
@@ -91,8 +92,12 @@ common::MsgCode prepare(common::Env& env, qzpxc& xc, qzppu& unit, std::optional<
   // A block needs no instantiation and takes no arguments.
   if (isBlock(unit) && !args.empty()) return fail(kQzpxcArgsRefused);
   engine::vm::Session& session = *in->currentSession();
-  // Embedded SQL runs on the session's connection.
+  // Embedded SQL runs on the session's connection; :NAME reaches this
+  // session's host variables (none: code that uses them fails).
   in->linkSql(session, qzpocisconnected(env, cx, 0) ? cx.connection->main.service : nullptr);
+  if (cx.hostVariables && cx.hostVariables->count() && !cx.hostValues)
+    cx.hostValues = std::make_shared<qzpbvvalues>(cx);
+  session.setHostValues(cx.hostValues);
   // A block loaded now gives its main code at once (the engine would
   // otherwise look it up among every body it holds).
   const engine::vm::Proto* blockMain = nullptr;

@@ -29,6 +29,7 @@
 
 namespace common { class Env; }
 namespace db { class Session; }
+namespace engine::vm { class HostValues; }
 
 namespace builtin { class PackageSession; }
 
@@ -365,6 +366,9 @@ class qzpcx {
   std::unique_ptr<common::SearchPath> searchPath;
   std::uint16_t idCounter = 0;
   std::unique_ptr<common::List<qzpbv>> hostVariables;
+  // What running code reads and writes the host variables through; made by
+  // the first run that finds variables.
+  std::shared_ptr<engine::vm::HostValues> hostValues;
   ConfirmHook confirmHook;
   void* confirmData = nullptr;
   ErrorPrintHook errorPrintHook;

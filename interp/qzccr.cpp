@@ -1,9 +1,11 @@
 // CREATE: a library (in a file, in the database or only in memory),
-// optionally filled from a library text and compiled; a namespace; a
-// program unit from source text on the command line.
+// optionally filled from a library text and compiled; a namespace; and in a
+// host-variable session a host variable or a program unit from source text
+// on the command line.
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 #include "common/env.h"
 #include "foundation/qzpcx.h"
@@ -11,6 +13,7 @@
 #include "interp/qzclib.h"
 #include "interp/qzcmd.h"
 #include "interp/qziin.h"
+#include "units/qzpbv.h"
 #include "units/qzpns.h"
 #include "units/qzpol.h"
 #include "units/qzppa.h"
@@ -30,6 +33,10 @@ constexpr common::MsgCode kCrNoTextName = common::msgcode("qzccr", 6);
 constexpr common::MsgCode kCrMemoryLibrary = common::msgcode("qzccr", 4);  // class s
 constexpr common::MsgCode kCrNamespaceMade = common::msgcode("qzccr", 5);  // class s
 constexpr common::MsgCode kCrCannotRead = common::msgcode("qziin", 2);
+// Host-variable keywords: the datatype keywords name the variable; LENGTH,
+// PRECISION and SCALE size it.
+constexpr int kCharKw = 10, kLengthKw = 20, kRawKw = 111, kNumberKw = 26, kPrecisionKw = 34, kScaleKw = 41,
+              kDateKw = 13;
 constexpr int kTextKw = kw::Text, kNocompile = 86, kQuiet = kw::Quiet, kSession = 112, kUnit = 94,
               kSourceKw = kw::Source;
 
@@ -202,6 +209,36 @@ int createUnit(common::Env& env, qziin& in, std::vector<qzikp>& list, const qzik
   return rc == kQzppuCompileOk ? 0 : 1;
 }
 
+// CHAR, NUMBER, RAW or DATE: a host variable of that datatype, named by the
+// keyword's value; LENGTH sizes CHAR and RAW, PRECISION and SCALE a NUMBER.
+int createHostVariable(common::Env& env, qziin& in, std::vector<qzikp>& list, const qzikp& typeKw,
+                       std::uint32_t datatype) {
+  if (typeKw.names.empty()) {
+    env.errors().push(kCrUsage);
+    return 1;
+  }
+  const std::string name = qzcllast(env, typeKw.names.front());
+  qzpbvattrs a;
+  a.mask = kQzpbvName | kQzpbvNameLength | kQzpbvType;
+  a.name.text = name.c_str();
+  a.name.length = name.size();
+  a.datatype = datatype;
+  // Each a 16-bit field, as the variable record keeps it.
+  auto value16 = [&](int id, std::uint32_t bit, auto& field) {
+    const auto kw = qzikpfnd(list, id);
+    if (!kw || kw->ints.empty()) return;
+    a.mask |= bit;
+    field = static_cast<std::remove_reference_t<decltype(field)>>(kw->ints.front());
+  };
+  if (datatype == kQzpbvChar || datatype == kQzpbvRaw) value16(kLengthKw, kQzpbvSize, a.size);
+  if (datatype == kQzpbvNumber) {
+    value16(kPrecisionKw, kQzpbvAttr1, a.attr1);
+    value16(kScaleKw, kQzpbvAttr2, a.attr2);
+  }
+  std::uint32_t number = 0;
+  return qzpbvcreate(env, &in.session(), a, number) ? 0 : 1;
+}
+
 }  // namespace
 
 int qzccrexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
@@ -212,6 +249,14 @@ int qzccrexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
     rc = createLibrary(env, in, list, *lib);
   } else if (auto ns = qzikpfnd(list, kw::Namespace)) {
     rc = createNamespace(env, in, list, *ns);
+  } else if (auto v = qzikpfnd(list, kCharKw)) {
+    rc = createHostVariable(env, in, list, *v, kQzpbvChar);
+  } else if (auto v = qzikpfnd(list, kNumberKw)) {
+    rc = createHostVariable(env, in, list, *v, kQzpbvNumber);
+  } else if (auto v = qzikpfnd(list, kRawKw)) {
+    rc = createHostVariable(env, in, list, *v, kQzpbvRaw);
+  } else if (auto v = qzikpfnd(list, kDateKw)) {
+    rc = createHostVariable(env, in, list, *v, kQzpbvDate);
   } else if (auto unit = qzikpfnd(list, kUnit)) {
     rc = createUnit(env, in, list, *unit);
     if (rc < 0) return 0;

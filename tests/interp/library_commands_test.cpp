@@ -17,6 +17,7 @@
 #include "interp/qzipr.h"
 #include "interp_fixture.h"
 #include "units/qzpal.h"
+#include "units/qzpbv.h"
 #include "units/qzpns.h"
 #include "units/qzpol.h"
 #include "units/qzppu.h"
@@ -370,6 +371,53 @@ TEST_F(LibraryCommandsTest, DeleteUnitsAndNamespaces) {
   ASSERT_EQ(cmd(".create namespace n"), 0) << take();
   ASSERT_EQ(cmd(".delete namespace n"), 0) << take();
   EXPECT_EQ(child("N"), nullptr);
+}
+
+// Host variables of the four datatypes, sized by LENGTH, PRECISION and
+// SCALE; a sizing keyword of another datatype is left over and reported,
+// the variable staying made; names are refused twice.
+TEST_F(LibraryCommandsTest, CreateHostVariables) {
+  struct Case {
+    const char* line;
+    int rc;
+    const char* name;
+    std::uint32_t datatype;
+    std::int16_t size;
+    std::uint16_t precision, scale;
+  };
+  const Case cases[] = {
+      {".create char c length 10", 0, "C", kQzpbvChar, 10, 0, 0},
+      {".create raw \"rAw\"", 0, "rAw", kQzpbvRaw, 256, 0, 0},
+      {".create number n precision 8 scale 2", 0, "N", kQzpbvNumber, 23, 8, 2},
+      {".create date d", 0, "D", kQzpbvDate, 7, 0, 0},
+      {".create number m length 4", 1, "M", kQzpbvNumber, 23, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cmd(c.line), c.rc) << c.line << take();
+    std::uint32_t number = 0;
+    qzpbv* v = qzpbvfind(env, cx.get(), c.name, number);
+    ASSERT_NE(v, nullptr) << c.line;
+    EXPECT_EQ(v->datatype, c.datatype) << c.line;
+    EXPECT_EQ(v->size, c.size) << c.line;
+    EXPECT_EQ(v->attr1, c.precision) << c.line;
+    EXPECT_EQ(v->attr2, c.scale) << c.line;
+  }
+  for (const char* bad : {".create char c", ".create number", ".create raw"}) {
+    EXPECT_EQ(cmd(bad), kQziinFailed) << bad;
+    take();
+  }
+  // Blocks typed at the prompt read and write them, each converted to the
+  // variable's datatype; a value too long for the variable raises 6502.
+  ASSERT_EQ(cmd("BEGIN :n := 12.345; :c := 'x' || :n; :d := TO_DATE('2026-12-15', 'YYYY-MM-DD'); "
+                ":\"rAw\" := 'c1'; END;"),
+            0)
+      << take();
+  ASSERT_EQ(cmd("BEGIN TEXT_IO.PUT_LINE(:c || ' ' || TO_CHAR(:n + 1) || ' ' || TO_CHAR(:d, 'DD.MM') || ' ' || "
+                ":\"rAw\" || NVL(TO_CHAR(:m), '-')); END;"),
+            0);
+  EXPECT_NE(take().find("x12.345 13.345 15.12 C1-"), std::string::npos);
+  EXPECT_EQ(cmd("BEGIN :c := 'eleven char'; END;"), kQziinFailed);
+  EXPECT_NE(take().find("6502"), std::string::npos);
 }
 
 TEST_F(LibraryCommandsTest, GenerateMakesAnAttachableExecutableLibrary) {

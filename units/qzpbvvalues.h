@@ -1,0 +1,25 @@
+// The session's host variables as running code reads and writes them
+// (:NAME in a block or unit): each variable's buffer in its external form.
+// CHAR holds the characters (length in use), NUMBER the length-prefixed
+// number bytes, DATE the 7-byte date, RAW the bytes; indicator -1 is NULL.
+#pragma once
+
+#include <string_view>
+
+#include "engine/host_values.h"
+
+namespace qz {
+
+class qzpcx;
+
+class qzpbvvalues final : public engine::vm::HostValues {
+ public:
+  explicit qzpbvvalues(qzpcx& cx) : cx_(cx) {}
+  int get(std::string_view name, engine::vm::Value& out) override;
+  int set(std::string_view name, const engine::vm::Value& value) override;
+
+ private:
+  qzpcx& cx_;
+};
+
+}  // namespace qz
