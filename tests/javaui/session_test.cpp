@@ -1,0 +1,406 @@
+// The debugger-UI session against our Java debugger UI in the real VM, with
+// a recording host in place of the windows.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "javaui/qzuds.h"
+#include "javaui/sqzji.h"
+
+using java::JType;
+using java::JValue;
+using java::Ref;
+using namespace qz;
+
+namespace {
+
+struct FakeSignal : qzudssignal {
+  bool raised = false;
+  int raises = 0;
+  void raise() override {
+    raised = true;
+    ++raises;
+  }
+  void reset() override { raised = false; }
+};
+
+struct FakeEditor : qzudseditor {
+  int leading = 0;
+  int lines = 100;
+  int caret = -1;
+  std::map<int, unsigned> marks;
+  int leadingBreaks() const override { return leading; }
+  bool setCaret(int line) override {
+    if (line < 1 || line > lines) return false;
+    caret = line;
+    return true;
+  }
+  void mark(int line, unsigned flags, bool on) override {
+    if (on)
+      marks[line] |= flags;
+    else
+      marks[line] &= ~flags;
+  }
+};
+
+struct FakeHost : qzudshost {
+  FakeSignal* signal = nullptr;
+  std::function<void()> handler;
+  bool menuFocus = true;
+  std::map<std::uint16_t, bool> menu, toolbar, checks;
+  std::vector<std::string> calls;
+  FakeEditor editor;
+  bool editorOpen = false;
+  int printed = 0;
+  std::vector<common::MsgCode> printedCodes;
+  common::Env* env = nullptr;
+  std::map<std::uintptr_t, std::function<void(std::uintptr_t)>> windows;
+  std::uintptr_t nextWindow = 100;
+
+  std::unique_ptr<qzudssignal> createSignal(std::function<void()> h) override {
+    auto s = std::make_unique<FakeSignal>();
+    signal = s.get();
+    handler = std::move(h);
+    return s;
+  }
+  bool focusHasMenu() override { return menuFocus; }
+  void enableMenuCommand(std::uint16_t id, bool on) override { menu[id] = on; }
+  void setToolbarButton(std::uintptr_t, std::uint16_t id, bool on) override { toolbar[id] = on; }
+  void checkMenuCommand(std::uintptr_t, std::uint16_t id, bool on) override { checks[id] = on; }
+  std::uintptr_t focusWindow() override { return 1; }
+  void activateApp() override { calls.push_back("activate"); }
+  void nextChildWindow() override { calls.push_back("next"); }
+  void closeFocusWindow() override { calls.push_back("close"); }
+  void accelerator(int key) override { calls.push_back("key " + std::to_string(key)); }
+  void printErrors() override {
+    ++printed;
+    for (int i = 0; i < env->errors().count(); ++i) printedCodes.push_back(env->errors().entry(i)->code);
+    env->errors().clear();
+  }
+  qzudseditor* editorFor(const qzudsloc&, bool open) override {
+    if (open) editorOpen = true;
+    return editorOpen ? &editor : nullptr;
+  }
+  void refreshBreaks() override { calls.push_back("refresh"); }
+  std::uintptr_t openFrameWindow(const Ref&, std::string_view title, bool dialog, bool, bool console,
+                                 std::function<void(std::uintptr_t)> closeHook) override {
+    calls.push_back("open " + std::string(title) + (dialog ? " dialog" : "") + (console ? " console" : ""));
+    windows[nextWindow] = std::move(closeHook);
+    return nextWindow++;
+  }
+  void closeFrameWindow(std::uintptr_t w) override {
+    calls.push_back("closewin " + std::to_string(w));
+    windows.erase(w);
+  }
+
+  // Runs the event loop: the handler while the signal is raised.
+  int pump() {
+    int n = 0;
+    while (signal && signal->raised) {
+      handler();
+      ++n;
+    }
+    return n;
+  }
+};
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host.env = &env;
+    qzudssetattachpending(false);
+  }
+  void TearDown() override {
+    if (session) {
+      EXPECT_EQ(qzudsdestroy(session), 0u);
+    }
+  }
+  void create(bool hostFrames = false) {
+    qzudsdesc d;
+    d.mask = 0x20 | 0x80;
+    d.toolbar = 7;
+    d.hostFrames = hostFrames;
+    session = qzudscreate(ctx, d);
+    ASSERT_TRUE(session) << env.errors().count();
+    ASSERT_EQ(ctx.session, session.get());
+  }
+  // A call on the Java session's model.
+  Ref model() {
+    JValue m = JValue::result(JType::Object, "quorin/tbz/debugger/ui/DebugUIModel");
+    EXPECT_EQ(session->call("getModel", {}, m), 0u);
+    return m.object;
+  }
+  void modelCall(std::string_view method, std::span<const JValue> args = {}) {
+    JValue v;
+    EXPECT_EQ(session->callOn(model(), method, args, v), 0u) << method;
+  }
+  // Makes the Java side stop at a client unit's line.
+  void stopAt(int line) {
+    java::Helper& h = session->helper;
+    Ref src, loc, coll, empty;
+    ASSERT_EQ(h.findClass("quorin/tbz/debugger/api/DbgSource", src), 0);
+    JValue s = JValue::result(JType::Object, "quorin/tbz/debugger/api/DbgSource");
+    JValue sargs[] = {JValue::num(2), JValue::str("WORK"), JValue::str("LIB"), JValue::num(0x80), JValue::str("")};
+    ASSERT_EQ(h.call(src, {}, "client", sargs, s), 0);
+    ASSERT_EQ(h.findClass("quorin/tbz/debugger/api/DbgLocation", loc), 0);
+    Ref l;
+    JValue largs[] = {JValue::obj("quorin/tbz/debugger/api/DbgSource", s.object), JValue::num(line)};
+    ASSERT_EQ(h.newObject(loc, largs, l), 0);
+    ASSERT_EQ(h.findClass("java/util/Collections", coll), 0);
+    JValue e = JValue::result(JType::Object, "java/util/List");
+    ASSERT_EQ(h.call(coll, {}, "emptyList", {}, e), 0);
+    JValue args[] = {JValue::obj("quorin/tbz/debugger/api/DbgLocation", l), JValue::obj("java/util/List", e.object),
+                     JValue::obj("java/util/List", e.object)};
+    modelCall("suspendedAt", args);
+  }
+  qzudsloc unitLine(int line) {
+    qzudsloc l;
+    l.name = "WORK";
+    l.kind = 2;
+    l.moduleName = "LIB";
+    l.moduleType = 0x80;
+    l.line = line;
+    return l;
+  }
+
+  common::Env env;
+  FakeHost host;
+  qzudscontext ctx{env, host};
+  std::unique_ptr<qzuds> session;
+};
+
+TEST(SessionTables, NamesAndEnablingByState) {
+  EXPECT_EQ(qzudsid2name(0x6214), "Break");
+  EXPECT_EQ(qzudsid2name(0x6216), "Break On Exception");
+  EXPECT_EQ(qzudsid2name(0x6215), "Debug Trigger");
+  EXPECT_EQ(qzudsid2name(0x16201), "Debug Console");  // low 16 bits compared
+  EXPECT_EQ(qzudsid2name(0x6209), "Globals");
+  EXPECT_FALSE(qzudsid2name(0x6210));
+  EXPECT_EQ(qzudspanebit("Form Values"), 0x10u);
+  EXPECT_EQ(qzudspanebit("Break"), 0u);
+
+  // Rows: state; columns attach, go, into, out, over, run to, stop, pause.
+  const std::uint16_t cmds[] = {kCmdAttach, kCmdGo, kCmdInto, kCmdOut, kCmdOver, kCmdRunTo, kCmdStop, kCmdPause};
+  struct Row {
+    qzudsstate state;
+    bool pending;
+    const char* on;
+  } rows[] = {
+      {qzudsstate::Suspended, false, "01111110"}, {qzudsstate::Running, false, "00000011"},
+      {qzudsstate::StopOnly, false, "00000010"},  {qzudsstate::None, false, "10000000"},
+      {qzudsstate::Listening, false, "10000000"}, {qzudsstate::Listening, true, "00000000"},
+      {qzudsstate::Suspended, true, "01111110"},
+  };
+  for (const Row& r : rows) {
+    qzudssetattachpending(r.pending);
+    for (int i = 0; i < 8; ++i)
+      EXPECT_EQ(qzudsenabledin(r.state, cmds[i]), r.on[i] == '1') << static_cast<int>(r.state) << " " << i;
+  }
+  qzudssetattachpending(false);
+}
+
+TEST_F(SessionTest, DescriptorSlotsAndMenuReach) {
+  create();
+  qzudsdesc d;
+  d.mask = 0x1 | 0x2 | 0x10 | 0x20 | 0x40 | 0x80;
+  d.hostWord = 5;
+  d.menuWindow = 8;
+  d.toolbar = 9;
+  d.state = 3;            // not settable
+  d.hostFrames = true;    // create only
+  ASSERT_EQ(qzudsset(*session, d), 0u);
+  qzudsdesc g;
+  g.mask = 0xFF;
+  ASSERT_EQ(qzudsget(*session, g), 0u);
+  EXPECT_EQ(g.owner, &ctx);
+  EXPECT_EQ(g.hostWord, 5u);
+  EXPECT_EQ(g.menuWindow, 8u);
+  EXPECT_EQ(g.toolbar, 9u);
+  EXPECT_EQ(g.state, 0);
+  EXPECT_FALSE(g.hostFrames);
+
+  // The tool bar follows even when the focus window has no menu.
+  host.menu.clear();
+  host.menuFocus = false;
+  qzudsenable(*session, kCmdGo, true);
+  EXPECT_TRUE(host.menu.empty());
+  EXPECT_TRUE(host.toolbar[kCmdGo]);
+}
+
+TEST_F(SessionTest, ListenAndPanesThroughJavaEvents) {
+  create();
+  EXPECT_TRUE(host.menu[kCmdAttach]);
+  EXPECT_FALSE(host.menu[kCmdGo]);
+  std::string h, p;
+  ASSERT_EQ(qzudslisten(*session, h, p), 0u);
+  EXPECT_EQ(h, "127.0.0.1");
+  EXPECT_GT(std::stoi(p), 0);
+  EXPECT_EQ(session->state, qzudsstate::Listening);
+  std::string h2, p2;
+  ASSERT_EQ(qzudslisten(*session, h2, p2), 0u);  // a second listen keeps the listener
+  EXPECT_EQ(p2, p);
+
+  // Two pane toggles queue two events; one is handled per run of the
+  // handler, in order, and the signal is down after the last.
+  ASSERT_EQ(qzudstoggle(*session, "Stack"), 0u);
+  ASSERT_EQ(qzudstoggle(*session, "Watch"), 0u);
+  EXPECT_EQ(session->queue->size(), 2u);
+  EXPECT_EQ(host.pump(), 2);
+  EXPECT_FALSE(host.signal->raised);
+  EXPECT_EQ(session->paneBits, 0x2u | 0x8u);
+  EXPECT_EQ(session->openFrameNames, (std::vector<std::string>{"Stack", "Watch"}));
+  EXPECT_TRUE(host.checks[0x6202]);
+
+  // Hiding: event 4 clears the mark; event 2 would keep it.
+  ASSERT_EQ(qzudstoggle(*session, "Stack"), 0u);
+  host.pump();
+  EXPECT_EQ(session->paneBits, 0x8u);
+  EXPECT_FALSE(host.checks[0x6202]);
+  EXPECT_EQ(session->openFrameNames, std::vector<std::string>{"Watch"});
+  qzudspost(*session, {2, "Watch"});
+  host.pump();
+  EXPECT_EQ(session->paneBits, 0x8u);
+  EXPECT_TRUE(session->openFrameNames.empty());
+
+  // A pane the Java side does not know: its exception is a reported failure.
+  EXPECT_EQ(qzudstoggle(*session, "Nothing"), kSqzjiFailed);
+  EXPECT_EQ(env.errors().entry(-1)->args.at(0), "10");
+  env.errors().clear();
+  // Dialogs: open shows the frame (event 8), close hides it (event 9).
+  ASSERT_EQ(qzudsopen(*session, *qzudsid2name(0x6214)), 0u);
+  host.pump();
+  EXPECT_EQ(session->openFrameNames, std::vector<std::string>{"Break"});
+  ASSERT_EQ(qzudsclose(*session, "Break"), 0u);
+  host.pump();
+  EXPECT_TRUE(session->openFrameNames.empty());
+}
+
+TEST_F(SessionTest, StopShowsTheShiftedLineAndExitReenablesAttach) {
+  create();
+  host.editor.leading = 3;  // the unit's leading text has three line breaks
+  int hookReasons = 0;
+  qzudsdesc d;
+  d.mask = 0x4;
+  d.hook = [&](qzuds&, int reason) { hookReasons = hookReasons * 10 + reason; };
+  qzudsset(*session, d);
+
+  // A breakpoint toggled at editor line 7 goes to Java as line 10.
+  bool set = false;
+  ASSERT_EQ(qzudsbreak(*session, unitLine(10), set), 0u);
+  EXPECT_TRUE(set);
+  host.pump();
+  EXPECT_EQ(host.calls.back(), "refresh");
+  FakeEditor drawn;
+  ASSERT_EQ(qzudsdbreaks(*session, unitLine(3), drawn), 0u);  // line 3: the leading text's count
+  EXPECT_EQ(drawn.marks, (std::map<int, unsigned>{{7, kMarkBreak}}));
+  // Another unit has none: the margin stays clear.
+  qzudsloc other = unitLine(0);
+  other.name = "OTHER";
+  FakeEditor none;
+  ASSERT_EQ(qzudsdbreaks(*session, other, none), 0u);
+  EXPECT_TRUE(none.marks.empty());
+
+  // Attach asked (it fails: no program announced) stays pending.
+  EXPECT_NE(qzudsattach(*session), 0u);
+  env.errors().clear();
+  EXPECT_TRUE(qzudsattachpending());
+  EXPECT_FALSE(host.menu[kCmdAttach]);
+
+  // Stop at line 10: the console pane is toggled on first, the editor opens
+  // at line 7 with the current-line mark, go and the steps are enabled.
+  stopAt(10);
+  host.pump();
+  EXPECT_EQ(session->state, qzudsstate::Suspended);
+  EXPECT_EQ(host.editor.caret, 7);
+  EXPECT_EQ(host.editor.marks[7], kMarkCurrent);
+  EXPECT_TRUE(host.menu[kCmdGo] && host.menu[kCmdInto] && host.menu[kCmdOver] && host.menu[kCmdOut]);
+  EXPECT_FALSE(host.menu[kCmdPause]);
+  EXPECT_EQ(session->paneBits & 0x1, 0x1u);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"refresh", "activate"}));
+  EXPECT_EQ(hookReasons, 2);
+  bool onStack = true;
+  ASSERT_EQ(qzudsisStoredPuOnStack(*session, "SCOTT", "PKG", onStack), 0u);
+  EXPECT_FALSE(onStack);
+
+  // A second stop with the console shown does not toggle it again.
+  stopAt(12);
+  host.pump();
+  EXPECT_EQ(session->paneBits & 0x1, 0x1u);
+  EXPECT_EQ(host.editor.caret, 9);
+
+  // Resumed (7): the mark goes; exited (6): attach is enabled again.
+  modelCall("resumed");
+  host.pump();
+  EXPECT_EQ(host.editor.marks[9], 0u);
+  EXPECT_EQ(session->state, qzudsstate::Running);
+  modelCall("exited");
+  host.pump();
+  EXPECT_EQ(session->state, qzudsstate::None);
+  EXPECT_FALSE(qzudsattachpending());
+  EXPECT_TRUE(host.menu[kCmdAttach]);
+  EXPECT_FALSE(host.menu[kCmdGo]);
+  EXPECT_EQ(hookReasons, 2234);
+  EXPECT_EQ(host.printed, 0);
+}
+
+TEST_F(SessionTest, UntrustedOrUnknownEventsDoNoHarm) {
+  create();
+  qzudspost(*session, {0x63, std::nullopt});     // unknown number
+  qzudspost(*session, {3, std::nullopt});        // an argument event without its text
+  qzudspost(*session, {0x11, "65"});             // a key
+  qzudspost(*session, {0x11, "6x"});             // not a number: nothing
+  qzudspost(*session, {0x10, std::nullopt});
+  qzudspost(*session, {0xF, std::nullopt});
+  qzudspost(*session, {0xE, std::nullopt});      // no breakpoint location: nothing opens
+  qzudspost(*session, {0x15, "disk full"});      // a message for the user
+  EXPECT_EQ(host.pump(), 8);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"key 65", "next", "close"}));
+  EXPECT_FALSE(host.editorOpen);
+  EXPECT_EQ(host.printed, 1);
+  EXPECT_EQ(host.printedCodes, std::vector<common::MsgCode>{kQzpxcJavaMessage});
+  // An empty queue's handler run only resets the signal.
+  host.signal->raise();
+  EXPECT_EQ(host.pump(), 1);
+  // A hide event in state 0 clears a pending attach.
+  qzudssetattachpending(true);
+  qzudspost(*session, {9, "Stack"});
+  host.pump();
+  EXPECT_FALSE(qzudsattachpending());
+}
+
+TEST_F(SessionTest, HostedFramesOpenCloseAndUserClose) {
+  create(true);
+  ASSERT_EQ(qzudstoggle(*session, "Debug Console"), 0u);
+  host.pump();
+  ASSERT_EQ(session->openFrameWindows.size(), 1u);
+  EXPECT_EQ(host.calls.back(), "open Debug Console console");
+  std::uintptr_t w = session->openFrameWindows[0].window;
+  // The user closes the window: the Java side is asked to hide the pane and
+  // answers with event 4, which closes the window.
+  host.windows.at(w)(w);
+  host.pump();
+  EXPECT_TRUE(session->openFrameWindows.empty());
+  EXPECT_EQ(host.calls.back(), "closewin " + std::to_string(w));
+  EXPECT_EQ(session->paneBits, 0u);
+  ASSERT_EQ(qzudsopen(*session, "Debug Trigger"), 0u);
+  host.pump();
+  EXPECT_EQ(host.calls.back(), "open Debug Trigger dialog");
+}
+
+TEST_F(SessionTest, DestroyUnregistersBeforeReleasing) {
+  create();
+  Ref manager = session->eventManager;
+  java::Helper other;
+  ASSERT_EQ(other.start(), 0);
+  Ref cls;
+  ASSERT_EQ(other.objectClass(manager, cls), 0);
+  ASSERT_EQ(qzudsdestroy(session), 0u);
+  EXPECT_EQ(ctx.session, nullptr);
+  // The Java side posts after the destroy: nothing reaches the freed record.
+  JValue args[] = {JValue::num(1), JValue::str("")};
+  JValue v;
+  EXPECT_EQ(other.call(cls, manager, "post", args, v), 0);
+}
+
+}  // namespace
