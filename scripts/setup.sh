@@ -10,6 +10,7 @@ packages=(cmake ninja-build g++ pkg-config libicu-dev libpcre2-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           libsqlite3-dev libsodium-dev sqlite3 libedit-dev
           openjdk-17-jdk-headless  # the Java bridge: libjvm, javac for our jar, the controller's VM
+          openjdk-17-jdk  # the desktop part: the Swing debugger UI
           libffi-dev  # foreign calls (QNT_FFI)
           python3 postgresql-15  # the differential test (tests/sqldiff) runs against PostgreSQL
           qt6-base-dev libqscintilla2-qt6-dev fonts-dejavu-core)  # windowed layers; offscreen text needs a font

@@ -1,0 +1,160 @@
+package quorin.tbz.javaImporter;
+
+import java.lang.reflect.Method;
+import java.lang.reflect.Modifier;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.Comparator;
+import java.util.List;
+import java.util.Locale;
+import java.util.Set;
+
+// Writes a Halvec package that wraps a Java class: one function (or
+// procedure, for void) per public static method whose parameters and result
+// have a Halvec form, each calling the method through the built-in JNI
+// package. Methods of other shapes are listed as comments in the
+// specification.
+//
+// Options: 0x1 names the package after the full class name (dots become
+// "_"), else after the simple name; 0x2 takes in public static methods the
+// class inherits; 0x4 adds a function per public static final field of such
+// a type, named after the field. Bit 0x8 is the caller's (replace units
+// without asking) and changes nothing here.
+public final class JavaToHALVEC {
+    public static final int FULL_NAME = 0x1, INHERITED = 0x2, CONSTANTS = 0x4;
+
+    private static final Set<String> RESERVED = Set.of("BEGIN", "END", "IF", "THEN", "ELSE", "LOOP", "FOR",
+            "WHILE", "RETURN", "FUNCTION", "PROCEDURE", "PACKAGE", "BODY", "IS", "AS", "IN", "OUT", "NULL", "AND",
+            "OR", "NOT", "DECLARE", "EXCEPTION", "WHEN", "OTHERS", "RAISE", "TYPE", "RECORD", "TABLE", "SELECT",
+            "FROM", "WHERE", "INSERT", "UPDATE", "DELETE", "EXIT", "GOTO", "CASE", "TRUE", "FALSE", "DEFAULT",
+            "CURSOR", "OPEN", "CLOSE", "FETCH", "INTO", "VALUES", "SET", "ORDER", "BY", "GROUP", "HAVING",
+            "START", "WITH", "CONNECT", "PRIOR", "DISTINCT", "ALL", "ANY", "BETWEEN", "LIKE", "CONSTANT", "SUBTYPE",
+            "ELSIF", "COMMIT", "ROLLBACK", "SAVEPOINT", "LOCK", "MOD", "REM", "REVERSE", "USE", "WORK");
+
+    private JavaToHALVEC() {}
+
+    // The Halvec form of a Java type: the Halvec type, the JNI package's
+    // argument procedure and call-function word, and the JNI descriptor.
+    private record Form(String halvec, String add, String call, String descriptor) {}
+
+    private static Form form(Class<?> t) {
+        if (t == int.class) return new Form("NUMBER", "ADD_INT_ARG", "INT", "I");
+        if (t == long.class) return new Form("NUMBER", "ADD_LONG_ARG", "LONG", "J");
+        if (t == double.class) return new Form("NUMBER", "ADD_DOUBLE_ARG", "DOUBLE", "D");
+        if (t == float.class) return new Form("NUMBER", "ADD_FLOAT_ARG", "FLOAT", "F");
+        if (t == short.class) return new Form("HVS_INTEGER", "ADD_SHORT_ARG", "SHORT", "S");
+        if (t == byte.class) return new Form("HVS_INTEGER", "ADD_BYTE_ARG", "BYTE", "B");
+        if (t == char.class) return new Form("HVS_INTEGER", "ADD_CHAR_ARG", "CHAR", "C");
+        if (t == boolean.class) return new Form("BOOLEAN", "ADD_BOOLEAN_ARG", "BOOLEAN", "Z");
+        if (t == String.class) return new Form("VARCHAR2", "ADD_STRING_ARG", "STRING", "Ljava/lang/String;");
+        if (t == void.class) return new Form(null, null, "VOID", "V");
+        return null;
+    }
+
+    // A Halvec name for a Java name: upper case; a reserved word or a name
+    // not starting with a letter gets the prefix "J_".
+    static String halvecName(String javaName) {
+        String n = javaName.toUpperCase(Locale.ROOT);
+        if (RESERVED.contains(n) || n.isEmpty() || !Character.isLetter(n.charAt(0))) n = "J_" + n;
+        return n;
+    }
+
+    // From the command line: CLASS [OPTIONS] prints the specification and the
+    // body, each ended by a line "/", as a script of units.
+    public static void main(String[] args) throws Exception {
+        if (args.length < 1 || args.length > 2) {
+            System.err.println("usage: JavaToHALVEC CLASS [OPTIONS]");
+            System.exit(2);
+        }
+        HALVECPackage p = importPackage(args[0], args.length > 1 ? Integer.decode(args[1]) : 0);
+        System.out.print(p.getSpec() + "/\n" + p.getBody() + "/\n");
+    }
+
+    public static HALVECPackage importPackage(String className, int options) throws ClassNotFoundException {
+        if (className == null || className.isBlank()) throw new ClassNotFoundException("no class name was given");
+        String binary = className.trim().replace('/', '.');
+        Class<?> c = Class.forName(binary, false, JavaToHALVEC.class.getClassLoader());
+        if (!Modifier.isPublic(c.getModifiers())) throw new ClassNotFoundException(binary + " is not public");
+        String jni = c.getName().replace('.', '/');
+        String pkg = halvecName(((options & FULL_NAME) != 0 ? c.getName() : c.getSimpleName()).replace('.', '_'));
+
+        List<Method> methods = new ArrayList<>();
+        for (Method m : ((options & INHERITED) != 0 ? c.getMethods() : c.getDeclaredMethods())) {
+            int mod = m.getModifiers();
+            if (Modifier.isStatic(mod) && Modifier.isPublic(mod) && !m.isSynthetic() && !m.isBridge()) methods.add(m);
+        }
+        methods.sort(Comparator.comparing(Method::getName).thenComparing(m -> Arrays.toString(m.getParameterTypes())));
+
+        StringBuilder spec = new StringBuilder("PACKAGE " + pkg + " IS\n");
+        StringBuilder body = new StringBuilder("PACKAGE BODY " + pkg + " IS\n");
+        spec.append("  -- Wraps the Java class ").append(c.getName()).append(".\n");
+        for (Method m : methods) {
+            String head = head(m);
+            if (head == null) {
+                spec.append("  -- not wrapped: ").append(m.toGenericString()).append('\n');
+                continue;
+            }
+            spec.append("  ").append(head).append(";\n");
+            body.append(methodBody(jni, m, head));
+        }
+        if ((options & CONSTANTS) != 0) {
+            for (java.lang.reflect.Field f : c.getFields()) {
+                int mod = f.getModifiers();
+                Form t = form(f.getType());
+                if (!Modifier.isStatic(mod) || !Modifier.isFinal(mod) || t == null || t.halvec() == null) continue;
+                String head = "FUNCTION " + halvecName(f.getName()) + " RETURN " + t.halvec();
+                spec.append("  ").append(head).append(";\n");
+                body.append("  ").append(head).append(" IS\n  BEGIN\n    RETURN JNI.GET_").append(t.call())
+                    .append("_FIELD(TRUE, NULL, '").append(jni).append("', '").append(f.getName()).append("', '")
+                    .append(t.descriptor()).append("');\n  END;\n");
+            }
+        }
+        spec.append("END ").append(pkg).append(";\n");
+        body.append("END ").append(pkg).append(";\n");
+        return new HALVECPackage(pkg, spec.toString(), body.toString());
+    }
+
+    // "FUNCTION NAME(P1 NUMBER, ...) RETURN T" or "PROCEDURE ...", null when a
+    // type has no Halvec form.
+    private static String head(Method m) {
+        Form r = form(m.getReturnType());
+        if (r == null) return null;
+        StringBuilder h = new StringBuilder(r.halvec() == null ? "PROCEDURE " : "FUNCTION ");
+        h.append(halvecName(m.getName()));
+        Class<?>[] ps = m.getParameterTypes();
+        for (int i = 0; i < ps.length; i++) {
+            Form p = form(ps[i]);
+            if (p == null || p.halvec() == null) return null;
+            h.append(i == 0 ? "(" : ", ").append("P").append(i + 1).append(' ').append(p.halvec());
+        }
+        if (ps.length > 0) h.append(')');
+        if (r.halvec() != null) h.append(" RETURN ").append(r.halvec());
+        return h.toString();
+    }
+
+    private static String methodBody(String jni, Method m, String head) {
+        Form r = form(m.getReturnType());
+        Class<?>[] ps = m.getParameterTypes();
+        StringBuilder sig = new StringBuilder("(");
+        for (Class<?> p : ps) sig.append(form(p).descriptor());
+        sig.append(')').append(r.descriptor());
+        StringBuilder b = new StringBuilder("  ").append(head).append(" IS\n    J_ARGS JNI.ARGLIST;\n");
+        // A declared text needs its length: the longest text there is.
+        if (r.halvec() != null)
+            b.append("    J_RESULT ").append(r.halvec().equals("VARCHAR2") ? "VARCHAR2(32767)" : r.halvec()).append(";\n");
+        b.append("  BEGIN\n");
+        if (ps.length > 0) {
+            b.append("    J_ARGS := JNI.CREATE_ARG_LIST(").append(ps.length).append(");\n");
+            for (int i = 0; i < ps.length; i++)
+                b.append("    JNI.").append(form(ps[i]).add()).append("(J_ARGS, P").append(i + 1).append(");\n");
+        }
+        String call = "JNI.CALL_" + r.call() + "_METHOD(TRUE, NULL, '" + jni + "', '" + m.getName() + "', '" + sig
+                + "', " + (ps.length > 0 ? "J_ARGS" : "NULL") + ")";
+        if (r.halvec() == null) b.append("    ").append(call).append(";\n");
+        else b.append("    J_RESULT := ").append(call).append(";\n");
+        if (ps.length > 0) b.append("    JNI.DESTROY_ARG_LIST(J_ARGS);\n");
+        if (r.halvec() != null) b.append("    RETURN J_RESULT;\n");
+        b.append("  END;\n");
+        return b.toString();
+    }
+}
