@@ -2,8 +2,15 @@
 // a recording host in place of the windows.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "javaui/qzuds.h"
 #include "javaui/sqzji.h"
@@ -274,6 +281,46 @@ TEST_F(SessionTest, ListenAndPanesThroughJavaEvents) {
   ASSERT_EQ(qzudsclose(*session, "Break"), 0u);
   host.pump();
   EXPECT_TRUE(session->openFrameNames.empty());
+}
+
+// Sends one announcement line to the listener's port.
+void announce(int port, const std::string& line) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  ::close(fd);
+}
+
+TEST_F(SessionTest, OnlyAnAnnouncementWithTheTokenGivesAProgramToAttachTo) {
+  create();
+  std::string h, p;
+  ASSERT_EQ(qzudslisten(*session, h, p), 0u);
+  JValue token = JValue::result(JType::Text);
+  ASSERT_EQ(session->call("getToken", {}, token), 0u);
+  EXPECT_EQ(token.text.size(), 48u);
+  auto attachError = [&] {
+    java::Helper::takeException();
+    env.errors().clear();
+    EXPECT_NE(qzudsattach(*session), 0u);
+    return java::Helper::takeException();
+  };
+  // A wrong token, a bad port, an overlong line: nothing to attach to.
+  announce(std::stoi(p), "ATTACH " + std::string(48, '0') + " 5 abcdef0123456789\n");
+  announce(std::stoi(p), "ATTACH " + token.text + " 70000 abcdef0123456789\n");
+  announce(std::stoi(p), "ATTACH " + token.text + " 5 " + std::string(300, 'a') + "\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_NE(attachError().find("no program has announced"), std::string::npos);
+  // The right token: attach now tries the announced (closed) port.
+  announce(std::stoi(p), "ATTACH " + token.text + " 1 abcdef0123456789\n");
+  std::string why;
+  for (int i = 0; i < 50 && (why = attachError()).find("no program") != std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_NE(why.find("Connect"), std::string::npos) << why;
 }
 
 TEST_F(SessionTest, StopShowsTheShiftedLineAndExitReenablesAttach) {
