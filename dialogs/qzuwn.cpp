@@ -170,8 +170,11 @@ Dialog* find(ui::UiContext& ui, std::string_view resource) {
   return nullptr;
 }
 
-Dialog* load(ui::UiContext& ui, std::string_view resource, Factory make, const Descriptor* d, bool modal) {
-  toolkit::Window w = ui.load(resource);
+namespace {
+
+// Registers a new record for a loaded window.
+Dialog* adopt(ui::UiContext& ui, toolkit::Window w, std::string_view resource, Factory make, const Descriptor* d,
+              bool modal) {
   if (!w) return nullptr;
   std::shared_ptr<Dialog> r = make(ui);
   ui.dialogRecords.push_back(r);
@@ -183,6 +186,17 @@ Dialog* load(ui::UiContext& ui, std::string_view resource, Factory make, const D
   }
   if (d) r->set(*d);
   return r.get();
+}
+
+}  // namespace
+
+Dialog* load(ui::UiContext& ui, std::string_view resource, Factory make, const Descriptor* d, bool modal) {
+  return adopt(ui, ui.load(resource), resource, make, d, modal);
+}
+
+Dialog* loadFrom(ui::UiContext& ui, const prefs::ResourceFile& file, std::string_view resource, Factory make,
+                 const Descriptor* d) {
+  return adopt(ui, ui.load(resource, file), resource, make, d, false);
 }
 
 Dialog* instantiate(ui::UiContext& ui, std::string_view resource, Factory make, const Descriptor& d, bool modal) {

@@ -16,6 +16,7 @@
 #include "common/msgcode.h"
 #include "toolkit/session.h"
 
+namespace prefs { class ResourceFile; }
 namespace ui { class UiContext; }
 
 namespace dialogs {
@@ -133,6 +134,9 @@ Dialog* find(ui::UiContext& ui, std::string_view resource);
 // Loads and registers a new window of the resource with a new record; the
 // descriptor is applied when given. Null with the error pending on failure.
 Dialog* load(ui::UiContext& ui, std::string_view resource, Factory make, const Descriptor* d, bool modal = false);
+// The same with the window from another resource file than the context's.
+Dialog* loadFrom(ui::UiContext& ui, const prefs::ResourceFile& file, std::string_view resource, Factory make,
+                 const Descriptor* d);
 // Find, re-applying the descriptor, or load.
 Dialog* instantiate(ui::UiContext& ui, std::string_view resource, Factory make, const Descriptor& d, bool modal = false);
 // Instantiate, then show.

@@ -68,9 +68,11 @@ UiContext::~UiContext() {
 qz::qziin& UiContext::interpreter() { return *qz::qziinof(cx_); }
 common::Env& UiContext::env() { return qz::qzpcxsyscontext(cx_); }
 
-toolkit::Window UiContext::load(std::string_view name) {
+toolkit::Window UiContext::load(std::string_view name) { return load(name, layouts_); }
+
+toolkit::Window UiContext::load(std::string_view name, const prefs::ResourceFile& from) {
   prefs::LoadError error;
-  toolkit::Window w = session_.instantiateWindow(layouts_, name, error);
+  toolkit::Window w = session_.instantiateWindow(from, name, error);
   if (!w) {
     const std::string where = error.describe();
     env().errors().push(kUcxNoLayout, {name, where});

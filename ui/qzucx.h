@@ -54,6 +54,8 @@ class UiContext {
   // Loads a window layout by name; a fault pushes qzucx 5 with the name and
   // the layout's description and answers a null handle.
   toolkit::Window load(std::string_view name);
+  // The same from another resource file (a subsystem's own windows).
+  toolkit::Window load(std::string_view name, const prefs::ResourceFile& from);
   void toFront(toolkit::Window w);
   void forget(toolkit::Window w);
   const std::vector<toolkit::Window>& registry() const { return registry_; }

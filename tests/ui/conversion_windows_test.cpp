@@ -1,0 +1,319 @@
+// The conversion's windows driven by the real interactive run, offscreen:
+// progress, a confirmation per asked item (convert, ignore, convert all,
+// ignore all, close box, options), the options dialog and the summary.
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/env.h"
+#include "convert/qzpcv.h"
+#include "convert/qzpcvscan.h"
+#include "convert/qzzcx.h"
+#include "convert/qzzcxrun.h"
+#include "dialogs/qzzcv.h"
+#include "dialogs/qzzcw.h"
+#include "dialogs/qzzop.h"
+#include "dialogs/qzzpr.h"
+#include "dialogs/qzzsm.h"
+#include "fixture.h"
+#include "foundation/qzpcx.h"
+#include "toolkit/controls.h"
+#include "toolkit/editor.h"
+#include "ui/qzupw.h"
+#include "units/qzppu.h"
+
+using namespace uitest;
+using dialogs::ConfirmWindow;
+using dialogs::OptionsDialog;
+using dialogs::SummaryWindow;
+
+namespace {
+
+// The run's windows, with what the progress window showed before each unit.
+struct RecordingWindows : dialogs::ConversionWindows {
+  using ConversionWindows::ConversionWindows;
+  ui::UiContext* ctx = nullptr;
+  std::vector<int> gauge;
+  std::vector<std::string> titles;
+  std::function<void()> onProgress;
+  common::MsgCode progress(common::Env& env, std::string_view message, int percent) override {
+    const common::MsgCode rc = ConversionWindows::progress(env, message, percent);
+    auto* w = dialogs::findModule<dialogs::ProgressWindow>(*ctx);
+    gauge.push_back(w ? w->percent() : -1);
+    if (onProgress) onProgress();
+    return rc;
+  }
+};
+
+struct Conversion : Ide {
+  std::vector<qz::qzppu*> units;
+  // Answers for the confirmation window, one per item it shows.
+  std::vector<std::function<void(ConfirmWindow&)>> script;
+  std::size_t asked = 0;
+
+  qz::qzppu* unit(std::string_view text) {
+    qz::qzppuattrs a;
+    std::string t(text);
+    a.words(qz::pa::kSource | qz::pa::kSourceLength);
+    a.source.text = t.c_str();
+    a.source.length = t.size();
+    qz::qzppu* u = qz::qzppucreate(ui->env(), *host->cx, a);
+    EXPECT_NE(u, nullptr);
+    EXPECT_EQ(qz::qzpcvmarkv1v2(ui->env(), *u, 3), 0u);
+    qz::qzpcvgstate(ui->env(), *u)->items = std::make_unique<qz::qzpcvlist>();
+    units.push_back(u);
+    return u;
+  }
+  void item(qz::qzppu& u, std::uint32_t kind, std::string_view needle, std::optional<std::string> text = {}) {
+    const std::string_view src = *u.source;
+    const std::size_t b = src.find(needle);
+    ASSERT_NE(b, std::string_view::npos) << needle;
+    qz::qzpcvdesc d;
+    d.mask = qz::kQzpcvdKind | qz::kQzpcvdLine | qz::kQzpcvdColumn | qz::kQzpcvdText;
+    d.kind = kind;
+    qz::qzpcvlinecol(src, qz::qzpcvchars(src.substr(0, b)), d.line, d.column);
+    d.text = std::move(text);
+    ASSERT_EQ(qz::qzpcvinsert(ui->env(), u, d), 0u);
+  }
+  // Runs the interactive conversion over the units; each time the
+  // confirmation window shows an item, the next answer of the script runs.
+  int run(RecordingWindows& w) {
+    w.ctx = ui.get();
+    QTimer timer;
+    timer.setInterval(0);
+    const void* answered = nullptr;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      auto* c = dialogs::findModule<ConfirmWindow>(*ui);
+      if (!c || !c->isOpen() || !session->isShown(c->window())) return;
+      if (asked >= script.size()) {
+        ADD_FAILURE() << "asked about more items than scripted";
+        click(*c, ConfirmWindow::kIgnore);
+        return;
+      }
+      // Each answer runs once per shown item.
+      if (answered == c->item()) return;
+      answered = c->item();
+      script[asked++](*c);
+    });
+    timer.start();
+    std::vector<qz::qzppu*> list = units;
+    qz::qzzcxdesc d;
+    d.mask = qz::kQzzcxUnits | qz::kQzzcxLogName | qz::kQzzcxTitle;
+    d.units = &list;
+    d.title = "OLDLIB";
+    const std::string log = data.filePath("conv.hvg").toStdString();
+    d.logName = log;
+    return qz::qzzcxconvert(ui->env(), *host->cx, w, d);
+  }
+  void click(dialogs::Dialog& d, int index) {
+    auto* b = qobject_cast<QPushButton*>(session->widget(d.control(index)));
+    ASSERT_TRUE(b) << index;
+    QTest::mouseClick(b, Qt::LeftButton);
+  }
+  void shotOf(dialogs::Dialog& d, const std::string& name) {
+    QApplication::processEvents();
+    EXPECT_TRUE(session->widget(d.window())
+                    ->grab()
+                    .save(QString::fromStdString(std::string(QZ_SHOTS) + "/" + name + ".png")));
+  }
+  // The confirmation window's selected text.
+  std::string selected(ConfirmWindow& c) {
+    auto* v = qobject_cast<QPlainTextEdit*>(session->widget(session->findView(c.window(), "item")));
+    return v ? v->textCursor().selectedText().toStdString() : std::string("<no view>");
+  }
+  std::string label(dialogs::Dialog& d, int index) {
+    std::string t;
+    toolkit::controls::text(*session, d.control(index), t);
+    return t;
+  }
+  SummaryWindow* summary() {
+    SummaryWindow* found = nullptr;
+    for (const auto& r : ui->dialogRecords)
+      if (r->resource() == "qzzsm" && r->isOpen()) found = static_cast<SummaryWindow*>(r.get());
+    return found;
+  }
+  // The summary's lines under the root: units and, indented, their entries.
+  std::vector<std::string> lines(SummaryWindow& s) {
+    std::vector<std::string> out;
+    outline::Outline& o = *s.tree();
+    for (outline::Node u = o.next(o.root(), outline::Relation::FirstChild); u; u = o.next(u, outline::Relation::After)) {
+      outline::NodeDisplay d;
+      o.nodeDisplay(u, d);
+      out.push_back(d.label);
+      for (outline::Node c = o.next(u, outline::Relation::FirstChild); c; c = o.next(c, outline::Relation::After)) {
+        o.nodeDisplay(c, d);
+        out.push_back("  " + d.label);
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(Conversion, ConvertIgnoreAndCloseBoxWithProgressAndSummary) {
+  qz::qzppu* a = unit("PROCEDURE a(x OUT NUMBER := 1) IS c CHAR(2); BEGIN NULL; END;");
+  item(*a, qz::kQzpcvOutDefault, ":=");
+  item(*a, qz::kQzpcvChar, "CHAR(2)", "CHAR");
+  qz::qzppu* b = unit("PROCEDURE b IS d CHAR; BEGIN NULL; END;");
+  item(*b, qz::kQzpcvCharOne, "CHAR;", "CHAR");
+  RecordingWindows w(*ui);
+  w.onProgress = [&] {
+    if (w.gauge.size() == 2) shotOf(*dialogs::findModule<dialogs::ProgressWindow>(*ui), "conversion_progress");
+  };
+  script = {
+      [&](ConfirmWindow& c) {
+        // A default is selected from ":=" through its expression.
+        EXPECT_EQ(selected(c), ":= 1");
+        EXPECT_EQ(label(c, ConfirmWindow::kFinding), "Default of an OUT or IN OUT parameter removed");
+        shotOf(c, "conversion_confirm");
+        click(c, ConfirmWindow::kConvert);
+      },
+      [&](ConfirmWindow& c) {
+        EXPECT_EQ(selected(c), "CHAR");
+        click(c, ConfirmWindow::kIgnore);
+      },
+      [&](ConfirmWindow& c) {
+        // The close box leaves the item, as ignore does.
+        EXPECT_EQ(selected(c), "CHAR");
+        toolkit::Event e;
+        e.code = toolkit::EventCode::CloseBox;
+        e.window = c.window();
+        session->send(e);
+      },
+  };
+  const int result = run(w);
+  EXPECT_EQ(asked, 3u);
+  EXPECT_EQ(w.gauge, (std::vector<int>{0, 50}));
+  EXPECT_EQ(*a->source, "PROCEDURE a(x OUT NUMBER ) IS c CHAR(2); BEGIN NULL; END;");
+  EXPECT_EQ(*b->source, "PROCEDURE b IS d CHAR; BEGIN NULL; END;");
+  EXPECT_TRUE(result == qz::kQzzcxApplied || result == qz::kQzzcxAppliedMessages) << result;
+  EXPECT_FALSE(session->isShown(dialogs::findModule<dialogs::ProgressWindow>(*ui)->window()));
+
+  // The summary: units, then each unit's items (no routine messages).
+  SummaryWindow* s = summary();
+  ASSERT_TRUE(s);
+  const std::vector<std::string> l = lines(*s);
+  ASSERT_EQ(l.size(), 5u);
+  EXPECT_NE(l[1].find("Converted"), std::string::npos) << l[1];
+  EXPECT_NE(l[2].find("Skipped"), std::string::npos) << l[2];
+  shotOf(*s, "conversion_summary");
+
+  // Opening the ignored CHAR item puts the editor's caret on it.
+  outline::Outline& o = *s->tree();
+  const outline::Node unitA = o.next(o.root(), outline::Relation::FirstChild);
+  const outline::Node charItem = o.next(o.next(unitA, outline::Relation::FirstChild), outline::Relation::After);
+  s->openNode(charItem);
+  ASSERT_TRUE(s->editor() && s->editor()->copy());
+  toolkit::editor::Attributes at;
+  at.mask = toolkit::editor::Caret;
+  toolkit::editor::get(*session, s->editor()->editorView(), at);
+  EXPECT_EQ(at.caret.line, 1);
+  EXPECT_EQ(at.caret.column, static_cast<int>(std::string_view(*a->source).find("CHAR(2)")));
+
+  // Closing the summary lets the run's record go.
+  std::weak_ptr<qz::qzzcx> record = s->record();
+  s->cancel();
+  EXPECT_TRUE(record.expired());
+}
+
+TEST_F(Conversion, ConvertAllAndIgnoreAllDecideTheRestOfTheRun) {
+  const std::string text = "PROCEDURE a IS c CHAR(2); d CHAR(3); e CHAR(4); BEGIN NULL; END;";
+  qz::qzppu* a = unit(text);
+  item(*a, qz::kQzpcvChar, "CHAR(2)", "CHAR");
+  item(*a, qz::kQzpcvChar, "CHAR(3)", "CHAR");
+  item(*a, qz::kQzpcvChar, "CHAR(4)", "CHAR");
+  int answer = 2;  // "no" first: nothing changes, the window stays
+  ui->confirmHook = [&](common::MsgCode, std::string_view, int) { return answer; };
+  script = {[&](ConfirmWindow& c) {
+    click(c, ConfirmWindow::kConvertAll);
+    EXPECT_TRUE(c.isOpen());
+    answer = 1;
+    click(c, ConfirmWindow::kConvertAll);
+  }};
+  RecordingWindows w(*ui);
+  run(w);
+  EXPECT_EQ(asked, 1u);
+  EXPECT_EQ(*a->source, "PROCEDURE a IS c VARCHAR2(2); d VARCHAR2(3); e VARCHAR2(4); BEGIN NULL; END;");
+  summary()->cancel();
+
+  qz::qzppu* b = unit(text);
+  units = {b};
+  item(*b, qz::kQzpcvChar, "CHAR(2)", "CHAR");
+  item(*b, qz::kQzpcvChar, "CHAR(3)", "CHAR");
+  asked = 0;
+  script = {[&](ConfirmWindow& c) { click(c, ConfirmWindow::kIgnoreAll); }};
+  RecordingWindows w2(*ui);
+  EXPECT_EQ(run(w2), qz::kQzzcxNothing);
+  EXPECT_EQ(asked, 1u);
+  EXPECT_EQ(*b->source, text);
+  summary()->cancel();
+}
+
+TEST_F(Conversion, OptionsFromTheConfirmationAndTheSummary) {
+  const std::string text = "PROCEDURE a IS c CHAR(2); d CHAR(3); BEGIN RETURN; END;";
+  qz::qzppu* a = unit(text);
+  item(*a, qz::kQzpcvChar, "CHAR(2)", "CHAR");
+  item(*a, qz::kQzpcvChar, "CHAR(3)", "CHAR");
+  script = {[&](ConfirmWindow& c) {
+    click(c, ConfirmWindow::kOptions);
+    OptionsDialog* o = dialogs::findModule<OptionsDialog>(*ui);
+    ASSERT_TRUE(o && o->isOpen());
+    EXPECT_TRUE(o->checked(7));  // nothing kept yet: ask
+    // Every group to skip, then Cancel: nothing changes.
+    click(*o, OptionsDialog::kAllSkip);
+    EXPECT_TRUE(o->checked(6));
+    click(*o, OptionsDialog::kCancel);
+    EXPECT_EQ(o->keptSkip(), 0u);
+    click(c, ConfirmWindow::kOptions);
+    EXPECT_TRUE(o->checked(7));
+    // Character types automatic: this item is still asked, the next is not.
+    click(*o, 5);
+    shotOf(*o, "conversion_options");
+    click(*o, OptionsDialog::kOk);
+    EXPECT_EQ(o->keptAuto(), static_cast<std::uint32_t>(qz::kQzpcvChar | qz::kQzpcvCharOne));
+    click(c, ConfirmWindow::kIgnore);
+  }};
+  RecordingWindows w(*ui);
+  run(w);
+  EXPECT_EQ(asked, 1u);
+  EXPECT_EQ(*a->source, "PROCEDURE a IS c CHAR(2); d VARCHAR2(3); BEGIN RETURN; END;");
+
+  // The kept choice starts the next run: a CHAR item is not asked about.
+  std::uint32_t autoMask = 0, skipMask = 0;
+  w.options(ui->env(), autoMask, skipMask);
+  EXPECT_EQ(autoMask, static_cast<std::uint32_t>(qz::kQzpcvChar | qz::kQzpcvCharOne));
+
+  // Options opened from the summary, the summary closed: OK writes into no
+  // record that is gone, and the choice is still kept.
+  SummaryWindow* s = summary();
+  ASSERT_TRUE(s);
+  toolkit::Event e;
+  e.code = toolkit::EventCode::MenuCommand;
+  e.window = s->window();
+  e.word2 = SummaryWindow::kCmdOptions;
+  session->send(e);
+  OptionsDialog* o = dialogs::findModule<OptionsDialog>(*ui);
+  ASSERT_TRUE(o && o->isOpen());
+  std::weak_ptr<qz::qzzcx> record = s->record();
+  s->cancel();
+  EXPECT_TRUE(record.expired());
+  click(*o, OptionsDialog::kAllSkip);
+  click(*o, OptionsDialog::kOk);
+  EXPECT_EQ(o->keptSkip(), qz::kQzzcxGroupKinds);
+  EXPECT_EQ(o->keptAuto(), 0u);
+}
+
+TEST(ConversionTopics, ExplainShowsTheKindsTopic) {
+  const std::vector<std::pair<std::uint32_t, std::string_view>> table = {
+      {qz::kQzpcvCharOne, "qzzcx_char"}, {qz::kQzpcvNoLength, "qzzcx_nolen"}, {qz::kQzpcvNot, "qzzcx_overload"},
+      {qz::kQzpcvType, "qzzcx_type"},    {0x400000, "qzzcx_namechange"},      {qz::kQzpcvNone, ""},
+      {qz::kQzpcvSkipped, ""},           {qz::kQzpcvFatal, ""}};
+  for (auto [kind, topic] : table) EXPECT_EQ(dialogs::cvTopic(kind), topic) << kind;
+}
+
+}  // namespace
