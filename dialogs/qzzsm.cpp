@@ -120,6 +120,8 @@ void SummaryWindow::build() {
     Entry unit{Entry::Unit, u, nullptr, nullptr, cut(qzzcxgpuname(env, *u))};
     const outline::Node un = o.createNode(cls, unit, root, outline::Relation::LastChild);
     if (!un) continue;
+    u->observers.add(kQzppuEvDestroy, &SummaryWindow::onUnit, this, u);
+    watched_.push_back(u);
     for (const std::unique_ptr<qzpmg>& m : u->messages)
       if (m && shown(*m))
         o.createNode(cls, Entry{Entry::Message, u, m.get(), nullptr, cut(qzzcxmformat(env, *record_, *m))}, un,
@@ -132,6 +134,31 @@ void SummaryWindow::build() {
                      outline::Relation::LastChild);
       }
   }
+}
+
+common::MsgCode SummaryWindow::onUnit(common::Env&, void* data, std::uint32_t bits, void*, void* unit) {
+  if (bits & kQzppuEvDestroy) static_cast<SummaryWindow*>(data)->forgetUnit(static_cast<qzppu*>(unit));
+  return 0;
+}
+
+void SummaryWindow::forgetUnit(qzppu* unit) {
+  std::erase(watched_, unit);
+  if (record_) std::erase(record_->units, unit);
+  if (!outline_) return;
+  outline::Outline& o = *outline_;
+  for (outline::Node n = o.next(o.root(), outline::Relation::FirstChild); n; n = o.next(n, outline::Relation::After)) {
+    const auto* e = std::any_cast<Entry>(o.data(n));
+    if (e && e->unit == unit) {
+      o.deleteNode(n);
+      o.refresh(false);
+      return;
+    }
+  }
+}
+
+void SummaryWindow::unwatch() {
+  for (qzppu* u : watched_) u->observers.remove(this);
+  watched_.clear();
 }
 
 void SummaryWindow::prepare() {
@@ -169,6 +196,7 @@ void SummaryWindow::other(toolkit::Event& e) {
 
 common::MsgCode SummaryWindow::cancel() {
   // The tree goes before the record whose units and items it shows.
+  unwatch();
   if (outline_)
     if (outline::Node root = outline_->root()) outline_->deleteNode(root);
   record_.reset();
@@ -176,6 +204,7 @@ common::MsgCode SummaryWindow::cancel() {
 }
 
 void SummaryWindow::freed() {
+  unwatch();
   outline_.reset();
   record_.reset();
   editor_.reset();

@@ -13,6 +13,7 @@
 #include "dialogs/qzuwn.h"
 #include "outline/outline.h"
 
+namespace common { class Env; }
 namespace qz {
 class qzzcx;
 class qzppu;
@@ -48,6 +49,11 @@ class SummaryWindow : public Dialog {
  private:
   bool makeOutline();
   void build();
+  // A listed unit that goes takes its entry with it.
+  void forgetUnit(qz::qzppu* unit);
+  void unwatch();
+  static common::MsgCode onUnit(common::Env& env, void* data, std::uint32_t bits, void* sender, void* unit);
+  std::vector<qz::qzppu*> watched_;
   std::shared_ptr<qz::qzzcx> record_;
   std::unique_ptr<outline::Outline> outline_;
   std::unique_ptr<ui::ProgramUnitEditor> editor_;
