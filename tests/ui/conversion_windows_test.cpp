@@ -215,6 +215,10 @@ TEST_F(Conversion, ConvertIgnoreAndCloseBoxWithProgressAndSummary) {
   EXPECT_EQ(at.caret.line, 1);
   EXPECT_EQ(at.caret.column, static_cast<int>(std::string_view(*a->source).find("CHAR(2)")));
 
+  // A listed unit that goes takes its entry with it.
+  EXPECT_EQ(qz::qzppudestroy(ui->env(), b), 0u);
+  EXPECT_EQ(lines(*s).size(), 3u);
+
   // Closing the summary lets the run's record go.
   std::weak_ptr<qz::qzzcx> record = s->record();
   s->cancel();
