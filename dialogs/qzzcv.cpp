@@ -194,16 +194,6 @@ void ConfirmWindow::prepare() {
   if (toolkit::Control convert = control(kConvert)) toolkit::controls::focusSelect(session(), convert);
 }
 
-void ConfirmWindow::selection(std::size_t& from, std::size_t& to) const {
-  from = to = 0;
-  auto* view = qobject_cast<QPlainTextEdit*>(session().widget(session().findView(window(), "item")));
-  if (!view) return;
-  const QTextCursor c = view->textCursor();
-  const QString all = view->toPlainText();
-  from = static_cast<std::size_t>(all.left(c.selectionStart()).toStdU32String().size());
-  to = static_cast<std::size_t>(all.left(c.selectionEnd()).toStdU32String().size());
-}
-
 void ConfirmWindow::drop() {
   record_.reset();
   unit_ = nullptr;

@@ -40,8 +40,6 @@ class ConfirmWindow : public Dialog {
   common::MsgCode convert();
   common::MsgCode cancel() override;  // ignore: the item stays unapplied
   qz::qzpcv* item() const { return item_; }
-  // The source view's selection, in characters of the unit's text.
-  void selection(std::size_t& from, std::size_t& to) const;
 
  protected:
   void prepare() override;
