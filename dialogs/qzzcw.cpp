@@ -53,6 +53,8 @@ int cvAlert(ui::UiContext& ui, qz::qzzcx& record, std::string_view name) {
   return button;
 }
 
+int ConversionWindows::run(const qz::qzzcxdesc& desc) { return qz::qzzcxconvert(ui_.env(), ui_.cx(), *this, desc); }
+
 common::MsgCode ConversionWindows::options(common::Env&, std::uint32_t& autoMask, std::uint32_t& skipMask) {
   OptionsDialog::retrieve(ui_, autoMask, skipMask);
   return 0;

@@ -30,6 +30,9 @@ int cvAlert(ui::UiContext& ui, qz::qzzcx& record, std::string_view name);
 class ConversionWindows : public qz::qzzcxui {
  public:
   explicit ConversionWindows(ui::UiContext& ui) : ui_(ui) {}
+  // Runs an interactive conversion of the descriptor's units in these
+  // windows; the driver's result (0 to 4).
+  int run(const qz::qzzcxdesc& desc);
   common::MsgCode options(common::Env& env, std::uint32_t& autoMask, std::uint32_t& skipMask) override;
   common::MsgCode progressOpen(common::Env& env, const std::shared_ptr<qz::qzzcx>& record,
                                std::string_view title) override;

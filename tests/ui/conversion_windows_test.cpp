@@ -3,7 +3,7 @@
 // ignore all, close box, options), the options dialog and the summary.
 #include <QApplication>
 #include <QPlainTextEdit>
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QTest>
 #include <QTimer>
 
@@ -109,10 +109,10 @@ struct Conversion : Ide {
     d.title = "OLDLIB";
     const std::string log = data.filePath("conv.hvg").toStdString();
     d.logName = log;
-    return qz::qzzcxconvert(ui->env(), *host->cx, w, d);
+    return w.run(d);
   }
   void click(dialogs::Dialog& d, int index) {
-    auto* b = qobject_cast<QPushButton*>(session->widget(d.control(index)));
+    auto* b = qobject_cast<QAbstractButton*>(session->widget(d.control(index)));
     ASSERT_TRUE(b) << index;
     QTest::mouseClick(b, Qt::LeftButton);
   }
