@@ -56,8 +56,7 @@ int cvAlert(ui::UiContext& ui, qz::qzzcx& record, std::string_view name) {
 int ConversionWindows::run(const qz::qzzcxdesc& desc) { return qz::qzzcxconvert(ui_.env(), ui_.cx(), *this, desc); }
 
 common::MsgCode ConversionWindows::options(common::Env&, std::uint32_t& autoMask, std::uint32_t& skipMask) {
-  OptionsDialog::retrieve(ui_, autoMask, skipMask);
-  return 0;
+  return OptionsDialog::retrieve(ui_, autoMask, skipMask);
 }
 
 common::MsgCode ConversionWindows::progressOpen(common::Env& env, const std::shared_ptr<qz::qzzcx>& record,

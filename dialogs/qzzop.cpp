@@ -5,7 +5,9 @@
 
 #include "convert/qzpcv.h"
 #include "convert/qzzcx.h"
+#include "common/env.h"
 #include "dialogs/qzzcw.h"
+#include "prefs/store.h"
 #include "ui/qzucx.h"
 
 namespace dialogs {
@@ -32,6 +34,14 @@ constexpr std::array<Group, 8> kGroups{{
     {kQzpcvNoReturn, kQzpcvNoReturn, false, 33},
 }};
 
+constexpr std::string_view kSection = "WKConvert";
+
+// A failure of the store, pushed as a toolkit failure with its reason.
+common::MsgCode storeFailed(ui::UiContext& ui, std::string_view why) {
+  ui.env().errors().push(ui::kUcxToolkit, {why});
+  return ui::kUcxToolkit;
+}
+
 bool holds(const Group& g, std::uint32_t mask) { return g.anyBit ? (mask & g.test) != 0 : (mask & g.test) == g.test; }
 
 }  // namespace
@@ -42,16 +52,29 @@ OptionsDialog* OptionsDialog::open(ui::UiContext& ui, const std::shared_ptr<qzzc
   auto* d = static_cast<OptionsDialog*>(cvInstantiate(ui, *record, kInfo.name, &make<OptionsDialog>));
   if (!d) return nullptr;
   d->record_ = record;
+  // A closed dialog shows the stored choice; an open one keeps the
+  // developer's choice so far.
+  if (!d->isOpen() && d->showStored()) return nullptr;
   if (d->show()) return nullptr;
   return d;
 }
 
-void OptionsDialog::retrieve(ui::UiContext& ui, std::uint32_t& autoMask, std::uint32_t& skipMask) {
+common::MsgCode OptionsDialog::retrieve(ui::UiContext& ui, std::uint32_t& autoMask, std::uint32_t& skipMask) {
   autoMask = skipMask = 0;
-  if (const auto* d = findModule<OptionsDialog>(ui)) {
-    autoMask = d->keptAuto_;
-    skipMask = d->keptSkip_;
+  const prefs::PrefStore store;
+  for (auto [key, out] : {std::pair{"SkipConvert", &skipMask}, std::pair{"AutoConvert", &autoMask}}) {
+    const prefs::PrefLookup v = store.get(kSection, key, prefs::PrefType::U32);
+    if (v.status == prefs::PrefStatus::Failed) return storeFailed(ui, v.error);
+    if (v.status == prefs::PrefStatus::Found) *out = v.value.value;
   }
+  return 0;
+}
+
+common::MsgCode OptionsDialog::showStored() {
+  std::uint32_t autoMask = 0, skipMask = 0;
+  if (common::MsgCode rc = retrieve(owner(), autoMask, skipMask)) return rc;
+  fill(autoMask, skipMask);
+  return 0;
 }
 
 void OptionsDialog::fill(std::uint32_t autoMask, std::uint32_t skipMask) {
@@ -63,8 +86,6 @@ void OptionsDialog::fill(std::uint32_t autoMask, std::uint32_t skipMask) {
   }
 }
 
-void OptionsDialog::prepare() { fill(keptAuto_, keptSkip_); }
-
 void OptionsDialog::button(int index) {
   if (index == kAllAuto) fill(kQzpcvAllKinds, 0);
   if (index == kAllSkip) fill(0, kQzpcvAllKinds);
@@ -75,16 +96,20 @@ common::MsgCode OptionsDialog::accept() {
   // The run's masks keep their bits outside the groups (a "convert all"
   // of this run); a run that has ended gets nothing written.
   std::shared_ptr<qzzcx> record = record_.lock();
-  std::uint32_t autoMask = record ? record->autoMask : keptAuto_;
-  std::uint32_t skipMask = record ? record->skipMask : keptSkip_;
+  std::uint32_t autoMask = record ? record->autoMask : 0;
+  std::uint32_t skipMask = record ? record->skipMask : 0;
   for (const Group& g : kGroups) {
     autoMask = checked(g.automatic) ? autoMask | g.kinds : autoMask & ~g.kinds;
     skipMask = checked(g.automatic + 1) ? skipMask | g.kinds : skipMask & ~g.kinds;
   }
   qzzcxsetmasks(record_, autoMask, skipMask);
-  // Only the groups' choices last beyond this run.
-  keptAuto_ = qzzcxstoredmask(autoMask);
-  keptSkip_ = qzzcxstoredmask(skipMask);
+  // Only the groups' choices last beyond this run; a failing write leaves
+  // the dialog open.
+  prefs::PrefStore store;
+  std::string why;
+  if (!store.put(kSection, "SkipConvert", {prefs::PrefType::U32, qzzcxstoredmask(skipMask)}, why) ||
+      !store.put(kSection, "AutoConvert", {prefs::PrefType::U32, qzzcxstoredmask(autoMask)}, why))
+    return storeFailed(owner(), why);
   return close();
 }
 

@@ -22,6 +22,7 @@
 #include "dialogs/qzzpr.h"
 #include "dialogs/qzzsm.h"
 #include "fixture.h"
+#include "prefs/store.h"
 #include "foundation/qzpcx.h"
 #include "toolkit/controls.h"
 #include "toolkit/editor.h"
@@ -52,6 +53,19 @@ struct RecordingWindows : dialogs::ConversionWindows {
 };
 
 struct Conversion : Ide {
+  // The options go to a store of the test's own.
+  void SetUp() override {
+    Ide::SetUp();
+    prefs::setPrefsPath(data.filePath("prefs.ini").toStdString());
+  }
+  void TearDown() override {
+    prefs::setPrefsPath("");
+    Ide::TearDown();
+  }
+  std::uint32_t stored(std::string_view key) {
+    const prefs::PrefLookup v = prefs::PrefStore().get("WKConvert", key);
+    return v.status == prefs::PrefStatus::Found ? v.value.value : 0xDEAD;
+  }
   std::vector<qz::qzppu*> units;
   // Answers for the confirmation window, one per item it shows.
   std::vector<std::function<void(ConfirmWindow&)>> script;
@@ -272,14 +286,15 @@ TEST_F(Conversion, OptionsFromTheConfirmationAndTheSummary) {
     click(*o, OptionsDialog::kAllSkip);
     EXPECT_TRUE(o->checked(6));
     click(*o, OptionsDialog::kCancel);
-    EXPECT_EQ(o->keptSkip(), 0u);
+    EXPECT_EQ(stored("SkipConvert"), 0xDEADu);
     click(c, ConfirmWindow::kOptions);
     EXPECT_TRUE(o->checked(7));
     // Character types automatic: this item is still asked, the next is not.
     click(*o, 5);
     shotOf(*o, "conversion_options");
     click(*o, OptionsDialog::kOk);
-    EXPECT_EQ(o->keptAuto(), static_cast<std::uint32_t>(qz::kQzpcvChar | qz::kQzpcvCharOne));
+    EXPECT_EQ(stored("AutoConvert"), static_cast<std::uint32_t>(qz::kQzpcvChar | qz::kQzpcvCharOne));
+    EXPECT_EQ(stored("SkipConvert"), 0u);
     click(c, ConfirmWindow::kIgnore);
   }};
   RecordingWindows w(*ui);
@@ -287,7 +302,7 @@ TEST_F(Conversion, OptionsFromTheConfirmationAndTheSummary) {
   EXPECT_EQ(asked, 1u);
   EXPECT_EQ(*a->source, "PROCEDURE a IS c CHAR(2); d VARCHAR2(3); BEGIN RETURN; END;");
 
-  // The kept choice starts the next run: a CHAR item is not asked about.
+  // The stored choice starts the next run: a CHAR item is not asked about.
   std::uint32_t autoMask = 0, skipMask = 0;
   w.options(ui->env(), autoMask, skipMask);
   EXPECT_EQ(autoMask, static_cast<std::uint32_t>(qz::kQzpcvChar | qz::kQzpcvCharOne));
@@ -308,8 +323,8 @@ TEST_F(Conversion, OptionsFromTheConfirmationAndTheSummary) {
   EXPECT_TRUE(record.expired());
   click(*o, OptionsDialog::kAllSkip);
   click(*o, OptionsDialog::kOk);
-  EXPECT_EQ(o->keptSkip(), qz::kQzzcxGroupKinds);
-  EXPECT_EQ(o->keptAuto(), 0u);
+  EXPECT_EQ(stored("SkipConvert"), qz::kQzzcxGroupKinds);
+  EXPECT_EQ(stored("AutoConvert"), 0u);
 }
 
 TEST(ConversionTopics, ExplainShowsTheKindsTopic) {
