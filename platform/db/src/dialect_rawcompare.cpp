@@ -14,11 +14,6 @@ using common::Tok;
 
 namespace {
 
-bool isComparison(Tok t) {
-  return t == Tok::Eq || t == Tok::Ne || t == Tok::NeBang || t == Tok::NeCaret || t == Tok::NeTilde ||
-         t == Tok::Lt || t == Tok::Le || t == Tok::Gt || t == Tok::Ge;
-}
-
 bool isTextOperand(const SqlToken& k) { return k.tok == Tok::StringLit || k.tok == Tok::Bind; }
 
 // Tokens that would make an operand part of a longer expression.

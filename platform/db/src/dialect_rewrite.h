@@ -52,6 +52,9 @@ Status rewriteQuantified(SqlTokens& t);
 Status rewriteRownum(SqlTokens& t);
 Status rewriteOuterJoins(Connection& c, SqlTokens& t);
 
+// =, <>, !=, ^=, ~=, <, <=, > or >=.
+bool isComparison(common::Tok t);
+
 // A column of a stored table: its name in upper case and declared type.
 struct Column {
   std::string name;

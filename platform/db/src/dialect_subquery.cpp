@@ -18,12 +18,12 @@ namespace db::detail {
 
 using common::Tok;
 
-namespace {
-
 bool isComparison(Tok t) {
   return t == Tok::Eq || t == Tok::Ne || t == Tok::NeBang || t == Tok::NeCaret || t == Tok::NeTilde ||
          t == Tok::Lt || t == Tok::Le || t == Tok::Gt || t == Tok::Ge;
 }
+
+namespace {
 
 SqlToken bare(Tok tok, std::string text) {
   SqlToken k = madeToken(tok, std::move(text));
