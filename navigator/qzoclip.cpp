@@ -108,4 +108,10 @@ bool clipboardHolds(Navigator&, std::uint32_t kind) {
   return toolkit::clip::get(kind, records) == toolkit::clip::ReadError::None && !records.empty();
 }
 
+void enableUnitsPaste(Navigator& nav, outline::NodeEventRecord& e) {
+  if (e.nodes.size() != 1) return;
+  if (clipboardHolds(nav, kClipUnits)) e.enableWord |= 0x2000;
+  else e.enableWord &= ~0x2000u;
+}
+
 }  // namespace nav

@@ -46,5 +46,8 @@ common::MsgCode copyUnits(Navigator& nav, const std::vector<outline::Node>& node
 // A clipboard without units is no error.
 common::MsgCode pasteUnits(Navigator& nav, qz::qzpns* ns);
 bool clipboardHolds(Navigator& nav, std::uint32_t kind);
+// The paste bit (0x2000) of one selected node's enable word: on while the
+// clipboard holds units, off otherwise.
+void enableUnitsPaste(Navigator& nav, outline::NodeEventRecord& e);
 
 }  // namespace nav

@@ -170,12 +170,7 @@ void event(Navigator& nav, outline::NodeEventRecord& e) {
       if (ok) e.handled = outline::kHandled;
       break;
     }
-    case E::EnableWord:
-      if (e.nodes.size() == 1) {
-        if (clipboardHolds(nav, kClipUnits)) e.enableWord |= 0x2000;
-        else e.enableWord &= ~0x2000u;
-      }
-      break;
+    case E::EnableWord: enableUnitsPaste(nav, e); break;
     default: break;
   }
 }

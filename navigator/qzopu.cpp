@@ -132,12 +132,7 @@ void event(Navigator& nav, outline::NodeEventRecord& e) {
       if (command(nav.ui(), common::msgcode("qzcli", 1), opts) == 0) e.handled = outline::kHandled;
       break;
     }
-    case E::EnableWord:
-      if (e.nodes.size() == 1) {
-        if (clipboardHolds(nav, kClipUnits)) e.enableWord |= 0x2000;
-        else e.enableWord &= ~0x2000u;
-      }
-      break;
+    case E::EnableWord: enableUnitsPaste(nav, e); break;
     default: break;
   }
 }
