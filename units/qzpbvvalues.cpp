@@ -18,12 +18,6 @@ namespace {
 constexpr int kNoVariable = 6501;  // a name the session no longer has
 constexpr int kDoesNotFit = 6502;
 
-qzpbv* named(qzpcx& cx, std::string_view name) {
-  common::Env env;
-  std::uint32_t number = 0;
-  return qzpbvfind(env, &cx, name, number);
-}
-
 std::string hexOf(const std::uint8_t* data, std::size_t n) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
@@ -50,8 +44,13 @@ bool store(qzpbv& v, const void* bytes, std::size_t n) {
 
 }  // namespace
 
+qzpbv* qzpbvvalues::named(std::string_view name) {
+  std::uint32_t number = 0;
+  return qzpbvfind(env_, &cx_, name, number);
+}
+
 int qzpbvvalues::get(std::string_view name, engine::vm::Value& out) {
-  qzpbv* v = named(cx_, name);
+  qzpbv* v = named(name);
   if (!v) return kNoVariable;
   const std::uint8_t* data = v->data();
   const auto n = static_cast<std::size_t>(std::max<std::int16_t>(v->length, 0));
@@ -80,7 +79,7 @@ int qzpbvvalues::get(std::string_view name, engine::vm::Value& out) {
 }
 
 int qzpbvvalues::set(std::string_view name, const engine::vm::Value& value) {
-  qzpbv* v = named(cx_, name);
+  qzpbv* v = named(name);
   if (!v) return kNoVariable;
   if (value.isNull()) {
     v->indicator = -1;

@@ -6,10 +6,12 @@
 
 #include <string_view>
 
+#include "common/env.h"
 #include "engine/host_values.h"
 
 namespace qz {
 
+class qzpbv;
 class qzpcx;
 
 class qzpbvvalues final : public engine::vm::HostValues {
@@ -19,7 +21,10 @@ class qzpbvvalues final : public engine::vm::HostValues {
   int set(std::string_view name, const engine::vm::Value& value) override;
 
  private:
+  qzpbv* named(std::string_view name);
+
   qzpcx& cx_;
+  common::Env env_;  // the look-up's, kept: runs read variables often
 };
 
 }  // namespace qz

@@ -62,9 +62,14 @@ bool rawColumnStartingAt(const SqlTokens& t, std::size_t first, const std::set<s
 }  // namespace
 
 Status rewriteRawComparisons(Connection& c, SqlTokens& t) {
-  bool anyText = false;
-  for (const SqlToken& k : t) anyText = anyText || isTextOperand(k);
-  if (!anyText) return {};
+  // Every statement passes here: the table columns are read only when a
+  // text operand and a comparison both occur (not for INSERT ... VALUES).
+  bool anyText = false, anyComparison = false;
+  for (const SqlToken& k : t) {
+    anyText = anyText || isTextOperand(k);
+    anyComparison = anyComparison || isComparison(k.tok) || isWord(k, "IN") || isWord(k, "BETWEEN");
+  }
+  if (!anyText || !anyComparison) return {};
   const std::set<std::string> raw = rawColumns(c, t);
   if (raw.empty()) return {};
   std::set<std::size_t> wrapAt;
