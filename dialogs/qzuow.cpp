@@ -6,6 +6,7 @@
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
 #include "dialogs/qzuab.h"
+#include "dialogs/qzuji.h"
 #include "dialogs/qzumn.h"
 #include "dialogs/qzuqt.h"
 #include "toolkit/codes.h"
@@ -75,6 +76,8 @@ void MainWindow::handle(toolkit::Session& s, toolkit::Event& e) {
       AboutBox::open(ui_);
     } else if (id == kQuickTour) {
       startQuickTour(ui_);
+    } else if (id == kJavaImporter) {
+      JavaImporterWindow::open(ui_);
     } else if (id == toolkit::id(toolkit::Command::Help)) {
       ui_.help("qzuow");
     } else if (id >= kOutlineFirst && id <= kOutlineLast && e.view != outline()) {

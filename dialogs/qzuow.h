@@ -21,13 +21,14 @@ std::string navigatorTitle(ui::UiContext& ui, std::string_view base);
 
 // The main window of the environment (the navigator window, "qzuow"): its
 // menu reaches the dispatcher, the outline's own commands reach the outline
-// view, the host's About and quick tour items are its own, its title follows
-// the connection, and its close box runs the quit path when no other window
-// is shown (otherwise it only hides the window).
+// view, the host's About, quick tour and Java importer items are its own,
+// its title follows the connection, and its close box runs the quit path
+// when no other window is shown (otherwise it only hides the window).
 class MainWindow {
  public:
   static constexpr std::uint16_t kAbout = 0x6F01;
   static constexpr std::uint16_t kQuickTour = 0x6F02;
+  static constexpr std::uint16_t kJavaImporter = 0x6F03;
   MainWindow(ui::UiContext& ui, toolkit::Window w);
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;

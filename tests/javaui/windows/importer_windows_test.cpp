@@ -1,0 +1,319 @@
+// The Java importer's windows in the windowed environment: the class tree
+// over the VM's class path, the class field, Import creating a package
+// specification and body that compile and call the Java class, failures in
+// the messages pane, the replacement question and its suppression, the
+// options kept in the preference store across sessions, and the resolver
+// grid.
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTest>
+
+#include "dialogs/qzuji.h"
+#include "dialogs/qzujn.h"
+#include "dialogs/qzujo.h"
+#include "dialogs/qzujr.h"
+#include "dialogs/qzuow.h"
+#include "fixture.h"
+#include "foundation/qzpsu.h"
+#include "toolkit/codes.h"
+#include "toolkit/controls.h"
+#include "units/qzppu.h"
+#include "units/qzppucomp.h"
+#include "units/qzppulookup.h"
+#include "units/qzpmg.h"
+
+using namespace uitest;
+using outline::Node;
+using outline::Relation;
+namespace tc = toolkit::controls;
+
+namespace {
+
+struct Importer : Ide {
+  QTemporaryDir config;  // the preference store's folder, per test
+  int asked = 0;         // replacement questions asked
+  int answer = 1;
+
+  void SetUp() override {
+    ASSERT_TRUE(config.isValid());
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    qunsetenv("HALVEC_PREFS");
+    Ide::SetUp();
+    hook();
+  }
+  void hook() {
+    ui->confirmHook = [this](common::MsgCode code, std::string_view, int) {
+      if (code == qz::kQzppuAskRemove) ++asked;
+      return answer;
+    };
+  }
+  std::string label(outline::Outline& o, Node n) {
+    outline::NodeDisplay d;
+    o.nodeDisplay(n, d);
+    return d.label;
+  }
+  Node child(outline::Outline& o, Node parent, std::string_view l) {
+    for (Node c = o.next(parent, Relation::FirstChild); c; c = o.next(c, Relation::After))
+      if (label(o, c) == l) return c;
+    return {};
+  }
+  Node path(outline::Outline& o, std::initializer_list<std::string_view> parts) {
+    Node n = o.root();
+    for (std::string_view p : parts) {
+      n = child(o, n, p);
+      if (!n) {
+        ADD_FAILURE() << "no node " << p;
+        return {};
+      }
+    }
+    return n;
+  }
+  bool sensitive(dialogs::Dialog& d, int index) { return session->widget(d.control(index))->isEnabled(); }
+  void typeInto(dialogs::Dialog& d, int index, const QString& text) {
+    auto* f = qobject_cast<QLineEdit*>(session->widget(d.control(index)));
+    ASSERT_TRUE(f);
+    f->clear();
+    QTest::keyClicks(f, text);
+    QApplication::processEvents();
+  }
+  qz::qzppu* unit(const char* name, std::uint32_t kinds) { return qz::qzppufind(ui->env(), *host->cx, name, kinds); }
+  bool suppressed() { return qz::qzpsuissuppressed(ui->env(), *host->cx, 0, qz::kQzppuAskRemove) != 0; }
+};
+
+TEST_F(Importer, MenuOpensTheTreeAndImportedPackageCallsJava) {
+  // The host's menu entry opens the window.
+  toolkit::Window main = ui->load("qzuow");
+  ASSERT_TRUE(main);
+  dialogs::MainWindow mainWindow(*ui, main);
+  toolkit::Event e;
+  e.code = toolkit::EventCode::MenuCommand;
+  e.window = main;
+  e.word2 = dialogs::MainWindow::kJavaImporter;
+  session->send(e);
+  auto* w = dialogs::findModule<dialogs::JavaImporterWindow>(*ui);
+  ASSERT_TRUE(w) << (alerts.empty() ? "" : alerts.back());
+  ASSERT_TRUE(w->isOpen());
+  EXPECT_FALSE(sensitive(*w, dialogs::JavaImporterWindow::kImport));
+  EXPECT_FALSE(session->widget(w->control(dialogs::JavaImporterWindow::kHelp))->isVisible());
+
+  // Packages carry no icon; classes the program-unit icon, and a path.
+  outline::Outline& o = *w->tree();
+  Node jvm = path(o, {"halvec", "jvm"});
+  Node probe = child(o, jvm, "Probe");
+  ASSERT_TRUE(probe);
+  outline::NodeDisplay pd, cd;
+  o.nodeDisplay(jvm, pd);
+  o.nodeDisplay(probe, cd);
+  EXPECT_EQ(pd.icon, -1);
+  EXPECT_EQ(cd.icon, 8);
+  dialogs::JavaImporterWindow& win = *w;
+  java::Helper helper;
+  ASSERT_EQ(helper.start(), java::kOk);
+  EXPECT_FALSE(dialogs::javaClassPath(helper, o, jvm));
+  EXPECT_EQ(dialogs::javaClassPath(helper, o, probe), "halvec.jvm.Probe");
+
+  // Selecting two classes fills the list and the field with "a;b".
+  Node tree = path(o, {"quorin", "tbz", "javaImporter", "JCTree"});
+  ASSERT_EQ(o.select(probe, true, true), toolkit::Status::Ok);
+  ASSERT_EQ(o.select(tree, true, false), toolkit::Status::Ok);
+  QApplication::processEvents();
+  EXPECT_EQ(win.classList(), (std::vector<std::string>{"halvec.jvm.Probe", "quorin.tbz.javaImporter.JCTree"}));
+  EXPECT_EQ(win.text(dialogs::JavaImporterWindow::kClassField), "halvec.jvm.Probe;quorin.tbz.javaImporter.JCTree");
+  EXPECT_TRUE(sensitive(win, dialogs::JavaImporterWindow::kImport));
+  // Deselecting empties both again.
+  o.select({}, false, true);
+  QApplication::processEvents();
+  EXPECT_TRUE(win.classList().empty());
+  EXPECT_EQ(win.text(dialogs::JavaImporterWindow::kClassField), "");
+  EXPECT_FALSE(sensitive(win, dialogs::JavaImporterWindow::kImport));
+
+  o.select(probe, true, true);
+  QApplication::processEvents();
+  QTest::mouseClick(session->widget(win.control(dialogs::JavaImporterWindow::kImport)), Qt::LeftButton);
+  EXPECT_EQ(win.messages(), "Importing halvec.jvm.Probe...\nCreated the package PROBE.\n");
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+  qz::qzppu* spec = unit("PROBE", qz::kQzppuPackageSpec);
+  qz::qzppu* body = unit("PROBE", qz::kQzppuPackageBody);
+  ASSERT_TRUE(spec && body);
+  // Not compiled by the import. The specification compiles cleanly in the
+  // session; the body and a block calling through the package run where the
+  // Java packages are built in (this session registers only its start-up
+  // packages, which JNI is not one of).
+  EXPECT_FALSE(spec->is(qz::kQzppuCompiled));
+  qz::qzppucompile(ui->env(), *spec);
+  EXPECT_TRUE(spec->is(qz::kQzppuCompiled));
+  for (const auto& m : spec->messages)
+    if (m->number) ADD_FAILURE() << m->number << " " << m->text.value_or("");
+  QTemporaryDir run;
+  QFile script(run.path() + "/probe.hvs");
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write((qz::qzppugsource(ui->env(), *spec).value_or("") + "/\n" +
+                qz::qzppugsource(ui->env(), *body).value_or("") + "/\n" +
+                "BEGIN TEXT_IO.PUT_LINE('sum ' || PROBE.ADD(40, 2) || ' ' || PROBE.ECHO('java')); END;\n/\n")
+                   .c_str());
+  script.close();
+  QProcess hvrun;
+  hvrun.setWorkingDirectory(run.path());
+  hvrun.start(QZ_HVRUN, {"probe.hvs"});
+  ASSERT_TRUE(hvrun.waitForFinished(60000));
+  EXPECT_EQ(hvrun.readAllStandardOutput().toStdString(), "sum 42 java\n") << hvrun.readAllStandardError().toStdString();
+
+  // Closing keeps the list; a second Import asks before replacing each unit.
+  EXPECT_EQ(win.cancel(), 0u);
+  EXPECT_FALSE(win.isOpen());
+  answer = 0;
+  EXPECT_EQ(win.import(), 0u);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(unit("PROBE", qz::kQzppuPackageSpec), spec);  // declined: kept
+}
+
+TEST_F(Importer, TypedNamesFailingClassesAndTheReplaceOption) {
+  auto* w = dialogs::JavaImporterWindow::open(*ui);
+  ASSERT_TRUE(w) << (alerts.empty() ? "" : alerts.back());
+  // A name, an empty name (null to Java), a missing class, blanks dropped.
+  typeInto(*w, dialogs::JavaImporterWindow::kClassField, "halvec.jvm.Probe; ;no.such.Klass");
+  EXPECT_TRUE(sensitive(*w, dialogs::JavaImporterWindow::kImport));
+  QTest::mouseClick(session->widget(w->control(dialogs::JavaImporterWindow::kImport)), Qt::LeftButton);
+  EXPECT_EQ(w->classList(), (std::vector<std::string>{"halvec.jvm.Probe", "", "no.such.Klass"}));
+  const std::string m = w->messages();
+  EXPECT_NE(m.find("Created the package PROBE.\nImporting ...\nThe import failed: "
+                   "java.lang.ClassNotFoundException: no class name was given\n"),
+            std::string::npos)
+      << m;
+  EXPECT_NE(m.find("Importing no.such.Klass...\nThe import failed: java.lang.ClassNotFoundException: no.such.Klass"),
+            std::string::npos)
+      << m;
+  EXPECT_TRUE(alerts.empty());
+
+  // Box 3 cleared: the import replaces without asking, and the suppression
+  // is taken back afterwards.
+  auto* opts = dialogs::ImportOptionsDialog::open(*ui);
+  ASSERT_TRUE(opts);
+  opts->setChecked(3, false);
+  ASSERT_EQ(opts->accept(), 0u);
+  ASSERT_EQ(w->import(), 0u);
+  EXPECT_EQ(asked, 0);
+  const std::string again = w->messages();
+  EXPECT_NE(again.find("Created the package PROBE.", again.find("Created the package PROBE.") + 1), std::string::npos)
+      << again;
+  EXPECT_FALSE(suppressed());
+
+  // Typing after a selection keeps the typed text and appends the class.
+  outline::Outline& o = *w->tree();
+  typeInto(*w, dialogs::JavaImporterWindow::kClassField, "x.Y");
+  o.select(path(o, {"halvec", "jvm", "Probe"}), true, true);
+  QApplication::processEvents();
+  EXPECT_EQ(w->text(dialogs::JavaImporterWindow::kClassField), "x.Y;halvec.jvm.Probe");
+  EXPECT_EQ(w->classList(), std::vector<std::string>{"halvec.jvm.Probe"});
+}
+
+TEST_F(Importer, OptionsPersistAcrossSessionsAndCancelKeepsTheSavedValue) {
+  auto* d = dialogs::ImportOptionsDialog::open(*ui);
+  ASSERT_TRUE(d);
+  // Nothing saved: boxes 0 to 2 clear, box 3 ticked.
+  EXPECT_EQ((std::vector<bool>{d->checked(0), d->checked(1), d->checked(2), d->checked(3)}),
+            (std::vector<bool>{false, false, false, true}));
+  EXPECT_FALSE(session->widget(d->control(dialogs::ImportOptionsDialog::kHelp))->isVisible());
+  d->setChecked(0, true);
+  d->setChecked(3, false);
+  QTest::mouseClick(session->widget(d->control(dialogs::ImportOptionsDialog::kOk)), Qt::LeftButton);
+  EXPECT_FALSE(d->isOpen());
+  // Cancel forgets what was ticked; the next open shows the saved value.
+  d = dialogs::ImportOptionsDialog::open(*ui);
+  d->setChecked(1, true);
+  d->cancel();
+
+  // Another session over the same configuration folder.
+  std::string why;
+  auto host2 = ui::startHostSession("/", why);
+  ASSERT_TRUE(host2) << why;
+  toolkit::Session session2;
+  ui::UiContext ui2(session2, *layouts, *host2->cx);
+  std::uint16_t options = 0;
+  ASSERT_EQ(dialogs::ImportOptionsDialog::retrieve(ui2, options), 0u);
+  EXPECT_EQ(options, 0x9);
+  auto* d2 = dialogs::ImportOptionsDialog::open(ui2);
+  ASSERT_TRUE(d2);
+  EXPECT_EQ((std::vector<bool>{d2->checked(0), d2->checked(1), d2->checked(2), d2->checked(3)}),
+            (std::vector<bool>{true, false, false, false}));
+  dialogs::destroyAll(ui2);
+}
+
+TEST_F(Importer, AStoreThatCannotBeReadStopsTheImportAndTheDialog) {
+  QDir(config.path()).mkpath("halvec");
+  QFile f(config.path() + "/halvec/prefs.ini");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("[JavaImporter]\nImportOptions = nonsense\n");
+  f.close();
+  EXPECT_FALSE(dialogs::ImportOptionsDialog::open(*ui));
+  EXPECT_EQ(ui->env().errors().last(), ui::kUcxToolkit);
+  ui->env().errors().clear();
+  auto* w = dialogs::JavaImporterWindow::open(*ui);
+  ASSERT_TRUE(w);
+  typeInto(*w, dialogs::JavaImporterWindow::kClassField, "halvec.jvm.Probe");
+  EXPECT_EQ(w->import(), ui::kUcxToolkit);
+  EXPECT_EQ(w->messages(), "");
+  EXPECT_FALSE(unit("PROBE", qz::kQzppuPackageSpec));
+}
+
+TEST_F(Importer, ResolverReturnsItsPairsInGridOrder) {
+  std::vector<qz::qzujrentry> got;
+  int calls = 0;
+  dialogs::ResolverRequest r;
+  r.callback = [&](ui::UiContext&, dialogs::ResolverDialog&, const std::vector<qz::qzujrentry>& rows) {
+    ++calls;
+    got = rows;
+    return common::MsgCode{0};
+  };
+  r.initialSchema = "NOBODY";  // not an owner: PUBLIC is chosen
+  r.entries = {{"S1", "a.*"}, {"S2", "b.*"}};
+  auto* d = dialogs::ResolverDialog::open(*ui, r);
+  ASSERT_TRUE(d);
+  using D = dialogs::ResolverDialog;
+  EXPECT_EQ(d->text(D::kSchema), "PUBLIC");
+  auto* table = qobject_cast<QTableWidget*>(session->widget(d->control(D::kGrid)));
+  ASSERT_TRUE(table);
+  ASSERT_EQ(table->rowCount(), 2);
+  // Row 0 is selected after the fill: its pattern is in the field.
+  EXPECT_EQ(d->grid().selected(), std::optional<std::size_t>(0));
+
+  // A click on row 1 shows it; Add puts the new row above it.
+  table->selectRow(1);
+  QApplication::processEvents();
+  EXPECT_EQ(d->text(D::kName), "b.*");
+  EXPECT_TRUE(sensitive(*d, D::kRemove));
+  typeInto(*d, D::kName, "c.*");
+  EXPECT_TRUE(sensitive(*d, D::kAdd));
+  QTest::mouseClick(session->widget(d->control(D::kAdd)), Qt::LeftButton);
+  EXPECT_EQ(table->item(1, 0)->text(), "c.*");
+  EXPECT_EQ(table->item(1, 1)->text(), "S2");  // the schema list shows the selected row's
+  // A pattern that would change the RESOLVER clause is refused.
+  typeInto(*d, D::kName, "x') , ('y");
+  QTest::mouseClick(session->widget(d->control(D::kAdd)), Qt::LeftButton);
+  EXPECT_EQ(table->rowCount(), 3);
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_NE(alerts.back().find("may not hold"), std::string::npos) << alerts.back();
+  // Remove the first row; OK hands the rest over top to bottom and closes.
+  d->selectRow(0);
+  QTest::mouseClick(session->widget(d->control(D::kRemove)), Qt::LeftButton);
+  QTest::mouseClick(session->widget(d->control(D::kOk)), Qt::LeftButton);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(got, (std::vector<qz::qzujrentry>{{"S2", "c.*"}, {"S2", "b.*"}}));
+  EXPECT_FALSE(d->isOpen());
+  EXPECT_EQ(table->rowCount(), 0);
+
+  // A callback that fails keeps the dialog open with its rows.
+  r.callback = [](ui::UiContext& u, dialogs::ResolverDialog&, const std::vector<qz::qzujrentry>&) {
+    u.env().errors().push(ui::kUcxToolkit, {"refused"});
+    return ui::kUcxToolkit;
+  };
+  r.entries = {{"S3", "d.*"}};
+  d = dialogs::ResolverDialog::open(*ui, r);
+  EXPECT_EQ(d->accept(), ui::kUcxToolkit);
+  EXPECT_TRUE(d->isOpen());
+  EXPECT_EQ(d->grid().entries().size(), 1u);
+}
+
+}  // namespace
