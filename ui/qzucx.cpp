@@ -55,9 +55,11 @@ UiContext::UiContext(toolkit::Session& session, const prefs::ResourceFile& layou
     return 0;
   };
   cx_.errorPrintHook = [this](common::Env&, qz::qzpcx&, bool clear) { showErrors(clear); };
+  watchSession();
 }
 
 UiContext::~UiContext() {
+  unwatchSession();
   // The dialog windows go with the context; each frees its record.
   dialogs::destroyAll(*this);
   cx_.messageHook = nullptr;

@@ -124,8 +124,15 @@ class UiContext {
   // The window records of the dialog modules (dialogs/), one per loaded
   // window; a record leaves when its window is destroyed.
   std::vector<std::shared_ptr<dialogs::Dialog>> dialogRecords;
+  // An opened library stored by the older language version starts the
+  // interactive conversion of its units unless this is set.
+  bool skipConversionOnOpen = false;
 
  private:
+  // The session's events the context itself follows (ui/qzucxstate.cpp).
+  static common::MsgCode stateChange(common::Env& env, void* data, std::uint32_t bits, void* sender, void*);
+  void watchSession();
+  void unwatchSession();
   toolkit::Session& session_;
   const prefs::ResourceFile& layouts_;
   qz::qzpcx& cx_;

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -162,9 +164,21 @@ class WholeUnitsTest : public cvfx::ConvertTest {
       }
       ASSERT_EQ(qzpliinsert(env, *h, u.name, u.kind, bytes), 0u) << u.name;
     }
-    h->row.qzVer = kMinWritableVersion;  // written by an older release
     ASSERT_EQ(qzplifrc(env, h.get()), 0u);
     ASSERT_EQ(qzpliclose(env, h, true), 0u);
+    stampOlderRelease(file);
+  }
+
+  // A flush stamps the running release into the module row; a library an
+  // older release wrote carries that release's number instead. The module
+  // row is the store's first table, QZ_VER its seventeenth column.
+  static void stampOlderRelease(const fs::path& file) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const std::string sql = "UPDATE t1 SET c16 = " + std::to_string(kMinWritableVersion);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    EXPECT_EQ(sqlite3_changes(db), 1);
+    sqlite3_close(db);
   }
 
   // The units of a library file: name -> (source, mark).
@@ -177,6 +191,7 @@ class WholeUnitsTest : public cvfx::ConvertTest {
     qzpol* library = qzpolcreate(env, *cx, a);
     EXPECT_NE(library, nullptr) << env.errors().last();
     if (!library) return out;
+    olderRelease = qzpolv1v2(*library) == 1;
     for (std::size_t i = 0; i < library->ns->units.count(); ++i) {
       qzppu* u = library->ns->units.at(i);
       out[cvfx::name(env, *cx, *u)] = {u->source.value_or(""), qzpcvmarkvalue(env, *u)};
@@ -192,6 +207,7 @@ class WholeUnitsTest : public cvfx::ConvertTest {
 
   fs::path dir;
   bool regenerate = false;
+  bool olderRelease = false;  // of the library contents() read last
 };
 
 TEST_F(WholeUnitsTest, TheFixtureLibraryHoldsTheRecipe) {
@@ -200,6 +216,7 @@ TEST_F(WholeUnitsTest, TheFixtureLibraryHoldsTheRecipe) {
   writeLibrary(fresh);
   for (const fs::path& file : {kFixtures / "old.hvl", fresh}) {
     auto units = contents(file);
+    EXPECT_TRUE(olderRelease) << file;
     ASSERT_EQ(units.size(), recipe().size()) << file;
     for (const OldUnit& u : recipe()) {
       EXPECT_EQ(units[u.name].first, u.source) << u.name;

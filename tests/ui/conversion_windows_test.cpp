@@ -2,6 +2,8 @@
 // progress, a confirmation per asked item (convert, ignore, convert all,
 // ignore all, close box, options), the options dialog and the summary.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QAbstractButton>
 #include <QTest>
@@ -325,6 +327,64 @@ TEST_F(Conversion, OptionsFromTheConfirmationAndTheSummary) {
   click(*o, OptionsDialog::kOk);
   EXPECT_EQ(stored("SkipConvert"), qz::kQzzcxGroupKinds);
   EXPECT_EQ(stored("AutoConvert"), 0u);
+}
+
+// Opening a library of the older language version at the prompt walks
+// through its changes at once: progress, one confirmation per item, the
+// summary, and the log in the working folder, equal to the batch run's.
+TEST_F(Conversion, OpeningAnOldLibraryStartsTheConversion) {
+  const QString lib = data.filePath("old.hvl");
+  ASSERT_TRUE(QFile::copy(QZ_FIXTURES "/convert/old.hvl", lib));
+  const QString cwd = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(data.path()));
+  RecordingWindows w(*ui);
+  w.ctx = ui.get();
+  std::size_t confirmations = 0;
+  QTimer timer;
+  timer.setInterval(0);
+  const void* answered = nullptr;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* c = dialogs::findModule<ConfirmWindow>(*ui);
+    if (!c || !c->isOpen() || !session->isShown(c->window()) || answered == c->item()) return;
+    answered = c->item();
+    ++confirmations;
+    click(*c, ConfirmWindow::kConvert);
+  });
+  timer.start();
+  type({".OPEN LIB \"" + lib.toStdString() + "\" FILE"});
+  timer.stop();
+  QDir::setCurrent(cwd);
+  ASSERT_EQ(confirmations, 9u) << pane();
+  EXPECT_FALSE(session->isShown(dialogs::findModule<dialogs::ProgressWindow>(*ui)->window()));
+  SummaryWindow* s = summary();
+  ASSERT_TRUE(s);
+  EXPECT_EQ(lines(*s).front().substr(0, 6), "SHAPES") << lines(*s).front();
+
+  // The log is named after the library, as the batch run's is, and lists
+  // the same changes (the units' states may differ: this session compiles).
+  const auto changes = [](const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    QStringList out;
+    for (const QString& l : QString::fromUtf8(f.readAll()).split('\n'))
+      if (l.startsWith("  ")) out << l;
+    return out;
+  };
+  const QStringList done = changes(data.filePath("old.hvg"));
+  EXPECT_EQ(done.size(), 9);
+  EXPECT_EQ(done, changes(QZ_FIXTURES "/convert/old.hvg"));
+
+  // A host that converts on its own turns the start off.
+  s->cancel();
+  type({".CLOSE LIB \"old\" DISCARD"});
+  ui->skipConversionOnOpen = true;
+  confirmations = 0;
+  type({".OPEN LIB \"" + lib.toStdString() + "\" FILE"});
+  EXPECT_EQ(confirmations, 0u);
+  EXPECT_FALSE(summary());
+  type({".CLOSE LIB \"old\" DISCARD"});
+  // Errors of typed commands print into the pane.
+  EXPECT_EQ(pane().find("QZ"), std::string::npos) << pane();
 }
 
 TEST(ConversionTopics, ExplainShowsTheKindsTopic) {
