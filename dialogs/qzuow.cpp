@@ -10,6 +10,7 @@
 #include "dialogs/qzumn.h"
 #include "dialogs/qzuqt.h"
 #include "toolkit/codes.h"
+#include "ui/qzudshw.h"
 #include "ui/qzucx.h"
 
 namespace dialogs {
@@ -85,6 +86,9 @@ void MainWindow::handle(toolkit::Session& s, toolkit::Event& e) {
       toolkit::Event o = e;
       o.view = outline();
       s.send(o);
+    } else if (ui::DebuggerUi* d = ui::debuggerUiOf(ui_); d && d->command(id)) {
+      // The debugger UI's commands (and Go and the steps while its program
+      // is suspended).
     } else if (e.view != outline() || id < kOutlineFirst || id > kOutlineLast) {
       dispatch(ui_, id, e.view, e.word3);
     }

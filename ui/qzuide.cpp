@@ -1,5 +1,6 @@
 // The windowed host's body: opens the main window (qzuow) and the
-// interpreter window (qzuiw) from the graphical layouts and runs the loop.
+// interpreter window (qzuiw) from the graphical layouts, starts the debugger
+// UI's listener and runs the loop.
 #include "ui/qzuide.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include "prefs/resource.h"
 #include "toolkit/session.h"
 #include "ui/qzucx.h"
+#include "ui/qzudshw.h"
 #include "ui/qzuhost.h"
 #include "ui/qzuiw.h"
 #include "dialogs/qzuow.h"
@@ -64,6 +66,16 @@ int runIde(int argc, char** argv) {
     return 1;
   }
   dialogs::MainWindow mainWindow(ui, main);
+  // The debugger UI listens from the start, so that a program run with a
+  // debug server can announce itself; without Java the environment runs on.
+  DebuggerUi debugger(ui);
+  std::string debugHost, debugPort;
+  if (debugger.start(debugHost, debugPort)) {
+    std::fprintf(stderr, "halvec-ide: the debugger UI listens on %s:%s\n", debugHost.c_str(), debugPort.c_str());
+  } else {
+    std::fprintf(stderr, "halvec-ide: the debugger UI is not available: %s\n", ui.errorAlertText().c_str());
+    ui.env().errors().clear();
+  }
   session.show(main);
   interp.show();
   if (shots.empty()) {

@@ -1,0 +1,195 @@
+// The debugger UI in the windowed environment, single-process, driven
+// through the Java session's model (the Java frames are not shown): a stop
+// opens the unit's editor on the shifted line with the current-line mark
+// and Go and the steps enabled in the main window's menu; a breakpoint set
+// from the editor appears in its margin; a step moves the mark; exit
+// clears it and enables Attach again.
+#include <QAction>
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <map>
+
+#include "dialogs/qzuow.h"
+#include "fixture.h"
+#include "toolkit/codes.h"
+#include "toolkit/editor.h"
+#include "ui/qzudshw.h"
+#include "ui/qzupw.h"
+#include "units/qzppu.h"
+
+using namespace uitest;
+using java::JType;
+using java::JValue;
+using java::Ref;
+namespace ed = toolkit::editor;
+
+namespace {
+
+struct Debugger : Ide {
+  std::unique_ptr<dialogs::MainWindow> main;
+  std::unique_ptr<ui::DebuggerUi> debugger;
+  qz::qzppu* work = nullptr;
+
+  void SetUp() override {
+    Ide::SetUp();
+    toolkit::Window w = ui->load("qzuow");
+    ASSERT_TRUE(w);
+    main = std::make_unique<dialogs::MainWindow>(*ui, w);
+    debugger = std::make_unique<ui::DebuggerUi>(*ui);
+    std::string listenHost, listenPort;
+    ASSERT_TRUE(debugger->start(listenHost, listenPort)) << ui->errorAlertText();
+    EXPECT_EQ(listenHost, "127.0.0.1");
+    // A unit whose leading text has three line breaks, which its editor
+    // does not show.
+    const std::string leading = "-- one\n-- two\n-- three\n";
+    const std::string source = "PROCEDURE work IS\nBEGIN\n  NULL;\n  NULL;\n  NULL;\nEND;\n";
+    qz::qzppuattrs a;
+    a.words(qz::pa::kSource | qz::pa::kSourceLength | qz::pa::kLeading | qz::pa::kLeadingLength);
+    a.source.text = source.c_str();
+    a.source.length = source.size();
+    a.leading.text = leading.c_str();
+    a.leading.length = leading.size();
+    work = qz::qzppucreate(ui->env(), *host->cx, a);
+    ASSERT_TRUE(work);
+  }
+  void TearDown() override {
+    debugger.reset();
+    main.reset();
+    Ide::TearDown();
+  }
+  qz::qzuds& dbg() { return *debugger->session(); }
+  // Runs the event loop until the session's queue is empty.
+  void pump() {
+    QElapsedTimer t;
+    t.start();
+    do QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while ((dbg().queue->size() > 0) && t.elapsed() < 5000);
+    QApplication::processEvents();
+  }
+  // A menu item of the main window, by its text in the layout.
+  QAction* action(std::uint16_t id) {
+    static const std::map<std::uint16_t, QString> texts{
+        {qz::kCmdAttach, "&Attach..."}, {qz::kCmdGo, "&Go"},        {qz::kCmdInto, "Step &Into"},
+        {qz::kCmdOver, "Step &Over"},   {qz::kCmdOut, "Step O&ut"}, {0x6201, "Debug &Console"},
+        {0x6202, "&Stack"}};
+    for (QAction* a : session_widget()->findChildren<QAction*>())
+      if (a->text() == texts.at(id)) return a;
+    ADD_FAILURE() << "no menu item " << id;
+    static QAction none;
+    return &none;
+  }
+  QWidget* session_widget() { return session->widget(main->window()); }
+  bool enabled(std::uint16_t id) { return action(id)->isEnabled(); }
+  void menu(std::uint16_t id) {
+    toolkit::Event e;
+    e.code = toolkit::EventCode::MenuCommand;
+    e.window = main->window();
+    e.word2 = id;
+    session->send(e);
+  }
+  void modelCall(std::string_view method, std::span<const JValue> args = {}) {
+    JValue m = JValue::result(JType::Object, "quorin/tbz/debugger/ui/DebugUIModel");
+    ASSERT_EQ(dbg().call("getModel", {}, m), 0u);
+    JValue v;
+    EXPECT_EQ(dbg().callOn(m.object, method, args, v), 0u) << method;
+  }
+  // The Java side stops at a line of the unit WORK (over its whole source).
+  void stopAt(int line) {
+    java::Helper& h = dbg().helper;
+    Ref src, loc, coll;
+    ASSERT_EQ(h.findClass("quorin/tbz/debugger/api/DbgSource", src), 0);
+    JValue s = JValue::result(JType::Object, "quorin/tbz/debugger/api/DbgSource");
+    JValue sargs[] = {JValue::num(2), JValue::str("WORK"), JValue::str(""), JValue::num(0), JValue::str("")};
+    ASSERT_EQ(h.call(src, {}, "client", sargs, s), 0);
+    ASSERT_EQ(h.findClass("quorin/tbz/debugger/api/DbgLocation", loc), 0);
+    Ref l;
+    JValue largs[] = {JValue::obj("quorin/tbz/debugger/api/DbgSource", s.object), JValue::num(line)};
+    ASSERT_EQ(h.newObject(loc, largs, l), 0);
+    ASSERT_EQ(h.findClass("java/util/Collections", coll), 0);
+    JValue e = JValue::result(JType::Object, "java/util/List");
+    ASSERT_EQ(h.call(coll, {}, "emptyList", {}, e), 0);
+    JValue args[] = {JValue::obj("quorin/tbz/debugger/api/DbgLocation", l), JValue::obj("java/util/List", e.object),
+                     JValue::obj("java/util/List", e.object)};
+    modelCall("suspendedAt", args);
+    pump();
+  }
+  std::uint32_t icons(int line) {
+    ui::ProgramUnitEditor* e = debugger->editorOf(*work);
+    std::uint32_t f = 0;
+    if (e) ed::lineIcons(*session, e->editorView(), line, f);
+    return f;
+  }
+  int caretLine() {
+    ed::Attributes a;
+    a.mask = ed::Caret;
+    ed::get(*session, debugger->editorOf(*work)->editorView(), a);
+    return a.caret.line;
+  }
+};
+
+TEST_F(Debugger, StopMarksTheShiftedLineStepMovesItExitClearsIt) {
+  // Listening, nothing attached: Attach on, Go and the steps off.
+  EXPECT_TRUE(enabled(qz::kCmdAttach));
+  EXPECT_FALSE(enabled(qz::kCmdGo));
+  EXPECT_FALSE(enabled(qz::kCmdInto));
+  // Go is the interpreter's while no program is suspended.
+  EXPECT_FALSE(debugger->command(qz::kCmdGo));
+
+  // Java line 5 is editor line 2.
+  stopAt(5);
+  ASSERT_TRUE(debugger->editorOf(*work));
+  EXPECT_EQ(dbg().state, qz::qzudsstate::Suspended);
+  EXPECT_EQ(caretLine(), 2);
+  EXPECT_EQ(icons(2), ed::kIconCurrentLine);
+  EXPECT_TRUE(enabled(qz::kCmdGo) && enabled(qz::kCmdInto) && enabled(qz::kCmdOver) && enabled(qz::kCmdOut));
+  EXPECT_FALSE(enabled(qz::kCmdAttach));
+  // The console pane was marked shown on the stop.
+  EXPECT_TRUE(action(0x6201)->isChecked());
+
+  // A breakpoint set from the editor's line 4 lands in its margin.
+  ASSERT_EQ(debugger->toggleBreak(*debugger->editorOf(*work), 4), 0u);
+  pump();
+  EXPECT_EQ(icons(4), ed::kIconEnabledAction);
+  // A pane toggled from the menu: its item is checked.
+  menu(0x6202);
+  pump();
+  EXPECT_TRUE(action(0x6202)->isChecked());
+
+  // A step: resumed, then stopped two lines further.
+  modelCall("resumed");
+  pump();
+  EXPECT_EQ(icons(2), 0u);
+  EXPECT_FALSE(enabled(qz::kCmdGo));
+  stopAt(7);
+  EXPECT_EQ(icons(4), ed::kIconEnabledAction | ed::kIconCurrentLine);
+  EXPECT_EQ(caretLine(), 4);
+
+  // Exit: the mark goes, the breakpoint stays, Attach comes back.
+  modelCall("exited");
+  pump();
+  EXPECT_EQ(icons(4), ed::kIconEnabledAction);
+  EXPECT_EQ(dbg().state, qz::qzudsstate::None);
+  EXPECT_TRUE(enabled(qz::kCmdAttach));
+  EXPECT_FALSE(enabled(qz::kCmdGo));
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+TEST_F(Debugger, AStopInAUnitTheSessionLacksIsReported) {
+  java::Helper& h = dbg().helper;
+  Ref src;
+  ASSERT_EQ(h.findClass("quorin/tbz/debugger/api/DbgSource", src), 0);
+  // Only the name differs from WORK's locator.
+  qz::qzudsloc loc = ui::DebuggerUi::locator(ui->env(), *host->cx, *work, 5);
+  loc.name = "GONE";
+  EXPECT_EQ(debugger->editorFor(loc, false), nullptr);
+  EXPECT_EQ(debugger->editorFor(loc, true), nullptr);
+  EXPECT_EQ(ui->env().errors().last(), common::msgcode("qzuds", 3));
+  ui->env().errors().clear();
+  // A stored object is never opened from here.
+  loc.owner = "SCOTT";
+  EXPECT_EQ(debugger->editorFor(loc, true), nullptr);
+  EXPECT_EQ(ui->env().errors().count(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+// The debugger-UI session's windowed side.
+#include "ui/qzudshw.h"
+
+#include <algorithm>
+
+#include "common/env.h"
+#include "toolkit/codes.h"
+#include "toolkit/editor.h"
+#include "ui/qzucx.h"
+#include "ui/qzudsui.h"
+#include "ui/qzupw.h"
+#include "units/qzppu.h"
+#include "units/qzppulookup.h"
+
+namespace ui {
+
+namespace ed = toolkit::editor;
+
+namespace {
+
+inline constexpr common::MsgCode kNoSource = common::msgcode("qzuds", 3);
+inline constexpr common::MsgCode kNoFrames = common::msgcode("qzuds", 4);
+// Debugger locators of units in the session (not stored in a database).
+inline constexpr std::int32_t kClientSource = 2;
+
+std::map<const UiContext*, DebuggerUi*>& registry() {
+  static std::map<const UiContext*, DebuggerUi*> r;
+  return r;
+}
+
+}  // namespace
+
+// An editor as the session marks it: lines of the shown text, the unit's
+// leading text left out.
+class DebuggerUi::Marks final : public qz::qzudseditor {
+ public:
+  Marks(UiContext& ui, qz::qzppu& unit, std::string name)
+      : ui_(ui), unit_(unit), name_(std::move(name)), editor_(std::make_unique<ProgramUnitEditor>(ui)) {
+    editor_->open(unit);
+  }
+  ProgramUnitEditor& editor() const { return *editor_; }
+  qz::qzppu& unit() const { return unit_; }
+  const std::string& name() const { return name_; }
+
+  int leadingBreaks() const override {
+    qz::qzppuattrs a;
+    a.words(qz::pa::kLeading);  // the text alone: a copy
+    if (qz::qzppuget(ui_.env(), &unit_, a) || !a.leading.copy) return 0;
+    return static_cast<int>(std::count(a.leading.copy->begin(), a.leading.copy->end(), '\n'));
+  }
+  bool setCaret(int line) override {
+    int count = 0;
+    if (ed::lineCount(ui_.session(), editor_->editorView(), count) != toolkit::Status::Ok || line < 1 ||
+        line > count)
+      return false;
+    ed::Attributes a;
+    a.mask = ed::Caret;
+    a.caret = {line, 0};
+    return ed::set(ui_.session(), editor_->editorView(), a) == toolkit::Status::Ok;
+  }
+  void mark(int line, unsigned flags, bool on) override {
+    // The session's marks are the icon margin's flags.
+    std::uint32_t now = 0;
+    if (ed::lineIcons(ui_.session(), editor_->editorView(), line, now) != toolkit::Status::Ok) return;
+    ed::setLineIcons(ui_.session(), editor_->editorView(), line, on ? now | flags : now & ~flags);
+  }
+  // Clears the breakpoint marks of every line (the current line stays).
+  void clearBreaks() {
+    int count = 0;
+    ed::lineCount(ui_.session(), editor_->editorView(), count);
+    for (int l = 1; l <= count; ++l) mark(l, qz::kMarkBreak | qz::kMarkBreakOff, false);
+  }
+
+ private:
+  UiContext& ui_;
+  qz::qzppu& unit_;
+  std::string name_;
+  std::unique_ptr<ProgramUnitEditor> editor_;
+};
+
+DebuggerUi::DebuggerUi(UiContext& ui) : ui_(ui), ctx_{ui.env(), *this, nullptr} { registry()[&ui] = this; }
+
+DebuggerUi::~DebuggerUi() {
+  registry().erase(&ui_);
+  if (session_) qz::qzudsdestroy(session_);
+}
+
+DebuggerUi* debuggerUiOf(const UiContext& ui) {
+  auto it = registry().find(&ui);
+  return it == registry().end() ? nullptr : it->second;
+}
+
+bool DebuggerUi::start(std::string& host, std::string& port) {
+  if (!session_) {
+    qz::qzudsdesc d;
+    d.mask = 0x80;
+    d.hostFrames = false;
+    session_ = qz::qzudscreate(ctx_, d);
+    if (!session_) return false;
+  }
+  return qz::qzudslisten(*session_, host, port) == 0;
+}
+
+bool DebuggerUi::command(std::uint16_t id) {
+  if (!session_) return false;
+  qz::qzuds& s = *session_;
+  const bool suspended = s.state == qz::qzudsstate::Suspended;
+  switch (id) {
+    case qz::kCmdAttach: qz::qzudsattach(s); return true;
+    case qz::kCmdPause: qz::qzudspause(s); return true;
+    case qz::kCmdStop: qz::qzudsstop(s); return true;
+    case qz::kCmdGo: return suspended && (qz::qzudsgo(s), true);
+    case qz::kCmdInto: return suspended && (qz::qzudsinto(s), true);
+    case qz::kCmdOver: return suspended && (qz::qzudsover(s), true);
+    case qz::kCmdOut: return suspended && (qz::qzudsout(s), true);
+    default: break;
+  }
+  const std::optional<std::string_view> name = qz::qzudsid2name(id);
+  if (!name) return false;
+  if (qz::qzudspanebit(*name)) qz::qzudstoggle(s, *name);
+  else qz::qzudsopen(s, *name);
+  return true;
+}
+
+qz::qzudsloc DebuggerUi::locator(common::Env& env, qz::qzpcx& cx, qz::qzppu& unit, int line) {
+  qz::qzudsloc l;
+  l.kind = kClientSource;
+  l.name = qz::qzppugname(env, cx, unit).value_or("");
+  l.line = line;
+  return l;
+}
+
+common::MsgCode DebuggerUi::toggleBreak(ProgramUnitEditor& editor, int line) {
+  for (const auto& m : editors_)
+    if (&m->editor() == &editor) {
+      if (!session_) return 0;
+      bool set = false;
+      const qz::qzudsloc loc = locator(ui_.env(), ui_.cx(), m->unit(), line + m->leadingBreaks());
+      return qz::qzudsbreak(*session_, loc, set);
+    }
+  return 0;
+}
+
+ProgramUnitEditor* DebuggerUi::editorOf(const qz::qzppu& unit) const {
+  for (const auto& m : editors_)
+    if (&m->unit() == &unit) return &m->editor();
+  return nullptr;
+}
+
+std::unique_ptr<qz::qzudssignal> DebuggerUi::createSignal(std::function<void()> handler) {
+  return qzudsmakesignal(std::move(handler));
+}
+
+bool DebuggerUi::focusHasMenu() { return true; }
+
+void DebuggerUi::setMenu(std::uint16_t id) {
+  toolkit::Session& s = ui_.session();
+  const bool on = enabled_.count(id) ? enabled_[id] : true;
+  const bool check = checked_.count(id) ? checked_[id] : false;
+  // Every window whose menus have the command; the others answer NotFound.
+  for (toolkit::Window w : s.windows()) s.setMenuItem(w, static_cast<toolkit::Command>(id), on, check);
+}
+
+void DebuggerUi::enableMenuCommand(std::uint16_t id, bool on) {
+  enabled_[id] = on;
+  setMenu(id);
+}
+
+void DebuggerUi::setToolbarButton(std::uintptr_t, std::uint16_t id, bool on) { enableMenuCommand(id, on); }
+
+void DebuggerUi::checkMenuCommand(std::uintptr_t, std::uint16_t id, bool on) {
+  checked_[id] = on;
+  setMenu(id);
+}
+
+std::uintptr_t DebuggerUi::focusWindow() { return 0; }
+
+void DebuggerUi::activateApp() {
+  toolkit::Session& s = ui_.session();
+  if (toolkit::Control f = s.focusView()) s.raise(s.windowOf(f));
+}
+
+void DebuggerUi::nextChildWindow() {
+  toolkit::Session& s = ui_.session();
+  std::vector<toolkit::Window> shown;
+  for (toolkit::Window w : s.windows())
+    if (s.isShown(w)) shown.push_back(w);
+  if (shown.empty()) return;
+  const toolkit::Control f = s.focusView();
+  const auto it = std::find(shown.begin(), shown.end(), f ? s.windowOf(f) : toolkit::Window{});
+  s.raise(it == shown.end() || it + 1 == shown.end() ? shown.front() : *(it + 1));
+}
+
+void DebuggerUi::closeFocusWindow() {
+  toolkit::Session& s = ui_.session();
+  if (toolkit::Control f = s.focusView()) s.requestClose(s.windowOf(f));
+}
+
+// Opening a menu by its access key is the window system's own business
+// here; a key sent by the Java side does nothing.
+void DebuggerUi::accelerator(int) {}
+
+void DebuggerUi::printErrors() { ui_.showErrors(); }
+
+DebuggerUi::Marks* DebuggerUi::marksFor(qz::qzppu& unit, bool open) {
+  for (const auto& m : editors_)
+    if (&m->unit() == &unit) return m.get();
+  if (!open) return nullptr;
+  auto m = std::make_unique<Marks>(ui_, unit, qz::qzppugname(ui_.env(), ui_.cx(), unit).value_or(""));
+  if (!m->editor().loaded()) return nullptr;
+  editors_.push_back(std::move(m));
+  return editors_.back().get();
+}
+
+qz::qzudseditor* DebuggerUi::editorFor(const qz::qzudsloc& loc, bool open) {
+  // Stored objects live in the database's editors; they are never opened
+  // from here (that could ask for a connection in the middle of an event).
+  if (loc.stored()) return nullptr;
+  for (const auto& m : editors_)
+    if (m->name() == loc.name) return m.get();
+  if (!open) return nullptr;
+  // Executable parts first: a package's body before its specification.
+  qz::qzppu* unit = qz::qzppufind(ui_.env(), ui_.cx(), loc.name, qz::kQzppuBodies | qz::kQzppuBlock);
+  if (!unit) unit = qz::qzppufind(ui_.env(), ui_.cx(), loc.name, qz::kQzppuAnyKind);
+  if (!unit) {
+    ui_.env().errors().push(kNoSource, {loc.name});
+    return nullptr;
+  }
+  return marksFor(*unit, true);
+}
+
+void DebuggerUi::refreshBreaks() {
+  if (!session_) return;
+  for (const auto& m : editors_) {
+    m->clearBreaks();
+    qz::qzudsdbreaks(*session_, locator(ui_.env(), ui_.cx(), m->unit(), m->leadingBreaks()), *m);
+  }
+}
+
+std::uintptr_t DebuggerUi::openFrameWindow(const java::Ref&, std::string_view title, bool, bool, bool,
+                                           std::function<void(std::uintptr_t)>) {
+  ui_.env().errors().push(kNoFrames, {title});
+  return 0;
+}
+
+void DebuggerUi::closeFrameWindow(std::uintptr_t) {}
+
+}  // namespace ui
