@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/env.h"
+#include "exec/qzblo.h"
 #include "toolkit/codes.h"
 #include "toolkit/editor.h"
 #include "ui/qzucx.h"
@@ -20,8 +21,6 @@ namespace {
 
 inline constexpr common::MsgCode kNoSource = common::msgcode("qzuds", 3);
 inline constexpr common::MsgCode kNoFrames = common::msgcode("qzuds", 4);
-// Debugger locators of units in the session (not stored in a database).
-inline constexpr std::int32_t kClientSource = 2;
 
 std::map<const UiContext*, DebuggerUi*>& registry() {
   static std::map<const UiContext*, DebuggerUi*> r;
@@ -123,10 +122,18 @@ bool DebuggerUi::command(std::uint16_t id) {
 }
 
 qz::qzudsloc DebuggerUi::locator(common::Env& env, qz::qzpcx& cx, qz::qzppu& unit, int line) {
+  // The place as the debugger's own locations name it, so that a debug
+  // server in another process finds the same unit.
   qz::qzudsloc l;
-  l.kind = kClientSource;
-  l.name = qz::qzppugname(env, cx, unit).value_or("");
   l.line = line;
+  std::unique_ptr<qz::qzblo> b = qz::qzblofromunit(env, cx, unit);
+  if (!b) return l;
+  l.kind = static_cast<std::int32_t>(b->kind);
+  l.name = b->unitName.value_or("");
+  l.moduleType = static_cast<std::int32_t>(b->unitType);
+  l.moduleName = b->library.value_or("");
+  l.storage = b->fileName.value_or("");
+  l.owner = b->owner.value_or("");
   return l;
 }
 
@@ -139,6 +146,11 @@ common::MsgCode DebuggerUi::toggleBreak(ProgramUnitEditor& editor, int line) {
       return qz::qzudsbreak(*session_, loc, set);
     }
   return 0;
+}
+
+ProgramUnitEditor* DebuggerUi::open(qz::qzppu& unit) {
+  Marks* m = marksFor(unit, true);
+  return m ? &m->editor() : nullptr;
 }
 
 ProgramUnitEditor* DebuggerUi::editorOf(const qz::qzppu& unit) const {

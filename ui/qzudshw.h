@@ -45,7 +45,10 @@ class DebuggerUi final : public qz::qzudshost {
   // The breakpoint at a line of an editor's shown text, set or cleared
   // (what a click in the editor's icon margin does).
   common::MsgCode toggleBreak(ProgramUnitEditor& editor, int line);
-  // The editor the session opened for a unit, or null.
+  // The editor of a unit whose margin the session marks, opened when there
+  // is none; null when it cannot be made.
+  ProgramUnitEditor* open(qz::qzppu& unit);
+  // That editor when it is open, else null.
   ProgramUnitEditor* editorOf(const qz::qzppu& unit) const;
   // The locator of a client unit's line (counted over its whole source).
   static qz::qzudsloc locator(common::Env& env, qz::qzpcx& cx, qz::qzppu& unit, int line);

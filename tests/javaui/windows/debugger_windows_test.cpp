@@ -1,11 +1,15 @@
-// The debugger UI in the windowed environment, single-process, driven
-// through the Java session's model (the Java frames are not shown): a stop
-// opens the unit's editor on the shifted line with the current-line mark
-// and Go and the steps enabled in the main window's menu; a breakpoint set
-// from the editor appears in its margin; a step moves the mark; exit
-// clears it and enables Attach again.
+// The debugger UI in the windowed environment (the Java frames are not
+// shown). Single-process, driven through the Java session's model: a stop
+// opens the unit's editor on the line shifted by the unit's leading text,
+// with the current-line mark and Go and the steps enabled in the main
+// window's menu; a breakpoint set from the editor appears in its margin; a
+// step moves the mark; exit clears it and enables Attach again. Then the
+// same with halvec --debug-server in its own process, attached with its
+// printed address and token.
 #include <QAction>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QWidget>
 
 #include <map>
@@ -190,6 +194,82 @@ TEST_F(Debugger, AStopInAUnitTheSessionLacksIsReported) {
   loc.owner = "SCOTT";
   EXPECT_EQ(debugger->editorFor(loc, true), nullptr);
   EXPECT_EQ(ui->env().errors().count(), 0);
+}
+
+TEST_F(Debugger, AttachedProgramStopsAtAMarginBreakpointStepsAndExits) {
+  const std::string source =
+      "PROCEDURE p IS\nBEGIN\n  TEXT_IO.PUT_LINE('one');\n  TEXT_IO.PUT_LINE('two');\nEND;\n";
+  qz::qzppuattrs a;
+  a.words(qz::pa::kSource | qz::pa::kSourceLength);
+  a.source.text = source.c_str();
+  a.source.length = source.size();
+  qz::qzppu* p = qz::qzppucreate(ui->env(), *host->cx, a);
+  ASSERT_TRUE(p);
+  ui::ProgramUnitEditor* editor = debugger->open(*p);
+  ASSERT_TRUE(editor);
+  // The margin's breakpoint, set before the program is there.
+  ASSERT_EQ(debugger->toggleBreak(*editor, 3), 0u);
+  pump();
+  auto icon = [&](int line) {
+    std::uint32_t f = 0;
+    ed::lineIcons(*session, editor->editorView(), line, f);
+    return f;
+  };
+  EXPECT_EQ(icon(3), ed::kIconEnabledAction);
+
+  QTemporaryDir work;
+  QDir(work.path()).mkpath("data");
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", work.path());
+  env.insert("HALVEC_DATA_DIR", work.path() + "/data");
+  program.setProcessEnvironment(env);
+  program.setWorkingDirectory(work.path());
+  program.start(QZ_HALVEC, {"--debug-server"});
+  ASSERT_TRUE(program.waitForStarted(30000));
+  QByteArray first;
+  QElapsedTimer t;
+  t.start();
+  while (!first.contains('\n') && t.elapsed() < 60000) {
+    program.waitForReadyRead(500);
+    first += program.readAllStandardError();
+  }
+  const QRegularExpressionMatch m =
+      QRegularExpression(R"(Debugger: address (\S+):(\d+) token (\S+))").match(QString::fromUtf8(first));
+  ASSERT_TRUE(m.hasMatch()) << first.toStdString();
+  const JValue target[] = {JValue::str(m.captured(1).toStdString()), JValue::num(m.captured(2).toInt()),
+                           JValue::str(m.captured(3).toStdString())};
+  JValue none;
+  ASSERT_EQ(dbg().call("setTarget", target, none), 0u);
+  menu(qz::kCmdAttach);
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+  program.write((source + ".execute procedure p\n").c_str());
+
+  // Stopped at line 3: the current line with Go and Step on.
+  auto waitFor = [&](const std::function<bool()>& done) {
+    QElapsedTimer w;
+    w.start();
+    while (!done() && w.elapsed() < 60000) pump();
+    return done();
+  };
+  ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::Suspended; }))
+      << program.readAllStandardError().toStdString();
+  EXPECT_EQ(icon(3), ed::kIconEnabledAction | ed::kIconCurrentLine);
+  EXPECT_TRUE(enabled(qz::kCmdGo) && enabled(qz::kCmdOver));
+  // A step moves the mark to line 4.
+  menu(qz::kCmdOver);
+  ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::Suspended && (icon(4) & ed::kIconCurrentLine); }));
+  EXPECT_EQ(icon(3), ed::kIconEnabledAction);
+  // Go runs to the end; the program quits: the mark goes, Attach is back.
+  menu(qz::kCmdGo);
+  program.write(".quit\n");
+  program.closeWriteChannel();
+  ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::None; }));
+  EXPECT_EQ(icon(4), 0u);
+  EXPECT_TRUE(enabled(qz::kCmdAttach));
+  EXPECT_FALSE(enabled(qz::kCmdGo));
+  ASSERT_TRUE(program.waitForFinished(60000));
+  EXPECT_NE(program.readAllStandardOutput().toStdString().find("one\ntwo\n"), std::string::npos);
 }
 
 }  // namespace
