@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTextEdit>
 
 namespace toolkit::controls {
@@ -41,6 +42,19 @@ Status setText(Session& s, Control v, std::string_view text) {
   else if (auto* c = qobject_cast<QComboBox*>(w); c && c->isEditable()) c->setEditText(q(text));
   else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(q(text));
   else return Status::WrongKind;
+  return Status::Ok;
+}
+
+Status insertText(Session& s, Control v, std::string_view text) {
+  QWidget* w = s.widget(v);
+  if (!w) return Status::StaleHandle;
+  auto* f = qobject_cast<QLineEdit*>(w);
+  if (!f) return Status::WrongKind;
+  const int at = f->hasSelectedText() ? f->selectionStart() : f->cursorPosition();
+  QString t = f->text();
+  t.insert(at, q(text));
+  f->setText(t);
+  f->setCursorPosition(at + static_cast<int>(q(text).size()));
   return Status::Ok;
 }
 
@@ -131,6 +145,25 @@ Status setSelected(Session& s, Control v, std::span<const int> rows) {
   } else {
     return Status::WrongKind;
   }
+  return Status::Ok;
+}
+
+Status currentTab(const Session& s, Control v, int& index) {
+  QWidget* w = s.widget(v);
+  if (!w) return Status::StaleHandle;
+  auto* t = qobject_cast<QTabWidget*>(w);
+  if (!t) return Status::WrongKind;
+  index = t->currentIndex();
+  return Status::Ok;
+}
+
+Status setCurrentTab(Session& s, Control v, int index) {
+  QWidget* w = s.widget(v);
+  if (!w) return Status::StaleHandle;
+  auto* t = qobject_cast<QTabWidget*>(w);
+  if (!t) return Status::WrongKind;
+  if (index < 0 || index >= t->count()) return Status::BadValue;
+  t->setCurrentIndex(index);
   return Status::Ok;
 }
 

@@ -3,6 +3,7 @@
 // and columns in characters, so every position is converted here and
 // nowhere else.
 #include "toolkit/editor.h"
+#include "toolkit/print.h"
 
 #include <QScrollBar>
 
@@ -322,12 +323,15 @@ Status redo(Session& s, Control v) {
 }
 
 Status print(Session& s, Control v, std::string_view pdfPath) {
+  PrintSettings settings;
+  settings.setOutputFile(pdfPath);
+  return print(s, v, settings);
+}
+
+Status print(Session& s, Control v, PrintSettings& settings) {
   QsciScintilla* e = control(s, v);
   if (!e) return s.widget(v) ? Status::WrongKind : Status::StaleHandle;
-  QsciPrinter printer(QPrinter::ScreenResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromUtf8(pdfPath.data(), static_cast<qsizetype>(pdfPath.size())));
-  return printer.printRange(e) ? Status::Ok : Status::Cancelled;
+  return settings.printer().printRange(e) ? Status::Ok : Status::Cancelled;
 }
 
 std::string versionText() { return std::string("Halvec source editor on QScintilla ") + QSCINTILLA_VERSION_STR; }

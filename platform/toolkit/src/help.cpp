@@ -45,4 +45,11 @@ Status Session::showCueCard(Window viewer, std::string_view card) {
   return st;
 }
 
+Status Session::openDocument(std::string_view file, std::string_view title, Window& viewer) {
+  viewer = makeDocumentWindow(*impl_, file, "document", title);
+  if (!viewer) return Status::NotFound;
+  show(viewer);
+  return raise(viewer);
+}
+
 }  // namespace toolkit

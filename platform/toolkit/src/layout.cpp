@@ -517,6 +517,7 @@ class Builder {
       QObject::connect(t, &QPlainTextEdit::textChanged, on(EventCode::TextChanged));
     } else if (auto* l = qobject_cast<QListWidget*>(w)) {
       QObject::connect(l, &QListWidget::itemSelectionChanged, on(EventCode::ListSelection));
+      QObject::connect(l, &QListWidget::itemActivated, on(EventCode::ListActivated));
     } else if (auto* p = qobject_cast<QComboBox*>(w)) {
       QObject::connect(p, &QComboBox::activated, on(EventCode::PoplistSelection));
       if (p->isEditable())

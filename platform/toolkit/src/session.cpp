@@ -283,6 +283,26 @@ Control Session::findView(Window w, std::string_view name) const {
   return {};
 }
 
+Control Session::findView(Control within, std::string_view name) const {
+  const Entry* in = impl_->view(within);
+  const Entry* w = in ? &impl_->entries[in->window] : nullptr;
+  if (!w) return {};
+  for (std::uint32_t v : w->views) {
+    if (impl_->entries[v].name != name) continue;
+    for (std::uint32_t p = impl_->entries[v].parent; p; p = impl_->entries[p].parent)
+      if (p == within.slot) return impl_->viewHandle(v);
+  }
+  return {};
+}
+
+Control Session::tabPage(Control tabs, int index) const {
+  const Entry* t = impl_->view(tabs);
+  if (!t || index < 0) return {};
+  for (std::uint32_t v : impl_->entries[t->window].views)
+    if (impl_->entries[v].parent == tabs.slot && index-- == 0) return impl_->viewHandle(v);
+  return {};
+}
+
 Window Session::windowOf(Control v) const {
   const Entry* e = impl_->view(v);
   return e ? impl_->windowHandle(e->window) : Window{};

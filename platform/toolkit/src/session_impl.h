@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "prefs/resource.h"
+#include "toolkit/print.h"
 #include "toolkit/session.h"
+#include "toolkit/workbox.h"
 
 class QAction;
 
@@ -65,6 +67,8 @@ struct Session::Impl {
   bool mainEnded = false;
   prefs::Node container{"container", "QZPRFSUBTREE"};
   Window help;  // the help viewer, while it lives
+  PrintScript printScript;  // answers the print dialogs when set
+  WorkBoxScript workBoxScript;  // presses the work box's Stop when set
 
   explicit Impl(Session& s) : self(s) {}
 

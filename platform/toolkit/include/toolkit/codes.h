@@ -45,6 +45,7 @@ enum class EventCode : std::uint32_t {
   FieldEdited = 0x1069,
   TextChanged = 0x106A,
   ListSelection = 0x106B,
+  ListActivated = 0x106C,  // an item double-clicked or entered
   PoplistSelection = 0x106D,
   PoplistTyped = 0x106E,
   EditorChanged = 0x1097,

@@ -15,6 +15,9 @@ namespace toolkit::controls {
 
 Status text(const Session& s, Control v, std::string& out);
 Status setText(Session& s, Control v, std::string_view text);
+// Puts text into a field at the start of its selection (or at its caret),
+// replacing nothing; the caret goes after it.
+Status insertText(Session& s, Control v, std::string_view text);
 // Gives the control the keyboard focus and, for a field, selects its text.
 Status focusSelect(Session& s, Control v);
 
@@ -27,5 +30,9 @@ Status setItems(Session& s, Control v, std::span<const std::string> items);
 Status items(const Session& s, Control v, std::vector<std::string>& out);
 Status selected(const Session& s, Control v, std::vector<int>& rows);
 Status setSelected(Session& s, Control v, std::span<const int> rows);
+
+// Tabs: the index of the page shown.
+Status currentTab(const Session& s, Control v, int& index);
+Status setCurrentTab(Session& s, Control v, int index);
 
 }  // namespace toolkit::controls

@@ -12,6 +12,10 @@
 
 #include "toolkit/session.h"
 
+namespace toolkit {
+class PrintSettings;
+}
+
 namespace toolkit::editor {
 
 struct Position {
@@ -92,6 +96,8 @@ Status undo(Session& s, Control v);
 Status redo(Session& s, Control v);
 // Prints the text, coloured, to a PDF file.
 Status print(Session& s, Control v, std::string_view pdfPath);
+// Prints the text with the settings of the print dialogs.
+Status print(Session& s, Control v, PrintSettings& settings);
 std::string versionText();
 
 }  // namespace toolkit::editor

@@ -90,6 +90,11 @@ class Session {
   Control rootView(Window w) const;
   Control bar(Window w, int number) const;  // 1 tool bar, 2 status bar, 3 auxiliary
   Control findView(Window w, std::string_view name) const;
+  // The first view of that name inside a view (pages of one tabs view may
+  // hold views of the same names).
+  Control findView(Control within, std::string_view name) const;
+  // A page of a tabs view by index; null outside the pages.
+  Control tabPage(Control tabs, int index) const;
   Window windowOf(Control v) const;
   // The view holding the keyboard focus (a null handle when no view of a
   // live window has it).
@@ -170,6 +175,11 @@ class Session {
   Status openCueCards(std::string_view file, std::string_view title, Window& viewer);
   Status showCueCard(Window viewer, std::string_view card);
 
+  // The document viewer: an HTML file in a window of its own, shown at its
+  // start; the caller keeps the window (destroy closes it). NotFound when
+  // the file cannot be read.
+  Status openDocument(std::string_view file, std::string_view title, Window& viewer);
+
   // The main loop, until endMainLoop.
   void run();
   void endMainLoop();
@@ -182,6 +192,8 @@ class Session {
   std::vector<Window> windows() const;
 
   struct Impl;
+  // For the toolkit's own sources (the type is complete only there).
+  Impl& impl() const { return *impl_; }
 
  private:
   std::unique_ptr<Impl> impl_;
