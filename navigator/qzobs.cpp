@@ -108,12 +108,13 @@ common::MsgCode onSession(common::Env&, void* data, std::uint32_t, void* sender,
 
 }  // namespace
 
-bool qzobsdefilter(Navigator& nav, qz::qzppu& u) {
-  const std::string name = nameOf(nav, u);
+bool qzobsshown(std::string_view package) {
   for (const char* hidden : {"HALVEC_TABLE", "TESSERABC", "QNT_QZ", "STPROC", "HVITBLM"})
-    if (name == hidden) return false;
+    if (package == hidden) return false;
   return true;
 }
+
+bool qzobsdefilter(Navigator& nav, qz::qzppu& u) { return qzobsshown(nameOf(nav, u)); }
 
 Node qzobscreate(Navigator& nav, Node ref, Relation where, const Request& r) {
   ClassProcs procs;

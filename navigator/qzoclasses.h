@@ -32,6 +32,8 @@ ClassProcs leafProcs();
 // The root's filter of built-in packages: false for packages internal to
 // the system.
 bool qzobsdefilter(Navigator& nav, qz::qzppu& unit);
+// The same by the package's name.
+bool qzobsshown(std::string_view package);
 
 // The unit a node of the unit classes shows (program unit, subprogram,
 // specification and reference headings), or null.

@@ -50,8 +50,7 @@ std::vector<Subprogram> subprogramsOf(Navigator& nav, qz::qzppu& unit) {
   }
   for (qz::QznSubprogram& s : *list) {
     Subprogram sp;
-    const std::size_t blank = s.declaration.find(' ');
-    sp.label = blank == std::string::npos ? s.declaration : s.declaration.substr(blank + 1);
+    sp.label = std::string(qz::qznlisted(s.declaration));
     // The name as the label spells it: the label starts with it.
     const std::size_t end = sp.label.find_first_of(" ;");
     const std::string name = sp.label.substr(0, end);

@@ -218,6 +218,11 @@ common::MsgCode qznasformat(common::Env& env, const engine::Node* param, std::st
   return 0;
 }
 
+std::string_view qznlisted(std::string_view declaration) {
+  const std::size_t blank = declaration.find(' ');
+  return blank == std::string_view::npos ? declaration : declaration.substr(blank + 1);
+}
+
 std::optional<std::vector<QznSubprogram>> qznsubprograms(common::Env& env, std::string_view source,
                                                         const QznPrefixRule& prefixes) {
   engine::ParseResult parsed = engine::parseUnit("", source, "");

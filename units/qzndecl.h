@@ -58,6 +58,10 @@ struct QznSubprogram {
 // The subprograms a unit's source declares in the order written: a package
 // specification's visible ones, a package body's own, or a standalone
 // subprogram itself. Null when the source does not parse as a unit.
+// A declaration as lists show it: without its leading PROCEDURE or
+// FUNCTION ("f (a IN NUMBER) RETURN NUMBER;").
+std::string_view qznlisted(std::string_view declaration);
+
 std::optional<std::vector<QznSubprogram>> qznsubprograms(common::Env& env, std::string_view source,
                                                         const QznPrefixRule& prefixes);
 
