@@ -1,13 +1,19 @@
 // The global search and replace dialog.
 #include "dialogs/qzugs.h"
 
+#include <QWidget>
+
 #include <algorithm>
 
 #include "common/env.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
+#include "prefs/resource.h"
 #include "toolkit/controls.h"
+#include "toolkit/editor.h"
+#include "toolkit/workbox.h"
+#include "ui/qzupw.h"
 #include "ui/qzucx.h"
 #include "units/qzpns.h"
 #include "units/qzppu.h"
@@ -36,10 +42,43 @@ std::string textOf(ui::UiContext& ui, qz::qzppu& unit) {
   return qz::qzppugsource(ui.env(), *qz::qzppulast(&unit)).value_or("");
 }
 
+// A text of the module formatted with its arguments; empty when it cannot
+// be had.
+std::string formatted(ui::UiContext& ui, int number, std::span<const std::string_view> args, std::size_t room) {
+  common::ErrorFrame quiet(ui.env().errors());
+  std::string format, out;
+  if (qz::qzpstfind(ui.env(), ui.cx(), 0, common::msgcode("qzugs", number), format, 79) ||
+      qz::qzxstprintf(ui.env(), out, room, format, args, {}))
+    return {};
+  return out;
+}
+
+}  // namespace
+
+std::string_view regexToken(std::uint16_t command) {
+  switch (command) {
+    case 0x6090: return ".";
+    case 0x6091: return "[]";
+    case 0x6092: return "[~]";
+    case 0x6093: return "()";
+    case 0x6094: return "|";
+    case 0x6095: return "*";
+    case 0x6096: return "+";
+    case 0x6097: return "\\n";
+    case 0x6098: return "\\t";
+    case 0x6099: return "\\b";
+    case 0x6100: return "\\w";
+    default: return "";
+  }
+}
+
+namespace {
+
 }  // namespace
 
 const ModuleInfo GlobalSearch::kInfo{"qzugs", 18, -1, kCancel, kHelp};
 
+GlobalSearch::GlobalSearch(ui::UiContext& ui) : Dialog(ui, kInfo) {}
 GlobalSearch::~GlobalSearch() = default;
 
 GlobalSearch* GlobalSearch::open(ui::UiContext& ui) { return openModule<GlobalSearch>(ui); }
@@ -120,7 +159,8 @@ common::MsgCode GlobalSearch::run(bool replaceEvery, const std::vector<const Res
   replaced_ = 0;
   int matches = 0;
   common::MsgCode failed = 0;
-  for (qz::qzppu* unit : units) {
+  // One unit a step; a failing step ends the run with its error.
+  const auto searchUnit = [&](qz::qzppu* unit) -> common::MsgCode {
     const std::string before = textOf(owner(), *unit);
     std::optional<std::vector<TextMatch>> found = search->findAll(env, before);
     if (!found) return env.errors().last();
@@ -128,7 +168,7 @@ common::MsgCode GlobalSearch::run(bool replaceEvery, const std::vector<const Res
     if (!replacing) {
       if (!found->empty()) unit->observers.add(qz::kQzppuEvDestroy, &onUnit, this);
       for (const TextMatch& m : *found) results_.push_back({unit, label(owner(), *unit), m});
-      continue;
+      return 0;
     }
     std::vector<TextMatch> chosen;
     for (const TextMatch& m : *found) {
@@ -137,18 +177,39 @@ common::MsgCode GlobalSearch::run(bool replaceEvery, const std::vector<const Res
       });
       if (selected) chosen.push_back(m);
     }
-    if (chosen.empty()) continue;
+    if (chosen.empty()) return 0;
     const std::string after = replaceMatches(before, chosen, replacement);
     // The unit's kind and name come from its text: a replacement that would
     // change them would rename or retype the unit behind the user's back.
     if (unitHead(after) != unitHead(before)) {
       env.errors().push(kGsRenames, {label(owner(), *unit)});
       failed = kGsRenames;
-      continue;
+      return 0;
     }
     if (common::MsgCode rc = putText(owner(), *unit, after)) return rc;
     replaced_ += static_cast<int>(chosen.size());
+    return 0;
+  };
+  // The progress box: one unit a step, Stop keeps what was found so far.
+  const std::string count = std::to_string(units.size());
+  const std::string find = text(kFind);
+  const std::string_view searchArgs[] = {find, count};
+  const std::string_view replaceArgs[] = {replacement};
+  toolkit::WorkBoxTexts box{formatted(owner(), 2, {}, 128), formatted(owner(), 3, searchArgs, 128),
+                            formatted(owner(), 5, {}, 128)};
+  if (replacing) box.lines += "\n" + formatted(owner(), 7, replaceArgs, 128);
+  std::size_t next = 0;
+  common::MsgCode stepError = 0;
+  const toolkit::Status ran = toolkit::runWorkBox(session(), box, [&]() -> int {
+    if (next >= units.size() || stepError) return -1;
+    stepError = searchUnit(units[next++]);
+    return static_cast<int>(next * 100 / units.size());
+  });
+  if (stepError) {
+    showResults();
+    return stepError;
   }
+  const bool stopped = ran == toolkit::Status::Cancelled;
   if (only) {
     // The places moved: search again, so the list shows where matches are now.
     clearResults();
@@ -161,13 +222,9 @@ common::MsgCode GlobalSearch::run(bool replaceEvery, const std::vector<const Res
     }
   }
   showResults();
-  common::ErrorFrame quiet(env.errors());
-  std::string format, status;
   const std::string n = std::to_string(replacing ? replaced_ : matches);
   const std::string_view args[] = {n};
-  if (!qz::qzpstfind(env, owner().cx(), 0, common::msgcode("qzugs", replacing ? 4 : 1), format, 79) &&
-      !qz::qzxstprintf(env, status, 80, format, args, {}))
-    setText(kStatus, status);
+  setText(kStatus, stopped && !only ? formatted(owner(), 6, {}, 80) : formatted(owner(), replacing ? 4 : 1, args, 80));
   return failed;
 }
 
@@ -195,10 +252,48 @@ common::MsgCode GlobalSearch::cancel() {
   return close();
 }
 
+common::MsgCode GlobalSearch::edit(std::span<const int> rows) {
+  for (int row : rows) {
+    if (row < 0 || static_cast<std::size_t>(row) >= results_.size()) continue;
+    const Result& r = results_[static_cast<std::size_t>(row)];
+    if (!r.unit) {
+      owner().env().errors().push(kGsGone, {r.name});
+      return kGsGone;
+    }
+    if (!editor_) editor_ = std::make_unique<ui::ProgramUnitEditor>(owner());
+    if (!editor_->loaded()) return owner().env().errors().last();
+    editor_->open(*r.unit);
+    toolkit::editor::Attributes a;
+    a.mask = toolkit::editor::Caret;
+    a.caret = {r.match.line, r.match.column - 1};
+    if (common::MsgCode rc = status(toolkit::editor::set(session(), editor_->editorView(), a))) return rc;
+  }
+  return 0;
+}
+
+common::MsgCode GlobalSearch::editSelected() {
+  std::vector<int> rows;
+  tc::selected(session(), control(kResults), rows);
+  return edit(rows);
+}
+
+void GlobalSearch::showTokens() {
+  const toolkit::Control at = control(kTokens);
+  QWidget* w = session().widget(at);
+  if (!w) return;
+  prefs::LoadError error;
+  std::uint16_t chosen = 0;
+  // The chosen token arrives as a popup command event.
+  const toolkit::Status st = session().showPopup(owner().layouts(), "qzugs_exp", at, 0, w->height(), {}, chosen, error);
+  if (st == toolkit::Status::LayoutError) owner().env().errors().push(ui::kUcxNoLayout, {"qzugs_exp", error.describe()});
+}
+
 void GlobalSearch::button(int index) {
   if (index == kFindAll) findAll();
   else if (index == kReplaceAll) replaceAll();
   else if (index == kReplace) replaceSelected();
+  else if (index == kEdit) editSelected();
+  else if (index == kTokens) showTokens();
 }
 
 void GlobalSearch::other(toolkit::Event& e) {
@@ -207,6 +302,12 @@ void GlobalSearch::other(toolkit::Event& e) {
     tc::selected(session(), control(kResults), rows);
     for (int b : {int{kReplace}, int{kEdit}})
       if (toolkit::Control c = control(b)) session().setSensitive(c, !rows.empty());
+  } else if (e.code == toolkit::EventCode::ListActivated && e.view == control(kResults)) {
+    std::vector<int> rows;
+    tc::selected(session(), control(kResults), rows);
+    if (!rows.empty()) edit(std::span<const int>(rows.data(), 1));
+  } else if (e.code == toolkit::EventCode::PopupCommand) {
+    status(tc::insertText(session(), control(kFind), regexToken(static_cast<std::uint16_t>(e.word2))));
   }
 }
 

@@ -6,7 +6,10 @@
 // name) is refused for that unit.
 #pragma once
 
+#include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dialogs/qzugsfind.h"
@@ -17,7 +20,13 @@ class qzppu;
 class qzpns;
 }  // namespace qz
 
+namespace ui { class ProgramUnitEditor; }
+
 namespace dialogs {
+
+// The token a command of the expression popup puts into the search field
+// (empty for any other command).
+std::string_view regexToken(std::uint16_t command);
 
 inline constexpr common::MsgCode kGsGone = common::msgcode("qzugs", 2);
 inline constexpr common::MsgCode kGsRenames = common::msgcode("qzugs", 3);
@@ -32,7 +41,7 @@ class GlobalSearch : public Dialog {
     std::string name;
     TextMatch match;
   };
-  explicit GlobalSearch(ui::UiContext& ui) : Dialog(ui, kInfo) {}
+  explicit GlobalSearch(ui::UiContext& ui);
   ~GlobalSearch() override;
   static GlobalSearch* open(ui::UiContext& ui);
 
@@ -42,6 +51,11 @@ class GlobalSearch : public Dialog {
   // Replaces every match (after the user's yes).
   common::MsgCode replaceAll();
   common::MsgCode cancel() override;
+  // Opens the editor on the units of the result rows, at their matches; a
+  // unit gone stops with qzugs 2.
+  common::MsgCode edit(std::span<const int> rows);
+  common::MsgCode editSelected();
+  ui::ProgramUnitEditor* editor() const { return editor_.get(); }
   const std::vector<Result>& results() const { return results_; }
   int replacements() const { return replaced_; }
 
@@ -55,11 +69,13 @@ class GlobalSearch : public Dialog {
   common::MsgCode run(bool replaceEvery, const std::vector<const Result*>* only);
   void clearResults();
   void showResults();
+  void showTokens();
   std::vector<qz::qzppu*> chosenUnits();
   static common::MsgCode onUnit(common::Env& env, void* data, std::uint32_t bits, void* sender, void*);
   std::vector<qz::qzpns*> namespaces_;
   std::vector<Result> results_;
   int replaced_ = 0;
+  std::unique_ptr<ui::ProgramUnitEditor> editor_;
 };
 
 }  // namespace dialogs

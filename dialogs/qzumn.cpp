@@ -15,10 +15,13 @@
 #include "dialogs/qzugs.h"
 #include "dialogs/qzuld.h"
 #include "dialogs/qzulw.h"
+#include "dialogs/qzupr.h"
+#include "dialogs/qzusp.h"
 #include "dialogs/qzust.h"
 #include "foundation/qzpcx.h"
 #include "interp/qziin.h"
 #include "toolkit/codes.h"
+#include "toolkit/menus.h"
 #include "ui/qzucx.h"
 #include "ui/qzuiw.h"
 #include "ui/qzukd.h"
@@ -169,6 +172,17 @@ common::MsgCode newTrigger(Call& c) {
   return 0;
 }
 
+common::MsgCode documentViewer(Call& c) { return openDocumentation(c.ui); }
+
+common::MsgCode print(Call& c) {
+  return choosePrintSettings(c.ui, c.id == 0x800C ? toolkit::PrintDialogKind::Print : toolkit::PrintDialogKind::PageSetup);
+}
+
+common::MsgCode syntaxPalette(Call& c) {
+  SyntaxPalette::open(c.ui);
+  return 0;
+}
+
 common::MsgCode goToLine(Call& c) {
   GoToLineDialog::open(c.ui);
   return 0;
@@ -207,7 +221,7 @@ constexpr Row kTable[] = {
     {0x6040, 0x6040, help},
     {0x6041, 0x6041, logWindow},
     {0x6043, 0x6045, notYet},  // stored-unit editor, trigger editor, cue cards
-    {0x6046, 0x6046, notYet},  // document viewer
+    {0x6046, 0x6046, documentViewer},
     {0x6047, 0x6047, nothing},
     {0x6052, 0x6052, notYet},  // find and replace
     {0x6053, 0x6053, globalSearch},
@@ -215,7 +229,7 @@ constexpr Row kTable[] = {
     {0x6055, 0x6055, connect},
     {0x6056, 0x6056, disconnect},
     {0x6064, 0x6066, sourceHookRow},
-    {0x6068, 0x6068, notYet},   // syntax palette
+    {0x6068, 0x6068, syntaxPalette},
     {0x6076, 0x6078, nothing},
     {0x6112, 0x6112, goToLine},
     {0x6201, 0x6209, nothing},
@@ -223,7 +237,7 @@ constexpr Row kTable[] = {
     {0x6212, 0x6213, nothing},
     {0x6214, 0x6216, nothing},
     {0x6420, 0x6421, navigatorRoute},
-    {0x800C, 0x800D, notYet},  // print and page setup
+    {0x800C, 0x800D, print},
 };
 
 const Row* rowOf(std::uint16_t id) {
@@ -235,6 +249,16 @@ const Row* rowOf(std::uint16_t id) {
 }  // namespace
 
 bool hasRow(std::uint16_t command) { return rowOf(command) != nullptr; }
+
+// The toolkit's statuses are not examined: a window without the item
+// simply has nothing to change.
+void enableCommand(toolkit::Session& s, toolkit::Window w, std::uint16_t command, bool on) {
+  toolkit::setCommandEnabled(s, w, command, on);
+}
+
+void checkCommand(toolkit::Session& s, toolkit::Window w, std::uint16_t command, bool on) {
+  toolkit::setCommandChecked(s, w, command, on);
+}
 
 common::MsgCode dispatch(ui::UiContext& ui, std::uint16_t command, toolkit::Control from, std::int32_t argument) {
   Call c{ui, command, from, argument};

@@ -23,4 +23,9 @@ common::MsgCode dispatch(ui::UiContext& ui, std::uint16_t command, toolkit::Cont
 // Whether the command table has a row for the id (not passed on).
 bool hasRow(std::uint16_t command);
 
+// Enables or checks the menu items of a command in the window, or in every
+// window when none is given; a window without the item is left alone.
+void enableCommand(toolkit::Session& s, toolkit::Window w, std::uint16_t command, bool on);
+void checkCommand(toolkit::Session& s, toolkit::Window w, std::uint16_t command, bool on);
+
 }  // namespace dialogs

@@ -10,12 +10,8 @@
 #include "ui/qzucx.h"
 
 namespace dialogs {
-namespace {
 
-// The tour document: the environment's help file.
-std::string tourDocument() { return prefs::resourceRoot() + "/qz/US/qzhelp.html"; }
-
-}  // namespace
+std::string documentationFile() { return prefs::resourceRoot() + "/qz/US/qzhelp.html"; }
 
 common::MsgCode quickTourCommand(ui::UiContext& ui, ProgramStart& out) {
   out = {};
@@ -32,10 +28,10 @@ common::MsgCode quickTourCommand(ui::UiContext& ui, ProgramStart& out) {
       ui.env().errors().push(kQtTooLong, {"ZEPPLAY", "255"});
       return kQtTooLong;
     }
-    out = {*zep, {tourDocument()}};
+    out = {*zep, {documentationFile()}};
     return 0;
   }
-  out = {"xdg-open", {tourDocument()}};
+  out = {"xdg-open", {documentationFile()}};
   return 0;
 }
 

@@ -21,6 +21,10 @@ struct ProgramStart {
   std::vector<std::string> arguments;
 };
 
+// The environment's documentation, which the quick tour and the document
+// viewer show.
+std::string documentationFile();
+
 // What the quick tour starts (an empty program: nothing), or an error.
 common::MsgCode quickTourCommand(ui::UiContext& ui, ProgramStart& out);
 // Starts it, detached.

@@ -62,6 +62,7 @@ UiContext::~UiContext() {
   unwatchSession();
   // The dialog windows go with the context; each frees its record.
   dialogs::destroyAll(*this);
+  if (documentViewer) session_.destroy(documentViewer);
   cx_.messageHook = nullptr;
   cx_.confirmHook = nullptr;
   cx_.errorPrintHook = nullptr;

@@ -19,6 +19,7 @@
 namespace common { class Env; }
 namespace dialogs { class Dialog; }
 namespace prefs { class ResourceFile; }
+namespace toolkit { class PrintSettings; }
 namespace qz {
 class qzpcx;
 class qziin;
@@ -127,6 +128,11 @@ class UiContext {
   // An opened library stored by the older language version starts the
   // interactive conversion of its units unless this is set.
   bool skipConversionOnOpen = false;
+  // The print settings chosen in the print dialogs, for every print (none
+  // until a dialog was confirmed), and the document viewer's window (it
+  // goes with the context).
+  std::shared_ptr<toolkit::PrintSettings> printSettings;
+  toolkit::Window documentViewer;
 
  private:
   // The session's events the context itself follows (ui/qzucxstate.cpp).

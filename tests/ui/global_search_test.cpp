@@ -3,12 +3,17 @@
 // rename a unit.
 #include "exec/qzpxc.h"
 
+#include <QLineEdit>
+
 #include "common/env.h"
 #include "dialogs/qzugs.h"
 #include "dialogs/qzugsfind.h"
 #include "dialogs/qzumn.h"
 #include "fixture.h"
 #include "toolkit/controls.h"
+#include "toolkit/editor.h"
+#include "toolkit/workbox.h"
+#include "ui/qzupw.h"
 #include "units/qzppu.h"
 #include "units/qzppulookup.h"
 
@@ -111,6 +116,68 @@ TEST_F(Search, AReplacementThatRenamesAUnitIsRefused) {
   EXPECT_EQ(g->replaceAll(), 0);
   EXPECT_EQ(g->replacements(), 1);
   EXPECT_NE(source("TWO").find("a := 6;"), std::string::npos);
+}
+
+TEST_F(Search, StoppingKeepsTheMatchesFoundSoFar) {
+  g->setText(g->kFind, "a :=");
+  // Stop pressed after the first unit.
+  toolkit::setWorkBoxScript(*session, [](int steps) { return steps == 1; });
+  EXPECT_EQ(g->findAll(), 0);
+  const std::size_t found = g->results().size();
+  EXPECT_TRUE(found == 1 || found == 2) << found;  // one unit's matches
+  EXPECT_EQ(g->text(g->kStatus), "The search was stopped.");
+  toolkit::setWorkBoxScript(*session, [](int) { return false; });
+  EXPECT_EQ(g->findAll(), 0);
+  EXPECT_EQ(g->results().size(), 3u);
+  EXPECT_EQ(g->text(g->kStatus), "3 matches found.");
+}
+
+TEST_F(Search, EditOpensTheEditorAtTheMatchAndAUnitGoneIsReported) {
+  g->setText(g->kFind, "a + 2");
+  ASSERT_EQ(g->findAll(), 0);
+  ASSERT_EQ(g->results().size(), 1u);
+  const int row[] = {0};
+  toolkit::controls::setSelected(*session, g->control(g->kResults), row);
+  EXPECT_TRUE(session->widget(g->control(g->kEdit))->isEnabled());
+  toolkit::Event e;
+  e.code = toolkit::EventCode::ListActivated;
+  e.window = g->window();
+  e.view = g->control(g->kResults);
+  session->send(e);
+  ASSERT_TRUE(g->editor());
+  toolkit::editor::Attributes a;
+  a.mask = toolkit::editor::Caret;
+  toolkit::editor::get(*session, g->editor()->editorView(), a);
+  EXPECT_EQ(a.caret, (toolkit::editor::Position{4, 19}));
+  EXPECT_TRUE(alerts.empty());
+  // The unit goes: Edit names it and opens nothing.
+  g->editor()->close();
+  g->setText(g->kFind, "a := 5");
+  ASSERT_EQ(g->findAll(), 0);
+  ASSERT_EQ(g->results().size(), 1u);
+  type({".delete program two"});
+  ASSERT_FALSE(g->results()[0].unit) << pane();
+  EXPECT_EQ(g->edit(row), dialogs::kGsGone);
+}
+
+TEST_F(Search, TokensGoInAtTheStartOfTheSelection) {
+  const struct {
+    std::uint16_t id;
+    const char* token;
+  } rows[] = {{0x6090, "."}, {0x6091, "[]"}, {0x6092, "[~]"}, {0x6093, "()"}, {0x6094, "|"}, {0x6095, "*"},
+              {0x6096, "+"}, {0x6097, "\\n"}, {0x6098, "\\t"}, {0x6099, "\\b"}, {0x6100, "\\w"}, {0x6101, ""}};
+  for (const auto& r : rows) EXPECT_EQ(dialogs::regexToken(r.id), r.token) << std::hex << r.id;
+  auto* field = qobject_cast<QLineEdit*>(session->widget(g->control(g->kFind)));
+  ASSERT_TRUE(field);
+  field->setText("abcd");
+  field->setSelection(1, 2);  // "bc" selected: the token goes before it
+  toolkit::Event e;
+  e.code = toolkit::EventCode::PopupCommand;
+  e.window = g->window();
+  e.view = g->control(g->kTokens);
+  e.word2 = 0x6091;
+  session->send(e);
+  EXPECT_EQ(g->text(g->kFind), "a[]bcd");
 }
 
 }  // namespace
