@@ -2,19 +2,28 @@
 
 #include "common/env.h"
 #include "common/errors.h"
+#include "common/token.h"
 #include "dbobjects/qzpdbname.h"
 
 namespace qz {
 
 namespace {
 
-bool plainIdentifier(std::string_view name) {
+bool identifierChars(std::string_view name) {
   if (name.empty() || name.size() > 128 || !(name[0] >= 'A' && name[0] <= 'Z')) return false;
   for (char c : name) {
     const bool ok = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#';
     if (!ok) return false;
   }
   return true;
+}
+
+// An upper-case identifier that is no reserved word of Halvec or SQL: it
+// reads back as itself without quotes.
+bool plainIdentifier(std::string_view name) {
+  if (!identifierChars(name)) return false;
+  const common::Tok word = common::lookupWord(name);
+  return !common::isReservedWord(word) && !(static_cast<std::uint32_t>(word) & 0x80000000u);
 }
 
 // One expression: no statement end, no comment, balanced quotes and
@@ -39,10 +48,19 @@ bool oneExpression(std::string_view text) {
   return !quoted && depth == 0;
 }
 
+// A parameter's or a result's datatype: the language takes no size there.
+qzptd unconstrained(const qzptd& type) {
+  qzptd t = type;
+  t.length = t.precision = t.scale = 0;
+  return t;
+}
+
 // The datatype as a declaration shows it; the owner only when asked.
 std::string typeText(const qzptd& type, bool withOwner) {
   qzptd t = type;
-  t.name = plainIdentifier(type.name) ? type.name : qzptyname(type.name);
+  // Built-in datatypes (no owner) are keywords written as they are.
+  const bool builtin = type.owner.empty() && (identifierChars(type.name) || type.name == "DOUBLE PRECISION");
+  t.name = builtin ? type.name : qzptyname(type.name);
   if (!type.owner.empty()) t.owner = qzptyname(type.owner);
   return qzptdtext(t, withOwner);
 }
@@ -54,7 +72,7 @@ std::optional<std::string> parameterText(common::Env& env, const qzptp& p) {
   }
   std::string out = qzptyname(p.name);
   out += p.mode == 3 ? " IN OUT " : p.mode == 2 ? " OUT " : " IN ";
-  out += typeText(p.type, false);
+  out += typeText(unconstrained(p.type), false);
   if (p.mode == 1 && !p.defaultValue.empty()) {
     if (!oneExpression(p.defaultValue)) {
       env.errors().push(kQzptyBadDefault, {p.name});
@@ -107,7 +125,7 @@ std::optional<std::string> qzptmdecl(common::Env& env, const qzptm& m) {
     }
     out += ")";
   }
-  if (m.returnType) out += " RETURN " + typeText(*m.returnType, false);
+  if (m.returnType) out += " RETURN " + typeText(unconstrained(*m.returnType), false);
   return out;
 }
 

@@ -90,7 +90,7 @@ TEST(TypeSource, ShapesAndPragmas) {
       {"quoted names", quoted, false, "CREATE TYPE SCOTT.\"my type\" AS OBJECT (\n  \"a\"\"b\" NUMBER\n);"},
       {"parameters", params, false,
        "CREATE TYPE SCOTT.P AS OBJECT (\n  X NUMBER,\n"
-       "  MEMBER PROCEDURE SETX(A IN NUMBER DEFAULT 0, B OUT VARCHAR2(10), C IN DATE),\n"
+       "  MEMBER PROCEDURE SETX(A IN NUMBER DEFAULT 0, B OUT VARCHAR2, C IN DATE),\n"
        "  MAP MEMBER FUNCTION BY_X RETURN NUMBER\n);"},
   };
   for (const Case& c : cases) EXPECT_EQ(qzptycgenerate(env, c.type, "SCOTT", c.body), c.text) << c.what;
