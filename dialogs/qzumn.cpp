@@ -15,6 +15,8 @@
 #include "dialogs/qzugs.h"
 #include "dialogs/qzuld.h"
 #include "dialogs/qzulw.h"
+#include "dialogs/qzund.h"
+#include "dialogs/qzunl.h"
 #include "dialogs/qzupr.h"
 #include "dialogs/qzusp.h"
 #include "dialogs/qzust.h"
@@ -75,14 +77,11 @@ common::MsgCode passOn(Call& c) {
   return sendTo(c, target, c.ui.session().windowOf(target));
 }
 
-common::MsgCode createLibrary(Call& c) {
-  qz::qzpcx& cx = c.ui.cx();
-  const std::string path = cx.currentNamespace ? qz::qzpnspath(c.ui.env(), *cx.currentNamespace) : std::string();
-  // The path comes with its parts already quoted where needed.
-  const ui::CommandOption opts[] = {{common::msgcode("qzikw", 22), {""}}, {common::msgcode("qzikw", 93), {path}, true}};
-  std::string line;
-  if (common::MsgCode rc = ui::formatCommand(c.ui, common::msgcode("qzccr", 1), opts, line)) return rc;
-  return ui::interpretCommand(c.ui, line) == qz::kQziinFailed ? pending(c.ui) : 0;
+common::MsgCode createLibrary(Call& c) { return createNewLibrary(c.ui, ""); }
+
+common::MsgCode newDialog(Call& c) {
+  NewDialog::open(c.ui);
+  return pending(c.ui);
 }
 
 common::MsgCode quit(Call& c) {
@@ -205,7 +204,7 @@ common::MsgCode navigatorRoute(Call& c) {
 
 // Sorted by first id.
 constexpr Row kTable[] = {
-    {0x6001, 0x6001, notYet},         // New dialog
+    {0x6001, 0x6001, newDialog},
     {0x6002, 0x6002, createLibrary},  //
     {0x6003, 0x6003, openLibrary},
     {0x6014, 0x6014, load},

@@ -1,0 +1,131 @@
+// Any bytes as the names and the parameter default a developer types into
+// the object type wizard: the input is cut at NUL bytes into the type's,
+// an attribute's, a method's and a parameter's name and the default text.
+// The generator either refuses them with a coded error, or its CREATE TYPE
+// runs on the embedded database and the dictionary then shows a type of
+// exactly that name with exactly those attribute and method names; anything
+// else aborts. The type is dropped again after each input.
+#include <QApplication>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/env.h"
+#include "dbobjects/qzpdb.h"
+#include "dbobjects/qzpow.h"
+#include "dbobjects/qzpowsync.h"
+#include "dbobjects/qzptycgen.h"
+#include "dialogs/qzunu.h"
+#include "foundation/qzpcx.h"
+#include "prefs/filesearch.h"
+#include "prefs/resource.h"
+#include "toolkit/session.h"
+#include "ui/qzucx.h"
+#include "ui/qzuhost.h"
+#include "ui/qzuswops.h"
+
+namespace {
+
+struct World {
+  std::unique_ptr<ui::HostSession> host;
+  std::unique_ptr<prefs::ResourceFile> layouts;
+  std::unique_ptr<toolkit::Session> session;
+  std::unique_ptr<ui::UiContext> ui;
+};
+
+World& world() {
+  static World* w = [] {
+    static int argc = 1;
+    static char name[] = "fuzz_ddl";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(argc, argv);  // kept: Qt must outlive every static
+    auto* n = new World;
+    std::string why;
+    n->host = ui::startHostSession("/", why);
+    prefs::LoadError e;
+    n->layouts = prefs::ResourceFile::open(prefs::resourceRoot() + "/qz/US/qzbm.res", e);
+    if (!n->host || !n->layouts) {
+      std::fprintf(stderr, "fuzz_ddl: no session: %s %s\n", why.c_str(), e.describe().c_str());
+      std::abort();
+    }
+    n->session = std::make_unique<toolkit::Session>();
+    n->ui = std::make_unique<ui::UiContext>(*n->session, *n->layouts, *n->host->cx);
+    return n;
+  }();
+  return *w;
+}
+
+[[noreturn]] void fail(const std::string& text, const char* why) {
+  std::fprintf(stderr, "fuzz_ddl: %s:\n%s\n", why, text.c_str());
+  std::abort();
+}
+
+qz::qzptd number() {
+  qz::qzptd t;
+  t.name = "NUMBER";
+  return t;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  World& w = world();
+  ui::UiContext& ui = *w.ui;
+  common::Env& env = ui.env();
+  std::vector<std::string> a;
+  std::string cur;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      a.push_back(cur);
+      cur.clear();
+    } else {
+      cur += static_cast<char>(data[i]);
+    }
+  }
+  a.push_back(cur);
+  while (a.size() < 5) a.push_back("X");
+  qz::qzpow* owner = dialogs::userOwner(ui);
+  if (!owner) fail(ui.errorAlertText(), "no owner");
+
+  qz::qzpso type;
+  type.name = a[0];
+  type.kind = 0x400;
+  type.typeKind = 3;
+  type.attributes = {{a[1], number()}};
+  qz::qzptm method;
+  method.name = a[2];
+  method.kind = 2;
+  method.parameters = {{a[3], 1, number(), a[4]}};
+  method.returnType = number();
+  type.methods = {method};
+
+  env.errors().clear();
+  const std::optional<std::string> spec = qz::qzptycgenerate(env, type, owner->name, false);
+  if (!spec) {
+    if (env.errors().count() == 0) fail(a[0], "refused without an error");
+    env.errors().clear();
+    return 0;
+  }
+  if (ui::runStatement(ui, *spec) != 0) fail(*spec + "\n" + ui.errorAlertText(), "the database refused it");
+  env.errors().clear();
+  const std::optional<bool> there = qz::qzpsoexists(env, ui.cx(), owner->name, a[0], 0x400);
+  if (!there || !*there) fail(*spec, "no type of that name");
+  qz::qzpowinvalidate(*owner, qz::kQzpowTypes);
+  if (qz::qzpowysync(env, *owner)) fail(*spec, "types not read");
+  qz::qzpso* made = qz::qzptyifind(*owner, a[0]);
+  if (!made || qz::qzptyattrs(env, *owner, *made, qz::kQzptyAttributes | qz::kQzptyMethods))
+    fail(*spec, "type not read");
+  if (made->attributes.size() != 1 || made->attributes[0].name != a[1]) fail(*spec, "another attribute name");
+  if (made->methods.size() != 1 || made->methods[0].name != a[2]) fail(*spec, "another method name");
+  const std::string drop = "DROP TYPE " + qz::qzptyname(a[0]) + ";";
+  if (ui::runStatement(ui, drop) != 0) fail(drop, "not dropped");
+  qz::qzpowinvalidate(*owner, qz::kQzpowTypes);
+  env.errors().clear();
+  return 0;
+}

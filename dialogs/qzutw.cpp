@@ -1,0 +1,382 @@
+// The object type wizard.
+#include "dialogs/qzutw.h"
+
+#include <QSpinBox>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "common/env.h"
+#include "dbobjects/qzpdb.h"
+#include "dbobjects/qzpow.h"
+#include "dbobjects/qzpowsync.h"
+#include "dbobjects/qzptycgen.h"
+#include "foundation/qzpcx.h"
+#include "foundation/qzpst.h"
+#include "foundation/qzxst.h"
+#include "toolkit/controls.h"
+#include "ui/qzucx.h"
+#include "ui/qzuswops.h"
+
+namespace dialogs {
+namespace {
+
+namespace tc = toolkit::controls;
+
+struct Sizes {
+  std::string_view name;
+  int minLength, maxLength;  // maxLength 0: no length
+  int maxPrecision;          // -1: no precision
+  int minScale, maxScale;
+};
+// The built-in datatypes offered, in list order, with their size ranges.
+constexpr std::array<Sizes, 17> kBuiltins{{
+    {"VARCHAR2", 1, 4000, -1, 0, 0},  {"NUMBER", 0, 0, 38, -84, 127}, {"DATE", 0, 0, -1, 0, 0},
+    {"RAW", 1, 2000, -1, 0, 0},       {"CHAR", 1, 2000, -1, 0, 0},    {"NCHAR", 1, 2000, -1, 0, 0},
+    {"NVARCHAR2", 1, 4000, -1, 0, 0}, {"DECIMAL", 0, 0, 38, 0, 0},    {"INTEGER", 0, 0, -1, 0, 0},
+    {"SMALLINT", 0, 0, -1, 0, 0},     {"FLOAT", 0, 2000, -1, 0, 0},   {"DOUBLE PRECISION", 0, 0, -1, 0, 0},
+    {"REAL", 0, 0, -1, 0, 0},         {"BLOB", 0, 0, -1, 0, 0},       {"CLOB", 0, 0, -1, 0, 0},
+    {"NCLOB", 0, 0, -1, 0, 0},        {"BFILE", 0, 0, -1, 0, 0},
+}};
+
+std::vector<TypeWizard*>& runningWizards() {
+  static std::vector<TypeWizard*> list;
+  return list;
+}
+
+QSpinBox* spin(const toolkit::Session& s, toolkit::Control c) { return qobject_cast<QSpinBox*>(s.widget(c)); }
+
+}  // namespace
+
+qz::qzptd sizedDatatype(std::string_view name, std::int32_t length, std::int32_t precision, std::int32_t scale) {
+  qz::qzptd t;
+  t.name = std::string(name);
+  for (const Sizes& s : kBuiltins) {
+    if (s.name != name) continue;
+    if (s.maxLength) t.length = std::clamp(length, s.minLength, s.maxLength);
+    if (s.maxPrecision >= 0) {
+      t.precision = std::clamp(precision, 0, s.maxPrecision);
+      t.scale = std::clamp(scale, s.minScale, s.maxScale);
+    }
+  }
+  return t;
+}
+
+TypeWizard::TypeWizard(ui::UiContext& ui, qz::qzpow* owner) : ui_(ui), owner_(owner) {}
+
+TypeWizard::~TypeWizard() {
+  std::erase(runningWizards(), this);
+  if (window_) ui_.session().destroy(window_);
+}
+
+TypeWizard* TypeWizard::running(ui::UiContext& ui) {
+  for (TypeWizard* w : runningWizards())
+    if (&w->ui_ == &ui) return w;
+  return nullptr;
+}
+
+toolkit::Control TypeWizard::view(std::string_view name) const { return ui_.session().findView(window_, name); }
+
+qz::qzpso* TypeWizard::type() const { return haveType_ && owner_ ? qz::qzptyifind(*owner_, typeName_) : nullptr; }
+
+void TypeWizard::addAttribute(qz::qzpat a) {
+  if (qz::qzpso* t = type()) t->attributes.push_back(std::move(a));
+  refreshLists();
+}
+
+void TypeWizard::addMethod(qz::qzptm m) {
+  if (qz::qzpso* t = type()) {
+    // A procedure returns nothing, whatever it was before.
+    if (m.kind == 1) m.returnType.reset();
+    m.number = static_cast<std::int32_t>(t->methods.size()) + 1;
+    t->methods.push_back(std::move(m));
+  }
+  refreshLists();
+}
+
+void TypeWizard::setDefaultPurity(std::uint32_t bits) {
+  if (qz::qzpso* t = type()) t->purity = bits & 0xf;
+}
+
+std::string TypeWizard::review() const {
+  const qz::qzpso* t = type();
+  if (!t) return {};
+  common::ErrorFrame quiet(ui_.env().errors());
+  return qz::qzptycgenerate(ui_.env(), *t, owner_->name, false).value_or("");
+}
+
+common::MsgCode TypeWizard::open(ui::UiContext& ui, qz::qzpow* owner, std::function<void(const CreatedUnit&)> openStored) {
+  if (!owner) owner = userOwner(ui);
+  if (!owner) {
+    if (!ui.env().errors().last()) ui.env().errors().push(common::msgcode("qzcsr", 3));
+    return ui.env().errors().last();
+  }
+  TypeWizard w(ui, owner);
+  w.openStored = std::move(openStored);
+  return w.run();
+}
+
+common::MsgCode TypeWizard::run() {
+  toolkit::Session& s = ui_.session();
+  prefs::LoadError error;
+  window_ = s.instantiateWizard(ui_.layouts(), "qzutw", error);
+  if (!window_) {
+    ui_.env().errors().push(ui::kUcxNoLayout, {"qzutw", error.describe()});
+    return ui::kUcxNoLayout;
+  }
+  s.addWindowHandler(window_, [this](toolkit::Session&, toolkit::Event& e) { handle(e); },
+                     toolkit::Coverage::Descendants);
+  std::vector<std::string> builtins;
+  for (const Sizes& b : kBuiltins) builtins.emplace_back(b.name);
+  tc::setItems(s, view("qzutw_p4_pl1"), builtins);
+  if (QSpinBox* limit = spin(s, view("qzutw_p4_sn0"))) limit->setRange(1, 32767);
+  tc::setText(s, view("qzutw_p1_fi"), "");
+  tc::setChecked(s, view("qzutw_p1_rb0"), true);
+  tc::setChecked(s, view("qzutw_p1_rb1"), false);
+  flow(true);
+  runningWizards().push_back(this);
+  const toolkit::Status st = s.runWizard(window_);
+  std::erase(runningWizards(), this);
+  reset();
+  if (st != toolkit::Status::Ok && st != toolkit::Status::Cancelled) return ui_.pushStatus(st);
+  return 0;
+}
+
+void TypeWizard::flow(bool object) {
+  toolkit::Session& s = ui_.session();
+  s.setWizardPassOver(window_, kTwAttributes, !object);
+  s.setWizardPassOver(window_, kTwMethods, !object);
+  s.setWizardPassOver(window_, kTwCollection, object);
+}
+
+void TypeWizard::handle(toolkit::Event& e) {
+  toolkit::Session& s = ui_.session();
+  switch (e.code) {
+    case toolkit::EventCode::WizardPageLeaving:
+      if (!leave(e.word2, e.word3)) {
+        e.done = 1;
+        ui_.showErrors();
+      }
+      break;
+    case toolkit::EventCode::WizardPageEntered: enter(e.word2); break;
+    case toolkit::EventCode::WizardHelp: ui_.help("qzutw_p" + std::to_string(e.word2)); break;
+    case toolkit::EventCode::RadioChanged:
+      if (e.view == view("qzutw_p1_rb0") || e.view == view("qzutw_p1_rb1")) {
+        bool object = false;
+        tc::checked(s, view("qzutw_p1_rb0"), object);
+        flow(object);
+      } else if (e.view == view("qzutw_p4_rb0") || e.view == view("qzutw_p4_rb1")) {
+        bool table = false;
+        tc::checked(s, view("qzutw_p4_rb0"), table);
+        s.setSensitive(view("qzutw_p4_lb0"), !table);
+        s.setSensitive(view("qzutw_p4_sn0"), !table);
+      }
+      break;
+    default: break;
+  }
+}
+
+bool TypeWizard::leave(int page, int target) {
+  toolkit::Session& s = ui_.session();
+  if (page == kTwWelcome) {
+    bool again = true;
+    tc::checked(s, view("qzutw_p0_cb"), again);
+    if (!again) s.setWizardPassOver(window_, kTwWelcome, true);
+  } else if (page == kTwName) {
+    if (!leaveName()) return false;
+  } else if (page == kTwCollection) {
+    if (!leaveCollection()) return false;
+  }
+  if (target == -1) return finish() == 0;
+  return true;
+}
+
+bool TypeWizard::leaveName() {
+  toolkit::Session& s = ui_.session();
+  common::Env& env = ui_.env();
+  std::string typed;
+  tc::text(s, view("qzutw_p1_fi"), typed);
+  bool object = true;
+  tc::checked(s, view("qzutw_p1_rb0"), object);
+  auto refuse = [&](common::MsgCode code, std::string_view arg) {
+    if (arg.empty()) env.errors().push(code);
+    else env.errors().push(code, {arg});
+    tc::focusSelect(s, view("qzutw_p1_fi"));
+    return false;
+  };
+  if (typed.empty()) return refuse(kTwNoName, {});
+  // A qualified name names the type by its last part.
+  const std::string name = lastNamePart(typed, true);
+  if (name.empty() || name.size() > 30) return refuse(common::msgcode("qzunu", 3), {});
+  if (qz::qzpowssync(env, *owner_)) return false;
+  if (qz::qzpsoifind(*owner_, name, 0x3cfc)) return refuse(common::msgcode("qzunp", 2), name);
+  if (qz::qzpowysync(env, *owner_)) return false;
+  if (qz::qzpso* other = qz::qzptyifind(*owner_, name); other && other != type())
+    return refuse(common::msgcode("qzunp", 2), name);
+  qz::qzpso record;
+  if (qz::qzpso* t = type()) {
+    // A rename takes the record out and puts it back at its sorted place.
+    record = std::move(*t);
+    owner_->types.erase(owner_->types.begin() + (t - owner_->types.data()));
+  }
+  record.name = name;
+  record.kind = 0x400;
+  record.state = 0;  // made here, not in the database
+  const int kind = object ? 3 : 8;
+  // Switching between object and collection keeps nothing of the other.
+  if ((record.typeKind == 3) != object) {
+    record.attributes.clear();
+    record.methods.clear();
+    record.element.reset();
+    record.upperBound = 0;
+    record.purity = 0;
+  }
+  if (!(record.typeKind & 0xC) || object) record.typeKind = kind;
+  const auto at = std::lower_bound(owner_->types.begin(), owner_->types.end(), record,
+                                   [](const qz::qzpso& a, const qz::qzpso& b) { return a.name < b.name; });
+  owner_->types.insert(at, std::move(record));
+  typeName_ = name;
+  if (!haveType_) owner_->listeners.notify(env, owner_, qz::kQzpowEvTypeCreated);
+  haveType_ = true;
+  return true;
+}
+
+bool TypeWizard::leaveCollection() {
+  toolkit::Session& s = ui_.session();
+  qz::qzpso* t = type();
+  if (!t) {
+    ui_.env().errors().push(kTwNoType);
+    return false;
+  }
+  bool table = true;
+  tc::checked(s, view("qzutw_p4_rb0"), table);
+  auto value = [&](const char* name) {
+    QSpinBox* b = spin(s, view(name));
+    return b ? b->value() : 0;
+  };
+  std::vector<int> rows;
+  tc::selected(s, view("qzutw_p4_pl1"), rows);
+  const std::size_t index = rows.empty() ? 0 : static_cast<std::size_t>(rows.front());
+  if (index < kBuiltins.size())
+    t->element = sizedDatatype(kBuiltins[index].name, value("qzutw_p4_sn2"), value("qzutw_p4_sn3"), value("qzutw_p4_sn4"));
+  t->typeKind = table ? 8 : 4;
+  t->upperBound = table ? 0 : std::clamp(value("qzutw_p4_sn0"), 1, 32767);
+  return true;
+}
+
+void TypeWizard::enter(int page) {
+  toolkit::Session& s = ui_.session();
+  auto label = [&](const char* name, unsigned n) {
+    const toolkit::Control c = view(name);
+    if (!c) return;
+    common::ErrorFrame quiet(ui_.env().errors());
+    std::string format, out;
+    const std::string_view args[] = {typeName_};
+    if (!qz::qzpstfind(ui_.env(), ui_.cx(), 0, common::msgcode("qzutw", n), format, 127) &&
+        !qz::qzxstprintf(ui_.env(), out, 180, format, args, {}))
+      tc::setText(s, c, out);
+  };
+  switch (page) {
+    case kTwAttributes:
+      refreshLists();
+      label("qzutw_p2_lb", 8);
+      break;
+    case kTwMethods: {
+      refreshLists();
+      label("qzutw_p3_lb1", 10);
+      const qz::qzpso* t = type();
+      std::string purity = t && t->purity ? qz::qzptmrestrictref(nullptr, t->purity, false) : std::string();
+      if (purity.empty()) {
+        common::ErrorFrame quiet(ui_.env().errors());
+        qz::qzpstfind(ui_.env(), ui_.cx(), 0, common::msgcode("qzutw", 13), purity, 79);
+      }
+      tc::setText(s, view("qzutw_p3_lb"), purity);
+      break;
+    }
+    case kTwCollection: {
+      label("qzutw_p4_lb", 11);
+      const qz::qzpso* t = type();
+      const bool table = !t || t->typeKind != 4;
+      tc::setChecked(s, view("qzutw_p4_rb0"), table);
+      tc::setChecked(s, view("qzutw_p4_rb1"), !table);
+      s.setSensitive(view("qzutw_p4_lb0"), !table);
+      s.setSensitive(view("qzutw_p4_sn0"), !table);
+      if (QSpinBox* b = spin(s, view("qzutw_p4_sn0"))) b->setValue(t && t->upperBound ? static_cast<int>(t->upperBound) : 1);
+      break;
+    }
+    case kTwReview:
+      tc::setText(s, view("qzutw_p5_text"), review());
+      label("qzutw_p5_lb", 12);
+      break;
+    default: break;
+  }
+}
+
+void TypeWizard::refreshLists() {
+  toolkit::Session& s = ui_.session();
+  const qz::qzpso* t = type();
+  std::vector<std::string> attributes, methods;
+  if (t) {
+    common::ErrorFrame quiet(ui_.env().errors());
+    for (const qz::qzpat& a : t->attributes) attributes.push_back(a.name + " " + qz::qzptdtext(a.type, true));
+    for (const qz::qzptm& m : t->methods) methods.push_back(qz::qzptmdecl(ui_.env(), m).value_or(m.name));
+  }
+  tc::setItems(s, view("qzutw_p2_tl"), attributes);
+  tc::setItems(s, view("qzutw_p3_tl"), methods);
+}
+
+common::MsgCode TypeWizard::finish() {
+  common::Env& env = ui_.env();
+  qz::qzpso* t = type();
+  if (!t) {
+    env.errors().push(kTwNoType);
+    return kTwNoType;
+  }
+  const std::optional<std::string> spec = qz::qzptycgenerate(env, *t, owner_->name, false);
+  if (!spec) return env.errors().last();
+  if (ui::runStatement(ui_, *spec) != 0) return env.errors().last() ? env.errors().last() : kTwNotCreated;
+  const std::optional<bool> there = qz::qzpsoexists(env, ui_.cx(), owner_->name, typeName_, 0x400);
+  if (!there) return env.errors().last();
+  if (!*there) {
+    env.errors().push(kTwNotCreated, {typeName_});
+    return kTwNotCreated;
+  }
+  // The type is the database's now: the record stays when the wizard ends.
+  t->state = 1;
+  finished_ = true;
+  const bool attributes = !t->attributes.empty();
+  const bool methods = !t->methods.empty();
+  const std::string name = typeName_;
+  std::optional<std::string> body;
+  if (attributes && methods) body = qz::qzptycgenerate(env, *t, owner_->name, true);
+  qz::qzpowinvalidate(*owner_, qz::kQzpowUnits | qz::kQzpowTypes);
+  if (qz::qzpowssync(env, *owner_)) return env.errors().last();
+  const qz::qzpso* unit = qz::qzpsoifind(*owner_, name, 0x400);
+  auto openOn = [&](CreatedUnit made) {
+    if (openStored) openStored(made);
+    else env.errors().push(ui::kUcxNotYet, {"The stored-unit editor"});
+  };
+  if (!unit || !attributes || unit->state != 1) {
+    openOn(unit ? CreatedUnit{nullptr, owner_, name, 0x400} : CreatedUnit{});
+    return 0;
+  }
+  if (!methods) return 0;
+  if (!body) return env.errors().last();
+  CreatedUnit made;
+  if (common::MsgCode rc = addStoredUnit(ui_, *owner_, name, 0x800, *body, common::msgcode("qzunp", 2), made))
+    return rc;
+  openOn(made);
+  return 0;
+}
+
+void TypeWizard::reset() {
+  // A record that never reached the database goes.
+  if (qz::qzpso* t = type(); t && t->state == 0 && !finished_)
+    owner_->types.erase(owner_->types.begin() + (t - owner_->types.data()));
+  haveType_ = false;
+  typeName_.clear();
+  finished_ = false;
+}
+
+}  // namespace dialogs

@@ -1,0 +1,235 @@
+// File -> New: the New dialog's kinds and their checks, the library page's
+// exact CREATE line, the unit page's templates, carets and stored units,
+// and the clash rules of new stored units.
+#include <QTimer>
+
+#include "common/env.h"
+#include "dbobjects/qzpdb.h"
+#include "dbobjects/qzpow.h"
+#include "dialogs/qzumn.h"
+#include "dialogs/qzund.h"
+#include "dialogs/qzunl.h"
+#include "dialogs/qzunu.h"
+#include "fixture.h"
+#include "foundation/qzpcx.h"
+#include "foundation/qzpoc.h"
+#include "toolkit/editor.h"
+#include "ui/qzupw.h"
+#include "units/qzppu.h"
+#include "units/qzpns.h"
+
+using namespace uitest;
+
+namespace {
+
+struct NewObjects : Ide {
+  void SetUp() override {
+    Ide::SetUp();
+    ASSERT_EQ(qz::qzpoclogon(ui->env(), *host->cx, "/", 0, 0), 0u) << ui->errorAlertText();
+  }
+  std::vector<std::string> lines;
+  void record() {
+    ui->commandHook = [this](std::string_view l) {
+      lines.emplace_back(l);
+      return 0;
+    };
+  }
+  // Runs `act` once the next modal loop is running.
+  void whenModal(std::function<void()> act) { QTimer::singleShot(0, [act] { act(); }); }
+  dialogs::NewDialog* openNew() {
+    dialogs::NewDialog* d = dialogs::NewDialog::open(*ui);
+    EXPECT_TRUE(d);
+    return d;
+  }
+  // Chooses the kind's row and presses OK.
+  void choose(dialogs::NewDialog* d, int tab, int row) {
+    d->select(tab, row);
+    d->accept();
+  }
+  qz::qzpow* me() {
+    return dialogs::userOwner(*ui);
+  }
+};
+
+TEST_F(NewObjects, KindPreconditions) {
+  using P = dialogs::NewPreconditions;
+  struct Row {
+    int kind;
+    P p;
+    bool allowed;
+  } rows[] = {
+      {dialogs::kNewProcedure, {}, true},           {dialogs::kNewLibrary, {}, true},
+      {dialogs::kNewObjectType, {true, true}, true}, {dialogs::kNewObjectType, {true, false}, false},
+      {dialogs::kNewObjectType, {false, true}, false}, {dialogs::kNewTrigger, {true, false}, true},
+      {dialogs::kNewTrigger, {false, true}, false},  {dialogs::kNewJavaSource, {true, true, true}, true},
+      {dialogs::kNewJavaSource, {true, true, false}, false}, {dialogs::kNewJavaSource, {true, false, true}, false},
+  };
+  for (const Row& r : rows) EXPECT_EQ(dialogs::newKindAllowed(r.kind, r.p), r.allowed) << r.kind;
+
+  // Without a connection the dialog closes and refuses the kind.
+  type({".DISCONNECT"});
+  ui->env().errors().clear();
+  alerts.clear();
+  for (auto [tab, row] : {std::pair{0, 4}, {0, 5}, {1, 0}}) {
+    dialogs::NewDialog* d = openNew();
+    ASSERT_TRUE(d);
+    choose(d, tab, row);
+    EXPECT_FALSE(d->isOpen());
+    EXPECT_EQ(ui->env().errors().last(), dialogs::kNdRefused);
+    ui->env().errors().clear();
+  }
+}
+
+TEST_F(NewObjects, TabsHostFirstAndFirstRowChosen) {
+  dialogs::NewDialog* d = dialogs::NewDialog::create(*ui);
+  ASSERT_TRUE(d);
+  d->addTab({"Host", {{"<qz.dll>qzopu", "Host thing", 42}}});
+  int made = 0;
+  d->setCreation([&](ui::UiContext&, int kind) {
+    made = kind;
+    return 0u;
+  });
+  d->run();
+  ASSERT_EQ(d->tabCount(), 3);
+  EXPECT_EQ(d->tab(0).label, "Host");
+  EXPECT_EQ(d->tab(1).rows.size(), 6u);  // no row without an action
+  EXPECT_EQ(d->tab(2).rows.at(0).kind, dialogs::kNewJavaSource);
+  EXPECT_EQ(d->currentTab(), 0);
+  shot("new_dialog");
+  d->accept();
+  EXPECT_EQ(made, 42);
+  // Every show starts again at the first row of the first tab.
+  d->run();
+  d->select(1, 2);
+  d->run();
+  d->accept();
+  EXPECT_EQ(made, 42);
+}
+
+TEST_F(NewObjects, LibraryLineExactAndCancelRunsNothing) {
+  qz::qzpcx& cx = ui->cx();
+  qz::qzpnsattrs a;
+  a.mask = 0x1 | 0x4;
+  a.name = "my ns";
+  a.parent = cx.rootNamespace;
+  qz::qzpns* ns = qz::qzpnscreate(ui->env(), cx, a);
+  ASSERT_TRUE(ns);
+  ASSERT_EQ(qz::qzpnscurrent(ui->env(), ns), 0u);
+  record();
+
+  dialogs::NewDialog* d = openNew();
+  ASSERT_TRUE(d);
+  whenModal([&] {
+    auto* p = dialogs::findModule<dialogs::NewLibraryPage>(*ui);
+    ASSERT_TRUE(p);
+    p->accept();  // empty: refused, stays open
+    EXPECT_TRUE(p->isOpen());
+    p->setText(p->kName, "my lib");
+    p->accept();
+  });
+  choose(d, 0, 3);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], ".CREATE LIB \"my lib\" NAMESPACE /\"my ns\"\n");
+
+  // Cancel after a good run hands back no name: nothing runs.
+  whenModal([&] { dialogs::findModule<dialogs::NewLibraryPage>(*ui)->cancel(); });
+  choose(openNew(), 0, 3);
+  EXPECT_EQ(lines.size(), 1u);
+}
+
+TEST_F(NewObjects, ProcedureOpensTheEditorAtItsCaret) {
+  dialogs::NewDialog* d = openNew();
+  ASSERT_TRUE(d);
+  whenModal([&] {
+    auto* p = dialogs::findModule<dialogs::NewUnitPage>(*ui);
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->checked(p->kClient));
+    p->setText(p->kName, "new_proc");
+    shot("new_unit_page");
+    p->accept();
+  });
+  d->accept();  // the first row: a procedure
+  ASSERT_EQ(d->editors().size(), 1u) << ui->errorAlertText();
+  ui::ProgramUnitEditor& e = *d->editors().back();
+  toolkit::editor::Attributes a;
+  a.mask = toolkit::editor::Text | toolkit::editor::Caret;
+  ASSERT_EQ(toolkit::editor::get(*session, e.editorView(), a), toolkit::Status::Ok);
+  EXPECT_EQ(a.text, "PROCEDURE new_proc IS\nBEGIN\n  \nEND;");
+  EXPECT_EQ(a.caret.line, 3);
+  EXPECT_EQ(a.caret.column, 2);
+  ASSERT_TRUE(e.original());
+  EXPECT_EQ(qz::qzppugname(ui->env(), ui->cx(), *e.original()).value_or(""), "NEW_PROC");
+}
+
+TEST_F(NewObjects, DatabasePackageBodyFirstThenSpec) {
+  dialogs::NewDialog* d = openNew();
+  ASSERT_TRUE(d);
+  std::vector<dialogs::CreatedUnit> opened;
+  d->openStored = [&](const dialogs::CreatedUnit& u) { opened.push_back(u); };
+  whenModal([&] {
+    auto* p = dialogs::findModule<dialogs::NewUnitPage>(*ui);
+    ASSERT_TRUE(p);
+    p->setChecked(p->kClient, false);
+    p->setChecked(p->kDatabase, true);
+    p->refill();
+    p->setText(p->kName, "pk");
+    p->accept();
+  });
+  choose(d, 0, 2);
+  ASSERT_EQ(opened.size(), 1u) << ui->errorAlertText();
+  EXPECT_EQ(opened[0].storedName, "PK");
+  EXPECT_EQ(opened[0].storedKind, dialogs::kUnitPackage);
+  qz::qzpow* owner = me();
+  ASSERT_TRUE(owner);
+  ASSERT_TRUE(qz::qzpsoifind(*owner, "PK", dialogs::kUnitPackageBody));
+  EXPECT_EQ(qz::qzpsoifind(*owner, "PK", dialogs::kUnitPackage)->source.at(0), "PACKAGE pk IS\n  \nEND;");
+}
+
+TEST_F(NewObjects, StoredClashRules) {
+  ASSERT_TRUE(me());
+  const dialogs::UnitPlace db{"qzunp", true};
+  auto make = [&](std::uint32_t kind, std::string_view name) {
+    dialogs::CreatedUnit made;
+    const common::MsgCode rc = dialogs::makeUnit(*ui, db, kind, name, made);
+    ui->env().errors().clear();
+    return rc;
+  };
+  const common::MsgCode clash = common::msgcode("qzunp", 2);
+  EXPECT_EQ(make(dialogs::kUnitPackage, "pair"), 0u);
+  EXPECT_EQ(make(dialogs::kUnitPackage, "pair"), clash);      // a second specification
+  EXPECT_EQ(make(dialogs::kUnitPackageBody, "pair"), 0u);     // its body
+  EXPECT_EQ(make(dialogs::kUnitPackageBody, "pair"), clash);  // both listed already
+  EXPECT_EQ(make(dialogs::kUnitProcedure, "p1"), 0u);
+  EXPECT_EQ(make(dialogs::kUnitFunction, "p1"), clash);
+  EXPECT_EQ(make(dialogs::kUnitTypeBody, "\"Mixed\""), 0u);
+  EXPECT_EQ(make(dialogs::kUnitPackage, "\"Mixed\""), clash);
+  // A Java source takes the last part of a dotted name.
+  dialogs::CreatedUnit made;
+  EXPECT_EQ(dialogs::makeUnit(*ui, db, dialogs::kUnitJavaSource, "com.acme.\"Tool.Box\"", made), 0u);
+  EXPECT_EQ(made.storedName, "Tool.Box");
+  EXPECT_EQ(make(dialogs::kUnitJavaSource, "com..x"), common::msgcode("qzunp", 3));
+}
+
+TEST_F(NewObjects, DialogKindsFollowThePlace) {
+  auto* d = dialogs::NewUnitDialog::instantiate(*ui, {"qzunp", false});
+  ASSERT_TRUE(d);
+  whenModal([&] {
+    for (int i : {6, 7, 8}) EXPECT_FALSE(session->widget(d->control(i))->isEnabled()) << i;
+    d->setChecked(2, false);
+    d->setChecked(3, true);
+    d->setText(d->kName, "f1");
+    d->accept();
+  });
+  const dialogs::CreatedUnit made = d->run();
+  ASSERT_TRUE(made.unit) << ui->errorAlertText();
+  EXPECT_EQ(qz::qzppugname(ui->env(), ui->cx(), *made.unit).value_or(""), "F1");
+}
+
+TEST_F(NewObjects, MenuNewOpensTheDialog) {
+  dialogs::dispatch(*ui, 0x6001);
+  dialogs::NewDialog* d = dialogs::findModule<dialogs::NewDialog>(*ui);
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(d->isOpen());
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// The object type wizard driven through its buttons: an object type with a
+// NUMBER(8, 2) attribute, a method with parameters and a default pragma
+// created on the database with its body skeleton opened, a VARRAY, and the
+// record dropped when the wizard is cancelled.
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "common/env.h"
+#include "dbobjects/qzpdb.h"
+#include "dbobjects/qzpow.h"
+#include "dialogs/qzutw.h"
+#include "fixture.h"
+#include "foundation/qzpcx.h"
+#include "foundation/qzpoc.h"
+#include "toolkit/controls.h"
+
+using namespace uitest;
+namespace tc = toolkit::controls;
+
+namespace {
+
+struct Wizard : Ide {
+  void SetUp() override {
+    Ide::SetUp();
+    ASSERT_EQ(qz::qzpoclogon(ui->env(), *host->cx, "/", 0, 0), 0u) << ui->errorAlertText();
+  }
+  std::vector<dialogs::CreatedUnit> opened;
+  std::string query(const std::string& sql) {
+    const std::size_t before = pane().size();
+    win->typeAtPrompt(sql + "\n");
+    return pane().substr(before);
+  }
+  dialogs::TypeWizard* w() { return dialogs::TypeWizard::running(*ui); }
+  void press(const char* button) {
+    auto* b = session->widget(w()->window())->findChild<QPushButton*>(button);
+    ASSERT_TRUE(b) << button;
+    b->click();
+  }
+  int page() { return session->wizardCurrent(w()->window()); }
+  void set(const char* view, std::string_view text) { tc::setText(*session, w()->view(view), text); }
+  void check(const char* view) { tc::setChecked(*session, w()->view(view), true); }
+  void spin(const char* view, int v) { qobject_cast<QSpinBox*>(session->widget(w()->view(view)))->setValue(v); }
+  void shotWizard(const std::string& name) {
+    EXPECT_TRUE(session->widget(w()->window())->grab().save(QString::fromStdString(std::string(QZ_SHOTS) + "/" + name + ".png")));
+  }
+  // Runs the wizard; `steps` drives it once it is up.
+  common::MsgCode runWizard(std::function<void()> steps) {
+    QTimer::singleShot(0, [this, steps] {
+      ASSERT_TRUE(w());
+      steps();
+      if (w() && session->isShown(w()->window())) press("cancel");
+    });
+    return dialogs::TypeWizard::open(*ui, nullptr, [this](const dialogs::CreatedUnit& u) { opened.push_back(u); });
+  }
+  qz::qzpow* me() { return dialogs::userOwner(*ui); }
+};
+
+qz::qzptd number(int p, int s) { return dialogs::sizedDatatype("NUMBER", 0, p, s); }
+
+TEST_F(Wizard, ObjectTypeWithMethodCreatedAndItsBodyOpened) {
+  std::string review;
+  const common::MsgCode rc = runWizard([&] {
+    EXPECT_EQ(page(), dialogs::kTwWelcome);
+    press("next");
+    // An empty name stays on the page; a qualified lower-case one gives its
+    // last part in upper case.
+    press("next");
+    EXPECT_EQ(page(), dialogs::kTwName);
+    set("qzutw_p1_fi", "someone.shape_t");
+    press("next");
+    ASSERT_EQ(page(), dialogs::kTwAttributes) << ui->errorAlertText();
+    w()->addAttribute({"SIDE", number(8, 2)});
+    w()->addAttribute({"Label", dialogs::sizedDatatype("VARCHAR2", 99999, 0, 0)});
+    shotWizard("type_wizard_attributes");
+    press("next");
+    ASSERT_EQ(page(), dialogs::kTwMethods);
+    qz::qzptm area;
+    area.name = "AREA";
+    area.kind = 2;
+    area.parameters = {{"SCALE", 1, number(0, 0), "1"}, {"UNIT", 1, dialogs::sizedDatatype("VARCHAR2", 10, 0, 0), "'cm'"}};
+    area.returnType = number(0, 0);
+    area.purity = qz::kQzptmPragma | 0xf;
+    w()->addMethod(area);
+    qz::qzptm grow;  // a procedure never returns, whatever was held
+    grow.name = "GROW";
+    grow.kind = 1;
+    grow.parameters = {{"BY", 3, number(0, 0), ""}};
+    grow.returnType = number(0, 0);
+    w()->addMethod(grow);
+    w()->setDefaultPurity(qz::kQzptmRnds | qz::kQzptmWnds);
+    press("next");
+    ASSERT_EQ(page(), dialogs::kTwReview);
+    review = w()->review();
+    std::string shown;
+    tc::text(*session, w()->view("qzutw_p5_text"), shown);
+    EXPECT_EQ(shown, review);
+    shotWizard("type_wizard_review");
+    press("finish");
+  });
+  ASSERT_EQ(rc, 0u) << ui->errorAlertText();
+  const std::string owner = dialogs::connectedUser(*ui);
+  EXPECT_EQ(review, "CREATE TYPE " + owner + ".SHAPE_T AS OBJECT (\n"
+                    "  SIDE NUMBER(8, 2),\n"
+                    "  \"Label\" VARCHAR2(4000),\n"
+                    "  MEMBER FUNCTION AREA(SCALE IN NUMBER DEFAULT 1, UNIT IN VARCHAR2 DEFAULT 'cm') RETURN NUMBER,\n"
+                    "  PRAGMA RESTRICT_REFERENCES (AREA, WNPS, RNPS, WNDS, RNDS),\n"
+                    "  MEMBER PROCEDURE GROW(\"BY\" IN OUT NUMBER),\n"
+                    "  PRAGMA RESTRICT_REFERENCES (DEFAULT, WNDS, RNDS)\n"
+                    ");")
+      << review;
+  EXPECT_NE(query("SELECT object_type FROM all_objects WHERE object_name = 'SHAPE_T';").find("TYPE"),
+            std::string::npos)
+      << pane();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].storedKind, 0x800u) << query("SELECT object_type, status FROM all_objects WHERE object_name = 'SHAPE_T';");
+  const qz::qzpso* body = qz::qzpsoifind(*me(), "SHAPE_T", 0x800);
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->source.at(0), "TYPE BODY SHAPE_T AS\n"
+                                "  MEMBER FUNCTION AREA(SCALE IN NUMBER DEFAULT 1, UNIT IN VARCHAR2 DEFAULT 'cm') RETURN NUMBER IS\n"
+                                "  BEGIN\n    \n  END;\n"
+                                "\n"
+                                "  MEMBER PROCEDURE GROW(\"BY\" IN OUT NUMBER) IS\n"
+                                "  BEGIN\n    \n  END;\n"
+                                "END;")
+      << body->source.at(0);
+}
+
+TEST_F(Wizard, VarrayGoesStraightToTheCollectionPage) {
+  std::string review;
+  ASSERT_EQ(runWizard([&] {
+              press("next");
+              set("qzutw_p1_fi", "nums");
+              check("qzutw_p1_rb1");
+              tc::setChecked(*session, w()->view("qzutw_p1_rb0"), false);
+              session->send({toolkit::EventCode::RadioChanged, w()->window(), w()->view("qzutw_p1_rb1")});
+              press("next");
+              ASSERT_EQ(page(), dialogs::kTwCollection) << ui->errorAlertText();
+              check("qzutw_p4_rb1");
+              tc::setChecked(*session, w()->view("qzutw_p4_rb0"), false);
+              spin("qzutw_p4_sn0", 10);
+              const int numberRow = 1;
+              tc::setSelected(*session, w()->view("qzutw_p4_pl1"), std::span<const int>(&numberRow, 1));
+              spin("qzutw_p4_sn3", 5);
+              shotWizard("type_wizard_collection");
+              press("next");
+              ASSERT_EQ(page(), dialogs::kTwReview);
+              review = w()->review();
+              press("finish");
+            }),
+            0u)
+      << ui->errorAlertText();
+  EXPECT_EQ(review, "CREATE TYPE " + dialogs::connectedUser(*ui) + ".NUMS AS VARRAY(10) OF NUMBER(5);");
+  EXPECT_NE(query("SELECT object_type FROM all_objects WHERE object_name = 'NUMS';").find("TYPE"),
+            std::string::npos)
+      << pane();
+  // A collection opens the editor on the type itself.
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].storedKind, 0x400u);
+}
+
+TEST_F(Wizard, CancelDropsTheRecordAndARenameKeepsTheListSorted) {
+  type({"CREATE PROCEDURE taken IS BEGIN NULL; END;"});
+  std::vector<std::string> names;
+  ASSERT_EQ(runWizard([&] {
+              press("next");
+              set("qzutw_p1_fi", "taken");
+              press("next");
+              EXPECT_EQ(page(), dialogs::kTwName);
+              ASSERT_FALSE(alerts.empty());
+              EXPECT_NE(alerts.back().find("stored unit named TAKEN"), std::string::npos) << alerts.back();
+              set("qzutw_p1_fi", "zz_t");
+              press("next");
+              ASSERT_EQ(page(), dialogs::kTwAttributes);
+              w()->addAttribute({"A", number(3, 0)});
+              press("back");
+              set("qzutw_p1_fi", "\"aa_t\"");
+              press("next");
+              ASSERT_EQ(page(), dialogs::kTwAttributes);
+              for (const qz::qzpso& t : me()->types) names.push_back(t.name);
+              ASSERT_TRUE(w()->type());
+              EXPECT_EQ(w()->type()->attributes.size(), 1u);  // kept over the rename
+            }),
+            0u);
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << ::testing::PrintToString(names);
+  EXPECT_NE(std::find(names.begin(), names.end(), "aa_t"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "ZZ_T"), names.end());
+  EXPECT_EQ(qz::qzptyifind(*me(), "aa_t"), nullptr);
+  EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(Wizard, SizeRules) {
+  struct Row {
+    const char* name;
+    int length, precision, scale;
+    qz::qzptd want;
+  } rows[] = {
+      {"VARCHAR2", 0, 5, 5, {"", "VARCHAR2", "", 1, 0, 0}},
+      {"VARCHAR2", 5000, 0, 0, {"", "VARCHAR2", "", 4000, 0, 0}},
+      {"CHAR", 2001, 0, 0, {"", "CHAR", "", 2000, 0, 0}},
+      {"FLOAT", 2001, 3, 0, {"", "FLOAT", "", 2000, 0, 0}},
+      {"NUMBER", 9, 39, -85, {"", "NUMBER", "", 0, 38, -84}},
+      {"NUMBER", 0, 8, 128, {"", "NUMBER", "", 0, 8, 127}},
+      {"DECIMAL", 0, 8, 2, {"", "DECIMAL", "", 0, 8, 0}},
+      {"DATE", 7, 7, 7, {"", "DATE", "", 0, 0, 0}},
+  };
+  for (const Row& r : rows) EXPECT_EQ(dialogs::sizedDatatype(r.name, r.length, r.precision, r.scale), r.want) << r.name;
+}
+
+}  // namespace
