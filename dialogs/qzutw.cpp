@@ -1,6 +1,10 @@
 // The object type wizard.
 #include "dialogs/qzutw.h"
 
+#include "dialogs/qzuta.h"
+#include "dialogs/qzudt.h"
+#include "dialogs/qzutm.h"
+
 #include <QSpinBox>
 
 #include <algorithm>
@@ -24,22 +28,6 @@ namespace {
 
 namespace tc = toolkit::controls;
 
-struct Sizes {
-  std::string_view name;
-  int minLength, maxLength;  // maxLength 0: no length
-  int maxPrecision;          // -1: no precision
-  int minScale, maxScale;
-};
-// The built-in datatypes offered, in list order, with their size ranges.
-constexpr std::array<Sizes, 17> kBuiltins{{
-    {"VARCHAR2", 1, 4000, -1, 0, 0},  {"NUMBER", 0, 0, 38, -84, 127}, {"DATE", 0, 0, -1, 0, 0},
-    {"RAW", 1, 2000, -1, 0, 0},       {"CHAR", 1, 2000, -1, 0, 0},    {"NCHAR", 1, 2000, -1, 0, 0},
-    {"NVARCHAR2", 1, 4000, -1, 0, 0}, {"DECIMAL", 0, 0, 38, 0, 0},    {"INTEGER", 0, 0, -1, 0, 0},
-    {"SMALLINT", 0, 0, -1, 0, 0},     {"FLOAT", 0, 2000, -1, 0, 0},   {"DOUBLE PRECISION", 0, 0, -1, 0, 0},
-    {"REAL", 0, 0, -1, 0, 0},         {"BLOB", 0, 0, -1, 0, 0},       {"CLOB", 0, 0, -1, 0, 0},
-    {"NCLOB", 0, 0, -1, 0, 0},        {"BFILE", 0, 0, -1, 0, 0},
-}};
-
 std::vector<TypeWizard*>& runningWizards() {
   static std::vector<TypeWizard*> list;
   return list;
@@ -48,20 +36,6 @@ std::vector<TypeWizard*>& runningWizards() {
 QSpinBox* spin(const toolkit::Session& s, toolkit::Control c) { return qobject_cast<QSpinBox*>(s.widget(c)); }
 
 }  // namespace
-
-qz::qzptd sizedDatatype(std::string_view name, std::int32_t length, std::int32_t precision, std::int32_t scale) {
-  qz::qzptd t;
-  t.name = std::string(name);
-  for (const Sizes& s : kBuiltins) {
-    if (s.name != name) continue;
-    if (s.maxLength) t.length = std::clamp(length, s.minLength, s.maxLength);
-    if (s.maxPrecision >= 0) {
-      t.precision = std::clamp(precision, 0, s.maxPrecision);
-      t.scale = std::clamp(scale, s.minScale, s.maxScale);
-    }
-  }
-  return t;
-}
 
 TypeWizard::TypeWizard(ui::UiContext& ui, qz::qzpow* owner) : ui_(ui), owner_(owner) {}
 
@@ -127,9 +101,7 @@ common::MsgCode TypeWizard::run() {
   }
   s.addWindowHandler(window_, [this](toolkit::Session&, toolkit::Event& e) { handle(e); },
                      toolkit::Coverage::Descendants);
-  std::vector<std::string> builtins;
-  for (const Sizes& b : kBuiltins) builtins.emplace_back(b.name);
-  tc::setItems(s, view("qzutw_p4_pl1"), builtins);
+  element_ = std::make_unique<DatatypeChooser>(s, view("qzutw_p4_pl1"));
   if (QSpinBox* limit = spin(s, view("qzutw_p4_sn0"))) limit->setRange(1, 32767);
   tc::setText(s, view("qzutw_p1_fi"), "");
   tc::setChecked(s, view("qzutw_p1_rb0"), true);
@@ -161,6 +133,14 @@ void TypeWizard::handle(toolkit::Event& e) {
       break;
     case toolkit::EventCode::WizardPageEntered: enter(e.word2); break;
     case toolkit::EventCode::WizardHelp: ui_.help("qzutw_p" + std::to_string(e.word2)); break;
+    case toolkit::EventCode::Button: buttonPressed(e.view); break;
+    case toolkit::EventCode::PoplistSelection:
+      if (element_ && e.view == element_->view()) {
+        const int index = element_->changed();
+        applySizeRules(s, elementSizes(), index);
+        if (const qz::qzpso* t = type(); t && t->element) showSizes(s, elementSizes(), index, *t->element);
+      }
+      break;
     case toolkit::EventCode::RadioChanged:
       if (e.view == view("qzutw_p1_rb0") || e.view == view("qzutw_p1_rb1")) {
         bool object = false;
@@ -255,11 +235,15 @@ bool TypeWizard::leaveCollection() {
     QSpinBox* b = spin(s, view(name));
     return b ? b->value() : 0;
   };
-  std::vector<int> rows;
-  tc::selected(s, view("qzutw_p4_pl1"), rows);
-  const std::size_t index = rows.empty() ? 0 : static_cast<std::size_t>(rows.front());
-  if (index < kBuiltins.size())
-    t->element = sizedDatatype(kBuiltins[index].name, value("qzutw_p4_sn2"), value("qzutw_p4_sn3"), value("qzutw_p4_sn4"));
+  std::optional<qz::qzptd> element;
+  const int index = element_ ? element_->get(element) : kDatatypeOther;
+  if (!element) {
+    ui_.env().errors().push(kTaNoType);
+    return false;
+  }
+  if (index < kDatatypeCount)
+    element = sizedDatatype(element->name, value("qzutw_p4_sn2"), value("qzutw_p4_sn3"), value("qzutw_p4_sn4"));
+  t->element = std::move(element);
   t->typeKind = table ? 8 : 4;
   t->upperBound = table ? 0 : std::clamp(value("qzutw_p4_sn0"), 1, 32767);
   return true;
@@ -303,6 +287,12 @@ void TypeWizard::enter(int page) {
       s.setSensitive(view("qzutw_p4_lb0"), !table);
       s.setSensitive(view("qzutw_p4_sn0"), !table);
       if (QSpinBox* b = spin(s, view("qzutw_p4_sn0"))) b->setValue(t && t->upperBound ? static_cast<int>(t->upperBound) : 1);
+      if (element_) {
+        const std::optional<qz::qzptd> held = t ? t->element : std::nullopt;
+        const int index = element_->set(held);
+        applySizeRules(s, elementSizes(), index);
+        if (held) showSizes(s, elementSizes(), index, *held);
+      }
       break;
     }
     case kTwReview:
@@ -310,6 +300,57 @@ void TypeWizard::enter(int page) {
       label("qzutw_p5_lb", 12);
       break;
     default: break;
+  }
+}
+
+SizeControls TypeWizard::elementSizes() const {
+  return {view("qzutw_p4_lb2"), view("qzutw_p4_sn2"), view("qzutw_p4_lb3"), view("qzutw_p4_sn3"),
+          view("qzutw_p4_lb4"), view("qzutw_p4_sn4")};
+}
+
+int TypeWizard::selectedRow(std::string_view list) const {
+  std::vector<int> rows;
+  tc::selected(ui_.session(), view(list), rows);
+  return rows.empty() ? -1 : rows.front();
+}
+
+void TypeWizard::buttonPressed(toolkit::Control b) {
+  qz::qzpso* t = type();
+  if (!t) return;
+  const TypeRef ref{owner_, typeName_};
+  auto runDialog = [&](Dialog* d) {
+    if (d && d->isOpen()) d->runModal();
+    refreshLists();
+  };
+  // Removes list row `row` of the type's attributes or methods once the
+  // developer agrees.
+  auto remove = [&](auto& items, int row, unsigned question) {
+    if (row < 0 || static_cast<std::size_t>(row) >= items.size()) return;
+    const std::string_view args[] = {items[static_cast<std::size_t>(row)].name};
+    if (ui_.confirm(common::msgcode("qzutw", question), args) != 1) return;
+    items.erase(items.begin() + row);
+    refreshLists();
+  };
+  if (b == view("qzutw_p2_pb0")) {
+    runDialog(AttributeDialog::open(ui_, ref, -1));
+  } else if (b == view("qzutw_p2_pb1")) {
+    // Edit without a selected row adds.
+    runDialog(AttributeDialog::open(ui_, ref, selectedRow("qzutw_p2_tl")));
+  } else if (b == view("qzutw_p2_pb2")) {
+    remove(t->attributes, selectedRow("qzutw_p2_tl"), 1);
+  } else if (b == view("qzutw_p3_pb2")) {
+    remove(t->methods, selectedRow("qzutw_p3_tl"), 2);
+  } else if (b == view("qzutw_p3_pb0")) {
+    runDialog(MethodDialog::open(ui_, ref, -1));
+  } else if (b == view("qzutw_p3_pb1")) {
+    runDialog(MethodDialog::open(ui_, ref, selectedRow("qzutw_p3_tl")));
+  } else if (b == view("qzutw_p3_pb")) {
+    const std::uint32_t before = t->purity;
+    runDialog(TypeOptionsDialog::open(ui_, ref));
+    if (const qz::qzpso* now = type(); now && now->purity != before) enter(kTwMethods);
+  } else if (b == view("qzutw_p4_pb1")) {
+    ui_.env().errors().push(ui::kUcxNotYet, {"The type selector"});
+    ui_.showErrors();
   }
 }
 

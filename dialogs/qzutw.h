@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "dialogs/qzudt.h"
 #include "dialogs/qzunu.h"
 #include "toolkit/session.h"
 
@@ -31,11 +33,6 @@ inline constexpr common::MsgCode kTwNoType = common::msgcode("qzutw", 4);
 
 // Pages.
 enum : int { kTwWelcome = 0, kTwName = 1, kTwAttributes = 2, kTwMethods = 3, kTwCollection = 4, kTwReview = 5 };
-
-// A datatype of the built-in list by its name, with the sizes it takes
-// (length, or precision and scale) clamped into their ranges and the others
-// dropped.
-qz::qzptd sizedDatatype(std::string_view name, std::int32_t length, std::int32_t precision, std::int32_t scale);
 
 class TypeWizard {
  public:
@@ -78,10 +75,14 @@ class TypeWizard {
   void flow(bool object);
   void refreshLists();
   void reset();
+  void buttonPressed(toolkit::Control b);
+  int selectedRow(std::string_view list) const;
+  SizeControls elementSizes() const;
 
   ui::UiContext& ui_;
   qz::qzpow* owner_;
   toolkit::Window window_;
+  std::unique_ptr<DatatypeChooser> element_;
   std::string typeName_;
   bool haveType_ = false;
   bool finished_ = false;

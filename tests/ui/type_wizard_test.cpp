@@ -2,6 +2,7 @@
 // NUMBER(8, 2) attribute, a method with parameters and a default pragma
 // created on the database with its body skeleton opened, a VARRAY, and the
 // record dropped when the wizard is cancelled.
+#include <QComboBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -11,6 +12,9 @@
 #include "common/env.h"
 #include "dbobjects/qzpdb.h"
 #include "dbobjects/qzpow.h"
+#include "dialogs/qzuta.h"
+#include "dialogs/qzudt.h"
+#include "dialogs/qzutm.h"
 #include "dialogs/qzutw.h"
 #include "fixture.h"
 #include "foundation/qzpcx.h"
@@ -57,6 +61,14 @@ struct Wizard : Ide {
   }
   qz::qzpow* me() { return dialogs::userOwner(*ui); }
 };
+
+// What the user does to a poplist: pick a row.
+void pick(toolkit::Session& s, toolkit::Control poplist, int row) {
+  auto* c = qobject_cast<QComboBox*>(s.widget(poplist));
+  ASSERT_TRUE(c);
+  c->setCurrentIndex(row);
+  Q_EMIT c->activated(row);
+}
 
 qz::qzptd number(int p, int s) { return dialogs::sizedDatatype("NUMBER", 0, p, s); }
 
@@ -189,6 +201,157 @@ TEST_F(Wizard, CancelDropsTheRecordAndARenameKeepsTheListSorted) {
   EXPECT_EQ(std::find(names.begin(), names.end(), "ZZ_T"), names.end());
   EXPECT_EQ(qz::qzptyifind(*me(), "aa_t"), nullptr);
   EXPECT_TRUE(opened.empty());
+}
+
+// The attribute dialog, the options dialog and delete, from the wizard's
+// buttons; the chooser's size rules and its held datatype.
+TEST_F(Wizard, AttributeAndOptionsDialogsChangeTheRecord) {
+  int asked = 0;
+  ui->confirmHook = [&](common::MsgCode, std::string_view, int) {
+    ++asked;
+    return 1;
+  };
+  std::string review;
+  ASSERT_EQ(runWizard([&] {
+              press("next");
+              set("qzutw_p1_fi", "pt");
+              press("next");
+              ASSERT_EQ(page(), dialogs::kTwAttributes);
+              auto enabled = [&](dialogs::AttributeDialog* d, int i) { return session->widget(d->control(i))->isEnabled(); };
+              auto range = [&](dialogs::AttributeDialog* d, int i) {
+                auto* b = qobject_cast<QSpinBox*>(session->widget(d->control(i)));
+                return std::pair{b->minimum(), b->maximum()};
+              };
+              QTimer::singleShot(0, [&] {
+                auto* d = dialogs::findModule<dialogs::AttributeDialog>(*ui);
+                ASSERT_TRUE(d);
+                using A = dialogs::AttributeDialog;
+                EXPECT_EQ(d->text(A::kName), "");
+                EXPECT_TRUE(enabled(d, A::kLength));
+                EXPECT_EQ(range(d, A::kLength), (std::pair{1, 4000}));
+                EXPECT_FALSE(enabled(d, A::kPrecision));
+                pick(*session, d->control(A::kDatatype), 1);  // NUMBER
+                EXPECT_FALSE(enabled(d, A::kLength));
+                EXPECT_EQ(range(d, A::kPrecision), (std::pair{0, 38}));
+                EXPECT_EQ(range(d, A::kScale), (std::pair{-84, 127}));
+                pick(*session, d->control(A::kDatatype), 7);  // DECIMAL
+                EXPECT_EQ(range(d, A::kScale), (std::pair{0, 0}));
+                pick(*session, d->control(A::kDatatype), 2);  // DATE
+                EXPECT_FALSE(enabled(d, A::kPrecision) || enabled(d, A::kScale) || enabled(d, A::kLength));
+                // A held object type goes when the user picks a list item.
+                qz::qzptd addr;
+                addr.owner = "HR";
+                addr.name = "ADDR_T";
+                EXPECT_EQ(d->chooser()->set(addr), dialogs::kDatatypeOther);
+                EXPECT_EQ(d->text(A::kDatatype), "HR.ADDR_T");
+                pick(*session, d->control(A::kDatatype), 1);
+                EXPECT_FALSE(d->chooser()->holds());
+                d->accept();  // no name: stays open
+                EXPECT_TRUE(d->isOpen());
+                d->setText(A::kName, "SIDE");
+                qobject_cast<QSpinBox*>(session->widget(d->control(A::kPrecision)))->setValue(8);
+                qobject_cast<QSpinBox*>(session->widget(d->control(A::kScale)))->setValue(2);
+                shot("type_attribute_dialog");
+                d->accept();
+              });
+              press("qzutw_p2_pb0");
+              ASSERT_EQ(w()->type()->attributes.size(), 1u);
+              // Edit without a selected row adds; OK without changes keeps the sizes.
+              const int first = 0;
+              tc::setSelected(*session, w()->view("qzutw_p2_tl"), std::span<const int>(&first, 1));
+              QTimer::singleShot(0, [&] { dialogs::findModule<dialogs::AttributeDialog>(*ui)->accept(); });
+              press("qzutw_p2_pb1");
+              ASSERT_EQ(w()->type()->attributes.size(), 1u);
+              EXPECT_EQ(w()->type()->attributes[0].type, number(8, 2));
+              w()->addAttribute({"GONE", number(1, 0)});
+              const int second = 1;
+              tc::setSelected(*session, w()->view("qzutw_p2_tl"), std::span<const int>(&second, 1));
+              press("qzutw_p2_pb2");
+              EXPECT_EQ(asked, 1);
+              ASSERT_EQ(w()->type()->attributes.size(), 1u);
+              press("next");
+              QTimer::singleShot(0, [&] {
+                auto* o = dialogs::findModule<dialogs::TypeOptionsDialog>(*ui);
+                ASSERT_TRUE(o);
+                o->setChecked(o->kRnds, true);
+                o->setChecked(o->kRnds + 1, true);
+                o->accept();
+              });
+              press("qzutw_p3_pb");
+              std::string purity;
+              tc::text(*session, w()->view("qzutw_p3_lb"), purity);
+              EXPECT_EQ(purity, "WNDS, RNDS");
+              press("next");
+              review = w()->review();
+            }),
+            0u);
+  EXPECT_EQ(review, "CREATE TYPE " + dialogs::connectedUser(*ui) +
+                        ".PT AS OBJECT (\n  SIDE NUMBER(8, 2),\n  PRAGMA RESTRICT_REFERENCES (DEFAULT, WNDS, RNDS)\n);");
+}
+
+// The method dialog: kinds and their return type, parameters added,
+// updated, moved and kept without a default when not IN, its own pragma,
+// and Cancel taking back a method it made.
+TEST_F(Wizard, MethodDialogEditsTheMethodList) {
+  std::string review;
+  std::vector<std::string> rows;
+  ASSERT_EQ(runWizard([&] {
+              press("next");
+              set("qzutw_p1_fi", "pm");
+              press("next");
+              w()->addAttribute({"X", number(0, 0)});
+              press("next");
+              ASSERT_EQ(page(), dialogs::kTwMethods);
+              QTimer::singleShot(0, [&] {
+                auto* d = dialogs::findModule<dialogs::MethodDialog>(*ui);
+                ASSERT_TRUE(d);
+                auto v = [&](const char* name) { return d->view(name); };
+                tc::setText(*session, v("mname_fi"), "AREA");
+                pick(*session, v("mtype_pl"), 3);  // ORDER: returns INTEGER
+                std::string shown;
+                tc::text(*session, v("return_pl"), shown);
+                EXPECT_EQ(shown, "INTEGER");
+                EXPECT_EQ(d->addParameter(), dialogs::kTmNoParameter);
+                ui->env().errors().clear();
+                tc::setText(*session, v("pname_fi"), "OTHER");
+                pick(*session, v("datatype_pl"), 1);
+                tc::setText(*session, v("default_fi"), "1");
+                EXPECT_EQ(d->addParameter(), 0u);
+                tc::setText(*session, v("pname_fi"), "BY");
+                pick(*session, v("direction_pl"), 1);  // OUT: no default
+                EXPECT_FALSE(session->widget(v("default_fi"))->isEnabled());
+                tc::setText(*session, v("default_fi"), "7");
+                EXPECT_EQ(d->addParameter(), 0u);
+                tc::setText(*session, v("pname_fi"), "OTHER");
+                pick(*session, v("direction_pl"), 0);
+                tc::setText(*session, v("default_fi"), "2");
+                EXPECT_EQ(d->addParameter(), 0u);  // the same name: updated
+                d->moveParameter(1, 0);
+                rows = d->parameterRows();
+                pick(*session, v("mtype_pl"), 0);  // a procedure now
+                tc::setChecked(*session, v("override_cb"), true);
+                tc::setChecked(*session, v("rnds_cb"), true);
+                shot("type_method_dialog");
+                d->accept();
+              });
+              press("qzutw_p3_pb0");
+              // Cancel takes back a method the dialog made.
+              QTimer::singleShot(0, [&] {
+                auto* d = dialogs::findModule<dialogs::MethodDialog>(*ui);
+                tc::setText(*session, d->view("mname_fi"), "GONE");
+                tc::setText(*session, d->view("pname_fi"), "P");
+                d->addParameter();
+                d->cancel();
+              });
+              press("qzutw_p3_pb0");
+              press("next");
+              review = w()->review();
+            }),
+            0u);
+  EXPECT_EQ(rows, (std::vector<std::string>{"BY", "OTHER"}));
+  EXPECT_EQ(review, "CREATE TYPE " + dialogs::connectedUser(*ui) +
+                        ".PM AS OBJECT (\n  X NUMBER,\n  MEMBER PROCEDURE AREA(\"BY\" OUT NUMBER, OTHER IN NUMBER DEFAULT 2),\n"
+                        "  PRAGMA RESTRICT_REFERENCES (AREA, RNDS)\n);");
 }
 
 TEST_F(Wizard, SizeRules) {
