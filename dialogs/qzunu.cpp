@@ -220,6 +220,30 @@ std::vector<std::uint32_t> pageUnits(int pageKind) {
   }
 }
 
+// ---- shared ----------------------------------------------------------------
+
+CreatedUnit NewUnitWindow::runModalFor(int nameField) {
+  cancelled_ = true;
+  created_ = {};
+  if (toolkit::Control c = control(nameField)) tc::focusSelect(session(), c);
+  if (runModal()) return {};
+  return cancelled_ ? CreatedUnit{} : created_;
+}
+
+common::MsgCode NewUnitWindow::refuseEmpty(int nameField, const std::string& name) {
+  if (!name.empty()) return 0;
+  const common::MsgCode code = common::msgcode(info().name, 1);
+  owner().env().errors().push(code);
+  owner().showErrors();
+  if (toolkit::Control c = control(nameField)) tc::focusSelect(session(), c);
+  return code;
+}
+
+common::MsgCode NewUnitWindow::cancel() {
+  cancelled_ = true;
+  return close();
+}
+
 // ---- page ------------------------------------------------------------------
 
 const ModuleInfo NewUnitPage::kInfo{"qzunu", 10, NewUnitPage::kOk, NewUnitPage::kCancel, NewUnitPage::kHelp};
@@ -293,22 +317,13 @@ CreatedUnit NewUnitPage::run() {
       s.setTitle(window(), title);
   }
   refill();
-  cancelled_ = true;
-  created_ = {};
-  if (toolkit::Control c = control(kName)) tc::focusSelect(s, c);
-  if (runModal()) return {};
-  return cancelled_ ? CreatedUnit{} : created_;
+  return runModalFor(kName);
 }
 
 common::MsgCode NewUnitPage::accept() {
   ui::UiContext& u = owner();
   const std::string name = text(kName);
-  if (name.empty()) {
-    u.env().errors().push(common::msgcode("qzunu", 1));
-    u.showErrors();
-    if (toolkit::Control c = control(kName)) tc::focusSelect(session(), c);
-    return common::msgcode("qzunu", 1);
-  }
+  if (common::MsgCode rc = refuseEmpty(kName, name)) return rc;
   UnitPlace where{"qzunu"};
   std::vector<int> rows;
   if (toolkit::Control list = control(kList)) tc::selected(session(), list, rows);
@@ -333,11 +348,6 @@ common::MsgCode NewUnitPage::accept() {
   cancelled_ = false;
   close();
   return first;
-}
-
-common::MsgCode NewUnitPage::cancel() {
-  cancelled_ = true;
-  return close();
 }
 
 void NewUnitPage::other(toolkit::Event& e) {
@@ -371,22 +381,13 @@ CreatedUnit NewUnitDialog::run() {
   s.setSensitive(control(kFirstKind + 4), types);
   s.setSensitive(control(kFirstKind + 5), types);
   s.setSensitive(control(kLastKind), java);
-  cancelled_ = true;
-  created_ = {};
-  if (toolkit::Control c = control(kName)) tc::focusSelect(s, c);
-  if (runModal()) return {};
-  return cancelled_ ? CreatedUnit{} : created_;
+  return runModalFor(kName);
 }
 
 common::MsgCode NewUnitDialog::accept() {
   ui::UiContext& u = owner();
   const std::string name = text(kName);
-  if (name.empty()) {
-    u.env().errors().push(common::msgcode("qzunp", 1));
-    u.showErrors();
-    if (toolkit::Control c = control(kName)) tc::focusSelect(session(), c);
-    return common::msgcode("qzunp", 1);
-  }
+  if (common::MsgCode rc = refuseEmpty(kName, name)) return rc;
   std::uint32_t kind = kKinds[0].kind;
   for (int i = kFirstKind; i <= kLastKind; ++i)
     if (checked(i)) {
@@ -402,11 +403,6 @@ common::MsgCode NewUnitDialog::accept() {
   }
   created_ = made;
   cancelled_ = false;
-  return close();
-}
-
-common::MsgCode NewUnitDialog::cancel() {
-  cancelled_ = true;
   return close();
 }
 

@@ -73,20 +73,37 @@ common::MsgCode addStoredUnit(ui::UiContext& ui, qz::qzpow& owner, std::string_v
 std::string connectedUser(ui::UiContext& ui);
 qz::qzpow* userOwner(ui::UiContext& ui);
 
+// What the page and the dialog share: the modal run that hands back what was
+// made, Cancel, and the refusal of an empty name.
+class NewUnitWindow : public Dialog {
+ public:
+  using Dialog::Dialog;
+  bool cancelled() const { return cancelled_; }
+  common::MsgCode cancel() override;
+
+ protected:
+  // Starts with nothing made and the focus in the name field, runs the
+  // window modally; what was made (none when cancelled).
+  CreatedUnit runModalFor(int nameField);
+  // An empty name: the module's message 1 shown, the focus back in the
+  // field; 0 when there is a name.
+  common::MsgCode refuseEmpty(int nameField, const std::string& name);
+  bool cancelled_ = true;
+  CreatedUnit created_;
+};
+
 // The page of the New dialog.
-class NewUnitPage : public Dialog {
+class NewUnitPage : public NewUnitWindow {
  public:
   enum : int { kName = 1, kClient = 2, kDatabase = 3, kList = 5, kOk = 7, kCancel = 8, kHelp = 9 };
   static const ModuleInfo kInfo;
-  explicit NewUnitPage(ui::UiContext& ui) : Dialog(ui, kInfo) {}
+  explicit NewUnitPage(ui::UiContext& ui) : NewUnitWindow(ui, kInfo) {}
   // Finds or loads the page; every instantiate forgets the previous
   // opener's place.
   static NewUnitPage* instantiate(ui::UiContext& ui, int pageKind, std::string_view label);
   // Runs modally; what was made (none when cancelled).
   CreatedUnit run();
-  bool cancelled() const { return cancelled_; }
   common::MsgCode accept() override;
-  common::MsgCode cancel() override;
   // The choices of the list, in entry order: namespaces or owner names.
   const std::vector<qz::qzpns*>& namespaces() const { return namespaces_; }
   void refill();
@@ -98,28 +115,22 @@ class NewUnitPage : public Dialog {
  private:
   int pageKind_ = 0;
   std::string label_;
-  bool cancelled_ = true;
-  CreatedUnit created_;
   std::vector<qz::qzpns*> namespaces_;
   std::vector<std::string> owners_;
 };
 
 // The dialog of the navigator and the editors.
-class NewUnitDialog : public Dialog {
+class NewUnitDialog : public NewUnitWindow {
  public:
   enum : int { kName = 1, kFirstKind = 2, kLastKind = 8, kOk = 10, kCancel = 11, kHelp = 12 };
   static const ModuleInfo kInfo;
-  explicit NewUnitDialog(ui::UiContext& ui) : Dialog(ui, kInfo) {}
+  explicit NewUnitDialog(ui::UiContext& ui) : NewUnitWindow(ui, kInfo) {}
   static NewUnitDialog* instantiate(ui::UiContext& ui, const UnitPlace& where);
   CreatedUnit run();
-  bool cancelled() const { return cancelled_; }
   common::MsgCode accept() override;
-  common::MsgCode cancel() override;
 
  private:
   UnitPlace place_;
-  bool cancelled_ = true;
-  CreatedUnit created_;
 };
 
 // The page kinds' units, in the order they are made.

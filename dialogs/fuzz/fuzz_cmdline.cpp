@@ -3,8 +3,6 @@
 // call gets them. Every line is either refused with a coded error or reads
 // back through the interpreter's parser as the same verb, keywords and
 // arguments; anything else aborts.
-#include <QApplication>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,46 +12,13 @@
 #include <vector>
 
 #include "dialogs/fuzz/cmdline_check.h"
+#include "dialogs/fuzz/fuzz_world.h"
 #include "dialogs/qzuad.h"
 #include "dialogs/qzuld.h"
-#include "prefs/filesearch.h"
-#include "prefs/resource.h"
-#include "toolkit/session.h"
 #include "ui/qzucx.h"
-#include "ui/qzuhost.h"
 #include "ui/qzukd.h"
 
 namespace {
-
-struct World {
-  std::unique_ptr<ui::HostSession> host;
-  std::unique_ptr<prefs::ResourceFile> layouts;
-  std::unique_ptr<toolkit::Session> session;
-  std::unique_ptr<ui::UiContext> ui;
-};
-
-World& world() {
-  static World* w = [] {
-    static int argc = 1;
-    static char name[] = "fuzz_cmdline";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);  // kept: Qt must outlive every static
-    auto* n = new World;
-    std::string why;
-    n->host = ui::startHostSession("/", why);
-    prefs::LoadError e;
-    n->layouts = prefs::ResourceFile::open(prefs::resourceRoot() + "/qz/US/qzbm.res", e);
-    if (!n->host || !n->layouts) {
-      std::fprintf(stderr, "fuzz_cmdline: no session: %s %s\n", why.c_str(), e.describe().c_str());
-      std::abort();
-    }
-    n->session = std::make_unique<toolkit::Session>();
-    n->ui = std::make_unique<ui::UiContext>(*n->session, *n->layouts, *n->host->cx);
-    return n;
-  }();
-  return *w;
-}
 
 // The scanner keeps a quote inside a quoted part doubled.
 std::string scanned(const std::string& s) {
@@ -94,7 +59,7 @@ void check(ui::UiContext& ui, common::MsgCode rc, const std::string& line, const
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  World& w = world();
+  fuzzworld::World& w = fuzzworld::world("fuzz_cmdline");
   ui::UiContext& ui = *w.ui;
   std::vector<std::string> a;
   std::string cur;

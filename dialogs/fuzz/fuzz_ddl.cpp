@@ -5,8 +5,6 @@
 // runs on the embedded database and the dictionary then shows a type of
 // exactly that name with exactly those attribute and method names; anything
 // else aborts. The type is dropped again after each input.
-#include <QApplication>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,46 +18,14 @@
 #include "dbobjects/qzpow.h"
 #include "dbobjects/qzpowsync.h"
 #include "dbobjects/qzptycgen.h"
+#include "dialogs/fuzz/fuzz_world.h"
 #include "dialogs/qzunu.h"
 #include "foundation/qzpcx.h"
-#include "prefs/filesearch.h"
-#include "prefs/resource.h"
-#include "toolkit/session.h"
+#include "foundation/qzpoc.h"
 #include "ui/qzucx.h"
-#include "ui/qzuhost.h"
 #include "ui/qzuswops.h"
 
 namespace {
-
-struct World {
-  std::unique_ptr<ui::HostSession> host;
-  std::unique_ptr<prefs::ResourceFile> layouts;
-  std::unique_ptr<toolkit::Session> session;
-  std::unique_ptr<ui::UiContext> ui;
-};
-
-World& world() {
-  static World* w = [] {
-    static int argc = 1;
-    static char name[] = "fuzz_ddl";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);  // kept: Qt must outlive every static
-    auto* n = new World;
-    std::string why;
-    n->host = ui::startHostSession("/", why);
-    prefs::LoadError e;
-    n->layouts = prefs::ResourceFile::open(prefs::resourceRoot() + "/qz/US/qzbm.res", e);
-    if (!n->host || !n->layouts) {
-      std::fprintf(stderr, "fuzz_ddl: no session: %s %s\n", why.c_str(), e.describe().c_str());
-      std::abort();
-    }
-    n->session = std::make_unique<toolkit::Session>();
-    n->ui = std::make_unique<ui::UiContext>(*n->session, *n->layouts, *n->host->cx);
-    return n;
-  }();
-  return *w;
-}
 
 [[noreturn]] void fail(const std::string& text, const char* why) {
   std::fprintf(stderr, "fuzz_ddl: %s:\n%s\n", why, text.c_str());
@@ -75,7 +41,7 @@ qz::qzptd number() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  World& w = world();
+  fuzzworld::World& w = fuzzworld::world("fuzz_ddl");
   ui::UiContext& ui = *w.ui;
   common::Env& env = ui.env();
   std::vector<std::string> a;
@@ -91,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   a.push_back(cur);
   while (a.size() < 5) a.push_back("X");
   qz::qzpow* owner = dialogs::userOwner(ui);
+  // The first input connects the session to its own database.
+  if (!owner && !qz::qzpoclogon(env, ui.cx(), "/", 0, 0)) owner = dialogs::userOwner(ui);
   if (!owner) fail(ui.errorAlertText(), "no owner");
 
   qz::qzpso type;

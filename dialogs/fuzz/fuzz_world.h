@@ -1,0 +1,51 @@
+// The windowed environment the dialogs' fuzz targets run in: a language
+// session started like halvec-ide's, the layouts and a UI context, made once
+// per process (Qt must outlive every static, so nothing is torn down).
+#pragma once
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "prefs/filesearch.h"
+#include "prefs/resource.h"
+#include "toolkit/session.h"
+#include "ui/qzucx.h"
+#include "ui/qzuhost.h"
+
+namespace fuzzworld {
+
+struct World {
+  std::unique_ptr<ui::HostSession> host;
+  std::unique_ptr<prefs::ResourceFile> layouts;
+  std::unique_ptr<toolkit::Session> session;
+  std::unique_ptr<ui::UiContext> ui;
+};
+
+inline World& world(const char* target) {
+  static World* w = [target] {
+    static int argc = 1;
+    static std::string name = target;
+    static char* argv[] = {name.data(), nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(argc, argv);
+    auto* n = new World;
+    std::string why;
+    n->host = ui::startHostSession("/", why);
+    prefs::LoadError e;
+    n->layouts = prefs::ResourceFile::open(prefs::resourceRoot() + "/qz/US/qzbm.res", e);
+    if (!n->host || !n->layouts) {
+      std::fprintf(stderr, "%s: no session: %s %s\n", target, why.c_str(), e.describe().c_str());
+      std::abort();
+    }
+    n->session = std::make_unique<toolkit::Session>();
+    n->ui = std::make_unique<ui::UiContext>(*n->session, *n->layouts, *n->host->cx);
+    return n;
+  }();
+  return *w;
+}
+
+}  // namespace fuzzworld
