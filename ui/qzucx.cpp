@@ -163,6 +163,20 @@ int UiContext::confirm3(common::MsgCode code, std::span<const std::string_view> 
   return button == 1 ? 1 : button == 2 ? 0 : 2;
 }
 
+std::string UiContext::layoutText(std::string_view key) const {
+  const prefs::Node* n = layouts_.find("string", key);
+  const std::string* t = n ? n->text("string") : nullptr;
+  return t ? *t : std::string(key);
+}
+
+int UiContext::askUnsaved(std::string_view alert) {
+  if (confirmHook) return confirmHook(0, alert, 3);
+  int button = 0;
+  prefs::LoadError error;
+  if (pushStatus(session_.runAlert(layouts_, alert, "", button, error))) return 3;
+  return button == 1 || button == 2 ? button : 3;
+}
+
 void UiContext::message(std::string_view text) {
   if (messageHook) {
     messageHook(text);

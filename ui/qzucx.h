@@ -95,6 +95,13 @@ class UiContext {
   int confirm(common::MsgCode code, std::span<const std::string_view> args = {});
   // 1 first button, 0 second, 2 any other.
   int confirm3(common::MsgCode code, std::span<const std::string_view> args = {});
+  // An editor's unsaved-edits alert (its layout name; a hook gets the name
+  // as the text): 1 save, 2 discard, 3 keep editing (also when the alert
+  // cannot be shown).
+  int askUnsaved(std::string_view alert);
+  // A text of the layouts' string table (a label's status word); the key
+  // itself when the table lacks it.
+  std::string layoutText(std::string_view key) const;
   void message(std::string_view text);
   // Shows the errors pending on the innermost frame once (never while it
   // already shows errors); with clear the frame is emptied afterwards.

@@ -12,6 +12,7 @@
 #include "prefs/resource.h"
 #include "toolkit/editor.h"
 #include "dialogs/qzumn.h"
+#include "ui/qzubp.h"
 #include "ui/qzucx.h"
 #include "units/qzpmg.h"
 #include "units/qzppu.h"
@@ -193,16 +194,7 @@ void ProgramUnitEditor::revert() {
 int ProgramUnitEditor::askUnapplied() {
   if (!modified_) return 0;
   if (applyWithoutAsking) return apply();
-  int button = 0;
-  prefs::LoadError error;
-  int answer = 0;
-  if (ui_.confirmHook) {
-    answer = ui_.confirmHook(0, "qzupw_unsaved", 3);
-  } else if (ui_.pushStatus(ui_.session().runAlert(ui_.layouts(), "qzupw_unsaved", "", button, error))) {
-    return qz::kQzppuFailed;
-  } else {
-    answer = button;
-  }
+  const int answer = ui_.askUnsaved("qzupw_unsaved");
   if (answer == 1) return apply();
   if (answer == 2) {
     revert();
@@ -236,7 +228,7 @@ void ProgramUnitEditor::fillMessages() {
   // line says already; the list holds the messages with a place.
   if (copy_)
     for (const auto& m : copy_->messages)
-      if (m->number != 0 || m->line != 0) messages_.push_back(m.get());
+      if (listedMessage(*m)) messages_.push_back(m.get());
   common::Env& env = ui_.env();
   std::string format;
   {
@@ -282,10 +274,13 @@ void ProgramUnitEditor::selectMessage(int index) {
     loading_ = false;
   }
   const qz::qzpmg* m = messages_[static_cast<std::size_t>(index)];
+  showPlace(m->line, m->column);
+}
+
+void ProgramUnitEditor::showPlace(std::uint32_t line, std::uint32_t column) {
   ed::Attributes a;
   a.mask = ed::Caret;
-  a.caret = {static_cast<int>(std::max<std::uint32_t>(1, m->line)),
-             static_cast<int>(m->column > 0 ? m->column - 1 : 0)};
+  a.caret = {static_cast<int>(std::max<std::uint32_t>(1, line)), static_cast<int>(column > 0 ? column - 1 : 0)};
   // A place past the text's end (a message at the end) clamps to the line's end.
   if (ed::set(ui_.session(), editor_, a) == toolkit::Status::BadValue) {
     int end = 0;
@@ -308,13 +303,7 @@ int ProgramUnitEditor::messageShare() const {
 void ProgramUnitEditor::setLabel(toolkit::Control label, const std::string& key) {
   QWidget* w = ui_.session().widget(label);
   if (!w) return;
-  std::string text;
-  if (!key.empty()) {
-    const prefs::Node* n = ui_.layouts().find("string", key);
-    const std::string* t = n ? n->text("string") : nullptr;
-    text = t ? *t : key;
-  }
-  w->setProperty("text", q(text));
+  w->setProperty("text", q(key.empty() ? std::string() : ui_.layoutText(key)));
 }
 
 std::string ProgramUnitEditor::modifiedStatus() const {

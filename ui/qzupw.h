@@ -69,6 +69,9 @@ class ProgramUnitEditor {
   int selectedMessage() const;
   // Selects a message: the caret goes to its line, column - 1.
   void selectMessage(int index);
+  // The caret to a message's place: its line, column - 1 (a place past the
+  // line's end goes to the end).
+  void showPlace(std::uint32_t line, std::uint32_t column);
   // The share of the splitter the message list has, in percent.
   int messageShare() const;
 

@@ -1,0 +1,163 @@
+// The stored-unit editor as a developer drives it: a procedure typed into
+// the editor, Save, Compile and Drop, each sending its statement (the tables
+// of the statement builders), the database then holding the unit or not; a
+// save into another owner's schema; an invalid text kept in the editor.
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <Qsci/qsciscintilla.h>
+
+#include "fixture.h"
+#include "common/env.h"
+#include "toolkit/controls.h"
+#include "ui/qzuswops.h"
+#include "ui/qzusw.h"
+
+using namespace uitest;
+
+namespace {
+
+struct StoredEditor : Ide {
+  std::unique_ptr<ui::StoredUnitEditor> sw;
+  void SetUp() override {
+    Ide::SetUp();
+    sw = std::make_unique<ui::StoredUnitEditor>(*ui);
+    ASSERT_TRUE(sw->loaded());
+  }
+  void TearDown() override {
+    sw.reset();
+    Ide::TearDown();
+  }
+  QsciScintilla* text() { return qobject_cast<QsciScintilla*>(session->widget(sw->editorView())); }
+  void click(const char* button) {
+    auto* b = session->widget(sw->window())->findChild<QPushButton*>(button);
+    ASSERT_TRUE(b && b->isEnabled()) << button;
+    QTest::mouseClick(b, Qt::LeftButton);
+    QApplication::processEvents();
+  }
+  std::string query(const std::string& sql) {
+    const std::size_t before = pane().size();
+    win->typeAtPrompt(sql + "\n");
+    return pane().substr(before);
+  }
+  bool stored(const std::string& owner, const std::string& name) {
+    return query("SELECT COUNT(*) AS n FROM all_objects WHERE owner = '" + owner + "' AND object_name = '" + name +
+                 "';")
+               .find(" 1") != std::string::npos;
+  }
+};
+
+TEST_F(StoredEditor, NewSaveCompileAndDropAProcedure) {
+  sw->open();
+  ASSERT_TRUE(sw->isOpen());
+  click("qzuswv0");  // New
+  text()->setFocus();
+  const std::string typed = "PROCEDURE sp IS\nBEGIN\n  NULL;\nEND;";
+  text()->setText(QString::fromStdString(typed));
+  EXPECT_EQ(sw->modifiedStatus(), "Modified");
+  click("qzuswv1");  // Save
+  EXPECT_EQ(sw->lastSent(), "CREATE OR REPLACE\n" + typed + "\n");
+  EXPECT_EQ(sw->unitName(), "SP");
+  EXPECT_FALSE(sw->modified());
+  EXPECT_EQ(sw->modifiedStatus(), "Not modified");
+  EXPECT_EQ(text()->text().toStdString().substr(0, 15), "PROCEDURE sp IS");
+  EXPECT_TRUE(stored(sw->owner(), "SP")) << pane();
+  QApplication::processEvents();
+  EXPECT_TRUE(session->widget(sw->window())->grab().save(QString(QZ_SHOTS) + "/qzusw_saved.png"));
+
+  // Compile from the menu: echoed at the prompt.
+  toolkit::Event e{toolkit::EventCode::MenuCommand};
+  e.window = sw->window();
+  e.word2 = 0x6424;
+  session->send(e);
+  EXPECT_NE(pane().find("ALTER PROCEDURE SP COMPILE;\n"), std::string::npos) << pane();
+  EXPECT_EQ(sw->compileStatus(), "Compiled");
+
+  // Drop asks first; no keeps the unit, yes drops it and the editor shows none.
+  int answer = 0;
+  ui->confirmHook = [&](common::MsgCode, std::string_view q, int) {
+    EXPECT_EQ(q, "Drop PROCEDURE SP?");
+    return answer;
+  };
+  click("qzuswv3");
+  EXPECT_TRUE(stored(sw->owner(), "SP"));
+  answer = 1;
+  click("qzuswv3");
+  EXPECT_NE(pane().find("DROP PROCEDURE SP;\n"), std::string::npos) << pane();
+  EXPECT_FALSE(stored(sw->owner(), "SP")) << pane();
+  EXPECT_TRUE(sw->unitName().empty() || sw->unitName() != "SP");
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+TEST_F(StoredEditor, ErrorsShowBelowAndAClickFindsThePlace) {
+  sw->open();
+  click("qzuswv0");
+  text()->setText("PROCEDURE broken IS\nBEGIN\n  nosuch;\nEND;");
+  int asked = 0;
+  ui->confirmHook = [&](common::MsgCode, std::string_view, int) {
+    ++asked;
+    return 0;
+  };
+  click("qzuswv1");
+  EXPECT_EQ(sw->unitName(), "BROKEN");
+  ASSERT_GT(sw->messageCount(), 0) << pane();
+  EXPECT_EQ(sw->compileStatus(), "Compiled with errors");
+  EXPECT_NEAR(sw->messageShare(), 40, 2);
+  // The stored text is the text sent: kept, nothing asked.
+  EXPECT_EQ(asked, 0);
+  text()->setCursorPosition(0, 0);
+  auto* list = session->widget(sw->window())->findChild<QListWidget*>("qzuswv12");
+  ASSERT_TRUE(list);
+  list->setFocus();
+  list->setCurrentRow(0);
+  QTest::keyClick(list, Qt::Key_Return);
+  int line = 0, index = 0;
+  text()->getCursorPosition(&line, &index);
+  EXPECT_EQ(line, 2);
+  EXPECT_TRUE(session->widget(sw->window())->grab().save(QString(QZ_SHOTS) + "/qzusw_errors.png"));
+  ui->env().errors().clear();
+}
+
+TEST_F(StoredEditor, SaveIntoAnotherOwnersSchemaPassesTheCheck) {
+  ASSERT_EQ(ui::runStatement(*ui, "CREATE USER \"other one\" IDENTIFIED BY pw;\n"), 0) << pane();
+  sw->open("other one");
+  ASSERT_EQ(sw->owner(), "other one");
+  click("qzuswv0");
+  const std::string typed = "PROCEDURE lower_p IS\nBEGIN\n  nosuch;\nEND;";
+  text()->setText(QString::fromStdString(typed));
+  int asked = 0;
+  ui->confirmHook = [&](common::MsgCode, std::string_view, int) {
+    ++asked;
+    return 0;
+  };
+  click("qzuswv1");
+  EXPECT_EQ(sw->lastSent(), "CREATE OR REPLACE\nPROCEDURE \"other one\".lower_p IS\nBEGIN\n  nosuch;\nEND;\n");
+  EXPECT_TRUE(stored("other one", "LOWER_P")) << pane();
+  // Invalid, and stored as sent: no "not stored" question, the text stays.
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(sw->unitName(), "LOWER_P");
+  EXPECT_FALSE(sw->modified());
+  ui->env().errors().clear();
+}
+
+TEST_F(StoredEditor, ATextWithoutANameIsKeptAndUnsavedEditsAreAskedAbout) {
+  sw->open();
+  click("qzuswv0");
+  text()->setText("BEGIN NULL; END;");
+  click("qzuswv1");
+  EXPECT_TRUE(sw->modified());
+  EXPECT_EQ(text()->text().toStdString(), "BEGIN NULL; END;");
+  ASSERT_FALSE(alerts.empty());
+  alerts.clear();
+  // Cancel on close keeps the window and the text.
+  ui->confirmHook = [](common::MsgCode, std::string_view, int) { return 3; };
+  EXPECT_EQ(sw->close(), 3);
+  EXPECT_TRUE(sw->isOpen());
+  EXPECT_EQ(text()->text().toStdString(), "BEGIN NULL; END;");
+  ui->confirmHook = [](common::MsgCode, std::string_view, int) { return 2; };
+  EXPECT_EQ(sw->close(), 0);
+  EXPECT_FALSE(sw->isOpen());
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// The compilation-message window.
+#include "ui/qzubw.h"
+
+#include "common/env.h"
+#include "foundation/qzpst.h"
+#include "ui/qzubp.h"
+#include "ui/qzucx.h"
+#include "ui/qzupw.h"
+#include "units/qzpmg.h"
+#include "units/qzppu.h"
+
+namespace ui {
+
+using toolkit::EventCode;
+
+MessageWindow::MessageWindow(UiContext& ui) : ui_(ui) {
+  window_ = ui_.load("qzubw");
+  if (!window_) return;
+  toolkit::Session& s = ui_.session();
+  closeButton_ = s.findView(window_, "qzubwv0");
+  helpButton_ = s.findView(window_, "qzubwv1");
+  const toolkit::Control list = s.findView(window_, "qzubwv2");
+  if (!closeButton_ || !list) {
+    ui_.env().errors().push(kUcxNoLayout, {"qzubw", "no close button or message list"});
+    ui_.forget(window_);
+    s.destroy(window_);
+    window_ = {};
+    return;
+  }
+  browser_ = std::make_unique<MessageBrowser>(ui_, list);
+  browser_->onSelect = [this](qz::qzppu* unit, const qz::qzpmg* message) { openMessage(unit, message); };
+  s.addWindowHandler(window_, [this](toolkit::Session& ss, toolkit::Event& e) { handle(ss, e); },
+                     toolkit::Coverage::Descendants);
+}
+
+MessageWindow::~MessageWindow() {
+  editor_.reset();
+  browser_.reset();
+  if (window_) {
+    ui_.session().removeHandlers(window_);
+    ui_.forget(window_);
+    ui_.session().destroy(window_);
+  }
+}
+
+void MessageWindow::open(std::vector<qz::qzppu*> units, std::string_view objectWord) {
+  if (!window_) return;
+  browser_->setUnits(std::move(units));
+  std::string title;
+  {
+    common::ErrorFrame quiet(ui_.env().errors());
+    if (qz::qzpstfind(ui_.env(), ui_.cx(), 0, common::msgcode("qzubw", 1), title, 79)) title = "Compilation Messages";
+  }
+  if (!objectWord.empty()) title += std::string(" - ") + std::string(objectWord);
+  toolkit::Session& s = ui_.session();
+  ui_.pushStatus(s.setTitle(window_, title));
+  ui_.toFront(window_);
+  ui_.pushStatus(open_ ? s.raise(window_) : s.show(window_));
+  open_ = true;
+}
+
+void MessageWindow::hide() {
+  if (!open_) return;
+  // Hidden, the window watches nothing.
+  browser_->setUnits({});
+  open_ = false;
+  ui_.pushStatus(ui_.session().hide(window_));
+}
+
+common::MsgCode MessageWindow::select(const qz::qzppu* unit, const qz::qzpmg* message) {
+  return browser_ ? browser_->locate(unit, message) : kUbpNoLine;
+}
+
+void MessageWindow::openMessage(qz::qzppu* unit, const qz::qzpmg* message) {
+  if (!unit) return;
+  if (!editor_) editor_ = std::make_unique<ProgramUnitEditor>(ui_);
+  if (!editor_->loaded()) return;
+  editor_->open(*unit);
+  // A unit heading opens the unit and moves nothing.
+  if (message && editor_->copy()) editor_->showPlace(message->line, message->column);
+}
+
+void MessageWindow::handle(toolkit::Session&, toolkit::Event& e) {
+  switch (e.code) {
+    case EventCode::Button:
+      if (e.view == closeButton_) hide();
+      else if (e.view == helpButton_) ui_.help("qzubw");
+      break;
+    case EventCode::CloseBox:
+    case EventCode::CloseRequest:
+      hide();
+      e.done = 1;
+      break;
+    case EventCode::WindowDestroyed:
+    case EventCode::Destroyed:
+      // The browser lets go of the units with its list.
+      browser_.reset();
+      open_ = false;
+      window_ = {};
+      return;
+    default:
+      break;
+  }
+  ui_.showErrors();
+}
+
+}  // namespace ui
