@@ -33,9 +33,6 @@ using toolkit::EventCode;
 
 constexpr std::uint32_t kOwnerEvents = qz::kQzpowEvDestroyed | qz::kQzpowEvUnitsInvalidated |
                                        qz::kQzpowEvUnitCreated | qz::kQzpowEvUnitsChanged;
-// The node tells its listeners 0x4 both when it makes an owner and when it
-// goes; while it is the session's node it has not gone.
-constexpr std::uint32_t kDbFreed = 0x4;
 constexpr std::uint32_t kStoredKinds = 0x3cfc;
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -71,7 +68,11 @@ std::string kindWord(UiContext& ui, std::uint32_t kind) {
 
 }  // namespace
 
-StoredUnitEditor::StoredUnitEditor(UiContext& ui) : ui_(ui) {
+StoredUnitEditor::StoredUnitEditor(UiContext& ui)
+    : ui_(ui), watch_(ui.cx(), kOwnerEvents, [this] {
+        // The developer's edits are never overwritten by a model change.
+        if (!modified_) requestRefresh();
+      }) {
   window_ = ui_.load("qzusw");
   if (!window_) return;
   toolkit::Session& s = ui_.session();
@@ -113,8 +114,7 @@ StoredUnitEditor::StoredUnitEditor(UiContext& ui) : ui_(ui) {
 }
 
 StoredUnitEditor::~StoredUnitEditor() {
-  watch(nullptr);
-  if (watchedDb_ && watchedDb_ == ui_.cx().databaseNode.get()) watchedDb_->listeners.remove(this);
+  watch_.watch(nullptr);
   if (window_) {
     if (ui_.currentSourceView == editor_) ui_.currentSourceView = {};
     ui_.session().removeHandlers(window_);
@@ -123,17 +123,7 @@ StoredUnitEditor::~StoredUnitEditor() {
   }
 }
 
-qz::qzpdb* StoredUnitEditor::database() {
-  qz::qzpdb* db = ui_.cx().databaseNode.get();
-  if (db != watchedDb_) {
-    // A new connection's node: follow it, and forget what the old one showed.
-    if (watchedDb_) watchedDb_->listeners.remove(this);
-    watch(nullptr);
-    watchedDb_ = db;
-    if (db) db->listeners.add(kDbFreed, &StoredUnitEditor::onDatabase, this);
-  }
-  return db;
-}
+qz::qzpdb* StoredUnitEditor::database() { return watch_.database(); }
 
 qz::qzpow* StoredUnitEditor::ownerRecord() {
   qz::qzpdb* db = database();
@@ -153,40 +143,6 @@ std::string StoredUnitEditor::connectedUser() const {
 }
 
 bool StoredUnitEditor::ownerIsUser() const { return owner_.empty() || owner_ == connectedUser(); }
-
-void StoredUnitEditor::watch(qz::qzpow* owner) {
-  if (owner == watchedOwner_) return;
-  // A re-read may have removed the owner without a word: only one still in
-  // the node is touched.
-  if (watchedOwner_ && watchedDb_ && watchedDb_ == ui_.cx().databaseNode.get() &&
-      std::any_of(watchedDb_->owners.begin(), watchedDb_->owners.end(),
-                  [this](const auto& o) { return o.get() == watchedOwner_; }))
-    watchedOwner_->listeners.remove(this);
-  watchedOwner_ = owner;
-  if (owner) owner->listeners.add(kOwnerEvents, &StoredUnitEditor::onOwner, this);
-}
-
-common::MsgCode StoredUnitEditor::onOwner(common::Env&, void* data, std::uint32_t bits, void* sender, void*) {
-  auto* self = static_cast<StoredUnitEditor*>(data);
-  if (bits & qz::kQzpowEvDestroyed) {
-    // The record goes: nothing of it is kept.
-    static_cast<qz::qzpow*>(sender)->listeners.remove(self);
-    self->watchedOwner_ = nullptr;
-  }
-  // The developer's edits are never overwritten by a model change.
-  if (!self->modified_) self->requestRefresh();
-  return 0;
-}
-
-common::MsgCode StoredUnitEditor::onDatabase(common::Env&, void* data, std::uint32_t, void* sender, void*) {
-  auto* self = static_cast<StoredUnitEditor*>(data);
-  if (sender == self->ui_.cx().databaseNode.get()) return 0;  // an owner was made
-  self->watchedOwner_ = nullptr;  // its owners go with it
-  if (self->watchedDb_) self->watchedDb_->listeners.remove(self);
-  self->watchedDb_ = nullptr;
-  self->requestRefresh();
-  return 0;
-}
 
 void StoredUnitEditor::requestRefresh() {
   if (refreshing_ || refreshPending_ || !window_) return;
@@ -233,7 +189,7 @@ int StoredUnitEditor::open(std::string_view owner, std::string_view name, std::u
 int StoredUnitEditor::close() {
   if (!open_) return 0;
   if (askUnsaved() != 0) return 3;
-  watch(nullptr);
+  watch_.watch(nullptr);
   owner_.clear();
   name_.clear();
   kind_ = 0;
@@ -283,7 +239,7 @@ void StoredUnitEditor::refresh() {
   common::Env& env = ui_.env();
   fillOwners();
   qz::qzpow* o = ownerRecord();
-  watch(o);
+  watch_.watch(o);
   fillUnits();
   qz::qzpso* unit = nullptr;
   if (o && !name_.empty()) {
@@ -578,7 +534,7 @@ void StoredUnitEditor::handle(toolkit::Session&, toolkit::Event& e) {
     case EventCode::WindowDestroyed:
     case EventCode::Destroyed:
       if (ui_.currentSourceView == editor_) ui_.currentSourceView = {};
-      watch(nullptr);
+      watch_.watch(nullptr);
       window_ = {};
       open_ = false;
       return;

@@ -17,6 +17,7 @@
 
 #include "common/msgcode.h"
 #include "toolkit/session.h"
+#include "ui/qzudbw.h"
 
 namespace common { class Env; }
 namespace qz {
@@ -78,7 +79,6 @@ class StoredUnitEditor {
   qz::qzpso* unitRecord();
   bool ownerIsUser() const;
   std::string connectedUser() const;
-  void watch(qz::qzpow* owner);
   void requestRefresh();
   void setText(const std::string& text);
   std::string editorText();
@@ -88,10 +88,9 @@ class StoredUnitEditor {
   void updateControls(qz::qzpso* unit);
   void setLabel(toolkit::Control label, std::string_view key);
   int askUnsaved();
-  static common::MsgCode onOwner(common::Env& env, void* data, std::uint32_t bits, void* sender, void* data2);
-  static common::MsgCode onDatabase(common::Env& env, void* data, std::uint32_t bits, void* sender, void* data2);
 
   UiContext& ui_;
+  OwnerWatch watch_;
   toolkit::Window window_;
   toolkit::Control newButton_, saveButton_, revertButton_, dropButton_, closeButton_, helpButton_;
   toolkit::Control owners_, units_, editor_, splitter_, messageList_, modifiedLine_, compileLine_;
@@ -101,8 +100,6 @@ class StoredUnitEditor {
   bool modified_ = false;
   bool keepText_ = false;    // the editor text is what the database now stores
   bool refreshing_ = false, refreshPending_ = false, loading_ = false, open_ = false;
-  qz::qzpow* watchedOwner_ = nullptr;
-  qz::qzpdb* watchedDb_ = nullptr;
   std::vector<std::pair<std::string, std::uint32_t>> unitItems_;  // name, kind per poplist row
   std::vector<std::string> ownerItems_;
   std::vector<Message> messages_;
