@@ -18,6 +18,7 @@
 #include "interp/qziin.h"
 #include "prefs/filesearch.h"
 #include "prefs/resource.h"
+#include "ui/qzucc.h"
 #include "ui/qzuiw.h"
 
 namespace ui {
@@ -241,9 +242,10 @@ void UiContext::showErrors(bool clear) {
 }
 
 void UiContext::help(std::string_view topic) {
-  const std::string file = prefs::resourceRoot() + "/qz/US/qzhelp.html";
+  const std::optional<std::string> file = helpFilePath(*this, HelpFile::Help);
+  if (!file) return;
   toolkit::Window viewer;
-  toolkit::Status st = session_.startHelp(file, topic, viewer);
+  toolkit::Status st = session_.startHelp(*file, topic, viewer);
   if (st == toolkit::Status::NothingShown) st = session_.showHelpTopic("_CONTENTS");
   if (st == toolkit::Status::Ok) st = session_.raiseHelp();
   pushStatus(st == toolkit::Status::NothingShown ? toolkit::Status::Ok : st);

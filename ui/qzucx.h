@@ -78,6 +78,8 @@ class UiContext {
   // The editor control of the source editor that was active last (null
   // when none); editors set it on activation and clear it when they go.
   toolkit::Control currentSourceView;
+  // The cue-card window while it is open (qzucc).
+  toolkit::Window cueCards;
 
   // --- Questions, messages and errors.
   // Hooks replace the built-in alerts (tests and hosts set them).
