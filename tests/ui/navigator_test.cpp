@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTimer>
+#include <QWidget>
 
 #include "fixture.h"
 #include "db/session.h"
@@ -327,7 +328,10 @@ struct Database : Navigator {
 
 TEST_F(Database, ListsAreReadOnlyWhenExpandedAndAgainByDifference) {
   type({"CREATE TABLE emp (id NUMBER, name VARCHAR2(20));",
-        "CREATE TRIGGER emp_ins BEFORE INSERT ON emp FOR EACH ROW BEGIN NULL; END;"});
+        "CREATE TRIGGER emp_ins BEFORE INSERT ON emp FOR EACH ROW BEGIN NULL; END;",
+        // Another owner with objects of its own: listed, never read.
+        "CREATE USER other IDENTIFIED BY pw;", "CREATE TABLE other.t (a NUMBER);",
+        "CREATE PROCEDURE other.p IS BEGIN NULL; END;"});
   ASSERT_TRUE(host->cx->databaseNode);
   const std::size_t start = runs();
   Node db = child(win->navigator()->root(), "Database Objects");
@@ -350,6 +354,9 @@ TEST_F(Database, ListsAreReadOnlyWhenExpandedAndAgainByDifference) {
   // at its sorted place.
   type({"PROCEDURE zz_proc IS BEGIN NULL; END;", "PROCEDURE aa_proc IS BEGIN NULL; END;"});
   Node stored = child(me, "Stored Program Units");
+  QWidget* view = session->widget(o().view());
+  ASSERT_TRUE(view);
+  const auto widgets = view->findChildren<QWidget*>().size();
   expand(stored);
   const std::size_t before = runs();
   expand(stored);
@@ -372,6 +379,8 @@ TEST_F(Database, ListsAreReadOnlyWhenExpandedAndAgainByDifference) {
   expand(stored);
   EXPECT_EQ(runs() - again, perRead);
   EXPECT_EQ(o().next(stored, Relation::FirstChild), aa);
+  // Nodes are rows of the view's model, not widgets of their own.
+  EXPECT_EQ(view->findChildren<QWidget*>().size(), widgets);
   // Find OWNER.UNIT selects that node.
   EXPECT_EQ(win->navigator()->find(user + ".zz_proc"), o().next(aa, Relation::After));
   EXPECT_EQ(o().selection(), std::vector<Node>{o().next(aa, Relation::After)});
@@ -388,6 +397,9 @@ TEST_F(Database, ListsAreReadOnlyWhenExpandedAndAgainByDifference) {
   send(child(emp, "*EMP_INS"), NodeEvent::Enable);
   EXPECT_EQ(labels(emp).back(), "EMP_INS");
   EXPECT_TRUE(alerts.empty()) << alerts.front();
+  // The other owner is in the owner list and nothing of it was read.
+  EXPECT_TRUE(child(db, "OTHER"));
+  for (const std::string& r : host->cx->databaseNode->runs) EXPECT_EQ(r.find("OTHER"), std::string::npos) << r;
   shot("navigator_database");
 }
 
