@@ -48,34 +48,83 @@ common::MsgCode qzpdbsync(common::Env& env, const qzpdbsyncword& w, std::vector<
   const common::MsgCode rc = read(rows);
   if (rc) *w.synced &= ~w.bit;
   bool changed = false;
+  // A first read in order, each key once (the dictionary's ORDER BY): the
+  // rows become the list as they are.
+  const auto ordered = [&] {
+    for (std::size_t i = 1; i < rows.size(); ++i)
+      if (!less(rows[i - 1], rows[i])) return false;
+    return true;
+  };
+  if (list.empty() && !rows.empty() && ordered()) {
+    const std::size_t n = rows.size();
+    list = std::move(rows);
+    if (w.listeners && w.createdEvent)
+      for (std::size_t i = 0; i < n; ++i) w.listeners->notify(env, w.sender, w.createdEvent);
+    if (w.listeners && w.changedEvent) w.listeners->notify(env, w.sender, w.changedEvent);
+    return rc;
+  }
+  // Children are looked up through an index sorted by the list's order, so
+  // that reading n rows costs n log n; a child with the row's key is among
+  // the children its order cannot tell from the row (every child, for a
+  // list kept in dictionary order).
+  std::vector<std::size_t> index(list.size());
+  for (std::size_t i = 0; i < index.size(); ++i) index[i] = i;
+  std::stable_sort(index.begin(), index.end(), [&](std::size_t a, std::size_t b) { return less(list[a], list[b]); });
+  const auto byKey = [&](const Child& row) -> Child* {
+    const auto first = std::lower_bound(index.begin(), index.end(), row,
+                                        [&](std::size_t a, const Child& r) { return less(list[a], r); });
+    const auto last = std::upper_bound(first, index.end(), row,
+                                       [&](const Child& r, std::size_t a) { return less(r, list[a]); });
+    for (auto at = first; at != last; ++at)
+      if (same(list[*at], row)) return &list[*at];
+    return nullptr;
+  };
   std::vector<bool> seen(list.size(), false);
-  std::vector<Child> fresh;
-  for (Child& row : rows) {
-    auto it = std::find_if(list.begin(), list.end(), [&](const Child& c) { return same(c, row); });
-    if (it == list.end()) {
-      // A key twice among the rows is one child.
-      if (std::none_of(fresh.begin(), fresh.end(), [&](const Child& c) { return same(c, row); }))
-        fresh.push_back(std::move(row));
+  std::vector<std::size_t> fresh;  // rows no child has the key of
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    Child* found = byKey(rows[r]);
+    if (!found) {
+      fresh.push_back(r);
       continue;
     }
-    seen[static_cast<std::size_t>(it - list.begin())] = true;
-    changed |= update(*it, row);
+    seen[static_cast<std::size_t>(found - list.data())] = true;
+    changed |= update(*found, rows[r]);
   }
+  // A key twice among the new rows is one child: the first stays.
+  std::stable_sort(fresh.begin(), fresh.end(), [&](std::size_t a, std::size_t b) { return less(rows[a], rows[b]); });
+  std::vector<std::size_t> unique;
+  unique.reserve(fresh.size());
+  for (std::size_t i = 0; i < fresh.size();) {
+    std::size_t end = i + 1;  // [i, end): rows the order cannot tell apart
+    while (end < fresh.size() && !less(rows[fresh[i]], rows[fresh[end]])) ++end;
+    const auto run = static_cast<std::ptrdiff_t>(unique.size());
+    for (; i < end; ++i)
+      if (std::none_of(unique.begin() + run, unique.end(), [&](std::size_t u) { return same(rows[u], rows[fresh[i]]); }))
+        unique.push_back(fresh[i]);
+  }
+  // Children no row described go (after a complete read), in place.
   if (!rc) {
-    std::vector<Child> kept;
-    kept.reserve(list.size());
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
-      if (seen[i] || keep(list[i])) kept.push_back(std::move(list[i]));
-      else changed = true;
+      if (!seen[i] && !keep(list[i])) {
+        changed = true;
+        continue;
+      }
+      if (kept != i) list[kept] = std::move(list[i]);
+      ++kept;
     }
-    list = std::move(kept);
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
   }
-  for (Child& c : fresh) {
-    auto at = std::upper_bound(list.begin(), list.end(), c, less);
-    at = list.insert(at, std::move(c));
+  // New children at their sorted places, after the equal ones already there.
+  if (!unique.empty()) {
+    const auto middle = static_cast<std::ptrdiff_t>(list.size());
+    list.reserve(list.size() + unique.size());
+    for (std::size_t u : unique) list.push_back(std::move(rows[u]));
+    std::inplace_merge(list.begin(), list.begin() + middle, list.end(), less);
     changed = true;
-    if (w.listeners && w.createdEvent) w.listeners->notify(env, w.sender, w.createdEvent);
   }
+  if (w.listeners && w.createdEvent)
+    for (std::size_t i = 0; i < unique.size(); ++i) w.listeners->notify(env, w.sender, w.createdEvent);
   if (changed && w.listeners && w.changedEvent) w.listeners->notify(env, w.sender, w.changedEvent);
   return rc;
 }

@@ -251,10 +251,27 @@ common::MsgCode qzpowssync(common::Env& env, qzpow& owner) {
   return qzpdbsync(
       env, ownerWord(owner, kQzpowUnits, kQzpowEvUnitCreated, kQzpowEvUnitsChanged), owner.units,
       [&](std::vector<qzpso>& rows) {
-        return qzddepus(env, sessionOf(owner), owner.name, [&](const qzddeunitrow& r) {
-          rows.push_back(unitFrom(r));
+        // The rows are kept small while they come, and the list grows once:
+        // a unit record is large, and an owner may hold thousands.
+        struct Row {
+          std::string name;
+          std::uint32_t kind;
+          bool valid;
+        };
+        std::vector<Row> read;
+        const common::MsgCode rc = qzddepus(env, sessionOf(owner), owner.name, [&](const qzddeunitrow& r) {
+          read.push_back({std::string(r.name), r.kind, r.valid});
           return 0;
         });
+        rows.reserve(read.size());
+        for (Row& r : read) {
+          qzddeunitrow row;
+          row.name = r.name;
+          row.kind = r.kind;
+          row.valid = r.valid;
+          rows.push_back(unitFrom(row));
+        }
+        return rc;
       },
       sameUnit, unitLess, updateUnit, madeHere);
 }

@@ -6,7 +6,7 @@
 // and changes only the nodes that differ. Trigger enable and disable and
 // STORE by drop go through the interpreter with quoted identifiers.
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 
 #include "common/env.h"
 #include "common/observers.h"
@@ -222,20 +222,24 @@ void syncList(ListData& d) {
   if (readList(nav, *owner, d.list, entries)) return;
   d.read = true;
   auto key = [](const std::string& name, std::uint32_t kind) { return name + '\x01' + std::to_string(kind); };
-  std::set<std::string> wanted;
-  for (const Entry& e : entries) wanted.insert(key(e.name, e.kind));
-  std::set<std::string> present;
-  for (Node c = o.next(d.node, Relation::FirstChild); c;) {
-    Node next = o.next(c, Relation::After);
-    auto* od = dataOf<ObjectData>(o, c);
-    if (!od || !wanted.count(key(od->name, od->kind))) o.deleteNode(c);
-    else present.insert(key(od->name, od->kind));
-    c = next;
+  std::unordered_set<std::string> present;
+  // A first build has no children to keep.
+  if (o.next(d.node, Relation::FirstChild)) {
+    std::unordered_set<std::string> wanted;
+    wanted.reserve(entries.size());
+    for (const Entry& e : entries) wanted.insert(key(e.name, e.kind));
+    for (Node c = o.next(d.node, Relation::FirstChild); c;) {
+      Node next = o.next(c, Relation::After);
+      auto* od = dataOf<ObjectData>(o, c);
+      if (!od || !wanted.count(key(od->name, od->kind))) o.deleteNode(c);
+      else present.insert(key(od->name, od->kind));
+      c = next;
+    }
   }
   o.setOption(outline::kOptionBulk, true);
   Node at;  // the child of the previous entry
   for (const Entry& e : entries) {
-    if (present.count(key(e.name, e.kind))) {
+    if (!present.empty() && present.count(key(e.name, e.kind))) {
       at = at ? o.next(at, Relation::After) : o.next(d.node, Relation::FirstChild);
       if (auto* od = dataOf<ObjectData>(o, at)) {
         outline::NodeDisplay disp;
