@@ -64,7 +64,7 @@ class qzbcx;   // remote-debugger link
 class qziin;   // interpreter
 class qzpjv;   // Java state
 class qzpdb;   // database node
-class qzpso;   // stored program unit
+struct qzpso;   // stored program unit
 class qzpfg;   // foreign library
 struct qzpbuattr;  // attribute record of a built-in package image
 struct qzpburow;   // row of the built-in package registry

@@ -309,12 +309,15 @@ class Parser {
 
 // ---- tokens and messages -----------------------------------------------------
 
-std::size_t utf8Length(unsigned char b) {
-  if (b < 0x80) return 1;
-  if ((b & 0xE0) == 0xC0) return 2;
-  if ((b & 0xF0) == 0xE0) return 3;
-  if ((b & 0xF8) == 0xF0) return 4;
-  return 1;
+// The bytes of the character at i: what its lead byte announces, but only
+// as far as continuation bytes follow, so that a malformed sequence never
+// swallows the line end or the character after it.
+std::size_t charLength(std::string_view s, std::size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  const std::size_t announced = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+  std::size_t n = 1;
+  while (n < announced && i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
+  return n;
 }
 
 void Parser::fill() {
@@ -357,7 +360,7 @@ void Parser::fill() {
       default: {
         report(100, pos);
         std::size_t at = e.offset < src_.size() ? e.offset : src_.size();
-        resume = at + (at < src_.size() ? utf8Length(static_cast<unsigned char>(src_[at])) : 0);
+        resume = at + (at < src_.size() ? charLength(src_, at) : 0);
         break;
       }
     }
@@ -380,16 +383,15 @@ void Parser::fill() {
     end_.line = last_.line;
     end_.column = last_.column;
   }
-  for (std::size_t i = from; i < src_.size();) {
-    auto b = static_cast<unsigned char>(src_[i]);
+  // Columns are counted as the scanner counts them.
+  for (std::size_t i = from; i < src_.size(); ++i) {
+    const auto b = static_cast<unsigned char>(src_[i]);
     if (b == '\n') {
       ++end_.line;
       end_.column = 1;
-      ++i;
-      continue;
+    } else if ((b & 0xC0) != 0x80) {
+      ++end_.column;
     }
-    ++end_.column;
-    i += utf8Length(b);
   }
 }
 

@@ -357,6 +357,10 @@ TEST(Parser, IllFormedSourcesGetTheirMessageAtThePosition) {
       {"BEGIN\n  x := 'never closed;\nEND;", {{101, 2, 8}}},
       {"BEGIN x := 1 ! 2; END;", {{100, 1, 14}, {150, 1, 16}}},
       {"BEGIN x := 1E200; END;", {{104, 1, 12}}},
+      // A malformed character swallows neither the line end after it nor
+      // the quote that opens a literal.
+      {"BEGIN NULL; \xD6\n", {{100, 1, 13}, {150, 2, 1}}},
+      {"BEGIN x := \xC3'a'; END;", {{100, 1, 12}}},
       {"BEGIN x := ; END;", {{150, 1, 12}}},
       {"BEGIN IF x y := 1; END IF; END;", {{150, 1, 12}}},
       {"BEGIN NULL END;", {{150, 1, 12}}},
