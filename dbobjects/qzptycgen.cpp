@@ -1,9 +1,12 @@
 #include "dbobjects/qzptycgen.h"
 
+#include <algorithm>
+
 #include "common/env.h"
 #include "common/errors.h"
 #include "common/token.h"
 #include "dbobjects/qzpdbname.h"
+#include "nls/nls.h"
 
 namespace qz {
 
@@ -14,6 +17,25 @@ bool identifierChars(std::string_view name) {
   for (char c : name) {
     const bool ok = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#';
     if (!ok) return false;
+  }
+  return true;
+}
+
+// A name the dictionary can hold and give back as it is: some text, valid
+// UTF-8, with no line end or other control character (the database's
+// scanner ends a quoted name at a line end). Otherwise an error is pushed.
+bool usableName(common::Env& env, std::string_view name) {
+  if (name.empty()) {
+    env.errors().push(kQzptyNoName);
+    return false;
+  }
+  const bool control = std::any_of(name.begin(), name.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F;
+  });
+  if (control || !nls::isValidUtf8(name)) {
+    env.errors().push(kQzptyBadName, {name});
+    return false;
   }
   return true;
 }
@@ -66,10 +88,7 @@ std::string typeText(const qzptd& type, bool withOwner) {
 }
 
 std::optional<std::string> parameterText(common::Env& env, const qzptp& p) {
-  if (p.name.empty()) {
-    env.errors().push(kQzptyNoName);
-    return std::nullopt;
-  }
+  if (!usableName(env, p.name)) return std::nullopt;
   std::string out = qzptyname(p.name);
   out += p.mode == 3 ? " IN OUT " : p.mode == 2 ? " OUT " : " IN ";
   out += typeText(unconstrained(p.type), false);
@@ -103,10 +122,7 @@ std::string qzptmrestrictref(const qzptm* method, std::uint32_t purity, bool pra
 }
 
 std::optional<std::string> qzptmdecl(common::Env& env, const qzptm& m) {
-  if (m.name.empty()) {
-    env.errors().push(kQzptyNoName);
-    return std::nullopt;
-  }
+  if (!usableName(env, m.name)) return std::nullopt;
   std::string out;
   switch (m.kind) {
     case 1: out = "MEMBER PROCEDURE "; break;
@@ -130,10 +146,7 @@ std::optional<std::string> qzptmdecl(common::Env& env, const qzptm& m) {
 }
 
 std::optional<std::string> qzptycgenerate(common::Env& env, const qzpso& type, std::string_view owner, bool body) {
-  if (type.name.empty()) {
-    env.errors().push(kQzptyNoName);
-    return std::nullopt;
-  }
+  if (!usableName(env, type.name)) return std::nullopt;
   std::string out = body ? "TYPE BODY " : "CREATE TYPE ";
   if (!body && !owner.empty()) out += qzptyname(owner) + ".";
   out += qzptyname(type.name);
@@ -154,10 +167,11 @@ std::optional<std::string> qzptycgenerate(common::Env& env, const qzpso& type, s
   if (!body) {
     for (std::size_t i = 0; i < type.attributes.size(); ++i) {
       const qzpat& a = type.attributes[i];
-      if (a.name.empty() || a.type.name.empty()) {
+      if (a.type.name.empty()) {
         env.errors().push(kQzptyNoName);
         return std::nullopt;
       }
+      if (!usableName(env, a.name)) return std::nullopt;
       if (i) out += ",\n  ";
       out += qzptyname(a.name) + " " + typeText(a.type, a.type.owner != owner);
     }

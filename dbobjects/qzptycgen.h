@@ -21,6 +21,7 @@ namespace qz {
 inline constexpr common::MsgCode kQzptyNoName = common::msgcode("qzpty", 1);
 inline constexpr common::MsgCode kQzptyBadDefault = common::msgcode("qzpty", 2);
 inline constexpr common::MsgCode kQzptyMethodsOnly = common::msgcode("qzpty", 3);
+inline constexpr common::MsgCode kQzptyBadName = common::msgcode("qzpty", 4);
 
 // The keywords of the purity bits, highest bit first, ", " between them;
 // with `pragma`, as "PRAGMA RESTRICT_REFERENCES (NAME, ...)" (DEFAULT when

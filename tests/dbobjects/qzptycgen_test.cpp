@@ -148,10 +148,30 @@ TEST(TypeSource, RefusesWhatWouldNotBeOneDeclaration) {
                         Case{"NVL(1, 2)", true}, Case{"(1", false}, Case{"1 -- note", false}}) {
     badDefault.methods[0].parameters = {{"A", 1, dt("VARCHAR2", 10), c.dflt}};
     EXPECT_EQ(qzptycgenerate(env, badDefault, "SCOTT", false).has_value(), c.ok) << c.dflt;
-    if (!c.ok) EXPECT_EQ(env.errors().last(), kQzptyBadDefault) << c.dflt;
+    if (!c.ok) {
+      EXPECT_EQ(env.errors().last(), kQzptyBadDefault) << c.dflt;
+    }
   }
   EXPECT_FALSE(qzptycgenerate(env, methodsOnly, "SCOTT", false));
   EXPECT_EQ(env.errors().last(), kQzptyMethodsOnly);
+
+  // Names the dictionary could not give back as they are: refused, whether
+  // they name the type, an attribute, a method or a parameter.
+  for (const char* bad : {"A\nB", "\xCB" "1 -- c", "TAB\tNAME", "\x7F"}) {
+    for (int where = 0; where < 4; ++where) {
+      qzpso t = objectType(where == 0 ? bad : "T");
+      t.attributes = {{where == 1 ? bad : "X", dt("NUMBER")}};
+      qzptm f = method(where == 2 ? bad : "F", 2, dt("NUMBER"));
+      f.parameters = {{where == 3 ? bad : "A", 1, dt("NUMBER"), ""}};
+      t.methods = {f};
+      EXPECT_FALSE(qzptycgenerate(env, t, "SCOTT", false)) << where << " " << bad;
+      EXPECT_EQ(env.errors().last(), kQzptyBadName) << where << " " << bad;
+    }
+  }
+  // Quotes, blanks and lower case are quoted, not refused.
+  qzpso odd = objectType("my \"odd\" type");
+  odd.attributes = {{"a b", dt("NUMBER")}};
+  EXPECT_TRUE(qzptycgenerate(env, odd, "SCOTT", false));
 }
 
 class TypeSourceRun : public dbobjfx::SessionTest {};
