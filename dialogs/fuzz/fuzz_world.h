@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,18 @@ inline World& world(const char* target) {
     static std::string name = target;
     static char* argv[] = {name.data(), nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A database of the process's own: nothing a run leaves behind (a crash
+    // leaves a type made) meets the next run, and no user's data is touched.
+    static std::string data = [] {
+      std::string dir = (std::filesystem::temp_directory_path() / "qzfuzz-XXXXXX").string();
+      if (!mkdtemp(dir.data())) std::abort();
+      return dir;
+    }();
+    qputenv("HALVEC_DATA_DIR", QByteArray::fromStdString(data));
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(data, ec);
+    });
     new QApplication(argc, argv);
     auto* n = new World;
     std::string why;
