@@ -24,7 +24,9 @@
 #include "interp/qziin.h"
 #include "toolkit/codes.h"
 #include "toolkit/menus.h"
+#include "ui/qzucc.h"
 #include "ui/qzucx.h"
+#include "ui/qzucxopen.h"
 #include "ui/qzuiw.h"
 #include "ui/qzukd.h"
 #include "units/qzpns.h"
@@ -171,6 +173,24 @@ common::MsgCode newTrigger(Call& c) {
   return 0;
 }
 
+// Openers of the editors: a failure stays pending for the error print.
+common::MsgCode namespaceEditor(Call& c) {
+  ui::showNamespaceEditor(c.ui);
+  return 0;
+}
+
+common::MsgCode storedUnitEditor(Call& c) {
+  ui::openStoredUnitEditor(c.ui);
+  return 0;
+}
+
+common::MsgCode triggerEditor(Call& c) {
+  ui::openTriggerEditor(c.ui);
+  return 0;
+}
+
+common::MsgCode cueCards(Call& c) { return ui::showCueCards(c.ui); }
+
 common::MsgCode documentViewer(Call& c) { return openDocumentation(c.ui); }
 
 common::MsgCode print(Call& c) {
@@ -216,13 +236,15 @@ constexpr Row kTable[] = {
     {0x6033, 0x6033, step},
     {0x6035, 0x6035, newBreakpoint},
     {0x6036, 0x6036, newTrigger},
-    {0x6038, 0x6038, notYet},   // program-unit editor of the current namespace
+    {0x6038, 0x6038, namespaceEditor},
     {0x6040, 0x6040, help},
     {0x6041, 0x6041, logWindow},
-    {0x6043, 0x6045, notYet},  // stored-unit editor, trigger editor, cue cards
+    {0x6043, 0x6043, storedUnitEditor},
+    {0x6044, 0x6044, triggerEditor},
+    {0x6045, 0x6045, cueCards},
     {0x6046, 0x6046, documentViewer},
     {0x6047, 0x6047, nothing},
-    {0x6052, 0x6052, notYet},  // find and replace
+    {0x6052, 0x6052, notYet},  // the find and replace window
     {0x6053, 0x6053, globalSearch},
     {0x6054, 0x6054, interpreterWindow},
     {0x6055, 0x6055, connect},

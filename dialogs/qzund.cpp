@@ -14,7 +14,10 @@
 #include "foundation/qzpst.h"
 #include "toolkit/editor.h"
 #include "toolkit/images.h"
+#include "dbobjects/qzpow.h"
 #include "ui/qzucx.h"
+#include "ui/qzucxopen.h"
+#include "ui/qzutg.h"
 #include "ui/qzupw.h"
 #include "units/qzppu.h"
 #include "units/qzpui.h"
@@ -53,9 +56,10 @@ NewPreconditions preconditions(ui::UiContext& ui) {
   return p;
 }
 
-common::MsgCode notYet(ui::UiContext& ui, std::string_view what) {
-  ui.env().errors().push(ui::kUcxNotYet, {what});
-  return ui::kUcxNotYet;
+// The creator's own opener when one is set, else the stored-unit editor.
+void openStoredUnit(ui::UiContext& ui, NewDialog* d, const CreatedUnit& made) {
+  if (d && d->openStored) d->openStored(made);
+  else if (made.owner) ui::openStoredUnitEditor(ui, made.owner->name, made.storedName, made.storedKind);
 }
 
 }  // namespace
@@ -198,8 +202,7 @@ common::MsgCode builtinCreation(ui::UiContext& ui, int kind) {
     if (made.unit) {
       d->openInEditor(*made.unit);
     } else if (made.owner) {
-      if (d->openStored) d->openStored(made);
-      else notYet(ui, "The stored-unit editor");
+      openStoredUnit(ui, d, made);
     }
   };
   switch (kind) {
@@ -223,13 +226,15 @@ common::MsgCode builtinCreation(ui::UiContext& ui, int kind) {
     }
     case kNewObjectType: {
       std::function<void(const CreatedUnit&)> open;
-      if (d) open = [d, &ui](const CreatedUnit& made) {
-        if (d->openStored) d->openStored(made);
-        else notYet(ui, "The stored-unit editor");
-      };
+      if (d) open = [d, &ui](const CreatedUnit& made) { openStoredUnit(ui, d, made); };
       return TypeWizard::open(ui, nullptr, std::move(open));
     }
-    case kNewTrigger: return notYet(ui, "The database trigger editor");
+    case kNewTrigger: {
+      ui::TriggerEditor* e = ui::openTriggerEditor(ui);
+      if (!e) return ui.env().errors().last();
+      e->newTrigger();
+      return 0;
+    }
     default: return 0;
   }
 }

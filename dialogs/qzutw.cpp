@@ -21,6 +21,7 @@
 #include "foundation/qzxst.h"
 #include "toolkit/controls.h"
 #include "ui/qzucx.h"
+#include "ui/qzucxopen.h"
 #include "ui/qzuswops.h"
 
 namespace dialogs {
@@ -396,7 +397,7 @@ common::MsgCode TypeWizard::finish() {
   const qz::qzpso* unit = qz::qzpsoifind(*owner_, name, 0x400);
   auto openOn = [&](CreatedUnit made) {
     if (openStored) openStored(made);
-    else env.errors().push(ui::kUcxNotYet, {"The stored-unit editor"});
+    else if (made.owner) ui::openStoredUnitEditor(ui_, made.owner->name, made.storedName, made.storedKind);
   };
   if (!unit || !attributes || unit->state != 1) {
     openOn(unit ? CreatedUnit{nullptr, owner_, name, 0x400} : CreatedUnit{});

@@ -20,6 +20,7 @@
 #include "navigator/qzoclasses.h"
 #include "navigator/qzonav.h"
 #include "ui/qzucx.h"
+#include "ui/qzucxopen.h"
 #include "ui/qzukd.h"
 #include "ui/qzuswstmt.h"
 #include "units/qzppu.h"
@@ -122,8 +123,9 @@ ClassProcs objectProcs() {
     auto* d = dataOf<ObjectData>(nav.outline(), e.node);
     if (!d) return;
     if (lazyChildren(nav, e, *d, [d] { objectChildren(*d); }, true, true)) return;
-    if (e.code == outline::NodeEvent::Open && d->list == List::Units)
-      nav.ui().env().errors().push(ui::kUcxNotYet, {"qzusw"});
+    if (e.code == outline::NodeEvent::Open && d->list == List::Units &&
+        ui::openStoredUnitEditor(nav.ui(), d->owner, d->name, d->kind, e.newEditor))
+      e.handled = outline::kHandled;
   };
   return procs;
 }
@@ -144,6 +146,11 @@ ClassProcs triggerProcs() {
   procs.event = [](Navigator& nav, outline::NodeEventRecord& e) {
     auto* d = dataOf<TriggerData>(nav.outline(), e.node);
     using E = outline::NodeEvent;
+    if (d && e.code == E::Open) {
+      if (ui::openTriggerEditor(nav.ui(), d->owner, d->table, d->view, d->name, e.newEditor))
+        e.handled = outline::kHandled;
+      return;
+    }
     if (!d || (e.code != E::Enable && e.code != E::Disable)) return;
     const bool enable = e.code == E::Enable;
     const std::string user = connectedUser(nav);

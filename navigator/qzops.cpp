@@ -11,6 +11,7 @@
 #include "navigator/qzoclip.h"
 #include "navigator/qzonav.h"
 #include "ui/qzucx.h"
+#include "ui/qzucxopen.h"
 #include "units/qzpns.h"
 #include "units/qzppu.h"
 
@@ -160,16 +161,9 @@ void event(Navigator& nav, outline::NodeEventRecord& e) {
       if (ok) e.handled = outline::kHandled;
       break;
     }
-    case E::CompileAll: {
-      bool ok = true;
-      for (qz::qzppu* u : std::vector<qz::qzppu*>(h->units))
-        if (compileUnit(nav, *u, true)) {
-          ok = false;
-          break;
-        }
-      if (ok) e.handled = outline::kHandled;
+    case E::CompileAll:
+      if (ui::compileInDialog(nav.ui(), h->units)) e.handled = outline::kHandled;
       break;
-    }
     case E::EnableWord: enableUnitsPaste(nav, e); break;
     default: break;
   }

@@ -19,6 +19,7 @@
 #include "prefs/filesearch.h"
 #include "prefs/resource.h"
 #include "ui/qzucc.h"
+#include "ui/qzucxopen.h"
 #include "ui/qzuiw.h"
 
 namespace ui {
@@ -61,6 +62,7 @@ UiContext::UiContext(toolkit::Session& session, const prefs::ResourceFile& layou
 
 UiContext::~UiContext() {
   unwatchSession();
+  opened.reset();
   // The dialog windows go with the context; each frees its record.
   dialogs::destroyAll(*this);
   if (documentViewer) session_.destroy(documentViewer);

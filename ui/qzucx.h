@@ -28,6 +28,8 @@ class qziin;
 namespace ui {
 
 class InterpreterWindow;
+class ProgramUnitEditor;
+struct OpenedWindows;
 
 inline constexpr common::MsgCode kUcxNoRecord = common::msgcode("qzucx", 2);
 inline constexpr common::MsgCode kUcxNoLayout = common::msgcode("qzucx", 5);
@@ -142,6 +144,11 @@ class UiContext {
   // goes with the context).
   std::shared_ptr<toolkit::PrintSettings> printSettings;
   toolkit::Window documentViewer;
+  // Every program-unit editor of the context, whoever holds it (each adds
+  // itself while it lives).
+  std::vector<ProgramUnitEditor*> programUnitEditors;
+  // The editors and the compile dialog opened by commands (ui/qzucxopen.h).
+  std::unique_ptr<OpenedWindows> opened;
 
  private:
   // The session's events the context itself follows (ui/qzucxstate.cpp).

@@ -31,6 +31,7 @@ QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 }  // namespace
 
 ProgramUnitEditor::ProgramUnitEditor(UiContext& ui) : ui_(ui) {
+  ui_.programUnitEditors.push_back(this);
   window_ = ui_.load("qzupw");
   if (!window_) return;
   toolkit::Session& s = ui_.session();
@@ -69,6 +70,7 @@ ProgramUnitEditor::ProgramUnitEditor(UiContext& ui) : ui_(ui) {
 }
 
 ProgramUnitEditor::~ProgramUnitEditor() {
+  std::erase(ui_.programUnitEditors, this);
   if (copy_) {
     common::ErrorFrame quiet(ui_.env().errors());
     qz::qzppu* c = copy_;
@@ -116,6 +118,12 @@ void ProgramUnitEditor::open(qz::qzppu& unit) {
     }
     s.setTitle(window_, "Program Unit " + name);
   }
+  show();
+}
+
+void ProgramUnitEditor::show() {
+  if (!window_) return;
+  toolkit::Session& s = ui_.session();
   refreshStatus();
   open_ = true;
   ui_.toFront(window_);

@@ -48,6 +48,8 @@ class ProgramUnitEditor {
   // Opens an edit copy of the unit and shows the window; the unit an editor
   // already shows is shown again untouched.
   void open(qz::qzppu& unit);
+  // Shows the window with what it holds (an editor without a unit is empty).
+  void show();
   // The edit copy shown, or none.
   qz::qzppu* copy() const { return copy_; }
   qz::qzppu* original() const;

@@ -3,6 +3,7 @@
 #include "exec/qzpxc.h"
 
 #include <QFile>
+#include <functional>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -25,7 +26,12 @@
 #include "interp/qziin.h"
 #include "toolkit/controls.h"
 #include "toolkit/editor.h"
+#include "ui/qzucxopen.h"
 #include "ui/qzupw.h"
+#include "units/qzppu.h"
+#include "units/qzppulookup.h"
+#include "ui/qzusw.h"
+#include "ui/qzutg.h"
 
 using namespace uitest;
 namespace tc = toolkit::controls;
@@ -236,6 +242,67 @@ TEST_F(Dialogs, MenuRowsOpenTheirDialogs) {
   e.word2 = 0x6056;  // disconnect, at the prompt
   session->send(e);
   EXPECT_NE(pane().find(".DISCONNECT\n"), std::string::npos) << pane();
+}
+
+TEST_F(Dialogs, EditorRowsOpenTheirWindowsOnTheirObjects) {
+  ASSERT_EQ(qz::qzpoclogon(ui->env(), *host->cx, "/", 0, 0), 0u) << ui->errorAlertText();
+  type({"CREATE PROCEDURE sp IS BEGIN NULL; END;", "CREATE TABLE emp (id NUMBER);",
+        "CREATE TRIGGER emp_ins BEFORE INSERT ON emp FOR EACH ROW BEGIN NULL; END;"});
+  // Each row: its window, shown, and what it shows.
+  struct Row {
+    std::uint16_t id;
+    std::function<toolkit::Window()> window;
+    std::function<std::string()> shows;
+  };
+  const Row rows[] = {
+      {0x6043, [&] { return ui->opened->stored.back()->window(); },
+       [&] { return ui->opened->stored.back()->unitName(); }},
+      {0x6044, [&] { return ui->opened->triggers.back()->window(); },
+       [&] { return ui->opened->triggers.back()->base() + "." + ui->opened->triggers.back()->trigger(); }},
+      {0x6045, [&] { return ui->cueCards; }, [] { return std::string(); }},
+  };
+  const std::string expected[] = {"SP", "EMP.EMP_INS", ""};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].id);
+    EXPECT_EQ(dialogs::dispatch(*ui, rows[i].id), 0u);
+    EXPECT_EQ(errors(), 0) << ui->errorAlertText();
+    ASSERT_TRUE(ui->opened || rows[i].id == 0x6045);
+    const toolkit::Window w = rows[i].window();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(session->isShown(w));
+    EXPECT_EQ(rows[i].shows(), expected[i]);
+    // Again: the same window, no second one.
+    const std::size_t windows = session->windows().size();
+    dialogs::dispatch(*ui, rows[i].id);
+    EXPECT_EQ(rows[i].window(), w);
+    EXPECT_EQ(session->windows().size(), windows);
+  }
+}
+
+TEST_F(Dialogs, TheNamespaceEditorRowShowsTheEditorOfTheCurrentNamespace) {
+  type({"PROCEDURE p1 IS BEGIN NULL; END;"});
+  qz::qzppu* p1 = qz::qzppufind(ui->env(), *host->cx, "P1", qz::kQzppuAnyKind);
+  ASSERT_TRUE(p1);
+  host->cx->currentUnit = p1;
+  // None open: a new editor on the current unit.
+  dialogs::dispatch(*ui, 0x6038);
+  ASSERT_EQ(ui->programUnitEditors.size(), 1u) << ui->errorAlertText();
+  ui::ProgramUnitEditor* e = ui->programUnitEditors.front();
+  EXPECT_EQ(e->original(), p1);
+  EXPECT_TRUE(session->isShown(e->window()));
+  // An editor of the namespace, even one opened elsewhere and hidden, is
+  // shown again rather than a second one made.
+  session->hide(e->window());
+  host->cx->currentUnit = nullptr;
+  dialogs::dispatch(*ui, 0x6038);
+  EXPECT_EQ(ui->programUnitEditors.size(), 1u);
+  EXPECT_TRUE(session->isShown(e->window()));
+  // An editor on no unit of the namespace does not count.
+  ui::ProgramUnitEditor empty(*ui);
+  ui->toFront(empty.window());
+  dialogs::dispatch(*ui, 0x6038);
+  EXPECT_EQ(ui->programUnitEditors.size(), 2u);
+  EXPECT_FALSE(session->isShown(empty.window()));
 }
 
 TEST_F(Dialogs, CreateLibraryRunsItsLineAtThePrompt) {

@@ -190,7 +190,7 @@ TEST_F(Window, HelpShowsTheWindowsTopic) {
 }
 
 TEST_F(Window, CloseBoxHidesAndCommandsOfLaterDialogsAnswerNotYet) {
-  send(toolkit::EventCode::MenuCommand, static_cast<toolkit::Command>(0x6045));  // cue cards
+  send(toolkit::EventCode::MenuCommand, static_cast<toolkit::Command>(0x6052));  // find and replace window
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_NE(alerts[0].find("not available yet"), std::string::npos) << alerts[0];
   send(toolkit::EventCode::CloseBox);

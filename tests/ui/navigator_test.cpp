@@ -24,6 +24,10 @@
 #include "units/qzpep.h"
 #include "units/qzpns.h"
 #include "units/qzppulookup.h"
+#include "ui/qzuic.h"
+#include "ui/qzucxopen.h"
+#include "ui/qzusw.h"
+#include "ui/qzutg.h"
 
 using namespace uitest;
 using outline::Node;
@@ -401,6 +405,67 @@ TEST_F(Database, ListsAreReadOnlyWhenExpandedAndAgainByDifference) {
   EXPECT_TRUE(child(db, "OTHER"));
   for (const std::string& r : host->cx->databaseNode->runs) EXPECT_EQ(r.find("OTHER"), std::string::npos) << r;
   shot("navigator_database");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Navigator, CompileAllOnTheHeadingRunsTheCompileDialogOverItsUnits) {
+  type({"PROCEDURE good IS BEGIN NULL; END;", "PROCEDURE bad IS BEGIN nosuch; END;"});
+  send(units(), NodeEvent::CompileAll);
+  ASSERT_TRUE(ui->opened && ui->opened->compile) << ui->errorAlertText();
+  ui::CompileDialog& d = *ui->opened->compile;
+  EXPECT_TRUE(session->isShown(d.window()));
+  for (int i = 0; i < 50 && !d.finished(); ++i) QApplication::processEvents();
+  ASSERT_TRUE(d.finished());
+  EXPECT_EQ(d.unitsWithMessages(), std::vector<qz::qzppu*>{unit("BAD")});
+  EXPECT_TRUE(qz::qzppucompiledunit(*unit("GOOD")));
+}
+
+TEST_F(Database, OpenOnStoredUnitAndTriggerNodesShowsTheirEditorsOnThem) {
+  type({"CREATE PROCEDURE sp IS BEGIN NULL; END;", "CREATE PROCEDURE sq IS BEGIN NULL; END;",
+        "CREATE TABLE emp (id NUMBER);",
+        "CREATE TRIGGER emp_ins BEFORE INSERT ON emp FOR EACH ROW BEGIN NULL; END;"});
+  Node db = child(win->navigator()->root(), "Database Objects");
+  expand(db);
+  Node me = child(db, user);
+  expand(me);
+  Node stored = child(me, "Stored Program Units");
+  expand(stored);
+  Node sp = o().next(stored, Relation::FirstChild);
+  Node sq = o().next(sp, Relation::After);
+  ASSERT_TRUE(sq);
+  // Open reuses the stored-unit editor; with the new-editor flag a second
+  // one opens.
+  send(sq, NodeEvent::Open);
+  ASSERT_TRUE(ui->opened) << ui->errorAlertText();
+  auto& editors = ui->opened->stored;
+  ASSERT_EQ(editors.size(), 1u) << ui->errorAlertText();
+  EXPECT_EQ(editors[0]->owner(), user);
+  EXPECT_EQ(editors[0]->unitName(), "SQ");
+  EXPECT_TRUE(editors[0]->isOpen());
+  outline::NodeEventRecord fresh;
+  fresh.code = NodeEvent::Open;
+  fresh.node = sp;
+  fresh.newEditor = true;
+  o().send(sp, fresh);
+  EXPECT_EQ(fresh.handled, outline::kHandled);
+  ASSERT_EQ(editors.size(), 2u);
+  EXPECT_EQ(editors[1]->unitName(), "SP");
+  EXPECT_EQ(editors[0]->unitName(), "SQ");
+
+  Node tables = child(me, "Tables");
+  expand(tables);
+  Node emp = child(tables, "EMP");
+  expand(emp);
+  EXPECT_EQ(send(child(emp, "EMP_INS"), NodeEvent::Open).handled, outline::kHandled);
+  ASSERT_EQ(ui->opened->triggers.size(), 1u);
+  ui::TriggerEditor& tg = *ui->opened->triggers[0];
+  EXPECT_TRUE(tg.isOpen());
+  EXPECT_EQ(tg.base(), "EMP");
+  EXPECT_EQ(tg.trigger(), "EMP_INS");
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+// Opening the editors and the compile dialog on what a command names.
+#include "ui/qzucxopen.h"
+
+#include <algorithm>
+#include <ranges>
+
+#include "common/env.h"
+#include "foundation/qzpcx.h"
+#include "ui/qzucx.h"
+#include "ui/qzuic.h"
+#include "ui/qzupw.h"
+#include "ui/qzusw.h"
+#include "ui/qzutg.h"
+#include "units/qzplc.h"
+#include "units/qzppu.h"
+
+namespace ui {
+namespace {
+
+OpenedWindows& opened(UiContext& ui) {
+  if (!ui.opened) ui.opened = std::make_unique<OpenedWindows>();
+  return *ui.opened;
+}
+
+// The editor used last, or a new one (also when fresh is asked for); null
+// when its layout did not load (the error stays pending).
+template <typename Editor>
+Editor* editorIn(UiContext& ui, std::vector<std::unique_ptr<Editor>>& editors, bool fresh) {
+  if (fresh || editors.empty()) {
+    auto e = std::make_unique<Editor>(ui);
+    if (!e->loaded()) return nullptr;
+    editors.push_back(std::move(e));
+  }
+  return editors.back().get();
+}
+
+}  // namespace
+
+OpenedWindows::OpenedWindows() = default;
+OpenedWindows::~OpenedWindows() = default;
+
+StoredUnitEditor* openStoredUnitEditor(UiContext& ui, std::string_view owner, std::string_view name,
+                                       std::uint32_t kind, bool fresh) {
+  StoredUnitEditor* e = editorIn(ui, opened(ui).stored, fresh);
+  if (e) e->open(owner, name, kind);
+  return e;
+}
+
+TriggerEditor* openTriggerEditor(UiContext& ui, std::string_view owner, std::string_view base, bool view,
+                                 std::string_view trigger, bool fresh) {
+  TriggerEditor* e = editorIn(ui, opened(ui).triggers, fresh);
+  if (e) e->open(owner, base, view, trigger);
+  return e;
+}
+
+ProgramUnitEditor* showNamespaceEditor(UiContext& ui) {
+  qz::qzpns* ns = ui.cx().currentNamespace;
+  // The registry runs front to back: the frontmost editor on the namespace.
+  for (toolkit::Window w : ui.registry()) {
+    auto it = std::ranges::find_if(ui.programUnitEditors, [&](ProgramUnitEditor* e) {
+      return e->window() == w && e->original() && e->original()->ns == ns;
+    });
+    if (it != ui.programUnitEditors.end()) {
+      (*it)->show();
+      return *it;
+    }
+  }
+  ProgramUnitEditor* e = editorIn(ui, opened(ui).programUnits, true);
+  if (!e) return nullptr;
+  qz::qzppu* unit = ui.cx().currentUnit ? qz::qzppuzero(ui.cx().currentUnit) : nullptr;
+  if (unit && ns && unit->ns == ns) e->open(*unit);
+  else e->show();
+  return e;
+}
+
+bool compileInDialog(UiContext& ui, const std::vector<qz::qzppu*>& units) {
+  OpenedWindows& o = opened(ui);
+  if (!o.compile) {
+    auto d = std::make_unique<CompileDialog>(ui);
+    if (!d->loaded()) return false;
+    o.compile = std::move(d);
+  }
+  if (o.compile->isOpen()) {
+    o.compile->run(nullptr);  // raises the running one
+    return true;
+  }
+  o.compileUnits.clear();
+  for (qz::qzppu* u : units) o.compileUnits.append(u);
+  qz::qzplcattrs a;
+  a.mask = qz::kQzplcUnits;
+  a.units = &o.compileUnits;
+  std::unique_ptr<qz::qzplc> job = qz::qzplccreate(ui.env(), ui.cx(), a);
+  if (!job) return false;
+  // The steps run from the event loop: the node event that started the
+  // compile returns at once.
+  o.compile->run(libraryCompileJob(ui.env(), std::move(job)), {}, false);
+  return true;
+}
+
+}  // namespace ui

@@ -1,0 +1,48 @@
+// The editors and the compile dialog that menu commands, navigator nodes and
+// the New dialog open. The context keeps them (one compile dialog, editors
+// reused unless a new one is asked for) and they go before it does.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "common/list.h"
+
+namespace qz { class qzppu; }
+
+namespace ui {
+
+class UiContext;
+class StoredUnitEditor;
+class TriggerEditor;
+class ProgramUnitEditor;
+class CompileDialog;
+
+struct OpenedWindows {
+  OpenedWindows();
+  ~OpenedWindows();
+  std::vector<std::unique_ptr<StoredUnitEditor>> stored;
+  std::vector<std::unique_ptr<TriggerEditor>> triggers;
+  std::vector<std::unique_ptr<ProgramUnitEditor>> programUnits;
+  std::unique_ptr<CompileDialog> compile;
+  // The units of the compile job running (the job keeps a reference).
+  common::List<qz::qzppu> compileUnits;
+};
+
+// Each answers the editor shown, or null with the error pending (a layout
+// that does not load). With fresh a new editor opens beside the others.
+StoredUnitEditor* openStoredUnitEditor(UiContext& ui, std::string_view owner = {}, std::string_view name = {},
+                                       std::uint32_t kind = 0, bool fresh = false);
+TriggerEditor* openTriggerEditor(UiContext& ui, std::string_view owner = {}, std::string_view base = {},
+                                 bool view = false, std::string_view trigger = {}, bool fresh = false);
+// The program-unit editor of the current namespace: the frontmost editor
+// showing a unit of it, else a new editor (on the current unit when that
+// belongs to the namespace, else empty).
+ProgramUnitEditor* showNamespaceEditor(UiContext& ui);
+// Compiles the units in the context's compile dialog (raised instead when
+// a compile is still running); false with the error pending.
+bool compileInDialog(UiContext& ui, const std::vector<qz::qzppu*>& units);
+
+}  // namespace ui
