@@ -49,18 +49,20 @@ void unit(qzpow& ow, const db::DdlEvent& e, std::uint32_t kind) {
   std::uint32_t lists = 0;
   if (type) lists |= kQzpowTypes;
   if (java) lists |= kQzpowJavaUnits | kQzpowJavaPackages;
-  qzpso* u = e.operation == DdlOperation::Drop ? nullptr : qzpsoifind(ow, e.name, kind);
-  if (!u) {
+  qzpso* u = qzpsoifind(ow, e.name, kind);
+  // A dropped object may come back under its name before the list is read
+  // again: what was read of the old one is read anew.
+  if (u) qzpsoinvalidate(*u);
+  if (kind == kTypeSpec)
+    if (qzpso* t = qzptyifind(ow, e.name)) qzpsoinvalidate(*t);
+  if (!u || e.operation == DdlOperation::Drop) {
     qzpowinvalidate(ow, kQzpowUnits | lists);
     return;
   }
-  qzpsoinvalidate(*u);
   if (kind == kPackageSpec)
     if (qzpso* b = qzpsoifind(ow, e.name, kPackageBody)) qzpsoinvalidate(*b);
-  if (kind == kTypeSpec) {
+  if (kind == kTypeSpec)
     if (qzpso* b = qzpsoifind(ow, e.name, kTypeBody)) qzpsoinvalidate(*b);
-    if (qzpso* t = qzptyifind(ow, e.name)) qzpsoinvalidate(*t);
-  }
   // A Java source's classes change with it.
   if (java) lists &= ~kQzpowJavaUnits;
   qzpowinvalidate(ow, lists);

@@ -3,12 +3,14 @@
 
 #include <QFontMetrics>
 #include <QListWidget>
+#include <QSplitter>
 
 #include <algorithm>
 
 #include "common/env.h"
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
+#include "toolkit/editor.h"
 #include "ui/qzucx.h"
 #include "units/qzpmg.h"
 #include "units/qzppu.h"
@@ -29,6 +31,27 @@ std::string text(UiContext& ui, int number, std::string_view fallback) {
 }
 
 }  // namespace
+
+void showMessagePlace(toolkit::Session& s, toolkit::Control editor, int line, int column) {
+  namespace ed = toolkit::editor;
+  ed::Attributes a;
+  a.mask = ed::Caret;
+  a.caret = {std::max(1, line), std::max(0, column - 1)};
+  if (ed::set(s, editor, a) != toolkit::Status::BadValue) return;
+  int end = 0;
+  if (ed::lineEnd(s, editor, a.caret.line, end) != toolkit::Status::Ok) return;
+  a.caret.column = end;
+  ed::set(s, editor, a);
+}
+
+int messagePaneShare(toolkit::Session& s, toolkit::Control splitter, toolkit::Control list) {
+  auto* split = qobject_cast<QSplitter*>(s.widget(splitter));
+  QWidget* pane = s.widget(list);
+  if (!split || !pane || pane->isHidden()) return 0;
+  const QList<int> sizes = split->sizes();
+  const int total = sizes.value(0) + sizes.value(1);
+  return total > 0 ? (sizes.value(1) * 100 + total / 2) / total : 0;
+}
 
 bool listedMessage(const qz::qzpmg& m) { return m.number != 0 || m.line != 0; }
 

@@ -30,6 +30,13 @@ inline constexpr common::MsgCode kUbpNoLine = common::msgcode("qzubp", 3);
 inline constexpr common::MsgCode kUbpFirstLine = common::msgcode("qzubp", 4);
 inline constexpr common::MsgCode kUbpLastLine = common::msgcode("qzubp", 5);
 
+// Puts an editor's caret on a message's place (line, column counted from
+// 1); a place past the line's end (a message at the end) goes to the end.
+void showMessagePlace(toolkit::Session& s, toolkit::Control editor, int line, int column);
+// The message list's share of a split editor window in percent, 0 while
+// the list is hidden.
+int messagePaneShare(toolkit::Session& s, toolkit::Control splitter, toolkit::Control list);
+
 // The compiler closes every compile with a count (number 0, no place); the
 // message lists show the messages that have a place.
 bool listedMessage(const qz::qzpmg& m);

@@ -286,27 +286,10 @@ void ProgramUnitEditor::selectMessage(int index) {
 }
 
 void ProgramUnitEditor::showPlace(std::uint32_t line, std::uint32_t column) {
-  ed::Attributes a;
-  a.mask = ed::Caret;
-  a.caret = {static_cast<int>(std::max<std::uint32_t>(1, line)), static_cast<int>(column > 0 ? column - 1 : 0)};
-  // A place past the text's end (a message at the end) clamps to the line's end.
-  if (ed::set(ui_.session(), editor_, a) == toolkit::Status::BadValue) {
-    int end = 0;
-    if (ed::lineEnd(ui_.session(), editor_, a.caret.line, end) == toolkit::Status::Ok) {
-      a.caret.column = end;
-      ed::set(ui_.session(), editor_, a);
-    }
-  }
+  showMessagePlace(ui_.session(), editor_, static_cast<int>(line), static_cast<int>(column));
 }
 
-int ProgramUnitEditor::messageShare() const {
-  auto* split = qobject_cast<QSplitter*>(ui_.session().widget(splitter_));
-  QWidget* list = ui_.session().widget(list_);
-  if (!split || !list || list->isHidden()) return 0;
-  const QList<int> sizes = split->sizes();
-  const int total = sizes.value(0) + sizes.value(1);
-  return total > 0 ? (sizes.value(1) * 100 + total / 2) / total : 0;
-}
+int ProgramUnitEditor::messageShare() const { return messagePaneShare(ui_.session(), splitter_, list_); }
 
 void ProgramUnitEditor::setLabel(toolkit::Control label, const std::string& key) {
   QWidget* w = ui_.session().widget(label);

@@ -18,6 +18,7 @@
 #include "prefs/resource.h"
 #include "toolkit/controls.h"
 #include "toolkit/editor.h"
+#include "ui/qzubp.h"
 #include "ui/qzucx.h"
 #include "ui/qzuswops.h"
 #include "ui/qzuswstmt.h"
@@ -335,26 +336,10 @@ void StoredUnitEditor::selectMessage(int index) {
     loading_ = false;
   }
   const Message& m = messages_[static_cast<std::size_t>(index)];
-  ed::Attributes a;
-  a.mask = ed::Caret;
-  a.caret = {std::max(1, m.line), std::max(0, m.column - 1)};
-  if (ed::set(ui_.session(), editor_, a) == toolkit::Status::BadValue) {
-    int end = 0;
-    if (ed::lineEnd(ui_.session(), editor_, a.caret.line, end) == toolkit::Status::Ok) {
-      a.caret.column = end;
-      ed::set(ui_.session(), editor_, a);
-    }
-  }
+  showMessagePlace(ui_.session(), editor_, m.line, m.column);
 }
 
-int StoredUnitEditor::messageShare() const {
-  auto* split = qobject_cast<QSplitter*>(ui_.session().widget(splitter_));
-  QWidget* list = ui_.session().widget(messageList_);
-  if (!split || !list || list->isHidden()) return 0;
-  const QList<int> sizes = split->sizes();
-  const int total = sizes.value(0) + sizes.value(1);
-  return total > 0 ? (sizes.value(1) * 100 + total / 2) / total : 0;
-}
+int StoredUnitEditor::messageShare() const { return messagePaneShare(ui_.session(), splitter_, messageList_); }
 
 void StoredUnitEditor::setLabel(toolkit::Control label, std::string_view key) {
   QWidget* w = ui_.session().widget(label);

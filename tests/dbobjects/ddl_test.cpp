@@ -3,6 +3,9 @@
 // or EXEC_SQL, a unit statement, a tool command) tells the listeners the
 // object once it has committed, and the node re-reads only what it touched.
 #include "dbobjects/qzpdbddl.h"
+
+#include <algorithm>
+
 #include "dbobjects/qzpdbtree.h"
 #include "dbobjects/qzpow.h"
 #include "dbobjects/qzpowsync.h"
@@ -137,8 +140,10 @@ TEST(DdlFollow, MarksOnlyTheTouchedParts) {
       {{C, "PACKAGE", "SCOTT", "PK"}, false, 0, {"PK:4", "PK:8"}, both},
       {{C, "PACKAGE BODY", "SCOTT", "PK"}, false, 0, {"PK:8"}, both},
       {{C, "PROCEDURE", "SCOTT", "NEWP"}, false, kQzpowUnits, {}, both},
-      {{D, "PACKAGE", "SCOTT", "PK"}, false, kQzpowUnits, {}, both},
-      {{D, "TYPE", "SCOTT", "TY"}, false, kQzpowUnits | kQzpowTypes, {}, both},
+      // A dropped object may be made again before the list is read: what
+      // was read of it is marked too.
+      {{D, "PACKAGE", "SCOTT", "PK"}, false, kQzpowUnits, {"PK:4"}, both},
+      {{D, "TYPE", "SCOTT", "TY"}, false, kQzpowUnits | kQzpowTypes, {"TY:1024"}, both},
       {{C, "TYPE", "SCOTT", "TY"}, false, kQzpowTypes, {"TY:1024"}, both},
       {{C, "JAVA SOURCE", "SCOTT", "J"}, false, kQzpowUnits | kQzpowJavaUnits | kQzpowJavaPackages, {}, both},
       {{C, "SEQUENCE", "SCOTT", "S"}, false, 0, {}, both},
@@ -177,6 +182,9 @@ TEST(DdlFollow, MarksOnlyTheTouchedParts) {
     for (const qzpso& u : o.units)
       if (u.stale) marked.push_back(u.name + ":" + std::to_string(u.kind));
     EXPECT_EQ(marked, c.staleUnits);
+    // The type's own record follows its unit.
+    const bool typeMarked = std::find(c.staleUnits.begin(), c.staleUnits.end(), "TY:1024") != c.staleUnits.end();
+    EXPECT_EQ(o.types.front().stale, typeMarked);
     EXPECT_EQ(o.tables.front().synced, c.empSynced);
   }
 }
