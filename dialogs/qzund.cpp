@@ -14,7 +14,6 @@
 #include "foundation/qzpst.h"
 #include "toolkit/editor.h"
 #include "toolkit/images.h"
-#include "dbobjects/qzpow.h"
 #include "ui/qzucx.h"
 #include "ui/qzucxopen.h"
 #include "ui/qzutg.h"
@@ -56,11 +55,6 @@ NewPreconditions preconditions(ui::UiContext& ui) {
   return p;
 }
 
-// The creator's own opener when one is set, else the stored-unit editor.
-void openStoredUnit(ui::UiContext& ui, NewDialog* d, const CreatedUnit& made) {
-  if (d && d->openStored) d->openStored(made);
-  else if (made.owner) ui::openStoredUnitEditor(ui, made.owner->name, made.storedName, made.storedKind);
-}
 
 }  // namespace
 
@@ -202,7 +196,7 @@ common::MsgCode builtinCreation(ui::UiContext& ui, int kind) {
     if (made.unit) {
       d->openInEditor(*made.unit);
     } else if (made.owner) {
-      openStoredUnit(ui, d, made);
+      openStoredUnit(ui, d->openStored, made);
     }
   };
   switch (kind) {
@@ -226,7 +220,7 @@ common::MsgCode builtinCreation(ui::UiContext& ui, int kind) {
     }
     case kNewObjectType: {
       std::function<void(const CreatedUnit&)> open;
-      if (d) open = [d, &ui](const CreatedUnit& made) { openStoredUnit(ui, d, made); };
+      if (d) open = [d, &ui](const CreatedUnit& made) { openStoredUnit(ui, d->openStored, made); };
       return TypeWizard::open(ui, nullptr, std::move(open));
     }
     case kNewTrigger: {

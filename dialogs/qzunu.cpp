@@ -17,6 +17,7 @@
 #include "foundation/qzxst.h"
 #include "toolkit/controls.h"
 #include "ui/qzucx.h"
+#include "ui/qzucxopen.h"
 #include "units/qzppu.h"
 #include "units/qzpns.h"
 #include "units/qzpsp.h"
@@ -404,6 +405,12 @@ common::MsgCode NewUnitDialog::accept() {
   created_ = made;
   cancelled_ = false;
   return close();
+}
+
+void openStoredUnit(ui::UiContext& ui, const std::function<void(const CreatedUnit&)>& opener,
+                    const CreatedUnit& made) {
+  if (opener) opener(made);
+  else if (made.owner) ui::openStoredUnitEditor(ui, made.owner->name, made.storedName, made.storedKind);
 }
 
 }  // namespace dialogs

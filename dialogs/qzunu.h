@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ struct CreatedUnit {
   std::uint32_t storedKind = 0;
   explicit operator bool() const { return unit || owner; }
 };
+// A made stored unit into the opener given, else into the context's
+// stored-unit editor.
+void openStoredUnit(ui::UiContext& ui, const std::function<void(const CreatedUnit&)>& opener,
+                    const CreatedUnit& made);
 
 // The template text of a kind filled with the name (empty for a Java
 // source) and the caret it leaves: line and column (0-based), line 0 none.

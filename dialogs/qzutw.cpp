@@ -21,7 +21,6 @@
 #include "foundation/qzxst.h"
 #include "toolkit/controls.h"
 #include "ui/qzucx.h"
-#include "ui/qzucxopen.h"
 #include "ui/qzuswops.h"
 
 namespace dialogs {
@@ -395,10 +394,7 @@ common::MsgCode TypeWizard::finish() {
   qz::qzpowinvalidate(*owner_, qz::kQzpowUnits | qz::kQzpowTypes);
   if (qz::qzpowssync(env, *owner_)) return env.errors().last();
   const qz::qzpso* unit = qz::qzpsoifind(*owner_, name, 0x400);
-  auto openOn = [&](CreatedUnit made) {
-    if (openStored) openStored(made);
-    else if (made.owner) ui::openStoredUnitEditor(ui_, made.owner->name, made.storedName, made.storedKind);
-  };
+  auto openOn = [&](const CreatedUnit& made) { openStoredUnit(ui_, openStored, made); };
   if (!unit || !attributes || unit->state != 1) {
     openOn(unit ? CreatedUnit{nullptr, owner_, name, 0x400} : CreatedUnit{});
     return 0;

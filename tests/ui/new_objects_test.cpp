@@ -14,7 +14,10 @@
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
 #include "toolkit/editor.h"
+#include "ui/qzucxopen.h"
 #include "ui/qzupw.h"
+#include "ui/qzusw.h"
+#include "ui/qzutg.h"
 #include "units/qzppu.h"
 #include "units/qzpns.h"
 
@@ -230,6 +233,40 @@ TEST_F(NewObjects, MenuNewOpensTheDialog) {
   dialogs::NewDialog* d = dialogs::findModule<dialogs::NewDialog>(*ui);
   ASSERT_TRUE(d);
   EXPECT_TRUE(d->isOpen());
+}
+
+}  // namespace
+
+namespace {
+
+// Without a host's own opener, what the New dialog makes in the database
+// opens in the context's stored-unit or trigger editor.
+TEST_F(NewObjects, DatabaseObjectsOpenInTheContextsEditors) {
+  dialogs::NewDialog* d = openNew();
+  ASSERT_TRUE(d);
+  whenModal([&] {
+    auto* p = dialogs::findModule<dialogs::NewUnitPage>(*ui);
+    ASSERT_TRUE(p);
+    p->setChecked(p->kClient, false);
+    p->setChecked(p->kDatabase, true);
+    p->refill();
+    p->setText(p->kName, "made_proc");
+    p->accept();
+  });
+  choose(d, 0, 0);
+  ASSERT_TRUE(ui->opened && ui->opened->stored.size() == 1u) << ui->errorAlertText();
+  const ui::StoredUnitEditor& sw = *ui->opened->stored[0];
+  EXPECT_TRUE(sw.isOpen());
+  EXPECT_EQ(sw.owner(), me()->name);
+  EXPECT_EQ(sw.unitName(), "MADE_PROC");
+
+  type({"CREATE TABLE emp (id NUMBER);"});
+  EXPECT_EQ(dialogs::builtinCreation(*ui, dialogs::kNewTrigger), 0u) << ui->errorAlertText();
+  ASSERT_EQ(ui->opened->triggers.size(), 1u);
+  const ui::TriggerEditor& tg = *ui->opened->triggers[0];
+  EXPECT_TRUE(tg.isOpen());
+  EXPECT_TRUE(tg.isNew());
+  EXPECT_EQ(tg.base(), "EMP");
 }
 
 }  // namespace
