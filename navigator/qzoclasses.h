@@ -49,6 +49,8 @@ common::MsgCode duplicateUnitNode(Navigator& nav, Node n);
 // Compiles (unless compiled and not forced); a failed compile opens the
 // editor on the unit so its messages are seen.
 common::MsgCode compileUnit(Navigator& nav, qz::qzppu& unit, bool force);
+// The new-unit dialog on a namespace; a unit it makes opens in the editor.
+common::MsgCode newUnit(Navigator& nav, qz::qzpns* ns);
 
 // A subprogram as its node shows it: the declaration without its first
 // word, and the texts pasted for its name and for a call.

@@ -10,6 +10,7 @@
 #include "navigator/qzoclasses.h"
 #include "navigator/qzoclip.h"
 #include "navigator/qzonav.h"
+#include "dialogs/qzunu.h"
 #include "ui/qzucx.h"
 #include "ui/qzucxopen.h"
 #include "units/qzpns.h"
@@ -129,7 +130,7 @@ void event(Navigator& nav, outline::NodeEventRecord& e) {
     case E::New:
     case E::Open:
       if (e.code == E::Open && !e.headingActs) break;
-      nav.ui().env().errors().push(ui::kUcxNotYet, {"qzunp"});
+      if (newUnit(nav, h->ns) == 0) e.handled = outline::kHandled;
       break;
     case E::Delete:
     case E::Clear:
@@ -170,6 +171,14 @@ void event(Navigator& nav, outline::NodeEventRecord& e) {
 }
 
 }  // namespace
+
+common::MsgCode newUnit(Navigator& nav, qz::qzpns* ns) {
+  dialogs::NewUnitDialog* d = dialogs::NewUnitDialog::instantiate(nav.ui(), {"qzunp", false, ns});
+  if (!d) return nav.ui().env().errors().last();
+  const dialogs::CreatedUnit made = d->run();
+  if (made.unit) nav.openEditor(*made.unit, false);
+  return 0;
+}
 
 Node qzopscreate(Navigator& nav, Node ref, Relation where, const Request& r) {
   ClassProcs procs;

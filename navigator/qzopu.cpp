@@ -94,7 +94,7 @@ void event(Navigator& nav, outline::NodeEventRecord& e) {
       nav.ui().cx().currentUnit = &u;
       break;
     case E::New:
-      nav.ui().env().errors().push(ui::kUcxNotYet, {"qzunp"});
+      if (newUnit(nav, u.ns) == 0) e.handled = outline::kHandled;
       break;
     case E::Delete:
     case E::Clear:

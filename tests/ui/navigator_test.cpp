@@ -24,7 +24,9 @@
 #include "units/qzpep.h"
 #include "units/qzpns.h"
 #include "units/qzppulookup.h"
+#include "dialogs/qzunu.h"
 #include "ui/qzuic.h"
+#include "ui/qzupw.h"
 #include "ui/qzucxopen.h"
 #include "ui/qzusw.h"
 #include "ui/qzutg.h"
@@ -421,6 +423,20 @@ TEST_F(Navigator, CompileAllOnTheHeadingRunsTheCompileDialogOverItsUnits) {
   ASSERT_TRUE(d.finished());
   EXPECT_EQ(d.unitsWithMessages(), std::vector<qz::qzppu*>{unit("BAD")});
   EXPECT_TRUE(qz::qzppucompiledunit(*unit("GOOD")));
+}
+
+TEST_F(Navigator, NewOnTheHeadingMakesAUnitThroughTheNewUnitDialog) {
+  QTimer::singleShot(0, [&] {
+    auto* d = dialogs::findModule<dialogs::NewUnitDialog>(*ui);
+    ASSERT_TRUE(d);
+    d->setText(d->kName, "made_here");
+    d->accept();
+  });
+  EXPECT_EQ(send(units(), NodeEvent::New).handled, outline::kHandled) << ui->errorAlertText();
+  ASSERT_TRUE(unit("MADE_HERE"));
+  ui::ProgramUnitEditor* e = win->navigator()->currentEditor();
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->original(), unit("MADE_HERE"));
 }
 
 TEST_F(Database, OpenOnStoredUnitAndTriggerNodesShowsTheirEditorsOnThem) {
