@@ -4,8 +4,10 @@
 
 #include "common/env.h"
 #include "common/errors.h"
+#include "common/lexer.h"
 #include "common/token.h"
 #include "dbobjects/qzpdbname.h"
+#include "engine/parser.h"
 #include "nls/nls.h"
 
 namespace qz {
@@ -48,26 +50,25 @@ bool plainIdentifier(std::string_view name) {
   return !common::isReservedWord(word) && !(static_cast<std::uint32_t>(word) & 0x80000000u);
 }
 
-// One expression: no statement end, no comment, balanced quotes and
-// parentheses, no comma outside parentheses.
+// One expression, as the language's scanner and parser read it: no
+// statement end and no comment (the default is written inside a
+// declaration), no comma outside parentheses, and text that parses as the
+// value of a declaration.
 bool oneExpression(std::string_view text) {
+  common::ScanOptions o;
+  o.comments = true;
+  common::Lexer lex(text, o);
   int depth = 0;
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted) {
-      if (c == '\'') quoted = false;  // a doubled quote reopens at once
-      continue;
-    }
-    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-    if (c == '\'') quoted = true;
-    else if (c == ';') return false;
-    else if ((c == '-' && next == '-') || (c == '/' && next == '*')) return false;
-    else if (c == '(') ++depth;
-    else if (c == ')' && --depth < 0) return false;
-    else if (c == ',' && depth == 0) return false;
+  bool any = false;
+  for (common::Token t = lex.next(); t.tok != common::Tok::None; t = lex.next()) {
+    if (common::isComment(t.tok) || t.tok == common::Tok::Semicolon) return false;
+    any = true;
+    if (t.tok == common::Tok::LParen) ++depth;
+    else if (t.tok == common::Tok::RParen && --depth < 0) return false;
+    else if (t.tok == common::Tok::Comma && depth == 0) return false;
   }
-  return !quoted && depth == 0;
+  if (lex.status() != 0 || depth != 0 || !any) return false;
+  return !engine::parseUnit("DECLARE v NUMBER := ", text, "; BEGIN NULL; END;").hasErrors();
 }
 
 // A parameter's or a result's datatype: the language takes no size there.

@@ -145,7 +145,8 @@ TEST(TypeSource, RefusesWhatWouldNotBeOneDeclaration) {
     bool ok;
   };
   for (const Case& c : {Case{"0); DROP TABLE x; --", false}, Case{"1, 2", false}, Case{"'a;b'", true},
-                        Case{"NVL(1, 2)", true}, Case{"(1", false}, Case{"1 -- note", false}}) {
+                        Case{"NVL(1, 2)", true}, Case{"(1", false}, Case{"1 -- note", false},
+                        Case{"sc{#P", false}, Case{"1 1", false}, Case{"SYSDATE + 1", true}}) {
     badDefault.methods[0].parameters = {{"A", 1, dt("VARCHAR2", 10), c.dflt}};
     EXPECT_EQ(qzptycgenerate(env, badDefault, "SCOTT", false).has_value(), c.ok) << c.dflt;
     if (!c.ok) {
