@@ -264,13 +264,7 @@ common::MsgCode qzpowssync(common::Env& env, qzpow& owner) {
           return 0;
         });
         rows.reserve(read.size());
-        for (Row& r : read) {
-          qzddeunitrow row;
-          row.name = r.name;
-          row.kind = r.kind;
-          row.valid = r.valid;
-          rows.push_back(unitFrom(row));
-        }
+        for (Row& r : read) rows.push_back(unitFrom({.name = r.name, .kind = r.kind, .valid = r.valid}));
         return rc;
       },
       sameUnit, unitLess, updateUnit, madeHere);

@@ -61,18 +61,7 @@ void check(ui::UiContext& ui, common::MsgCode rc, const std::string& line, const
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzworld::World& w = fuzzworld::world("fuzz_cmdline");
   ui::UiContext& ui = *w.ui;
-  std::vector<std::string> a;
-  std::string cur;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (data[i] == 0) {
-      a.push_back(cur);
-      cur.clear();
-    } else {
-      cur += static_cast<char>(data[i]);
-    }
-  }
-  a.push_back(cur);
-  while (a.size() < 3) a.push_back("X");
+  std::vector<std::string> a = fuzzworld::fields(data, size, 3);
   // Empty arguments are the dialogs' own refusals (an empty field); they
   // never reach the formatter.
   for (std::string& s : a)

@@ -44,18 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzworld::World& w = fuzzworld::world("fuzz_ddl");
   ui::UiContext& ui = *w.ui;
   common::Env& env = ui.env();
-  std::vector<std::string> a;
-  std::string cur;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (data[i] == 0) {
-      a.push_back(cur);
-      cur.clear();
-    } else {
-      cur += static_cast<char>(data[i]);
-    }
-  }
-  a.push_back(cur);
-  while (a.size() < 5) a.push_back("X");
+  std::vector<std::string> a = fuzzworld::fields(data, size, 5);
   qz::qzpow* owner = dialogs::userOwner(ui);
   // The first input connects the session to its own database.
   if (!owner && !qz::qzpoclogon(env, ui.cx(), "/", 0, 0)) owner = dialogs::userOwner(ui);

@@ -5,11 +5,13 @@
 
 #include <QApplication>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "prefs/filesearch.h"
 #include "prefs/resource.h"
@@ -25,6 +27,18 @@ struct World {
   std::unique_ptr<toolkit::Session> session;
   std::unique_ptr<ui::UiContext> ui;
 };
+
+// The input cut at NUL bytes into fields, "X" for each missing one up to
+// `least`.
+inline std::vector<std::string> fields(const std::uint8_t* data, std::size_t size, std::size_t least) {
+  std::vector<std::string> out(1);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) out.emplace_back();
+    else out.back() += static_cast<char>(data[i]);
+  }
+  while (out.size() < least) out.push_back("X");
+  return out;
+}
 
 inline World& world(const char* target) {
   static World* w = [target] {
