@@ -387,7 +387,9 @@ TEST_F(RdbgSession, PauseFromAnotherThreadThenAbort) {
     const auto s = stack();
     ASSERT_EQ(s.size(), 1u);
     EXPECT_EQ(s[0].unit, "SPIN");
-    EXPECT_GE(s[0].line, 4u);
+    // The pause may land before the loop (the declaration's value) on a
+    // slow machine: any line of the procedure that runs.
+    EXPECT_GE(s[0].line, 2u);
     EXPECT_LE(s[0].line, 6u);
     std::thread aborter([&] { qzbnmabort(h); });
     aborter.join();
