@@ -73,6 +73,18 @@ ProgramUnitEditor* showNamespaceEditor(UiContext& ui) {
   return e;
 }
 
+ProgramUnitEditor* openProgramUnitEditor(UiContext& ui, qz::qzppu& unit) {
+  qz::qzppu* base = qz::qzppuzero(&unit);
+  for (ProgramUnitEditor* e : ui.programUnitEditors)
+    if (e->original() == base) {
+      e->show();
+      return e;
+    }
+  ProgramUnitEditor* e = editorIn(ui, opened(ui).programUnits, true);
+  if (e) e->open(*base);
+  return e;
+}
+
 bool compileInDialog(UiContext& ui, const std::vector<qz::qzppu*>& units) {
   OpenedWindows& o = opened(ui);
   if (!o.compile) {

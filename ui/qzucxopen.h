@@ -41,6 +41,8 @@ TriggerEditor* openTriggerEditor(UiContext& ui, std::string_view owner = {}, std
 // showing a unit of it, else a new editor (on the current unit when that
 // belongs to the namespace, else empty).
 ProgramUnitEditor* showNamespaceEditor(UiContext& ui);
+// The program-unit editor showing the unit (raised), else a new one on it.
+ProgramUnitEditor* openProgramUnitEditor(UiContext& ui, qz::qzppu& unit);
 // Compiles the units in the context's compile dialog (raised instead when
 // a compile is still running); false with the error pending.
 bool compileInDialog(UiContext& ui, const std::vector<qz::qzppu*>& units);

@@ -14,6 +14,7 @@
 
 #include "exec/qzacx.h"
 #include "fixture.h"
+#include "ui/qzusrwin.h"
 #include "foundation/qzpcx.h"
 #include "toolkit/editor.h"
 #include "units/qzppu.h"
@@ -189,10 +190,12 @@ TEST_F(Window, HelpShowsTheWindowsTopic) {
   EXPECT_TRUE(text->toPlainText().contains("The interpreter window"));
 }
 
-TEST_F(Window, CloseBoxHidesAndCommandsOfLaterDialogsAnswerNotYet) {
+TEST_F(Window, CloseBoxHidesAndMenuCommandsReachTheDispatcher) {
   send(toolkit::EventCode::MenuCommand, static_cast<toolkit::Command>(0x6052));  // find and replace window
-  ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_NE(alerts[0].find("not available yet"), std::string::npos) << alerts[0];
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+  auto* fr = ui::FindReplaceWindow::find(*ui);
+  ASSERT_TRUE(fr);
+  EXPECT_TRUE(fr->isOpen());
   send(toolkit::EventCode::CloseBox);
   EXPECT_FALSE(win->isOpen());
   EXPECT_EQ(ui->activeInterpreter(), nullptr);

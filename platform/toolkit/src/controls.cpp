@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTextEdit>
 
@@ -81,6 +82,15 @@ Status setChecked(Session& s, Control v, bool on) {
   auto* b = qobject_cast<QAbstractButton*>(w);
   if (!b || !b->isCheckable()) return Status::WrongKind;
   b->setChecked(on);
+  return Status::Ok;
+}
+
+Status setDefaultButton(Session& s, Control v, bool on) {
+  QWidget* w = s.widget(v);
+  if (!w) return Status::StaleHandle;
+  auto* b = qobject_cast<QPushButton*>(w);
+  if (!b) return Status::WrongKind;
+  b->setDefault(on);
   return Status::Ok;
 }
 

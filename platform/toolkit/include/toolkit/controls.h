@@ -21,6 +21,9 @@ Status insertText(Session& s, Control v, std::string_view text);
 // Gives the control the keyboard focus and, for a field, selects its text.
 Status focusSelect(Session& s, Control v);
 
+// Makes a push button the window's default one (Enter presses it) or not.
+Status setDefaultButton(Session& s, Control v, bool on);
+
 Status checked(const Session& s, Control v, bool& on);
 Status setChecked(Session& s, Control v, bool on);
 
