@@ -23,12 +23,14 @@
 #include "foundation/qzpcx.h"
 #include "interp/qziin.h"
 #include "toolkit/codes.h"
+#include "toolkit/editor.h"
 #include "toolkit/menus.h"
 #include "ui/qzucc.h"
 #include "ui/qzucx.h"
 #include "ui/qzucxopen.h"
 #include "ui/qzuiw.h"
 #include "ui/qzukd.h"
+#include "ui/qzusrwin.h"
 #include "units/qzpns.h"
 
 namespace dialogs {
@@ -197,6 +199,19 @@ common::MsgCode print(Call& c) {
   return choosePrintSettings(c.ui, c.id == 0x800C ? toolkit::PrintDialogKind::Print : toolkit::PrintDialogKind::PageSetup);
 }
 
+// An editor's print command: the editor it came from, else the source
+// editor active last.
+common::MsgCode printSource(Call& c) {
+  toolkit::Control editor = c.from && toolkit::editor::isEditor(c.ui.session(), c.from) ? c.from : c.ui.currentSourceView;
+  if (!editor || !c.ui.session().widget(editor)) return 0;
+  return printEditor(c.ui, editor);
+}
+
+common::MsgCode findReplace(Call& c) {
+  ui::FindReplaceWindow::open(c.ui);
+  return 0;
+}
+
 common::MsgCode syntaxPalette(Call& c) {
   SyntaxPalette::open(c.ui);
   return 0;
@@ -244,7 +259,7 @@ constexpr Row kTable[] = {
     {0x6045, 0x6045, cueCards},
     {0x6046, 0x6046, documentViewer},
     {0x6047, 0x6047, nothing},
-    {0x6052, 0x6052, notYet},  // the find and replace window
+    {0x6052, 0x6052, findReplace},
     {0x6053, 0x6053, globalSearch},
     {0x6054, 0x6054, interpreterWindow},
     {0x6055, 0x6055, connect},
@@ -259,6 +274,7 @@ constexpr Row kTable[] = {
     {0x6214, 0x6216, nothing},
     {0x6420, 0x6421, navigatorRoute},
     {0x800C, 0x800D, print},
+    {0x800E, 0x800E, printSource},
 };
 
 const Row* rowOf(std::uint16_t id) {

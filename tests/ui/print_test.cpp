@@ -98,6 +98,29 @@ TEST_F(Printing, AnEditorPrintsWithTheChosenSettings) {
   EXPECT_EQ(pdfPages(pdf), 1);
 }
 
+TEST_F(Printing, TheEditorsPrintCommandPrintsTheActiveEditor) {
+  ASSERT_EQ(dialogs::dispatch(*ui, 0x800C), 0);
+  // No source editor active: nothing to print, and no error.
+  ui->currentSourceView = {};
+  EXPECT_EQ(dialogs::dispatch(*ui, 0x800E), 0);
+  EXPECT_FALSE(QFile::exists(pdf));
+  ui::ProgramUnitEditor editor(*ui);
+  ASSERT_TRUE(editor.loaded());
+  toolkit::editor::Attributes a;
+  a.mask = toolkit::editor::Text;
+  a.text = "BEGIN\n  NULL;\nEND;\n";
+  toolkit::editor::set(*session, editor.editorView(), a);
+  // The command as the editor's menu sends it.
+  ui->currentSourceView = editor.editorView();
+  toolkit::Event e;
+  e.code = toolkit::EventCode::MenuCommand;
+  e.window = editor.window();
+  e.word2 = 0x800E;
+  ASSERT_EQ(session->send(e), Status::Ok);
+  EXPECT_EQ(pdfPages(pdf), 1);
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
 TEST_F(Printing, TheDocumentViewerIsMadeOnceAndRemadeWhenGone) {
   EXPECT_EQ(dialogs::dispatch(*ui, 0x6046), 0) << ui->errorAlertText();
   const toolkit::Window first = ui->documentViewer;
