@@ -2,9 +2,15 @@
 // the editor, Save, Compile and Drop, each sending its statement (the tables
 // of the statement builders), the database then holding the unit or not; a
 // save into another owner's schema; an invalid text kept in the editor.
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -12,7 +18,9 @@
 #include "common/env.h"
 #include "toolkit/controls.h"
 #include "ui/qzuswops.h"
+#include "ui/qzuswstmt.h"
 #include "ui/qzusw.h"
+#include "ui/qzute.h"
 
 using namespace uitest;
 
@@ -158,6 +166,102 @@ TEST_F(StoredEditor, ATextWithoutANameIsKeptAndUnsavedEditsAreAskedAbout) {
   ui->confirmHook = [](common::MsgCode, std::string_view, int) { return 2; };
   EXPECT_EQ(sw->close(), 0);
   EXPECT_FALSE(sw->isOpen());
+}
+
+// The file dialog of that name, once up, gets the path typed and Enter.
+void answerFileDialog(const char* name, const QString& path) {
+  QTimer::singleShot(0, [name, path] {
+    QWidget* d = QApplication::activeModalWidget();
+    if (!d || d->objectName() != name || !d->isVisible()) return answerFileDialog(name, path);
+    auto* field = d->findChild<QLineEdit*>("fileNameEdit");
+    field->setText(path);
+    QTest::keyClick(field, Qt::Key_Return);
+  });
+}
+
+// Yes to the file dialog's question whether to replace a file, once it is
+// up (given up after `tries` event-loop passes).
+void answerReplace(int tries) {
+  QTimer::singleShot(5, [tries] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box && box->isVisible() && box->button(QMessageBox::Yes)) {
+      QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+      return;
+    }
+    if (tries > 0) answerReplace(tries - 1);
+  });
+}
+
+std::string fileText(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<none>");
+}
+
+TEST_F(StoredEditor, ImportAndExportFromTheMenu) {
+  QTemporaryDir dir;
+  sw->open();
+  click("qzuswv0");  // New
+  text()->setText("PROCEDURE sp IS\nBEGIN\nEND;");
+  auto command = [&](std::uint16_t id) {
+    toolkit::Event e{toolkit::EventCode::MenuCommand};
+    e.window = sw->window();
+    e.word2 = id;
+    session->send(e);
+  };
+  // A file longer than any read block goes in whole at the caret.
+  std::string body;
+  while (body.size() < 700) body += "  x := 'äöü€';\n";
+  QFile in(dir.filePath("body.hvs"));
+  ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+  in.write(body.data(), static_cast<qint64>(body.size()));
+  in.close();
+  text()->setCursorPosition(2, 0);
+  answerFileDialog("qzute_import", in.fileName());
+  command(0x6050);
+  EXPECT_EQ(text()->text().toStdString(), "PROCEDURE sp IS\nBEGIN\n" + body + "END;");
+  EXPECT_TRUE(alerts.empty());
+  // Bytes that are no UTF-8 text: refused, the editor unchanged.
+  const std::string kept = text()->text().toStdString();
+  QFile bad(dir.filePath("bad.hvs"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("x := '\xff\xfe';\n");
+  bad.close();
+  answerFileDialog("qzute_import", bad.fileName());
+  command(0x6050);
+  EXPECT_EQ(text()->text().toStdString(), kept);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_NE(alerts[0].find("holds no text"), std::string::npos) << alerts[0];
+  // Export of a selection of multibyte text, to a name without extension.
+  text()->setSelection(2, 8, 2, 12);
+  answerFileDialog("qzute_export", dir.filePath("part"));
+  command(0x6051);
+  EXPECT_EQ(fileText(dir.filePath("part.hvs")), "äöü€");
+  // Nothing selected: the whole text, over the old file.
+  text()->setCursorPosition(0, 0);
+  answerFileDialog("qzute_export", dir.filePath("part.hvs"));
+  answerReplace(200);  // the dialog's own question about replacing the file
+  command(0x6051);
+  EXPECT_EQ(fileText(dir.filePath("part.hvs")), kept);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);  // no temporary file left
+}
+
+TEST(TextFiles, AFailedWriteKeepsWhatWasThere) {
+  common::Env env;
+  QTemporaryDir dir;
+  const std::string target = dir.filePath("sub").toStdString();
+  ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+  // A directory cannot be replaced by the text; a missing folder cannot
+  // take it. Either way nothing is left behind.
+  for (const std::string& path : {target, dir.filePath("none/x.hvs").toStdString()}) {
+    EXPECT_EQ(ui::writeTextFile(env, path, "text"), ui::kUteCannotWrite) << path;
+    env.errors().clear();
+  }
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(target)).isDir());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 0);
+  // Extensions: added only where the name has none.
+  EXPECT_EQ(ui::withDefaultExtension("/a/b"), "/a/b.hvs");
+  EXPECT_EQ(ui::withDefaultExtension("/a.d/b", "hvd"), "/a.d/b.hvd");
+  EXPECT_EQ(ui::withDefaultExtension("/a/b.sql"), "/a/b.sql");
 }
 
 }  // namespace
