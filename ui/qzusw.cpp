@@ -5,7 +5,6 @@
 #include <QSplitter>
 
 #include <algorithm>
-#include <fstream>
 
 #include "common/env.h"
 #include "dbobjects/qzpdb.h"
@@ -18,10 +17,13 @@
 #include "prefs/resource.h"
 #include "toolkit/controls.h"
 #include "toolkit/editor.h"
+#include "toolkit/menus.h"
+#include "dialogs/qzumn.h"
 #include "ui/qzubp.h"
 #include "ui/qzucx.h"
 #include "ui/qzuswops.h"
 #include "ui/qzuswstmt.h"
+#include "ui/qzute.h"
 #include "units/qzppu.h"
 #include "units/qzpsp.h"
 
@@ -380,9 +382,18 @@ common::MsgCode StoredUnitEditor::save() {
   const std::string text = editorText();
   if (text.empty()) return 0;
   std::string textOwner, textName;
-  if (common::MsgCode rc = qz::qzpspownername(env, text, textOwner, textName)) return rc;
-  const std::uint32_t textKind = qz::qzpsptype(env, text);
-  if (common::MsgCode rc = saveStoredText(ui_, text, {owner_, ownerIsUser()}, sent_)) return rc;
+  std::uint32_t textKind = 0;
+  // A Java text names no unit: it is saved under the unit shown.
+  const bool java = (kind_ & (kStoredJavaClass | kStoredJavaSource)) != 0 && !name_.empty();
+  if (java) {
+    textName = name_;
+    textKind = kind_;
+    if (common::MsgCode rc = saveJavaText(ui_, text, kind_, sqlName(owner_, name_, ownerIsUser()), sent_)) return rc;
+  } else {
+    if (common::MsgCode rc = qz::qzpspownername(env, text, textOwner, textName)) return rc;
+    textKind = qz::qzpsptype(env, text);
+    if (common::MsgCode rc = saveStoredText(ui_, text, {owner_, ownerIsUser()}, sent_)) return rc;
+  }
   modified_ = false;
   // Follow the unit the text named: in the owner it names, else this one.
   if (!textOwner.empty()) owner_ = textOwner;
@@ -402,7 +413,7 @@ common::MsgCode StoredUnitEditor::save() {
   // The database kept what was sent when its source is the text, as typed
   // or with the owner written in (a save into another owner's schema sends
   // the owner; the dictionary keeps the text as the statement named it).
-  const std::string body = sent_.substr(saveHead(kStoredProcedure, "").size());
+  const std::string body = java ? text : sent_.substr(saveHead(kStoredProcedure, "").size());
   const bool same = stored && !stored->source.empty() &&
                     (normalised(joined(stored->source)) == normalised(body) ||
                      normalised(joined(stored->source)) == normalised(text));
@@ -420,15 +431,7 @@ common::MsgCode StoredUnitEditor::save() {
   setText(text);
   modified_ = true;
   updateControls(stored);
-  if (ui_.confirm(common::msgcode("qzusw", 2)) == 1) {
-    std::string path;
-    prefs::LoadError error;
-    if (ui_.session().runFileDialog(ui_.layouts(), "qzute_export", path, error) == toolkit::Status::Ok) {
-      std::ofstream out(path, std::ios::binary);
-      out << text;
-      if (!out) env.errors().push(kUswNotStored);
-    }
-  }
+  if (ui_.confirm(common::msgcode("qzusw", 2)) == 1) exportChosen(ui_, text);
   env.errors().push(kUswNotStored);
   return kUswNotStored;
 }
@@ -501,7 +504,15 @@ void StoredUnitEditor::handle(toolkit::Session&, toolkit::Event& e) {
         case static_cast<std::uint16_t>(toolkit::Command::Redo):
           ed::redo(ui_.session(), editor_);
           break;
+        case static_cast<std::uint16_t>(toolkit::Command::Import):
+          importText(ui_, editor_);
+          break;
+        case static_cast<std::uint16_t>(toolkit::Command::Export):
+          exportText(ui_, editor_);
+          break;
         default:
+          // Find and replace, print and the rest are the dispatcher's.
+          dialogs::dispatch(ui_, static_cast<std::uint16_t>(e.word2), e.view, e.word3);
           break;
       }
       break;
@@ -513,9 +524,14 @@ void StoredUnitEditor::handle(toolkit::Session&, toolkit::Event& e) {
     case EventCode::CloseRequest:
       if (close() != 0) e.done = 1;
       break;
-    case EventCode::Activated:
+    case EventCode::Activated: {
       ui_.currentSourceView = editor_;
+      ed::Attributes a;
+      a.mask = ed::Editable;
+      ed::get(ui_.session(), editor_, a);
+      toolkit::setCommandEnabled(ui_.session(), window_, static_cast<std::uint16_t>(toolkit::Command::Import), a.editable);
       break;
+    }
     case EventCode::WindowDestroyed:
     case EventCode::Destroyed:
       if (ui_.currentSourceView == editor_) ui_.currentSourceView = {};

@@ -34,6 +34,15 @@ int runLines(common::Env& env, qz::qziin& in, std::string_view text) {
   return rc;
 }
 
+// The outcome of a save statement by the interpreter's last answer.
+common::MsgCode finishSave(common::Env& env, int rc) {
+  if (rc == qz::kQziinMore) {
+    env.errors().push(kUswIncomplete);
+    return kUswIncomplete;
+  }
+  return rc == qz::kQziinDone ? 0 : pending(env, kUswNotStored);
+}
+
 }  // namespace
 
 int runStatement(UiContext& ui, std::string_view text) { return runLines(ui.env(), ui.interpreter(), text); }
@@ -57,12 +66,14 @@ common::MsgCode saveStoredText(UiContext& ui, std::string_view text, const Store
   }
   sent = saveHead(kStoredProcedure, "") + body;
   if (sent.back() != '\n') sent += '\n';
-  const int rc = runStatement(ui, sent);
-  if (rc == qz::kQziinMore) {
-    env.errors().push(kUswIncomplete);
-    return kUswIncomplete;
-  }
-  return rc == qz::kQziinDone ? 0 : pending(env, kUswNotStored);
+  return finishSave(env, runStatement(ui, sent));
+}
+
+common::MsgCode saveJavaText(UiContext& ui, std::string_view text, std::uint32_t kind, std::string_view sqlName,
+                             std::string& sent) {
+  sent = saveHead(kind, sqlName) + std::string(text);
+  if (sent.back() != '\n') sent += '\n';
+  return finishSave(ui.env(), runStatement(ui, sent));
 }
 
 common::MsgCode compileStored(UiContext& ui, std::uint32_t kind, std::string_view owner, std::string_view name,

@@ -34,6 +34,11 @@ int runStatement(UiContext& ui, std::string_view text);
 // that names no unit is refused (qzusw 4) and nothing is sent. sent gets the
 // whole statement. 0, or the pending error.
 common::MsgCode saveStoredText(UiContext& ui, std::string_view text, const StoredPlace& place, std::string& sent);
+// Saves a Java unit's text under its SQL name (a Java text names no unit):
+// the Java head, then the text (its closing brace ends the statement). 0,
+// or the pending error.
+common::MsgCode saveJavaText(UiContext& ui, std::string_view text, std::uint32_t kind, std::string_view sqlName,
+                             std::string& sent);
 // ALTER ... COMPILE through the bridge.
 common::MsgCode compileStored(UiContext& ui, std::uint32_t kind, std::string_view owner, std::string_view name,
                               bool ownerIsUser);
