@@ -168,6 +168,18 @@ TEST_F(StoredEditor, ATextWithoutANameIsKeptAndUnsavedEditsAreAskedAbout) {
   EXPECT_FALSE(sw->isOpen());
 }
 
+// A Java source is saved under its name with the Java head (its closing
+// brace ends the statement); the database keeps it with its error.
+TEST_F(StoredEditor, AJavaSourceIsSavedWithTheJavaHead) {
+  const std::string text = "public class Hello {\n  int answer() { return 42; }\n}";
+  std::string sent;
+  EXPECT_EQ(ui::saveJavaText(*ui, text, ui::kStoredJavaSource, "\"Hello\"", sent), 0) << ui->errorAlertText();
+  EXPECT_EQ(sent, "CREATE OR REPLACE AND COMPILE JAVA SOURCE NAMED \"Hello\" AS\n" + text + "\n");
+  EXPECT_NE(query("SELECT text FROM user_errors WHERE name = 'Hello';").find("Java is not available"),
+            std::string::npos)
+      << pane();
+}
+
 // The file dialog of that name, once up, gets the path typed and Enter.
 void answerFileDialog(const char* name, const QString& path) {
   QTimer::singleShot(0, [name, path] {
