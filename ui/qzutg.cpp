@@ -4,6 +4,7 @@
 #include <QComboBox>
 
 #include <algorithm>
+#include <cctype>
 
 #include "common/env.h"
 #include "db/session.h"
@@ -14,16 +15,37 @@
 #include "foundation/qzpoc.h"
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
+#include "dialogs/qzumn.h"
+#include "toolkit/codes.h"
 #include "toolkit/controls.h"
 #include "ui/qzucx.h"
 #include "ui/qzukd.h"
 #include "ui/qzuswops.h"
+#include "ui/qzute.h"
 
 namespace ui {
 namespace {
 
 namespace ctl = toolkit::controls;
 using toolkit::EventCode;
+
+// The correlation name a clause of the dictionary holds ("NEW AS n", or
+// just the name), unquoted; empty when it is the keyword's own default
+// name, which a statement need not repeat.
+std::string correlationName(std::string_view clause, std::string_view keyword) {
+  auto trim = [](std::string_view t) {
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
+    return t;
+  };
+  std::string_view t = trim(clause);
+  std::string upper;
+  for (char c : t.substr(0, keyword.size() + 4)) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (upper.starts_with(std::string(keyword) + " AS ")) t = trim(t.substr(keyword.size() + 4));
+  std::string name(t);
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+  return name == keyword ? std::string() : name;
+}
 
 constexpr std::uint32_t kOwnerEvents = qz::kQzpowEvDestroyed | qz::kQzpowEvTablesInvalidated |
                                        qz::kQzpowEvTablesChanged | qz::kQzpowEvViewsInvalidated |
@@ -247,8 +269,8 @@ void TriggerEditor::showDefinition(const qz::qzptr* t) {
   ctl::setChecked(s, v(kStatementLevel), !row);
   ctl::setChecked(s, v(kRowLevel), row);
   ctl::setText(s, v(kWhen), t ? t->condition : "");
-  ctl::setText(s, v(kNewName), t ? t->newClause : "");
-  ctl::setText(s, v(kOldName), t ? t->oldClause : "");
+  ctl::setText(s, v(kNewName), t ? correlationName(t->newClause, "NEW") : "");
+  ctl::setText(s, v(kOldName), t ? correlationName(t->oldClause, "OLD") : "");
   ctl::setText(s, v(kBody), t ? t->body : fresh_ ? kNewBody : "");
   fillColumns(t ? t->columns : std::vector<std::string>{});
 }
@@ -320,7 +342,7 @@ TriggerDefinition TriggerEditor::definition() {
   return t;
 }
 
-common::MsgCode TriggerEditor::save() {
+common::MsgCode TriggerEditor::assemble(std::string& statement) {
   common::Env& env = ui_.env();
   if (!fresh_ && trigger_.empty()) {
     env.errors().push(kUtgNoTrigger);
@@ -328,11 +350,24 @@ common::MsgCode TriggerEditor::save() {
   }
   const TriggerDefinition d = definition();
   std::string why;
-  statement_ = triggerStatement(d, d.owner == connectedUser(), why);
-  if (statement_.empty()) {
+  statement = triggerStatement(d, d.owner == connectedUser(), why);
+  if (statement.empty()) {
     env.errors().push(kUtgIncomplete, {why});
     return kUtgIncomplete;
   }
+  return 0;
+}
+
+common::MsgCode TriggerEditor::exportStatement() {
+  std::string statement;
+  if (common::MsgCode rc = assemble(statement)) return rc;
+  return exportChosen(ui_, statement, "hvd");
+}
+
+common::MsgCode TriggerEditor::save() {
+  common::Env& env = ui_.env();
+  if (common::MsgCode rc = assemble(statement_)) return rc;
+  const TriggerDefinition d = definition();
   const int rc = runStatement(ui_, statement_);
   if (rc != 0) {
     // The edits stay; the interpreter has told what failed.
@@ -407,6 +442,10 @@ void TriggerEditor::handle(toolkit::Session& s, toolkit::Event& e) {
       else if (is(kDrop)) drop();
       else if (is(kHelp)) ui_.help("qzutg");
       else if (is(kSave)) save();
+      break;
+    case EventCode::MenuCommand:
+      if (e.word2 == static_cast<std::int32_t>(toolkit::Command::Export)) exportStatement();
+      else dialogs::dispatch(ui_, static_cast<std::uint16_t>(e.word2), e.view, e.word3);
       break;
     case EventCode::CheckChanged:
     case EventCode::RadioChanged:

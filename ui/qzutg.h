@@ -54,6 +54,9 @@ class TriggerEditor {
   int newTrigger();
   common::MsgCode save();
   common::MsgCode drop();
+  // Writes the trigger statement to a file chosen in the export dialog
+  // (default extension hvd).
+  common::MsgCode exportStatement();
   void refresh();
 
   // The definition the controls hold, as the statement builder takes it.
@@ -68,6 +71,9 @@ class TriggerEditor {
 
  private:
   void handle(toolkit::Session& s, toolkit::Event& e);
+  // The statement the controls make; an error when there is no trigger or
+  // the definition is incomplete.
+  common::MsgCode assemble(std::string& statement);
   qz::qzpow* ownerRecord();
   qz::qzpta* baseRecord();
   qz::qzptr* triggerRecord();

@@ -9,7 +9,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "fixture.h"
 #include "common/env.h"
@@ -92,6 +95,24 @@ TEST_F(Triggers, NewInsteadOfTriggerOnAViewIsSavedAndFires) {
   EXPECT_NE(body->toPlainText().toStdString().find("INSERT INTO log_t"), std::string::npos);
   run("INSERT INTO \"lower_v\" VALUES (42);\n");
   EXPECT_NE(query("SELECT n FROM log_t;").find("42"), std::string::npos) << pane();
+
+  // Export from the menu: the statement, into a file named without an
+  // extension, which gets hvd.
+  QTemporaryDir dir;
+  QTimer::singleShot(0, [&] {
+    QWidget* d = QApplication::activeModalWidget();
+    ASSERT_TRUE(d && d->objectName() == "qzute_export");
+    auto* field = d->findChild<QLineEdit*>("fileNameEdit");
+    field->setText(dir.filePath("v_ins"));
+    QTest::keyClick(field, Qt::Key_Return);
+  });
+  toolkit::Event e{toolkit::EventCode::MenuCommand};
+  e.window = tg->window();
+  e.word2 = 0x6051;
+  session->send(e);
+  QFile exported(dir.filePath("v_ins.hvd"));
+  ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+  EXPECT_EQ(exported.readAll().toStdString(), tg->lastStatement());
 
   ui->confirmHook = [](common::MsgCode, std::string_view q, int) {
     EXPECT_EQ(q, "Drop the trigger v_ins?");
