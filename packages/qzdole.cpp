@@ -1,4 +1,5 @@
 #include "packages/qzdole.h"
+#include "packages/qzdoleplug.h"
 
 #include <cctype>
 #include <map>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "core/number.h"
+#include "os/library.h"
 #include "packages/builtin/bltargs.h"
 #include "packages/builtin/bltsession.h"
 
@@ -20,6 +22,8 @@ namespace {
 
 struct Classes {
   std::mutex mutex;
+  // Declared before the factories so the libraries are unmapped after them.
+  std::vector<std::unique_ptr<os::Library>> libraries;
   std::map<std::string, OleFactory, std::less<>> byName;  // upper-cased names
 };
 
@@ -40,6 +44,12 @@ void oleRegisterClass(std::string_view name, OleFactory factory) {
   Classes& c = classes();
   std::lock_guard lock(c.mutex);
   c.byName[upper(name)] = std::move(factory);
+}
+
+void oleKeepLibrary(std::unique_ptr<os::Library> library) {
+  Classes& c = classes();
+  std::lock_guard lock(c.mutex);
+  c.libraries.push_back(std::move(library));
 }
 
 std::shared_ptr<OleObject> oleCreate(std::string_view name) {
@@ -221,9 +231,13 @@ void destroyArglist(OleState& s, NativeCall& call) { s.lists.drop(intArg(call, 0
 void createObj(OleState& s, NativeCall& call) {
   std::string name;
   if (!Args(call).text(0, name)) return;
+  const std::vector<OlePluginResult> plugins = oleLoadPreferredPlugins();
   std::shared_ptr<OleObject> o = oleCreate(name);
   if (!o) {
-    s.record(kOleNoClass, "no automation class is registered as " + name);
+    // A plug-in that did not load may be why: its code, and every reason.
+    std::string why = "no automation class is registered as " + name;
+    for (const OlePluginResult& p : plugins) why += "; " + p.message;
+    s.record(plugins.empty() ? kOleNoClass : plugins.front().code, why);
     return setResultId(call, 0);
   }
   setResultId(call, s.objects.add(std::move(o)));

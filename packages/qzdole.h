@@ -1,5 +1,6 @@
 // OLE2's stand-in: an in-process automation registry. Class names map to
-// factories of automation objects (the host's and the test classes); an
+// factories of automation objects (the host's, the test classes and those
+// of plug-in libraries, qzdoleplug.h); an
 // object is driven by member name (method, property get, property put)
 // with VARIANT-like values and answers HRESULT-style codes. No automation
 // server of another system is reached.
@@ -12,7 +13,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/native.h"
+
+namespace os {
+class Library;
+}
 
 namespace qz {
 
@@ -67,6 +71,9 @@ class OleObject {
 using OleFactory = std::function<std::shared_ptr<OleObject>()>;
 void oleRegisterClass(std::string_view name, OleFactory factory);
 std::shared_ptr<OleObject> oleCreate(std::string_view name);
+// Keeps a plug-in library mapped for as long as the class registry lives:
+// its factories' code is in the library.
+void oleKeepLibrary(std::unique_ptr<os::Library> library);
 
 // The test class Test.Counter (registered by qzdoleregister).
 void oleRegisterTestClasses();

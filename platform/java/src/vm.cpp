@@ -109,15 +109,20 @@ JavaVM* vm(std::string& error) {
 }
 
 JNIEnv* attach(std::string& error) {
+  // The VM is never destroyed and no thread is detached, so a thread's
+  // environment stays valid once found: every Java call asks for it, and
+  // the process lock must not be taken each time.
+  thread_local JNIEnv* known = nullptr;
+  if (known) return known;
   JavaVM* v = vm(error);
   if (!v) return nullptr;
   JNIEnv* e = nullptr;
-  if (v->GetEnv(reinterpret_cast<void**>(&e), JNI_VERSION_10) == JNI_OK) return e;
-  if (v->AttachCurrentThread(reinterpret_cast<void**>(&e), nullptr) != JNI_OK || !e) {
+  if (v->GetEnv(reinterpret_cast<void**>(&e), JNI_VERSION_10) != JNI_OK &&
+      (v->AttachCurrentThread(reinterpret_cast<void**>(&e), nullptr) != JNI_OK || !e)) {
     error = "this thread could not attach to the Java VM";
     return nullptr;
   }
-  return e;
+  return known = e;
 }
 
 }  // namespace java

@@ -51,9 +51,22 @@ struct Parsed {
   std::string error;  // the first unreadable line, with file and line number
 };
 
+// A text value holds no control character; blanks at its end would not
+// survive the trimming of the line.
+bool validText(std::string_view text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7F) return false;
+  return text.empty() || (text.back() != ' ' && text.back() != '\t');
+}
+
 std::optional<PrefValue> parseValue(std::string_view v) {
   PrefValue out;
   std::uint64_t limit;
+  if (v.starts_with("str:")) {
+    out.type = PrefType::Text;
+    out.text = std::string(v.substr(4));
+    return out;
+  }
   if (v.starts_with("u16:")) {
     out.type = PrefType::U16;
     limit = 0xFFFF;
@@ -72,6 +85,7 @@ std::optional<PrefValue> parseValue(std::string_view v) {
 }
 
 std::string formatValue(const PrefValue& v) {
+  if (v.type == PrefType::Text) return "str:" + v.text;
   return (v.type == PrefType::U16 ? "u16:" : "u32:") + std::to_string(v.value);
 }
 
@@ -120,7 +134,7 @@ Parsed parse(const std::string& path, std::string_view text) {
     std::string_view key = trim(t.substr(0, eq));
     auto value = parseValue(trim(t.substr(eq + 1)));
     if (!validName(key) || !value) {
-      fail(!validName(key) ? "invalid key name" : "value is not u16:N or u32:N within range");
+      fail(!validName(key) ? "invalid key name" : "value is not u16:N or u32:N within range, nor str:text");
       return p;
     }
     for (const auto& k : seenKeys)
@@ -262,8 +276,10 @@ PrefLookup PrefStore::get(std::string_view section, std::string_view key, PrefTy
   PrefLookup out = get(section, key);
   if (out.status == PrefStatus::Found && out.value.type != type) {
     out.status = PrefStatus::Failed;
-    out.error = path_ + ": [" + std::string(section) + "] " + std::string(key) + " holds a " +
-                (out.value.type == PrefType::U16 ? "16" : "32") + "-bit value";
+    out.error = path_ + ": [" + std::string(section) + "] " + std::string(key) + " holds " +
+                (out.value.type == PrefType::Text ? "a text"
+                 : out.value.type == PrefType::U16 ? "a 16-bit value"
+                                                   : "a 32-bit value");
   }
   return out;
 }
@@ -277,8 +293,12 @@ bool PrefStore::put(std::string_view section, std::string_view key, PrefValue va
     error = "value " + std::to_string(value.value) + " does not fit 16 bits";
     return false;
   }
-  if (value.type != PrefType::U16 && value.type != PrefType::U32) {
+  if (value.type != PrefType::U16 && value.type != PrefType::U32 && value.type != PrefType::Text) {
     error = "unknown preference type";
+    return false;
+  }
+  if (value.type == PrefType::Text && !validText(value.text)) {
+    error = "a preference text holds no line break or control character and ends in no blank";
     return false;
   }
   std::error_code ec;

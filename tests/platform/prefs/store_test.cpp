@@ -72,6 +72,24 @@ TEST_F(PrefStoreTest, AbsentIsDistinctFromZeroAndValuesRoundTripWithTheirType) {
   EXPECT_FALSE(fs::exists(path + ".tmp"));
 }
 
+TEST_F(PrefStoreTest, TextValuesRoundTripAndRefuseLineBreaks) {
+  PrefStore store(path);
+  std::string err;
+  ASSERT_TRUE(store.put("OLE2", "PlugIns", {PrefType::Text, 0, "/a b/libx.so:/c/liby.so"}, err)) << err;
+  ASSERT_TRUE(store.put("OLE2", "Empty", {PrefType::Text, 0, ""}, err)) << err;
+  EXPECT_EQ(read(), "[OLE2]\nPlugIns = str:/a b/libx.so:/c/liby.so\nEmpty = str:\n");
+  auto got = PrefStore(path).get("OLE2", "PlugIns", PrefType::Text);
+  ASSERT_EQ(got.status, PrefStatus::Found) << got.error;
+  EXPECT_EQ(got.value.text, "/a b/libx.so:/c/liby.so");
+  EXPECT_EQ(store.get("OLE2", "Empty", PrefType::Text).value.text, "");
+  // A text is not a number, nor the other way round.
+  EXPECT_EQ(store.get("OLE2", "PlugIns", PrefType::U32).status, PrefStatus::Failed);
+  // A line break would split the line, a trailing blank would be trimmed.
+  for (std::string_view bad : {"a\nb", "a\rb", "ab ", "a\tb"})
+    EXPECT_FALSE(store.put("OLE2", "PlugIns", {PrefType::Text, 0, std::string(bad)}, err)) << bad;
+  EXPECT_EQ(store.get("OLE2", "PlugIns", PrefType::Text).value.text, "/a b/libx.so:/c/liby.so");
+}
+
 TEST_F(PrefStoreTest, CommentsAndOtherSectionsSurviveAWrite) {
   write("# user notes\n[A]\n  x = u16:1   # not a comment: refused\n");
   PrefStore store(path);

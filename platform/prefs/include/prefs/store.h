@@ -8,9 +8,13 @@
 //   ImportOptions = u16:9
 //   [WKConvert]
 //   SkipConvert = u32:4094
+//   [OLE2]
+//   PlugIns = str:/opt/plugins/libone.so:/opt/plugins/libtwo.so
 //
 // - A section header is "[name]"; a value line is "key = type:number" with
-//   type u16 or u32 and a decimal number that fits the type. Section and key
+//   type u16 or u32 and a decimal number that fits the type, or
+//   "key = str:text" with a text of printable characters (no line break,
+//   no trailing blank; it may be empty). Section and key
 //   names are printable characters other than "[", "]", "=" and "#",
 //   without leading or trailing blanks.
 // - Blank lines and comments are kept when the file is written again;
@@ -30,12 +34,13 @@
 
 namespace prefs {
 
-// Type codes as the callers store them: 16-bit and 32-bit values.
-enum class PrefType : std::uint16_t { U16 = 3, U32 = 9 };
+// Type codes as the callers store them: 16-bit and 32-bit values, and texts.
+enum class PrefType : std::uint16_t { Text = 1, U16 = 3, U32 = 9 };
 
 struct PrefValue {
   PrefType type = PrefType::U32;
   std::uint32_t value = 0;
+  std::string text;  // a Text value
 };
 
 // What a read found. Absent (the file, the section or the key is missing)
