@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,11 @@ struct SessionState {
   // What the last unit statement reports besides success (a unit stored
   // with compilation errors).
   Status info;
+  // While a command statement runs: the values bound to it, and the object
+  // it made when only running it tells which (CREATE JAVA CLASS names the
+  // class its bytes hold), published in place of the translation's.
+  std::vector<Value> commandBinds;
+  std::optional<DdlEvent> commandDdl;
 };
 
 class Connection {

@@ -14,6 +14,9 @@ namespace db::detail {
 // else an alteration).
 DdlEvent ddlEvent(const SqlTokens& t, std::string kind, std::string owner, std::string name);
 
+// The name a bind token (":name", ":\"Name\"", ":1") is bound by.
+std::string bindName(std::string_view written);
+
 // Headings for the select list's expressions, from their text as written.
 Status addHeadings(SqlTokens& t);
 

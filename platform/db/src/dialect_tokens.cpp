@@ -26,14 +26,14 @@ bool isFunctionName(std::string_view upper) {
   return std::find(std::begin(kFunctions), std::end(kFunctions), upper) != std::end(kFunctions);
 }
 
+}  // namespace
+
 std::string bindName(std::string_view written) {
   SqlToken name;
   name.tok = written.size() > 1 && written[1] == '"' ? Tok::QuotedName : Tok::Identifier;
   name.text = std::string(written.substr(1));
   return nameOf(name);
 }
-
-}  // namespace
 
 Status rewriteTokens(Connection& c, SqlTokens& t, Translation& out) {
   for (std::size_t i = 0; i < t.size(); ++i) {

@@ -8,7 +8,7 @@ namespace db::detail {
 
 namespace {
 
-constexpr std::string_view kVersion = "6";
+constexpr std::string_view kVersion = "7";
 
 // Catalog tables of units the engine fills once stored units arrive.
 constexpr std::string_view kTables[] = {
@@ -46,6 +46,10 @@ constexpr std::string_view kTables[] = {
          signature TEXT))",
     R"(CREATE TABLE IF NOT EXISTS "SYS.JAVA_NAMES"(
          short TEXT PRIMARY KEY, longname TEXT NOT NULL))",
+    // The bytes of each JAVA CLASS, and the JAVA SOURCE it was compiled from.
+    R"(CREATE TABLE IF NOT EXISTS "SYS.JAVA_CLASSES"(
+         object_id INTEGER PRIMARY KEY REFERENCES "SYS.OBJECTS"(object_id) ON DELETE CASCADE,
+         bytes BLOB NOT NULL, source_id INTEGER))",
 };
 
 // Whether the session user may see the object o (an alias of SYS.OBJECTS):

@@ -39,6 +39,10 @@ class StatementState {
   Status info;
   std::vector<Value> blockValues;  // Kind::Block: by placeholder, in and out
   bool block() const { return tr.kind == Translation::Kind::Block; }
+  // Blocks, and commands with placeholders, keep their bound values here.
+  bool keepsValues() const {
+    return block() || (tr.kind == Translation::Kind::Command && !tr.binds.empty());
+  }
 };
 
 }  // namespace detail
@@ -99,7 +103,7 @@ Status Statement::prepare(Session& session, std::string_view sql) {
   if (!c.isOpen()) return fail(err::kNotLoggedOn);
   Status st = Dialect::translate(c, sql, s_->tr);
   if (!st) return st;
-  if (s_->block()) s_->blockValues.assign(s_->tr.binds.size(), Null{});
+  if (s_->keepsValues()) s_->blockValues.assign(s_->tr.binds.size(), Null{});
   if (s_->tr.kind != Translation::Kind::Sql) return {};
   if (!(st = c.refreshPrivileges())) return st;
   c.beginUserPrepare();
@@ -130,7 +134,7 @@ Status Statement::prepare(Session& session, std::string_view sql) {
 }
 
 int Statement::bindCount() const {
-  return s_->stmt || s_->block() ? static_cast<int>(s_->tr.binds.size()) : 0;
+  return s_->stmt || s_->keepsValues() ? static_cast<int>(s_->tr.binds.size()) : 0;
 }
 
 std::string Statement::bindName(int position) const {
@@ -164,12 +168,12 @@ void rewind(detail::StatementState& s) {
 bool Statement::isBlock() const { return s_->block(); }
 
 Value Statement::boundValue(int position) const {
-  if (!s_->block() || position < 1 || position > bindCount()) return Null{};
+  if (!s_->keepsValues() || position < 1 || position > bindCount()) return Null{};
   return s_->blockValues[static_cast<std::size_t>(position - 1)];
 }
 
 Status Statement::bind(int position, const Value& value) {
-  if (s_->block()) {
+  if (s_->keepsValues()) {
     if (!s_->conn->isOpen()) return fail(err::kNotLoggedOn);
     if (position < 1 || position > bindCount()) return fail(err::kBindUnknown);
     s_->blockValues[static_cast<std::size_t>(position - 1)] = bound(value);
@@ -184,7 +188,7 @@ Status Statement::bind(int position, const Value& value) {
 }
 
 Status Statement::bind(std::string_view name, const Value& value) {
-  if (!s_->stmt && !s_->block()) return fail(err::kNotPrepared);
+  if (!s_->stmt && !s_->keepsValues()) return fail(err::kNotPrepared);
   if (!s_->conn->isOpen()) return fail(err::kNotLoggedOn);
   if (!name.empty() && name.front() == ':') name.remove_prefix(1);
   // Unquoted names are compared in upper case; a quoted one (":\"Name\"") as written.
@@ -194,10 +198,10 @@ Status Statement::bind(std::string_view name, const Value& value) {
   else
     wanted = detail::asciiUpper(wanted);
   bool found = false;
-  if (!s_->block()) rewind(*s_);
+  if (!s_->keepsValues()) rewind(*s_);
   for (int i = 1; i <= bindCount(); ++i) {
     if (s_->tr.binds[static_cast<std::size_t>(i - 1)] == wanted) {
-      if (s_->block())
+      if (s_->keepsValues())
         s_->blockValues[static_cast<std::size_t>(i - 1)] = bound(value);
       else
         detail::bindValue(s_->stmt, i, bound(value));
@@ -254,10 +258,20 @@ Status Statement::execute() {
     case Translation::Kind::RollbackTo: return c.rollbackTo(s_->tr.savepoint);
     case Translation::Kind::Command: {
       c.state().info = {};
+      c.state().commandBinds = s_->blockValues;
+      c.state().commandDdl.reset();
       Status st = s_->tr.command(c);
       s_->info = std::exchange(c.state().info, Status{});
-      if (st && !s_->tr.ddlObject.empty()) c.state().lastDdlObject = s_->tr.ddlObject;
-      if (st) c.publishDdl(s_->tr.ddl);
+      c.state().commandBinds.clear();
+      const std::optional<DdlEvent> made = std::exchange(c.state().commandDdl, std::nullopt);
+      if (!st) return st;
+      if (made) {
+        c.state().lastDdlObject = made->name;
+        c.publishDdl(*made);
+      } else {
+        if (!s_->tr.ddlObject.empty()) c.state().lastDdlObject = s_->tr.ddlObject;
+        c.publishDdl(s_->tr.ddl);
+      }
       return st;
     }
     case Translation::Kind::Block: return runBlock(*s_);

@@ -3,6 +3,8 @@
 #include "admin.h"
 #include "catalog.h"
 #include "dialect_rewrite.h"
+#include "java_store.h"
+#include "raw_form.h"
 #include "sql_text.h"
 #include "triggers.h"
 #include "unit_shapes.h"
@@ -75,6 +77,64 @@ void reportCompile(Connection& c, bool withErrors) {
   c.state().info = withErrors ? Status{24344, "success with compilation error"} : Status{};
 }
 
+// CREATE [OR REPLACE] JAVA CLASS [SCHEMA owner] USING {:bind | X'hex' | 'hex'}:
+// the class-file bytes come from a RAW bind or a hexadecimal literal (blanks
+// and line breaks inside it are left out); the object is named by the class
+// the bytes hold.
+Status createJavaClass(std::string_view text, bool replace, Translation& out) {
+  constexpr std::string_view usage = "CREATE JAVA CLASS [SCHEMA owner] USING :bytes | X'hex'";
+  SqlTokens t;
+  Status st = scanSql(text, t);
+  if (!st) return st;
+  if (!t.empty() && t.back().tok == Tok::Semicolon) t.pop_back();
+  std::size_t i = 0;
+  while (i + 1 < t.size() && !(isWord(t[i], "JAVA") && isWord(t[i + 1], "CLASS"))) ++i;
+  i += 2;
+  std::string owner;
+  if (i + 1 < t.size() && isWord(t[i], "SCHEMA") && isName(t[i + 1])) {
+    owner = nameOf(t[i + 1]);
+    i += 2;
+  }
+  if (i >= t.size() || !isWord(t[i], "USING")) return bad(usage);
+  ++i;
+  Bytes literal;
+  const bool bound = i < t.size() && t[i].tok == Tok::Bind;
+  if (bound) {
+    out.binds.push_back(bindName(t[i++].text));
+  } else {
+    if (i + 1 < t.size() && isWord(t[i], "X") && t[i + 1].tok == Tok::StringLit && t[i + 1].gap.empty()) ++i;
+    if (i >= t.size() || t[i].tok != Tok::StringLit) return bad(usage);
+    std::string hex;
+    for (char ch : std::string_view(t[i].text).substr(1, t[i].text.size() - 2))
+      if (ch != ' ' && ch != '\t' && ch != '\n' && ch != '\r') hex += ch;
+    if (!(st = hexBytes(hex, literal))) return st;
+    ++i;
+  }
+  if (i != t.size()) return bad(usage);
+  out.command = [owner, replace, bound, literal = std::move(literal)](Connection& c) -> Status {
+    const std::string o = owner.empty() ? c.user() : owner;
+    Status st = mayWorkOn(c, o, "CREATE ANY PROCEDURE");
+    if (!st) return st;
+    Bytes bytes = literal;
+    if (bound) {
+      const Value& v = c.state().commandBinds.at(0);
+      if (auto b = std::get_if<Bytes>(&v)) bytes = *b;
+      else if (auto s = std::get_if<std::string>(&v)) st = hexBytes(*s, bytes);
+      else return Status{err::kBadClassFile, "no class-file bytes were bound"};
+      if (!st) return st;
+    }
+    std::string name, stored;
+    st = catalogChange(c, [&] {
+      Status s = storeJavaClass(c, o, bytes, replace, 0, name);
+      if (s) stored = javaLookupName(c, name);
+      return s;
+    });
+    if (st) c.state().commandDdl = DdlEvent{DdlOperation::Create, "JAVA CLASS", o, stored};
+    return st;
+  };
+  return {};
+}
+
 Status createUnit(std::string_view text, const SqlTokens& t, Translation& out) {
   std::size_t i = 1;
   bool replace = false;
@@ -96,6 +156,7 @@ Status createUnit(std::string_view text, const SqlTokens& t, Translation& out) {
   UnitSource unit;
   unit.type = unitTypeAt(t, i);
   if (unit.type.empty()) return bad("a unit type is missing");
+  if (unit.type == "JAVA CLASS") return createJavaClass(text, replace, out);
   const bool java = unit.type.starts_with("JAVA");
   if (java && i < t.size() && isWord(t[i], "NAMED")) ++i;
   std::string owner;
@@ -233,7 +294,8 @@ Status alterUnit(const SqlTokens& t, Translation& out, bool& handled) {
       bool found = false;
       for (std::size_t k = 0; k < types.size(); ++k) {
         bool withErrors = false;
-        Status s = recompileUnit(c, o, name, types[k], withErrors);
+        Status s = recompileUnit(c, o, type.starts_with("JAVA") ? javaLookupName(c, name) : name,
+                                 types[k], withErrors);
         // The body of a package compiled whole may be missing.
         if (!s && s.number == err::kNoSuchObject && k > 0) continue;
         if (!s) return s;
@@ -263,7 +325,9 @@ Status dropUnitStatement(const SqlTokens& t, Translation& out, bool& handled) {
     const std::string o = owner.empty() ? c.user() : owner;
     Status st = mayWorkOn(c, o, "DROP ANY PROCEDURE");
     if (!st) return st;
-    return catalogChange(c, [&] { return dropUnit(c, o, name, type); });
+    return catalogChange(c, [&] {
+      return dropUnit(c, o, type.starts_with("JAVA") ? javaLookupName(c, name) : name, type);
+    });
   };
   return {};
 }

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "declared_type.h"
+#include "java_store.h"
 #include "triggers.h"
 #include "unit_shapes.h"
 
@@ -229,8 +230,13 @@ std::string referencedType(Connection& c, const std::string& owner, const std::s
 // the specification's signature changed.
 Status compileAndRecord(Connection& c, long long id, const UnitSource& unit, bool& withErrors) {
   UnitCompileResult result;
-  if (unit.type.starts_with("JAVA")) {
-    result.messages.push_back({0, 0, 29549, true, "Java is not available in this database"});
+  if (unit.type == "JAVA CLASS") {
+    // A class was checked when stored; resolving reads its bytes again.
+    JavaClassFile cf;
+    if (Status bad = loadJavaClass(c, id, cf); !bad)
+      result.messages.push_back({0, 0, bad.number, true, bad.text});
+  } else if (unit.type.starts_with("JAVA")) {
+    result.messages.push_back({0, 0, err::kJavaUnavailable, true, "Java is not available in this database"});
   } else if (auto compiler = installedUnitCompiler()) {
     CatalogView view(c, unit.owner);
     result = compiler->compile(unit, view);
@@ -329,7 +335,9 @@ Status storeUnit(Connection& c, const UnitSource& unit, bool replace, bool& with
                     {unit.owner, unit.name}, [&](sqlite3_stmt* s) {
                       const std::string type = text(s, 1);
                       if (type == unit.type) id = sqlite3_column_int64(s, 0);
-                      else if (schemaNamespace(type) && schemaNamespace(unit.type)) clash = true;
+                      else if (schemaNamespace(type) && schemaNamespace(unit.type) &&
+                               !(type.starts_with("JAVA") && unit.type.starts_with("JAVA")))
+                        clash = true;  // Java sources and classes of one name live side by side
                     });
   if (!st) return st;
   if (clash || (id && !replace)) return Status{955, "name is already used by an existing object"};
@@ -389,11 +397,13 @@ Status dropUnit(Connection& c, const std::string& owner, const std::string& name
   if (gone.empty()) return fail(err::kNoSuchObject, owner + "." + name);
   for (const auto& [id, t] : gone) {
     const std::string table = t == "TRIGGER" ? triggerTable(c, id) : std::string();
+    if (t == "JAVA SOURCE" && !(st = dropClassesOfSource(c, id))) return st;
     if (!(st = c.run(R"(DELETE FROM "SYS.OBJECTS" WHERE object_id = ?1)", {std::int64_t{id}})))
       return st;
     if (!table.empty() && !(st = syncTableTriggers(c, table))) return st;
     if (!(st = invalidateDependants(c, owner, name, t))) return st;
   }
+  if (type.starts_with("JAVA") && !(st = forgetUnusedJavaNames(c))) return st;
   c.catalogChanged();
   return {};
 }
