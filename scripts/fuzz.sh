@@ -6,7 +6,7 @@
 # log of each run to build-fuzz/fuzz-out/<target>.log.
 # Usage: scripts/fuzz.sh [seconds (600)] [target...]
 #   targets: fuzz_parse fuzz_inflate fuzz_run fuzz_sql fuzz_interp fuzz_resfile fuzz_hvd
-#            fuzz_textio fuzz_jvm_reply fuzz_dde_frames fuzz_convert fuzz_natives fuzz_ddl
+#            fuzz_textio fuzz_jvm_reply fuzz_dde_frames fuzz_convert fuzz_natives fuzz_ddl fuzz_classfile
 #   (without targets, the first nine run)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,6 +38,7 @@ for t in "${targets[@]}"; do
     fuzz_convert) seeds=("$here/convert/fuzz/corpus/fuzz_convert" "$here/tests/halvec") ;;
     fuzz_natives) seeds=("$here/exec/fuzz/corpus/fuzz_natives") ;;
     fuzz_ddl) seeds=("$here/dialogs/fuzz/corpus/fuzz_ddl") ;;
+    fuzz_classfile) seeds=("$here/platform/db/fuzz/corpus/fuzz_classfile") ;;
   esac
   "$build/bin/$t" -rss_limit_mb=2048 -timeout=10 -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$out/$t/" "$out/$t" "${seeds[@]}" >"$out/$t.log" 2>&1 &

@@ -10,6 +10,11 @@
 #include "connection.h"
 #include "java_classfile.h"
 
+namespace db::err {
+inline constexpr int kBadClassFile = 29533;     // class-file bytes that cannot be read
+inline constexpr int kJavaUnavailable = 29549;  // no Java compiler for a Java source
+}  // namespace db::err
+
 namespace db::detail {
 
 // Object names of at most this many bytes are stored as they are; a longer

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "declared_type.h"
+#include "java_compile.h"
 #include "java_store.h"
 #include "triggers.h"
 #include "unit_shapes.h"
@@ -226,6 +227,32 @@ std::string referencedType(Connection& c, const std::string& owner, const std::s
   return type;
 }
 
+// A Java source through javac: the classes of its last compile go, the ones
+// it compiles to now are stored as JAVA CLASS objects of its owner. Without a
+// JDK it stays INVALID with kJavaUnavailable.
+Status compileJavaUnit(Connection& c, long long id, const UnitSource& unit, UnitCompileResult& result) {
+  Status st = dropClassesOfSource(c, id);
+  if (!st) return st;
+  JavacResult javac = compileJavaSource(unit.name, unit.source);
+  if (!javac.available) {
+    result.messages.push_back({0, 0, err::kJavaUnavailable, true, "Java is not available in this database"});
+    return {};
+  }
+  result.messages = std::move(javac.messages);
+  if (result.hasErrors()) return {};
+  for (const Bytes& bytes : javac.classes) {
+    std::string name;
+    st = storeJavaClass(c, unit.owner, bytes, false, id, name);
+    // A class another object holds already is the source's error, not the statement's.
+    if (st.number == 955 || st.number == err::kBadClassFile)
+      result.messages.push_back({0, 0, st.number, true, "class " + (name.empty() ? std::string("?") : name) + ": " + st.text});
+    else if (!st)
+      return st;
+  }
+  // All of the source's classes or none.
+  return result.hasErrors() ? dropClassesOfSource(c, id) : Status{};
+}
+
 // Compiles the unit and records the outcome; invalidates dependants when
 // the specification's signature changed.
 Status compileAndRecord(Connection& c, long long id, const UnitSource& unit, bool& withErrors) {
@@ -235,6 +262,8 @@ Status compileAndRecord(Connection& c, long long id, const UnitSource& unit, boo
     JavaClassFile cf;
     if (Status bad = loadJavaClass(c, id, cf); !bad)
       result.messages.push_back({0, 0, bad.number, true, bad.text});
+  } else if (unit.type == "JAVA SOURCE") {
+    if (Status st = compileJavaUnit(c, id, unit, result); !st) return st;
   } else if (unit.type.starts_with("JAVA")) {
     result.messages.push_back({0, 0, err::kJavaUnavailable, true, "Java is not available in this database"});
   } else if (auto compiler = installedUnitCompiler()) {

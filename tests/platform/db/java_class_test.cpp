@@ -9,6 +9,7 @@
 #include "db/statement.h"
 #include "db_fixture.h"
 #include "platform/db/src/java_classfile.h"
+#include "platform/db/src/java_store.h"
 
 using namespace db;
 using namespace dbtest;

@@ -36,8 +36,6 @@ inline constexpr int kUserLoggedOn = 1940;        // user to drop is logged on (
 inline constexpr int kAlreadyConnected = 24309;   // a host or service context already has a session
 inline constexpr int kSetTransactionNotFirst = 1453;  // SET TRANSACTION after the transaction began
 inline constexpr int kReadOnlyTransaction = 1456;     // a write inside a READ ONLY transaction
-inline constexpr int kBadClassFile = 29533;       // class-file bytes that cannot be read
-inline constexpr int kJavaUnavailable = 29549;    // no Java compiler for a Java source
 }  // namespace err
 
 struct Status {

@@ -1,0 +1,90 @@
+// Java sources compiled by the JDK's javac: the classes stored as JAVA CLASS
+// objects of the owner and replaced with the source, diagnostics in
+// USER_ERRORS with line and column, and sources kept INVALID with 29549
+// when there is no JDK.
+#include "db/session.h"
+#include "db/statement.h"
+#include "db_fixture.h"
+#include "platform/db/src/java_compile.h"
+#include "platform/db/src/java_store.h"
+
+using namespace db;
+using namespace dbtest;
+
+namespace {
+
+class JavaSources : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    admin_ = adminWithScott();
+    ASSERT_TRUE(admin_);
+    scott_ = logon("scott/tiger");
+    ASSERT_TRUE(scott_);
+  }
+  void TearDown() override {
+    db::detail::useJavacPath(std::nullopt);
+    scott_.reset();
+    admin_.reset();
+    DbTest::TearDown();
+  }
+  Rows objects() {
+    return rowsOf(*scott_, "SELECT object_name, object_type, status FROM user_objects "
+                           "WHERE object_type LIKE 'JAVA%' ORDER BY 1, 2");
+  }
+  Rows errors(std::string_view name) {
+    return rowsOf(*scott_, "SELECT line, position, text FROM user_errors WHERE name = '" + std::string(name) +
+                               "' ORDER BY sequence");
+  }
+  std::unique_ptr<Session> admin_, scott_;
+};
+
+TEST_F(JavaSources, CompiledClassesAreStoredAndFollowTheSource) {
+  ASSERT_FALSE(db::detail::javacPath().empty()) << "the JDK's javac is needed (scripts/setup.sh installs it)";
+  ASSERT_TRUE(run(*scott_, "CREATE JAVA SOURCE NAMED \"Greeter\" AS\n"
+                           "package demo;\npublic class Greeter {\n  public static String hi() { return \"hi\"; }\n"
+                           "  static class Inner {}\n}\n").ok());
+  EXPECT_EQ(objects(), (Rows{{"Greeter", "JAVA SOURCE", "VALID"},
+                             {"demo/Greeter", "JAVA CLASS", "VALID"},
+                             {"demo/Greeter$Inner", "JAVA CLASS", "VALID"}}));
+  EXPECT_TRUE(errors("Greeter").empty());
+  // The replaced source's classes go; the new ones come.
+  ASSERT_TRUE(run(*scott_, "CREATE OR REPLACE JAVA SOURCE NAMED \"Greeter\" AS\n"
+                           "public class Greeter { interface Callback {} }\n").ok());
+  EXPECT_EQ(objects(), (Rows{{"Greeter", "JAVA CLASS", "VALID"},
+                             {"Greeter", "JAVA SOURCE", "VALID"},
+                             {"Greeter$Callback", "JAVA CLASS", "VALID"}}));
+  ASSERT_TRUE(run(*scott_, "DROP JAVA SOURCE \"Greeter\"").ok());
+  EXPECT_TRUE(objects().empty());
+}
+
+TEST_F(JavaSources, DiagnosticsGoToTheErrorsAndNothingIsStored) {
+  ASSERT_FALSE(db::detail::javacPath().empty());
+  Status info;
+  Statement stmt;
+  ASSERT_TRUE(stmt.prepare(*scott_, "CREATE JAVA SOURCE NAMED \"Broken\" AS\npublic class Broken {\n"
+                                    "  int f() { return \"x\"; }\n}\n").ok());
+  ASSERT_TRUE(stmt.execute().ok());
+  EXPECT_EQ(stmt.info().number, 24344);  // stored, with compilation errors
+  EXPECT_EQ(objects(), (Rows{{"Broken", "JAVA SOURCE", "INVALID"}}));
+  const Rows e = errors("Broken");
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0][0], "2");
+  EXPECT_EQ(e[0][1], "20");  // under the string
+  EXPECT_NE(e[0][2].find("incompatible types"), std::string::npos) << e[0][2];
+
+  // A name that cannot be a file name is never one.
+  ASSERT_TRUE(run(*scott_, "CREATE JAVA SOURCE NAMED \"x/../a b\" AS\nclass x {}\n").ok());
+  ASSERT_EQ(errors("x/../a b").size(), 1u);
+  EXPECT_NE(errors("x/../a b")[0][2].find("not end in a Java class name"), std::string::npos);
+}
+
+TEST_F(JavaSources, WithoutAJdkSourcesStayInvalid) {
+  db::detail::useJavacPath("");
+  ASSERT_TRUE(run(*scott_, "CREATE JAVA SOURCE NAMED \"Hi\" AS\npublic class Hi {}\n").ok());
+  EXPECT_EQ(objects(), (Rows{{"Hi", "JAVA SOURCE", "INVALID"}}));
+  EXPECT_EQ(rowsOf(*scott_, "SELECT text FROM user_errors WHERE name = 'Hi'"),
+            (Rows{{"Java is not available in this database"}}));
+}
+
+}  // namespace
