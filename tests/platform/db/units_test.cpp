@@ -6,6 +6,7 @@
 
 #include "db/units.h"
 #include "db_fixture.h"
+#include "platform/db/src/java_compile.h"
 
 using namespace db;
 using namespace dbtest;
@@ -66,6 +67,7 @@ class Units : public DbTest {
   }
   void TearDown() override {
     installUnitCompiler(nullptr);
+    db::detail::useJavacPath(std::nullopt);
     scott_.reset();
     admin_.reset();
     DbTest::TearDown();
@@ -198,7 +200,8 @@ TEST_F(Units, WithoutCompilerUnitsAreKeptInvalid) {
   EXPECT_EQ(info.number, 24344);
   EXPECT_EQ(status("P", "PROCEDURE"), "INVALID");
   EXPECT_EQ(rowsOf(*scott_, "SELECT COUNT(*) FROM user_errors WHERE name = 'P'"), (Rows{{"1"}}));
-  // Java is stored and reported absent.
+  // Without a JDK Java is stored and reported absent.
+  db::detail::useJavacPath("");
   ASSERT_TRUE(exec(*scott_, "CREATE OR REPLACE AND COMPILE JAVA SOURCE NAMED \"Hello\" AS\npublic class Hello { char c = '\"'; }").ok());
   EXPECT_EQ(rowsOf(*scott_, "SELECT object_type, status FROM user_objects WHERE object_name = 'Hello'"),
             (Rows{{"JAVA SOURCE", "INVALID"}}));
