@@ -136,7 +136,7 @@ TEST_F(QntQz, EveryEntryHandsItsRowsOver) {
          listingWith({"SCOTT"})(c, r);
          for (int t : {28, 8, 0, 0, 0, 0}) c.number(t);
        },
-       {"unit SCOTT Greeter 8192 0", "unit SCOTT TWICE 48 1"}},
+       {"unit SCOTT Greeter 8192 1", "unit SCOTT TWICE 48 1"}},
       {"ALL_JAVA_PACKAGES", listing, {}},
       {"USER_JAVA_PACKAGES", listingWith({"SCOTT", ""}), {}},
       {"PROGUNIT_STATUS", unitEntry("PAY", 11), {"status 0"}},
