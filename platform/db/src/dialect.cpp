@@ -300,6 +300,7 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
   if (!(st = detail::rewriteNullOrder(t))) return st;
   if (!(st = detail::rewriteQuantified(t))) return st;
   if (!(st = detail::rewriteScalarSubqueries(t))) return st;
+  if (!(st = detail::rewriteInsertQuery(conn, t))) return st;
   out.ddlObject = ddlObjectOf(t);
   if (!out.ddlObject.empty())
     for (const auto& k : t)

@@ -1,4 +1,5 @@
-// Values assigned to typed columns by INSERT ... VALUES and UPDATE ... SET:
+// Values assigned to typed columns by INSERT ... VALUES, INSERT ... SELECT
+// and UPDATE ... SET:
 // a NUMBER(p,s) value is rounded to its scale and stored in canonical form,
 // a CHAR(n) value is padded with blanks to n characters, hexadecimal text
 // for a RAW column becomes its bytes, a NUMBER or RAW for a VARCHAR2 or LONG
@@ -86,26 +87,93 @@ std::vector<std::pair<std::size_t, std::size_t>> listItems(const SqlTokens& t, s
   return {};
 }
 
-void rewriteInsert(Connection& c, SqlTokens& t) {
-  // INSERT INTO "OWNER.NAME" [(columns)] VALUES (...) [, (...)]
-  if (t.size() < 4 || t[2].stored.empty()) return;
-  const auto columns = tableColumns(c, t[2].stored);
+// The number of items in the select list of a query's first branch, or
+// nothing when it cannot be told from the text. `SELECT * FROM (query)`, the
+// form a parenthesised first branch is given, counts the inner query's items.
+std::optional<std::size_t> selectListSize(Connection& c, const SqlTokens& t, std::size_t from,
+                                          std::size_t to) {
+  // A query led by WITH has its own select after the named queries, at depth 0.
+  const bool with = isWord(t[from], "WITH");
+  int depth = 0;
+  std::size_t k = from;
+  for (; k < to; ++k) {
+    if (t[k].tok == Tok::LParen) ++depth;
+    else if (t[k].tok == Tok::RParen) --depth;
+    else if (isWord(t[k], "SELECT") && (!with || depth == 0)) break;
+  }
+  if (k >= to) return std::nullopt;
+  const int level = depth;
+  ++k;
+  if (k < to && isAnyWord(t[k], {"DISTINCT", "ALL"})) ++k;
+  if (k + 2 < to && t[k].tok == Tok::Asterisk && isWord(t[k + 1], "FROM")) {
+    if (t[k + 2].tok == Tok::LParen) return selectListSize(c, t, k + 3, closingParen(t, k + 2, to));
+    // SELECT * FROM one stored table [alias] [WHERE ...]: the table's columns.
+    std::size_t end = k + 3;
+    if (end < to && isName(t[end]) && !isAnyWord(t[end], {"WHERE", "UNION", "INTERSECT", "EXCEPT", "ORDER"}))
+      ++end;
+    if (!t[k + 2].stored.empty() &&
+        (end >= to || t[end].tok == Tok::RParen ||
+         isAnyWord(t[end], {"WHERE", "UNION", "INTERSECT", "EXCEPT", "ORDER"})))
+      return tableColumns(c, t[k + 2].stored).size();
+  }
+  std::size_t items = 1, itemStart = k;
+  auto starItem = [&](std::size_t end) {
+    return end > itemStart && t[end - 1].tok == Tok::Asterisk &&
+           (end - 1 == itemStart || t[end - 2].tok == Tok::Period);
+  };
+  for (; k < to; ++k) {
+    if (t[k].tok == Tok::LParen) ++depth;
+    else if (t[k].tok == Tok::RParen) {
+      if (--depth < level) break;
+    } else if (depth == level && t[k].tok == Tok::Comma) {
+      if (starItem(k)) return std::nullopt;
+      ++items;
+      itemStart = k + 1;
+    } else if (depth == level && isAnyWord(t[k], {"FROM", "UNION", "INTERSECT", "EXCEPT"})) {
+      break;
+    }
+  }
+  if (starItem(k)) return std::nullopt;
+  return items;
+}
+
+// The columns an INSERT assigns, in order (null for a name the table lacks:
+// the storage refuses it), and the index of the token after the column list.
+std::vector<const Column*> insertTargets(const SqlTokens& t, const std::vector<Column>& columns,
+                                         std::size_t& after) {
   std::vector<const Column*> targets;
-  std::size_t i = 3;
-  if (t[i].tok == Tok::LParen) {
+  after = 3;
+  if (t[3].tok == Tok::LParen) {
     std::size_t close = 0;
-    for (auto [a, b] : listItems(t, i, close)) {
+    for (auto [a, b] : listItems(t, 3, close)) {
       const Column* found = nullptr;
       if (b == a + 1)
         for (const auto& col : columns)
           if (col.name == nameOf(t[a])) found = &col;
       targets.push_back(found);
     }
-    i = close + 1;
+    after = close + 1;
   } else {
     for (const auto& col : columns) targets.push_back(&col);
   }
-  if (i >= t.size() || !isWord(t[i], "VALUES")) return;
+  return targets;
+}
+
+// Whether the statement is INSERT INTO table [(columns)] followed by VALUES
+// (or by a query, when `values` is false).
+bool insertOf(const SqlTokens& t, bool values) {
+  if (t.size() < 5 || !isWord(t[0], "INSERT") || !isWord(t[1], "INTO") || t[2].stored.empty())
+    return false;
+  std::size_t i = 3;
+  if (t[i].tok == Tok::LParen) i = closingParen(t, i, t.size()) + 1;
+  return i < t.size() && isWord(t[i], "VALUES") == values;
+}
+
+void rewriteInsert(Connection& c, SqlTokens& t) {
+  // INSERT INTO "OWNER.NAME" [(columns)] VALUES (...) [, (...)]
+  const auto columns = tableColumns(c, t[2].stored);
+  std::size_t i = 0;
+  const auto targets = insertTargets(t, columns, i);
   ++i;
   while (i < t.size() && t[i].tok == Tok::LParen) {
     std::size_t close = 0;
@@ -156,8 +224,42 @@ void rewriteUpdate(Connection& c, SqlTokens& t) {
 }  // namespace
 
 Status rewriteAssignments(Connection& c, SqlTokens& t) {
-  if (t.size() > 2 && isWord(t[0], "INSERT") && isWord(t[1], "INTO")) rewriteInsert(c, t);
+  if (insertOf(t, true)) rewriteInsert(c, t);
   else if (t.size() > 1 && isWord(t[0], "UPDATE")) rewriteUpdate(c, t);
+  return {};
+}
+
+// INSERT ... [WITH ...] SELECT: the query's rows pass through the columns'
+// converters as VALUES do, by naming its columns in a query of our own:
+// WITH "HV$SRC"("C1", ...) AS (query) SELECT FN("C1", arg), ... FROM "HV$SRC".
+// It runs after the other rewrites, which then see the user's query alone.
+Status rewriteInsertQuery(Connection& c, SqlTokens& t) {
+  if (!insertOf(t, false)) return {};
+  const auto columns = tableColumns(c, t[2].stored);
+  std::size_t from = 0;
+  const auto targets = insertTargets(t, columns, from);
+  const auto size = selectListSize(c, t, from, t.size());
+  // A query whose width does not match is left for the storage to refuse.
+  if (!size || *size != targets.size()) return {};
+  bool converts = false;
+  for (const Column* col : targets) converts = converts || (col && converterOf(*col));
+  if (!converts) return {};
+  std::string names, items;
+  for (std::size_t n = 0; n < targets.size(); ++n) {
+    const std::string name = quoteName("C" + std::to_string(n + 1));
+    names += (n ? ", " : "") + name;
+    std::string item = name;
+    if (targets[n])
+      if (auto conv = converterOf(*targets[n]))
+        item = conv->first + "(" + name + (conv->second.empty() ? "" : ", " + conv->second) + ")";
+    items += (n ? ", " : "") + item;
+  }
+  SqlToken head = madeToken(Tok::Identifier, "WITH \"HV$SRC\"(" + names + ") AS (");
+  head.gap = t[from].gap;
+  t[from].gap.clear();
+  t.insert(t.begin() + static_cast<std::ptrdiff_t>(from), head);
+  t.push_back(madeToken(Tok::Identifier, ") SELECT " + items + " FROM \"HV$SRC\""));
+  t.back().gap.clear();
   return {};
 }
 

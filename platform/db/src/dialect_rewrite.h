@@ -75,6 +75,9 @@ Status rewriteRawComparisons(Connection& c, SqlTokens& t);
 // Values of INSERT ... VALUES and UPDATE ... SET for NUMBER(p,s) columns
 // (rounded, canonical) and CHAR(n) columns (padded).
 Status rewriteAssignments(Connection& c, SqlTokens& t);
+// The rows of INSERT ... SELECT through the same conversions; the last
+// rewrite, as it wraps the user's query in one of ours.
+Status rewriteInsertQuery(Connection& c, SqlTokens& t);
 
 // NUMBER values in the one byte form: literals, CAST, and the storage's
 // counting functions (dialect_numbers.cpp). `tableDdl` keeps column sizes.

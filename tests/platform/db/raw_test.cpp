@@ -131,6 +131,35 @@ TEST_F(Raws, NumbersAndRawsGivenToCharacterColumnsAreText) {
   EXPECT_EQ(q("SELECT COUNT(*) FROM v WHERE s = '12' OR g = 'C102' OR s = '3E6466'"), column({"2"}));
 }
 
+// INSERT ... SELECT converts its rows as VALUES does: to the column's
+// scale, padded for CHAR, as text for a character column, whatever shape
+// the query has (set operations, WITH, a parenthesised first branch).
+// A query of another width is still refused.
+TEST_F(Raws, InsertSelectConvertsLikeValues) {
+  ok("CREATE TABLE w (n NUMBER(5,2), s VARCHAR2(20), c CHAR(4), r RAW(3))");
+  ok("INSERT INTO w (n, s, c, r) SELECT 1.005, id * 10, 'a', r FROM t WHERE id = 1");
+  ok("INSERT INTO w SELECT id / 3, r, 'b', r FROM t WHERE id = 2 UNION ALL SELECT 3, 'z', 'c', NULL FROM dual");
+  ok("INSERT INTO w (s, n) WITH k AS (SELECT id FROM t WHERE id = 3) SELECT id + 0.5, id FROM k");
+  ok("INSERT INTO w (n, c) (SELECT 4.999, 'd' FROM dual) UNION (SELECT 5, 'e' FROM dual)");
+  EXPECT_EQ(q("SELECT n, s, c || '|', r FROM w ORDER BY n"),
+            (Rows{{".67", "80", "b   |", "80"},
+                  {"1.01", "10", "a   |", "C102"},
+                  {"3", "z", "c   |", ""},
+                  {"3", "3.5", "|", ""},
+                  {"5", "", "d   |", ""},
+                  {"5", "", "e   |", ""}}));
+  EXPECT_EQ(q("SELECT COUNT(*) FROM w WHERE s IN ('10', '80', '3.5')"), column({"3"}));
+  // All columns of one table, or of a copy under another name.
+  ok("CREATE TABLE w2 AS SELECT * FROM w WHERE 1 = 0");
+  ok("INSERT INTO w2 SELECT * FROM w x WHERE x.n < 1");
+  ok("INSERT INTO w2 (n, s, c) SELECT * FROM t WHERE id = 1");
+  EXPECT_EQ(q("SELECT n, s, c || '|', r FROM w2 ORDER BY n"),
+            (Rows{{".67", "80", "b   |", "80"}, {"1", "C102", "C102|", ""}}));
+  EXPECT_FALSE(run(*s_, "INSERT INTO w (n, s) SELECT 1 FROM dual").ok());
+  EXPECT_FALSE(run(*s_, "INSERT INTO w (n) SELECT 1, 2 FROM dual").ok());
+  EXPECT_FALSE(run(*s_, "INSERT INTO w (n) SELECT 123456 FROM dual").ok());
+}
+
 TEST_F(Raws, ClientsGetBytesAndDescriptionsSayRaw) {
   for (const char* sql : {"SELECT r FROM t WHERE id = 1", "SELECT NVL(r, l) FROM t WHERE id = 1",
                           "SELECT r FROM t WHERE id = 1 UNION SELECT r FROM t WHERE id = 1"}) {
@@ -174,7 +203,7 @@ TEST_F(Raws, RawColumnsRefuseWhatIsNoRaw) {
       {"INSERT INTO t (id, r) VALUES (9, 'XYZ')", 1465},
       {"INSERT INTO t (id, r) VALUES (9, HEXTORAW('01020304'))", 1401},
       {"INSERT INTO t (id, r) SELECT 9, 5 FROM DUAL", 1465},
-      {"INSERT INTO t (id, l) SELECT 9, 'C102' FROM DUAL", 1465},
+      {"INSERT INTO t (id, l) SELECT 9, 'XYZ' FROM DUAL", 1465},
       {"SELECT HEXTORAW('0G') FROM DUAL", 1465},
       {"SELECT r + 1 FROM t WHERE id = 1", 1722},
       {"SELECT CAST(HEXTORAW('010203') AS RAW(2)) FROM DUAL", 6502},
@@ -280,7 +309,7 @@ TEST_F(RawUpgrade, FirstFormatRawsAreReadAsRawAfterOpen) {
   // RAW(2) takes two bytes and no more, and refuses text that is no RAW.
   EXPECT_TRUE(run(*s, "INSERT INTO o (k, r) VALUES ('f', HEXTORAW('0102'))").ok());
   EXPECT_EQ(run(*s, "INSERT INTO o (k, r) VALUES ('g', HEXTORAW('010203'))").number, 1401);
-  EXPECT_EQ(run(*s, "INSERT INTO o (k, r) SELECT 'g', 'C102' FROM DUAL").number, 1465);
+  EXPECT_EQ(run(*s, "INSERT INTO o (k, r) SELECT 'g', 'XYZ' FROM DUAL").number, 1465);
   // Opening again changes nothing.
   ASSERT_TRUE(s->commit().ok());
   s.reset();
