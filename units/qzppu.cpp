@@ -43,12 +43,14 @@ std::string cutName(std::string_view name) {
   return std::string(name.substr(0, nls::bytesOfChars(name, kQzppuNameMax)));
 }
 
-std::string peekName(const qzppu& u) {
+std::string_view peekNameView(const qzppu& u) {
   if (!u.is(kQzppuNameStale)) return u.nameCache;
   if (u.explicitName) return *u.explicitName;
   if (u.generatedName) return *u.generatedName;
   return {};
 }
+
+std::string peekName(const qzppu& u) { return std::string(peekNameView(u)); }
 
 void forEachUnit(qzpcx& cx, const std::function<void(qzppu&)>& fn) {
   if (!cx.namespaces) return;
@@ -601,7 +603,8 @@ common::MsgCode qzppuinvalidate(common::Env& env, qzppu& u, bool cascade, bool n
   if (notify && (compiledBase || hadImage)) keep(qzppunotify(env, u, kQzppuEvInvalid, kQzpcxEvInvalid));
   keep(qzppunotify(env, u, kQzppuEvResults, kQzpcxEvResults));
   if (first) return first;
-  if (cascade) {
+  // No unit can depend on an anonymous block: it has no name to call.
+  if (cascade && !(u.kind & kQzppuBlock)) {
     std::vector<qzppu*> dependants;
     forEachUnit(*cx, [&](qzppu& other) {
       if (&other != &u && other.dependsOn.contains(&u)) dependants.push_back(&other);

@@ -20,6 +20,8 @@ qzppu& head(qzppu& u);
 std::string cutName(std::string_view name);
 // The unit's name as last known, without deriving or generating one.
 std::string peekName(const qzppu& u);
+// The same without a copy; valid while the unit and its names are unchanged.
+std::string_view peekNameView(const qzppu& u);
 // Every base unit of the session and every edit copy of its chain, walked in
 // place: fn must not create or destroy units.
 void forEachUnit(qzpcx& cx, const std::function<void(qzppu&)>& fn);

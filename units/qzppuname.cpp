@@ -109,7 +109,7 @@ std::optional<std::string> qzppugenname(common::Env& env, qzpcx& cx) {
                                 qzpcxidgen(cx));
     bool used = false;
     forEachUnit(cx, [&](qzppu& u) {
-      used = used || peekName(u) == name || (u.generatedName && *u.generatedName == name);
+      used = used || peekNameView(u) == name || (u.generatedName && *u.generatedName == name);
     });
     if (!used) return name;
   }
@@ -248,11 +248,14 @@ common::MsgCode qzppugclashes(common::Env& env, qzpcx& cx, qzppu& x,
   // A unit never clashes with its own edit chain.
   qzppu* xh = qzppuzero(&x);
   const bool xStored = x.is(kQzppuStoredStub);
+  // Kinds first: most units cannot clash by kind, and their names need
+  // not be looked at (nor copied).
   auto clashes = [&](qzppu& y) {
-    if (qzppuzero(&y) == xh) return false;
+    if (!qzppukindsclash(kind, y.kind)) return false;
     if (y.is(kQzppuStoredStub) != xStored) return false;
-    std::optional<std::string> yn = qzppugname(env, cx, y);
-    return yn && *yn == nm && qzppukindsclash(kind, y.kind);
+    if (qzppuzero(&y) == xh) return false;
+    if (y.is(kQzppuNameStale) && !qzppugname(env, cx, y)) return false;
+    return y.nameCache == nm;
   };
   auto refuse = [&]() {
     if (list) list->clear();

@@ -123,14 +123,30 @@ std::string nameOf(std::string_view token) {
   return nls::toUpper(token);
 }
 
-}  // namespace
+// A line typed at the prompt is classified by the interpreter, the
+// evaluator and the unit record in turn; the answers for the last short text
+// are kept, so the same bytes are scanned once.
+struct LastText {
+  std::string text;
+  bool known = false;
+  std::uint32_t kind = 0;
+  bool named = false;
+  std::optional<std::string> name;  // the name as written, before any size check
+};
+thread_local LastText tLast;
+constexpr std::size_t kKeptText = 1024;
 
-std::uint32_t qzpsptype(common::Env& env, std::optional<std::string_view> text) {
-  if (!text) {
-    env.errors().push(kQzpspNoText);
-    return 1;
+LastText* lastFor(std::string_view text) {
+  if (text.size() > kKeptText) return nullptr;
+  if (tLast.text != text) {
+    tLast = LastText{};
+    tLast.text.assign(text);
   }
-  common::TokenScan scan(*text, kindStep);
+  return &tLast;
+}
+
+std::uint32_t scanKind(std::string_view text) {
+  common::TokenScan scan(text, kindStep);
   if (scan.status() != 0 || scan.count() == 0) return 1;
   std::uint32_t f = static_cast<std::uint32_t>(scan.code(0));
   std::uint32_t sec = scan.count() > 1 ? static_cast<std::uint32_t>(scan.code(1)) : 0;
@@ -147,15 +163,46 @@ std::uint32_t qzpsptype(common::Env& env, std::optional<std::string_view> text) 
   }
 }
 
+std::optional<std::string> scanName(std::string_view text) {
+  common::TokenScan scan(text, nameStep);
+  if (scan.status() != 0 || scan.count() == 0) return std::nullopt;
+  return nameOf(scan.tokenText(0));
+}
+
+}  // namespace
+
+std::uint32_t qzpsptype(common::Env& env, std::optional<std::string_view> text) {
+  if (!text) {
+    env.errors().push(kQzpspNoText);
+    return 1;
+  }
+  LastText* last = lastFor(*text);
+  if (!last) return scanKind(*text);
+  if (!last->known) {
+    last->kind = scanKind(*text);
+    last->known = true;
+  }
+  return last->kind;
+}
+
 std::optional<std::string> qzpspname(common::Env& env, std::optional<std::string_view> text,
                                      std::optional<std::size_t> room) {
   if (!text) {
     env.errors().push(kQzpspNoText);
     return std::nullopt;
   }
-  common::TokenScan scan(*text, nameStep);
-  if (scan.status() != 0 || scan.count() == 0) return std::nullopt;
-  std::string name = nameOf(scan.tokenText(0));
+  std::optional<std::string> written;
+  if (LastText* last = lastFor(*text)) {
+    if (!last->named) {
+      last->name = scanName(*text);
+      last->named = true;
+    }
+    written = last->name;
+  } else {
+    written = scanName(*text);
+  }
+  if (!written) return std::nullopt;
+  std::string name = std::move(*written);
   if (name.size() > 30 || (room && name.size() > *room)) {
     env.errors().push(kQzpspLongName, {name});
     return std::nullopt;
