@@ -272,12 +272,14 @@ std::vector<qzppu*> qzpns07do_pumtch(common::Env& env, qzpns* ns, std::string_vi
              ((mode & 0x10) && u.is(kQzppuDependencyStub)) || ((mode & 0x1) && (u.flags & origins) == 0);
     }
     if (!pass) continue;
+    // The kind first: it is cheaper than the name, which is not copied.
+    if (!(kinds & 0x300) && kinds != kQzppuAnyKind && !(kinds & u.kind)) continue;
     if (!any) {
-      std::optional<std::string> un = qzppugname(env, *ns->session, u);
-      if (!un || *un != name) continue;
+      if (u.is(kQzppuNameStale) && !qzppugname(env, *ns->session, u)) continue;
+      if (u.nameCache != name) continue;
     }
     if (!(kinds & 0x300)) {
-      if (kinds == kQzppuAnyKind || (kinds & u.kind)) out.push_back(&u);
+      out.push_back(&u);
     } else {
       const std::uint32_t group = (kinds & 0x200) ? kQzppuSpecs : kQzppuBodies;
       if (u.kind & group) out.insert(out.begin() + static_cast<std::ptrdiff_t>(front++), &u);
