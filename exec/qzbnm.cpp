@@ -161,10 +161,8 @@ qzbnmresult qzbnmgetTableValues(std::int64_t cx, std::int64_t value, std::int32_
   return native(cx, [&](common::Env& env, qzbcx& bcx, qzbnmresult& r) -> common::MsgCode {
     qzbvl* v = record<qzbvl>(env, bcx, value, qzbhdkind::Value);
     if (!v) return kBadHandle;
-    std::vector<const qzbvl*> window;
-    if (common::MsgCode rc = qzbvlgettablevalues(env, *v, first, count, window)) return rc;
     std::vector<qzbvl*> list;
-    for (const qzbvl* c : window) list.push_back(const_cast<qzbvl*>(c));
+    if (common::MsgCode rc = qzbvlgettablevalues(env, *v, first, count, list)) return rc;
     return reply(env, bcx, r, 12, [&](qzbmg& msg) { return valueList(env, msg, list); });
   });
 }

@@ -49,7 +49,8 @@ common::MsgCode qzbstadd2message(common::Env& env, const qzbst& stack, qzbmg& ms
 namespace {
 
 // Reads the frame's variables once: top-level ones into the parameter or
-// local list, components into their parent's children.
+// local list, components into their parent's children. Collections show
+// their first window; the rest is read when the front end asks for it.
 common::MsgCode readFrame(common::Env& env, qzbcx& bcx, qzbfr& frame) {
   if (!frame.xc) {
     env.errors().push(kQzbfrNoFrame);
@@ -57,16 +58,29 @@ common::MsgCode readFrame(common::Env& env, qzbcx& bcx, qzbfr& frame) {
   }
   frame.locals.emplace();
   frame.parameters.emplace();
-  qzbvltree tree;
+  auto read = std::make_shared<const qzbvlelements>(
+      [xc = frame.xc, depth = frame.frame.depth](std::span<const std::uint32_t> path, std::size_t first,
+                                                 std::size_t count, std::vector<engine::vm::VarNode>& out) {
+        return xc->engine && xc->run &&
+               engine::vm::frameElements(*xc->engine, *xc->run, depth, path, first, count, kQzbvlWindow, out);
+      });
+  qzbvltree tree(*bcx.cx, std::move(read));
+  // A variable's position in the frame's list: parameters, then locals.
+  std::uint32_t parameters = 0;
   auto callback = [&](common::Env&, qzpcx&, qzplvvar& var) -> common::MsgCode {
+    std::uint32_t position = 0;
+    if (!var.parent) {
+      position = static_cast<std::uint32_t>(var.index) + (var.fromParameters ? 0 : parameters);
+      if (var.fromParameters) ++parameters;
+    }
     if (!var.name.empty() && var.name.front() == ':') {
       tree.skip(var);  // its components find no parent and are left out too
       return 0;
     }
-    tree.add(var, var.fromParameters ? *frame.parameters : *frame.locals);
+    tree.add(var, var.fromParameters ? *frame.parameters : *frame.locals, position);
     return 0;
   };
-  return qzplvtraverse(env, *bcx.cx, *frame.xc, frame.frame, callback);
+  return qzplvtraverse(env, *bcx.cx, *frame.xc, frame.frame, callback, kQzbvlWindow);
 }
 
 }  // namespace

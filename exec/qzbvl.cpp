@@ -1,5 +1,9 @@
 #include "exec/qzbvl.h"
 
+#include <algorithm>
+
+#include "engine/debug.h"
+
 #include "common/env.h"
 #include "exec/qzbhd.h"
 #include "exec/qzbmg.h"
@@ -9,20 +13,44 @@ namespace qz {
 
 qzbvl::~qzbvl() { qzbhdremove(handle); }
 
-void qzbvltree::add(const qzplvvar& var, std::vector<std::unique_ptr<qzbvl>>& top) {
+void qzbvltree::add(const qzplvvar& var, std::vector<std::unique_ptr<qzbvl>>& top, std::uint32_t position) {
   std::unique_ptr<qzbvl> v = qzbvlfromvar(var);
-  qzbvl* raw = v.get();
+  Made made{v.get(), {}};
+  const std::vector<std::uint32_t>* parentPath = &prefix_;
   if (var.parent) {
     auto it = made_.find(var.parent);
-    if (it == made_.end() || !it->second->children) {
+    if (it == made_.end() || !it->second.value->children) {
       made_.erase(&var);
       return;
     }
-    it->second->children->push_back(std::move(v));
-  } else {
-    top.push_back(std::move(v));
+    parentPath = &it->second.path;
+    position = static_cast<std::uint32_t>(var.index);
   }
-  made_[&var] = raw;
+  if (read_ && v->children) {
+    made.path = *parentPath;
+    made.path.push_back(position);
+  }
+  if (read_ && var.kind == kQzplvCollection) {
+    // Elements past those the walk made are read with the same window and
+    // reader, their positions counted from the collection's path.
+    v->more = [cx = cx_, read = read_, path = made.path](common::Env& env, std::size_t first, std::size_t count,
+                                                         std::vector<std::unique_ptr<qzbvl>>& out) -> common::MsgCode {
+      std::vector<engine::vm::VarNode> nodes;
+      if (!(*read)(path, first, count, nodes) || nodes.size() != count) {
+        env.errors().push(kQzbvlUnread);
+        return kQzbvlUnread;
+      }
+      qzbvltree tree(*cx, read, path);
+      auto callback = [&](common::Env&, qzpcx&, qzplvvar& el) -> common::MsgCode {
+        tree.add(el, out, static_cast<std::uint32_t>(first) + static_cast<std::uint32_t>(el.index));
+        return 0;
+      };
+      return qzplvtraversevalues(env, *cx, nodes, callback);
+    };
+  }
+  if (var.parent) made_[var.parent].value->children->push_back(std::move(v));
+  else top.push_back(std::move(v));
+  made_[&var] = std::move(made);
 }
 
 std::unique_ptr<qzbvl> qzbvlfromvar(const qzplvvar& var) {
@@ -32,7 +60,9 @@ std::unique_ptr<qzbvl> qzbvlfromvar(const qzplvvar& var) {
   v->flag = var.mode == 1 ? 1 : 0;
   if (var.kind == kQzplvRecord || var.kind == kQzplvCollection) {
     v->children.emplace();
-    v->children->reserve(static_cast<std::size_t>(var.childCount));
+    v->elements = static_cast<std::size_t>(var.childCount);
+    // A collection read in a window makes its first elements only.
+    if (var.node) v->children->reserve(var.node->children.size());
   } else if (var.valueText) {
     v->text = std::string(*var.valueText);
   }
@@ -47,18 +77,54 @@ std::unique_ptr<qzbvl> qzbvlwatch(std::string_view expression, std::optional<std
   return v;
 }
 
-common::MsgCode qzbvlgettablevalues(common::Env& env, const qzbvl& value, std::int64_t first,
-                                    std::int64_t count, std::vector<const qzbvl*>& out) {
+std::size_t qzbvlsize(const qzbvl& value) {
+  if (!value.children) return 0;
+  return value.more ? std::max(value.elements, value.children->size()) : value.children->size();
+}
+
+namespace {
+
+// Children first .. first + count - 1, already checked against the size;
+// those not read yet are read in one go.
+common::MsgCode window(common::Env& env, qzbvl& value, std::size_t first, std::size_t count,
+                       std::vector<qzbvl*>& out) {
+  const std::size_t made = value.children->size();
+  std::size_t lo = first + count, hi = first;
+  for (std::size_t i = std::max(first, made); i < first + count; ++i) {
+    if (value.later.contains(i)) continue;
+    lo = std::min(lo, i);
+    hi = i + 1;
+  }
+  if (lo < hi) {
+    std::vector<std::unique_ptr<qzbvl>> read;
+    if (!value.more) {
+      env.errors().push(kQzbvlUnread);
+      return kQzbvlUnread;
+    }
+    if (common::MsgCode rc = value.more(env, lo, hi - lo, read)) return rc;
+    if (read.size() != hi - lo) {
+      env.errors().push(kQzbvlUnread);
+      return kQzbvlUnread;
+    }
+    for (std::size_t i = 0; i < read.size(); ++i) value.later.try_emplace(lo + i, std::move(read[i]));
+  }
+  out.reserve(out.size() + count);
+  for (std::size_t i = first; i < first + count; ++i)
+    out.push_back(i < made ? (*value.children)[i].get() : value.later.at(i).get());
+  return 0;
+}
+
+}  // namespace
+
+common::MsgCode qzbvlgettablevalues(common::Env& env, qzbvl& value, std::int64_t first, std::int64_t count,
+                                    std::vector<qzbvl*>& out) {
   out.clear();
-  const std::int64_t size = value.children ? static_cast<std::int64_t>(value.children->size()) : -1;
+  const std::int64_t size = value.children ? static_cast<std::int64_t>(qzbvlsize(value)) : -1;
   if (size < 0 || first < 0 || count < 0 || first > size || count > size - first) {
     env.errors().push(kQzbvlWindowRange);
     return kQzbvlWindowRange;
   }
-  out.reserve(static_cast<std::size_t>(count));
-  for (std::int64_t i = first; i < first + count; ++i)
-    out.push_back((*value.children)[static_cast<std::size_t>(i)].get());
-  return 0;
+  return window(env, value, static_cast<std::size_t>(first), static_cast<std::size_t>(count), out);
 }
 
 common::MsgCode qzbvladd2message(common::Env& env, qzbvl& value, qzbmg& msg) {
@@ -68,12 +134,14 @@ common::MsgCode qzbvladd2message(common::Env& env, qzbvl& value, qzbmg& msg) {
   msg.handle(value.handle);
   msg.ub1(value.flag);
   if (!value.children) return msg.string(env, value.text);
-  const std::size_t n = value.children->size();
+  const std::size_t n = qzbvlsize(value);
   const std::size_t sent = value.kind == kQzplvCollection && n > kQzbvlWindow ? kQzbvlWindow : n;
+  std::vector<qzbvl*> shown;
+  if (common::MsgCode rc = window(env, value, 0, sent, shown)) return rc;
   msg.ub4(static_cast<std::uint32_t>(n));
   msg.ub4(static_cast<std::uint32_t>(sent));
-  for (std::size_t i = 0; i < sent; ++i)
-    if (common::MsgCode rc = qzbvladd2message(env, *(*value.children)[i], msg)) return rc;
+  for (qzbvl* c : shown)
+    if (common::MsgCode rc = qzbvladd2message(env, *c, msg)) return rc;
   return 0;
 }
 

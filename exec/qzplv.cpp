@@ -69,7 +69,8 @@ struct Walk {
     rec.node = &n;
     rec.name = n.name;
     rec.kind = kindOf(n);
-    rec.childCount = static_cast<int>(n.children.size());
+    // A collection read in a window holds its first elements only.
+    rec.childCount = static_cast<int>(std::max(n.children.size(), n.elements));
     rec.valueText = n.hasValue ? std::optional<std::string_view>(n.value) : std::nullopt;
     rec.noValue = rec.kind == kQzplvOther;
     if (rec.kind == kQzplvCollection) rec.elementClass = elementKind(n);
@@ -189,9 +190,9 @@ common::MsgCode qzplvcurlocation(common::Env& env, qzpcx& cx, qzpxc*& xc, engine
 }
 
 common::MsgCode qzplvtraverse(common::Env& env, qzpcx& cx, qzpxc& xc, const engine::vm::FrameInfo& frame,
-                              const qzplvcallback& callback) {
+                              const qzplvcallback& callback, std::size_t window) {
   std::vector<VarNode> vars;
-  if (!xc.engine || !xc.run || !engine::vm::frameVariables(*xc.engine, *xc.run, frame.depth, vars)) {
+  if (!xc.engine || !xc.run || !engine::vm::frameVariables(*xc.engine, *xc.run, frame.depth, vars, window)) {
     env.errors().push(kQzplvNoFrame);
     return kQzplvNoFrame;
   }

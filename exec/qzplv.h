@@ -37,7 +37,7 @@ struct qzplvvar {
   int kind = kQzplvOther;
   bool fromParameters = false;    // from the frame's parameter list (components inherit it)
   int mode = 0;                   // 1 in, 2 out, 3 in out for parameters; 3 others; 0 elements
-  int childCount = 0;             // fields of a record, elements of a collection
+  int childCount = 0;             // fields of a record, elements of a collection (all, read or not)
   int index = 0;                  // position in its list, from 0
   const qzplvvar* parent = nullptr;
   bool stop = false;              // a callback sets it to end the whole walk
@@ -64,9 +64,10 @@ bool qzplvmatches(const qzplvvar& v, const std::vector<std::string>& parts);
 // The run and frame the debug scope selects; qzpms errors without a stack.
 common::MsgCode qzplvcurlocation(common::Env& env, qzpcx& cx, qzpxc*& xc, engine::vm::FrameInfo& frame);
 // Walks the frame's variables: parameters (and a function's "ReturnValue"),
-// then locals, each record or collection followed by its components.
+// then locals, each record or collection followed by its components. With a
+// window, collections show their first `window` elements only.
 common::MsgCode qzplvtraverse(common::Env& env, qzpcx& cx, qzpxc& xc, const engine::vm::FrameInfo& frame,
-                              const qzplvcallback& callback);
+                              const qzplvcallback& callback, std::size_t window = engine::vm::kAllElements);
 // Walks one list of variables (a package's); nothing is a parameter.
 common::MsgCode qzplvtraversevalues(common::Env& env, qzpcx& cx, const std::vector<engine::vm::VarNode>& list,
                                     const qzplvcallback& callback);

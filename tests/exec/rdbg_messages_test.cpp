@@ -206,7 +206,7 @@ TEST(RdbgMessage, ValuesAndWindows) {
     EXPECT_EQ(children, c.sent);
   }
   auto t = composite(kQzplvCollection, "T", 25);
-  std::vector<const qzbvl*> w;
+  std::vector<qzbvl*> w;
   ASSERT_EQ(qzbvlgettablevalues(env, *t, 10, 10, w), 0u);
   ASSERT_EQ(w.size(), 10u);
   EXPECT_EQ(*w.front()->name, "(11)");

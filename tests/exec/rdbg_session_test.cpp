@@ -212,6 +212,14 @@ TEST_F(RdbgSession, BreakpointsStackValuesWatchesAndSteps) {
     EXPECT_EQ(window.front().name, "(11)");
     EXPECT_EQ(window.front().text, "22");
     EXPECT_EQ(window.back().text, "40");
+    // Elements read on request keep their handles when asked for again.
+    const auto again = ok(qzbnmgetTableValues(h, table, 5, 10));
+    Reader a(again);
+    const auto overlap = a.values();
+    ASSERT_EQ(overlap.size(), 10u);
+    EXPECT_EQ(overlap[5].name, "(11)");
+    EXPECT_EQ(overlap[5].handle, window.front().handle);
+    EXPECT_EQ(overlap[9].handle, window[4].handle);
     EXPECT_TRUE(qzbnmgetTableValues(h, table, 20, 6).thrown);
     EXPECT_TRUE(qzbnmgetFrameValues(h, kQzbfrLocals, 1).thrown) << "one frame only";
     EXPECT_TRUE(qzbnmgetTableValues(h, table ^ 0x00100000, 0, 1).thrown) << "forged";

@@ -1,6 +1,8 @@
 // Inspection of stopped runs: frames, variables as trees, scalars read and
 // assigned by name, instantiated packages.
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <string>
 
 #include "engine/compile.h"
@@ -52,7 +54,35 @@ VarKind kindOf(const Type* t, const Value& v) {
 
 std::string keyText(const std::string& k) { return "(" + k + ")"; }
 
-VarNode makeNode(std::string_view name, const Type* t, const Value& v) {
+std::size_t elementCount(const Value& v) {
+  return v.kind == VKind::Table && v.comp ? v.comp->ints.size() + v.comp->texts.size() : 0;
+}
+
+// Calls f(key text, element) for elements first .. first + count - 1 of a
+// table in key order (numeric keys, then character keys), stopping when f
+// returns false.
+template <class F>
+void forElements(const Value& v, std::size_t first, std::size_t count, F&& f) {
+  if (v.kind != VKind::Table || !v.comp || count == 0) return;
+  const Composite& c = *v.comp;
+  const std::size_t nInts = c.ints.size();
+  std::size_t at = 0;
+  std::int64_t k = 0;
+  for (bool more = first < nInts && c.ints.first(k); more && count > 0; more = c.ints.next(k, k), ++at) {
+    if (at < first) continue;
+    Value e;
+    c.ints.get(k, e);
+    if (!f(keyText(std::to_string(k)), e)) return;
+    --count;
+  }
+  if (count == 0) return;
+  auto it = c.texts.begin();
+  std::advance(it, static_cast<std::ptrdiff_t>(first > nInts ? std::min(first - nInts, c.texts.size()) : 0));
+  for (; it != c.texts.end() && count > 0; ++it, --count)
+    if (!f(keyText("'" + it->first + "'"), it->second)) return;
+}
+
+VarNode makeNode(std::string_view name, const Type* t, const Value& v, std::size_t window) {
   VarNode n;
   n.name = std::string(name);
   n.type = t ? t->describe() : std::string();
@@ -60,20 +90,17 @@ VarNode makeNode(std::string_view name, const Type* t, const Value& v) {
   if (n.kind == VarKind::Record) {
     for (std::size_t i = 0; t && i < t->fields.size(); ++i) {
       const bool has = v.kind == VKind::Record && v.comp && i < v.comp->fields.size();
-      n.children.push_back(makeNode(t->fields[i].name, t->fields[i].type, has ? v.comp->fields[i] : Value()));
+      n.children.push_back(
+          makeNode(t->fields[i].name, t->fields[i].type, has ? v.comp->fields[i] : Value(), window));
     }
   } else if (n.kind == VarKind::Collection) {
     const Type* el = t ? t->element : nullptr;
-    if (v.kind == VKind::Table && v.comp) {
-      const IntTable& ints = v.comp->ints;
-      std::int64_t k = 0;
-      for (bool more = ints.first(k); more; more = ints.next(k, k)) {
-        Value e;
-        ints.get(k, e);
-        n.children.push_back(makeNode(keyText(std::to_string(k)), el, e));
-      }
-      for (const auto& [k, e] : v.comp->texts) n.children.push_back(makeNode(keyText("'" + k + "'"), el, e));
-    }
+    n.elements = elementCount(v);
+    n.children.reserve(std::min(n.elements, window));
+    forElements(v, 0, window, [&](const std::string& key, const Value& e) {
+      n.children.push_back(makeNode(key, el, e, window));
+      return true;
+    });
   } else if (n.kind != VarKind::Other || !v.isNull()) {
     n.hasValue = !v.isNull() && v.kind != VKind::Record && v.kind != VKind::Table;
     if (n.hasValue) n.value = toText(v);
@@ -288,36 +315,101 @@ std::vector<FrameInfo> Session::frames(const RunContext& run) {
   return out;
 }
 
-bool frameVariables(Session& session, RunContext& run, std::uint32_t depth, std::vector<VarNode>& out) {
+namespace {
+
+// One entry of a frame's variable list: a variable's slot, or none for a
+// function's "ReturnValue".
+struct FrameEntry {
+  const VarSlot* slot = nullptr;
+  ParamMode mode = ParamMode::In;
+};
+
+// The frame's list: parameters, "ReturnValue" of a function, then the
+// locals in scope where the frame stands.
+bool frameList(Session& session, RunContext& run, std::uint32_t depth, std::vector<FrameEntry>& out,
+               Value*& regs) {
   out.clear();
   const Proto* p = nullptr;
   std::uint32_t pc = 0;
-  Value* regs = nullptr;
   std::uint32_t link = 0;
   if (!session.frameAt(run, depth, p, pc, regs, link)) return false;
   std::size_t param = 0;
   for (const VarSlot& v : p->vars) {
     if (v.symbol->kind != SymbolKind::Parameter) continue;
-    VarNode n = makeNode(v.symbol->name, v.symbol->type, regs[v.reg]);
-    n.parameter = true;
-    n.mode = param < p->modes.size() ? static_cast<ParamMode>(p->modes[param]) : ParamMode::In;
-    n.line = declLine(v.symbol);
-    out.push_back(std::move(n));
+    out.push_back({&v, param < p->modes.size() ? static_cast<ParamMode>(p->modes[param]) : ParamMode::In});
     ++param;
   }
-  if (p->function) {
-    VarNode r;
-    r.name = "ReturnValue";
-    r.parameter = true;
-    r.mode = ParamMode::Out;
-    out.push_back(std::move(r));
-  }
-  for (const VarSlot& v : p->vars) {
-    if (v.symbol->kind == SymbolKind::Parameter || pc < v.from || pc >= v.to) continue;
-    VarNode n = makeNode(v.symbol->name, v.symbol->type, regs[v.reg]);
-    n.line = declLine(v.symbol);
+  if (p->function) out.push_back({nullptr, ParamMode::Out});
+  for (const VarSlot& v : p->vars)
+    if (v.symbol->kind != SymbolKind::Parameter && pc >= v.from && pc < v.to) out.push_back({&v});
+  return true;
+}
+
+}  // namespace
+
+bool frameVariables(Session& session, RunContext& run, std::uint32_t depth, std::vector<VarNode>& out,
+                    std::size_t window) {
+  out.clear();
+  std::vector<FrameEntry> list;
+  Value* regs = nullptr;
+  if (!frameList(session, run, depth, list, regs)) return false;
+  for (const FrameEntry& e : list) {
+    VarNode n;
+    if (e.slot) {
+      n = makeNode(e.slot->symbol->name, e.slot->symbol->type, regs[e.slot->reg], window);
+      n.line = declLine(e.slot->symbol);
+    } else {
+      n.name = "ReturnValue";
+    }
+    n.parameter = !e.slot || e.slot->symbol->kind == SymbolKind::Parameter;
+    if (n.parameter) n.mode = e.mode;
     out.push_back(std::move(n));
   }
+  return true;
+}
+
+bool frameElements(Session& session, RunContext& run, std::uint32_t depth, std::span<const std::uint32_t> path,
+                   std::size_t first, std::size_t count, std::size_t window, std::vector<VarNode>& out) {
+  out.clear();
+  std::vector<FrameEntry> list;
+  Value* regs = nullptr;
+  if (path.empty() || !frameList(session, run, depth, list, regs) || path[0] >= list.size()) return false;
+  const VarSlot* slot = list[path[0]].slot;
+  if (!slot) return false;
+  const Type* t = slot->symbol->type;
+  Value v = regs[slot->reg];
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    const VarKind k = kindOf(t, v);
+    if (k == VarKind::Record) {
+      if (!t || path[i] >= t->fields.size()) return false;
+      const bool has = v.kind == VKind::Record && v.comp && path[i] < v.comp->fields.size();
+      Value f = has ? v.comp->fields[path[i]] : Value();
+      t = t->fields[path[i]].type;
+      v = std::move(f);
+    } else if (k == VarKind::Collection) {
+      bool found = false;
+      Value e;
+      forElements(v, path[i], 1, [&](const std::string&, const Value& el) {
+        e = el;
+        found = true;
+        return false;
+      });
+      if (!found) return false;
+      t = t ? t->element : nullptr;
+      v = std::move(e);
+    } else {
+      return false;
+    }
+  }
+  if (kindOf(t, v) != VarKind::Collection) return false;
+  const std::size_t n = elementCount(v);
+  if (first > n || count > n - first) return false;
+  const Type* el = t ? t->element : nullptr;
+  out.reserve(count);
+  forElements(v, first, count, [&](const std::string& key, const Value& e) {
+    out.push_back(makeNode(key, el, e, window));
+    return true;
+  });
   return true;
 }
 
@@ -329,7 +421,7 @@ std::vector<PackageView> instantiatedPackages(Session& session) {
     v.name = p.name;
     v.ready = p.state == PackageState::State::Ready;
     for (std::size_t i = 0; i < p.symbols.size(); ++i) {
-      VarNode n = makeNode(p.symbols[i]->name, p.symbols[i]->type, session.globals()[p.slots[i]]);
+      VarNode n = makeNode(p.symbols[i]->name, p.symbols[i]->type, session.globals()[p.slots[i]], kAllElements);
       n.line = declLine(p.symbols[i]);
       v.variables.push_back(std::move(n));
     }

@@ -312,6 +312,83 @@ TEST_F(DebugTest, FrameVariablesAsTrees) {
   EXPECT_EQ(lines, (std::vector<std::string>{"7"}));
 }
 
+// With a window, collections at any depth show their first elements and
+// their count; the others are read by position on request.
+TEST_F(DebugTest, FrameElementsInWindows) {
+  auto block = load(
+      "DECLARE\n"
+      "  TYPE tab IS TABLE OF NUMBER INDEX BY HVS_INTEGER;\n"
+      "  TYPE holder IS RECORD (n NUMBER, t tab);\n"
+      "  TYPE named IS TABLE OF holder INDEX BY VARCHAR2(10);\n"
+      "  PROCEDURE p(x IN NUMBER) IS\n"
+      "    t tab;\n"
+      "    h named;\n"
+      "    e tab;\n"
+      "    r holder;\n"
+      "  BEGIN\n"
+      "    FOR i IN 1..25 LOOP t(i * 2) := i; END LOOP;\n"       // 11
+      "    FOR i IN 1..12 LOOP r.t(i) := i * 100; END LOOP;\n"   // 12
+      "    h('b') := r; r.n := 1; h('a') := r;\n"                // 13
+      "    sink.line('x');\n"                                     // 14
+      "  END;\n"
+      "BEGIN\n"
+      "  p(1);\n"
+      "END;\n");
+  breakAt(*block, 14);
+  RunContext* run = start(*block);
+  ASSERT_EQ(session.resume(*run).state, RunState::Suspended);
+  std::vector<VarNode> vars;
+  ASSERT_TRUE(frameVariables(session, *run, 2, vars, 10));
+  ASSERT_EQ(vars.size(), 5u);
+  EXPECT_EQ(vars[1].elements, 25u);
+  ASSERT_EQ(vars[1].children.size(), 10u);
+  EXPECT_EQ(vars[1].children[9].name, "(20)");
+  ASSERT_EQ(vars[2].children.size(), 2u);
+  const VarNode& b = vars[2].children[1];
+  EXPECT_EQ(b.name, "('b')");
+  ASSERT_EQ(b.children.size(), 2u);
+  EXPECT_EQ(b.children[1].elements, 12u);
+  EXPECT_EQ(b.children[1].children.size(), 10u);
+  EXPECT_EQ(vars[3].elements, 0u);
+  EXPECT_TRUE(vars[3].children.empty());
+
+  std::vector<VarNode> out;
+  struct Case {
+    std::vector<std::uint32_t> path;
+    std::size_t first, count;
+    std::vector<std::string> names, values;
+  };
+  const Case reads[] = {
+      {{1}, 20, 5, {"(42)", "(44)", "(46)", "(48)", "(50)"}, {"21", "22", "23", "24", "25"}},
+      {{1}, 25, 0, {}, {}},
+      {{2, 1, 1}, 10, 2, {"(11)", "(12)"}, {"1100", "1200"}},
+      {{3}, 0, 0, {}, {}},
+  };
+  for (const Case& c : reads) {
+    ASSERT_TRUE(frameElements(session, *run, 2, c.path, c.first, c.count, 10, out)) << c.first;
+    ASSERT_EQ(out.size(), c.names.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      EXPECT_EQ(out[i].name, c.names[i]);
+      EXPECT_EQ(out[i].value, c.values[i]);
+    }
+  }
+  // Elements that are records come with their fields, nested collections
+  // in a window again.
+  ASSERT_TRUE(frameElements(session, *run, 2, std::vector<std::uint32_t>{2}, 1, 1, 10, out));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].children[1].elements, 12u);
+  EXPECT_EQ(out[0].children[1].children.size(), 10u);
+  // Ranges past the elements, paths to no collection, to nothing at all.
+  const Case refused[] = {
+      {{1}, 24, 2, {}, {}}, {{1}, 26, 0, {}, {}}, {{0}, 0, 0, {}, {}},   {{5}, 0, 0, {}, {}},
+      {{}, 0, 0, {}, {}},   {{1, 30}, 0, 0, {}, {}}, {{2, 1, 0}, 0, 0, {}, {}}, {{2, 1, 2}, 0, 0, {}, {}},
+  };
+  for (const Case& c : refused)
+    EXPECT_FALSE(frameElements(session, *run, 2, c.path, c.first, c.count, 10, out)) << c.path.size();
+  EXPECT_FALSE(frameElements(session, *run, 9, std::vector<std::uint32_t>{1}, 0, 1, 10, out));
+  EXPECT_EQ(session.resume(*run).state, RunState::Finished);
+}
+
 // One line per frame of a stopped run (with its variables as trees) and
 // per instantiated package (with its variables): everything the debugger
 // shows but the checked unit, which images have not.

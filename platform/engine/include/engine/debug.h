@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,12 +116,25 @@ struct VarNode {
   ParamMode mode = ParamMode::In;  // parameters only
   std::uint32_t line = 0;  // line of the declaration
   std::vector<VarNode> children;  // record fields, collection elements in key order
+  std::size_t elements = 0;       // collections: all their elements (children may hold the first ones only)
 };
+
+// Read without a window, a collection's node holds every element; with one,
+// only the first `window` of each collection at any depth.
+inline constexpr std::size_t kAllElements = static_cast<std::size_t>(-1);
 
 // The variables of frame `depth` (1 outermost) of a run, parameters first
 // (then "ReturnValue" for a function), then the locals in scope where the
 // frame stands. False when there is no such frame.
-bool frameVariables(Session& session, RunContext& run, std::uint32_t depth, std::vector<VarNode>& out);
+bool frameVariables(Session& session, RunContext& run, std::uint32_t depth, std::vector<VarNode>& out,
+                    std::size_t window = kAllElements);
+// Elements first .. first + count - 1, in key order, of a collection in
+// frame `depth`: path[0] is the variable's position in frameVariables'
+// list, each further item a field's position in its record or an element's
+// in its collection. Collections within them are read with `window`. False
+// when the path leads to no collection or the range leaves its elements.
+bool frameElements(Session& session, RunContext& run, std::uint32_t depth, std::span<const std::uint32_t> path,
+                   std::size_t first, std::size_t count, std::size_t window, std::vector<VarNode>& out);
 
 struct PackageView {
   std::string name;
