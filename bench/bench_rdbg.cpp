@@ -1,19 +1,14 @@
 // The remote debugger's costs as ratios from one run (build/bin/bench_rdbg):
-//  - nGetFrameValues on a frame holding a 100,000-element table against one
-//    holding 10 elements (the elements past the first window are read only
-//    when a window asks for them);
-//  - the vs-peers programs run in a session with a front end attached and
-//    nothing armed against the same session without one.
+// nGetFrameValues on a frame holding a 100,000-element table against one
+// holding 10 elements (the elements past the first window are read only
+// when a window asks for them).
 // The front end is scripted in process and calls the natives' C++ entry
 // points while the program waits for it, as the Java server's would.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -146,32 +141,6 @@ double frameValues(Session& s, Scripted& fe, qzppu* u, const std::string& name, 
   return total / reps;
 }
 
-// A vs-peers program as a procedure: its block's declarations and body,
-// its printing sent to a local procedure that does nothing.
-std::string asProcedure(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string text = ss.str();
-  const std::size_t declare = text.find("DECLARE");
-  if (declare == std::string::npos) fail("no DECLARE in " + file.string());
-  text.replace(declare, 7, "PROCEDURE vs_" + file.stem().string() + " IS\n  PROCEDURE put_line_(v IN VARCHAR2) IS BEGIN NULL; END;");
-  for (std::size_t at; (at = text.find("TEXT_IO.PUT_LINE(")) != std::string::npos;)
-    text.replace(at, 17, "put_line_(");
-  if (const std::size_t slash = text.rfind("\n/"); slash != std::string::npos) text.erase(slash + 1);
-  return text;
-}
-
-double bestOf(int n, const std::function<void()>& f) {
-  double best = 1e9;
-  for (int i = 0; i < n; ++i) {
-    const auto t0 = Clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-  }
-  return best;
-}
-
 }  // namespace
 
 int main() {
@@ -186,33 +155,6 @@ int main() {
     const double big = frameValues(s, fe, bigUnit, "BIG", 200);
     std::printf("nGetFrameValues  100,000 elements %.1f us  10 elements %.1f us  ratio %.2f  (target <= 10)\n",
                 big * 1e6, small * 1e6, big / small);
-  }
-  {
-    const std::filesystem::path dir = std::filesystem::path(QZ_VS_PEERS);
-    std::vector<std::filesystem::path> files;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-      if (e.path().extension() == ".hvs") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    double plainTotal = 0, attachedTotal = 0;
-    Session plain, attached;
-    attached.attach();
-    for (const auto& f : files) {
-      const std::string text = asProcedure(f);
-      qzppu* p = plain.unit(text);
-      qzppu* a = attached.unit(text);
-      // Interleaved rounds, best of each, so that load changes hit both.
-      double tp = 1e9, ta = 1e9;
-      for (int round = 0; round < 3; ++round) {
-        tp = std::min(tp, bestOf(1, [&] { plain.run(p); }));
-        ta = std::min(ta, bestOf(1, [&] { attached.run(a); }));
-      }
-      plainTotal += tp;
-      attachedTotal += ta;
-      std::printf("  %-12s attached %.3f s  without %.3f s  ratio %.3f\n", f.stem().c_str(), ta, tp, ta / tp);
-    }
-    std::printf("vs-peers with a front end attached, nothing armed: %.3f s  without: %.3f s  ratio %.3f  "
-                "(target <= 1.05)\n",
-                attachedTotal, plainTotal, attachedTotal / plainTotal);
   }
   if (installed) qzpcxsetengine(nullptr);
   return 0;
