@@ -26,7 +26,7 @@ class qzpdb;
 // The lists of an owner, as stale and synced bits.
 enum : std::uint32_t {
   kQzpowTables = 0x1, kQzpowViews = 0x2, kQzpowUnits = 0x4, kQzpowTypes = 0x8,
-  kQzpowJavaUnits = 0x10, kQzpowJavaPackages = 0x20,
+  kQzpowJavaUnits = 0x10, kQzpowJavaPackages = 0x20, kQzpowLibraries = 0x40,
 };
 
 // Events of an owner's listeners: a list was invalidated, a child created,
@@ -39,6 +39,7 @@ enum : std::uint32_t {
   kQzpowEvTypeCreated = 0x4000, kQzpowEvJavaCreated = 0x20000,
   kQzpowEvUnitsChanged = 0x80, kQzpowEvTablesChanged = 0x200, kQzpowEvViewsChanged = 0x1000,
   kQzpowEvTypesChanged = 0x8000, kQzpowEvJavaChanged = 0x40000,
+  kQzpowEvLibrariesInvalidated = 0x4, kQzpowEvLibraryCreated = 0x20, kQzpowEvLibrariesChanged = 0x100,
 };
 
 // A compile message of a stored object.
@@ -144,6 +145,12 @@ struct qzpta {
   std::vector<qzptr> triggers;
 };
 
+// A library the library store keeps in the database under an owner: only
+// its name; the contents are read when it is opened.
+struct qzplb {
+  std::string name;
+};
+
 class qzpow {
  public:
   std::string name;
@@ -154,6 +161,7 @@ class qzpow {
   std::vector<qzpso> javaSources;
   std::vector<qzpta> tables;
   std::vector<qzpta> views;
+  std::vector<qzplb> libraries;  // sorted by name, case kept
   qzpdb* db = nullptr;
   common::ObserverList listeners;
 };

@@ -477,6 +477,7 @@ common::MsgCode qzpowlistinvalidate(common::Env& env, qzpow& owner, std::uint32_
     std::uint32_t event;
   };
   static constexpr Row kRows[] = {{kQzpowUnits, kQzpowEvUnitsInvalidated},
+                                  {kQzpowLibraries, kQzpowEvLibrariesInvalidated},
                                   {kQzpowTables, kQzpowEvTablesInvalidated},
                                   {kQzpowViews, kQzpowEvViewsInvalidated},
                                   {kQzpowTypes, kQzpowEvTypesInvalidated},

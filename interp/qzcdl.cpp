@@ -34,7 +34,6 @@ constexpr common::MsgCode kDlNoUnitName = common::msgcode("qzcdl", 11);
 constexpr common::MsgCode kDlNoTargetName = common::msgcode("qzcdl", 12);
 constexpr common::MsgCode kDlNoVariableName = common::msgcode("qzcdl", 13);
 constexpr common::MsgCode kDlParent = common::msgcode("qzcdl", 14);
-constexpr common::MsgCode kDlLibraryInUse = common::msgcode("qzpal", 6);
 constexpr common::MsgCode kDlLibraryDeleted = common::msgcode("qzcdl", 2);  // class s
 constexpr common::MsgCode kDlUnitDeleted = common::msgcode("qzcdl", 3);     // class s
 constexpr common::MsgCode kDlActionDeleted = common::msgcode("qzcdl", 5);   // class s
@@ -122,11 +121,7 @@ int libraries(common::Env& env, qziin& in, const qzikp& lib) {
     const std::string where = "DATABASE";
     const std::string_view args[] = {last, where};
     qziinprintf(env, in, kDlLibraryDeleted, args);
-    if (qzpcx00allfind(cx, last) || qzpcx04ollfind(cx, last)) {
-      env.errors().push(kDlLibraryInUse, {last});
-      return 1;
-    }
-    if (qzplilremove(env, cx, *qzcldblocation(last))) return 1;
+    if (qzpallremove(env, cx, last)) return 1;
   }
   return 0;
 }

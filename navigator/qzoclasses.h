@@ -4,6 +4,8 @@
 
 #include "navigator/qzogn.h"
 
+namespace common { template <class T> class List; }
+
 namespace nav {
 
 using outline::Node;
@@ -24,6 +26,10 @@ Node qzomscreate(Navigator& nav, Node ref, Relation where, const Request& r);  /
 Node qzoalcreate(Navigator& nav, Node ref, Relation where, const Request& r);  // Attached Libraries
 Node qzolscreate(Navigator& nav, Node ref, Relation where, const Request& r);  // Libraries
 Node qzodbcreate(Navigator& nav, Node ref, Relation where, const Request& r);  // Database Objects
+Node qzolhcreate(Navigator& nav, Node ref, Relation where, const std::string& owner);  // Stored Libraries
+// Deletes a stored library node's library from the database (after the
+// user agreed when `confirm`); 0 or the error code (errors pending).
+common::MsgCode qzolbdelete(Navigator& nav, Node library, bool confirm);
 
 // The procedures of leaves that show the request's label and do nothing
 // else (reference leaves, library items).
@@ -62,6 +68,9 @@ struct Subprogram {
 };
 // The subprograms of a unit's specification, in the order written.
 std::vector<Subprogram> subprogramsOf(Navigator& nav, qz::qzppu& unit);
+
+// The units that use the unit now (null when it cannot tell).
+const common::List<qz::qzppu>* dependantsOf(Navigator& nav, qz::qzppu& unit);
 
 // The first child of the parent that shows the unit.
 Node qzopufind(Navigator& nav, Node parent, const qz::qzppu* unit);

@@ -340,7 +340,9 @@ Node listHeading(Navigator& nav, Node owner, const std::string& ownerName, List 
 
 void ownerHeadings(OwnerData& d) {
   Navigator& nav = *d.nav;
-  for (List l : {List::Units, List::Tables, List::Views, List::Types}) listHeading(nav, d.node, d.owner, l);
+  listHeading(nav, d.node, d.owner, List::Units);
+  qzolhcreate(nav, d.node, Relation::LastChild, d.owner);
+  for (List l : {List::Tables, List::Views, List::Types}) listHeading(nav, d.node, d.owner, l);
   // The Java headings come with the server versions that hold Java.
   if (nav.ui().cx().connection) listHeading(nav, d.node, d.owner, List::Java);
 }

@@ -57,9 +57,10 @@ void references(RefData& d) {
 }
 
 void referencedBy(RefData& d) {
-  if (!d.unit->dependants) return;
-  for (std::size_t i = 0; i < d.unit->dependants->count(); ++i)
-    if (qz::qzppu* dep = d.unit->dependants->at(i)) {
+  const common::List<qz::qzppu>* deps = dependantsOf(*d.nav, *d.unit);
+  if (!deps) return;
+  for (std::size_t i = 0; i < deps->count(); ++i)
+    if (qz::qzppu* dep = deps->at(i)) {
       Request r;
       r.label = unitName(d.nav->ui(), *dep);
       qzorbcreate(*d.nav, d.node, Relation::LastChild, r);
@@ -86,6 +87,15 @@ Node heading(Navigator& nav, std::string_view cls, void (*build)(RefData&), Node
 }
 
 }  // namespace
+
+const common::List<qz::qzppu>* dependantsOf(Navigator& nav, qz::qzppu& unit) {
+  // The unit keeps the list only as a cache that a compile or an
+  // invalidation empties: it is gathered again from the session's units.
+  qz::qzppuattrs a;
+  a.mask[0] = qz::pa::kDependants;
+  common::ErrorFrame quiet(nav.ui().env().errors());
+  return qz::qzppuget(nav.ui().env(), &unit, a) == 0 ? a.dependants : nullptr;
+}
 
 Node qzofhcreate(Navigator& nav, Node ref, Relation where, const Request& r) {
   return heading(nav, "qzofh", references, ref, where, r);

@@ -41,7 +41,7 @@ void children(UnitData& d) {
   nav.outline().setOption(outline::kOptionBulk, true);
   qzoshcreate(nav, d.node, Relation::LastChild, r);
   qzofhcreate(nav, d.node, Relation::LastChild, r);
-  if (d.unit->dependants && d.unit->dependants->count() > 0) qzobhcreate(nav, d.node, Relation::LastChild, r);
+  if (const auto* deps = dependantsOf(nav, *d.unit); deps && deps->count() > 0) qzobhcreate(nav, d.node, Relation::LastChild, r);
   nav.outline().setOption(outline::kOptionBulk, false);
 }
 

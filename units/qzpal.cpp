@@ -4,6 +4,7 @@
 
 #include "common/env.h"
 #include "foundation/qzpcx.h"
+#include "foundation/qzpcxbind.h"
 #include "nls/nls.h"
 #include "units/qzpli.h"
 #include "units/qzpliitem.h"
@@ -167,6 +168,18 @@ common::MsgCode qzpalshutdown(common::Env& env, qzpns& ns) {
     if (common::MsgCode rc = qzpaldestroy(env, ns.attached.at(ns.attached.count() - 1)); rc && !first)
       first = rc;
   return first;
+}
+
+common::MsgCode qzpallremove(common::Env& env, qzpcx& cx, std::string_view name) {
+  if (qzpcx00allfind(cx, name) || qzpcx04ollfind(cx, name)) {
+    env.errors().push(kQzpalInUse, {std::string(name)});
+    return kQzpalInUse;
+  }
+  if (qzplilremove(env, cx, *common::Location::database(name, 1))) {
+    env.errors().push(kQzpalNotDeleted, {std::string(name)});
+    return kQzpalNotDeleted;
+  }
+  return 0;
 }
 
 }  // namespace qz

@@ -76,10 +76,16 @@ common::MsgCode qzpnsalindex(common::Env& env, qzpns& ns, const qzpnsqname& name
                              std::size_t& index);
 // True when any namespace of the session has a library of that name attached.
 bool qzpalnamed(qzpcx& cx, std::string_view name);
+// Deletes the database library of that name from its storage: refused
+// (kQzpalInUse with its name) while the session has it attached or open;
+// a failed deletion is kQzpalNotDeleted over the store's own error.
+common::MsgCode qzpallremove(common::Env& env, qzpcx& cx, std::string_view name);
 
 inline constexpr common::MsgCode kQzpalNoMemory = common::msgcode("qzpal", 1);
 inline constexpr common::MsgCode kQzpalDetach = common::msgcode("qzpal", 2);
 inline constexpr common::MsgCode kQzpalAttached = common::msgcode("qzpal", 5);
+inline constexpr common::MsgCode kQzpalInUse = common::msgcode("qzpal", 6);
+inline constexpr common::MsgCode kQzpalNotDeleted = common::msgcode("qzpal", 7);
 inline constexpr common::MsgCode kQzpalNoDescriptor = common::msgcode("qzpal", 13);
 
 }  // namespace qz

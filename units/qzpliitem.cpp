@@ -281,6 +281,13 @@ std::optional<std::vector<std::string>> qzplilist(Env& env, qzpcx& cx,
   std::unique_ptr<store::Store> st;
   auto s = databaseSession(env, cx, false, st);
   if (!s) return std::nullopt;
+  // A database without the library tables holds no library.
+  auto tables = s->tableExists(env, kModuleTable);
+  if (!tables) {
+    push(env, kQzpliSelect, {kModuleTable});
+    return std::nullopt;
+  }
+  if (!*tables) return std::vector<std::string>{};
   Condition c;
   if (name) c.add("MODNAME", *name);
   if (owner) c.add("OWNER", *owner);

@@ -21,7 +21,10 @@
 #include "navigator/qzonav.h"
 #include "toolkit/clipboard.h"
 #include "toolkit/editor.h"
+#include "store/store.h"
 #include "units/qzpep.h"
+#include "units/qzplidb.h"
+#include "units/qzplitab.h"
 #include "units/qzpns.h"
 #include "units/qzppulookup.h"
 #include "dialogs/qzunu.h"
@@ -114,6 +117,16 @@ TEST_F(Navigator, ProgramUnitsFollowTheSessionSortedWithSpecificationAndReferenc
   Node refs = child(child(units(), "ALPHA"), "References");
   expand(refs);
   EXPECT_EQ(labels(refs), std::vector<std::string>{"ZETA (Procedure Body)"});
+  // ZETA is referenced by ALPHA, also after ZETA was compiled again (which
+  // empties what the unit kept of its dependants).
+  send(child(units(), "ZETA"), NodeEvent::CompileAll);
+  ASSERT_TRUE(unit("ALPHA")->is(qz::kQzppuCompiled));
+  Node zeta = child(units(), "ZETA");
+  send(zeta, NodeEvent::CollapseAll);
+  expand(zeta);
+  Node by = child(zeta, "Referenced By");
+  expand(by);
+  EXPECT_EQ(labels(by), std::vector<std::string>{"ALPHA"});
   // A unit typed later goes to its sorted place.
   type({"PROCEDURE beta IS BEGIN NULL; END;"});
   EXPECT_EQ(labels(units()), (std::vector<std::string>{"ALPHA", "BETA", "PK", "ZETA"}));
@@ -349,8 +362,8 @@ TEST_F(Database, ListsAreReadOnlyWhenExpandedAndAgainByDifference) {
   // The owner's headings read nothing; its unit list is not read.
   EXPECT_EQ(runs(), owners);
   EXPECT_GT(owners, start);
-  EXPECT_EQ(labels(me), (std::vector<std::string>{"Stored Program Units", "Tables", "Views", "Object Types",
-                                                  "Java Objects"}));
+  EXPECT_EQ(labels(me), (std::vector<std::string>{"Stored Program Units", "Stored Libraries", "Tables", "Views",
+                                                  "Object Types", "Java Objects"}));
   // Java: its error shown, nothing else lost.
   expand(child(me, "Java Objects"));
   ASSERT_EQ(alerts.size(), 1u);
@@ -481,6 +494,56 @@ TEST_F(Database, OpenOnStoredUnitAndTriggerNodesShowsTheirEditorsOnThem) {
   EXPECT_TRUE(tg.isOpen());
   EXPECT_EQ(tg.base(), "EMP");
   EXPECT_EQ(tg.trigger(), "EMP_INS");
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Database, StoredLibrariesFollowTheStoreAndAnOpenOneIsNotDeleted) {
+  Node db = child(win->navigator()->root(), "Database Objects");
+  expand(db);
+  Node me = child(db, user);
+  expand(me);
+  Node libs = child(me, "Stored Libraries");
+  expand(libs);
+  EXPECT_TRUE(labels(libs).empty());
+  {
+    store::Store st(qz::qzplidbbackend(*host->cx->connection->main.service));
+    auto s = st.open(ui->env(), store::Access::Write);
+    ASSERT_TRUE(s);
+    for (auto* def : {&qz::qzplimoduledef(), &qz::qzpliitemdef(), &qz::qzpliatdef(), &qz::qzpliaccessdef()})
+      ASSERT_EQ(s->createTable(ui->env(), *def), 0u);
+    ASSERT_EQ(s->commit(ui->env()), 0u);
+  }
+  // Libraries stored from the prompt appear at their sorted place.
+  type({".CREATE LIB zlib DATABASE", ".SAVE LIB zlib", ".CREATE LIB alib DATABASE", ".SAVE LIB alib"});
+  ASSERT_EQ(labels(libs), (std::vector<std::string>{"ALIB", "ZLIB"})) << pane();
+  // A re-expansion reads nothing.
+  const std::size_t before = runs();
+  expand(libs);
+  EXPECT_EQ(runs(), before);
+
+  // Open in the session: refused with the library's name, the node stays.
+  alerts.clear();
+  EXPECT_NE(send(child(libs, "ALIB"), NodeEvent::Delete).handled, outline::kHandled);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_NE(alerts[0].find("ALIB is attached or open"), std::string::npos) << alerts[0];
+  EXPECT_EQ(labels(libs), (std::vector<std::string>{"ALIB", "ZLIB"}));
+  alerts.clear();
+  type({".CLOSE LIB alib"});
+  // No: nothing deleted, nothing reported.
+  answer = 0;
+  asked.clear();
+  send(child(libs, "ALIB"), NodeEvent::Delete);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("ALIB"), std::string::npos) << asked[0];
+  EXPECT_EQ(labels(libs), (std::vector<std::string>{"ALIB", "ZLIB"}));
+  EXPECT_TRUE(alerts.empty());
+  answer = 1;
+  EXPECT_EQ(send(child(libs, "ALIB"), NodeEvent::Delete).handled, outline::kHandled) << ui->errorAlertText();
+  EXPECT_EQ(labels(libs), std::vector<std::string>{"ZLIB"});
   EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
