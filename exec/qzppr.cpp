@@ -4,18 +4,25 @@
 #include "db/session.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
+#include "exec/qzpprstop.h"
 
 namespace qz {
 
 namespace {
 
-constexpr std::uint32_t kFirstWithLink = 0x7304000;   // 7.3.4.0.0
-constexpr std::uint32_t kGapFrom = 0x8000000;         // 8.0.0.0.0
-constexpr std::uint32_t kGapTo = 0x8004000;           // 8.0.4.0.0
-
 common::MsgCode pushed(common::Env& env, common::MsgCode code) {
   env.errors().push(code);
   return code;
+}
+
+// Attaches the second connection, once made, to the target's database
+// session; a remote debugger in server mode debugs the server itself.
+common::MsgCode attach(common::Env& env, qzpcx& cx, qzpochost& target) {
+  if (cx.remoteDebugger) return 0;
+  qzpocdbkenv connections;
+  if (common::MsgCode rc = qzpocgetdbkenv(env, cx, connections)) return rc;
+  if (!connections.second) return pushed(env, kQzpprNoService);
+  return qzpprattach(env, cx, *connections.second, *target.session);
 }
 
 }  // namespace
@@ -23,8 +30,7 @@ common::MsgCode pushed(common::Env& env, common::MsgCode code) {
 common::MsgCode qzpprconnect(common::Env& env, qzpcx& cx, qzpochost* host) {
   if (qzpocisconnected(env, cx, 1)) return 0;
   if (!(cx.mode & kQzpcxFeatureDebugLink)) return 0;
-  std::uint32_t version = qzpocserverversion(env, cx);
-  if (version < kFirstWithLink || (version >= kGapFrom && version < kGapTo)) return 0;
+  if (!qzpprlinkable(qzpocserverversion(env, cx))) return 0;
   qzpochost* target = host ? host : cx.currentHost;
   if (!target || !target->session) return pushed(env, kQzpprNoService);
 
@@ -35,14 +41,16 @@ common::MsgCode qzpprconnect(common::Env& env, qzpcx& cx, qzpochost* host) {
     qzpcxattrs a;
     a.mask = {kQzpcxMore, kQzpcxMore, w3::kSecondService};
     a.secondService = service;
-    return qzpcxset(cx, a);
+    if (common::MsgCode rc = qzpcxset(cx, a)) return rc;
+    return attach(env, cx, *target);
   }
   if (!cx.connectString) return pushed(env, kQzpprNoConnect);
   // The kept text never holds a password: only external credentials ("/"
   // alone or "/@database") can log on again without the host.
   const std::string& cs = *cx.connectString;
   if (cs.empty() || cs.front() != '/') return pushed(env, kQzpprNeedsCallback);
-  return qzpoclogon(env, cx, cs, 0, 1);
+  if (common::MsgCode rc = qzpoclogon(env, cx, cs, 0, 1)) return rc;
+  return attach(env, cx, *target);
 }
 
 }  // namespace qz

@@ -16,6 +16,7 @@
 #include "exec/qzatr.h"
 #include "exec/qzbcx.h"
 #include "exec/qzpms.h"
+#include "exec/qzpprstop.h"
 #include "exec/qzpxc.h"
 #include "exec/qzpxchook.h"
 #include "foundation/qzfca.h"
@@ -128,6 +129,11 @@ common::MsgCode qzpxcendrun(common::Env& env, qzpxc& xc) {
 }
 
 int qzpxcrun(common::Env& env, qzpxc& xc) {
+  // A run stopped in the database goes on when its stop returns.
+  if (qzpprserverrun(xc)) {
+    xc.state = qzpxc::Running;
+    return 0;
+  }
   qzpcx& cx = *xc.session;
   qzppu* savedUnit = cx.currentUnit;
   qzpxc* savedRunning = cx.running;

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "common/env.h"
@@ -17,6 +18,7 @@
 #include "exec/qzpxchook.h"
 #include "exec/qzbcx.h"
 #include "exec/qzbjv.h"
+#include "exec/qzpprstop.h"
 #include "foundation/qzpoc.h"
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
@@ -52,7 +54,9 @@ extern "C" qzsession* qzpbuhalveccxinit(qzenv* env, qzsession* parent, const cha
 }
 
 extern "C" unsigned qzsessiondestroy(qzsession* session) {
-  return session ? qz::qzpcxdestroy(unwrap(session)) : 0;
+  if (!session) return 0;
+  qz::qzpprclose(*unwrap(session));
+  return qz::qzpcxdestroy(unwrap(session));
 }
 
 extern "C" const char* qzvbanner(void) {
@@ -89,10 +93,24 @@ extern "C" int qzinterpret(qzsession* session, const char* line, int newInput) {
   common::Env& env = qz::qzpcxsyscontext(cx);
   qz::qziin* in = qz::qziinof(cx);
   if (!in) return qz::kQziinFailed;
-  const int rc = qz::qziininterpret(env, *in, line ? line : "", newInput != 0);
+  int rc = qz::qziininterpret(env, *in, line ? line : "", newInput != 0);
   if (rc == qz::kQziinFailed) qz::qzpcxperrors(env, cx, true);
   else if (rc != qz::kQziinMore) env.errors().clear();
+  if (qz::qzpprtakequit(cx)) rc = qz::kQziinQuit;
   return rc;
+}
+
+extern "C" void qzsetlinereader(qzsession* session, qzlinereader reader, void* data) {
+  if (!reader) {
+    qz::qzpprsetreader(*unwrap(session), nullptr);
+    return;
+  }
+  qz::qzpprsetreader(*unwrap(session), [reader, data](std::string_view prompt) -> std::optional<std::string> {
+    const std::string text(prompt);
+    const char* line = reader(data, text.c_str());
+    if (!line) return std::nullopt;
+    return std::string(line);
+  });
 }
 
 extern "C" int qzinputfile(qzsession* session, const char* file) {

@@ -44,6 +44,12 @@ unsigned qzsessionlogon(qzenv* env, qzsession* session, const char* connect);
    2 the statement is incomplete (send the next line with newInput 0), 3
    quit. Errors of a failed line are printed and cleared. */
 int qzinterpret(qzsession* session, const char* line, int newInput);
+/* The host's reader of further lines while stored code stands stopped in
+   the database under a line being interpreted (server-side debugging): it
+   shows the prompt and returns the next line without its line end, valid
+   until its next call, or null at the end of input. */
+typedef const char* (*qzlinereader)(void* data, const char* prompt);
+void qzsetlinereader(qzsession* session, qzlinereader reader, void* data);
 /* Runs a command file as .INPUT does; the result of its last line. */
 int qzinputfile(qzsession* session, const char* file);
 /* The prompt: "Halvec> ", or the run prompt while runs are suspended. */

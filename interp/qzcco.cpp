@@ -8,6 +8,7 @@
 
 #include "common/env.h"
 #include "db/session.h"
+#include "exec/qzpprstop.h"
 #include "foundation/qzhvs.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
@@ -77,6 +78,8 @@ int qzccoexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
       wipe(in.input);
     }
   } scrub{pt, list, in};
+  // The database session may not go from under stored code stopped in it.
+  if (qzpprstopped(cx, &env)) return 1;
   auto database = qzikpfnd(list, kw::Database);
   std::optional<std::string> connect;
   if (database && !database->names.empty()) connect = qzisngname(env, kQzisnPath | kQzisnQuotes, database->names.front());
@@ -124,6 +127,7 @@ int qzccoexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
 
 int qzcdiexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   qzpcx& cx = in.session();
+  if (qzpprstopped(cx, &env)) return 1;
   if (qzikpextra(env, cx, pt.keywords)) return 1;
   return switchOff(env, cx) ? 1 : 0;
 }

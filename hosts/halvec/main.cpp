@@ -47,6 +47,27 @@ void onInterrupt(int) {
   gInterrupted.store(1);
 }
 
+// Lines read while stored code stands stopped in the database under the
+// line being interpreted: the same input as the main loop's.
+struct NestedInput {
+  bool interactive = false;
+  std::string line;
+};
+
+const char* readNested(void* data, const char* prompt) {
+  auto& in = *static_cast<NestedInput*>(data);
+  if (in.interactive) {
+    char* got = readline(prompt);
+    if (!got) return nullptr;
+    in.line = got;
+    std::free(got);
+    if (!in.line.empty()) add_history(qzmask(in.line.c_str()));
+    return in.line.c_str();
+  }
+  if (!std::getline(std::cin, in.line)) return nullptr;
+  return in.line.c_str();
+}
+
 bool isFile(const std::string& name) {
   struct stat st {};
   for (const char* ext : {"", ".hvd", ".hvs"})
@@ -196,6 +217,9 @@ int main(int argc, char** argv) {
     using_history();
     if (!history.empty()) read_history(history.c_str());
   }
+  NestedInput nested;
+  nested.interactive = interactive;
+  qzsetlinereader(session, readNested, &nested);
   bool newInput = true;
   while (!quit) {
     std::string line;

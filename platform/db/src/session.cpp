@@ -11,6 +11,7 @@
 #include "catalog.h"
 #include "connection.h"
 #include "db/data_dir.h"
+#include "db/debug_link.h"
 #include "db/statement.h"
 #include "nls/nls.h"
 
@@ -98,6 +99,7 @@ Session::Session(std::shared_ptr<Connection> conn) : conn_(std::move(conn)) {
 }
 
 Session::~Session() {
+  detail::forgetDebugLinks(*this);
   attachment_.reset();  // its statements end before the connection does
   if (conn_) conn_->setSession(nullptr);
   if (conn_) conn_->close();

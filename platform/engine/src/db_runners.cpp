@@ -4,6 +4,7 @@
 // the event :HV_EVENT, and the WHEN condition guards the body. The trigger
 // itself is compiled as written first, so its own rules and messages hold.
 #include "engine/db_runners.h"
+#include "engine/db_debug.h"
 #include "engine/session_packages.h"
 
 #include <algorithm>
@@ -231,6 +232,16 @@ class SessionEngine {
   db::Status loadBlock(const std::string& text, CompileHosts& hosts, int failNumber, const std::string& failText,
                        const vm::Proto*& main);
   db::Status run(const vm::Proto* main, HostFrame& frame);
+  // Hands the stops of this engine session to `debugger` while it is attached.
+  void watchStops(const std::shared_ptr<ServerDebugger>& debugger) {
+    vm::Session* engine = vm_;
+    vm::setDebugHook(*vm_, [debugger, engine](const vm::StopEvent& ev) {
+      if (debugger->attached())
+        debugger->stopped(*engine, ev);
+      else
+        ev.run->setFlags(0);
+    });
+  }
 
   std::shared_ptr<db::Session> database_;
   std::unique_ptr<vm::Session> ownVm_;  // null for a shared engine session
@@ -292,12 +303,29 @@ std::string withoutHead(std::string message, int number) {
 db::Status SessionEngine::run(const vm::Proto* main, HostFrame& frame) {
   hosts_->frames.push_back(&frame);
   ++depth_;
-  vm::RunContext* run = vm_->createRun(main, {}, false);
-  const vm::RunResult r = vm_->resume(*run);
+  // An attached debugger takes the stops of an own engine session (a shared
+  // one is debugged by its owner).
+  std::shared_ptr<ServerDebugger> debugger = ownVm_ ? serverDebuggerOf(*database_) : nullptr;
+  vm::RunContext* run = vm_->createRun(main, {}, debugger != nullptr);
+  if (debugger) {
+    watchStops(debugger);
+    run->setFlags(vm::kStepInto | vm::kStopOnException);
+  }
+  vm::RunResult r = vm_->resume(*run);
+  // A stop the debugger did not take (none attached any more) suspends the
+  // run: it goes on without stops.
+  while (r.state == vm::RunState::Suspended || r.state == vm::RunState::SuspendedBySend) {
+    run->setFlags(0);
+    r = vm_->resume(*run);
+  }
+  const bool reset = run->status() == vm::RunStatus::Aborted;
+  if (debugger) debugger->ended(*run);
   vm_->freeRun(run);
   --depth_;
   hosts_->frames.pop_back();
+  if (depth_ == 0 && debugger) vm::setDebugHook(*vm_, nullptr);
   if (r.state == vm::RunState::Finished) return {};
+  if (reset) return {vm::kRunAborted, "the run was reset by its debugger"};
   if (r.state == vm::RunState::Unhandled) {
     // The two the host variables raise carry no text of the engine's own.
     if (r.number == 4084) return {4084, "cannot change NEW values for this trigger type"};

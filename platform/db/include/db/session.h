@@ -44,7 +44,7 @@ inline constexpr std::string_view kSystemPrivileges[] = {
     "DROP ANY INDEX",    "CREATE SEQUENCE",     "CREATE PROCEDURE",   "CREATE ANY PROCEDURE",
     "DROP ANY PROCEDURE", "EXECUTE ANY PROCEDURE", "CREATE TRIGGER",  "GRANT ANY PRIVILEGE",
     "GRANT ANY OBJECT PRIVILEGE", "CREATE PUBLIC SYNONYM", "DROP PUBLIC SYNONYM",
-    "LOGON MODE 2", "LOGON MODE 4", "CREATE ANY TRIGGER"};
+    "LOGON MODE 2", "LOGON MODE 4", "CREATE ANY TRIGGER", "DEBUG ANY SESSION"};
 
 // Object privileges on tables and views.
 inline constexpr std::string_view kObjectPrivileges[] = {"SELECT", "INSERT", "UPDATE", "DELETE"};

@@ -1,0 +1,303 @@
+#include "exec/qzpprstop.h"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "common/env.h"
+#include "db/session.h"
+#include "engine/db_debug.h"
+#include "exec/qzabp.h"
+#include "exec/qzacx.h"
+#include "exec/qzast.h"
+#include "exec/qzpxc.h"
+#include "foundation/qzpcx.h"
+#include "interp/qziin.h"
+#include "units/qzppu.h"
+
+namespace qz {
+
+namespace {
+
+constexpr common::MsgCode kBreakReached = common::msgcode("qzabp", 1);
+constexpr common::MsgCode kStepStopped = common::msgcode("qzast", 1);
+constexpr common::MsgCode kServerMessage = common::msgcode("qzppr", 1);
+constexpr std::uint32_t kTimeout = 600;
+
+constexpr std::uint32_t kFirstWithLink = 0x7304000;  // 7.3.4.0.0
+constexpr std::uint32_t kGapFrom = 0x8000000;        // 8.0.0.0.0
+constexpr std::uint32_t kGapTo = 0x8004000;          // 8.0.4.0.0
+
+bool sameName(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+  });
+}
+
+// Takes the stops of the session's server-side runs (see the header).
+class ServerStops final : public engine::ServerDebugger {
+ public:
+  explicit ServerStops(qzpcx& cx) : cx_(&cx) {}
+  void stopped(engine::vm::Session& engine, const engine::vm::StopEvent& ev) override;
+  bool attached() const override { return attached_.load(std::memory_order_relaxed); }
+  void ended(engine::vm::RunContext& run) override;
+  void letGo() { attached_.store(false, std::memory_order_relaxed); }
+  // The session is going: nothing of it is touched again.
+  void close() {
+    letGo();
+    closed_ = true;
+  }
+
+  qzpprreader reader;
+  qzpxc* standing = nullptr;  // the stopped run while its stop is taken
+  bool quit = false;          // QUIT was typed at a stop
+
+ private:
+  // The context of a run: made at its first stop taken, kept on the run
+  // list while the run goes on in the database, ended with the run.
+  qzpxc* contextOf(engine::vm::Session& engine, engine::vm::RunContext& run);
+  void release(qzpxc& xc);
+
+  // The action that reports this stop (null: the run goes on at once).
+  qzaac* reporter(common::Env& env, const engine::vm::StopEvent& ev);
+  void report(common::Env& env, qziin& in, qzaac& action, const engine::vm::StopEvent& ev);
+  void loop(common::Env& env, qziin& in, qzpxc& xc);
+
+  qzpcx* cx_;
+  std::atomic<bool> attached_{true};
+  bool closed_ = false;
+  std::uint32_t stepOrigin_ = 0;  // the depth of the last stop taken
+  std::vector<std::pair<const engine::vm::RunContext*, qzpxc*>> runs_;
+};
+
+struct Link {
+  std::unique_ptr<engine::DatabaseProbe> probe;
+  std::shared_ptr<ServerStops> stops;
+  qzpprreader reader;
+};
+
+// The links of the sessions of this process, by session. Sessions are used
+// from one thread each; the table itself is touched only by the thread that
+// connects, debugs or tears a session down.
+std::map<const qzpcx*, Link>& links() {
+  static std::map<const qzpcx*, Link> table;
+  return table;
+}
+
+ServerStops* stopsOf(const qzpcx& cx) {
+  auto it = links().find(&cx);
+  return it != links().end() && it->second.stops ? it->second.stops.get() : nullptr;
+}
+
+qzaac* ServerStops::reporter(common::Env& env, const engine::vm::StopEvent& ev) {
+  qzacx* acx = cx_->debugActions.get();
+  if (!acx || !acx->actions) return nullptr;
+  const bool raised = ev.reason == engine::vm::StopReason::Exception;
+  if (qzast* step = acx->step; step && step->enabled() && !raised) {
+    switch (step->mode) {
+      case kQzastInto: return step;
+      case kQzastOver:
+        if (ev.depth <= stepOrigin_) return step;
+        break;
+      case kQzastOut:
+        if (ev.depth < stepOrigin_) return step;
+        break;
+      default:
+        if (step->unit && step->line == static_cast<std::int32_t>(ev.line) &&
+            sameName(qzppugname(env, *cx_, *step->unit).value_or(""), ev.unitName))
+          return step;
+    }
+  }
+  for (const auto& a : *acx->actions) {
+    if (!a || a->kind != kQzaacBreakpoint || !a->enabled()) continue;
+    auto& bp = static_cast<qzabp&>(*a);
+    if (bp.exceptions) {
+      const auto& list = *bp.exceptions;
+      if (raised && (std::count(list.begin(), list.end(), -1) || std::count(list.begin(), list.end(), ev.exception)))
+        return &bp;
+    } else if (!raised && bp.unit && bp.line == static_cast<std::int32_t>(ev.line) &&
+               sameName(qzppugname(env, *cx_, *bp.unit).value_or(""), ev.unitName)) {
+      return &bp;
+    }
+  }
+  return nullptr;
+}
+
+void ServerStops::report(common::Env& env, qziin& in, qzaac& action, const engine::vm::StopEvent& ev) {
+  const std::string name(ev.subprogram.empty() ? ev.unitName : ev.subprogram);
+  const std::string_view texts[] = {name};
+  if (action.kind == kQzaacStep) {
+    const std::int32_t ints[] = {static_cast<std::int32_t>(ev.line)};
+    qziinprintf(env, in, kStepStopped, texts, ints);
+    qzaacset(env, action, 0);  // the step is done
+    return;
+  }
+  const std::int32_t ints[] = {action.id, static_cast<std::int32_t>(ev.line)};
+  qziinprintf(env, in, kBreakReached, texts, ints);
+}
+
+void ServerStops::loop(common::Env& env, qziin& in, qzpxc& xc) {
+  bool newInput = true;
+  while (xc.state == qzpxc::Suspended && attached()) {
+    const std::optional<std::string> line = reader(qziinprompt(env, *cx_));
+    if (!line) {
+      // The end of input: the run finishes without stops.
+      letGo();
+      break;
+    }
+    const int rc = qziininterpret(env, in, *line + '\n', newInput);
+    if (rc == kQziinFailed) qzpcxperrors(env, *cx_, true);
+    else if (rc != kQziinMore) env.errors().clear();
+    newInput = rc != kQziinMore;
+    if (rc == kQziinQuit) {
+      quit = true;
+      letGo();
+    }
+  }
+}
+
+qzpxc* ServerStops::contextOf(engine::vm::Session& engine, engine::vm::RunContext& run) {
+  for (const auto& [r, xc] : runs_)
+    if (r == &run) return xc;
+  qzpcx& cx = *cx_;
+  qzpxc* xc = qzpxccreate(*cx.env, cx, {});
+  if (!xc) return nullptr;
+  xc->engine = &engine;
+  xc->run = &run;
+  xc->flags |= kQzpxcStarted;
+  cx.runList->append(xc);
+  runs_.emplace_back(&run, xc);
+  return xc;
+}
+
+void ServerStops::release(qzpxc& xc) {
+  std::erase_if(runs_, [&](const auto& p) { return p.second == &xc; });
+  // The database frees the run itself.
+  xc.run = nullptr;
+  xc.engine = nullptr;
+  qzpxcdestroy(*cx_->env, &xc);
+}
+
+void ServerStops::stopped(engine::vm::Session& engine, const engine::vm::StopEvent& ev) {
+  // Statements run from the nested loop do not stop again.
+  if (standing || !reader || closed_) return;
+  qzpcx& cx = *cx_;
+  common::Env& env = *cx.env;
+  qziin* in = qziinof(cx);
+  if (!in || !cx.runList) return;
+  qzaac* action = reporter(env, ev);
+  if (!action) return;
+  qzpxc* xc = contextOf(engine, *ev.run);
+  if (!xc) {
+    qzpcxperrors(env, cx, true);
+    return;
+  }
+  xc->state = qzpxc::Suspended;
+  xc->cachedKey = nullptr;
+  xc->exception = ev.reason == engine::vm::StopReason::Exception ? ev.exception : 0;
+  standing = xc;
+  stepOrigin_ = ev.depth;
+  report(env, *in, *action, ev);
+  loop(env, *in, *xc);
+  standing = nullptr;
+  if (xc->state == qzpxc::Failed) {
+    // RESET aborted the run and ended its context.
+    release(*xc);
+    return;
+  }
+  xc->state = qzpxc::Running;
+  xc->cachedKey = nullptr;
+}
+
+void ServerStops::ended(engine::vm::RunContext& run) {
+  if (closed_) return;
+  for (const auto& [r, xc] : runs_) {
+    if (r != &run) continue;
+    qzpxc* done = xc;
+    done->state = qzpxc::Finished;
+    qzpxcendrun(*cx_->env, *done);
+    release(*done);
+    return;
+  }
+}
+
+}  // namespace
+
+void qzpprsetreader(qzpcx& cx, qzpprreader reader) {
+  Link& link = links()[&cx];
+  link.reader = reader;
+  if (link.stops) link.stops->reader = std::move(reader);
+}
+
+bool qzpprlinkable(std::uint32_t version) {
+  return version >= kFirstWithLink && (version < kGapFrom || version >= kGapTo);
+}
+
+common::MsgCode qzpprattach(common::Env& env, qzpcx& cx, db::Session& debugConnection, db::Session& target) {
+  Link& link = links()[&cx];
+  // An earlier link's connection may be gone: it is let go, not detached.
+  if (link.stops) link.stops->letGo();
+  link.probe.reset();
+  link.stops = std::make_shared<ServerStops>(cx);
+  link.stops->reader = link.reader;
+  link.probe = std::make_unique<engine::DatabaseProbe>(debugConnection, link.stops);
+  std::string id;
+  int rc = link.probe->open(link.probe->target(target), kTimeout, id);
+  if (rc == engine::vm::kProbeOk) rc = link.probe->attach(id, kTimeout);
+  if (rc == engine::vm::kProbeOk) return 0;
+  // The server's refusals are shown, not pushed: the connection stands.
+  qziin* in = qziinof(cx);
+  for (const engine::vm::ProbeMessage& m : link.probe->takeMessages()) {
+    if (m.number < 6516 || m.number > 6518) break;
+    const std::string_view texts[] = {m.text};
+    const std::int32_t ints[] = {m.number};
+    if (in) qziinprintf(env, *in, kServerMessage, texts, ints);
+  }
+  link.stops->letGo();
+  link.stops.reset();
+  link.probe.reset();
+  return 0;
+}
+
+void qzpprdetach(qzpcx& cx) {
+  auto it = links().find(&cx);
+  if (it == links().end()) return;
+  Link& link = it->second;
+  if (link.stops) link.stops->letGo();
+  if (link.probe) link.probe->detach(kTimeout);
+  link.stops.reset();
+  link.probe.reset();
+}
+
+void qzpprclose(qzpcx& cx) {
+  auto it = links().find(&cx);
+  if (it == links().end()) return;
+  // Nothing of the session is touched again: the connections may be gone.
+  if (it->second.stops) it->second.stops->close();
+  links().erase(it);
+}
+
+bool qzpprstopped(qzpcx& cx, common::Env* refuse) {
+  ServerStops* stops = stopsOf(cx);
+  if (!stops || !stops->standing) return false;
+  if (refuse) {
+    refuse->errors().push(kQzpprStopped);
+    stops->letGo();
+  }
+  return true;
+}
+
+bool qzpprtakequit(qzpcx& cx) {
+  ServerStops* stops = stopsOf(cx);
+  return stops && std::exchange(stops->quit, false);
+}
+
+bool qzpprserverrun(const qzpxc& xc) {
+  ServerStops* stops = xc.session ? stopsOf(*xc.session) : nullptr;
+  return stops && stops->standing == &xc;
+}
+
+}  // namespace qz

@@ -1,0 +1,64 @@
+// Server-side runs: stored code the database runs for the session (a CALL
+// or block typed at the prompt, a trigger, a stored function in SQL) stops
+// while the session's debug connection is attached to its database session.
+//
+// The stop comes inside the database call, on the thread that made it. It is
+// taken there: the run stands on the session's run list as a server-side
+// run (its frames read from the database's engine session), and the
+// interpreter reads commands from the host in a nested loop until GO or
+// STEP lets the run go on or RESET ends it (the statement then fails and its
+// work is undone). Detaching, the end of input and the session's teardown
+// let the run finish without further stops; commands that would end the
+// database session under the stopped call (CONNECT, DISCONNECT) are refused
+// and let it finish.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/msgcode.h"
+
+namespace common { class Env; }
+namespace db { class Session; }
+
+namespace qz {
+
+class qzpcx;
+class qzpxc;
+
+inline constexpr common::MsgCode kQzpprStopped = common::msgcode("qzppr", 4);
+
+// The host's reader of the next line (without its line end) at a
+// server-side stop; nothing at the end of input.
+using qzpprreader = std::function<std::optional<std::string>(std::string_view prompt)>;
+void qzpprsetreader(qzpcx& cx, qzpprreader reader);
+
+// Whether the server can open the link: 7.3.4 and later, except from 8.0.0
+// up to (not including) 8.0.4. `version` is packed as qzpocserverversion
+// packs it.
+bool qzpprlinkable(std::uint32_t version);
+
+// Opens a debug session on `target` and attaches `debugConnection` to it,
+// the stops going to the session's interpreter. A refusal prints the
+// server's messages 6516 to 6518 and is not an error of its own (0).
+common::MsgCode qzpprattach(common::Env& env, qzpcx& cx, db::Session& debugConnection, db::Session& target);
+// Detaches: a stopped server-side run goes on without stops. The debug
+// connection must still be open.
+void qzpprdetach(qzpcx& cx);
+// Forgets the session's link (its teardown, or its connections going): a
+// stopped server-side run goes on without stops; nothing of the session or
+// its connections is touched again.
+void qzpprclose(qzpcx& cx);
+// Whether a server-side run of the session stands stopped; with `env` the
+// refusal qzppr 4 is pushed, and the stopped run is let go to finish.
+bool qzpprstopped(qzpcx& cx, common::Env* refuse = nullptr);
+// Whether QUIT was typed at a server-side stop since the last call: the
+// line under which the stop came then ends the session's input.
+bool qzpprtakequit(qzpcx& cx);
+// Whether the run is a server-side one (resumed and reset by its stop).
+bool qzpprserverrun(const qzpxc& xc);
+
+}  // namespace qz
