@@ -8,6 +8,7 @@
 
 #include "common/env.h"
 #include "db/session.h"
+#include "exec/qzppr.h"
 #include "exec/qzpprstop.h"
 #include "foundation/qzhvs.h"
 #include "foundation/qzpcx.h"
@@ -113,6 +114,10 @@ int qzccoexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
     env.errors().push(kNoConnection);
     return 1;
   }
+  // The server-side debugging link, now that the connect string is kept:
+  // one that cannot be opened is reported, and the connection stands.
+  if (const int before = env.errors().count(); qzpprconnect(env, cx, nullptr) && env.errors().count() > before)
+    qzpcxperrors(env, cx, true);
   // The user part names every engine session's user; "/" leaves them.
   const std::string user = shown.substr(0, shown.find_first_of("/@"));
   if (!user.empty()) {
