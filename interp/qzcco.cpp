@@ -114,10 +114,13 @@ int qzccoexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
     env.errors().push(kNoConnection);
     return 1;
   }
-  // The server-side debugging link, now that the connect string is kept:
-  // one that cannot be opened is reported, and the connection stands.
-  if (const int before = env.errors().count(); qzpprconnect(env, cx, nullptr) && env.errors().count() > before)
-    qzpcxperrors(env, cx, true);
+  // The server-side debugging link, now that the connect string is kept. A
+  // logon with a password cannot be repeated for it (the password is not
+  // kept): without the host's callback that link is not tried. One that
+  // fails is reported, and the connection stands.
+  if (cx.connectCallback || shown.starts_with('/'))
+    if (const int before = env.errors().count(); qzpprconnect(env, cx, nullptr) && env.errors().count() > before)
+      qzpcxperrors(env, cx, true);
   // The user part names every engine session's user; "/" leaves them.
   const std::string user = shown.substr(0, shown.find_first_of("/@"));
   if (!user.empty()) {
