@@ -237,6 +237,13 @@ common::MsgCode navigatorRoute(Call& c) {
   return focus ? sendTo(c, focus, s.windowOf(focus)) : 0;
 }
 
+// Server-context debugging belongs to the interpreter window that takes
+// input; from any other window's menu it goes there.
+common::MsgCode serverDebug(Call& c) {
+  if (ui::InterpreterWindow* w = c.ui.activeInterpreter()) w->command(c.id);
+  return pending(c.ui);
+}
+
 // Sorted by first id.
 constexpr Row kTable[] = {
     {0x6001, 0x6001, newDialog},
@@ -247,6 +254,7 @@ constexpr Row kTable[] = {
     {0x6016, 0x6016, attach},
     {0x6019, 0x6019, log},
     {0x6020, 0x6020, quit},
+    {0x6021, 0x6022, serverDebug},
     {0x6031, 0x6031, nothing},  // debugger rows act on the debugger session, which comes later
     {0x6033, 0x6033, step},
     {0x6035, 0x6035, newBreakpoint},

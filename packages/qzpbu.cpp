@@ -14,6 +14,7 @@
 #include "packages/builtin/bltcatalog.h"
 #include "packages/builtin/bltimage.h"
 #include "packages/builtin/bltsession.h"
+#include "packages/qzdcd.h"
 #include "packages/qzddb.h"
 #include "packages/qzdop.h"
 #include "packages/qzdpk.h"
@@ -128,6 +129,7 @@ common::MsgCode qzpbuicdregister(common::Env& env, qzpcx& cx) {
   cx.packages->addNatives("QNT_PROF", qzdopicds(cx));
   cx.packages->addNatives("QZPTI", qzptiicds(cx));
   cx.packages->addNatives("QZQA", qzdqaicds(cx));
+  cx.packages->addNatives("QNT_QZ_CTXDBG", qzdcdicds(cx));
   cx.packages->registerNatives(*in->currentSession());
   for (const builtin::NativeTableRow& r : cx.packages->nativeRows()) {
     if (common::MsgCode rc = qzpcdregister(env, cx, nullptr, r.package, r.rows)) return rc;

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "common/env.h"
+#include "common/observers.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
@@ -17,6 +18,7 @@
 #include "ui/qzuip.h"
 #include "ui/qzuis.h"
 #include "ui/qzukd.h"
+#include "ui/qzuiwsd.h"
 #include "units/qzppu.h"
 
 namespace ui {
@@ -28,6 +30,9 @@ using toolkit::EventCode;
 constexpr common::MsgCode kw(int n) { return common::msgcode("qzikw", n); }
 
 std::size_t runCount(qz::qzpcx& cx) { return cx.runList ? cx.runList->count() : 0; }
+
+// The session context's connection events.
+constexpr std::uint32_t kConnected = 0x200, kDisconnected = 0x400;
 
 }  // namespace
 
@@ -62,12 +67,17 @@ InterpreterWindow::InterpreterWindow(UiContext& ui) : ui_(ui) {
     if (navigator_->ok()) s.setViewShown(pane, true);
     else navigator_.reset();
   }
+  serverDebug_ = std::make_unique<ServerDebugging>(ui_);
+  // Stop is enabled only while a server-debug unit name is set.
+  if (!serverDebug_->unitName()) dialogs::enableCommand(s, window_, toolkit::id(Command::StopServerDebug), false);
   ui_.addInterpreter(this);
   updateCommands();
   updateLabel();
 }
 
 InterpreterWindow::~InterpreterWindow() {
+  if (ui_.cx().observers) ui_.cx().observers->remove(this);
+  serverDebug_.reset();
   ui_.removeInterpreter(this);
   navigator_.reset();
   source_.reset();
@@ -87,6 +97,10 @@ void InterpreterWindow::show() {
   }
   ui_.toFront(window_);
   ui_.interpreterToFront(this);
+  serverDebug_->showState();
+  qz::qzpcx& cx = ui_.cx();
+  if (!cx.observers) cx.observers = std::make_unique<common::ObserverList>();
+  cx.observers->add(kConnected | kDisconnected, &sessionEvent, this);
   open_ = true;
   command_->clear();
   updateCommands();
@@ -96,7 +110,9 @@ void InterpreterWindow::show() {
 
 void InterpreterWindow::hide() {
   if (!window_ || !open_) return;
+  if (ui_.quitting) serverDebug_->stop();
   open_ = false;
+  if (ui_.cx().observers) ui_.cx().observers->remove(this);
   source_->show(nullptr);
   updateLabel();
   ui_.pushStatus(ui_.session().hide(window_));
@@ -213,6 +229,12 @@ void InterpreterWindow::command(std::uint16_t id, toolkit::Control from, std::in
     case Command::Hide:
       hide();
       return;
+    case Command::StartServerDebug:
+      serverDebug_->start();
+      return;
+    case Command::StopServerDebug:
+      serverDebug_->stop();
+      return;
     case Command::NewPrompt:
       command_->newPrompt();
       return;
@@ -235,6 +257,13 @@ void InterpreterWindow::command(std::uint16_t id, toolkit::Control from, std::in
   }
 }
 
+common::MsgCode InterpreterWindow::sessionEvent(common::Env&, void* data, std::uint32_t bits, void*, void*) {
+  auto& self = *static_cast<InterpreterWindow*>(data);
+  if (bits & kConnected) self.serverDebug_->connected();
+  if (bits & kDisconnected) self.serverDebug_->disconnected();
+  return 0;
+}
+
 void InterpreterWindow::handle(toolkit::Session&, toolkit::Event& e) {
   switch (e.code) {
     case EventCode::MenuCommand:
@@ -254,6 +283,7 @@ void InterpreterWindow::handle(toolkit::Session&, toolkit::Event& e) {
     case EventCode::Destroyed:
       source_.reset();
       open_ = false;
+      if (ui_.cx().observers) ui_.cx().observers->remove(this);
       ui_.removeInterpreter(this);
       ui_.forget(window_);
       window_ = {};

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/msgcode.h"
 #include "toolkit/session.h"
 
 namespace qz {
@@ -15,6 +16,7 @@ class qzppu;
 class qzpxc;
 }
 
+namespace common { class Env; }
 namespace nav { class Navigator; }
 
 namespace ui {
@@ -22,6 +24,7 @@ namespace ui {
 class UiContext;
 class CommandPane;
 class SourcePane;
+class ServerDebugging;
 
 class InterpreterWindow {
  public:
@@ -60,18 +63,22 @@ class InterpreterWindow {
   // it. 0 finished, 2 failed (errors pending).
   int run(qz::qzpxc& xc);
   bool running() const { return running_ != nullptr; }
+  ServerDebugging& serverDebugging() { return *serverDebug_; }
 
  private:
   void handle(toolkit::Session& s, toolkit::Event& e);
   void afterLine();
   void updateCommands();
   void updateLabel();
+  // The session's connection events while the window is shown.
+  static common::MsgCode sessionEvent(common::Env& env, void* data, std::uint32_t bits, void* sender, void*);
 
   UiContext& ui_;
   toolkit::Window window_;
   std::unique_ptr<CommandPane> command_;
   std::unique_ptr<SourcePane> source_;
   std::unique_ptr<nav::Navigator> navigator_;
+  std::unique_ptr<ServerDebugging> serverDebug_;
   toolkit::Control label_;
   bool open_ = false;
   qz::qzpxc* running_ = nullptr;  // the execution run() drives

@@ -48,7 +48,7 @@ constexpr IcdRow kIcds[] = {
     {"QNT_FFI", "", 9, "qzdfficds"},     {"QNT_JAVA", "", 37, "qzdjvicds"},
     {"JNI", "", 80, "qzdjnicds"},        {"QZQA", "", 7, "qzdqaicds", true},
     // The 31 rows and one that takes the parts of a connect text apart.
-    {"EXEC_SQL", "", 32, "qzdeqicds"},
+    {"EXEC_SQL", "", 32, "qzdeqicds"},  {"QNT_QZ_CTXDBG", "", 1, "qzdcdicds"},
 };
 
 const ImageRow* rowOf(std::string_view package, ImagePart part) {

@@ -32,9 +32,9 @@ TEST(Startup, ThreeCallsLeaveTheRegistryAndTheNativeTables) {
     EXPECT_EQ(rows[28], "QNT_QZ_CTXDBG/b");
     // QZQA's table only in sessions made for tests.
     ASSERT_TRUE(cx->icdRows);
-    ASSERT_EQ(cx->icdRows->size(), 20u);
+    ASSERT_EQ(cx->icdRows->size(), 21u);
     EXPECT_EQ((*cx->icdRows)[0].package, "STANDARD");
-    EXPECT_EQ(cx->icdRows->back().package, "EXEC_SQL");
+    EXPECT_EQ(cx->icdRows->back().package, "QNT_QZ_CTXDBG");
     // TOOL_SQL is a standard extension.
     ASSERT_EQ(cx->standardExtensions.size(), 1u);
     EXPECT_EQ(cx->standardExtensions[0].name, "TOOL_SQL");
