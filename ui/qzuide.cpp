@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,7 @@
 #include "ui/qzudshw.h"
 #include "ui/qzuhost.h"
 #include "ui/qzuiw.h"
+#include "ui/sqzsp.h"
 #include "dialogs/qzuow.h"
 
 namespace ui {
@@ -28,15 +30,22 @@ namespace ui {
 int runIde(int argc, char** argv) {
   QApplication app(argc, argv);
   std::string shots;
+  bool splashShown = true;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (a == "--screenshot" && i + 1 < argc) {
       shots = argv[++i];
+    } else if (a == "--no-splash") {
+      splashShown = false;
     } else {
-      std::fprintf(stderr, "halvec-ide: unknown argument %s\nusage: halvec-ide [--screenshot DIR]\n", argv[i]);
+      std::fprintf(stderr, "halvec-ide: unknown argument %s\nusage: halvec-ide [--no-splash] [--screenshot DIR]\n",
+                   argv[i]);
       return 2;
     }
   }
+  // Shown while the session starts; it goes when the main window shows.
+  std::optional<Splash> splash;
+  if (splashShown) splash.emplace();
   auto path = prefs::searchFile({"US", prefs::resourceRoot() + "/qz"}, "qz", "bm", "");
   if (!path) {
     std::fprintf(stderr, "halvec-ide: no layout file qzbm.res below %s\n", prefs::resourceRoot().c_str());
@@ -78,6 +87,7 @@ int runIde(int argc, char** argv) {
   }
   session.show(main);
   interp.show();
+  if (splash) splash->close(session.widget(main));
   if (shots.empty()) {
     session.run();
     return 0;
