@@ -32,7 +32,7 @@ TEST(Registry, StartUpLeavesTheRowsInTheirOrder) {
   const std::vector<std::string> allIcds = {"STANDARD", "HVITBLM", "DDE",      "OLE2",     "DEBUG",    "LIST",
                                             "STPROC",   "TOOL_ERR", "TEXT_IO",  "TOOL_RES", "QNT_NLS",  "TOOL_SQL",
                                             "QZPTI",    "QNT_PROF", "QNT_QZ",   "TOOL_ENV", "QNT_FFI",  "QNT_JAVA",
-                                            "JNI",      "QZQA",     "EXEC_SQL"};
+                                            "JNI",      "QZQA",     "EXEC_SQL", "QNT_QZ_CTXDBG"};
   testing::PackageEngine forTests(PackageSession::Options{.testSession = true});
   EXPECT_EQ(icds(*forTests.packages), allIcds);
   std::vector<std::string> withoutQa = allIcds;
