@@ -1,6 +1,8 @@
 // The attribute and options dialogs of the object type wizard.
 #include "dialogs/qzuta.h"
 
+#include "dialogs/qzuts.h"
+
 #include "common/env.h"
 #include "dbobjects/qzpow.h"
 #include "foundation/qzpst.h"
@@ -56,8 +58,21 @@ void AttributeDialog::other(toolkit::Event& e) {
 }
 
 void AttributeDialog::button(int index) {
-  // Object types as datatypes come from the type selector, not built here.
-  if (index == kSelect) owner().env().errors().push(ui::kUcxNotYet, {"The type selector"});
+  if (index != kSelect) return;
+  // Object and collection types come from the type selector, which shows
+  // its pick in the chooser while this dialog is still open.
+  ui::UiContext& ui = owner();
+  TypeSelector::open(
+      ui, static_cast<const Dialog*>(this),
+      [&ui](const qz::qzptd& type) -> common::MsgCode {
+        AttributeDialog* d = findModule<AttributeDialog>(ui);
+        if (d && d->isOpen() && d->chooser_) {
+          const int shown = d->chooser_->set(type);
+          applySizeRules(d->session(), d->sizes(), shown);
+        }
+        return 0;
+      },
+      type_.owner, false);
 }
 
 common::MsgCode AttributeDialog::accept() {

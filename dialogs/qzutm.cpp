@@ -1,6 +1,8 @@
 // The type method dialog.
 #include "dialogs/qzutm.h"
 
+#include "dialogs/qzuts.h"
+
 #include <QTableWidget>
 
 #include <array>
@@ -72,6 +74,20 @@ void MethodDialog::prepare() {
   fillParameter();
   fillPurity();
   tc::focusSelect(s, view("mname_fi"));
+}
+
+void MethodDialog::chooseType(bool forReturn) {
+  // The selector's pick goes into the chooser it was opened for, as long as
+  // this dialog is open.
+  ui::UiContext& ui = owner();
+  TypeSelector::open(
+      ui, static_cast<const Dialog*>(this),
+      [&ui, forReturn](const qz::qzptd& type) -> common::MsgCode {
+        MethodDialog* d = findModule<MethodDialog>(ui);
+        if (d && d->isOpen() && d->returns_) (forReturn ? d->returns_ : d->datatype_)->set(type);
+        return 0;
+      },
+      type_.owner, false);
 }
 
 void MethodDialog::kindChanged(int index) {
@@ -277,6 +293,9 @@ void MethodDialog::other(toolkit::Event& e) {
         parameter_ = rows.isEmpty() ? (table && table->currentRow() >= 0 ? table->currentRow() : -1) : rows.front().row();
         fillParameter();
       }
+      break;
+    case toolkit::EventCode::Button:
+      if (e.view == view("return_pb") || e.view == view("datatype_pb")) chooseType(e.view == view("return_pb"));
       break;
     case toolkit::EventCode::ButtonBarButton:
       if (e.view == view("add_ba")) {

@@ -47,6 +47,7 @@ class MethodDialog : public Dialog {
 
  private:
   qz::qzptm* current() const;
+  void chooseType(bool forReturn);
   void kindChanged(int index);
   void modeChanged(int index);
   void fillParameter();

@@ -140,7 +140,11 @@ void Dialog::event(toolkit::Session& s, toolkit::Event& e) {
     case EventCode::Button: {
       const auto it = std::find(controls_.begin(), controls_.end(), e.view);
       const int index = it == controls_.end() || !e.view ? -1 : static_cast<int>(it - controls_.begin());
-      if (index < 0) break;
+      // A button outside the numbered controls is the module's own.
+      if (index < 0) {
+        if (e.view) other(e);
+        break;
+      }
       if (index == info_.ok) accept();
       else if (index == info_.cancel) cancel();
       else if (index == info_.help) owner_.help(info_.name);
