@@ -4,11 +4,14 @@
 #include "dialogs/qzuta.h"
 #include "dialogs/qzudt.h"
 #include "dialogs/qzutm.h"
+#include "dialogs/qzuts.h"
 
+#include <QLabel>
 #include <QSpinBox>
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "common/env.h"
@@ -20,6 +23,7 @@
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
 #include "toolkit/controls.h"
+#include "toolkit/images.h"
 #include "ui/qzucx.h"
 #include "ui/qzuswops.h"
 
@@ -131,9 +135,20 @@ void TypeWizard::handle(toolkit::Event& e) {
         ui_.showErrors();
       }
       break;
-    case toolkit::EventCode::WizardPageEntered: enter(e.word2); break;
+    case toolkit::EventCode::WizardPageEntered:
+      enter(e.word2);
+      ui_.showErrors();
+      break;
     case toolkit::EventCode::WizardHelp: ui_.help("qzutw_p" + std::to_string(e.word2)); break;
     case toolkit::EventCode::Button: buttonPressed(e.view); break;
+    case toolkit::EventCode::DragStarted:
+      if (e.view == view("qzutw_p2_tl")) dragRow_ = selectedRow("qzutw_p2_tl");
+      else if (e.view == view("qzutw_p3_tl")) dragRow_ = selectedRow("qzutw_p3_tl");
+      break;
+    case toolkit::EventCode::DragEnded:
+      if (e.view == view("qzutw_p2_tl")) dropRow("qzutw_p2_tl");
+      else if (e.view == view("qzutw_p3_tl")) dropRow("qzutw_p3_tl");
+      break;
     case toolkit::EventCode::PoplistSelection:
       if (element_ && e.view == element_->view()) {
         const int index = element_->changed();
@@ -249,7 +264,26 @@ bool TypeWizard::leaveCollection() {
   return true;
 }
 
+void TypeWizard::showTitleAndPicture(int page) {
+  if (page < kTwWelcome || page > kTwReview) return;
+  toolkit::Session& s = ui_.session();
+  // The review page tells an object type from a collection, in words and
+  // in its picture.
+  const qz::qzpso* t = type();
+  const bool object = !t || (t->typeKind >= 1 && t->typeKind <= 3);
+  const unsigned title = page == kTwReview && !object ? 7u : static_cast<unsigned>(page) + 1;
+  std::string text;
+  if (qz::qzpstfind(ui_.env(), ui_.cx(), 0, common::msgcode("qzutw", title), text, 255) == 0)
+    ui_.pushStatus(s.setTitle(window_, text));
+  const std::string picture = "qzutw" + std::to_string(page == kTwReview && !object ? 6 : page);
+  // A page without a picture area shows nothing; that is no error.
+  if (auto* area = qobject_cast<QLabel*>(s.widget(view("qzutw_p" + std::to_string(page) + "_dn")))) {
+    area->setPixmap(toolkit::image(picture));
+  }
+}
+
 void TypeWizard::enter(int page) {
+  showTitleAndPicture(page);
   toolkit::Session& s = ui_.session();
   auto label = [&](const char* name, unsigned n) {
     const toolkit::Control c = view(name);
@@ -320,6 +354,8 @@ void TypeWizard::buttonPressed(toolkit::Control b) {
   const TypeRef ref{owner_, typeName_};
   auto runDialog = [&](Dialog* d) {
     if (d && d->isOpen()) d->runModal();
+    // A selector the dialog opened goes with it.
+    TypeSelector::release(ui_, d);
     refreshLists();
   };
   // Removes list row `row` of the type's attributes or methods once the
@@ -349,9 +385,46 @@ void TypeWizard::buttonPressed(toolkit::Control b) {
     runDialog(TypeOptionsDialog::open(ui_, ref));
     if (const qz::qzpso* now = type(); now && now->purity != before) enter(kTwMethods);
   } else if (b == view("qzutw_p4_pb1")) {
-    ui_.env().errors().push(ui::kUcxNotYet, {"The type selector"});
+    // Only object types make elements here; the pick lands in the element
+    // chooser of whatever wizard runs when OK is pressed.
+    ui::UiContext& ui = ui_;
+    TypeSelector::open(
+        ui_, this,
+        [&ui](const qz::qzptd& type) -> common::MsgCode {
+          if (TypeWizard* w = running(ui); w && w->element_) {
+            const int index = w->element_->set(type);
+            applySizeRules(ui.session(), w->elementSizes(), index);
+          }
+          return 0;
+        },
+        owner_, true);
     ui_.showErrors();
   }
+}
+
+void TypeWizard::dropRow(std::string_view list) {
+  qz::qzpso* t = type();
+  const int from = std::exchange(dragRow_, -1);
+  const int to = selectedRow(list);
+  if (!t || from < 0 || to < 0 || from == to) return;
+  // The element dragged moves to the row it was dropped on; the rows
+  // follow the type, so later row-based edits hit the right element.
+  auto move = [&](auto& items) {
+    const auto n = static_cast<int>(items.size());
+    if (from >= n || to >= n) return;
+    auto item = std::move(items[static_cast<std::size_t>(from)]);
+    items.erase(items.begin() + from);
+    items.insert(items.begin() + to, std::move(item));
+  };
+  if (list == "qzutw_p2_tl") {
+    move(t->attributes);
+  } else {
+    move(t->methods);
+    // Methods are numbered in declaration order.
+    for (std::size_t i = 0; i < t->methods.size(); ++i) t->methods[i].number = static_cast<std::int32_t>(i) + 1;
+  }
+  refreshLists();
+  tc::setSelected(ui_.session(), view(list), std::span<const int>(&to, 1));
 }
 
 void TypeWizard::refreshLists() {
@@ -409,6 +482,7 @@ common::MsgCode TypeWizard::finish() {
 }
 
 void TypeWizard::reset() {
+  TypeSelector::release(ui_, this);
   // A record that never reached the database goes.
   if (qz::qzpso* t = type(); t && t->state == 0 && !finished_)
     owner_->types.erase(owner_->types.begin() + (t - owner_->types.data()));

@@ -69,11 +69,15 @@ class TypeWizard {
   void handle(toolkit::Event& e);
   bool leave(int page, int target);
   void enter(int page);
+  // The page's title and picture (a collection's review page has its own).
+  void showTitleAndPicture(int page);
   bool leaveName();
   bool leaveCollection();
   common::MsgCode finish();
   void flow(bool object);
   void refreshLists();
+  // A drag in the attribute or method list ended: the dragged element moves.
+  void dropRow(std::string_view list);
   void reset();
   void buttonPressed(toolkit::Control b);
   int selectedRow(std::string_view list) const;
@@ -86,6 +90,7 @@ class TypeWizard {
   std::string typeName_;
   bool haveType_ = false;
   bool finished_ = false;
+  int dragRow_ = -1;  // the row the last drag picked up
 };
 
 }  // namespace dialogs

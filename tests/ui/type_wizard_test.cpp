@@ -3,6 +3,10 @@
 // created on the database with its body skeleton opened, a VARRAY, and the
 // record dropped when the wizard is cancelled.
 #include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QTest>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -12,14 +16,17 @@
 #include "common/env.h"
 #include "dbobjects/qzpdb.h"
 #include "dbobjects/qzpow.h"
+#include "dbobjects/qzpowsync.h"
 #include "dialogs/qzuta.h"
 #include "dialogs/qzudt.h"
 #include "dialogs/qzutm.h"
+#include "dialogs/qzuts.h"
 #include "dialogs/qzutw.h"
 #include "fixture.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
 #include "toolkit/controls.h"
+#include "toolkit/images.h"
 
 using namespace uitest;
 namespace tc = toolkit::controls;
@@ -60,6 +67,13 @@ struct Wizard : Ide {
     return dialogs::TypeWizard::open(*ui, nullptr, [this](const dialogs::CreatedUnit& u) { opened.push_back(u); });
   }
   qz::qzpow* me() { return dialogs::userOwner(*ui); }
+  // The page's title and whether its picture area shows the library's
+  // picture of that name.
+  std::string title() { return session->widget(w()->window())->windowTitle().toStdString(); }
+  bool shows(int page, const char* picture) {
+    auto* area = qobject_cast<QLabel*>(session->widget(w()->view("qzutw_p" + std::to_string(page) + "_dn")));
+    return area && area->pixmap().toImage() == toolkit::image(picture).toImage();
+  }
 };
 
 // What the user does to a poplist: pick a row.
@@ -76,6 +90,8 @@ TEST_F(Wizard, ObjectTypeWithMethodCreatedAndItsBodyOpened) {
   std::string review;
   const common::MsgCode rc = runWizard([&] {
     EXPECT_EQ(page(), dialogs::kTwWelcome);
+    EXPECT_EQ(title(), "Object Type Wizard: Welcome");
+    EXPECT_TRUE(shows(dialogs::kTwWelcome, "qzutw0"));
     press("next");
     // An empty name stays on the page; a qualified lower-case one gives its
     // last part in upper case.
@@ -109,6 +125,8 @@ TEST_F(Wizard, ObjectTypeWithMethodCreatedAndItsBodyOpened) {
     std::string shown;
     tc::text(*session, w()->view("qzutw_p5_text"), shown);
     EXPECT_EQ(shown, review);
+    EXPECT_EQ(title(), "Object Type Wizard: Review the Object Type");
+    EXPECT_TRUE(shows(dialogs::kTwReview, "qzutw5"));
     shotWizard("type_wizard_review");
     press("finish");
   });
@@ -150,6 +168,8 @@ TEST_F(Wizard, VarrayGoesStraightToTheCollectionPage) {
               session->send({toolkit::EventCode::RadioChanged, w()->window(), w()->view("qzutw_p1_rb1")});
               press("next");
               ASSERT_EQ(page(), dialogs::kTwCollection) << ui->errorAlertText();
+              EXPECT_EQ(title(), "Object Type Wizard: Collection");
+              EXPECT_TRUE(shows(dialogs::kTwCollection, "qzutw4"));
               check("qzutw_p4_rb1");
               tc::setChecked(*session, w()->view("qzutw_p4_rb0"), false);
               spin("qzutw_p4_sn0", 10);
@@ -159,6 +179,10 @@ TEST_F(Wizard, VarrayGoesStraightToTheCollectionPage) {
               shotWizard("type_wizard_collection");
               press("next");
               ASSERT_EQ(page(), dialogs::kTwReview);
+              EXPECT_EQ(title(), "Object Type Wizard: Review the Collection Type");
+              EXPECT_TRUE(shows(dialogs::kTwReview, "qzutw6"));
+              EXPECT_FALSE(shows(dialogs::kTwReview, "qzutw5"));
+              shotWizard("type_wizard_review_collection");
               review = w()->review();
               press("finish");
             }),
@@ -354,6 +378,53 @@ TEST_F(Wizard, MethodDialogEditsTheMethodList) {
                         "  PRAGMA RESTRICT_REFERENCES (AREA, RNDS)\n);");
 }
 
+// Dragging a row of the attribute or method list moves that element of the
+// type; the rows and the generated text follow. The pointer drag of the
+// list reports the same two steps.
+TEST_F(Wizard, DraggingARowReordersTheType) {
+  std::string review;
+  std::vector<std::string> rows;
+  ASSERT_EQ(runWizard([&] {
+              press("next");
+              set("qzutw_p1_fi", "dr");
+              press("next");
+              ASSERT_EQ(page(), dialogs::kTwAttributes);
+              for (const char* n : {"A", "B", "C"}) w()->addAttribute({n, number(1, 0)});
+              const toolkit::Control list = w()->view("qzutw_p2_tl");
+              ASSERT_EQ(tc::dragRow(*session, list, 2, 0), toolkit::Status::Ok);
+              tc::items(*session, list, rows);
+              EXPECT_EQ(rows, (std::vector<std::string>{"C NUMBER(1)", "A NUMBER(1)", "B NUMBER(1)"}));
+              std::vector<int> selected;
+              tc::selected(*session, list, selected);
+              EXPECT_EQ(selected, std::vector<int>{0});
+              EXPECT_EQ(tc::dragRow(*session, list, 0, 3), toolkit::Status::BadValue);
+              // The pointer: press on row 0, move, release on row 2.
+              auto* l = qobject_cast<QListWidget*>(session->widget(list));
+              const QPoint from = l->visualItemRect(l->item(0)).center();
+              const QPoint to = l->visualItemRect(l->item(2)).center();
+              QTest::mousePress(l->viewport(), Qt::LeftButton, {}, from);
+              QMouseEvent move(QEvent::MouseMove, to, l->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+              QApplication::sendEvent(l->viewport(), &move);
+              QTest::mouseRelease(l->viewport(), Qt::LeftButton, {}, to);
+              press("next");
+              ASSERT_EQ(page(), dialogs::kTwMethods);
+              for (const char* n : {"M1", "M2"}) {
+                qz::qzptm m;
+                m.name = n;
+                m.kind = 1;
+                w()->addMethod(m);
+              }
+              ASSERT_EQ(tc::dragRow(*session, w()->view("qzutw_p3_tl"), 1, 0), toolkit::Status::Ok);
+              press("next");
+              review = w()->review();
+            }),
+            0u)
+      << ui->errorAlertText();
+  EXPECT_EQ(review, "CREATE TYPE " + dialogs::connectedUser(*ui) +
+                        ".DR AS OBJECT (\n  A NUMBER(1),\n  B NUMBER(1),\n  C NUMBER(1),\n"
+                        "  MEMBER PROCEDURE M2,\n  MEMBER PROCEDURE M1\n);");
+}
+
 TEST_F(Wizard, SizeRules) {
   struct Row {
     const char* name;
@@ -370,6 +441,152 @@ TEST_F(Wizard, SizeRules) {
       {"DATE", 7, 7, 7, {"", "DATE", "", 0, 0, 0}},
   };
   for (const Row& r : rows) EXPECT_EQ(dialogs::sizedDatatype(r.name, r.length, r.precision, r.scale), r.want) << r.name;
+}
+
+}  // namespace
+
+namespace {
+
+// The type selector over two types of the user and a spec-only type put in
+// the model: kinds, owners, REF only for a type with a body, and the pick.
+TEST_F(Wizard, TypeSelectorFiltersAndHandsOverItsPick) {
+  type({"CREATE TYPE addr_t AS OBJECT (street VARCHAR2(30));", "CREATE TYPE nums_t AS VARRAY(3) OF NUMBER;"});
+  qz::qzpow* mine = me();
+  ASSERT_TRUE(mine);
+  ASSERT_EQ(qz::qzpowysync(ui->env(), *mine), 0u);
+  qz::qzpso spec;  // an object type without a body cannot be referenced
+  spec.name = "B_SPEC";
+  spec.kind = 0x400;
+  spec.state = 1;
+  spec.typeKind = 1;
+  mine->types.insert(mine->types.begin() + 1, spec);
+  const std::string user = dialogs::connectedUser(*ui);
+
+  using S = dialogs::TypeSelector;
+  std::vector<qz::qzptd> picks;
+  common::MsgCode answer = 0;
+  const int tag = 0;
+  S* d = S::open(*ui, &tag, [&](const qz::qzptd& t) {
+    picks.push_back(t);
+    return answer;
+  }, mine, false);
+  ASSERT_TRUE(d) << ui->errorAlertText();
+  auto enabled = [&](int i) { return session->widget(d->control(i))->isEnabled(); };
+  auto select = [&](int row) { tc::setSelected(*session, d->control(S::kTypes), std::span<const int>(&row, 1)); };
+  std::vector<std::string> kinds;
+  tc::items(*session, d->control(S::kKind), kinds);
+  EXPECT_EQ(kinds, (std::vector<std::string>{"Object", "Collection", "<ALL>"}));
+  EXPECT_EQ(d->rows(), (std::vector<std::string>{"ADDR_T", "B_SPEC"}));
+  EXPECT_FALSE(enabled(S::kOk));
+  select(1);
+  EXPECT_TRUE(enabled(S::kOk));
+  EXPECT_FALSE(enabled(S::kRef));  // kind 1 under the object filter
+  pick(*session, d->control(S::kKind), S::kCollections);
+  EXPECT_EQ(d->rows(), (std::vector<std::string>{"NUMS_T (VARRAY)"}));
+  pick(*session, d->control(S::kKind), S::kAllKinds);
+  EXPECT_EQ(d->rows(), (std::vector<std::string>{"ADDR_T (Object)", "B_SPEC (Object Spec)", "NUMS_T (VARRAY)"}));
+  select(2);
+  EXPECT_FALSE(enabled(S::kRef));
+  select(0);
+  EXPECT_TRUE(enabled(S::kRef));
+  // "<ALL>" owners: every row starts with its owner.
+  std::vector<std::string> owners;
+  tc::items(*session, d->control(S::kOwner), owners);
+  ASSERT_EQ(owners.back(), "<ALL>");
+  pick(*session, d->control(S::kOwner), static_cast<int>(owners.size()) - 1);
+  const std::vector<std::string> all = d->rows();
+  EXPECT_NE(std::find(all.begin(), all.end(), user + ".ADDR_T (Object)"), all.end()) << ::testing::PrintToString(all);
+  EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](const std::string& r) { return r.find('.') != std::string::npos; }));
+  pick(*session, d->control(S::kOwner),
+       static_cast<int>(std::find(owners.begin(), owners.end(), user) - owners.begin()));
+  pick(*session, d->control(S::kKind), S::kObjects);
+  // REF on an object type with a body; a refusing opener keeps it open.
+  select(0);
+  d->setChecked(S::kRef, true);
+  answer = common::msgcode("qzuta", 2);
+  d->accept();
+  EXPECT_TRUE(d->isOpen());
+  answer = 0;
+  EXPECT_TRUE(session->widget(d->window())->grab().save(QString(QZ_SHOTS) + "/qzuts.png"));
+  d->accept();
+  EXPECT_FALSE(d->isOpen());
+  ASSERT_EQ(picks.size(), 2u);
+  EXPECT_EQ(qz::qzptdtext(picks[1], true), "REF " + user + ".ADDR_T");
+  // OK with nothing selected only closes; an unknown owner shows all.
+  qz::qzpow stranger;
+  stranger.name = "NOBODY";
+  d = S::open(*ui, &tag, [&](const qz::qzptd& t) {
+    picks.push_back(t);
+    return 0u;
+  }, &stranger, true);
+  kinds.clear();
+  tc::items(*session, d->control(S::kKind), kinds);
+  EXPECT_EQ(kinds, (std::vector<std::string>{"Object"}));
+  std::vector<int> ownerRow;
+  tc::selected(*session, d->control(S::kOwner), ownerRow);
+  EXPECT_EQ(ownerRow, (std::vector<int>{static_cast<int>(owners.size()) - 1}));
+  tc::setSelected(*session, d->control(S::kTypes), {});
+  d->accept();
+  EXPECT_FALSE(d->isOpen());
+  EXPECT_EQ(picks.size(), 2u);
+}
+
+// From the wizard: the attribute dialog's selector button puts the pick into
+// its chooser, and the collection page's (object types only) makes a nested
+// table of an object type that the database creates.
+TEST_F(Wizard, TypeSelectorFromTheWizardsPages) {
+  type({"CREATE TYPE addr_t AS OBJECT (street VARCHAR2(30));"});
+  const std::string user = dialogs::connectedUser(*ui);
+  using S = dialogs::TypeSelector;
+  auto choose = [&](int row) {
+    S* s = dialogs::findModule<S>(*ui);
+    ASSERT_TRUE(s && s->isOpen());
+    tc::setSelected(*session, s->control(S::kTypes), std::span<const int>(&row, 1));
+    s->accept();
+  };
+  std::string review;
+  ASSERT_EQ(runWizard([&] {
+              press("next");
+              set("qzutw_p1_fi", "holder");
+              press("next");
+              ASSERT_EQ(page(), dialogs::kTwAttributes);
+              QTimer::singleShot(0, [&] {
+                auto* a = dialogs::findModule<dialogs::AttributeDialog>(*ui);
+                ASSERT_TRUE(a);
+                a->setText(a->kName, "HOME");
+                qobject_cast<QPushButton*>(session->widget(a->control(a->kSelect)))->click();
+                choose(0);
+                EXPECT_TRUE(a->chooser()->holds());
+                EXPECT_EQ(a->text(a->kDatatype), user + ".ADDR_T");
+                EXPECT_FALSE(session->widget(a->control(a->kPrecision))->isEnabled());
+                EXPECT_FALSE(session->widget(a->control(a->kLength))->isEnabled());
+                // Left open, the selector goes with the dialog.
+                qobject_cast<QPushButton*>(session->widget(a->control(a->kSelect)))->click();
+                a->accept();
+              });
+              press("qzutw_p2_pb0");
+              EXPECT_FALSE(dialogs::findModule<S>(*ui)->isOpen());
+              press("back");
+              check("qzutw_p1_rb1");
+              tc::setChecked(*session, w()->view("qzutw_p1_rb0"), false);
+              session->send({toolkit::EventCode::RadioChanged, w()->window(), w()->view("qzutw_p1_rb1")});
+              set("qzutw_p1_fi", "addrs");
+              press("next");
+              ASSERT_EQ(page(), dialogs::kTwCollection) << ui->errorAlertText();
+              press("qzutw_p4_pb1");
+              std::vector<std::string> kinds;
+              tc::items(*session, dialogs::findModule<S>(*ui)->control(S::kKind), kinds);
+              EXPECT_EQ(kinds, (std::vector<std::string>{"Object"}));
+              choose(0);
+              press("next");
+              review = w()->review();
+              press("finish");
+            }),
+            0u)
+      << ui->errorAlertText();
+  EXPECT_EQ(review, "CREATE TYPE " + user + ".ADDRS AS TABLE OF " + user + ".ADDR_T;");
+  EXPECT_NE(query("SELECT object_type FROM all_objects WHERE object_name = 'ADDRS';").find("TYPE"), std::string::npos)
+      << pane();
 }
 
 }  // namespace

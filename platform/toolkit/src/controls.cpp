@@ -18,6 +18,20 @@ QString q(std::string_view t) { return QString::fromUtf8(t.data(), static_cast<q
 
 }  // namespace
 
+Status dragRow(Session& s, Control v, int from, int to) {
+  auto* l = qobject_cast<QListWidget*>(s.widget(v));
+  if (!l) return s.widget(v) ? Status::WrongKind : Status::StaleHandle;
+  if (from < 0 || from >= l->count() || to < 0 || to >= l->count()) return Status::BadValue;
+  for (const auto& [row, code] : {std::pair{from, EventCode::DragStarted}, std::pair{to, EventCode::DragEnded}}) {
+    l->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    Event e;
+    e.code = code;
+    e.view = v;
+    if (Status st = s.send(e); st != Status::Ok) return st;
+  }
+  return Status::Ok;
+}
+
 Status text(const Session& s, Control v, std::string& out) {
   QWidget* w = s.widget(v);
   if (!w) return Status::StaleHandle;

@@ -3,6 +3,8 @@
 // the section that holds it.
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +31,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <array>
+#include <functional>
 
 #include "editor_setup.h"
 #include "menu_filler.h"
@@ -68,7 +71,7 @@ constexpr std::array kKinds{
     Kind{"button", Shape::Leaf, " default id "},
     Kind{"field", Shape::Leaf, " password readonly length "},
     Kind{"text", Shape::Leaf, " readonly "},
-    Kind{"list", Shape::Leaf, " items multi "},
+    Kind{"list", Shape::Leaf, " items multi drag "},
     Kind{"poplist", Shape::Leaf, " items editable "},
     Kind{"check", Shape::Leaf, " checked "},
     Kind{"radio", Shape::Leaf, " checked "},
@@ -97,6 +100,57 @@ void viewEvent(Session::Impl& s, Control v, EventCode code) {
   e.view = v;
   s.deliver(e);
 }
+
+// A pointer drag of a row inside a list: pressing a row and moving past the
+// drag distance starts it (the row stays selected), releasing over a row
+// selects that row and ends it. The list's handler moves the rows.
+class RowDragFilter : public QObject {
+ public:
+  RowDragFilter(QListWidget* l, std::function<void(EventCode)> report)
+      : QObject(l), list_(l), report_(std::move(report)) {
+    l->viewport()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* ev) override {
+    switch (ev->type()) {
+      case QEvent::MouseButtonPress: {
+        auto* m = static_cast<QMouseEvent*>(ev);
+        pressed_ = m->button() == Qt::LeftButton && list_->itemAt(m->position().toPoint()) ? m->position().toPoint()
+                                                                                             : QPoint(-1, -1);
+        dragging_ = false;
+        return false;
+      }
+      case QEvent::MouseMove: {
+        auto* m = static_cast<QMouseEvent*>(ev);
+        if (dragging_ || pressed_.x() < 0 || !(m->buttons() & Qt::LeftButton)) return dragging_;
+        if ((m->position().toPoint() - pressed_).manhattanLength() < QApplication::startDragDistance()) return false;
+        dragging_ = true;
+        list_->setCurrentItem(list_->itemAt(pressed_), QItemSelectionModel::ClearAndSelect);
+        report_(EventCode::DragStarted);
+        return true;
+      }
+      case QEvent::MouseButtonRelease: {
+        pressed_ = QPoint(-1, -1);
+        if (!dragging_) return false;
+        dragging_ = false;
+        // Below the last row is the last row.
+        QListWidgetItem* at = list_->itemAt(static_cast<QMouseEvent*>(ev)->position().toPoint());
+        if (!at && list_->count() > 0) at = list_->item(list_->count() - 1);
+        if (at) list_->setCurrentItem(at, QItemSelectionModel::ClearAndSelect);
+        report_(EventCode::DragEnded);
+        return true;
+      }
+      default: return false;
+    }
+  }
+
+ private:
+  QListWidget* list_;
+  std::function<void(EventCode)> report_;
+  QPoint pressed_{-1, -1};
+  bool dragging_ = false;
+};
 
 void commandEvent(Session::Impl& s, Window w, std::uint16_t id) {
   Event e;
@@ -437,6 +491,8 @@ class Builder {
       l->addItems(items(n));
       if (!flag(n, "multi", on)) return delete l, nullptr;
       if (on) l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+      if (!flag(n, "drag", on)) return delete l, nullptr;
+      if (on) l->setProperty("qzDrag", true);
       return l;
     }
     if (k == "poplist") {
@@ -518,6 +574,7 @@ class Builder {
     } else if (auto* l = qobject_cast<QListWidget*>(w)) {
       QObject::connect(l, &QListWidget::itemSelectionChanged, on(EventCode::ListSelection));
       QObject::connect(l, &QListWidget::itemActivated, on(EventCode::ListActivated));
+      if (l->property("qzDrag").toBool()) new RowDragFilter(l, [s, h](EventCode c) { viewEvent(*s, h, c); });
     } else if (auto* p = qobject_cast<QComboBox*>(w)) {
       QObject::connect(p, &QComboBox::activated, on(EventCode::PoplistSelection));
       if (p->isEditable())

@@ -34,6 +34,10 @@ Status items(const Session& s, Control v, std::vector<std::string>& out);
 Status selected(const Session& s, Control v, std::vector<int>& rows);
 Status setSelected(Session& s, Control v, std::span<const int> rows);
 
+// Drags a row of a list (made with "drag = 1") onto another, as the pointer
+// does: the dragged row selected, DragStarted, the row dropped on
+// selected, DragEnded. The rows themselves are the handler's to move.
+Status dragRow(Session& s, Control v, int from, int to);
 // Tabs: the index of the page shown.
 Status currentTab(const Session& s, Control v, int& index);
 Status setCurrentTab(Session& s, Control v, int index);
