@@ -137,15 +137,25 @@ qz::qzudsloc DebuggerUi::locator(common::Env& env, qz::qzpcx& cx, qz::qzppu& uni
   return l;
 }
 
-common::MsgCode DebuggerUi::toggleBreak(ProgramUnitEditor& editor, int line) {
+std::optional<qz::qzudsloc> DebuggerUi::locatorOf(ProgramUnitEditor& editor, int line) const {
+  // The editor shows the unit without its leading text; the debugger counts
+  // lines over the whole source.
   for (const auto& m : editors_)
-    if (&m->editor() == &editor) {
-      if (!session_) return 0;
-      bool set = false;
-      const qz::qzudsloc loc = locator(ui_.env(), ui_.cx(), m->unit(), line + m->leadingBreaks());
-      return qz::qzudsbreak(*session_, loc, set);
-    }
-  return 0;
+    if (&m->editor() == &editor && session_) return locator(ui_.env(), ui_.cx(), m->unit(), line + m->leadingBreaks());
+  return std::nullopt;
+}
+
+common::MsgCode DebuggerUi::toggleBreak(ProgramUnitEditor& editor, int line) {
+  const std::optional<qz::qzudsloc> loc = locatorOf(editor, line);
+  if (!loc) return 0;
+  bool set = false;
+  return qz::qzudsbreak(*session_, *loc, set);
+}
+
+common::MsgCode DebuggerUi::runTo(ProgramUnitEditor& editor, int line) {
+  if (!session_ || session_->state != qz::qzudsstate::Suspended) return 0;
+  const std::optional<qz::qzudsloc> loc = locatorOf(editor, line);
+  return loc ? qz::qzudsrunto(*session_, *loc) : 0;
 }
 
 ProgramUnitEditor* DebuggerUi::open(qz::qzppu& unit) {

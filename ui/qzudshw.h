@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ class DebuggerUi final : public qz::qzudshost {
   // The breakpoint at a line of an editor's shown text, set or cleared
   // (what a click in the editor's icon margin does).
   common::MsgCode toggleBreak(ProgramUnitEditor& editor, int line);
+  // Runs the suspended program on to a line of an editor's shown text (a
+  // one-shot stop there, then Go).
+  common::MsgCode runTo(ProgramUnitEditor& editor, int line);
   // The editor of a unit whose margin the session marks, opened when there
   // is none; null when it cannot be made.
   ProgramUnitEditor* open(qz::qzppu& unit);
@@ -75,6 +79,8 @@ class DebuggerUi final : public qz::qzudshost {
 
  private:
   Marks* marksFor(qz::qzppu& unit, bool open);
+  // The locator of a line of an editor the session marks; none for another.
+  std::optional<qz::qzudsloc> locatorOf(ProgramUnitEditor& editor, int line) const;
   void setMenu(std::uint16_t id);
 
   UiContext& ui_;

@@ -14,6 +14,7 @@
 #include "dialogs/qzumn.h"
 #include "ui/qzubp.h"
 #include "ui/qzucx.h"
+#include "ui/qzudshw.h"
 #include "units/qzpmg.h"
 #include "units/qzppu.h"
 #include "units/qzppucomp.h"
@@ -354,6 +355,14 @@ void ProgramUnitEditor::command(std::uint16_t id, toolkit::Control from, std::in
     case toolkit::Command::Unindent:
       ed::unindent(ui_.session(), editor_);
       return;
+    case toolkit::Command::RunToCursor:
+      // Without a debugger-UI session there is nothing to run.
+      if (DebuggerUi* d = debuggerUiOf(ui_)) {
+        ed::Attributes a;
+        a.mask = ed::Caret;
+        if (ed::get(ui_.session(), editor_, a) == toolkit::Status::Ok) d->runTo(*this, a.caret.line);
+      }
+      return;
     default:
       // Every other command is the dispatcher's.
       dialogs::dispatch(ui_, id, from, argument);
@@ -381,6 +390,18 @@ void ProgramUnitEditor::handle(toolkit::Session&, toolkit::Event& e) {
       break;
     case EventCode::ListSelection:
       if (e.view == list_ && !loading_) selectMessage(selectedMessage());
+      break;
+    case EventCode::MousePressed:
+      // A press in the icon margin toggles the line's breakpoint in the
+      // debugger-UI session; without one it does nothing.
+      if (e.view == editor_ && copy_)
+        if (DebuggerUi* d = debuggerUiOf(ui_)) {
+          ed::Area area = ed::Area::Outside;
+          int line = 0;
+          if (ed::hitTest(ui_.session(), editor_, e.word2, e.word3, area, line) == toolkit::Status::Ok &&
+              area == ed::Area::IconMargin && line > 0)
+            d->toggleBreak(*this, line);
+        }
       break;
     case EventCode::CloseBox:
     case EventCode::CloseRequest:

@@ -10,7 +10,9 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 #include <QWidget>
+#include <Qsci/qsciscintilla.h>
 
 #include <map>
 
@@ -29,6 +31,15 @@ using java::Ref;
 namespace ed = toolkit::editor;
 
 namespace {
+
+// A press of the mouse on the icon margin of an editor's line.
+void clickMargin(toolkit::Session& s, const ui::ProgramUnitEditor& editor, int line) {
+  auto* e = qobject_cast<QsciScintilla*>(s.widget(editor.editorView()));
+  ASSERT_TRUE(e);
+  const long pos = e->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1));
+  const int y = static_cast<int>(e->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, pos)) + 2;
+  QTest::mouseClick(e->viewport(), Qt::LeftButton, {}, QPoint(e->marginWidth(0) + 3, y));
+}
 
 struct Debugger : Ide {
   std::unique_ptr<dialogs::MainWindow> main;
@@ -151,8 +162,8 @@ TEST_F(Debugger, StopMarksTheShiftedLineStepMovesItExitClearsIt) {
   // The console pane was marked shown on the stop.
   EXPECT_TRUE(action(0x6201)->isChecked());
 
-  // A breakpoint set from the editor's line 4 lands in its margin.
-  ASSERT_EQ(debugger->toggleBreak(*debugger->editorOf(*work), 4), 0u);
+  // A breakpoint set by a click in the margin of the editor's line 4.
+  clickMargin(*session, *debugger->editorOf(*work), 4);
   pump();
   EXPECT_EQ(icons(4), ed::kIconEnabledAction);
   // A pane toggled from the menu: its item is checked.
@@ -196,9 +207,10 @@ TEST_F(Debugger, AStopInAUnitTheSessionLacksIsReported) {
   EXPECT_EQ(ui->env().errors().count(), 0);
 }
 
-TEST_F(Debugger, AttachedProgramStopsAtAMarginBreakpointStepsAndExits) {
+TEST_F(Debugger, AttachedProgramStopsAtAMarginBreakpointStepsRunsToTheCursorAndExits) {
   const std::string source =
-      "PROCEDURE p IS\nBEGIN\n  TEXT_IO.PUT_LINE('one');\n  TEXT_IO.PUT_LINE('two');\nEND;\n";
+      "PROCEDURE p IS\nBEGIN\n  TEXT_IO.PUT_LINE('one');\n  TEXT_IO.PUT_LINE('two');\n"
+      "  TEXT_IO.PUT_LINE('three');\nEND;\n";
   qz::qzppuattrs a;
   a.words(qz::pa::kSource | qz::pa::kSourceLength);
   a.source.text = source.c_str();
@@ -207,8 +219,8 @@ TEST_F(Debugger, AttachedProgramStopsAtAMarginBreakpointStepsAndExits) {
   ASSERT_TRUE(p);
   ui::ProgramUnitEditor* editor = debugger->open(*p);
   ASSERT_TRUE(editor);
-  // The margin's breakpoint, set before the program is there.
-  ASSERT_EQ(debugger->toggleBreak(*editor, 3), 0u);
+  // The margin's breakpoint, set by a click before the program is there.
+  clickMargin(*session, *editor, 3);
   pump();
   auto icon = [&](int line) {
     std::uint32_t f = 0;
@@ -260,16 +272,37 @@ TEST_F(Debugger, AttachedProgramStopsAtAMarginBreakpointStepsAndExits) {
   menu(qz::kCmdOver);
   ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::Suspended && (icon(4) & ed::kIconCurrentLine); }));
   EXPECT_EQ(icon(3), ed::kIconEnabledAction);
-  // Go runs to the end; the program quits: the mark goes, Attach is back.
+  // Run to Cursor from the editor: the run stops at the caret's line,
+  // which gets the current-line mark and no breakpoint.
+  ed::Attributes caret;
+  caret.mask = ed::Caret;
+  caret.caret = {5, 2};
+  ASSERT_EQ(ed::set(*session, editor->editorView(), caret), toolkit::Status::Ok);
+  toolkit::Event run;
+  run.code = toolkit::EventCode::MenuCommand;
+  run.window = editor->window();
+  run.word2 = static_cast<std::int32_t>(toolkit::Command::RunToCursor);
+  session->send(run);
+  ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::Suspended && (icon(5) & ed::kIconCurrentLine); }));
+  EXPECT_EQ(icon(5), ed::kIconCurrentLine);
+  EXPECT_EQ(icon(4), 0u);
+  // A second click on the margin removes the breakpoint of line 3.
+  clickMargin(*session, *editor, 3);
+  pump();
+  EXPECT_EQ(icon(3), 0u);
+  // Go runs to the end; a second run passes lines 3 and 5 without a stop,
+  // then the program quits: the mark goes, Attach is back.
   menu(qz::kCmdGo);
-  program.write(".quit\n");
+  program.write(".execute procedure p\n.quit\n");
   program.closeWriteChannel();
   ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::None; }));
-  EXPECT_EQ(icon(4), 0u);
+  EXPECT_EQ(icon(5), 0u);
   EXPECT_TRUE(enabled(qz::kCmdAttach));
   EXPECT_FALSE(enabled(qz::kCmdGo));
   ASSERT_TRUE(program.waitForFinished(60000));
-  EXPECT_NE(program.readAllStandardOutput().toStdString().find("one\ntwo\n"), std::string::npos);
+  const std::string out = program.readAllStandardOutput().toStdString();
+  EXPECT_NE(out.find("one\ntwo\nthree\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("three\none\ntwo\nthree\n"), std::string::npos) << out;
 }
 
 }  // namespace
