@@ -6,6 +6,7 @@
 #include <QTreeView>
 
 #include "common/env.h"
+#include "packages/qzpbu.h"
 #include "dialogs/qzujn.h"
 #include "dialogs/qzujo.h"
 #include "foundation/qzpst.h"
@@ -95,6 +96,9 @@ common::MsgCode JavaImporterWindow::build() {
     env.errors().push(kJiNoVm);
     return kJiNoVm;
   }
+  // The packages the importer writes call Java through QNT_JAVA and JNI:
+  // with Java running, the session gets them (start-up does not pay).
+  if (common::MsgCode rc = qz::qzpbujavaregister(env, owner().cx())) return rc;
   Ref treeClass;
   if (helper_.findClass(kTreeClass, treeClass) || !treeClass) {
     env.errors().push(kJiNoClass, {kTreeClass});

@@ -18,6 +18,7 @@
 #include "packages/qzddb.h"
 #include "packages/qzdop.h"
 #include "packages/qzdpk.h"
+#include "packages/qzdjv.h"
 #include "packages/qzdqa.h"
 #include "packages/qzpti.h"
 #include "packages/qzpcd.h"
@@ -75,21 +76,36 @@ common::MsgCode makeUnit(common::Env& env, qzpcx& cx, const builtin::ImageRow& r
   return qzppucreate(env, cx, a) ? 0 : env.errors().last();
 }
 
+// One image of the table as a registry row of the session and, but for
+// STANDARD, a built-in program unit.
+common::MsgCode registerImage(common::Env& env, qzpcx& cx, int number) {
+  const builtin::ImageRow* row = builtin::imageRow(number);
+  // The table's names are literals, so their data is terminated.
+  qzpbuattr attr{0, row->package.data(), 0, row->package == "STANDARD" ? "SYS" : "",
+                 row->part == builtin::ImagePart::Spec ? kQzpbuSpec : kQzpbuBody, nullptr, row};
+  if (common::MsgCode rc = qzpbuiregister(env, cx, attr)) return rc;
+  if (row->standardExtension) {
+    if (common::MsgCode rc = qzplustdextension(env, cx, "", row->package)) return rc;
+  }
+  if (row->package == "STANDARD") return 0;  // the engine's own
+  return makeUnit(env, cx, *row);
+}
+
 }  // namespace
 
 common::MsgCode qzpbubltinregister(common::Env& env, qzpcx& cx) {
-  for (int number : builtin::startupImages()) {
-    const builtin::ImageRow* row = builtin::imageRow(number);
-    // The table's names are literals, so their data is terminated.
-    qzpbuattr attr{0, row->package.data(), 0, row->package == "STANDARD" ? "SYS" : "",
-                   row->part == builtin::ImagePart::Spec ? kQzpbuSpec : kQzpbuBody, nullptr, row};
-    if (common::MsgCode rc = qzpbuiregister(env, cx, attr)) return rc;
-    if (row->standardExtension) {
-      if (common::MsgCode rc = qzplustdextension(env, cx, "", row->package)) return rc;
-    }
-    if (row->package == "STANDARD") continue;  // the engine's own
-    if (common::MsgCode rc = makeUnit(env, cx, *row)) return rc;
-  }
+  for (int number : builtin::startupImages())
+    if (common::MsgCode rc = registerImage(env, cx, number)) return rc;
+  return 0;
+}
+
+common::MsgCode qzpbujavaregister(common::Env& env, qzpcx& cx) {
+  if (cx.builtinRows)
+    for (const qzpburow& r : *cx.builtinRows)
+      if (r.name == "JNI") return 0;
+  for (int number : {27, 28, 29, 30})
+    if (common::MsgCode rc = registerImage(env, cx, number)) return rc;
+  if (cx.packages) qzdjvregisterimages(*cx.packages);
   return 0;
 }
 

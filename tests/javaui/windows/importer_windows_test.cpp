@@ -6,7 +6,6 @@
 // grid.
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTableWidget>
 #include <QTest>
 
@@ -16,7 +15,9 @@
 #include "dialogs/qzujr.h"
 #include "dialogs/qzuow.h"
 #include "fixture.h"
+#include "foundation/qzpcx.h"
 #include "foundation/qzpsu.h"
+#include "packages/qzpbu.h"
 #include "toolkit/codes.h"
 #include "toolkit/controls.h"
 #include "units/qzppu.h"
@@ -137,28 +138,22 @@ TEST_F(Importer, MenuOpensTheTreeAndImportedPackageCallsJava) {
   qz::qzppu* spec = unit("PROBE", qz::kQzppuPackageSpec);
   qz::qzppu* body = unit("PROBE", qz::kQzppuPackageBody);
   ASSERT_TRUE(spec && body);
-  // Not compiled by the import. The specification compiles cleanly in the
-  // session; the body and a block calling through the package run where the
-  // Java packages are built in (this session registers only its start-up
-  // packages, which JNI is not one of).
-  EXPECT_FALSE(spec->is(qz::kQzppuCompiled));
-  qz::qzppucompile(ui->env(), *spec);
-  EXPECT_TRUE(spec->is(qz::kQzppuCompiled));
-  for (const auto& m : spec->messages)
-    if (m->number) ADD_FAILURE() << m->number << " " << m->text.value_or("");
-  QTemporaryDir run;
-  QFile script(run.path() + "/probe.hvs");
-  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-  script.write((qz::qzppugsource(ui->env(), *spec).value_or("") + "/\n" +
-                qz::qzppugsource(ui->env(), *body).value_or("") + "/\n" +
-                "BEGIN TEXT_IO.PUT_LINE('sum ' || PROBE.ADD(40, 2) || ' ' || PROBE.ECHO('java')); END;\n/\n")
-                   .c_str());
-  script.close();
-  QProcess hvrun;
-  hvrun.setWorkingDirectory(run.path());
-  hvrun.start(QZ_HVRUN, {"probe.hvs"});
-  ASSERT_TRUE(hvrun.waitForFinished(60000));
-  EXPECT_EQ(hvrun.readAllStandardOutput().toStdString(), "sum 42 java\n") << hvrun.readAllStandardError().toStdString();
+  // Not compiled by the import. Both compile cleanly in the session, which
+  // got the Java packages when the importer started Java, and a block calls
+  // the Java class through them.
+  for (qz::qzppu* u : {spec, body}) {
+    EXPECT_FALSE(u->is(qz::kQzppuCompiled));
+    qz::qzppucompile(ui->env(), *u);
+    EXPECT_TRUE(u->is(qz::kQzppuCompiled));
+    for (const auto& m : u->messages)
+      if (m->number) ADD_FAILURE() << m->number << " " << m->text.value_or("");
+  }
+  type({"BEGIN TEXT_IO.PUT_LINE('sum ' || PROBE.ADD(40, 2) || ' ' || PROBE.ECHO('java')); END;"});
+  EXPECT_NE(pane().find("\nsum 42 java\n"), std::string::npos) << pane();
+  // Opening the importer again registers nothing twice.
+  const std::size_t rows = host->cx->builtinRows->size();
+  EXPECT_EQ(qz::qzpbujavaregister(ui->env(), *host->cx), 0u);
+  EXPECT_EQ(host->cx->builtinRows->size(), rows);
 
   // Closing keeps the list; a second Import asks before replacing each unit.
   EXPECT_EQ(win.cancel(), 0u);
