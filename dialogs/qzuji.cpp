@@ -6,7 +6,7 @@
 #include <QTreeView>
 
 #include "common/env.h"
-#include "packages/qzpbu.h"
+#include "packages/qzpbujava.h"
 #include "dialogs/qzujn.h"
 #include "dialogs/qzujo.h"
 #include "foundation/qzpst.h"

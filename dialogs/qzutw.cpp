@@ -141,11 +141,11 @@ void TypeWizard::handle(toolkit::Event& e) {
       break;
     case toolkit::EventCode::WizardHelp: ui_.help("qzutw_p" + std::to_string(e.word2)); break;
     case toolkit::EventCode::Button: buttonPressed(e.view); break;
-    case toolkit::EventCode::DragStarted:
+    case toolkit::controls::kDragStarted:
       if (e.view == view("qzutw_p2_tl")) dragRow_ = selectedRow("qzutw_p2_tl");
       else if (e.view == view("qzutw_p3_tl")) dragRow_ = selectedRow("qzutw_p3_tl");
       break;
-    case toolkit::EventCode::DragEnded:
+    case toolkit::controls::kDragEnded:
       if (e.view == view("qzutw_p2_tl")) dropRow("qzutw_p2_tl");
       else if (e.view == view("qzutw_p3_tl")) dropRow("qzutw_p3_tl");
       break;

@@ -1,4 +1,5 @@
 #include "packages/qzpbu.h"
+#include "packages/qzpbujava.h"
 
 #include <memory>
 #include <vector>

@@ -46,10 +46,6 @@ qzpcx* qzpbuhalveccxinit(common::Env& env, qzpcx* parent, const char* name);
 // the start-up order, each also a built-in program unit of the session
 // (compiled when first used); TOOL_SQL also a standard extension.
 common::MsgCode qzpbubltinregister(common::Env& env, qzpcx& cx);
-// The Java packages QNT_JAVA and JNI (images 27 to 30), which no start-up
-// step registers: a host registers them when it first offers Java (once;
-// a second call does nothing).
-common::MsgCode qzpbujavaregister(common::Env& env, qzpcx& cx);
 // The third: the native tables, handed to the session's engine, served by
 // the session's built-in packages (TEXT_IO's output to the interpreter,
 // TOOL_ERR's texts from the message file).

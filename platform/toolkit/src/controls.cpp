@@ -22,7 +22,7 @@ Status dragRow(Session& s, Control v, int from, int to) {
   auto* l = qobject_cast<QListWidget*>(s.widget(v));
   if (!l) return s.widget(v) ? Status::WrongKind : Status::StaleHandle;
   if (from < 0 || from >= l->count() || to < 0 || to >= l->count()) return Status::BadValue;
-  for (const auto& [row, code] : {std::pair{from, EventCode::DragStarted}, std::pair{to, EventCode::DragEnded}}) {
+  for (const auto& [row, code] : {std::pair{from, controls::kDragStarted}, std::pair{to, controls::kDragEnded}}) {
     l->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
     Event e;
     e.code = code;

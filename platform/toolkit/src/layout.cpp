@@ -36,6 +36,7 @@
 #include "editor_setup.h"
 #include "menu_filler.h"
 #include "session_impl.h"
+#include "toolkit/controls.h"
 #include "toolkit/images.h"
 #include "window_widget.h"
 
@@ -127,7 +128,7 @@ class RowDragFilter : public QObject {
         if ((m->position().toPoint() - pressed_).manhattanLength() < QApplication::startDragDistance()) return false;
         dragging_ = true;
         list_->setCurrentItem(list_->itemAt(pressed_), QItemSelectionModel::ClearAndSelect);
-        report_(EventCode::DragStarted);
+        report_(controls::kDragStarted);
         return true;
       }
       case QEvent::MouseButtonRelease: {
@@ -138,7 +139,7 @@ class RowDragFilter : public QObject {
         QListWidgetItem* at = list_->itemAt(static_cast<QMouseEvent*>(ev)->position().toPoint());
         if (!at && list_->count() > 0) at = list_->item(list_->count() - 1);
         if (at) list_->setCurrentItem(at, QItemSelectionModel::ClearAndSelect);
-        report_(EventCode::DragEnded);
+        report_(controls::kDragEnded);
         return true;
       }
       default: return false;

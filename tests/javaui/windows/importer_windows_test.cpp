@@ -18,6 +18,7 @@
 #include "foundation/qzpcx.h"
 #include "foundation/qzpsu.h"
 #include "packages/qzpbu.h"
+#include "packages/qzpbujava.h"
 #include "toolkit/codes.h"
 #include "toolkit/controls.h"
 #include "units/qzppu.h"

@@ -48,8 +48,6 @@ enum class EventCode : std::uint32_t {
   ListActivated = 0x106C,  // an item double-clicked or entered
   PoplistSelection = 0x106D,
   PoplistTyped = 0x106E,
-  DragEnded = 0x1086,    // a drag dropped in a list: the row dropped on is selected
-  DragStarted = 0x1092,  // a drag starts in a list: the row dragged is selected
   EditorChanged = 0x1097,
   WindowDestroyed = 0x2002,
   Activated = 0x2005,

@@ -34,6 +34,11 @@ Status items(const Session& s, Control v, std::vector<std::string>& out);
 Status selected(const Session& s, Control v, std::vector<int>& rows);
 Status setSelected(Session& s, Control v, std::span<const int> rows);
 
+// The two events of a drag in a list (a view event, no words): it starts
+// with the row dragged selected, it ends with the row dropped on selected.
+inline constexpr EventCode kDragStarted = static_cast<EventCode>(0x1092);
+inline constexpr EventCode kDragEnded = static_cast<EventCode>(0x1086);
+
 // Drags a row of a list (made with "drag = 1") onto another, as the pointer
 // does: the dragged row selected, DragStarted, the row dropped on
 // selected, DragEnded. The rows themselves are the handler's to move.
