@@ -169,15 +169,16 @@ TEST_F(StoredEditor, ATextWithoutANameIsKeptAndUnsavedEditsAreAskedAbout) {
 }
 
 // A Java source is saved under its name with the Java head (its closing
-// brace ends the statement); the database keeps it with its error.
+// brace ends the statement); the database compiles it.
 TEST_F(StoredEditor, AJavaSourceIsSavedWithTheJavaHead) {
   const std::string text = "public class Hello {\n  int answer() { return 42; }\n}";
   std::string sent;
   EXPECT_EQ(ui::saveJavaText(*ui, text, ui::kStoredJavaSource, "\"Hello\"", sent), 0) << ui->errorAlertText();
   EXPECT_EQ(sent, "CREATE OR REPLACE AND COMPILE JAVA SOURCE NAMED \"Hello\" AS\n" + text + "\n");
-  EXPECT_NE(query("SELECT text FROM user_errors WHERE name = 'Hello';").find("Java is not available"),
-            std::string::npos)
-      << pane();
+  const std::string status =
+      query("SELECT status FROM user_objects WHERE object_name = 'Hello' AND object_type = 'JAVA SOURCE';");
+  EXPECT_NE(status.find("VALID"), std::string::npos) << pane();
+  EXPECT_EQ(status.find("INVALID"), std::string::npos) << query("SELECT text FROM user_errors WHERE name = 'Hello';");
 }
 
 // The file dialog of that name, once up, gets the path typed and Enter.
