@@ -11,6 +11,7 @@
 #include <memory>
 
 class QObject;
+class QTimer;
 
 namespace toolkit {
 
@@ -32,6 +33,7 @@ class Signal {
 
   std::function<void()> handler_;
   std::unique_ptr<QObject> receiver_;
+  QTimer* timer_ = nullptr;  // a child of receiver_
   std::atomic<std::uint64_t> raised_{0};
   std::atomic<bool> scheduled_{false};
   std::uint64_t seen_ = 0;   // raises when the current (or last) call began
