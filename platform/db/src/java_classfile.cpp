@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "nls/nls.h"
+
 namespace db::detail {
 
 namespace {
@@ -24,24 +26,6 @@ struct PoolEntry {
   std::size_t offset = 0, length = 0;  // the bytes of a Utf8 entry
 };
 
-void appendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // The class file's "modified UTF-8" (NUL as C0 80, characters beyond the
 // basic plane as two encoded surrogates) as standard UTF-8.
 std::optional<std::string> decodeModifiedUtf8(std::span<const std::uint8_t> in) {
@@ -62,7 +46,7 @@ std::optional<std::string> decodeModifiedUtf8(std::span<const std::uint8_t> in) 
       ++i;
     } else if ((b & 0xE0) == 0xC0) {
       if (!cont(i + 1)) return {};
-      appendUtf8(out, ((b & 0x1Fu) << 6) | (in[i + 1] & 0x3Fu));
+      nls::appendChar(out, ((b & 0x1Fu) << 6) | (in[i + 1] & 0x3Fu));
       i += 2;
     } else if ((b & 0xF0) == 0xE0) {
       const auto unit = three(i);
@@ -73,10 +57,10 @@ std::optional<std::string> decodeModifiedUtf8(std::span<const std::uint8_t> in) 
       if (cp >= 0xD800 && cp <= 0xDBFF) {
         const auto low = three(i);
         if (!low || *low < 0xDC00 || *low > 0xDFFF) return {};
-        appendUtf8(out, 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00));
+        nls::appendChar(out, 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00));
         i += 3;
       } else {
-        appendUtf8(out, cp);
+        nls::appendChar(out, cp);
       }
     } else {
       return {};  // a continuation byte where a character starts
