@@ -51,13 +51,7 @@ qzppu* qzacxcompile(common::Env& env, qzacx& acx, std::string_view text, common:
   // Trigger code may be a bare statement list; it runs as a block.
   std::string source(text);
   if (qzpsptype(env, source) == kQzppuUnknown) source = "BEGIN\n" + source + "\nEND;";
-  qzppuattrs a;
-  a.words(pa::kSource | pa::kSourceLength, pb::kExplicitName | pb::kExplicitNameLength);
-  a.source.text = source.c_str();
-  a.source.length = source.size();
-  a.explicitName.text = name.c_str();
-  a.explicitName.length = name.size();
-  qzppu* unit = qzppucreate(env, cx, a);
+  qzppu* unit = qzppucreatenamed(env, cx, source, name);
   if (!unit) return nullptr;
   if (qzppucompile(env, *unit) != kQzppuCompileOk) {
     qzppuprintmsgs(env, *unit);

@@ -193,13 +193,7 @@ int createUnit(common::Env& env, qziin& in, std::vector<qzikp>& list, const qzik
     return 1;
   }
   const std::string name = qzcllast(env, unitKw.names.front());
-  qzppuattrs a;
-  a.words(pa::kSource | pa::kSourceLength, pb::kExplicitName | pb::kExplicitNameLength);
-  a.source.text = source->text->c_str();
-  a.source.length = source->text->size();
-  a.explicitName.text = name.c_str();
-  a.explicitName.length = name.size();
-  qzppu* unit = qzppucreate(env, cx, a);
+  qzppu* unit = qzppucreatenamed(env, cx, *source->text, name);
   if (!unit || !cx.currentNamespace) return 1;
   const int rc = qzppucompile(env, *unit);
   if (rc == kQzppuCompileErrors) {

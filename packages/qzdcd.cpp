@@ -30,14 +30,7 @@ common::MsgCode qzdcdgenerate(common::Env& env, qzpcx& cx, std::string_view name
     env.errors().push(kQzdcdNoNamespace);
     return kQzdcdNoNamespace;
   }
-  const std::string text(source);
-  qzppuattrs a;
-  a.words(pa::kSource | pa::kSourceLength, pb::kExplicitName | pb::kExplicitNameLength);
-  a.source.text = text.c_str();
-  a.source.length = text.size();
-  a.explicitName.text = given.c_str();
-  a.explicitName.length = given.size();
-  qzppu* unit = qzppucreate(env, cx, a);
+  qzppu* unit = qzppucreatenamed(env, cx, source, given);
   if (!unit) return env.errors().last();
   if (qzppucompile(env, *unit) != kQzppuCompileOk) {
     qzppudestroy(env, unit);

@@ -154,6 +154,17 @@ int qzppucompiledunit(const qzppu& unit) {
   return own ? 1 : 0;
 }
 
+qzppu* qzppucreatenamed(common::Env& env, qzpcx& cx, std::string_view source, std::string_view name) {
+  const std::string text(source), given(name);  // the descriptor takes terminated texts
+  qzppuattrs a;
+  a.words(pa::kSource | pa::kSourceLength, pb::kExplicitName | pb::kExplicitNameLength);
+  a.source.text = text.c_str();
+  a.source.length = text.size();
+  a.explicitName.text = given.c_str();
+  a.explicitName.length = given.size();
+  return qzppucreate(env, cx, a);
+}
+
 qzppu* qzppucreate(common::Env& env, qzpcx& cx, qzppuattrs& a) {
   const bool copy = a.a(pa::kParent) && a.parent;
   if (copy && (a.a(pa::kTitle) || a.b(pb::kView | pb::kLocation | pb::kExplicitName | pb::kBuiltin))) {

@@ -308,6 +308,8 @@ inline constexpr int kQzppuFailed = 2;
 inline constexpr int kQzppuCancelled = 3;
 
 qzppu* qzppucreate(common::Env& env, qzpcx& cx, qzppuattrs& attrs);
+// qzppucreate with a source text and the explicit name it goes by.
+qzppu* qzppucreatenamed(common::Env& env, qzpcx& cx, std::string_view source, std::string_view name);
 common::MsgCode qzppudestroy(common::Env& env, qzppu* unit);
 common::MsgCode qzppupredestroy(common::Env& env, qzppu& unit);
 common::MsgCode qzppuget(common::Env& env, qzppu* unit, qzppuattrs& attrs);
