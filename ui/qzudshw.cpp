@@ -8,8 +8,10 @@
 #include "toolkit/codes.h"
 #include "toolkit/editor.h"
 #include "ui/qzucx.h"
+#include "ui/qzucxopen.h"
 #include "ui/qzudsui.h"
 #include "ui/qzupw.h"
+#include "ui/qzusw.h"
 #include "units/qzppu.h"
 #include "units/qzppulookup.h"
 
@@ -29,13 +31,36 @@ std::map<const UiContext*, DebuggerUi*>& registry() {
 
 }  // namespace
 
-// An editor as the session marks it: lines of the shown text, the unit's
-// leading text left out.
-class DebuggerUi::Marks final : public qz::qzudseditor {
+bool EditorMarks::setCaret(int line) {
+  int count = 0;
+  if (ed::lineCount(session_, editor_, count) != toolkit::Status::Ok || line < 1 || line > count) return false;
+  ed::Attributes a;
+  a.mask = ed::Caret;
+  a.caret = {line, 0};
+  return ed::set(session_, editor_, a) == toolkit::Status::Ok;
+}
+
+void EditorMarks::mark(int line, unsigned flags, bool on) {
+  std::uint32_t now = 0;
+  if (ed::lineIcons(session_, editor_, line, now) != toolkit::Status::Ok) return;
+  ed::setLineIcons(session_, editor_, line, on ? now | flags : now & ~flags);
+}
+
+void EditorMarks::clearBreaks() {
+  int count = 0;
+  ed::lineCount(session_, editor_, count);
+  for (int l = 1; l <= count; ++l) mark(l, qz::kMarkBreak | qz::kMarkBreakOff, false);
+}
+
+// A program-unit editor as the session marks it: lines of the shown text,
+// the unit's leading text left out.
+class DebuggerUi::Marks final : public EditorMarks {
  public:
   Marks(UiContext& ui, qz::qzppu& unit, std::string name)
-      : ui_(ui), unit_(unit), name_(std::move(name)), editor_(std::make_unique<ProgramUnitEditor>(ui)) {
+      : EditorMarks(ui.session(), {}), ui_(ui), unit_(unit), name_(std::move(name)),
+        editor_(std::make_unique<ProgramUnitEditor>(ui)) {
     editor_->open(unit);
+    setControl(editor_->editorView());
   }
   ProgramUnitEditor& editor() const { return *editor_; }
   qz::qzppu& unit() const { return unit_; }
@@ -46,28 +71,6 @@ class DebuggerUi::Marks final : public qz::qzudseditor {
     a.words(qz::pa::kLeading);  // the text alone: a copy
     if (qz::qzppuget(ui_.env(), &unit_, a) || !a.leading.copy) return 0;
     return static_cast<int>(std::count(a.leading.copy->begin(), a.leading.copy->end(), '\n'));
-  }
-  bool setCaret(int line) override {
-    int count = 0;
-    if (ed::lineCount(ui_.session(), editor_->editorView(), count) != toolkit::Status::Ok || line < 1 ||
-        line > count)
-      return false;
-    ed::Attributes a;
-    a.mask = ed::Caret;
-    a.caret = {line, 0};
-    return ed::set(ui_.session(), editor_->editorView(), a) == toolkit::Status::Ok;
-  }
-  void mark(int line, unsigned flags, bool on) override {
-    // The session's marks are the icon margin's flags.
-    std::uint32_t now = 0;
-    if (ed::lineIcons(ui_.session(), editor_->editorView(), line, now) != toolkit::Status::Ok) return;
-    ed::setLineIcons(ui_.session(), editor_->editorView(), line, on ? now | flags : now & ~flags);
-  }
-  // Clears the breakpoint marks of every line (the current line stays).
-  void clearBreaks() {
-    int count = 0;
-    ed::lineCount(ui_.session(), editor_->editorView(), count);
-    for (int l = 1; l <= count; ++l) mark(l, qz::kMarkBreak | qz::kMarkBreakOff, false);
   }
 
  private:
@@ -137,6 +140,17 @@ qz::qzudsloc DebuggerUi::locator(common::Env& env, qz::qzpcx& cx, qz::qzppu& uni
   return l;
 }
 
+qz::qzudsloc DebuggerUi::storedLocator(std::string_view owner, std::string_view name, int line) {
+  // As the debugger's own stored locations name a unit: the owner and the
+  // name, the location kind of a stored unit.
+  qz::qzudsloc l;
+  l.kind = static_cast<std::int32_t>(qz::kQzbloStored);
+  l.owner = owner;
+  l.name = name;
+  l.line = line;
+  return l;
+}
+
 std::optional<qz::qzudsloc> DebuggerUi::locatorOf(ProgramUnitEditor& editor, int line) const {
   // The editor shows the unit without its leading text; the debugger counts
   // lines over the whole source.
@@ -156,6 +170,31 @@ common::MsgCode DebuggerUi::runTo(ProgramUnitEditor& editor, int line) {
   if (!session_ || session_->state != qz::qzudsstate::Suspended) return 0;
   const std::optional<qz::qzudsloc> loc = locatorOf(editor, line);
   return loc ? qz::qzudsrunto(*session_, *loc) : 0;
+}
+
+common::MsgCode DebuggerUi::toggleBreak(StoredUnitEditor& editor, int line) {
+  if (!session_ || !editor.hasUnit() || line < 1) return 0;
+  bool set = false;
+  if (common::MsgCode rc = qz::qzudsbreak(*session_, storedLocator(editor.owner(), editor.unitName(), line), set))
+    return rc;
+  // The line keeps its current-line mark and shows the breakpoint's.
+  std::uint32_t now = 0;
+  toolkit::Session& s = ui_.session();
+  if (ed::lineIcons(s, editor.editorView(), line, now) != toolkit::Status::Ok) return 0;
+  ed::setLineIcons(s, editor.editorView(), line, (now & qz::kMarkCurrent) | (set ? qz::kMarkBreak : 0u));
+  return 0;
+}
+
+common::MsgCode DebuggerUi::runTo(StoredUnitEditor& editor, int line) {
+  if (!session_ || session_->state != qz::qzudsstate::Suspended || !editor.hasUnit()) return 0;
+  return qz::qzudsrunto(*session_, storedLocator(editor.owner(), editor.unitName(), line));
+}
+
+common::MsgCode DebuggerUi::markBreaks(StoredUnitEditor& editor) {
+  if (!session_ || !editor.hasUnit()) return 0;
+  EditorMarks& marks = editor.marks();
+  marks.clearBreaks();
+  return qz::qzudsdbreaks(*session_, storedLocator(editor.owner(), editor.unitName(), 0), marks);
 }
 
 ProgramUnitEditor* DebuggerUi::open(qz::qzppu& unit) {
@@ -235,9 +274,13 @@ DebuggerUi::Marks* DebuggerUi::marksFor(qz::qzppu& unit, bool open) {
 }
 
 qz::qzudseditor* DebuggerUi::editorFor(const qz::qzudsloc& loc, bool open) {
-  // Stored objects live in the database's editors; they are never opened
-  // from here (that could ask for a connection in the middle of an event).
-  if (loc.stored()) return nullptr;
+  // Stored objects live in the stored-unit editors: one already showing the
+  // unit is used, none is opened from here (that could ask for a connection
+  // in the middle of an event).
+  if (loc.stored()) {
+    StoredUnitEditor* shown = storedEditorOf(loc.owner, loc.name);
+    return shown ? &shown->marks() : nullptr;
+  }
   for (const auto& m : editors_)
     if (m->name() == loc.name) return m.get();
   if (!open) return nullptr;
@@ -257,6 +300,15 @@ void DebuggerUi::refreshBreaks() {
     m->clearBreaks();
     qz::qzudsdbreaks(*session_, locator(ui_.env(), ui_.cx(), m->unit(), m->leadingBreaks()), *m);
   }
+  if (ui_.opened)
+    for (const auto& e : ui_.opened->stored) markBreaks(*e);
+}
+
+StoredUnitEditor* DebuggerUi::storedEditorOf(std::string_view owner, std::string_view name) const {
+  if (!ui_.opened) return nullptr;
+  for (const auto& e : ui_.opened->stored)
+    if (e->isOpen() && e->hasUnit() && e->owner() == owner && e->unitName() == name) return e.get();
+  return nullptr;
 }
 
 std::uintptr_t DebuggerUi::openFrameWindow(const java::Ref&, std::string_view title, bool, bool, bool,

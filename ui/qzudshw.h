@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "javaui/qzuds.h"
+#include "toolkit/session.h"
 
 namespace qz { class qzppu; class qzpcx; }
 
@@ -24,6 +25,27 @@ namespace ui {
 
 class UiContext;
 class ProgramUnitEditor;
+class StoredUnitEditor;
+
+// The session's marks and caret on one editor control: the icon margin's
+// flags are the marks. Lines are those of the shown text; a stored object's
+// editor shows its whole source, so no leading text shifts them.
+class EditorMarks : public qz::qzudseditor {
+ public:
+  EditorMarks(toolkit::Session& session, toolkit::Control editor) : session_(session), editor_(editor) {}
+  int leadingBreaks() const override { return 0; }
+  bool setCaret(int line) override;
+  void mark(int line, unsigned flags, bool on) override;
+  // Clears the breakpoint marks of every line (the current line stays).
+  void clearBreaks();
+
+ protected:
+  void setControl(toolkit::Control editor) { editor_ = editor; }
+
+ private:
+  toolkit::Session& session_;
+  toolkit::Control editor_;
+};
 
 class DebuggerUi final : public qz::qzudshost {
  public:
@@ -49,6 +71,13 @@ class DebuggerUi final : public qz::qzudshost {
   // Runs the suspended program on to a line of an editor's shown text (a
   // one-shot stop there, then Go).
   common::MsgCode runTo(ProgramUnitEditor& editor, int line);
+  // The same two for the stored-unit editor's unit (a click in its icon
+  // margin, Run to Cursor); the line's margin shows the breakpoint at once.
+  common::MsgCode toggleBreak(StoredUnitEditor& editor, int line);
+  common::MsgCode runTo(StoredUnitEditor& editor, int line);
+  // Marks the breakpoints of the stored-unit editor's unit in its margin,
+  // after clearing the old marks (a newly loaded text).
+  common::MsgCode markBreaks(StoredUnitEditor& editor);
   // The editor of a unit whose margin the session marks, opened when there
   // is none; null when it cannot be made.
   ProgramUnitEditor* open(qz::qzppu& unit);
@@ -56,6 +85,8 @@ class DebuggerUi final : public qz::qzudshost {
   ProgramUnitEditor* editorOf(const qz::qzppu& unit) const;
   // The locator of a client unit's line (counted over its whole source).
   static qz::qzudsloc locator(common::Env& env, qz::qzpcx& cx, qz::qzppu& unit, int line);
+  // The locator of a line of a database owner's stored unit.
+  static qz::qzudsloc storedLocator(std::string_view owner, std::string_view name, int line);
 
   // The session's windowed side.
   std::unique_ptr<qz::qzudssignal> createSignal(std::function<void()> handler) override;
@@ -79,6 +110,8 @@ class DebuggerUi final : public qz::qzudshost {
 
  private:
   Marks* marksFor(qz::qzppu& unit, bool open);
+  // The open stored-unit editor showing an owner's unit, else null.
+  StoredUnitEditor* storedEditorOf(std::string_view owner, std::string_view name) const;
   // The locator of a line of an editor the session marks; none for another.
   std::optional<qz::qzudsloc> locatorOf(ProgramUnitEditor& editor, int line) const;
   void setMenu(std::uint16_t id);

@@ -21,6 +21,7 @@
 #include "dialogs/qzumn.h"
 #include "ui/qzubp.h"
 #include "ui/qzucx.h"
+#include "ui/qzudshw.h"
 #include "ui/qzuswops.h"
 #include "ui/qzuswstmt.h"
 #include "ui/qzute.h"
@@ -108,6 +109,7 @@ StoredUnitEditor::StoredUnitEditor(UiContext& ui)
       if (QWidget* e = ui_.session().widget(editor_)) e->setFocus();
     });
   }
+  marks_ = std::make_unique<EditorMarks>(s, editor_);
   ed::Attributes a;
   a.mask = ed::TabSize;
   a.tabSize = ui_.tabSize();
@@ -233,6 +235,9 @@ void StoredUnitEditor::setText(const std::string& text) {
   ui_.pushStatus(ed::set(ui_.session(), editor_, a));
   loading_ = false;
   modified_ = false;
+  // The new text gets the debugger's breakpoints of the unit it shows.
+  if (hasUnit())
+    if (DebuggerUi* d = debuggerUiOf(ui_)) d->markBreaks(*this);
 }
 
 void StoredUnitEditor::refresh() {
@@ -488,6 +493,18 @@ void StoredUnitEditor::handle(toolkit::Session&, toolkit::Event& e) {
         }
       }
       break;
+    case EventCode::MousePressed:
+      // A press in the icon margin toggles the line's breakpoint in the
+      // debugger-UI session; without one, or without a unit, it does nothing.
+      if (e.view == editor_ && hasUnit())
+        if (DebuggerUi* d = debuggerUiOf(ui_)) {
+          ed::Area area = ed::Area::Outside;
+          int line = 0;
+          if (ed::hitTest(ui_.session(), editor_, e.word2, e.word3, area, line) == toolkit::Status::Ok &&
+              area == ed::Area::IconMargin && line > 0)
+            d->toggleBreak(*this, line);
+        }
+      break;
     case EventCode::ListSelection:
       if (e.view == messageList_ && !loading_)
         if (auto* l = qobject_cast<QListWidget*>(ui_.session().widget(messageList_))) selectMessage(l->currentRow());
@@ -509,6 +526,14 @@ void StoredUnitEditor::handle(toolkit::Session&, toolkit::Event& e) {
           break;
         case static_cast<std::uint16_t>(toolkit::Command::Export):
           exportText(ui_, editor_);
+          break;
+        case static_cast<std::uint16_t>(toolkit::Command::RunToCursor):
+          // Without a debugger-UI session there is nothing to run.
+          if (DebuggerUi* d = debuggerUiOf(ui_)) {
+            ed::Attributes a;
+            a.mask = ed::Caret;
+            if (ed::get(ui_.session(), editor_, a) == toolkit::Status::Ok) d->runTo(*this, a.caret.line);
+          }
           break;
         default:
           // Find and replace, print and the rest are the dispatcher's.

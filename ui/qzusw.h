@@ -29,6 +29,7 @@ struct qzpso;
 namespace ui {
 
 class UiContext;
+class EditorMarks;
 
 class StoredUnitEditor {
  public:
@@ -57,6 +58,10 @@ class StoredUnitEditor {
   // Rebuilds the window from the model (the Revert button).
   void refresh();
 
+  // Whether the editor shows a unit of the database (not a new text).
+  bool hasUnit() const { return !name_.empty() && !fresh_; }
+  // The debugger's marks in the editor's icon margin.
+  EditorMarks& marks() const { return *marks_; }
   const std::string& owner() const { return owner_; }
   const std::string& unitName() const { return name_; }
   std::uint32_t unitKind() const { return kind_; }
@@ -104,6 +109,7 @@ class StoredUnitEditor {
   std::vector<std::string> ownerItems_;
   std::vector<Message> messages_;
   std::string sent_;
+  std::unique_ptr<EditorMarks> marks_;
 };
 
 }  // namespace ui

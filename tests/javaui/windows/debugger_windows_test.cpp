@@ -15,13 +15,17 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <map>
+#include <span>
+#include <vector>
 
 #include "dialogs/qzuow.h"
 #include "fixture.h"
 #include "toolkit/codes.h"
 #include "toolkit/editor.h"
+#include "ui/qzucxopen.h"
 #include "ui/qzudshw.h"
 #include "ui/qzupw.h"
+#include "ui/qzusw.h"
 #include "units/qzppu.h"
 
 using namespace uitest;
@@ -33,12 +37,15 @@ namespace ed = toolkit::editor;
 namespace {
 
 // A press of the mouse on the icon margin of an editor's line.
-void clickMargin(toolkit::Session& s, const ui::ProgramUnitEditor& editor, int line) {
-  auto* e = qobject_cast<QsciScintilla*>(s.widget(editor.editorView()));
+void clickMargin(toolkit::Session& s, toolkit::Control view, int line) {
+  auto* e = qobject_cast<QsciScintilla*>(s.widget(view));
   ASSERT_TRUE(e);
   const long pos = e->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1));
   const int y = static_cast<int>(e->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, pos)) + 2;
   QTest::mouseClick(e->viewport(), Qt::LeftButton, {}, QPoint(e->marginWidth(0) + 3, y));
+}
+void clickMargin(toolkit::Session& s, const ui::ProgramUnitEditor& editor, int line) {
+  clickMargin(s, editor.editorView(), line);
 }
 
 struct Debugger : Ide {
@@ -111,12 +118,16 @@ struct Debugger : Ide {
   }
   // The Java side stops at a line of the unit WORK (over its whole source).
   void stopAt(int line) {
+    JValue sargs[] = {JValue::num(2), JValue::str("WORK"), JValue::str(""), JValue::num(0), JValue::str("")};
+    stopIn("client", sargs, line);
+  }
+  // The Java side stops at a line of the source a DbgSource factory makes.
+  void stopIn(const char* factory, std::span<const JValue> sargs, int line) {
     java::Helper& h = dbg().helper;
     Ref src, loc, coll;
     ASSERT_EQ(h.findClass("quorin/tbz/debugger/api/DbgSource", src), 0);
     JValue s = JValue::result(JType::Object, "quorin/tbz/debugger/api/DbgSource");
-    JValue sargs[] = {JValue::num(2), JValue::str("WORK"), JValue::str(""), JValue::num(0), JValue::str("")};
-    ASSERT_EQ(h.call(src, {}, "client", sargs, s), 0);
+    ASSERT_EQ(h.call(src, {}, factory, sargs, s), 0);
     ASSERT_EQ(h.findClass("quorin/tbz/debugger/api/DbgLocation", loc), 0);
     Ref l;
     JValue largs[] = {JValue::obj("quorin/tbz/debugger/api/DbgSource", s.object), JValue::num(line)};
@@ -187,6 +198,57 @@ TEST_F(Debugger, StopMarksTheShiftedLineStepMovesItExitClearsIt) {
   EXPECT_EQ(dbg().state, qz::qzudsstate::None);
   EXPECT_TRUE(enabled(qz::kCmdAttach));
   EXPECT_FALSE(enabled(qz::kCmdGo));
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+TEST_F(Debugger, StoredUnitEditorMarginTogglesBreakpointsAndShowsTheStop) {
+  ui::StoredUnitEditor* sw = ui::openStoredUnitEditor(*ui);
+  ASSERT_TRUE(sw);
+  ASSERT_EQ(sw->newUnit(), 0);
+  auto* text = qobject_cast<QsciScintilla*>(session->widget(sw->editorView()));
+  ASSERT_TRUE(text);
+  text->setText("PROCEDURE sp IS\nBEGIN\n  NULL;\n  NULL;\nEND;");
+  ASSERT_EQ(sw->save(), 0u) << ui->errorAlertText();
+  ASSERT_TRUE(sw->hasUnit());
+  ASSERT_EQ(sw->unitName(), "SP");
+  auto icon = [&](int line) {
+    std::uint32_t f = 0;
+    ed::lineIcons(*session, sw->editorView(), line, f);
+    return f;
+  };
+  auto breaks = [&] {
+    std::vector<qz::qzudsbp> list;
+    EXPECT_EQ(qz::qzudsgetbreaks(dbg(), ui::DebuggerUi::storedLocator(sw->owner(), "SP", 0), list), 0u);
+    std::vector<int> lines;
+    for (const qz::qzudsbp& b : list)
+      if (b.enabled) lines.push_back(b.line);
+    return lines;
+  };
+  // A click in the margin sets the breakpoint of the owner's unit, at the
+  // line as the stored source counts it.
+  clickMargin(*session, sw->editorView(), 3);
+  EXPECT_EQ(icon(3), ed::kIconEnabledAction);
+  pump();
+  EXPECT_EQ(breaks(), std::vector<int>{3});
+  // A text loaded again shows it again.
+  ed::setLineIcons(*session, sw->editorView(), 3, 0);
+  sw->refresh();
+  EXPECT_EQ(icon(3), ed::kIconEnabledAction);
+  // A stop in the stored unit marks its line in the editor showing it.
+  JValue sargs[] = {JValue::num(0), JValue::str("SP"), JValue::str(sw->owner())};
+  stopIn("stored", sargs, 4);
+  EXPECT_EQ(icon(4), ed::kIconCurrentLine);
+  // Clicks on the stopped line and on line 3: the current line keeps its
+  // mark, line 3 loses the breakpoint.
+  clickMargin(*session, sw->editorView(), 4);
+  clickMargin(*session, sw->editorView(), 3);
+  pump();
+  EXPECT_EQ(icon(4), ed::kIconEnabledAction | ed::kIconCurrentLine);
+  EXPECT_EQ(icon(3), 0u);
+  EXPECT_EQ(breaks(), std::vector<int>{4});
+  modelCall("exited");
+  pump();
+  EXPECT_EQ(icon(4), ed::kIconEnabledAction);
   EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
