@@ -23,6 +23,7 @@ namespace toolkit { class PrintSettings; }
 namespace qz {
 class qzpcx;
 class qziin;
+class qzppu;
 }  // namespace qz
 
 namespace ui {
@@ -151,6 +152,9 @@ class UiContext {
   std::unique_ptr<OpenedWindows> opened;
 
  private:
+  // Prints the announcement of a unit that lost its compiled state at the
+  // prompt of the interpreter window that takes input (none: nothing).
+  common::MsgCode announceUnit(qz::qzppu& unit);
   // The session's events the context itself follows (ui/qzucxstate.cpp).
   static common::MsgCode stateChange(common::Env& env, void* data, std::uint32_t bits, void* sender, void*);
   void watchSession();

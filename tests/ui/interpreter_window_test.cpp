@@ -141,6 +141,27 @@ TEST_F(Window, MarkersFollowActionsChangedAtThePrompt) {
   EXPECT_EQ(source()->text().toStdString(), "");
 }
 
+TEST_F(Window, AUnitThatLosesItsCompiledStateIsAnnouncedAtThePrompt) {
+  ui->confirmHook = [](common::MsgCode, std::string_view, int) { return 1; };  // replace the package
+  type({"PACKAGE s IS", "  n NUMBER := 1;", "END;", "PROCEDURE uses_s IS", "BEGIN", "  s.n := 2;", "END;",
+        "BEGIN uses_s; END;"});
+  const std::size_t compiled = pane().size();
+  EXPECT_EQ(pane().find("no longer compiled"), std::string::npos) << pane();
+  // A new specification of the package invalidates the procedure that uses
+  // it (the package itself is replaced, not announced).
+  type({"PACKAGE s IS", "  n NUMBER := 1;", "  m NUMBER;", "END;"});
+  const std::string after = pane().substr(compiled);
+  EXPECT_NE(after.find("Procedure Body USES_S is no longer compiled.\n"), std::string::npos) << after;
+  EXPECT_EQ(after.find("Package"), std::string::npos) << after;
+  // With no interpreter window taking input, nothing is announced.
+  type({"BEGIN uses_s; END;"});
+  win->hide();
+  const std::size_t hidden = pane().size();
+  type({"PACKAGE s IS", "  n NUMBER := 1;", "END;"});
+  win->show();
+  EXPECT_EQ(pane().find("no longer compiled", hidden), std::string::npos) << pane();
+}
+
 TEST_F(Window, OutputBeforeThePromptIsReadOnlyAndHistoryRecalls) {
   QPlainTextEdit* v = commandView();
   v->setFocus();
