@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <random>
@@ -71,11 +72,25 @@ std::string qzclword(common::Env& env, qzpcx& cx, common::MsgCode code) {
 }
 
 qzpol* qzclopen(qzpns& ns, std::string_view name) {
+  // A library opened from a quoted path is named after its file as written
+  // ("old" for "dir/old.hvl") while an unquoted name is upper-cased (OLD):
+  // the exact name first, newest first, then the one library whose name
+  // differs only in case. Two such libraries leave the name unresolved.
+  qzpol* blind = nullptr;
+  int blindCount = 0;
   for (std::size_t i = ns.open.count(); i-- > 0;) {
     qzpol* ol = ns.open.at(i);
-    if (ol->ns && ol->ns->name && *ol->ns->name == name) return ol;
+    if (!ol->ns || !ol->ns->name) continue;
+    const std::string& have = *ol->ns->name;
+    if (have == name) return ol;
+    if (std::equal(have.begin(), have.end(), name.begin(), name.end(), [](char a, char b) {
+          return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+        })) {
+      blind = ol;
+      ++blindCount;
+    }
   }
-  return nullptr;
+  return blindCount == 1 ? blind : nullptr;
 }
 
 std::string qzclbasename(std::string_view path) {

@@ -462,6 +462,29 @@ TEST_F(LibraryCommandsTest, ExportAsksBeforeReplacingAFile) {
   EXPECT_FALSE(fs::exists(dir / "none.hvd"));
 }
 
+TEST_F(LibraryCommandsTest, ALibraryOpenedByItsQuotedPathIsNamedUnquotedToo) {
+  ASSERT_EQ(cmd(".create lib old"), 0) << take();
+  ASSERT_EQ(cmd(".save lib old"), 0) << take();
+  ASSERT_EQ(cmd(".close lib old discard"), 0) << take();
+  // The quoted path names the library after the file as written.
+  ASSERT_EQ(cmd(".open lib \"" + (dir / "old.hvl").string() + "\" file"), 0) << take();
+  ASSERT_NE(child("old"), nullptr);
+  // Unquoted, the name is upper-cased: the one library differing only in
+  // case is the one meant, by every command that names an open library.
+  ASSERT_EQ(cmd(".save lib old"), 0) << take();
+  ASSERT_EQ(cmd(".close lib old"), 0) << take();
+  EXPECT_EQ(child("old"), nullptr);
+  // Two libraries differing only in case: the exact name, else neither.
+  ASSERT_EQ(cmd(".create lib \"ab\""), 0) << take();
+  ASSERT_EQ(cmd(".create lib \"Ab\""), 0) << take();
+  EXPECT_EQ(cmd(".close lib ab discard"), kQziinFailed);
+  EXPECT_NE(take().find("QZCCL-2"), std::string::npos);
+  ASSERT_EQ(cmd(".close lib \"ab\" discard"), 0) << take();
+  ASSERT_NE(child("Ab"), nullptr);
+  ASSERT_EQ(cmd(".close lib ab discard"), 0) << take();
+  EXPECT_EQ(child("Ab"), nullptr);
+}
+
 TEST_F(LibraryCommandsTest, RevertRenameAndLoad) {
   typeUnits();
   ASSERT_EQ(cmd(".create lib l"), 0) << take();
