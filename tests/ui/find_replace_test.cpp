@@ -5,13 +5,10 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
-#include <deque>
-
+#include "alerts.h"
 #include "common/env.h"
 #include "dialogs/qzumn.h"
 #include "fixture.h"
@@ -93,30 +90,6 @@ TEST_F(InEditor, FindSelectsByCharactersAndReplaceAllIsOneUndo) {
   ed::undo(*session, pw->editorView());
   EXPECT_EQ(text->text().toStdString(), "-- Grüße\nx := 'Hallo';\ny := 'grüße';\n");
 }
-
-// Answers the alerts as they come up: the next scripted button, else the
-// last one (No, or OK); every alert's name is kept.
-struct AlertScript {
-  std::vector<std::string> seen;
-  std::deque<int> answers;
-  QTimer timer;
-  AlertScript() {
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [this] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box || !box->isVisible()) return;
-      seen.push_back(box->objectName().toStdString());
-      const int last = static_cast<int>(box->buttons().size());
-      int b = last;
-      if (!answers.empty()) {
-        b = std::min(answers.front(), last);
-        answers.pop_front();
-      }
-      QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("button%1").arg(b)), Qt::LeftButton);
-    });
-    timer.start();
-  }
-};
 
 struct FindWindow : InEditor {
   ui::FindReplaceWindow* w = nullptr;

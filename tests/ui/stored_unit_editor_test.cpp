@@ -6,14 +6,13 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <Qsci/qsciscintilla.h>
 
+#include "alerts.h"
 #include "fixture.h"
 #include "common/env.h"
 #include "toolkit/controls.h"
@@ -181,30 +180,6 @@ TEST_F(StoredEditor, AJavaSourceIsSavedWithTheJavaHead) {
   EXPECT_EQ(status.find("INVALID"), std::string::npos) << query("SELECT text FROM user_errors WHERE name = 'Hello';");
 }
 
-// The file dialog of that name, once up, gets the path typed and Enter.
-void answerFileDialog(const char* name, const QString& path) {
-  QTimer::singleShot(0, [name, path] {
-    QWidget* d = QApplication::activeModalWidget();
-    if (!d || d->objectName() != name || !d->isVisible()) return answerFileDialog(name, path);
-    auto* field = d->findChild<QLineEdit*>("fileNameEdit");
-    field->setText(path);
-    QTest::keyClick(field, Qt::Key_Return);
-  });
-}
-
-// Yes to the file dialog's question whether to replace a file, once it is
-// up (given up after `tries` event-loop passes).
-void answerReplace(int tries) {
-  QTimer::singleShot(5, [tries] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box && box->isVisible() && box->button(QMessageBox::Yes)) {
-      QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
-      return;
-    }
-    if (tries > 0) answerReplace(tries - 1);
-  });
-}
-
 std::string fileText(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<none>");
@@ -252,7 +227,7 @@ TEST_F(StoredEditor, ImportAndExportFromTheMenu) {
   // Nothing selected: the whole text, over the old file.
   text()->setCursorPosition(0, 0);
   answerFileDialog("qzute_export", dir.filePath("part.hvs"));
-  answerReplace(200);  // the dialog's own question about replacing the file
+  answerYes();  // the dialog's own question about replacing the file
   command(0x6051);
   EXPECT_EQ(fileText(dir.filePath("part.hvs")), kept);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);  // no temporary file left

@@ -12,8 +12,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
+#include "alerts.h"
 #include "fixture.h"
 #include "common/env.h"
 #include "toolkit/controls.h"
@@ -99,13 +99,7 @@ TEST_F(Triggers, NewInsteadOfTriggerOnAViewIsSavedAndFires) {
   // Export from the menu: the statement, into a file named without an
   // extension, which gets hvd.
   QTemporaryDir dir;
-  QTimer::singleShot(0, [&] {
-    QWidget* d = QApplication::activeModalWidget();
-    ASSERT_TRUE(d && d->objectName() == "qzute_export");
-    auto* field = d->findChild<QLineEdit*>("fileNameEdit");
-    field->setText(dir.filePath("v_ins"));
-    QTest::keyClick(field, Qt::Key_Return);
-  });
+  answerFileDialog("qzute_export", dir.filePath("v_ins"));
   toolkit::Event e{toolkit::EventCode::MenuCommand};
   e.window = tg->window();
   e.word2 = 0x6051;
