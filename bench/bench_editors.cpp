@@ -1,5 +1,5 @@
 // The editors and the interpreter window against their peers, ratios
-// printed in one run (best of three each):
+// printed in one run (best of three, but for the editor's one compile):
 // - Replace All of 10,000 matches in a 50,000-line unit in the program-unit
 //   editor's control against the same replacement done with common::Regex
 //   on a std::string (target: at most 10x);
@@ -110,16 +110,11 @@ bool compileInEditor(ui::UiContext& ui, const QTemporaryDir& dir) {
   ui::ProgramUnitEditor pw(ui);
   pw.open(*unit);
   QApplication::processEvents();
-  // Each run compiles the text again and fills the pane.
-  int result = 0;
-  double ours = 0;
-  for (int run = 0; run < 3; ++run) {
-    const auto t0 = Clock::now();
-    result = pw.compile();
-    QApplication::processEvents();
-    const double t = seconds(t0, Clock::now());
-    ours = run == 0 ? t : std::min(ours, t);
-  }
+  // One run: a second Compile of the same text finds it compiled already.
+  const auto t0 = Clock::now();
+  const int result = pw.compile();
+  QApplication::processEvents();
+  const double ours = seconds(t0, Clock::now());
   // The compiler stops at 100 messages and says so in one more.
   if (result != 1 || pw.messageCount() < 100 || pw.selectedMessage() != 0) {
     std::fprintf(stderr, "bench_editors: compile %d, %d messages, selected %d\n", result, pw.messageCount(),
