@@ -1,5 +1,8 @@
 #include "exec/qzbpk.h"
 
+#include <memory>
+#include <span>
+
 #include "common/env.h"
 #include "exec/qzbcx.h"
 #include "exec/qzbhd.h"
@@ -46,15 +49,22 @@ common::MsgCode qzbcxgetpackages(common::Env& env, qzbcx& bcx, int flags, std::v
 common::MsgCode qzbpkgetvalues(common::Env& env, qzbcx& bcx, qzbpk& pkg, std::vector<qzbvl*>& out) {
   out.clear();
   if (!pkg.values) {
+    // Collections show their first window; the rest is read when the front
+    // end asks for it, as in a frame.
     std::vector<engine::vm::VarNode> nodes;
-    if (qzfca32pbvpvals(env, *bcx.cx, pkg.name, nodes) != 0) {
+    if (qzfca32pbvpvals(env, *bcx.cx, pkg.name, nodes, kQzbvlWindow) != 0) {
       env.errors().push(kQzbpkNoValues);
       return kQzbpkNoValues;
     }
     pkg.values.emplace();
-    qzbvltree tree;
+    auto read = std::make_shared<const qzbvlelements>(
+        [cx = bcx.cx, name = pkg.name](common::Env& env, std::span<const std::uint32_t> path, std::size_t first,
+                                       std::size_t count, std::vector<engine::vm::VarNode>& out) {
+          return qzfcapbvpelems(env, *cx, name, path, first, count, kQzbvlWindow, out) == 0;
+        });
+    qzbvltree tree(*bcx.cx, std::move(read));
     auto callback = [&](common::Env&, qzpcx&, qzplvvar& var) -> common::MsgCode {
-      tree.add(var, *pkg.values);
+      tree.add(var, *pkg.values, static_cast<std::uint32_t>(var.index));  // its place in the list
       return 0;
     };
     qzplvtraversevalues(env, *bcx.cx, nodes, callback);

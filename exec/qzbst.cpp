@@ -59,8 +59,9 @@ common::MsgCode readFrame(common::Env& env, qzbcx& bcx, qzbfr& frame) {
   frame.locals.emplace();
   frame.parameters.emplace();
   auto read = std::make_shared<const qzbvlelements>(
-      [xc = frame.xc, depth = frame.frame.depth](std::span<const std::uint32_t> path, std::size_t first,
-                                                 std::size_t count, std::vector<engine::vm::VarNode>& out) {
+      [xc = frame.xc, depth = frame.frame.depth](common::Env&, std::span<const std::uint32_t> path,
+                                                 std::size_t first, std::size_t count,
+                                                 std::vector<engine::vm::VarNode>& out) {
         return xc->engine && xc->run &&
                engine::vm::frameElements(*xc->engine, *xc->run, depth, path, first, count, kQzbvlWindow, out);
       });

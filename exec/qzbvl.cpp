@@ -36,7 +36,7 @@ void qzbvltree::add(const qzplvvar& var, std::vector<std::unique_ptr<qzbvl>>& to
     v->more = [cx = cx_, read = read_, path = made.path](common::Env& env, std::size_t first, std::size_t count,
                                                          std::vector<std::unique_ptr<qzbvl>>& out) -> common::MsgCode {
       std::vector<engine::vm::VarNode> nodes;
-      if (!(*read)(path, first, count, nodes) || nodes.size() != count) {
+      if (!(*read)(env, path, first, count, nodes) || nodes.size() != count) {
         env.errors().push(kQzbvlUnread);
         return kQzbvlUnread;
       }

@@ -60,9 +60,10 @@ std::unique_ptr<qzbvl> qzbvlfromvar(const qzplvvar& var);
 
 // Reads the elements of the collection a path leads to (the path's first
 // item is the variable's position in its list, then a field's or an
-// element's position per level), as engine::vm::frameElements does.
-using qzbvlelements = std::function<bool(std::span<const std::uint32_t> path, std::size_t first, std::size_t count,
-                                         std::vector<engine::vm::VarNode>& out)>;
+// element's position per level), as engine::vm::frameElements and
+// packageElements do.
+using qzbvlelements = std::function<bool(common::Env& env, std::span<const std::uint32_t> path, std::size_t first,
+                                         std::size_t count, std::vector<engine::vm::VarNode>& out)>;
 
 // Builds value trees from a variable walk that visits each record or
 // collection before its components. A component whose parent was left out

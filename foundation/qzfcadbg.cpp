@@ -41,7 +41,9 @@ int qzfcadebugger::codeLines(const engine::CheckedUnit&, std::vector<std::uint8_
 int qzfcadebugger::assign(engine::vm::RunContext*, std::uint32_t, std::string_view) { notOffered("assignment"); }
 int qzfcadebugger::stack(engine::vm::RunContext*, std::vector<engine::vm::FrameInfo>&) { notOffered("stack"); }
 int qzfcadebugger::packages(std::vector<engine::vm::PackageView>&) { notOffered("package list"); }
-int qzfcadebugger::packageValues(std::string_view, std::vector<engine::vm::VarNode>&) { notOffered("package values"); }
+int qzfcadebugger::packageValues(std::string_view, std::vector<engine::vm::VarNode>&, std::size_t) { notOffered("package values"); }
+int qzfcadebugger::packageElements(std::string_view, std::span<const std::uint32_t>, std::size_t, std::size_t, std::size_t,
+                                   std::vector<engine::vm::VarNode>&) { notOffered("package elements"); }
 int qzfcadebugger::setScalar(const qzfcascalar&, std::string_view) { notOffered("scalar assignment"); }
 int qzfcadebugger::getScalar(const qzfcascalar&, std::string&) { notOffered("scalar read"); }
 
@@ -87,8 +89,14 @@ int qzfca31pbvlspkgs(common::Env& env, qzpcx& cx, std::vector<engine::vm::Packag
   return qzfcadebugcall(env, cx, 0, [&](qzfcadebugger& d) { return d.packages(list); });
 }
 int qzfca32pbvpvals(common::Env& env, qzpcx& cx, std::string_view package,
-                    std::vector<engine::vm::VarNode>& values) {
-  return qzfcadebugcall(env, cx, 0, [&](qzfcadebugger& d) { return d.packageValues(package, values); });
+                    std::vector<engine::vm::VarNode>& values, std::size_t window) {
+  return qzfcadebugcall(env, cx, 0, [&](qzfcadebugger& d) { return d.packageValues(package, values, window); });
+}
+int qzfcapbvpelems(common::Env& env, qzpcx& cx, std::string_view package, std::span<const std::uint32_t> path,
+                   std::size_t first, std::size_t count, std::size_t window, std::vector<engine::vm::VarNode>& out) {
+  return qzfcadebugcall(env, cx, 0, [&](qzfcadebugger& d) {
+    return d.packageElements(package, path, first, count, window, out);
+  });
 }
 int qzfca34pbvgetscalar(common::Env& env, qzpcx& cx, const qzfcascalar& scalar, std::string& text) {
   return qzfcadebugcall(env, cx, 0, [&](qzfcadebugger& d) { return d.getScalar(scalar, text); });

@@ -8,7 +8,9 @@
 // like any other.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,11 +82,19 @@ class qzfcadebugger {
   // The stack of a stopped run, outermost frame first: 0, or
   // kQzfcaNoStack when the run stands in no frame.
   virtual int stack(engine::vm::RunContext* run, std::vector<engine::vm::FrameInfo>& frames);
-  // The instantiated packages with their variables.
+  // The instantiated packages with their variables, collections without
+  // their elements (packageValues and packageElements read those).
   virtual int packages(std::vector<engine::vm::PackageView>& list);
-  // The variables of one instantiated package: 0, or kQzfcaUnknown when the
-  // package is not instantiated.
-  virtual int packageValues(std::string_view package, std::vector<engine::vm::VarNode>& values);
+  // The variables of one instantiated package, each collection with its
+  // first `window` elements: 0, or kQzfcaUnknown when the package is not
+  // instantiated.
+  virtual int packageValues(std::string_view package, std::vector<engine::vm::VarNode>& values,
+                            std::size_t window);
+  // Elements first .. first + count - 1 of a collection in a package's
+  // variable, by a path as engine::vm::packageElements takes it: 0, or
+  // kQzfcaUnknown when the package, the path or the range finds none.
+  virtual int packageElements(std::string_view package, std::span<const std::uint32_t> path, std::size_t first,
+                              std::size_t count, std::size_t window, std::vector<engine::vm::VarNode>& out);
   // Assigns a scalar from an assignment text ("X:=5;"): 0 done, 5 the text
   // is no value for it, other results the engine's.
   virtual int setScalar(const qzfcascalar& scalar, std::string_view text);
@@ -131,7 +141,9 @@ int qzfca18pbvsval(common::Env& env, qzpcx& cx, engine::vm::RunContext* run,
                    std::vector<engine::vm::FrameInfo>& frames);
 int qzfca31pbvlspkgs(common::Env& env, qzpcx& cx, std::vector<engine::vm::PackageView>& list);
 int qzfca32pbvpvals(common::Env& env, qzpcx& cx, std::string_view package,
-                    std::vector<engine::vm::VarNode>& values);
+                    std::vector<engine::vm::VarNode>& values, std::size_t window = engine::vm::kAllElements);
+int qzfcapbvpelems(common::Env& env, qzpcx& cx, std::string_view package, std::span<const std::uint32_t> path,
+                   std::size_t first, std::size_t count, std::size_t window, std::vector<engine::vm::VarNode>& out);
 int qzfca34pbvgetscalar(common::Env& env, qzpcx& cx, const qzfcascalar& scalar, std::string& text);
 
 // Assigns a scalar of a stopped run from an assignment text. When the

@@ -66,20 +66,19 @@ class EngineDebugger final : public qzfcadebugger {
     return frames.empty() ? kQzfcaNoStack : 0;
   }
 
+  // The list is read for its names: no collection's elements.
   int packages(std::vector<vm::PackageView>& list) override {
-    list = vm::instantiatedPackages(session());
+    list = vm::instantiatedPackages(session(), 0);
     return 0;
   }
 
-  int packageValues(std::string_view package, std::vector<vm::VarNode>& values) override {
-    const std::string name = upper(package);
-    for (vm::PackageView& p : vm::instantiatedPackages(session())) {
-      if (p.name != name) continue;
-      values = std::move(p.variables);
-      return 0;
-    }
-    values.clear();
-    return kQzfcaUnknown;
+  int packageValues(std::string_view package, std::vector<vm::VarNode>& values, std::size_t window) override {
+    return vm::packageVariables(session(), upper(package), values, window) ? 0 : kQzfcaUnknown;
+  }
+
+  int packageElements(std::string_view package, std::span<const std::uint32_t> path, std::size_t first,
+                      std::size_t count, std::size_t window, std::vector<vm::VarNode>& out) override {
+    return vm::packageElements(session(), upper(package), path, first, count, window, out) ? 0 : kQzfcaUnknown;
   }
 
   int setScalar(const qzfcascalar& scalar, std::string_view text) override {

@@ -190,15 +190,21 @@ int follow(Place& at, const std::vector<std::string>& parts, std::size_t from, b
   return kScalarOk;
 }
 
+// The instantiated package of that name, or null.
+const PackageState* instantiated(Session& session, std::string_view package) {
+  for (const PackageState& p : session.packages())
+    if (p.name == package && p.state != PackageState::State::Fresh) return &p;
+  return nullptr;
+}
+
 // The variable of a package by name (an instantiated package only).
 bool packageVariable(Session& session, std::string_view pkg, std::string_view name, Place& at) {
-  for (const PackageState& p : session.packages()) {
-    if (p.name != pkg || p.state == PackageState::State::Fresh) continue;
-    for (std::size_t i = 0; i < p.symbols.size(); ++i) {
-      if (p.symbols[i]->name == name) {
-        at = {&session.globals()[p.slots[i]], p.symbols[i]->type};
-        return true;
-      }
+  const PackageState* p = instantiated(session, pkg);
+  if (!p) return false;
+  for (std::size_t i = 0; i < p->symbols.size(); ++i) {
+    if (p->symbols[i]->name == name) {
+      at = {&session.globals()[p->slots[i]], p->symbols[i]->type};
+      return true;
     }
   }
   return false;
@@ -368,28 +374,25 @@ bool frameVariables(Session& session, RunContext& run, std::uint32_t depth, std:
   return true;
 }
 
-bool frameElements(Session& session, RunContext& run, std::uint32_t depth, std::span<const std::uint32_t> path,
-                   std::size_t first, std::size_t count, std::size_t window, std::vector<VarNode>& out) {
-  out.clear();
-  std::vector<FrameEntry> list;
-  Value* regs = nullptr;
-  if (path.empty() || !frameList(session, run, depth, list, regs) || path[0] >= list.size()) return false;
-  const VarSlot* slot = list[path[0]].slot;
-  if (!slot) return false;
-  const Type* t = slot->symbol->type;
-  Value v = regs[slot->reg];
-  for (std::size_t i = 1; i < path.size(); ++i) {
+namespace {
+
+// Elements first .. first + count - 1 of the collection that `path` leads
+// to from a variable of type `t` holding `v`: each item a field's position
+// in its record or an element's in its collection.
+bool elementsAt(const Type* t, Value v, std::span<const std::uint32_t> path, std::size_t first, std::size_t count,
+                std::size_t window, std::vector<VarNode>& out) {
+  for (const std::uint32_t at : path) {
     const VarKind k = kindOf(t, v);
     if (k == VarKind::Record) {
-      if (!t || path[i] >= t->fields.size()) return false;
-      const bool has = v.kind == VKind::Record && v.comp && path[i] < v.comp->fields.size();
-      Value f = has ? v.comp->fields[path[i]] : Value();
-      t = t->fields[path[i]].type;
+      if (!t || at >= t->fields.size()) return false;
+      const bool has = v.kind == VKind::Record && v.comp && at < v.comp->fields.size();
+      Value f = has ? v.comp->fields[at] : Value();
+      t = t->fields[at].type;
       v = std::move(f);
     } else if (k == VarKind::Collection) {
       bool found = false;
       Value e;
-      forElements(v, path[i], 1, [&](const std::string&, const Value& el) {
+      forElements(v, at, 1, [&](const std::string&, const Value& el) {
         e = el;
         found = true;
         return false;
@@ -413,18 +416,54 @@ bool frameElements(Session& session, RunContext& run, std::uint32_t depth, std::
   return true;
 }
 
-std::vector<PackageView> instantiatedPackages(Session& session) {
+void packageNodes(Session& session, const PackageState& p, std::size_t window, std::vector<VarNode>& out) {
+  out.clear();
+  out.reserve(p.symbols.size());
+  for (std::size_t i = 0; i < p.symbols.size(); ++i) {
+    VarNode n = makeNode(p.symbols[i]->name, p.symbols[i]->type, session.globals()[p.slots[i]], window);
+    n.line = declLine(p.symbols[i]);
+    out.push_back(std::move(n));
+  }
+}
+
+}  // namespace
+
+bool frameElements(Session& session, RunContext& run, std::uint32_t depth, std::span<const std::uint32_t> path,
+                   std::size_t first, std::size_t count, std::size_t window, std::vector<VarNode>& out) {
+  out.clear();
+  std::vector<FrameEntry> list;
+  Value* regs = nullptr;
+  if (path.empty() || !frameList(session, run, depth, list, regs) || path[0] >= list.size()) return false;
+  const VarSlot* slot = list[path[0]].slot;
+  if (!slot) return false;
+  return elementsAt(slot->symbol->type, regs[slot->reg], path.subspan(1), first, count, window, out);
+}
+
+bool packageVariables(Session& session, std::string_view package, std::vector<VarNode>& out, std::size_t window) {
+  out.clear();
+  const PackageState* p = instantiated(session, package);
+  if (!p) return false;
+  packageNodes(session, *p, window, out);
+  return true;
+}
+
+bool packageElements(Session& session, std::string_view package, std::span<const std::uint32_t> path,
+                     std::size_t first, std::size_t count, std::size_t window, std::vector<VarNode>& out) {
+  out.clear();
+  const PackageState* p = instantiated(session, package);
+  if (!p || path.empty() || path[0] >= p->symbols.size()) return false;
+  return elementsAt(p->symbols[path[0]]->type, session.globals()[p->slots[path[0]]], path.subspan(1), first, count,
+                    window, out);
+}
+
+std::vector<PackageView> instantiatedPackages(Session& session, std::size_t window) {
   std::vector<PackageView> out;
   for (const PackageState& p : session.packages()) {
     if (p.state == PackageState::State::Fresh) continue;
     PackageView v;
     v.name = p.name;
     v.ready = p.state == PackageState::State::Ready;
-    for (std::size_t i = 0; i < p.symbols.size(); ++i) {
-      VarNode n = makeNode(p.symbols[i]->name, p.symbols[i]->type, session.globals()[p.slots[i]], kAllElements);
-      n.line = declLine(p.symbols[i]);
-      v.variables.push_back(std::move(n));
-    }
+    packageNodes(session, p, window, v.variables);
     out.push_back(std::move(v));
   }
   return out;

@@ -389,6 +389,57 @@ TEST_F(DebugTest, FrameElementsInWindows) {
   EXPECT_EQ(session.resume(*run).state, RunState::Finished);
 }
 
+// A package's collections read in windows as a frame's are, by the
+// variable's position in the package's list.
+TEST_F(DebugTest, PackageElementsInWindows) {
+  load("PACKAGE lists IS\n"
+       "  TYPE tab IS TABLE OF NUMBER INDEX BY HVS_INTEGER;\n"
+       "  TYPE holder IS RECORD (n NUMBER, t tab);\n"
+       "  big tab;\n"
+       "  h holder;\n"
+       "END;\n");
+  auto block = load(
+      "BEGIN\n"
+      "  FOR i IN 1..25 LOOP lists.big(i) := i * 3; END LOOP;\n"
+      "  FOR i IN 1..12 LOOP lists.h.t(i) := i; END LOOP;\n"
+      "  sink.line('x');\n"
+      "END;\n");
+  breakAt(*block, 4);
+  RunContext* run = start(*block);
+  ASSERT_EQ(session.resume(*run).state, RunState::Suspended);
+  std::vector<VarNode> vars;
+  ASSERT_TRUE(packageVariables(session, "LISTS", vars, 10));
+  ASSERT_EQ(vars.size(), 2u);
+  EXPECT_EQ(vars[0].elements, 25u);
+  EXPECT_EQ(vars[0].children.size(), 10u);
+  EXPECT_EQ(vars[1].children[1].elements, 12u);
+  EXPECT_EQ(vars[1].children[1].children.size(), 10u);
+  ASSERT_TRUE(packageVariables(session, "LISTS", vars));
+  EXPECT_EQ(vars[0].children.size(), 25u) << "no window: every element";
+  EXPECT_FALSE(packageVariables(session, "lists", vars)) << "names come in capitals";
+
+  std::vector<VarNode> out;
+  ASSERT_TRUE(packageElements(session, "LISTS", std::vector<std::uint32_t>{0}, 20, 5, 10, out));
+  ASSERT_EQ(out.size(), 5u);
+  EXPECT_EQ(out[0].name, "(21)");
+  EXPECT_EQ(out[4].value, "75");
+  ASSERT_TRUE(packageElements(session, "LISTS", std::vector<std::uint32_t>{1, 1}, 10, 2, 10, out));
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[1].value, "12");
+  struct Refused {
+    std::string_view package;
+    std::vector<std::uint32_t> path;
+    std::size_t first, count;
+  };
+  const Refused refused[] = {
+      {"LISTS", {0}, 24, 2}, {"LISTS", {2}, 0, 0}, {"LISTS", {}, 0, 0}, {"LISTS", {1, 0}, 0, 0},
+      {"NOSUCH", {0}, 0, 0},
+  };
+  for (const Refused& c : refused)
+    EXPECT_FALSE(packageElements(session, c.package, c.path, c.first, c.count, 10, out)) << c.package;
+  EXPECT_EQ(session.resume(*run).state, RunState::Finished);
+}
+
 // One line per frame of a stopped run (with its variables as trees) and
 // per instantiated package (with its variables): everything the debugger
 // shows but the checked unit, which images have not.

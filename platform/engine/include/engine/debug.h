@@ -141,8 +141,17 @@ struct PackageView {
   bool ready = false;  // initialised (false while its initialisation runs)
   std::vector<VarNode> variables;
 };
-// The instantiated packages of the session with their variables.
-std::vector<PackageView> instantiatedPackages(Session& session);
+// The instantiated packages of the session with their variables, each
+// collection with its first `window` elements.
+std::vector<PackageView> instantiatedPackages(Session& session, std::size_t window = kAllElements);
+// The variables of an instantiated package (its name in capitals), as
+// frameVariables reads a frame's. False when it is not instantiated.
+bool packageVariables(Session& session, std::string_view package, std::vector<VarNode>& out,
+                      std::size_t window = kAllElements);
+// As frameElements, for a collection in a package's variable: path[0] is
+// the variable's position in packageVariables' list.
+bool packageElements(Session& session, std::string_view package, std::span<const std::uint32_t> path,
+                     std::size_t first, std::size_t count, std::size_t window, std::vector<VarNode>& out);
 
 // Results of reading and assigning scalars.
 enum ScalarResult : int {
