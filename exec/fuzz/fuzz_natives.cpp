@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/env.h"
+#include "exec/fuzz/rdbg_frontend.h"
 #include "exec/qzabp.h"
 #include "exec/qzacx.h"
 #include "exec/qzast.h"
@@ -57,20 +58,19 @@ struct Session {
       work = qzppucreate(env, *cx, a);
       if (!work || qzppucompile(env, *work) != kQzppuCompileOk) return;
     }
-    qzbcxattrs d;
-    d.cx = cx;
-    d.mode = 0;
-    d.callbacks.children = [](common::Env&, qzbcx&, int kind, qzbfo& parent) -> common::MsgCode {
+    qzbcxcallbacks callbacks;
+    callbacks.children = [](common::Env&, qzbcx&, int kind, qzbfo& parent) -> common::MsgCode {
       qzbfocreate({"child", 1, kind, nullptr, &parent});
       return 0;
     };
-    d.callbacks.refresh = [](common::Env&, qzbcx&, qzbfo&) -> common::MsgCode { return 0; };
-    d.callbacks.readHost = [](common::Env&, qzbcx&, std::string_view, std::string& v) -> common::MsgCode {
+    callbacks.refresh = [](common::Env&, qzbcx&, qzbfo&) -> common::MsgCode { return 0; };
+    callbacks.readHost = [](common::Env&, qzbcx&, std::string_view, std::string& v) -> common::MsgCode {
       v = "host";
       return 0;
     };
-    d.root = qzbforoot({"root", 1, 1, nullptr, nullptr});
-    bcx = qzbcxcreate(env, std::move(d));
+    bcx = rdbgsx::attach(env, *cx, 0, nullptr, std::move(callbacks));
+    if (!bcx) return;
+    bcx->root = qzbforoot({"root", 1, 1, nullptr, nullptr});
     qzabpattrs b;
     b.unit = work;
     b.line = 11;

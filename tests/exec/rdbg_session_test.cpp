@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "exec/fuzz/rdbg_frontend.h"
 #include "exec/qzbcx.h"
 #include "exec/qzbfo.h"
 #include "exec/qzbhd.h"
@@ -61,30 +62,7 @@ constexpr const char* kLoop =
     "  END LOOP;\n"          // 6
     "END;";
 
-// A front end whose answers are scripted per call.
-class Script final : public qzbcxfrontend {
- public:
-  std::vector<std::function<void()>> stops, packets;
-  int suspendedCalls = 0, packetCalls = 0, altered = 0, quit = 0;
-  common::MsgCode suspended(common::Env&, qzbcx&) override {
-    const int n = suspendedCalls++;
-    if (n < static_cast<int>(stops.size())) stops[static_cast<std::size_t>(n)]();
-    return 0;
-  }
-  common::MsgCode processPackets(common::Env&, qzbcx&) override {
-    const int n = packetCalls++;
-    if (n < static_cast<int>(packets.size())) packets[static_cast<std::size_t>(n)]();
-    return 0;
-  }
-  common::MsgCode breakpointAltered(common::Env&, qzbcx&) override {
-    ++altered;
-    return 0;
-  }
-  common::MsgCode quitting(common::Env&, qzbcx&) override {
-    ++quit;
-    return 0;
-  }
-};
+using Script = rdbgsx::ScriptedFrontEnd;
 
 class RdbgSession : public execfx::ExecTest {
  protected:
@@ -104,14 +82,9 @@ class RdbgSession : public execfx::ExecTest {
   Script& open(int mode, qzbcxcallbacks callbacks = {}) {
     auto s = std::make_unique<Script>();
     Script& ref = *s;
-    qzbcxattrs a;
-    a.cx = cx.get();
-    a.mode = mode;
-    a.frontend = std::move(s);
-    a.callbacks = std::move(callbacks);
-    bcx = qzbcxcreate(env, std::move(a));
+    bcx = rdbgsx::attach(env, *cx, mode, std::move(s), std::move(callbacks));
     EXPECT_NE(bcx, nullptr);
-    h = bcx->handle;
+    h = bcx ? bcx->handle : 0;
     return ref;
   }
   int run(qzppu* unit) {
@@ -300,6 +273,78 @@ TEST_F(RdbgSession, BreakpointsStackValuesWatchesAndSteps) {
   EXPECT_EQ(fe.suspendedCalls, 7);
   EXPECT_GE(fe.packetCalls, 1);
   env.errors().clear();
+}
+
+// A package's collections come in windows as a frame's do: the first ten
+// with the values, the others read from the program when asked for (an
+// element assigned in between shows its new value).
+TEST_F(RdbgSession, PackageValuesReadCollectionsInWindows) {
+  compiled(
+      "PACKAGE lists IS\n"
+      "  TYPE tab_t IS TABLE OF NUMBER INDEX BY HVS_INTEGER;\n"
+      "  TYPE holder_t IS RECORD (id NUMBER, items tab_t);\n"
+      "  big tab_t;\n"
+      "  holder holder_t;\n"
+      "END lists;");
+  qzppu* fill = compiled(
+      "PROCEDURE fill IS\n"                                                              // 1
+      "BEGIN\n"                                                                          // 2
+      "  FOR i IN 1..25 LOOP lists.big(i) := i * 3; lists.holder.items(i) := i; END LOOP;\n"  // 3
+      "  NULL;\n"                                                                        // 4
+      "END;");
+  Script& fe = open(kQzbcxServer);
+  fe.packets.push_back([&] { done(breakLine(kQzbnmCreate, "FILL", kQzppuProcedureBody, 4)); });
+  fe.stops.push_back([&] {
+    const auto list = ok(qzbnmgetPackages(h, 0));
+    Reader r(list);
+    std::int64_t lists = 0;
+    for (std::uint32_t n = r.u4(); n > 0 && !r.done(); --n) {
+      const std::int64_t handle = r.handle();
+      r.u1();
+      const std::string name = r.str();
+      r.str();
+      r.str();
+      if (name == "LISTS") lists = handle;
+    }
+    EXPECT_TRUE(r.done());
+    ASSERT_NE(lists, 0);
+    const auto b = ok(qzbnmgetPackageValues(h, lists));
+    Reader v(b);
+    const auto values = v.values();
+    EXPECT_TRUE(v.done());
+    const rdbgfx::Value* big = rdbgfx::find(values, "BIG");
+    const rdbgfx::Value* holder = rdbgfx::find(values, "HOLDER");
+    ASSERT_TRUE(big && holder);
+    EXPECT_EQ(big->total, 25u);
+    ASSERT_EQ(big->children.size(), 10u);
+    EXPECT_EQ(big->children[9].text, "30");
+    const rdbgfx::Value* items = rdbgfx::find(holder->children, "ITEMS");
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items->total, 25u);
+    done(qzbnmsetPackageValue(h, lists, "big(15) := 99;"));
+    struct Case {
+      std::int64_t value;
+      int first, count;
+      std::vector<std::string> texts;
+    };
+    const Case windows[] = {
+        {big->handle, 12, 4, {"39", "42", "99", "48"}},
+        {items->handle, 20, 5, {"21", "22", "23", "24", "25"}},
+        {items->handle, 25, 0, {}},
+    };
+    for (const Case& c : windows) {
+      const auto w = ok(qzbnmgetTableValues(h, c.value, c.first, c.count));
+      Reader wr(w);
+      std::vector<std::string> texts;
+      for (const rdbgfx::Value& e : wr.values()) texts.push_back(e.text.value_or("(none)"));
+      EXPECT_TRUE(wr.done());
+      EXPECT_EQ(texts, c.texts) << c.first;
+    }
+    EXPECT_TRUE(qzbnmgetTableValues(h, big->handle, 20, 6).thrown);
+    EXPECT_TRUE(qzbnmgetTableValues(h, items->handle, 26, 0).thrown);
+  });
+  EXPECT_EQ(run(fill), 0) << top();
+  EXPECT_EQ(fe.suspendedCalls, 1);
 }
 
 TEST_F(RdbgSession, NativesOnlyWhileStoppedAndForTheirSession) {
