@@ -49,6 +49,7 @@ public class DbgClient implements AutoCloseable {
     public DbgClient(String host, int port, String token, long waitSeconds) throws IOException {
         mWaitSeconds = waitSeconds;
         mSocket = new Socket(host, port);
+        mSocket.setTcpNoDelay(true);  // whole packets, each sent at once
         mOut = mSocket.getOutputStream();
         InputStream in = mSocket.getInputStream();
         Wire.write(mOut, new Wire.Builder().u1(Wire.HELLO).i4(0).string(token).packet());

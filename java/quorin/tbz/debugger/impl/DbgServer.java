@@ -122,6 +122,11 @@ public class DbgServer {
     }
 
     private void attach(Socket s) throws IOException {
+        // Every packet is written whole: sent at once, it is not held back
+        // for the acknowledgement of the one before (a reply followed by the
+        // next stop's event would otherwise wait for the peer's delayed
+        // acknowledgement).
+        s.setTcpNoDelay(true);
         mPeer = s;
         mOut = s.getOutputStream();
         InputStream in = s.getInputStream();
