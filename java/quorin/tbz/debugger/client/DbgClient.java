@@ -1,5 +1,6 @@
 package quorin.tbz.debugger.client;
 
+import java.io.BufferedInputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.OutputStream;
@@ -51,7 +52,7 @@ public class DbgClient implements AutoCloseable {
         mSocket = new Socket(host, port);
         mSocket.setTcpNoDelay(true);  // whole packets, each sent at once
         mOut = mSocket.getOutputStream();
-        InputStream in = mSocket.getInputStream();
+        InputStream in = new BufferedInputStream(mSocket.getInputStream());  // a packet per read call
         Wire.write(mOut, new Wire.Builder().u1(Wire.HELLO).i4(0).string(token).packet());
         byte[] first = Wire.read(in);
         if (first == null || (first[0] & 0xFF) != Wire.WELCOME) {

@@ -1,5 +1,6 @@
 package quorin.tbz.debugger.impl;
 
+import java.io.BufferedInputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.OutputStream;
@@ -53,7 +54,8 @@ public class DbgServer {
         mCx = cx;
         mListener = null;
         mToken = null;
-        attach(new Socket(host, port));
+        Socket s = new Socket(host, port);
+        attach(s, new BufferedInputStream(s.getInputStream()));
     }
 
     // The program's session, set by the program when it takes a server the
@@ -90,7 +92,9 @@ public class DbgServer {
     private boolean admit(Socket s) {
         try {
             s.setSoTimeout(HELLO_WAIT_MS);
-            InputStream in = s.getInputStream();
+            // Read through a buffer (a packet in one call, not a call per
+            // byte); the link's reader goes on with the same buffer.
+            InputStream in = new BufferedInputStream(s.getInputStream());
             byte[] body = Wire.read(in);
             boolean ok = false;
             int id = 0;
@@ -109,7 +113,7 @@ public class DbgServer {
                 return false;
             }
             s.setSoTimeout(0);
-            attach(s);
+            attach(s, in);
             send(new Wire.Builder().u1(Wire.WELCOME).i4(id));
             return true;
         } catch (IOException e) {
@@ -121,7 +125,7 @@ public class DbgServer {
         }
     }
 
-    private void attach(Socket s) throws IOException {
+    private void attach(Socket s, InputStream in) throws IOException {
         // Every packet is written whole: sent at once, it is not held back
         // for the acknowledgement of the one before (a reply followed by the
         // next stop's event would otherwise wait for the peer's delayed
@@ -129,7 +133,6 @@ public class DbgServer {
         s.setTcpNoDelay(true);
         mPeer = s;
         mOut = s.getOutputStream();
-        InputStream in = s.getInputStream();
         Thread reader = new Thread(() -> readLoop(in), "debugger-link");
         reader.setDaemon(true);
         reader.start();
