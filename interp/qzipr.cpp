@@ -6,7 +6,7 @@
 
 #include "common/env.h"
 #include "common/token.h"
-#include "common/token_scan.h"
+#include "common/lexer.h"
 
 namespace qz {
 
@@ -273,17 +273,17 @@ void qzipriscomplete(std::string_view text, bool& complete, bool& empty) {
   options.dialect = r.java ? common::ScanDialect::Java : common::ScanDialect::Halvec;
   options.openEnd = true;
   bool open = false;
-  common::TokenScan scan(text, [&](std::uint32_t&, const common::Token& t) {
+  // The lexer directly, keeping nothing: this runs for every line typed.
+  common::Lexer lexer(text, options);
+  for (common::Token t = lexer.next(); t.tok != Tok::None; t = lexer.next()) {
     if (t.open) open = true;
-    const bool go = r.java ? javaToken(r, t.tok) : sqlToken(r, t.tok);
-    if (!go) return common::Verdict::Stop;
+    if (!(r.java ? javaToken(r, t.tok) : sqlToken(r, t.tok))) break;
     if (r.first == Tok::None) r.first = t.tok;
     r.last = t.tok;
-    return common::Verdict::Skip;
-  }, options);
+  }
   // A text the scanner cannot read (a stray character) is complete: the
   // compiler reports it.
-  if (scan.status() != 0 && !open) {
+  if (lexer.error().reason != common::LexError::None && !open) {
     complete = true;
     return;
   }

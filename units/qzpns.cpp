@@ -424,17 +424,24 @@ void forgetRecords(qzpcx& cx, const std::function<bool(const qzpnsr&)>& picked) 
   if (!cx.namespaces) return;
   std::vector<const qzpnsr*> gone;
   auto marked = [&](const qzpnsr* r) { return std::find(gone.begin(), gone.end(), r) != gone.end(); };
-  for (bool more = true; more;) {
+  // One walk over the tables finds the picked records; those borrowing a
+  // forgotten record go too, found among the borrowing ones alone.
+  std::vector<const qzpnsr*> borrowers;
+  for (std::size_t i = 0; i < cx.namespaces->count(); ++i) {
+    qzpns* ns = cx.namespaces->at(i);
+    for (const qzpnsrtable* table : {&ns->resolutions, &ns->bodyResolutions})
+      for (const auto& [key, r] : *table) {
+        if (picked(*r)) gone.push_back(r.get());
+        else if (r->borrowed) borrowers.push_back(r.get());
+      }
+  }
+  for (bool more = !gone.empty(); more;) {
     more = false;
-    for (std::size_t i = 0; i < cx.namespaces->count(); ++i) {
-      qzpns* ns = cx.namespaces->at(i);
-      for (const qzpnsrtable* table : {&ns->resolutions, &ns->bodyResolutions})
-        for (const auto& [key, r] : *table)
-          if (!marked(r.get()) && (picked(*r) || (r->borrowed && marked(r->borrowed)))) {
-            gone.push_back(r.get());
-            more = true;
-          }
-    }
+    for (const qzpnsr* b : borrowers)
+      if (!marked(b) && marked(b->borrowed)) {
+        gone.push_back(b);
+        more = true;
+      }
   }
   if (gone.empty()) return;
   for (std::size_t i = 0; i < cx.namespaces->count(); ++i) {

@@ -43,25 +43,7 @@ std::string cutName(std::string_view name) {
   return std::string(name.substr(0, nls::bytesOfChars(name, kQzppuNameMax)));
 }
 
-std::string_view peekNameView(const qzppu& u) {
-  if (!u.is(kQzppuNameStale)) return u.nameCache;
-  if (u.explicitName) return *u.explicitName;
-  if (u.generatedName) return *u.generatedName;
-  return {};
-}
-
 std::string peekName(const qzppu& u) { return std::string(peekNameView(u)); }
-
-void forEachUnit(qzpcx& cx, const std::function<void(qzppu&)>& fn) {
-  if (!cx.namespaces) return;
-  // Walked in place: this runs several times for every block typed at the
-  // prompt, and no caller creates or destroys a unit from within fn.
-  for (std::size_t i = 0; i < cx.namespaces->count(); ++i) {
-    qzpns* ns = cx.namespaces->at(i);
-    for (std::size_t j = 0; j < ns->units.count(); ++j)
-      for (qzppu* u = ns->units.at(j); u; u = u->openCopy) fn(*u);
-  }
-}
 
 bool varShare() {
   auto v = core::getEnv("QZ_VARIABLESHARE");

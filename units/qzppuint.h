@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/qzpcx.h"
 #include "units/qzppu.h"
+#include "units/qzpns.h"
 
 namespace qz {
 namespace unitint {
@@ -21,10 +23,24 @@ std::string cutName(std::string_view name);
 // The unit's name as last known, without deriving or generating one.
 std::string peekName(const qzppu& u);
 // The same without a copy; valid while the unit and its names are unchanged.
-std::string_view peekNameView(const qzppu& u);
+inline std::string_view peekNameView(const qzppu& u) {
+  if (!u.is(kQzppuNameStale)) return u.nameCache;
+  if (u.explicitName) return *u.explicitName;
+  if (u.generatedName) return *u.generatedName;
+  return {};
+}
 // Every base unit of the session and every edit copy of its chain, walked in
-// place: fn must not create or destroy units.
-void forEachUnit(qzpcx& cx, const std::function<void(qzppu&)>& fn);
+// place: fn must not create or destroy units. Inline, because it runs several
+// times for every block typed at the prompt.
+template <class Fn>
+void forEachUnit(qzpcx& cx, Fn&& fn) {
+  if (!cx.namespaces) return;
+  for (std::size_t i = 0; i < cx.namespaces->count(); ++i) {
+    qzpns* ns = cx.namespaces->at(i);
+    for (std::size_t j = 0; j < ns->units.count(); ++j)
+      for (qzppu* u = ns->units.at(j); u; u = u->openCopy) fn(*u);
+  }
+}
 // True when QZ_VARIABLESHARE has a value: package state is kept.
 bool varShare();
 

@@ -1,7 +1,10 @@
 // Names, kinds and clashes of program units: display words of kinds, the
 // name a unit goes by, generated and unique names, engine names, full names,
 // the kind check against the allowed kinds, and the clash rules.
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstddef>
 #include <utility>
 
 #include "common/env.h"
@@ -65,8 +68,11 @@ const std::optional<std::string>& sessionString(common::Env& env, qzpcx& cx, uns
 
 // The generated-name pattern with the id in place of its number directive.
 std::string formatId(std::string_view pattern, unsigned id) {
-  char digits[12];
-  std::snprintf(digits, sizeof digits, "%03u", id);
+  // "%03u" by hand: this runs for every block typed at the prompt.
+  char buffer[12];
+  char* end = std::to_chars(buffer, buffer + sizeof buffer, id).ptr;
+  std::string digits(static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, 3 - (end - buffer))), '0');
+  digits.append(buffer, end);
   std::string out(pattern);
   std::size_t at = out.find("%03u");
   if (at == std::string::npos) return out + digits;
@@ -236,7 +242,7 @@ common::MsgCode qzppugclashes(common::Env& env, qzpcx& cx, qzppu& x,
   if (list) list->clear();
   if (!(cx.mode & kQzpcxClashCheck)) return 0;
   if (!name) kind = x.kind;
-  // Only specifications and bodies clash: a block is not even named here.
+  // Only specifications and bodies clash (a block counts as a body).
   if (!(kind & kQzppuSpecs) && !(kind & kQzppuBodies)) return 0;
   std::string nm;
   if (name) {
@@ -245,6 +251,9 @@ common::MsgCode qzppugclashes(common::Env& env, qzpcx& cx, qzppu& x,
     nm = qzppugname(env, cx, x).value_or("");
     ns = head(x).ns;
   }
+  // An anonymous block's generated name was chosen free of every live unit's
+  // name, so it meets nothing: this spares a walk per block typed at the prompt.
+  if (kind == kQzppuBlock && x.generatedName && nm == *x.generatedName) return 0;
   // A unit never clashes with its own edit chain.
   qzppu* xh = qzppuzero(&x);
   const bool xStored = x.is(kQzppuStoredStub);

@@ -29,7 +29,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -45,6 +44,24 @@ std::atomic<int> gInterrupted{0};
 void onInterrupt(int) {
   qzpause();
   gInterrupted.store(1);
+}
+
+// One line of standard input without its line feed. stdio's getline takes
+// the line in one call, where a stream synchronised with stdio reads a
+// character at a time; the buffer is kept from line to line.
+bool readInputLine(std::string& line) {
+  struct Buffer {
+    char* data = nullptr;
+    std::size_t capacity = 0;
+    ~Buffer() { std::free(data); }
+  };
+  static Buffer buffer;
+  const ssize_t n = ::getline(&buffer.data, &buffer.capacity, stdin);
+  if (n < 0) return false;
+  std::size_t length = static_cast<std::size_t>(n);
+  if (length > 0 && buffer.data[length - 1] == '\n') --length;
+  line.assign(buffer.data, length);
+  return true;
 }
 
 // Lines read while stored code stands stopped in the database under the
@@ -64,7 +81,7 @@ const char* readNested(void* data, const char* prompt) {
     if (!in.line.empty()) add_history(qzmask(in.line.c_str()));
     return in.line.c_str();
   }
-  if (!std::getline(std::cin, in.line)) return nullptr;
+  if (!readInputLine(in.line)) return nullptr;
   return in.line.c_str();
 }
 
@@ -86,7 +103,7 @@ std::string askPassword(const std::string& user) {
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
   }
   std::string password;
-  std::getline(std::cin, password);
+  readInputLine(password);
   if (tty) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
   std::fprintf(stderr, "\n");
   return password;
@@ -239,7 +256,7 @@ int main(int argc, char** argv) {
       std::free(got);
       if (!line.empty()) add_history(qzmask(line.c_str()));
     } else {
-      if (!std::getline(std::cin, line)) break;
+      if (!readInputLine(line)) break;
     }
     line += '\n';
     last = qzinterpret(session, line.c_str(), newInput ? 1 : 0);

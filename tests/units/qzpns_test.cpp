@@ -226,10 +226,15 @@ TEST_F(NamespaceTest, ResolutionOrderTable) {
 TEST_F(NamespaceTest, RecordsFollowUnitsMadeRenamedAndDestroyed) {
   qzpns* root = cx->rootNamespace;
   qzpns* lib = child(root, "LIB_001");
+  qzpns* inner = child(lib, "INNER");
   qzppu* up = make("PROCEDURE p IS BEGIN NULL; END;", root);
   qzpnsr* r = qzpnsrfind(env, *cx, *lib, "P", 0x200);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->type, static_cast<std::uint32_t>(kQzpnsrParent));
+  // Borrowed two levels down: a chain of records.
+  qzpnsr* chained = qzpnsrfind(env, *cx, *inner, "P", 0x200);
+  ASSERT_TRUE(chained);
+  EXPECT_EQ(chained->type, static_cast<std::uint32_t>(kQzpnsrParent));
   // A unit of the name made here now comes first.
   qzppu* here = make("PROCEDURE p IS BEGIN NULL; END;", lib);
   r = qzpnsrfind(env, *cx, *lib, "P", 0x200);
@@ -244,10 +249,15 @@ TEST_F(NamespaceTest, RecordsFollowUnitsMadeRenamedAndDestroyed) {
   ASSERT_TRUE(r);
   EXPECT_EQ(qzpnsrgetpu(env, *cx, *r), up);
   ASSERT_TRUE(qzpnsrfind(env, *cx, *lib, "P2", 0x200));
-  // A destroyed unit leaves no record, here or borrowed below.
+  // A destroyed unit leaves no record, here or borrowed below, however deep.
+  qzpnsr* deep = qzpnsrfind(env, *cx, *inner, "P", 0x200);
+  ASSERT_TRUE(deep);
+  EXPECT_EQ(qzpnsrgetpu(env, *cx, *deep), up);
+  ASSERT_EQ(inner->resolutions.count("P"), 1u);
   ASSERT_EQ(qzppudestroy(env, up), 0u);
   EXPECT_EQ(qzpnsrfind(env, *cx, *lib, "P", 0x200), nullptr);
   EXPECT_EQ(root->resolutions.count("P"), 0u);
+  EXPECT_EQ(inner->resolutions.count("P"), 0u);
 }
 
 TEST_F(NamespaceTest, NamespaceEvents) {
