@@ -45,8 +45,8 @@ struct LineBuffer {
 
 }  // namespace
 
-LineStatus readLine(std::FILE* f, std::string& line) {
-  line.clear();
+LineStatus readLine(std::FILE* f, std::string_view& line) {
+  line = {};
   thread_local LineBuffer buffer;
   // getline reads the whole line at once, NUL bytes included.
   const ssize_t read = getline(&buffer.data, &buffer.capacity, f);
@@ -54,10 +54,10 @@ LineStatus readLine(std::FILE* f, std::string& line) {
   std::size_t length = static_cast<std::size_t>(read);
   if (length > 0 && buffer.data[length - 1] == '\n') --length;
   if (length > kMaxLine) {
-    line.assign(buffer.data, kMaxLine);
+    line = std::string_view(buffer.data, kMaxLine);
     return LineStatus::TooLong;
   }
-  line.assign(buffer.data, length);
+  line = std::string_view(buffer.data, length);
   return LineStatus::Ok;
 }
 
@@ -201,7 +201,7 @@ void getLine(NativeCall& call) {
     fail(call, kFileIo, {"the file is open for writing"});
     return;
   }
-  std::string line;
+  std::string_view line;
   switch (readLine(f->file, line)) {
     case LineStatus::Ok: Args(call).setText(1, line); return;
     case LineStatus::EndOfFile: call.raise(kNoDataFound); return;

@@ -18,7 +18,8 @@ std::string formatPutf(std::string_view format, std::span<const std::string> tex
 // Longest line GET_LINE returns.
 inline constexpr std::size_t kMaxLine = 32512;
 enum class LineStatus { Ok, EndOfFile, TooLong, ReadError };
-// One line without its line feed (a carriage return is kept).
-LineStatus readLine(std::FILE* f, std::string& line);
+// One line without its line feed (a carriage return is kept). The view is
+// into this thread's line buffer: valid until the thread's next read.
+LineStatus readLine(std::FILE* f, std::string_view& line);
 
 }  // namespace builtin

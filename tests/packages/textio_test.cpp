@@ -35,7 +35,7 @@ TEST(TextIo, LinesKeepCarriageReturnsAndEndAtTheLimit) {
   const std::string content = "a\r\n\nlast" "\n" + longest + "\n" + longest + "y\nz";
   std::FILE* f = ::fmemopen(const_cast<char*>(content.data()), content.size(), "r");
   ASSERT_NE(f, nullptr);
-  std::string line;
+  std::string_view line;
   struct Want {
     LineStatus status;
     std::string line;

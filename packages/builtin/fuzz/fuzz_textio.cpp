@@ -60,7 +60,7 @@ void fuzzLines(const std::uint8_t* data, std::size_t size) {
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::rewind(f);
   std::size_t at = 0;
-  std::string line;
+  std::string_view line;
   for (;;) {
     const builtin::LineStatus st = builtin::readLine(f, line);
     if (at >= bytes.size()) {
