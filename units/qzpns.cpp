@@ -15,6 +15,7 @@
 #include "units/qzpep.h"
 #include "units/qzpli.h"
 #include "units/qzpliitem.h"
+#include "units/qzpnsidx.h"
 #include "units/qzpol.h"
 #include "units/qzppu.h"
 
@@ -47,6 +48,7 @@ std::unique_ptr<qzpns> detach(qzpns& ns) {
 
 common::MsgCode onUnitDestroyed(common::Env&, void* data, std::uint32_t, void* sender, void*) {
   static_cast<qzpns*>(data)->units.removeItem(static_cast<qzppu*>(sender));
+  qzpnsidxchanged();
   return 0;
 }
 
@@ -122,6 +124,7 @@ common::MsgCode qzpnsdestroy(common::Env& env, qzpns* ns) {
     keep(qzppudestroy(env, unit));
     // A unit that refuses to go (in use) is dropped from the namespace.
     ns->units.removeItem(unit);
+    qzpnsidxchanged();
   }
   if (previous != ns) {
     common::ErrorFrame ignored(env.errors());
@@ -143,6 +146,7 @@ common::MsgCode qzpnsdestroy(common::Env& env, qzpns* ns) {
   if (cx.ownersNamespace == ns) cx.ownersNamespace = nullptr;
   // A child that was current handed "current" to this namespace on its way.
   if (cx.currentNamespace == ns) cx.currentNamespace = ns->parent;
+  qzpnsidxdrop(*ns);
   detach(*ns);  // frees it
   return first;
 }
@@ -261,8 +265,12 @@ std::vector<qzppu*> qzpns07do_pumtch(common::Env& env, qzpns* ns, std::string_vi
   const bool any = nls::compareNoCase(name, "*") == 0;
   const std::uint32_t origins = kQzppuBuiltin | kQzppuDebugStub | kQzppuStoredStub | kQzppuDependencyStub;
   std::size_t front = 0;
-  for (std::size_t i = 0; i < ns->units.count(); ++i) {
-    qzppu& u = *ns->units.at(i);
+  // One name in a large namespace: only the units of that name are walked.
+  std::optional<std::vector<qzppu*>> named;
+  if (!any) named = qzpnsidxfind(env, *ns, name);
+  const std::size_t n = named ? named->size() : ns->units.count();
+  for (std::size_t i = 0; i < n; ++i) {
+    qzppu& u = named ? *(*named)[i] : *ns->units.at(i);
     bool pass;
     if (mode == 1) {
       pass = (u.flags & origins) == 0;
@@ -296,6 +304,7 @@ qzppu* qzpns05pufind(common::Env& env, qzpns* ns, std::string_view name, std::ui
 
 common::MsgCode qzpns09puadd(common::Env&, qzpns& ns, qzppu& unit, std::size_t position) {
   ns.units.insertAt(std::min(position, ns.units.count()), &unit);
+  qzpnsidxchanged();
   unit.observers.add(kQzppuEvDestroy, onUnitDestroyed, &ns);
   return 0;
 }

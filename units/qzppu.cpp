@@ -13,6 +13,7 @@
 #include "units/qzpdr.h"
 #include "units/qzpmg.h"
 #include "units/qzpns.h"
+#include "units/qzpnsidx.h"
 #include "units/qzplustd.h"
 #include "units/qzppuint.h"
 #include "units/qzpsp.h"
@@ -196,6 +197,7 @@ qzppu* qzppucreate(common::Env& env, qzpcx& cx, qzppuattrs& a) {
   if (!copy && u.ns) {
     if (u.kind & kQzppuSpecs) u.ns->units.prepend(raw);
     else u.ns->units.append(raw);
+    qzpnsidxchanged();
   }
   auto fail = [&]() -> qzppu* {
     common::ErrorFrame keepErrors(env.errors());
@@ -283,9 +285,13 @@ int qzppusset(common::Env& env, qzpcx& cx, qzppu& u, const qzppuattrs& a, int mo
     if (written) newName = *written;
   }
   if (newName.empty()) {
-    // The current name: for a unit that has none yet, a generated one.
+    // The current name: for a unit that has none yet, a generated one. The
+    // namespaces' name indexes are told only when the name moved.
+    const bool wasStale = u.is(kQzppuNameStale);
+    const std::string before = u.nameCache;
     u.setFlag(kQzppuNameStale, true);
     if (auto n = qzppugname(env, cx, u)) newName = *n;
+    if (wasStale || u.is(kQzppuNameStale) || u.nameCache != before) qzpnsidxchanged();
   }
   if (newName.empty()) {
     env.errors().push(kQzppuNoName);
@@ -309,6 +315,7 @@ int qzppusset(common::Env& env, qzpcx& cx, qzppu& u, const qzppuattrs& a, int mo
   if (nameChanged) {
     u.explicitName = newName;
     u.setFlag(kQzppuNameStale, true);
+    qzpnsidxchanged();
   }
   if (a.a(pa::kLeading)) u.leading = leading;
   if (a.a(pa::kTrailing)) u.trailing = trailing;
@@ -545,6 +552,7 @@ int qzppuset(common::Env& env, qzppu& u, qzppuattrs& a) {
   if (a.b(pb::kExplicitName)) {
     h.explicitName = takeText(a.explicitName, a.b(pb::kExplicitNameLength));
     h.setFlag(kQzppuNameStale, true);
+    qzpnsidxchanged();
   }
   if (a.b(pb::kDebugStub)) {
     if (a.debugStub) h.flags |= kQzppuDebugStub | kQzppuReadOnly;
@@ -655,6 +663,7 @@ common::MsgCode qzppudestroy(common::Env& env, qzppu* unit) {
     if (!u.is(kQzppuPreDestroyed) && qzppucompiledunit(u) && !varShare())
       qzppunotify(env, u, kQzppuEvDropState, kQzpcxEvDropState);
     if (u.ns) u.ns->units.removeItem(&u);
+    qzpnsidxchanged();
   } else {
     u.parent->openCopy = nullptr;
   }

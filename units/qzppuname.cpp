@@ -12,6 +12,7 @@
 #include "foundation/qzxst.h"
 #include "nls/nls.h"
 #include "units/qzpns.h"
+#include "units/qzpnsidx.h"
 #include "units/qzppu.h"
 #include "units/qzppuint.h"
 #include "units/qzpsp.h"
@@ -272,22 +273,36 @@ common::MsgCode qzppugclashes(common::Env& env, qzpcx& cx, qzppu& x,
     env.errors().push(kQzppuBuiltinRefused, {nm});
     return kQzppuBuiltinRefused;
   };
+  // In a large namespace only the units of that name are looked at.
+  auto walk = [&](qzpns& space, auto&& visit) {
+    const std::optional<std::vector<qzppu*>> named = qzpnsidxfind(env, space, nm);
+    const std::size_t n = named ? named->size() : space.units.count();
+    for (std::size_t i = 0; i < n; ++i)
+      if (!visit(named ? (*named)[i] : space.units.at(i))) return;
+  };
+  std::optional<common::MsgCode> refused;
   if (ns) {
-    for (std::size_t i = 0; i < ns->units.count(); ++i) {
-      qzppu* y = ns->units.at(i);
-      if (!clashes(*y)) continue;
-      if (y->is(kQzppuBuiltin)) return refuse();
+    walk(*ns, [&](qzppu* y) {
+      if (!clashes(*y)) return true;
+      if (y->is(kQzppuBuiltin)) {
+        refused = refuse();
+        return false;
+      }
       found = 1;
-      if (!list) break;
+      if (!list) return false;
       list->push_back(y);
-    }
+      return true;
+    });
+    if (refused) return *refused;
   }
   qzpns* root = cx.rootNamespace;
   if (root && ns != root && !(ns && ns->parent && ns->parent == cx.ownersNamespace)) {
-    for (std::size_t i = 0; i < root->units.count(); ++i) {
-      qzppu* y = root->units.at(i);
-      if (y->is(kQzppuBuiltin) && clashes(*y)) return refuse();
-    }
+    walk(*root, [&](qzppu* y) {
+      if (!y->is(kQzppuBuiltin) || !clashes(*y)) return true;
+      refused = refuse();
+      return false;
+    });
+    if (refused) return *refused;
   }
   return 0;
 }

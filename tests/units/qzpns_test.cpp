@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "units/qzpcb.h"
 #include "units/qzppu.h"
@@ -142,6 +144,50 @@ TEST_F(NamespaceTest, ListingByOriginNameAndKind) {
   EXPECT_EQ(qzppuafnd(env, *cx, "Q", kQzppuAnyKind), stub);
   EXPECT_TRUE(qzpns07do_pumtch(env, nullptr, "*", kQzppuAnyKind, 3).empty());
   EXPECT_EQ(top(), kQzpnsNull);
+}
+
+// A namespace large enough to be looked up by name follows every change of
+// its units: made, renamed by a new text, destroyed; kinds keep their order.
+TEST_F(NamespaceTest, ALargeNamespaceFindsUnitsByNameThroughEveryChange) {
+  qzpns* lib = child(cx->rootNamespace, "BIG");
+  std::vector<qzppu*> units;
+  for (int i = 0; i < 40; ++i)
+    units.push_back(make("PROCEDURE p_" + std::to_string(i) + " IS BEGIN NULL; END;", lib));
+  // Twice: the first lookup after a change walks, the second builds and
+  // uses the index; both must agree.
+  auto find = [&](const char* name, std::uint32_t kinds = kQzppuAnyKind) {
+    std::vector<qzppu*> walked = qzpns07do_pumtch(env, lib, name, kinds, 3);
+    EXPECT_EQ(qzpns07do_pumtch(env, lib, name, kinds, 3), walked) << name;
+    return walked;
+  };
+  EXPECT_EQ(find("P_7"), (std::vector<qzppu*>{units[7]}));
+  EXPECT_TRUE(find("NONE").empty());
+  qzppuattrs a;
+  a.words(pa::kSource);
+  a.source.text = "PROCEDURE renamed IS BEGIN NULL; END;";
+  ASSERT_EQ(qzppuset(env, *units[7], a), kQzppuDone);
+  EXPECT_TRUE(find("P_7").empty());
+  EXPECT_EQ(find("RENAMED"), (std::vector<qzppu*>{units[7]}));
+  qzppu* late = make("PROCEDURE late IS BEGIN NULL; END;", lib);
+  EXPECT_EQ(find("LATE"), (std::vector<qzppu*>{late}));
+  ASSERT_EQ(qzppudestroy(env, units[3]), 0u);
+  EXPECT_TRUE(find("P_3").empty());
+  EXPECT_EQ(qzpns05pufind(env, lib, "P_4", 0x200), units[4]);
+  qzppu* spec = make("PACKAGE pk IS END;", lib);
+  qzppu* body = make("PACKAGE BODY pk IS END;", lib);
+  EXPECT_EQ(find("PK", 0x100), (std::vector<qzppu*>{body, spec}));
+  EXPECT_EQ(find("PK", 0x200), (std::vector<qzppu*>{spec, body}));
+  EXPECT_EQ(find("PK", kQzppuPackageBody), (std::vector<qzppu*>{body}));
+  // Clashes are found by name too.
+  cx->mode |= kQzpcxClashCheck;
+  int found = 0;
+  std::vector<qzppu*> clashing;
+  ASSERT_EQ(qzppugclashes(env, *cx, *units[5], std::string_view("P_6"), kQzppuProcedureBody, lib, found, &clashing),
+            0u);
+  EXPECT_EQ(clashing, (std::vector<qzppu*>{units[6]}));
+  ASSERT_EQ(qzppugclashes(env, *cx, *units[5], std::string_view("P_99"), kQzppuProcedureBody, lib, found, nullptr),
+            0u);
+  EXPECT_EQ(found, 0);
 }
 
 // Resolution order: own units, then the library finder, then the parent.
