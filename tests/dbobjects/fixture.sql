@@ -7,6 +7,8 @@ create type scott.point as object (x number, y number(5,2), member function len 
 /
 create type scott.nums as varray(10) of number(8);
 /
+create table scott.places of scott.point;
+create table scott.routes (id number(4), stops scott.nums, origin scott.point);
 create view scott.emp_names as select empno, ename from scott.emp;
 create view scott.rich as select ename, sal from scott.emp where sal > 1000;
 create trigger scott.emp_bi before insert or update of sal on scott.emp

@@ -2,6 +2,7 @@
 // collections, the pragmas, the refusals, and the statements run and then
 // listed by the next type sync.
 #include "dbobjects/qzptycgen.h"
+#include "dbobjects/qzpdblabel.h"
 #include "dbobjects/qzpowsync.h"
 #include "dbobjects/qzptymove.h"
 #include "session_fixture.h"
@@ -201,6 +202,23 @@ TEST_F(TypeSourceRun, GeneratedTypesRunAndAreListedByTheNextSync) {
   std::vector<std::string> listed;
   for (const qzpso& ty : hr->types) listed.push_back(ty.name + ":" + std::to_string(ty.typeKind));
   EXPECT_EQ(listed, (std::vector<std::string>{"NUMS:4", "T:3", "TS:8"}));
+
+  // Tables of the generated types: an object table and columns of both collections.
+  exec("CREATE TABLE hr.ts_tab OF hr.t");
+  exec("CREATE TABLE hr.lists (n hr.nums, s hr.ts)");
+  ASSERT_EQ(qzpdbosync(env, node()), 0u);
+  hr = qzpowifind(node(), "HR");
+  ASSERT_NE(hr, nullptr);
+  ASSERT_EQ(qzpowtsync(env, *hr), 0u);
+  std::vector<std::string> tables;
+  for (qzpta& table : hr->tables) {
+    ASSERT_EQ(qzptacsync(env, *hr, table, false), 0u);
+    std::string line = qzpdblabel(table);
+    for (const qzpcol& c : table.columns) line += " | " + qzpdblabel(c, "HR");
+    tables.push_back(line);
+  }
+  EXPECT_EQ(tables, (std::vector<std::string>{"LISTS | N NUMS | S TS",
+                                              "TS_TAB OF HR.T | ID NUMBER(10) | NAME VARCHAR2(30)"}));
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ constexpr std::string_view kCatalogTables[] = {
          column_id INTEGER NOT NULL,
          name TEXT NOT NULL,
          data_type TEXT NOT NULL,
+         data_type_owner TEXT,
          data_length INTEGER,
          data_precision INTEGER,
          data_scale INTEGER,

@@ -2,6 +2,7 @@
 
 #include "declared_type.h"
 #include "dialect_names.h"
+#include "object_values.h"
 #include "raw_form.h"
 #include "sql_functions.h"
 
@@ -86,6 +87,7 @@ void bindValue(sqlite3_stmt* stmt, int position, const Value& value) {
 Value numberOrBytes(const unsigned char* p, int size) {
   if (!p) return Bytes{};
   const std::span<const unsigned char> stored(p, static_cast<std::size_t>(size));
+  if (isObjectForm(stored)) return objectText(stored);
   if (!isRawForm(stored) && size > 0 && size <= core::Number::kMaxBytes)
     if (auto n = core::Number::fromBytes(stored)) return n.value();
   const auto bytes = rawPayload(stored);
@@ -529,6 +531,7 @@ Status Connection::syncColumns() {
       DeclaredType type;
       bool notNull;
       Value dflt;
+      std::string typeOwner;  // a column of a user type: its owner (and type.name its name)
     };
     std::vector<Column> columns;
     st = run(R"(SELECT cid, name, type, "notnull", dflt_value FROM pragma_table_info(?1))",
@@ -538,17 +541,21 @@ Status Connection::syncColumns() {
                columns.push_back({sqlite3_column_int64(s, 0) + 1,
                                   std::get<std::string>(columnValue(s, 1)),
                                   parseDeclared(text ? *text : ""),
-                                  sqlite3_column_int(s, 3) != 0, columnValue(s, 4)});
+                                  sqlite3_column_int(s, 3) != 0, columnValue(s, 4), {}});
+               std::string typeName;
+               if (text && objectColumnOf(*text, columns.back().typeOwner, typeName))
+                 columns.back().type = DeclaredType{typeName};
              });
     if (!st) return st;
     for (const auto& c : columns) {
       const bool number = c.type.name == "NUMBER" || c.type.name == "DECIMAL";
       st = run(R"(INSERT INTO "SYS.COLUMNS"(object_id, column_id, name, data_type, data_length,
-                  data_precision, data_scale, nullable, data_default)
-                  VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9))",
+                  data_precision, data_scale, nullable, data_default, data_type_owner)
+                  VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10))",
                {id, c.position, c.name, c.type.name, number ? Value{Null{}} : c.type.first,
                 number ? c.type.first : Value{Null{}}, number ? c.type.second : Value{Null{}},
-                std::string(c.notNull ? "N" : "Y"), c.dflt});
+                std::string(c.notNull ? "N" : "Y"), c.dflt,
+                c.typeOwner.empty() ? Value{Null{}} : Value{c.typeOwner}});
       if (!st) return st;
     }
   }

@@ -44,7 +44,50 @@ std::string dialectTypeName(std::string_view storageName) {
   return name;
 }
 
+namespace {
+
+constexpr std::string_view kObjectPrefix = "HVOBJ_";
+
+std::string hexOf(std::string_view text) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 0xF];
+  }
+  return out;
+}
+
+bool fromHex(std::string_view hex, std::string& out) {
+  auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+  out.clear();
+  if (hex.empty() || hex.size() % 2) return false;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int hi = digit(hex[i]), lo = digit(hex[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out += static_cast<char>(hi * 16 + lo);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string objectColumnType(std::string_view owner, std::string_view name) {
+  return std::string(kObjectPrefix) + hexOf(owner) + "_" + hexOf(name) + " BLOB";
+}
+
+bool objectColumnOf(std::string_view decl, std::string& owner, std::string& name) {
+  if (!decl.starts_with(kObjectPrefix)) return false;
+  decl.remove_prefix(kObjectPrefix.size());
+  if (decl.ends_with(" BLOB")) decl.remove_suffix(5);
+  const auto sep = decl.find('_');
+  return sep != std::string_view::npos && fromHex(decl.substr(0, sep), owner) &&
+         fromHex(decl.substr(sep + 1), name);
+}
+
 int externalTypeOf(std::string_view declared) {
+  // A user type's value is read as its constructor text.
+  if (declared.starts_with(kObjectPrefix)) return type::kVarchar2;
   const auto open = declared.find('(');
   const std::string d =
       dialectTypeName(declared.substr(0, open)) +

@@ -23,4 +23,11 @@ std::string dialectTypeName(std::string_view storageName);
 // The external datatype code of a declared type (VARCHAR2 when unknown).
 int externalTypeOf(std::string_view decl);
 
+// A column of a user type is declared "HVOBJ_<owner>_<name> BLOB", owner and
+// name in hexadecimal: any stored name fits in one storage word, no word the
+// storage reads as an affinity can appear, and the column keeps BLOB affinity.
+std::string objectColumnType(std::string_view owner, std::string_view name);
+// The owner and name of such a declared type; false for any other.
+bool objectColumnOf(std::string_view decl, std::string& owner, std::string& name);
+
 }  // namespace db::detail

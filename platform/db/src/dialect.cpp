@@ -10,6 +10,7 @@
 #include "dialect_ctas.h"
 #include "dialect_locks.h"
 #include "dialect_rewrite.h"
+#include "object_values.h"
 #include "select_types.h"
 #include "sql_arithmetic.h"
 #include "sql_text.h"
@@ -269,6 +270,7 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
   if (!(st = detail::translateCommand(conn, t, out, handled)) || handled) return st;
   if (!(st = detail::translateLockOrTransaction(conn, text, t, out, handled)) || handled) return st;
   if (!(st = detail::translateCreateTableAs(text, t, out, handled)) || handled) return st;
+  if (!(st = detail::translateCreateObjectTable(t, out, handled)) || handled) return st;
 
   const bool replaceView = viewHead(t, text, out.viewText);
   if (!(st = forUpdate(t, out, rowAddress))) return st;
@@ -279,11 +281,12 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
   out.itemTypes = detail::selectItemTypes(conn, t);
   if (!(st = detail::rewriteTokens(conn, t, out))) return st;
   if (!(st = detail::rewriteStoredCalls(conn, t))) return st;
+  if (out.dmlEvent == 1 && !(st = detail::rewriteObjectRowInsert(conn, t, out.dmlTable))) return st;
   if (isWord(t[0], "CREATE") && t.size() > 1 && isWord(t[1], "TABLE") &&
-      !(st = detail::rewriteColumnTypes(t)))
+      !(st = detail::rewriteColumnTypes(conn, t)))
     return st;
   if (isWord(t[0], "ALTER") && t.size() > 3 && isWord(t[1], "TABLE") && isWord(t[3], "ADD") &&
-      !(st = detail::rewriteAddColumn(t)))
+      !(st = detail::rewriteAddColumn(conn, t)))
     return st;
   if (!(st = detail::rewriteAssignments(conn, t))) return st;
   if (!(st = detail::rewriteRawComparisons(conn, t))) return st;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "db/units.h"
+#include "object_values.h"
 #include "raw_form.h"
 #include "sql_function_args.h"
 
@@ -199,18 +200,27 @@ Status rewriteStoredCalls(Connection& c, SqlTokens& t) {
       found = findUnit(c, nullptr, parts[0], "FUNCTION", owner);
       name = parts[0];
     }
+    // [owner.]type(args): the type's constructor.
+    TypeRef type;
+    if (!found && call && parts.size() <= 2) {
+      Status st = findColumnType(c, parts.size() == 2 ? &parts[0] : nullptr, parts.back(), type, found);
+      if (!st) return st;
+    }
     if (!found) continue;
-    if (!mayExecute(c, owner, package.empty() ? name : package))
+    const bool constructor = !type.name.empty();
+    if (!constructor && !mayExecute(c, owner, package.empty() ? name : package))
       return fail(err::kInsufficientPrivileges, owner + "." + (package.empty() ? name : package));
     SqlTokens made;
-    SqlToken fn = madeToken(Tok::Identifier, "HV_CALL");
+    SqlToken fn = madeToken(Tok::Identifier, constructor ? "HV_OBJECT" : "HV_CALL");
     fn.gap = t[i].gap;
     made.push_back(fn);
     SqlToken open = madeToken(Tok::LParen, "(");
     open.gap.clear();
     made.push_back(call ? t[j] : open);
-    made.push_back(literal(owner, false));
-    for (const std::string* s : {&package, &name}) {
+    made.push_back(literal(constructor ? type.owner : owner, false));
+    const std::vector<const std::string*> rest =
+        constructor ? std::vector<const std::string*>{&type.name} : std::vector<const std::string*>{&package, &name};
+    for (const std::string* s : rest) {
       SqlToken comma = madeToken(Tok::Comma, ",");
       comma.gap.clear();
       made.push_back(comma);

@@ -13,7 +13,7 @@ constexpr std::string_view kDictionary[] = {
     "USER_TAB_COLUMNS", "ALL_TAB_PRIVS", "ALL_TRIGGERS",    "USER_TRIGGERS",  "ALL_TRIGGER_COLS",
     "ALL_TYPES",     "ALL_TYPE_ATTRS",   "ALL_TYPE_METHODS", "ALL_COLL_TYPES", "ALL_DEPENDENCIES",
     "USER_DEPENDENCIES", "ALL_SEQUENCES", "USER_SEQUENCES", "ALL_SYNONYMS",   "JAVASNM",
-    "PSTUBTBL"};
+    "PSTUBTBL",      "ALL_OBJECT_TABLES"};
 
 bool storedExists(Connection& c, const std::string& stored) {
   bool found = false;

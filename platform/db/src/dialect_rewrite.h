@@ -83,10 +83,11 @@ Status rewriteInsertQuery(Connection& c, SqlTokens& t);
 // counting functions (dialect_numbers.cpp). `tableDdl` keeps column sizes.
 Status rewriteNumbers(SqlTokens& t, bool tableDdl);
 
-// Column types of CREATE TABLE in the storage's terms (dialect.h).
-Status rewriteColumnTypes(SqlTokens& t);
+// Column types of CREATE TABLE in the storage's terms (dialect.h); a column of a
+// user type names a type the session user may use.
+Status rewriteColumnTypes(Connection& c, SqlTokens& t);
 // ALTER TABLE ... ADD (column type): one column, its type as in CREATE TABLE.
-Status rewriteAddColumn(SqlTokens& t);
+Status rewriteAddColumn(Connection& c, SqlTokens& t);
 // The check every RAW and LONG RAW column carries: NULL or a RAW in its
 // marked form (raw_form.h).
 std::string rawCheck(std::string_view column);

@@ -3,7 +3,9 @@
 #include <cctype>
 #include <string>
 
+#include "declared_type.h"
 #include "dialect_rewrite.h"
+#include "object_values.h"
 
 namespace db::detail {
 
@@ -69,7 +71,7 @@ void rawDefault(SqlTokens& t, std::size_t i) {
 }
 
 // The elements of a "( element, ... )" whose '(' is at i.
-void rewriteColumnList(SqlTokens& t, std::size_t i) {
+Status rewriteColumnList(Connection& c, SqlTokens& t, std::size_t i) {
   ++i;
   while (i < t.size()) {
     // One element: a column (name type ...) or a table constraint.
@@ -130,6 +132,28 @@ void rewriteColumnList(SqlTokens& t, std::size_t i) {
         add(Tok::Identifier, "DATE TEXT CONSTRAINT hv_date CHECK (HV_DATE_OK(" + col + "))");
       } else if (type == "ROWID") {
         add(Tok::Identifier, "ROWID TEXT");
+      } else if (type == "REF") {
+        return Status{902, "REF columns are not supported"};
+      } else {
+        // [owner .] type: a user type, held in its stored form (object_values.h).
+        std::string owner, name = nameOf(t[typeAt]);
+        std::size_t end = typeAt + 1;
+        const bool qualified = end + 1 < t.size() && t[end].tok == Tok::Period && isName(t[end + 1]);
+        if (qualified) {
+          owner = name;
+          name = nameOf(t[end + 1]);
+          end += 2;
+        }
+        TypeRef ref;
+        bool found = false;
+        if (Status st = findColumnType(c, qualified ? &owner : nullptr, name, ref, found); !st) return st;
+        if (found) {
+          after = end;
+          add(Tok::Identifier, objectColumnType(ref.owner, ref.name));
+          add(Tok::Identifier, objectCheck(col, ref));
+        } else if (qualified) {
+          return Status{902, "type " + owner + "." + name + " does not exist"};
+        }
       }
       if (!with.empty()) {
         t.erase(t.begin() + static_cast<std::ptrdiff_t>(typeAt),
@@ -142,26 +166,26 @@ void rewriteColumnList(SqlTokens& t, std::size_t i) {
     int depth = 0;
     for (; i < t.size(); ++i) {
       if (t[i].tok == Tok::LParen) ++depth;
-      else if (t[i].tok == Tok::RParen && depth-- == 0) return;
+      else if (t[i].tok == Tok::RParen && depth-- == 0) return {};
       else if (t[i].tok == Tok::Comma && depth == 0) break;
     }
     ++i;
   }
+  return {};
 }
 
 }  // namespace
 
-Status rewriteColumnTypes(SqlTokens& t) {
+Status rewriteColumnTypes(Connection& c, SqlTokens& t) {
   // CREATE TABLE "OWNER.NAME" ( element, ... )
   std::size_t i = 0;
   while (i < t.size() && t[i].stored.empty()) ++i;
   ++i;
   if (i >= t.size() || t[i].tok != Tok::LParen) return {};  // CREATE TABLE ... AS SELECT
-  rewriteColumnList(t, i);
-  return {};
+  return rewriteColumnList(c, t, i);
 }
 
-Status rewriteAddColumn(SqlTokens& t) {
+Status rewriteAddColumn(Connection& c, SqlTokens& t) {
   // ALTER TABLE "OWNER.NAME" ADD ( column type ... ) or ADD column type ...
   constexpr std::size_t at = 4;
   if (t.size() <= at) return fail(err::kInvalidStatement, "ALTER TABLE name ADD (column type)");
@@ -179,7 +203,7 @@ Status rewriteAddColumn(SqlTokens& t) {
   }
   if (depth != 0 || t.size() < at + 4)
     return fail(err::kInvalidStatement, "ALTER TABLE name ADD (column type)");
-  rewriteColumnList(t, at);
+  if (Status st = rewriteColumnList(c, t, at); !st) return st;
   // The storage adds one column without parentheses.
   t.pop_back();
   t[at] = madeToken(Tok::Identifier, "COLUMN");

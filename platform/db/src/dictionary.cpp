@@ -8,7 +8,7 @@ namespace db::detail {
 
 namespace {
 
-constexpr std::string_view kVersion = "7";
+constexpr std::string_view kVersion = "8";
 
 // Catalog tables of units the engine fills once stored units arrive.
 constexpr std::string_view kTables[] = {
@@ -44,6 +44,10 @@ constexpr std::string_view kTables[] = {
     R"(CREATE TABLE IF NOT EXISTS "SYS.UNIT_STATE"(
          object_id INTEGER PRIMARY KEY REFERENCES "SYS.OBJECTS"(object_id) ON DELETE CASCADE,
          signature TEXT))",
+    // Tables made OF an object type, and that type.
+    R"(CREATE TABLE IF NOT EXISTS "SYS.OBJECT_TABLES"(
+         object_id INTEGER PRIMARY KEY REFERENCES "SYS.OBJECTS"(object_id) ON DELETE CASCADE,
+         type_owner TEXT NOT NULL, type_name TEXT NOT NULL))",
     R"(CREATE TABLE IF NOT EXISTS "SYS.JAVA_NAMES"(
          short TEXT PRIMARY KEY, longname TEXT NOT NULL))",
     // The bytes of each JAVA CLASS, and the JAVA SOURCE it was compiled from.
@@ -101,15 +105,24 @@ constexpr View kViews[] = {
     {"ALL_USERS",
      R"(SELECT u.name AS USERNAME, u.user_id AS USER_ID, u.created AS CREATED
         FROM "SYS.USERS" u)"},
+    // Relational tables; object tables are in ALL_OBJECT_TABLES, both in ALL_ALL_TABLES.
     {"ALL_TABLES",
      R"(SELECT o.owner AS OWNER, o.name AS TABLE_NAME, 'N' AS TEMPORARY
-        FROM "SYS.OBJECTS" o WHERE o.type = 'TABLE' AND {V})"},
+        FROM "SYS.OBJECTS" o WHERE o.type = 'TABLE' AND {V}
+        AND NOT EXISTS (SELECT 1 FROM "SYS.OBJECT_TABLES" t WHERE t.object_id = o.object_id))"},
     {"USER_TABLES",
      R"(SELECT o.name AS TABLE_NAME, 'N' AS TEMPORARY FROM "SYS.OBJECTS" o
-        WHERE o.type = 'TABLE' AND o.owner = HV_USER())"},
+        WHERE o.type = 'TABLE' AND o.owner = HV_USER()
+        AND NOT EXISTS (SELECT 1 FROM "SYS.OBJECT_TABLES" t WHERE t.object_id = o.object_id))"},
+    {"ALL_OBJECT_TABLES",
+     R"(SELECT o.owner AS OWNER, o.name AS TABLE_NAME, t.type_owner AS TABLE_TYPE_OWNER,
+        t.type_name AS TABLE_TYPE, 'N' AS TEMPORARY
+        FROM "SYS.OBJECT_TABLES" t JOIN "SYS.OBJECTS" o ON o.object_id = t.object_id WHERE {V})"},
     {"ALL_ALL_TABLES",
-     R"(SELECT o.owner AS OWNER, o.name AS TABLE_NAME, NULL AS TABLE_TYPE_OWNER,
-        NULL AS TABLE_TYPE FROM "SYS.OBJECTS" o WHERE o.type = 'TABLE' AND {V})"},
+     R"(SELECT o.owner AS OWNER, o.name AS TABLE_NAME, t.type_owner AS TABLE_TYPE_OWNER,
+        t.type_name AS TABLE_TYPE FROM "SYS.OBJECTS" o
+        LEFT JOIN "SYS.OBJECT_TABLES" t ON t.object_id = o.object_id
+        WHERE o.type = 'TABLE' AND {V})"},
     {"ALL_VIEWS",
      R"(SELECT o.owner AS OWNER, o.name AS VIEW_NAME,
         (SELECT length(v.text) FROM "SYS.VIEWS" v WHERE v.object_id = o.object_id) AS TEXT_LENGTH,
@@ -123,7 +136,7 @@ constexpr View kViews[] = {
         FROM "SYS.OBJECTS" o WHERE o.type = 'VIEW' AND o.owner = HV_USER())"},
     {"ALL_TAB_COLUMNS",
      R"(SELECT o.owner AS OWNER, o.name AS TABLE_NAME, c.name AS COLUMN_NAME,
-        c.data_type AS DATA_TYPE, NULL AS DATA_TYPE_MOD, NULL AS DATA_TYPE_OWNER,
+        c.data_type AS DATA_TYPE, NULL AS DATA_TYPE_MOD, c.data_type_owner AS DATA_TYPE_OWNER,
         coalesce(c.data_length, CASE c.data_type WHEN 'NUMBER' THEN 22 WHEN 'DATE' THEN 7 END)
         AS DATA_LENGTH, c.data_precision AS DATA_PRECISION, c.data_scale AS DATA_SCALE,
         c.nullable AS NULLABLE, c.column_id AS COLUMN_ID, c.data_default AS DATA_DEFAULT
@@ -249,6 +262,12 @@ Status ensureDictionary(Connection& conn) {
     Status s;
     for (auto sql : kTables)
       if (!(s = conn.run(sql))) return s;
+    // Catalogs made before columns of user types lack their owners.
+    bool typeOwners = false;
+    s = conn.run(R"(SELECT 1 FROM pragma_table_info('SYS.COLUMNS') WHERE name = 'data_type_owner')", {},
+                 [&](sqlite3_stmt*) { typeOwners = true; });
+    if (s && !typeOwners) s = conn.run(R"(ALTER TABLE "SYS.COLUMNS" ADD COLUMN data_type_owner TEXT)");
+    if (!s) return s;
     std::vector<std::string> old;
     s = conn.run("SELECT name FROM sqlite_schema WHERE type = 'view' AND name LIKE 'SYS.%'", {},
                  [&](sqlite3_stmt* r) { old.push_back(std::get<std::string>(columnValue(r, 0))); });

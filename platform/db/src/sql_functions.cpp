@@ -1,6 +1,7 @@
 #include "sql_functions.h"
 
 #include "nls/nls.h"
+#include "object_values.h"
 #include "schema_objects.h"
 #include "sql_function_args.h"
 #include "dialect_calls.h"
@@ -242,6 +243,7 @@ void registerSqlFunctions(Connection& c) {
   registerCallFunction(c);
   registerSingleRow(c);
   registerRawFunctions(c);
+  registerObjectFunctions(c);
 }
 
 }  // namespace db::detail

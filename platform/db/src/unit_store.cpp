@@ -7,6 +7,7 @@
 #include "declared_type.h"
 #include "java_compile.h"
 #include "java_store.h"
+#include "object_values.h"
 #include "triggers.h"
 #include "unit_shapes.h"
 
@@ -370,6 +371,8 @@ Status storeUnit(Connection& c, const UnitSource& unit, bool replace, bool& with
                     });
   if (!st) return st;
   if (clash || (id && !replace)) return Status{955, "name is already used by an existing object"};
+  // A type that tables hold values of keeps its shape.
+  if (id && unit.type == "TYPE" && !(st = refuseTypeInUse(c, unit.owner, unit.name))) return st;
   std::string oldTable;
   if (id) {
     if (unit.type == "TRIGGER") oldTable = triggerTable(c, id);
@@ -424,6 +427,7 @@ Status dropUnit(Connection& c, const std::string& owner, const std::string& name
                     [&](sqlite3_stmt* s) { gone.emplace_back(sqlite3_column_int64(s, 0), text(s, 1)); });
   if (!st) return st;
   if (gone.empty()) return fail(err::kNoSuchObject, owner + "." + name);
+  if (type == "TYPE" && !(st = refuseTypeInUse(c, owner, name))) return st;
   for (const auto& [id, t] : gone) {
     const std::string table = t == "TRIGGER" ? triggerTable(c, id) : std::string();
     if (t == "JAVA SOURCE" && !(st = dropClassesOfSource(c, id))) return st;
