@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "connection.h"
+#include "raw_form.h"
 
 namespace db::detail {
 
@@ -48,25 +49,13 @@ namespace {
 
 constexpr std::string_view kObjectPrefix = "HVOBJ_";
 
-std::string hexOf(std::string_view text) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 0xF];
-  }
-  return out;
-}
+// A stored name as one storage word: its bytes in hexadecimal, and back.
+std::string hexOf(std::string_view text) { return toText(Value{Bytes(text.begin(), text.end())}); }
 
 bool fromHex(std::string_view hex, std::string& out) {
-  auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
-  out.clear();
-  if (hex.empty() || hex.size() % 2) return false;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    const int hi = digit(hex[i]), lo = digit(hex[i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    out += static_cast<char>(hi * 16 + lo);
-  }
+  Bytes bytes;
+  if (hex.empty() || hex.size() % 2 || !hexBytes(hex, bytes)) return false;
+  out.assign(bytes.begin(), bytes.end());
   return true;
 }
 
