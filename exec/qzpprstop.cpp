@@ -13,8 +13,10 @@
 #include "exec/qzabp.h"
 #include "exec/qzacx.h"
 #include "exec/qzast.h"
+#include "exec/qzbcx.h"
 #include "exec/qzpxc.h"
 #include "foundation/qzpcx.h"
+#include "foundation/qzpoc.h"
 #include "interp/qziin.h"
 #include "units/qzppu.h"
 
@@ -77,6 +79,7 @@ struct Link {
   std::unique_ptr<engine::DatabaseProbe> probe;
   std::shared_ptr<ServerStops> stops;
   qzpprreader reader;
+  db::Session* connection = nullptr;  // the debug connection the probe uses
 };
 
 // The links of the sessions of this process, by session. Sessions are used
@@ -183,11 +186,14 @@ void ServerStops::release(qzpxc& xc) {
 
 void ServerStops::stopped(engine::vm::Session& engine, const engine::vm::StopEvent& ev) {
   // Statements run from the nested loop do not stop again.
-  if (standing || !reader || closed_) return;
+  if (standing || closed_) return;
   qzpcx& cx = *cx_;
   common::Env& env = *cx.env;
+  // A remote debugger in server mode takes the stops; else the interpreter.
+  qzbcx* front = cx.remoteDebugger;
+  if (front && (front->mode != kQzbcxServer || !front->frontend)) front = nullptr;
   qziin* in = qziinof(cx);
-  if (!in || !cx.runList) return;
+  if (!cx.runList || (!front && (!reader || !in))) return;
   qzaac* action = reporter(env, ev);
   if (!action) return;
   qzpxc* xc = contextOf(engine, *ev.run);
@@ -200,8 +206,18 @@ void ServerStops::stopped(engine::vm::Session& engine, const engine::vm::StopEve
   xc->exception = ev.reason == engine::vm::StopReason::Exception ? ev.exception : 0;
   standing = xc;
   stepOrigin_ = ev.depth;
-  report(env, *in, *action, ev);
-  loop(env, *in, *xc);
+  if (front) {
+    // The front end holds the stop until it says go; an abort it asked
+    // for fails the statement, its work undone.
+    if (qzbcxsuspend(env, *front)) qzpcxperrors(env, cx, true);
+    if (front->request.exchange(kQzbcxNoRequest) == kQzbcxAbort) {
+      qzbcxabort(env, front);
+      qzpxcreset(env, *xc);
+    }
+  } else {
+    report(env, *in, *action, ev);
+    loop(env, *in, *xc);
+  }
   standing = nullptr;
   if (xc->state == qzpxc::Failed) {
     // RESET aborted the run and ended its context.
@@ -236,30 +252,104 @@ bool qzpprlinkable(std::uint32_t version) {
   return version >= kFirstWithLink && (version < kGapFrom || version >= kGapTo);
 }
 
-common::MsgCode qzpprattach(common::Env& env, qzpcx& cx, db::Session& debugConnection, db::Session& target) {
+namespace {
+
+// A new probe over `connection`; an earlier link's connection may be gone,
+// so its stops are let go, not detached.
+Link& newProbe(qzpcx& cx, db::Session& connection) {
   Link& link = links()[&cx];
-  // An earlier link's connection may be gone: it is let go, not detached.
   if (link.stops) link.stops->letGo();
   link.probe.reset();
   link.stops = std::make_shared<ServerStops>(cx);
   link.stops->reader = link.reader;
-  link.probe = std::make_unique<engine::DatabaseProbe>(debugConnection, link.stops);
+  link.probe = std::make_unique<engine::DatabaseProbe>(connection, link.stops);
+  link.connection = &connection;
+  return link;
+}
+
+// Shows the messages of the probe's failed request.
+void showRefusal(common::Env& env, qzpcx& cx, engine::DatabaseProbe& probe) {
+  const std::vector<engine::vm::ProbeMessage> messages = probe.takeMessages();
+  qzpprmessages(env, cx, messages);
+}
+
+}  // namespace
+
+std::size_t qzpprmessages(common::Env& env, qzpcx& cx, std::span<const engine::vm::ProbeMessage> messages) {
+  qziin* in = qziinof(cx);
+  std::size_t shown = 0;
+  for (const engine::vm::ProbeMessage& m : messages) {
+    if (m.number < 6516 || m.number > 6518) break;
+    const std::string_view texts[] = {m.text};
+    const std::int32_t ints[] = {m.number};
+    if (in) qziinprintf(env, *in, kServerMessage, texts, ints);
+    ++shown;
+  }
+  return shown;
+}
+
+common::MsgCode qzpprattach(common::Env& env, qzpcx& cx, db::Session& debugConnection, db::Session& target) {
+  Link& link = newProbe(cx, debugConnection);
   std::string id;
   int rc = link.probe->open(link.probe->target(target), kTimeout, id);
   if (rc == engine::vm::kProbeOk) rc = link.probe->attach(id, kTimeout);
   if (rc == engine::vm::kProbeOk) return 0;
   // The server's refusals are shown, not pushed: the connection stands.
-  qziin* in = qziinof(cx);
-  for (const engine::vm::ProbeMessage& m : link.probe->takeMessages()) {
-    if (m.number < 6516 || m.number > 6518) break;
-    const std::string_view texts[] = {m.text};
-    const std::int32_t ints[] = {m.number};
-    if (in) qziinprintf(env, *in, kServerMessage, texts, ints);
-  }
+  showRefusal(env, cx, *link.probe);
   link.stops->letGo();
   link.stops.reset();
   link.probe.reset();
+  link.connection = nullptr;
   return 0;
+}
+
+engine::DatabaseProbe* qzpprprobe(common::Env& env, qzpcx& cx) {
+  qzpocdbkenv connections;
+  {
+    common::ErrorFrame quiet(env.errors());
+    if (qzpocgetdbkenv(env, cx, connections)) return nullptr;
+  }
+  if (!connections.second) return nullptr;
+  auto it = links().find(&cx);
+  if (it != links().end() && it->second.probe && it->second.connection == connections.second)
+    return it->second.probe.get();
+  return newProbe(cx, *connections.second).probe.get();
+}
+
+int qzpprinitsession(common::Env& env, qzpcx& cx, db::Session& target, std::string& id) {
+  engine::DatabaseProbe* probe = qzpprprobe(env, cx);
+  if (!probe) {
+    env.errors().push(kQzpprNoDebugConnection);
+    return engine::vm::kProbeServerError;
+  }
+  const int rc = probe->open(probe->target(target), kTimeout, id);
+  if (rc != engine::vm::kProbeOk) showRefusal(env, cx, *probe);
+  return rc;
+}
+
+int qzpprattachsession(common::Env& env, qzpcx& cx, std::string_view id) {
+  engine::DatabaseProbe* probe = qzpprprobe(env, cx);
+  if (!probe) {
+    env.errors().push(kQzpprNoDebugConnection);
+    return engine::vm::kProbeServerError;
+  }
+  const int rc = probe->attach(id, kTimeout);
+  if (rc != engine::vm::kProbeOk) showRefusal(env, cx, *probe);
+  return rc;
+}
+
+void qzpprdetachsession(common::Env& env, qzpcx& cx, std::string_view id) {
+  if (engine::DatabaseProbe* probe = qzpprprobe(env, cx)) probe->detach(id, kTimeout);
+}
+
+common::MsgCode qzpprreattach(common::Env& env, qzpcx& cx, std::string_view id) {
+  if (id.empty() || id.size() > kQzpprIdMax) {
+    env.errors().push(kQzpprNotAttached);
+    return kQzpprNotAttached;
+  }
+  if (qzpprattachsession(env, cx, id) == engine::vm::kProbeOk) return 0;
+  env.errors().push(kQzpprNotAttached);
+  return kQzpprNotAttached;
 }
 
 void qzpprdetach(qzpcx& cx) {
@@ -270,6 +360,7 @@ void qzpprdetach(qzpcx& cx) {
   if (link.probe) link.probe->detach(kTimeout);
   link.stops.reset();
   link.probe.reset();
+  link.connection = nullptr;
 }
 
 void qzpprclose(qzpcx& cx) {

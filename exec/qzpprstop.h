@@ -16,13 +16,16 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "common/msgcode.h"
+#include "engine/debug_probe.h"
 
 namespace common { class Env; }
 namespace db { class Session; }
+namespace engine { class DatabaseProbe; }
 
 namespace qz {
 
@@ -30,6 +33,10 @@ class qzpcx;
 class qzpxc;
 
 inline constexpr common::MsgCode kQzpprStopped = common::msgcode("qzppr", 4);
+inline constexpr common::MsgCode kQzpprNotAttached = common::msgcode("qzppr", 5);
+inline constexpr common::MsgCode kQzpprNoDebugConnection = common::msgcode("qzppr", 6);
+// The longest debug-session id a server hands out.
+inline constexpr std::size_t kQzpprIdMax = 100;
 
 // The host's reader of the next line (without its line end) at a
 // server-side stop; nothing at the end of input.
@@ -48,6 +55,26 @@ common::MsgCode qzpprattach(common::Env& env, qzpcx& cx, db::Session& debugConne
 // Detaches: a stopped server-side run goes on without stops. The debug
 // connection must still be open.
 void qzpprdetach(qzpcx& cx);
+
+// The probe over the session's debug connection, made when first needed;
+// null without a debug connection. Its stops go where the link's go.
+engine::DatabaseProbe* qzpprprobe(common::Env& env, qzpcx& cx);
+// Opens a debug session on `target`, its id in `id`: the probe's result.
+// Without a debug connection qzppr 6 is pushed. A refusal shows the
+// server's messages.
+int qzpprinitsession(common::Env& env, qzpcx& cx, db::Session& target, std::string& id);
+// Attaches the debug connection to the debug session `id` (one connection
+// may be attached to several): the probe's result; a refusal shows the
+// server's messages.
+int qzpprattachsession(common::Env& env, qzpcx& cx, std::string_view id);
+// Detaches the debug connection from the debug session `id` only.
+void qzpprdetachsession(common::Env& env, qzpcx& cx, std::string_view id);
+// Attaches again to a debug session whose id the host kept; a refusal
+// shows the server's messages and fails with qzppr 5.
+common::MsgCode qzpprreattach(common::Env& env, qzpcx& cx, std::string_view id);
+// Shows the server's messages 6516 to 6518 of a failed request, first
+// reported first, up to the first other number; answers how many.
+std::size_t qzpprmessages(common::Env& env, qzpcx& cx, std::span<const engine::vm::ProbeMessage> messages);
 // Forgets the session's link (its teardown, or its connections going): a
 // stopped server-side run goes on without stops; nothing of the session or
 // its connections is touched again.

@@ -8,6 +8,7 @@
 #include "dbobjects/qzpdb.h"
 #include "exec/qzacx.h"
 #include "exec/qzpms.h"
+#include "exec/qzpse.h"
 #include "exec/qzpxc.h"
 #include "foundation/qzpcl.h"
 #include "foundation/qzpcxengine.h"
@@ -536,6 +537,7 @@ common::MsgCode qzpcxfree(common::Env& env, qzpcx* cxp) {
   cx.kernelSessions.reset();
   cx.kernelSessionStore.clear();
   trace(23);
+  keep(qzpsefreesessions(env, cx));
   cx.serverDebugSessions.reset();
   // 24: the connect string.
   trace(24);

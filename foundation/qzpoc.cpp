@@ -9,6 +9,7 @@
 #include "db/statement.h"
 #include "db/value.h"
 #include "engine/db_runners.h"
+#include "exec/qzpse.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpcxengine.h"
 #include "foundation/qzhvs.h"
@@ -175,6 +176,8 @@ common::MsgCode qzpocl0logoff(common::Env& env, qzpcx& cx) {
   common::MsgCode first = 0;
   // Embedded SQL of the engine's sessions lets go of the database sessions first.
   if (qzhvsinstance* in = qzhvsof(cx)) in->unlinkSql(nullptr);
+  // The registered sessions' debug sessions go with the debug connection.
+  qzpsefreesessions(env, cx);
   // The second connection: the host's callback ends it when there is one.
   if (db::Session* s = block.second.service) {
     if (cx.connectCallback) {

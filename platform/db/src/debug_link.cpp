@@ -65,12 +65,6 @@ Status attachDebugSession(Session& debugger, std::string_view id, std::shared_pt
     if (l.target->user() != debugger.user() && !privileged)
       return {err::kDebugNotPermitted, "user " + debugger.user() + " may not debug a session of user " +
                                            l.target->user() + " (" + std::string(kDebugPrivilege) + " needed)"};
-    // One connection debugs one session: an earlier attachment ends.
-    for (Link& other : gLinks)
-      if (&other != &l && other.debugger == &debugger) {
-        other.debugger = nullptr;
-        other.state.reset();
-      }
     l.debugger = &debugger;
     l.state = std::move(state);
     return {};
@@ -86,6 +80,18 @@ void detachDebugSession(Session& debugger) {
       l.debugger = nullptr;
       dropped = std::move(l.state);
     }
+}
+
+bool detachDebugSession(Session& debugger, std::string_view id) {
+  std::shared_ptr<void> dropped;  // released outside the lock
+  std::lock_guard lock(gMutex);
+  for (Link& l : gLinks)
+    if (l.id == id && l.debugger == &debugger) {
+      l.debugger = nullptr;
+      dropped = std::move(l.state);
+      return true;
+    }
+  return false;
 }
 
 std::shared_ptr<void> debuggerState(Session& target) {

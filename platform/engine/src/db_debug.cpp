@@ -28,6 +28,7 @@ int DatabaseProbe::failed(int number, std::string text) {
 
 // Requests are answered at once by our database: the time-outs are not needed.
 int DatabaseProbe::open(std::uint32_t target, std::uint32_t, std::string& id) {
+  ++sent_.open;
   messages_.clear();
   if (target == 0 || target > targets_.size()) return failed(db::err::kDebugUnknownId, "no such database session");
   const db::Status st = db::openDebugSession(*targets_[target - 1], id);
@@ -35,14 +36,23 @@ int DatabaseProbe::open(std::uint32_t target, std::uint32_t, std::string& id) {
 }
 
 int DatabaseProbe::attach(std::string_view id, std::uint32_t) {
+  ++sent_.attach;
   messages_.clear();
   const db::Status st = db::attachDebugSession(connection_, id, debugger_);
   return st ? vm::kProbeOk : failed(st.number, st.text);
 }
 
 int DatabaseProbe::detach(std::uint32_t) {
+  ++sent_.detach;
   messages_.clear();
   db::detachDebugSession(connection_);
+  return vm::kProbeOk;
+}
+
+int DatabaseProbe::detach(std::string_view id, std::uint32_t) {
+  ++sent_.detach;
+  messages_.clear();
+  db::detachDebugSession(connection_, id);
   return vm::kProbeOk;
 }
 

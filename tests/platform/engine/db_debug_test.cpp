@@ -137,6 +137,38 @@ TEST_F(DbDebug, StoredCodeStopsOnlyWhileAttached) {
   EXPECT_EQ(count(), 6u);
 }
 
+TEST_F(DbDebug, OneConnectionDebugsSeveralSessionsAndLeavesOneById) {
+  std::shared_ptr<db::Session> other;
+  {
+    std::unique_ptr<db::Session> made;
+    ASSERT_TRUE(db::Session::logon("scott/tiger", db::kLogonNormal, made).ok());
+    other = std::move(made);
+  }
+  std::string first, second;
+  ASSERT_EQ(probe_->open(probe_->target(*s_), 600, first), engine::vm::kProbeOk);
+  ASSERT_EQ(probe_->open(probe_->target(*other), 600, second), engine::vm::kProbeOk);
+  ASSERT_EQ(probe_->attach(first, 600), engine::vm::kProbeOk);
+  ASSERT_EQ(probe_->attach(second, 600), engine::vm::kProbeOk);
+  EXPECT_NE(db::debuggerState(*s_), nullptr);
+  EXPECT_NE(db::debuggerState(*other), nullptr);
+  EXPECT_EQ(probe_->detach(first, 600), engine::vm::kProbeOk);
+  EXPECT_EQ(db::debuggerState(*s_), nullptr);
+  ASSERT_TRUE(exec("CALL p()").ok());
+  EXPECT_TRUE(recorder_->stops.empty());
+  ASSERT_TRUE(exec("COMMIT").ok());  // the other session writes the same table
+  ASSERT_TRUE(other->execute("CALL p()").ok());
+  EXPECT_FALSE(recorder_->stops.empty());
+  // Leaving an id it is not attached to changes nothing; request 23 without
+  // an id leaves them all.
+  EXPECT_FALSE(db::detachDebugSession(*debugConn_, first));
+  EXPECT_NE(db::debuggerState(*other), nullptr);
+  EXPECT_EQ(probe_->detach(600), engine::vm::kProbeOk);
+  EXPECT_EQ(db::debuggerState(*other), nullptr);
+  EXPECT_EQ(probe_->sent().open, 2u);
+  EXPECT_EQ(probe_->sent().attach, 2u);
+  EXPECT_EQ(probe_->sent().detach, 2u);
+}
+
 TEST_F(DbDebug, ResetFailsTheStatementWithItsWorkUndone) {
   attach();
   ASSERT_TRUE(exec("INSERT INTO t VALUES (0)").ok());

@@ -29,9 +29,13 @@ Status openDebugSession(Session& target, std::string& id);
 // Attaches `debugger` to the debug session `id` (6516-6518 when refused);
 // `state` is what the target's stored code finds through debuggerState.
 // Attaching again to the same id keeps the attachment and takes the state.
+// One connection may debug several sessions at once.
 Status attachDebugSession(Session& debugger, std::string_view id, std::shared_ptr<void> state);
-// Detaches `debugger` from the session it debugs; nothing when it debugs none.
+// Detaches `debugger` from every session it debugs; nothing when it debugs none.
 void detachDebugSession(Session& debugger);
+// Detaches `debugger` from the debug session `id` only; false when it was
+// not attached to it.
+bool detachDebugSession(Session& debugger, std::string_view id);
 // The state of the debugger attached to `target` (null when none).
 std::shared_ptr<void> debuggerState(Session& target);
 

@@ -57,6 +57,15 @@ class DatabaseProbe final : public vm::DebugProbe {
   int attach(std::string_view id, std::uint32_t timeout) override;
   int detach(std::uint32_t timeout) override;
   std::vector<vm::ProbeMessage> takeMessages() override;
+  // Detaches from the debug session `id` only: the connection may debug
+  // several sessions at once.
+  int detach(std::string_view id, std::uint32_t timeout);
+
+  // The requests sent so far, by kind.
+  struct Sent {
+    std::uint32_t open = 0, attach = 0, detach = 0;
+  };
+  const Sent& sent() const { return sent_; }
 
  private:
   int failed(int number, std::string text);
@@ -65,6 +74,7 @@ class DatabaseProbe final : public vm::DebugProbe {
   std::shared_ptr<ServerDebugger> debugger_;
   std::vector<db::Session*> targets_;
   std::vector<vm::ProbeMessage> messages_;
+  Sent sent_;
 };
 
 }  // namespace engine
