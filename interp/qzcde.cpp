@@ -2,6 +2,8 @@
 // the versions, a program unit, a library, a table or view of the
 // database, a debug action, or a parameter or variable of the frame the
 // debug scope selects. Every line is a resource message.
+#include <algorithm>
+#include <climits>
 #include <string>
 
 #include "common/env.h"
@@ -11,6 +13,7 @@
 #include "exec/qzacx.h"
 #include "exec/qzatr.h"
 #include "exec/qzplv.h"
+#include "exec/qzpxcsize.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
 #include "foundation/qzpst.h"
@@ -98,7 +101,23 @@ int bindVariables(common::Env& env, qziin& in, const qzppu& u) {
   return 0;
 }
 
-int unit(common::Env& env, qziin& in, const qzikp& k, bool spec, bool body) {
+// SIZE: the source's length in characters, the image's debugger tables,
+// its code, and the three together. A unit without compiled code has an
+// image of neither.
+int sizes(common::Env& env, qziin& in, qzppu& u, const std::optional<std::string>& source) {
+  qzpxcsizes image;
+  if (qzpxcsize(env, in.session(), u, image)) return 1;
+  std::int64_t chars = 0;
+  for (unsigned char c : source.value_or("")) chars += (c & 0xC0) != 0x80;  // UTF-8 lead bytes
+  const auto clamp = [](std::int64_t n) { return static_cast<std::int32_t>(std::min<std::int64_t>(n, INT32_MAX)); };
+  const std::int64_t total = chars + image.code + image.debug;
+  if (say(env, in, 56, {}, {clamp(chars)})) return 1;
+  if (say(env, in, 57, {}, {clamp(image.debug)})) return 1;
+  if (say(env, in, 58, {}, {clamp(image.code)})) return 1;
+  return say(env, in, 59, {}, {clamp(total)}) ? 1 : 0;
+}
+
+int unit(common::Env& env, qziin& in, const qzikp& k, bool spec, bool body, bool size) {
   qzpcx& cx = in.session();
   std::uint32_t kinds = 0;
   if (qzikpputype(env, k, spec, body, kinds)) return 1;
@@ -107,8 +126,9 @@ int unit(common::Env& env, qziin& in, const qzikp& k, bool spec, bool body) {
   const std::string word(qzpputname(env, cx, u ? u->kind : kinds));
   if (!u) return fail(env, 5, {word, name});
   const std::string shown = unitName(env, cx, *u);
-  if (say(env, in, 5, {word, shown})) return 1;
   const std::optional<std::string> source = qzppugsource(env, *u);
+  if (size && sizes(env, in, *u, source)) return 1;
+  if (say(env, in, 5, {word, shown})) return 1;
   if (source && (u->kind & kQzppuSubprograms)) {
     common::ErrorFrame quiet(env.errors());
     if (say(env, in, 35)) return 1;
@@ -342,7 +362,8 @@ int qzcdeexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
         if ((rc = locationLine(env, in, loc)) != 0) break;
   } else if (auto u = qzikpprogunitfnd(list)) {
     qzikpspecbody(list, spec, body);
-    rc = hasName(u) ? unit(env, in, *u, spec, body) : fail(env, 3);
+    const bool size = qzikpfnd(list, kw::Size).has_value();
+    rc = hasName(u) ? unit(env, in, *u, spec, body, size) : fail(env, 3);
   } else if (auto l = qzikpfnd(list, kw::Lib)) {
     const bool detail = qzikpfnd(list, kw::Detail).has_value();
     rc = hasName(l) ? library(env, in, *l, detail) : fail(env, 3);

@@ -114,7 +114,7 @@ enum : int {
   Frame = 57, Count = 58, Outermost = 59, Innermost = 60, On = 61, Off = 62, Debug = 63, Always = 64,
   Source = 65, Triggers = 66, Level = 67, Into = 68, Over = 69, Out = 70, Quiet = 71, Append = 72,
   File = 73, User = 75, Noconfirm = 76, Java = 77, Command = 83, Full = 84, Query = 88, Statement = 89,
-  Builtin = 78, Version = 81, Stored = 90, Detail = 113, Namespace = 93, Reverse = 95, As = 97, Table = 100, View = 102, Owner = 103, Halvec = 121, Sources = 122, Classes = 120, Exception = 124,
+  Builtin = 78, Version = 81, Stored = 90, Detail = 113, Size = 108, Namespace = 93, Reverse = 95, As = 97, Table = 100, View = 102, Owner = 103, Halvec = 121, Sources = 122, Classes = 120, Exception = 124,
 };
 }
 

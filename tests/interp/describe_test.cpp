@@ -2,6 +2,9 @@
 // formatter, prefixes of STANDARD dropped.
 #include "interp_fixture.h"
 
+#include <cstdio>
+#include <string>
+
 namespace {
 
 using namespace qz;
@@ -27,6 +30,56 @@ TEST_F(DescribeTest, PackageListsItsSubprogramDeclarations) {
                    "    PROCEDURE q (x OUT VARCHAR2);\n"),
             std::string::npos)
       << d;
+}
+
+// SIZE prints, before the unit's own lines, the source's length in
+// characters, the image's debugger part and code part, and their sum; a
+// unit that did not compile has no image.
+TEST_F(DescribeTest, SizeReportsTheSourceAndTheImagesParts) {
+  struct Case {
+    const char* name;
+    const char* text;
+    bool compiled;
+    bool debug;
+  };
+  const Case cases[] = {
+      {"plain", "PROCEDURE plain IS\nBEGIN\n  NULL;\nEND;", true, false},
+      {"vars", "PROCEDURE vars IS\n  a NUMBER := 1;\n  b VARCHAR2(20) := '\xC3\xA9t\xC3\xA9';\nBEGIN\n  a := a + 1;\nEND;", true, true},
+      {"broken", "PROCEDURE broken IS\nBEGIN\n  a := ;\nEND;", false, false},
+  };
+  for (const Case& c : cases) {
+    line(c.text);
+    take();
+    ASSERT_EQ(line(std::string(".describe procedure ") + c.name + " size"), 0) << take();
+    const std::string d = take();
+    long source = -1, debug = -1, code = -1, total = -1;
+    const std::size_t at = d.find("  Source size");
+    ASSERT_NE(at, std::string::npos) << d;
+    ASSERT_EQ(std::sscanf(d.c_str() + at,
+                          "  Source size %ld\n  Debug information size %ld\n  Code size %ld\n  Total size %ld",
+                          &source, &debug, &code, &total),
+              4)
+        << d;
+    EXPECT_LT(at, d.find("Procedure")) << "the sizes come first: " << d;
+    EXPECT_GT(source, 0) << c.name;
+    EXPECT_EQ(total, source + debug + code) << c.name;
+    EXPECT_EQ(code > 0, c.compiled) << c.name;
+    EXPECT_EQ(debug > 0, c.debug) << c.name;
+  }
+  // Characters, not bytes: the same text with two unaccented letters
+  // (one byte each instead of two) has the same source size.
+  auto sourceSize = [&](const char* name) {
+    line(std::string(".describe procedure ") + name + " size");
+    const std::string d = take();
+    long n = -1;
+    const std::size_t at = d.find("  Source size");
+    EXPECT_NE(at, std::string::npos) << d;
+    if (at != std::string::npos) std::sscanf(d.c_str() + at, "  Source size %ld", &n);
+    return n;
+  };
+  line("PROCEDURE vart IS\n  a NUMBER := 1;\n  b VARCHAR2(20) := 'ete';\nBEGIN\n  a := a + 1;\nEND;");
+  take();
+  EXPECT_EQ(sourceSize("vars"), sourceSize("vart"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Taking code out of a session into a CompiledUnit, and putting an inflated
 // unit into a session.
+#include <span>
 #include <unordered_map>
 
 #include "engine/image.h"
@@ -26,9 +27,11 @@ class Capture {
  public:
   Capture(vm::Session& s, CompiledUnit& out) : s_(s), out_(out) {}
 
-  ImageStatus run(const vm::Proto& root, std::string& detail) {
-    out_.name = root.unitName;
-    out_.main = body(&root);
+  // The first root is the main body; the roots take the first indices.
+  ImageStatus run(std::span<const vm::Proto* const> roots, std::string& detail) {
+    out_.name = roots.front()->unitName;
+    out_.main = body(roots.front());
+    for (const vm::Proto* r : roots.subspan(1)) body(r);
     // Bodies are appended while walking; the index loop sees new ones.
     for (std::size_t i = 0; i < order_.size(); ++i) {
       const vm::Proto* p = order_[i];
@@ -211,8 +214,15 @@ class Capture {
 }  // namespace
 
 ImageStatus capture(vm::Session& session, const vm::Proto& root, CompiledUnit& out, std::string& detail) {
+  const vm::Proto* const roots[] = {&root};
+  return capture(session, roots, out, detail);
+}
+
+ImageStatus capture(vm::Session& session, std::span<const vm::Proto* const> roots, CompiledUnit& out,
+                    std::string& detail) {
   out = CompiledUnit{};
-  const ImageStatus st = Capture(session, out).run(root, detail);
+  if (roots.empty()) return ImageStatus::Ok;
+  const ImageStatus st = Capture(session, out).run(roots, detail);
   if (st != ImageStatus::Ok) out = CompiledUnit{};
   return st;
 }

@@ -150,6 +150,22 @@ struct CompiledUnit {
 // parents, the initialisation of the packages it uses). Not capturable:
 // composite constants, package variables of no known package.
 ImageStatus capture(vm::Session& session, const vm::Proto& root, CompiledUnit& out, std::string& detail);
+// The same from several roots, the first the main body; the roots are the
+// unit's first bodies, in the order given. No roots: an empty unit.
+ImageStatus capture(vm::Session& session, std::span<const vm::Proto* const> roots, CompiledUnit& out,
+                    std::string& detail);
+
+// What one unit's code adds to an image and what its debugger tables add:
+// the bodies generated from the unit in the session, captured with what
+// they reach, are measured against the same image with only other units'
+// bodies (left empty). The debugger's part is the bodies' variable rows,
+// the declarations of the unit's own package variables and the type table
+// those rows name.
+struct ImageSizes {
+  std::uint32_t code = 0;
+  std::uint32_t debug = 0;
+};
+ImageStatus measure(vm::Session& session, const CheckedUnit& unit, ImageSizes& out, std::string& detail);
 
 // The image of a unit.
 std::vector<std::uint8_t> flatten(const CompiledUnit& unit);
