@@ -48,6 +48,7 @@ void fail(NativeCall& call, common::MsgCode code = 0, std::initializer_list<std:
 
 bool readInteger(NativeCall& call, std::size_t i, std::int64_t& out) {
   out = 0;  // NULL passes 0
+  if (call.getWhole(i, out)) return true;
   if (call.isNull(i)) return true;
   core::Number n;
   if (!call.getNumber(i, n)) return !call.raised();
@@ -76,10 +77,6 @@ int writeReal(NativeCall& call, std::size_t i, double v) {
   return call.setNumber(i, *n);
 }
 
-int writeInteger(NativeCall& call, std::size_t i, std::int64_t v) {
-  if (v >= INT32_MIN && v <= INT32_MAX) return call.setInteger(i, static_cast<std::int32_t>(v));
-  return call.setNumber(i, core::Number::fromInt64(v));
-}
 
 // Puts parameter k (argument element i) into the frame.
 bool marshal(NativeCall& call, const FfiParam& p, std::size_t k, std::size_t i, CallFrame& f, std::size_t textMin) {
@@ -140,12 +137,11 @@ int unmarshalResult(NativeCall& call, int type, const Cell& r) {
     }
     case kCShort: return call.setInteger(i, static_cast<std::int16_t>(r.l));
     case kCInt: return call.setInteger(i, static_cast<std::int32_t>(r.l));
-    case kCLong: return writeInteger(call, i, r.l);
+    case kCLong: return call.setWhole(i, r.l);
     case kCFloat: return writeReal(call, i, r.f);
     case kCDouble: return writeReal(call, i, r.d);
     case kCVoidPtr:
-      return at ? call.setNumber(i, core::Number::fromInt64(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(at))))
-                : call.setNull(i);
+      return at ? call.setWhole(i, static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(at))) : call.setNull(i);
     default: break;
   }
   // A pointer result: a null address gives NULL, never a read.
@@ -154,7 +150,7 @@ int unmarshalResult(NativeCall& call, int type, const Cell& r) {
     case kCCharPtr: return call.setText(i, static_cast<const char*>(at));
     case kCShortPtr: return call.setInteger(i, *static_cast<const std::int16_t*>(at));
     case kCIntPtr: return call.setInteger(i, *static_cast<const std::int32_t*>(at));
-    case kCLongPtr: return writeInteger(call, i, *static_cast<const std::int64_t*>(at));
+    case kCLongPtr: return call.setWhole(i, *static_cast<const std::int64_t*>(at));
     case kCFloatPtr: return writeReal(call, i, *static_cast<const float*>(at));
     case kCDoublePtr: return writeReal(call, i, *static_cast<const double*>(at));
     default: return 0;
@@ -171,7 +167,7 @@ int writeBack(NativeCall& call, const FfiParam& p, std::size_t k, std::size_t i,
     }
     case kCShortPtr: return call.setInteger(i, c.s);
     case kCIntPtr: return call.setInteger(i, c.i);
-    case kCLongPtr: return writeInteger(call, i, c.l);
+    case kCLongPtr: return call.setWhole(i, c.l);
     case kCFloatPtr: return writeReal(call, i, c.f);
     case kCDoublePtr: return writeReal(call, i, c.d);
     default: return 0;

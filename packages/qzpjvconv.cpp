@@ -15,6 +15,10 @@ namespace {
 using engine::native::NativeCall;
 
 std::int64_t wholeNumber(NativeCall& c, std::size_t i, int position, std::int64_t lo, std::int64_t hi) {
+  if (std::int64_t v = 0; c.getWhole(i, v)) {
+    if (v < lo || v > hi) qzpjvthrow(4, position);
+    return v;
+  }
   core::Number n;
   if (!c.getNumber(i, n)) return 0;  // NULL gives zero
   if (!n.isInteger()) qzpjvthrow(5, position);
@@ -140,8 +144,8 @@ void qzpjvpushvalue(NativeCall& c, std::size_t i, const qzpjvvalue& v) {
     case kJByte: a.setInteger(i, v.b); return;
     case kJChar: a.setInteger(i, v.c); return;
     case kJShort: a.setInteger(i, v.s); return;
-    case kJInt: a.setNumber(i, core::Number::fromInt64(v.i)); return;
-    case kJLong: a.setNumber(i, core::Number::fromInt64(v.j)); return;
+    case kJInt: a.setWhole(i, v.i); return;
+    case kJLong: a.setWhole(i, v.j); return;
     case kJFloat:
     case kJDouble: {
       const double d = v.type == kJFloat ? static_cast<double>(v.f) : v.d;

@@ -22,6 +22,10 @@ bool Args::text(std::size_t i, std::string& out) {
 }
 
 bool Args::handle(std::size_t i, HandleId& out) {
+  if (std::int64_t v = 0; call_.getWhole(i, v)) {
+    out = v;
+    return out != 0;
+  }
   core::Number n;
   if (!call_.getNumber(i, n)) return false;
   auto v = n.toInt64();
@@ -84,12 +88,15 @@ int Args::setBoolean(std::size_t i, bool v) {
 int Args::setNumber(std::size_t i, const core::Number& v) {
   return writable(i) ? call_.setNumber(i, v) : static_cast<int>(kNumberNotWritable);
 }
+int Args::setWhole(std::size_t i, std::int64_t v) {
+  return writable(i) ? call_.setWhole(i, v) : static_cast<int>(kNumberNotWritable);
+}
 int Args::setDate(std::size_t i, const core::Date& v) {
   return writable(i) ? call_.setDate(i, v) : static_cast<int>(kDateNotWritable);
 }
 int Args::setHandle(std::size_t i, HandleId id) {
   if (!writable(i)) return static_cast<int>(kHandleNotWritable);
-  return id == 0 ? call_.setNull(i) : call_.setNumber(i, core::Number::fromInt64(id));
+  return id == 0 ? call_.setNull(i) : call_.setWhole(i, id);
 }
 
 }  // namespace builtin

@@ -73,6 +73,8 @@ class Args {
   int setInteger(std::size_t i, std::int32_t v);
   int setBoolean(std::size_t i, bool v);
   int setNumber(std::size_t i, const core::Number& v);
+  // A whole NUMBER, written without making the decimal first.
+  int setWhole(std::size_t i, std::int64_t v);
   int setDate(std::size_t i, const core::Date& v);
   // 0 writes NULL.
   int setHandle(std::size_t i, HandleId id);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "engine/compile.h"
@@ -74,6 +75,13 @@ bool NativeCall::getInteger(std::size_t i, std::int32_t& out) {
   return true;
 }
 
+bool NativeCall::getWhole(std::size_t i, std::int64_t& out) const {
+  // The kind first: the mode is looked up only for an integer.
+  if (i >= args_.size() || args_[i].kind != vm::VKind::Int || !readable(i)) return false;
+  out = args_[i].i;
+  return true;
+}
+
 bool NativeCall::getBoolean(std::size_t i, bool& out) {
   if (isNull(i)) return false;
   if (args_[i].kind != vm::VKind::Bool) {
@@ -140,6 +148,7 @@ int NativeCall::write(std::size_t i, vm::Value v) {
 
 int NativeCall::setNull(std::size_t i) { return write(i, vm::Value::null()); }
 int NativeCall::setInteger(std::size_t i, std::int32_t v) { return write(i, vm::Value::integer(v)); }
+int NativeCall::setWhole(std::size_t i, std::int64_t v) { return write(i, vm::Value::integer(v)); }
 int NativeCall::setBoolean(std::size_t i, bool v) { return write(i, vm::Value::boolean(v)); }
 int NativeCall::setNumber(std::size_t i, const core::Number& v) { return write(i, vm::Value::number(v)); }
 int NativeCall::setText(std::size_t i, std::string_view v) { return write(i, vm::Value::text(v)); }

@@ -38,10 +38,12 @@ constexpr std::string_view kSpec = R"(PACKAGE nat IS
   PROCEDURE late;
   PROCEDURE beyond;
   PRAGMA INTERFACE (C, beyond, nat_beyond);
+  FUNCTION whole(x NUMBER, n OUT HVS_INTEGER) RETURN NUMBER;
+  PRAGMA INTERFACE (C, whole, nat_whole);
   boom EXCEPTION;
   PRAGMA EXCEPTION_INIT (boom, -300500);
 END;)";
-// The body binds LATE to the row after the specification's six.
+// The body binds LATE to the row after the specification's seven.
 constexpr std::string_view kBody = R"(PACKAGE BODY nat IS
   PRAGMA INTERFACE (C, late, nat_late);
 END;)";
@@ -49,7 +51,7 @@ END;)";
 class NativeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    NativeTable t(7);
+    NativeTable t(8);
     t[0] = [](NativeCall& c) {
       core::Number n;
       if (c.getNumber(0, n)) c.setNumber(c.resultIndex(), n.mul(core::Number::fromInt64(2)).value());
@@ -86,7 +88,18 @@ class NativeTest : public ::testing::Test {
       ++beyondCalls;
       context = c.context();
     };
-    t[6] = [this](NativeCall&) { lateCalled = true; };
+    // The integer path: what it reads, and the same value written back.
+    t[6] = [this](NativeCall& c) {
+      std::int64_t v = 0;
+      if (!c.getWhole(0, v)) {
+        wholeReads.push_back(c.raised() ? "raised" : "not whole");
+        c.setNull(c.resultIndex());
+        return;
+      }
+      wholeReads.push_back(std::to_string(v));
+      if (c.setWhole(c.resultIndex(), v) == 0) c.setWhole(1, v);
+    };
+    t[7] = [this](NativeCall&) { lateCalled = true; };
     session.registerNatives("NAT", "", std::move(t));
     session.setNativeContext(0x5eed);
     session.addNative("SINK", "LINE", [this](std::span<Value> a, Value&) {
@@ -118,6 +131,7 @@ class NativeTest : public ::testing::Test {
   int beyondCalls = 0;
   bool lateCalled = false;
   std::uintptr_t context = 0;
+  std::vector<std::string> wholeReads;
 };
 
 TEST_F(NativeTest, RowsReadAndWriteArguments) {
@@ -148,6 +162,29 @@ TEST_F(NativeTest, ModeRulesAndRefusedWrites) {
   EXPECT_EQ(rangeError, kValueError);
   // The raise leaves the actuals as they were.
   EXPECT_EQ(lines, std::vector<std::string>{"refused old 3"});
+}
+
+// Whole numbers held as integers skip the decimal form; everything else
+// is refused without a raise, for the caller's general path. A write goes
+// through the declared type's checks like any other.
+TEST_F(NativeTest, WholeNumbersTakeTheIntegerPath) {
+  RunResult r = run(R"(DECLARE n HVS_INTEGER := 1; BEGIN
+    sink.line(nat.whole(42, n) || ' ' || n);
+    sink.line(nat.whole(-2147483648, n) || ' ' || n);
+    sink.line(NVL(TO_CHAR(nat.whole(2.5, n)), 'null') || ' ' || NVL(TO_CHAR(n), 'null'));
+    sink.line(NVL(TO_CHAR(nat.whole(1E40, n)), 'null'));
+    sink.line(NVL(TO_CHAR(nat.whole(NULL, n)), 'null'));
+    n := 7;
+    sink.line(nat.whole(9000000000000000000, n));
+  EXCEPTION WHEN VALUE_ERROR THEN sink.line('refused ' || n);
+  END;)");
+  ASSERT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(wholeReads, (std::vector<std::string>{"42", "-2147483648", "not whole", "not whole", "not whole",
+                                                  "9000000000000000000"}));
+  // The NUMBER result takes the large value; the HVS_INTEGER OUT argument
+  // refuses it, and the raise leaves the actual as it was.
+  EXPECT_EQ(lines, (std::vector<std::string>{"42 42", "-2147483648 -2147483648", "null null", "null", "null",
+                                             "refused 7"}));
 }
 
 TEST_F(NativeTest, RaisedNumbersReachTheCallersHandlers) {

@@ -64,6 +64,11 @@ class NativeCall {
   bool getText(std::size_t i, std::string& out);
   bool getDate(std::size_t i, core::Date& out);
   bool getHandle(std::size_t i, std::uintptr_t& out);
+  // The integer fast path: an argument the machine holds as a whole number
+  // of 64 bits is read without a decimal conversion. False, raising
+  // nothing, for NULL and for any other value (a decimal, a text ...),
+  // which the caller reads through getNumber as before.
+  bool getWhole(std::size_t i, std::int64_t& out) const;
 
   // Sets write OUT and IN OUT parameters and the result, converted to the
   // declared type: 0, or the exception number raised into the caller when
@@ -76,6 +81,9 @@ class NativeCall {
   int setText(std::size_t i, std::string_view v);
   int setDate(std::size_t i, const core::Date& v);
   int setHandle(std::size_t i, std::uintptr_t v);
+  // A whole number of 64 bits: what setNumber of the same value writes,
+  // without making the decimal first.
+  int setWhole(std::size_t i, std::int64_t v);
 
   // Raises exception `number` (positive; a package exception declared with
   // EXCEPTION_INIT(e, -number) catches it) in the calling unit once the
