@@ -82,22 +82,30 @@ class JniLink final : public qzpjvlink {
 
   bool inProcess() const override { return true; }
 
+  // The local frame of a native call is pushed by the first operation that
+  // may make a local reference, so a call of a primitive method by id
+  // (most calls in a loop) pushes none. Calls nest when Java runs Halvec
+  // code that calls Java again: one entry per call.
   void enter() override {
     std::string error;
     env_ = java::attach(error);
     if (!env_) qzpjvthrowtext(11, error);
-    if (env_->PushLocalFrame(16) != JNI_OK) {
-      env_->ExceptionClear();
-      qzpjvthrowtext(11, "the Java VM has no memory for a local frame");
-    }
+    framed_.push_back(false);
   }
   void leave() override {
-    if (env_) env_->PopLocalFrame(nullptr);
+    if (framed_.empty()) return;
+    const bool framed = framed_.back();
+    framed_.pop_back();
+    if (framed && env_) env_->PopLocalFrame(nullptr);
   }
 
-  qzpjvref findClass(std::string_view name) override { return keep(findClassLocal(name)); }
+  qzpjvref findClass(std::string_view name) override {
+    frame();
+    return keep(findClassLocal(name));
+  }
 
   qzpjvref fieldId(bool isStatic, qzpjvref cls, std::string_view name, std::string_view sig) override {
+    frame();
     jclass c = classOf(cls);
     const std::string n = mutf8(name), s = mutf8(sig);
     jfieldID f = isStatic ? env_->GetStaticFieldID(c, n.c_str(), s.c_str()) : env_->GetFieldID(c, n.c_str(), s.c_str());
@@ -106,16 +114,19 @@ class JniLink final : public qzpjvlink {
   }
 
   qzpjvref methodId(bool isStatic, qzpjvref cls, std::string_view name, std::string_view sig) override {
+    frame();
     jmethodID m = lookupMethod(isStatic, classOf(cls), name, sig);
     return refs_.add(RefTable::kMethod, m);
   }
 
   bool isInstanceOf(qzpjvref obj, qzpjvref cls) override {
+    frame();
     return env_->IsInstanceOf(object(obj, 1), classOf(cls)) == JNI_TRUE;
   }
 
   qzpjvvalue callByName(std::uint8_t type, bool isStatic, qzpjvref obj, std::string_view cls, std::string_view name,
                         std::string_view sig, const qzpjvarglist* args) override {
+    frame();
     jobject o = isStatic ? nullptr : object(obj, 1);
     jclass c = findClassLocal(cls);
     if (!isStatic && !env_->IsInstanceOf(o, c)) qzpjvthrow(6, 1);
@@ -125,6 +136,8 @@ class JniLink final : public qzpjvlink {
 
   qzpjvvalue callById(std::uint8_t type, bool isStatic, qzpjvref obj, qzpjvref cls, qzpjvref mid,
                       const qzpjvarglist* args) override {
+    // Texts become Java strings and results objects: local references.
+    if (type == kJObject || type == kJString || hasText(args)) frame();
     jobject o = isStatic ? nullptr : object(obj, 1);
     jclass c = classOf(cls);
     jmethodID m = methodOf(mid);
@@ -133,54 +146,66 @@ class JniLink final : public qzpjvlink {
   }
 
   qzpjvref newObjectByName(std::string_view cls, std::string_view sig, const qzpjvarglist* args) override {
+    frame();
     jclass c = findClassLocal(cls);
     jmethodID m = lookupMethod(false, c, "<init>", sig);
     return construct(c, m, args);
   }
 
   qzpjvref newObjectById(qzpjvref cls, qzpjvref mid, const qzpjvarglist* args) override {
+    frame();
     return construct(classOf(cls), methodOf(mid), args);
   }
 
   qzpjvvalue getFieldByName(std::uint8_t type, bool isStatic, qzpjvref obj, std::string_view cls,
                             std::string_view name, std::string_view sig) override {
+    frame();
     jobject o = isStatic ? nullptr : object(obj, 1);
     jclass c = findClassLocal(cls);
     return getField(type, isStatic, o, c, lookupField(isStatic, c, name, sig));
   }
 
   qzpjvvalue getFieldById(std::uint8_t type, bool isStatic, qzpjvref obj, qzpjvref cls, qzpjvref fid) override {
+    frame();
     jobject o = isStatic ? nullptr : object(obj, 1);
     return getField(type, isStatic, o, classOf(cls), fieldOf(fid));
   }
 
   void setFieldByName(bool isStatic, qzpjvref obj, std::string_view cls, std::string_view name, std::string_view sig,
                       const qzpjvvalue& value) override {
+    frame();
     jobject o = isStatic ? nullptr : object(obj, 1);
     jclass c = findClassLocal(cls);
     setField(isStatic, o, c, lookupField(isStatic, c, name, sig), value);
   }
 
   void setFieldById(bool isStatic, qzpjvref obj, qzpjvref cls, qzpjvref fid, const qzpjvvalue& value) override {
+    frame();
     jobject o = isStatic ? nullptr : object(obj, 1);
     setField(isStatic, o, classOf(cls), fieldOf(fid), value);
   }
 
-  qzpjvref newGlobalRef(qzpjvref obj) override { return keep(object(obj, 1)); }
+  qzpjvref newGlobalRef(qzpjvref obj) override {
+    frame();
+    return keep(object(obj, 1));
+  }
 
   void deleteGlobalRef(qzpjvref obj) override {
+    frame();
     void* p = refs_.remove(obj, RefTable::kObject);
     if (!p) qzpjvthrow(2, 1);
     env_->DeleteGlobalRef(static_cast<jobject>(p));
   }
 
   std::int32_t arrayLength(qzpjvref arr) override {
+    frame();
     const jsize n = env_->GetArrayLength(static_cast<jarray>(object(arr, 1)));
     check();
     return n;
   }
 
   qzpjvref newArray(std::uint8_t type, std::int32_t length, std::string_view cls) override {
+    frame();
     jobject a = nullptr;
     switch (type) {
       case kJObject: a = env_->NewObjectArray(length, findClassLocal(cls), nullptr); break;
@@ -200,6 +225,7 @@ class JniLink final : public qzpjvlink {
   }
 
   qzpjvvalue getElement(std::uint8_t type, qzpjvref arr, std::int32_t index) override {
+    frame();
     jobject a = object(arr, 1);
     qzpjvvalue v;
     v.type = type;
@@ -235,6 +261,7 @@ class JniLink final : public qzpjvlink {
   }
 
   void setElement(qzpjvref arr, std::int32_t index, const qzpjvvalue& v) override {
+    frame();
     jobject a = object(arr, 1);
     switch (v.type) {
       case kJObject:
@@ -269,10 +296,29 @@ class JniLink final : public qzpjvlink {
   // A pending Java exception becomes the state's pending exception.
   void check() {
     if (!env_->ExceptionCheck()) return;
+    frame();  // the exception's local reference goes into the call's frame
     jthrowable t = env_->ExceptionOccurred();
     env_->ExceptionClear();
     jv_.pendingException = keep(t);
     qzpjvthrow(1);
+  }
+
+  // Opens the current native call's local frame unless it is open.
+  void frame() {
+    if (framed_.empty() || framed_.back()) return;
+    if (env_->PushLocalFrame(16) != JNI_OK) {
+      env_->ExceptionClear();
+      qzpjvthrowtext(11, "the Java VM has no memory for a local frame");
+    }
+    framed_.back() = true;
+  }
+
+  static bool hasText(const qzpjvarglist* args) {
+    if (!args) return false;
+    for (const qzpjvvalue& v : args->values) {
+      if (v.type == kJString) return true;
+    }
+    return false;
   }
 
   qzpjvref keep(jobject local) {
@@ -476,6 +522,7 @@ class JniLink final : public qzpjvlink {
   qzpjv& jv_;
   JNIEnv* env_ = nullptr;
   RefTable refs_;
+  std::vector<bool> framed_;  // per native call under way: its local frame is open
 };
 
 }  // namespace
