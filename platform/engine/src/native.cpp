@@ -268,19 +268,20 @@ int Session::callInterface(const Symbol& callee, NativeRow& row, std::size_t at)
   // have a few arguments, kept off the heap.
   // Only the n values the call has are made, moved straight from the stack.
   const std::size_t n = callee.params.size() + 1;
-  constexpr std::size_t kFew = 4;
+  constexpr std::size_t kFew = 8;
   alignas(Value) std::byte few[kFew * sizeof(Value)];
   std::vector<Value> many;
   std::span<Value> args;
   if (n <= kFew) {
-    Value* first = reinterpret_cast<Value*>(few);
-    std::uninitialized_move_n(stack_.data() + at, n, first);
-    args = std::span<Value>(first, n);
+    args = std::span<Value>(reinterpret_cast<Value*>(few), n);
+    // Made empty, then moved into: a number or NULL moves as its words,
+    // without touching the text and composite members.
+    for (std::size_t k = 0; k < n; ++k) new (&args[k]) Value();
   } else {
-    many.assign(std::make_move_iterator(stack_.begin() + static_cast<std::ptrdiff_t>(at)),
-                std::make_move_iterator(stack_.begin() + static_cast<std::ptrdiff_t>(at + n)));
+    many.resize(n);
     args = std::span<Value>(many);
   }
+  for (std::size_t k = 0; k < n; ++k) args[k] = std::move(stack_[at + k]);
   struct Destroy {
     std::span<Value> few;
     ~Destroy() { std::destroy(few.begin(), few.end()); }
