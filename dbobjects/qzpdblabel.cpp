@@ -1,6 +1,7 @@
 #include "dbobjects/qzpdblabel.h"
 
 #include "dbobjects/qzddekind.h"
+#include "dbobjects/qzjpk.h"
 
 namespace qz {
 
@@ -73,6 +74,26 @@ std::string qzpdblabel(const qzptm& method) {
                                                 "ORDER FUNCTION"};
   const int k = method.kind >= 1 && method.kind <= 4 ? method.kind : 0;
   return method.name + " " + std::string(kKinds[k]);
+}
+
+std::string qzpdbjclasslabel(const qzpso& c) {
+  std::string out = c.modifierText;
+  if (c.modifiers != 0) out += ' ';
+  out += qzjpkshortname(c.longName.empty() ? c.name : c.longName);
+  if (c.state != 1) out += '*';
+  return out + " (" + std::string(qzddetypeword(c.kind)) + ")";
+}
+
+std::string qzpdblabel(const qzjrf& f) {
+  return f.modifierText + (f.modifiers != 0 ? " " : "") + f.type + " " + f.name;
+}
+
+std::string qzpdblabel(const qzjrm& m) {
+  std::string out = m.modifierText + (m.modifiers != 0 ? " " : "");
+  if (!m.returnType.empty()) out += m.returnType + " ";
+  out += m.name + m.parameters;
+  if (!m.exceptions.empty()) out += " throws " + m.exceptions;
+  return out;
 }
 
 }  // namespace qz

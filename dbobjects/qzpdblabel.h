@@ -23,5 +23,12 @@ std::string qzpdblabel(const qzptr& trigger);
 std::string qzpdbtypelabel(const qzpso& type, std::string_view schema);
 std::string qzpdblabel(const qzpat& attribute, std::string_view schema);
 std::string qzpdblabel(const qzptm& method);
+// A Java class: its modifier words, its short name, "*" when invalid and
+// the kind word in parentheses: "public final Greeter (JAVA CLASS)".
+std::string qzpdbjclasslabel(const qzpso& javaClass);
+// "modifiers type name".
+std::string qzpdblabel(const qzjrf& field);
+// "modifiers return-type name(parameters) throws exceptions".
+std::string qzpdblabel(const qzjrm& method);
 
 }  // namespace qz

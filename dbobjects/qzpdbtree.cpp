@@ -1,6 +1,8 @@
 #include "dbobjects/qzpdbtree.h"
 
+#include "dbobjects/qzjpk.h"
 #include "dbobjects/qzpdb.h"
+#include "foundation/qzpcx.h"
 #include "dbobjects/qzpdblabel.h"
 #include "dbobjects/qzpow.h"
 #include "dbobjects/qzpowsync.h"
@@ -49,6 +51,13 @@ class Printer {
         for (const qzptm& m : t.methods) line(4, qzpdblabel(m));
       }
     }
+    // Java, when the database has it.
+    if (!ow.db->session || !ow.db->session->javaPresent) return;
+    line(1, "Java sources");
+    if (ok(qzpowjssync(env_, ow)))
+      for (const qzpso& u : ow.javaSources) line(2, qzpdblabel(u));
+    line(1, "Java classes");
+    package(ow, qzpowjroot(ow), 2);
   }
 
  private:
@@ -72,6 +81,27 @@ class Printer {
         }
         if (!tr.condition.empty()) line(5, "WHEN " + tr.condition);
       }
+    }
+  }
+
+  // Sub-packages first, then the classes, each class with its supers,
+  // fields and methods.
+  void package(qzpow& ow, qzjpk& p, int depth) {
+    if (ok(qzjpkspsync(env_, ow, p)))
+      for (auto& sub : p.packages) {
+        line(depth, sub->name + "/");
+        package(ow, *sub, depth + 1);
+      }
+    if (!ok(qzjpkjpsync(env_, ow, p))) return;
+    for (qzpso& c : p.classes) {
+      line(depth, qzpdbjclasslabel(c));
+      if (!ok(qzpsoattrs(env_, ow, c, kQzpsoSupers | kQzpsoFields | kQzpsoJavaMethods))) continue;
+      if (!c.superclass.empty()) line(depth + 1, "extends " + c.superclass);
+      for (const std::string& i : c.interfaces) line(depth + 1, "implements " + i);
+      line(depth + 1, "Fields");
+      for (const qzjrf& f : c.fields) line(depth + 2, qzpdblabel(f));
+      line(depth + 1, "Methods");
+      for (const qzjrm& m : c.javaMethods) line(depth + 2, qzpdblabel(m));
     }
   }
 

@@ -38,7 +38,7 @@ enum : std::uint32_t {
   kQzpowEvUnitCreated = 0x10, kQzpowEvTableCreated = 0x40, kQzpowEvViewCreated = 0x800,
   kQzpowEvTypeCreated = 0x4000, kQzpowEvJavaCreated = 0x20000,
   kQzpowEvUnitsChanged = 0x80, kQzpowEvTablesChanged = 0x200, kQzpowEvViewsChanged = 0x1000,
-  kQzpowEvTypesChanged = 0x8000, kQzpowEvJavaChanged = 0x40000,
+  kQzpowEvTypesChanged = 0x8000, kQzpowEvJavaChanged = 0x40000, kQzpowEvJavaPackagesInvalidated = 0x80000,
   kQzpowEvLibrariesInvalidated = 0x4, kQzpowEvLibraryCreated = 0x20, kQzpowEvLibrariesChanged = 0x100,
 };
 
@@ -87,10 +87,38 @@ struct qzptm {  // method of an object type
   bool operator==(const qzptm&) const = default;
 };
 
-// Detail groups of a stored unit and of an object type, as synced bits.
+// Detail groups of a stored unit and of an object type, as synced bits;
+// the Java groups of a Java class (the resolver also of a source).
 enum : std::uint32_t {
   kQzpsoStatus = 0x10, kQzpsoSource = 0x20, kQzpsoErrors = 0x40, kQzpsoRefs = 0x80, kQzpsoRefBy = 0x100,
   kQzptyAttributes = 0x1000, kQzptyMethods = 0x2000,
+  kQzpsoSupers = 0x10000, kQzpsoFields = 0x20000, kQzpsoJavaMethods = 0x40000, kQzpsoResolver = 0x80000,
+  kQzpsoModifiers = 0x100000,
+};
+
+// A field of a Java class. Flags: 0x1 static.
+struct qzjrf {
+  std::string name;
+  std::string type;
+  std::string modifierText;
+  std::string further;  // the class file's descriptor, kept as given
+  std::int32_t modifiers = 0;
+  std::uint32_t flags = 0;
+  bool operator==(const qzjrf&) const = default;
+};
+
+// A method (or constructor) of a Java class. Flags: 0x1 constructor,
+// 0x2 abstract, 0x4 static.
+struct qzjrm {
+  std::string name;
+  std::string returnType;  // empty for a constructor
+  std::string modifierText;
+  std::string further;
+  std::string parameters;
+  std::string exceptions;  // empty when it throws none
+  std::int32_t modifiers = 0;
+  std::uint32_t flags = 0;
+  bool operator==(const qzjrm&) const = default;
 };
 
 // A stored unit, or an object type of the owner's type list.
@@ -112,6 +140,29 @@ struct qzpso {
   std::vector<qzpat> attributes;
   std::vector<qzptm> methods;
   std::uint32_t purity = 0;  // the type-wide purity assertions
+  // Java classes: the name is the stored one, the long name the class's
+  // whole name ("a/b/C"); Java sources and classes: the resolver.
+  std::string longName;
+  std::string modifierText;
+  std::int32_t modifiers = 0;  // Java's access flags; 0x200 an interface
+  bool classProperties = false;
+  std::string superclass;
+  std::vector<std::string> interfaces;
+  std::vector<qzjrf> fields;     // by name, then type
+  std::vector<qzjrm> javaMethods;  // by name, then return type
+  std::string resolver;
+};
+
+// A Java package of an owner: its sub-packages one level down and the
+// classes directly in it, each list read on first demand. The root has an
+// empty name and full name.
+enum : std::uint32_t { kQzjpkPackages = 0x1, kQzjpkClasses = 0x4 };
+struct qzjpk {
+  std::string name;
+  std::string fullName;  // "a/b"
+  std::uint32_t synced = 0;
+  std::vector<std::unique_ptr<qzjpk>> packages;  // by name
+  std::vector<qzpso> classes;                    // by long name
 };
 
 // A database trigger of a table or view.
@@ -162,6 +213,7 @@ class qzpow {
   std::vector<qzpta> tables;
   std::vector<qzpta> views;
   std::vector<qzplb> libraries;  // sorted by name, case kept
+  std::unique_ptr<qzjpk> javaRoot = std::make_unique<qzjpk>();  // the Java package tree
   qzpdb* db = nullptr;
   common::ObserverList listeners;
 };

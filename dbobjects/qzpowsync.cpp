@@ -1,5 +1,6 @@
 #include "dbobjects/qzpowsync.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "dbobjects/qzddekind.h"
 #include "dbobjects/qzddepus.h"
 #include "dbobjects/qzdderun.h"
+#include "dbobjects/qzjpk.h"
 #include "dbobjects/qzpdb.h"
 #include "dbobjects/qzpdbsync.h"
 #include "foundation/qzpcx.h"
@@ -155,6 +157,42 @@ class UnitTarget : public qzddeunittarget {
     qzpref ref{std::string(owner), std::string(name), kind};
     if (direction == 1) unit_.references.push_back(std::move(ref));
     else if (direction == 2) unit_.referencedBy.push_back(std::move(ref));
+    return 0;
+  }
+  int setSuperclass(std::string_view name) override {
+    unit_.superclass = name;
+    return 0;
+  }
+  int appendSuperinterface(std::string_view name) override {
+    unit_.interfaces.emplace_back(name);
+    return 0;
+  }
+  int setModifiers(std::string_view text, std::int32_t modifiers, bool properties) override {
+    unit_.modifierText = text;
+    unit_.modifiers = modifiers;
+    unit_.classProperties = properties;
+    return 0;
+  }
+  int setResolver(std::string_view text) override {
+    unit_.resolver = text;
+    return 0;
+  }
+  // Fields and methods go in at their sorted place (qzjrfcompnames, qzjrmcompnames).
+  int appendField(const qzddefieldrow& r) override {
+    qzjrf f{std::string(r.name), std::string(r.type), std::string(r.modifierText), std::string(r.further),
+            r.modifiers, static_cast<std::uint32_t>(r.flags & 0x1)};
+    auto at = std::upper_bound(unit_.fields.begin(), unit_.fields.end(), f,
+                               [](const qzjrf& a, const qzjrf& b) { return qzjrfcompnames(a, b) < 0; });
+    unit_.fields.insert(at, std::move(f));
+    return 0;
+  }
+  int appendMethod(const qzddemethodrow& r) override {
+    qzjrm m{std::string(r.name),       std::string(r.returnType), std::string(r.modifierText),
+            std::string(r.further),    std::string(r.parameters), std::string(r.exceptions),
+            r.modifiers,               static_cast<std::uint32_t>(r.flags & 0x7)};
+    auto at = std::upper_bound(unit_.javaMethods.begin(), unit_.javaMethods.end(), m,
+                               [](const qzjrm& a, const qzjrm& b) { return qzjrmcompnames(a, b) < 0; });
+    unit_.javaMethods.insert(at, std::move(m));
     return 0;
   }
 
@@ -406,7 +444,12 @@ common::MsgCode qzpsoattrs(common::Env& env, qzpow& owner, qzpso& unit, std::uin
                                       {kQzpsoSource, "PROGUNIT_SRCLINES"},
                                       {kQzpsoErrors, "PROGUNIT_ERRORS"},
                                       {kQzpsoRefs, "PROGUNIT_REFS"},
-                                      {kQzpsoRefBy, "PROGUNIT_REFBY"}};
+                                      {kQzpsoRefBy, "PROGUNIT_REFBY"},
+                                      {kQzpsoSupers, "PROGUNIT_SUPERS"},
+                                      {kQzpsoFields, "PROGUNIT_FIELDS"},
+                                      {kQzpsoJavaMethods, "PROGUNIT_METHODS"},
+                                      {kQzpsoResolver, "PROGUNIT_RESOLVER"},
+                                      {kQzpsoModifiers, "PROGUNIT_MODIFIERS"}};
   qzpcx& cx = sessionOf(owner);
   for (const Group& g : kGroups) {
     if (!(groups & g.bit) || (unit.synced & g.bit)) continue;
@@ -415,6 +458,13 @@ common::MsgCode qzpsoattrs(common::Env& env, qzpow& owner, qzpso& unit, std::uin
     if (g.bit == kQzpsoErrors) unit.errors.clear();
     if (g.bit == kQzpsoRefs) unit.references.clear();
     if (g.bit == kQzpsoRefBy) unit.referencedBy.clear();
+    if (g.bit == kQzpsoSupers) {
+      unit.superclass.clear();
+      unit.interfaces.clear();
+    }
+    if (g.bit == kQzpsoFields) unit.fields.clear();
+    if (g.bit == kQzpsoJavaMethods) unit.javaMethods.clear();
+    if (g.bit == kQzpsoResolver) unit.resolver.clear();
     common::MsgCode rc = 0;
     if (g.bit == kQzpsoSource && unit.kind != 0x2000) {
       rc = qzddesrclines(env, cx, owner.name, unit.name, unit.kind, unit.source);
@@ -422,7 +472,8 @@ common::MsgCode qzpsoattrs(common::Env& env, qzpow& owner, qzpso& unit, std::uin
       UnitTarget target(unit);
       qzddecall call(*cx.packages);
       call.name(owner.name);
-      call.name(unit.name);
+      // A Java class is asked for by its whole name.
+      call.name(unit.longName.empty() ? unit.name : unit.longName);
       call.number(qzddeobjnum(unit.kind));
       call.object<qzddeunittarget>(HandleKind::StoredUnit, &target);
       logRun(*owner.db, std::string(g.entry) + " " + owner.name + " " + unit.name);
@@ -481,7 +532,8 @@ common::MsgCode qzpowlistinvalidate(common::Env& env, qzpow& owner, std::uint32_
                                   {kQzpowTables, kQzpowEvTablesInvalidated},
                                   {kQzpowViews, kQzpowEvViewsInvalidated},
                                   {kQzpowTypes, kQzpowEvTypesInvalidated},
-                                  {kQzpowJavaUnits, kQzpowEvJavaInvalidated}};
+                                  {kQzpowJavaUnits, kQzpowEvJavaInvalidated},
+                                  {kQzpowJavaPackages, kQzpowEvJavaPackagesInvalidated}};
   for (const Row& r : kRows) {
     if (!(lists & r.bit)) continue;
     owner.stale |= r.bit;

@@ -7,6 +7,8 @@
 #include "db/statement.h"
 #include "db/status.h"
 #include "db/value.h"
+#include "db/version.h"
+#include "dbobjects/qzdderun.h"
 #include "dbobjects/qzpdb.h"
 #include "exec/qzppr.h"
 #include "exec/qzpxc.h"
@@ -119,6 +121,15 @@ common::MsgCode qzpcxconnswitch(common::Env& env, qzpcx& cx, const qzpcxattrs& a
       if (qzpprconnect(env, cx, cx.currentHost) && env.errors().count() > before)
         qzpcxperrors(env, cx, true);
     }
+  }
+  // 7b: whether the new database has Java, asked of a native connection of
+  // a server that can have it. An ask that fails leaves the word 0: the
+  // session goes on without Java rather than without its connection.
+  if (qzpocisconnected(env, cx, 0) && !cx.nonNative && !(cx.mode & kQzpcxRestricted) &&
+      db::serverVersion() >= 0x08105000) {
+    common::ErrorFrame scratch(env.errors());
+    int present = 0;
+    if (qzddeisjavapresent(env, cx, present) == 0 && present && qzddeinit(env, cx) == 0) cx.javaPresent = 1;
   }
   // 8: no connection: no database user either.
   if (cx.currentHost == cx.defaultHost.get()) {

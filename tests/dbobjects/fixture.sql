@@ -47,4 +47,14 @@ end;
 /
 create java source named scott."Greeter" as public class Greeter { public static String hi() { return "hi"; } }
 /
+create java source named scott."shapes/Circle" as package shapes;
+public class Circle implements Comparable<Circle> {
+  public static final double PI = 3.14;
+  private double r;
+  public Circle(double r) { this.r = r; }
+  public double area() { return PI * r * r; }
+  public int compareTo(Circle o) { return Double.compare(r, o.r); }
+  protected static void check(int n) throws java.io.IOException { }
+}
+/
 grant select on scott.emp to adam;

@@ -72,6 +72,26 @@ class Recorder : public qz::qzddesink,
   int appendUnit(std::string_view o, std::string_view n, std::uint32_t kind, int dir) override {
     return add("ref " + std::string(o) + " " + std::string(n) + " " + std::to_string(kind) + " " + std::to_string(dir));
   }
+  int javaUnit(qz::qzddecontext*, const qz::qzddejunitrow& r) override {
+    return add("jclass " + std::string(r.owner) + " " + std::string(r.objectName) + " " + std::string(r.longName) +
+               " " + std::to_string(r.kind) + " " + std::to_string(r.valid) + " [" + std::string(r.modifierText) +
+               "] " + std::to_string(r.modifiers) + " " + std::to_string(r.properties));
+  }
+  int setSuperclass(std::string_view n) override { return add("extends " + std::string(n)); }
+  int appendSuperinterface(std::string_view n) override { return add("implements " + std::string(n)); }
+  int setModifiers(std::string_view t, std::int32_t m, bool p) override {
+    return add("modifiers [" + std::string(t) + "] " + std::to_string(m) + " " + std::to_string(p));
+  }
+  int setResolver(std::string_view t) override { return add("resolver " + std::string(t)); }
+  int appendField(const qz::qzddefieldrow& f) override {
+    return add("field " + std::string(f.name) + " " + std::string(f.type) + " " + std::string(f.further) + " [" +
+               std::string(f.modifierText) + "] " + std::to_string(f.modifiers) + " " + std::to_string(f.flags));
+  }
+  int appendMethod(const qz::qzddemethodrow& m) override {
+    return add("jmethod " + std::string(m.name) + " " + orDash(m.returnType) + " " + std::string(m.further) + " [" +
+               std::string(m.modifierText) + "] " + std::to_string(m.modifiers) + " " + std::to_string(m.flags) + " " +
+               std::string(m.parameters) + " " + orDash(m.exceptions));
+  }
   // A trigger's.
   int define(const qz::qzddetriggertext& t) override {
     return add("define " + std::to_string(t.timing) + " " + std::to_string(t.events) + " " + std::to_string(t.enabled) +
@@ -119,26 +139,37 @@ auto triggerEntry(std::string name) {
 }
 
 TEST_F(QntQz, EveryEntryHandsItsRowsOver) {
+  // The plain form, without Java.
   const Lines scottUnits = {"unit SCOTT HELLO 192 1", "unit SCOTT NUMS 1024 1", "unit SCOTT PAY 4 1",
                             "unit SCOTT PAY 8 0",     "unit SCOTT POINT 1024 1", "unit SCOTT TWICE 48 1"};
   const Case cases[] = {
       {"ALL_OBJ_OWNERS", listing, {"owner SCOTT"}},
-      {"ALL_PROGUNITS", listing, scottUnits},
+      // The Java form: Java objects by their long names, and the server's Java packages.
+      {"ALL_PROGUNITS", listing,
+       {"unit SCOTT Greeter 8192 1", "unit SCOTT Greeter 4096 1", "unit SCOTT HELLO 192 1", "unit SCOTT NUMS 1024 1",
+        "unit SCOTT PAY 4 1", "unit SCOTT PAY 8 0", "unit SCOTT POINT 1024 1", "unit SCOTT TWICE 48 1",
+        "unit SCOTT shapes/Circle 8192 1", "unit SCOTT shapes/Circle 4096 1", "unit SYS DB_JAVA 4 1",
+        "unit SYSTEM QNT_QZ_REFLECTION 4 1"}},
       {"SOME_PROGUNITS",
        [](qz::qzddecall& c, Recorder& r) {
          listing(c, r);
          for (int t : {9, 11, 7, 0, 0, 0}) c.number(t);
        },
-       {"unit SCOTT HELLO 192 1", "unit SCOTT PAY 4 1", "unit SCOTT PAY 8 0"}},
+       {"unit SCOTT HELLO 192 1", "unit SCOTT PAY 4 1", "unit SCOTT PAY 8 0", "unit SYS DB_JAVA 4 1",
+        "unit SYSTEM QNT_QZ_REFLECTION 4 1"}},
       {"USER_PROGUNITS", listingWith({"SCOTT"}), scottUnits},
       {"SOME_USER_PROGUNITS",
        [](qz::qzddecall& c, Recorder& r) {
          listingWith({"SCOTT"})(c, r);
          for (int t : {28, 8, 0, 0, 0, 0}) c.number(t);
        },
-       {"unit SCOTT Greeter 8192 1", "unit SCOTT TWICE 48 1"}},
-      {"ALL_JAVA_PACKAGES", listing, {}},
-      {"USER_JAVA_PACKAGES", listingWith({"SCOTT", ""}), {}},
+       {"unit SCOTT Greeter 8192 1", "unit SCOTT TWICE 48 1", "unit SCOTT shapes/Circle 8192 1"}},
+      {"ALL_JAVA_PACKAGES", listing, {"jpackage SCOTT shapes shapes"}},
+      {"USER_JAVA_PACKAGES", listingWith({"SCOTT", ""}), {"jpackage SCOTT shapes shapes"}},
+      {"USER_JAVA_PACKAGES", listingWith({"SCOTT", "shapes"}), {}},
+      {"USER_PKG_PROGUNITS", listingWith({"SCOTT", ""}), {"jclass SCOTT Greeter Greeter 4096 1 [public] 1 0"}},
+      {"USER_PKG_PROGUNITS", listingWith({"SCOTT", "shapes"}),
+       {"jclass SCOTT shapes/Circle shapes/Circle 4096 1 [public] 1 0"}},
       {"PROGUNIT_STATUS", unitEntry("PAY", 11), {"status 0"}},
       {"PROGUNIT_SRCLINES", unitEntry("TWICE", 8),
        {"line function scott.twice(n number) return number is\n", "line begin\n", "line   return n * 2;\n",
@@ -146,11 +177,21 @@ TEST_F(QntQz, EveryEntryHandsItsRowsOver) {
       {"PROGUNIT_ERRORS", unitEntry("PAY", 11), {"error 4 5 no declaration found for this name: UNDEFINED_THING"}},
       {"PROGUNIT_REFBY", unitEntry("PAY", 9), {"ref SCOTT HELLO 192 2", "ref SCOTT PAY 8 2"}},
       {"PROGUNIT_REFS", unitEntry("HELLO", 7), {"ref SCOTT PAY 4 1"}},
-      {"PROGUNIT_MODIFIERS", unitEntry("Greeter", 28), {}},
+      // A Java source's text comes in pieces put together into lines.
+      {"PROGUNIT_SRCLINES", unitEntry("Greeter", 28),
+       {"line  public class Greeter { public static String hi() { return \"hi\"; } }"}},
+      {"PROGUNIT_MODIFIERS", unitEntry("shapes/Circle", 29), {"modifiers [public] 1 0"}},
       {"PROGUNIT_RESOLVER", unitEntry("Greeter", 28), {}},
-      {"PROGUNIT_SUPERS", unitEntry("Greeter", 28), {}},
-      {"PROGUNIT_FIELDS", unitEntry("Greeter", 28), {}},
+      {"PROGUNIT_SUPERS", unitEntry("shapes/Circle", 29), {"extends java.lang.Object", "implements java.lang.Comparable"}},
+      {"PROGUNIT_FIELDS", unitEntry("shapes/Circle", 29),
+       {"field PI double D [public static final] 25 1", "field r double D [private] 2 0"}},
+      {"PROGUNIT_METHODS", unitEntry("shapes/Circle", 29),
+       {"jmethod Circle - (D)V [public] 1 1 (double) -", "jmethod area double ()D [public] 1 0 () -",
+        "jmethod compareTo int (Lshapes/Circle;)I [public] 1 0 (shapes.Circle) -",
+        "jmethod check void (I)V [protected static] 12 4 (int) java.io.IOException"}},
+      // A source has no class members; an unknown class has nothing.
       {"PROGUNIT_METHODS", unitEntry("Greeter", 28), {}},
+      {"PROGUNIT_FIELDS", unitEntry("shapes/Square", 29), {}},
       {"ALL_TRIGS", listingWith({"SCOTT", "EMP"}),
        {"trigger SCOTT EMP_AD 2 4 SCOTT.EMP 0", "trigger SCOTT EMP_BI 9 3 SCOTT.EMP 1"}},
       {"ALL_DBTABLES", listingWith({"SCOTT"}),
@@ -195,7 +236,7 @@ TEST_F(QntQz, EveryEntryHandsItsRowsOver) {
   }
 }
 
-TEST_F(QntQz, FunctionsAndInitAnswerForAServerWithoutJava) {
+TEST_F(QntQz, FunctionsAndInitAnswerForADatabaseWithJava) {
   // VCOMPARE_GE is the body's: a block calls it as the body does.
   const auto r = engine_->run(
       "DECLARE\n"
@@ -207,20 +248,19 @@ TEST_F(QntQz, FunctionsAndInitAnswerForAServerWithoutJava) {
       "BEGIN SHOW('8.1.5.0.0'); SHOW('99.0'); SHOW('none'); END;");
   ASSERT_EQ(r.state, engine::vm::RunState::Finished) << r.message;
   EXPECT_EQ(engine_->output(), "8.1.5.0.0 yes\n99.0 no\nnone -302000\n");
+  // The database is made with its two Java packages.
   {
     qz::qzddecall call(packages());
     const std::size_t result = call.out(1);
     ASSERT_EQ(call.run(vm(), "IS_JAVA_PRESENT", result).state, engine::vm::RunState::Finished);
-    EXPECT_EQ(call.integer(result), 0);
+    EXPECT_EQ(call.integer(result), 1);
   }
-  {
-    qz::qzddecall call(packages());
-    const std::size_t version = call.out(0), error = call.out(0);
-    call.out(4, 1024);
-    ASSERT_EQ(call.run(vm(), "INIT").state, engine::vm::RunState::Finished);
-    EXPECT_EQ(call.integer(version), 0);
-    EXPECT_EQ(call.integer(error), 303500);
-  }
+  qz::qzddecall call(packages());
+  const std::size_t version = call.out(0), error = call.out(0);
+  call.out(4, 1024);
+  ASSERT_EQ(call.run(vm(), "INIT").state, engine::vm::RunState::Finished);
+  EXPECT_EQ(call.integer(version), 1);
+  EXPECT_EQ(call.integer(error), 0);
 }
 
 TEST_F(QntQz, IdsThatNameNoObjectOfTheKindAreRefused) {

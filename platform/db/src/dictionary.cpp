@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "server_packages.h"
 #include "sql_text.h"
 
 namespace db::detail {
@@ -54,6 +55,10 @@ constexpr std::string_view kTables[] = {
     R"(CREATE TABLE IF NOT EXISTS "SYS.JAVA_CLASSES"(
          object_id INTEGER PRIMARY KEY REFERENCES "SYS.OBJECTS"(object_id) ON DELETE CASCADE,
          bytes BLOB NOT NULL, source_id INTEGER))",
+    // The resolver a Java object was given, as written: "((pattern schema) ...)".
+    R"(CREATE TABLE IF NOT EXISTS "SYS.JAVA_RESOLVERS"(
+         object_id INTEGER PRIMARY KEY REFERENCES "SYS.OBJECTS"(object_id) ON DELETE CASCADE,
+         resolver TEXT NOT NULL))",
 };
 
 // Whether the session user may see the object o (an alias of SYS.OBJECTS):
@@ -252,6 +257,8 @@ Status createView(Connection& conn, const View& v) {
 
 }  // namespace
 
+std::string_view visibleObject() { return kVisible; }
+
 Status ensureDictionary(Connection& conn) {
   bool current = false;
   Status st = conn.run(R"(SELECT 1 FROM "SYS.META" WHERE key = 'dictionary' AND value = ?1)",
@@ -279,6 +286,7 @@ Status ensureDictionary(Connection& conn) {
     }
     for (const View& v : kViews)
       if (!(s = createView(conn, v))) return s;
+    if (!(s = ensureServerPackages(conn))) return s;
     return conn.run(R"(INSERT INTO "SYS.META" VALUES ('dictionary', ?1)
                        ON CONFLICT(key) DO UPDATE SET value = ?1)",
                     {std::string(kVersion)});

@@ -11,4 +11,8 @@ namespace db::detail {
 // Creates (or brings up to date) the dictionary's tables and views.
 Status ensureDictionary(Connection& conn);
 
+// The condition under which the session user may see the object o (an
+// alias of "SYS.OBJECTS"), for SQL of our own.
+std::string_view visibleObject();
+
 }  // namespace db::detail

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "raw_form.h"
+
 namespace db::detail {
 
 namespace {
@@ -138,8 +140,10 @@ Status loadJavaClass(Connection& c, long long objectId, JavaClassFile& out) {
   Status st = c.run(R"(SELECT bytes FROM "SYS.JAVA_CLASSES" WHERE object_id = ?1)",
                     {std::int64_t{objectId}}, [&](sqlite3_stmt* s) {
                       found = true;
+                      // Bytes are bound in the marked RAW form; the class file follows the marker.
                       const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(s, 0));
-                      bytes.assign(p, p + sqlite3_column_bytes(s, 0));
+                      const auto payload = rawPayload({p, static_cast<std::size_t>(sqlite3_column_bytes(s, 0))});
+                      bytes.assign(payload.begin(), payload.end());
                     });
   if (!st) return st;
   if (!found) return fail(err::kNoSuchObject, "class bytes of object " + std::to_string(objectId));

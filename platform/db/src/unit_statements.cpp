@@ -1,5 +1,7 @@
 #include "unit_statements.h"
 
+#include <optional>
+
 #include "admin.h"
 #include "catalog.h"
 #include "dialect_rewrite.h"
@@ -185,8 +187,15 @@ Status createUnit(std::string_view text, const SqlTokens& t, Translation& out) {
           !hasPrivilege(c, "CREATE ANY TRIGGER"))
         return fail(err::kInsufficientPrivileges);
     }
+    // javac runs before the write lock is taken (open work is committed
+    // first, as the DDL would): other sessions go on meanwhile.
+    std::optional<CompiledJava> java;
+    if (unit.type == "JAVA SOURCE") {
+      if (!(st = c.commit())) return st;
+      java = CompiledJava{unit.source, compileJavaSource(unit.name, unit.source)};
+    }
     bool withErrors = false;
-    st = catalogChange(c, [&] { return storeUnit(c, unit, replace, withErrors); });
+    st = catalogChange(c, [&] { return storeUnit(c, unit, replace, withErrors, java ? &*java : nullptr); });
     if (st) reportCompile(c, withErrors);
     return st;
   };
@@ -289,13 +298,21 @@ Status alterUnit(const SqlTokens& t, Translation& out, bool& handled) {
     const std::string o = owner.empty() ? c.user() : owner;
     Status st = mayWorkOn(c, o, "CREATE ANY PROCEDURE");
     if (!st) return st;
+    // A Java source is compiled from its stored text before the write lock
+    // is taken; should the text change meanwhile, it is compiled again under it.
+    const std::string stored = type.starts_with("JAVA") ? javaLookupName(c, name) : name;
+    std::optional<CompiledJava> java;
+    if (type == "JAVA SOURCE") {
+      if (!(st = c.commit())) return st;
+      std::string source = storedSource(c, o, stored, type);
+      if (!source.empty()) java = CompiledJava{source, compileJavaSource(stored, source)};
+    }
     bool anyErrors = false;
     st = catalogChange(c, [&]() -> Status {
       bool found = false;
       for (std::size_t k = 0; k < types.size(); ++k) {
         bool withErrors = false;
-        Status s = recompileUnit(c, o, type.starts_with("JAVA") ? javaLookupName(c, name) : name,
-                                 types[k], withErrors);
+        Status s = recompileUnit(c, o, stored, types[k], withErrors, java ? &*java : nullptr);
         // The body of a package compiled whole may be missing.
         if (!s && s.number == err::kNoSuchObject && k > 0) continue;
         if (!s) return s;

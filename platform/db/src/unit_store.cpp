@@ -231,10 +231,11 @@ std::string referencedType(Connection& c, const std::string& owner, const std::s
 // A Java source through javac: the classes of its last compile go, the ones
 // it compiles to now are stored as JAVA CLASS objects of its owner. Without a
 // JDK it stays INVALID with kJavaUnavailable.
-Status compileJavaUnit(Connection& c, long long id, const UnitSource& unit, UnitCompileResult& result) {
+Status compileJavaUnit(Connection& c, long long id, const UnitSource& unit, UnitCompileResult& result,
+                       const CompiledJava* java) {
   Status st = dropClassesOfSource(c, id);
   if (!st) return st;
-  JavacResult javac = compileJavaSource(unit.name, unit.source);
+  JavacResult javac = java && java->source == unit.source ? java->result : compileJavaSource(unit.name, unit.source);
   if (!javac.available) {
     result.messages.push_back({0, 0, err::kJavaUnavailable, true, "Java is not available in this database"});
     return {};
@@ -256,7 +257,8 @@ Status compileJavaUnit(Connection& c, long long id, const UnitSource& unit, Unit
 
 // Compiles the unit and records the outcome; invalidates dependants when
 // the specification's signature changed.
-Status compileAndRecord(Connection& c, long long id, const UnitSource& unit, bool& withErrors) {
+Status compileAndRecord(Connection& c, long long id, const UnitSource& unit, bool& withErrors,
+                        const CompiledJava* java) {
   UnitCompileResult result;
   if (unit.type == "JAVA CLASS") {
     // A class was checked when stored; resolving reads its bytes again.
@@ -264,7 +266,7 @@ Status compileAndRecord(Connection& c, long long id, const UnitSource& unit, boo
     if (Status bad = loadJavaClass(c, id, cf); !bad)
       result.messages.push_back({0, 0, bad.number, true, bad.text});
   } else if (unit.type == "JAVA SOURCE") {
-    if (Status st = compileJavaUnit(c, id, unit, result); !st) return st;
+    if (Status st = compileJavaUnit(c, id, unit, result, java); !st) return st;
   } else if (unit.type.starts_with("JAVA")) {
     result.messages.push_back({0, 0, err::kJavaUnavailable, true, "Java is not available in this database"});
   } else if (auto compiler = installedUnitCompiler()) {
@@ -357,7 +359,7 @@ Status invalidateDependants(Connection& c, const std::string& owner, const std::
                {owner, name, type});
 }
 
-Status storeUnit(Connection& c, const UnitSource& unit, bool replace, bool& withErrors) {
+Status storeUnit(Connection& c, const UnitSource& unit, bool replace, bool& withErrors, const CompiledJava* java) {
   withErrors = false;
   long long id = 0;
   bool clash = false;
@@ -388,7 +390,7 @@ Status storeUnit(Connection& c, const UnitSource& unit, bool replace, bool& with
   }
   if (!st || !(st = storeSource(c, id, unit.source)) || !(st = storeShape(c, id, unit))) return st;
   c.catalogChanged();
-  if (!(st = compileAndRecord(c, id, unit, withErrors))) return st;
+  if (!(st = compileAndRecord(c, id, unit, withErrors, java))) return st;
   if (unit.type == "TRIGGER") {
     if (!oldTable.empty() && oldTable != triggerTable(c, id) && !(st = syncTableTriggers(c, oldTable)))
       return st;
@@ -397,8 +399,16 @@ Status storeUnit(Connection& c, const UnitSource& unit, bool replace, bool& with
   return {};
 }
 
+std::string storedSource(Connection& c, const std::string& owner, const std::string& name, const std::string& type) {
+  std::string source;
+  (void)c.run(R"(SELECT s.text FROM "SYS.SOURCE" s JOIN "SYS.OBJECTS" o ON o.object_id = s.object_id
+                 WHERE o.owner = ?1 AND o.name = ?2 AND o.type = ?3 ORDER BY s.line)",
+              {owner, name, type}, [&](sqlite3_stmt* s) { source += text(s, 0); });
+  return source;
+}
+
 Status recompileUnit(Connection& c, const std::string& owner, const std::string& name,
-                     const std::string& type, bool& withErrors) {
+                     const std::string& type, bool& withErrors, const CompiledJava* java) {
   withErrors = false;
   UnitSource unit{owner, name, type, {}};
   long long id = 0;
@@ -411,7 +421,7 @@ Status recompileUnit(Connection& c, const std::string& owner, const std::string&
   if (!st) return st;
   st = c.run(R"(UPDATE "SYS.OBJECTS" SET last_ddl = datetime('now') WHERE object_id = ?1)",
              {std::int64_t{id}});
-  if (!st || !(st = compileAndRecord(c, id, unit, withErrors))) return st;
+  if (!st || !(st = compileAndRecord(c, id, unit, withErrors, java))) return st;
   if (type == "TRIGGER") return syncTableTriggers(c, triggerTable(c, id));
   return {};
 }

@@ -6,6 +6,7 @@
 
 #include "connection.h"
 #include "db/units.h"
+#include "java_compile.h"
 
 namespace db::detail {
 
@@ -14,16 +15,30 @@ bool isUnitType(std::string_view type);
 // Whether a unit type has a specification signature others compile against.
 bool isSpecificationType(std::string_view type);
 
+// A Java source compiled before the write lock was taken, so that other
+// sessions can change the catalog while javac runs (it may take long). It
+// stands for the compile of exactly the text it was made from; a source
+// that is stored otherwise is compiled again under the lock.
+struct CompiledJava {
+  std::string source;
+  JavacResult result;
+};
+
 // CREATE [OR REPLACE] of a unit: keeps the source, fills the dictionary rows
 // of its shape (triggers, types), compiles it when a compiler is installed
 // and invalidates dependants when its signature changed. `compiledWithErrors`
 // tells the caller to report the unit stored but invalid. The caller holds
 // the write lock.
-Status storeUnit(Connection& c, const UnitSource& unit, bool replace, bool& compiledWithErrors);
+Status storeUnit(Connection& c, const UnitSource& unit, bool replace, bool& compiledWithErrors,
+                 const CompiledJava* java = nullptr);
 
 // ALTER ... COMPILE: compiles the stored source again.
 Status recompileUnit(Connection& c, const std::string& owner, const std::string& name,
-                     const std::string& type, bool& compiledWithErrors);
+                     const std::string& type, bool& compiledWithErrors, const CompiledJava* java = nullptr);
+
+// The stored text of a unit (empty when there is none), read without the
+// write lock.
+std::string storedSource(Connection& c, const std::string& owner, const std::string& name, const std::string& type);
 
 // DROP of a unit (DROP PACKAGE / TYPE also drop the body); dependants become INVALID.
 Status dropUnit(Connection& c, const std::string& owner, const std::string& name,

@@ -4,6 +4,7 @@
 // the event :HV_EVENT, and the WHEN condition guards the body. The trigger
 // itself is compiled as written first, so its own rules and messages hold.
 #include "engine/db_runners.h"
+#include "engine/db_java.h"
 #include "engine/db_debug.h"
 #include "engine/session_packages.h"
 
@@ -189,8 +190,11 @@ class SessionEngine {
     hosts_ = std::make_shared<FrameHosts>();
     hosts_->outside = std::move(outside);
     vm_->setHostValues(hosts_);
+    registerDatabaseJavaNatives(*vm_, *database_);
   }
   ~SessionEngine() {
+    // A shared engine session outlives this database session.
+    if (!ownVm_ && vm_) withdrawDatabaseJavaNatives(*vm_);
     ownUnits_.reset();
     ownVm_.reset();
   }
@@ -224,6 +228,7 @@ class SessionEngine {
     vm_->setSqlConnection(dblink::connectionOver(database_));
     vm_->setHostValues(hosts_);
     vm_->setUserName(database_->user());
+    registerDatabaseJavaNatives(*vm_, *database_);
     ownUnits_ = std::make_unique<dblink::CatalogUnits>(database_, *vm_, packages_.units);
     units_ = ownUnits_.get();
   }

@@ -2,6 +2,13 @@
 // objects of the owner and replaced with the source, diagnostics in
 // USER_ERRORS with line and column, and sources kept INVALID with 29549
 // when there is no JDK.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
 #include "db/session.h"
 #include "db/statement.h"
 #include "db_fixture.h"
@@ -85,6 +92,43 @@ TEST_F(JavaSources, WithoutAJdkSourcesStayInvalid) {
   EXPECT_EQ(objects(), (Rows{{"Hi", "JAVA SOURCE", "INVALID"}}));
   EXPECT_EQ(rowsOf(*scott_, "SELECT text FROM user_errors WHERE name = 'Hi'"),
             (Rows{{"Java is not available in this database"}}));
+}
+
+// javac runs before the catalog's write lock is taken: while it runs,
+// another session changes the catalog and reads the change. The javac here
+// waits for the test's word before it compiles, so with the lock held the
+// other session's DDL would time out.
+TEST_F(JavaSources, OtherSessionsChangeTheCatalogWhileJavacRuns) {
+  const std::string real = db::detail::javacPath();
+  ASSERT_FALSE(real.empty());
+  const std::filesystem::path gate = dir_ / "gate";
+  std::filesystem::create_directory(gate);
+  const std::string script = (gate / "javac").string();
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh
+/usr/bin/touch '" << (gate / "started").string() << "'
+i=0
+"
+        << "while [ ! -e '" << (gate / "go").string() << "' ] && [ $i -lt 600 ]; do /bin/sleep 0.05; i=$((i+1)); done
+"
+        << "exec '" << real << "' \"$@\"\n";
+  }
+  ::chmod(script.c_str(), 0700);
+  db::detail::useJavacPath(script);
+  Status compiled;
+  std::thread compiling([&] { compiled = run(*scott_, "CREATE JAVA SOURCE NAMED \"Slow\" AS\npublic class Slow {}\n"); });
+  for (int i = 0; i < 600 && !std::filesystem::exists(gate / "started"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(std::filesystem::exists(gate / "started"));
+  admin_->setLockTimeout(1000);
+  EXPECT_TRUE(run(*admin_, "CREATE TABLE scott.meanwhile (n NUMBER)").ok());
+  EXPECT_EQ(rowsOf(*admin_, "SELECT object_name FROM all_objects WHERE owner = 'SCOTT' AND object_name = 'MEANWHILE'"),
+            (Rows{{"MEANWHILE"}}));
+  std::ofstream(gate / "go").put('\n');
+  compiling.join();
+  EXPECT_TRUE(compiled.ok()) << compiled.text;
+  EXPECT_EQ(objects(), (Rows{{"Slow", "JAVA CLASS", "VALID"}, {"Slow", "JAVA SOURCE", "VALID"}}));
 }
 
 }  // namespace

@@ -1,0 +1,138 @@
+#include "dbobjects/qzjpk.h"
+
+#include <algorithm>
+
+#include "dbobjects/qzddeicd.h"
+#include "dbobjects/qzdderun.h"
+#include "dbobjects/qzpdb.h"
+#include "dbobjects/qzpdbsync.h"
+#include "foundation/qzpcx.h"
+
+namespace qz {
+
+namespace {
+
+int compare(std::string_view a, std::string_view b) { return a < b ? -1 : b < a ? 1 : 0; }
+
+class JavaRows : public qzddesink {
+ public:
+  std::vector<std::unique_ptr<qzjpk>>* packages = nullptr;
+  std::vector<qzpso>* classes = nullptr;
+
+  int javaPackage(qzddecontext*, std::string_view, std::string_view name, std::string_view full) override {
+    if (!packages) return 1;
+    auto p = std::make_unique<qzjpk>();
+    p->name = name;
+    p->fullName = full;
+    packages->push_back(std::move(p));
+    return 0;
+  }
+  int javaUnit(qzddecontext*, const qzddejunitrow& r) override {
+    if (!classes) return 1;
+    qzpso c;
+    c.name = r.objectName;
+    c.longName = r.longName.empty() ? r.objectName : r.longName;
+    c.kind = r.kind;
+    c.state = r.valid ? 1 : 2;
+    c.modifierText = r.modifierText;
+    c.modifiers = r.modifiers;
+    c.classProperties = (r.properties & 0x1) != 0;
+    // The row brought the state and the modifiers.
+    c.synced = kQzpsoStatus | kQzpsoModifiers;
+    classes->push_back(std::move(c));
+    return 0;
+  }
+};
+
+void logRun(qzpow& owner, std::string text) { owner.db->runs.push_back(std::move(text)); }
+
+}  // namespace
+
+std::string_view qzjpkshortname(std::string_view longName) {
+  const std::size_t slash = longName.rfind('/');
+  return slash == std::string_view::npos ? longName : longName.substr(slash + 1);
+}
+
+int qzjrfcompnames(const qzjrf& a, const qzjrf& b) {
+  const int byName = compare(a.name, b.name);
+  return byName ? byName : compare(a.type, b.type);
+}
+
+int qzjrmcompnames(const qzjrm& a, const qzjrm& b) {
+  const int byName = compare(a.name, b.name);
+  if (byName || a.returnType.empty() || b.returnType.empty()) return byName;
+  return compare(a.returnType, b.returnType);
+}
+
+void qzjpkinvalidate(qzjpk& package) {
+  package.synced = 0;
+  for (auto& p : package.packages) qzjpkinvalidate(*p);
+  for (qzpso& c : package.classes) qzpsoinvalidate(c);
+}
+
+qzjpk& qzpowjroot(qzpow& owner) {
+  if (owner.stale & kQzpowJavaPackages) {
+    owner.stale &= ~kQzpowJavaPackages;
+    qzjpkinvalidate(*owner.javaRoot);
+  }
+  owner.synced |= kQzpowJavaPackages;
+  return *owner.javaRoot;
+}
+
+qzjpk* qzjpkfind(qzjpk& package, std::string_view name) {
+  auto at = std::lower_bound(package.packages.begin(), package.packages.end(), name,
+                             [](const auto& p, std::string_view n) { return p->name < n; });
+  return at != package.packages.end() && (*at)->name == name ? at->get() : nullptr;
+}
+
+common::MsgCode qzjpkspsync(common::Env& env, qzpow& owner, qzjpk& package) {
+  (void)qzpowjroot(owner);
+  qzpdbsyncword w{&package.synced, nullptr, kQzjpkPackages, nullptr, &package, 0, 0};
+  return qzpdbsync(
+      env, w, package.packages,
+      [&](std::vector<std::unique_ptr<qzjpk>>& rows) {
+        JavaRows sink;
+        sink.packages = &rows;
+        logRun(owner, "USER_JAVA_PACKAGES " + owner.name + " " + package.fullName);
+        // The root's empty full name reaches the entry as NULL: the top level.
+        return qzdde4run(env, *owner.db->session, "USER_JAVA_PACKAGES", sink, nullptr, owner.name,
+                         package.fullName);
+      },
+      [](const auto& a, const auto& b) { return a->name == b->name; },
+      [](const auto& a, const auto& b) { return a->name < b->name; }, [](auto&, const auto&) { return false; },
+      [](const auto&) { return false; });
+}
+
+common::MsgCode qzjpkjpsync(common::Env& env, qzpow& owner, qzjpk& package) {
+  (void)qzpowjroot(owner);
+  qzpdbsyncword w{&package.synced, nullptr, kQzjpkClasses, nullptr, &package, 0, 0};
+  return qzpdbsync(
+      env, w, package.classes,
+      [&](std::vector<qzpso>& rows) {
+        JavaRows sink;
+        sink.classes = &rows;
+        logRun(owner, "USER_PKG_PROGUNITS " + owner.name + " " + package.fullName);
+        return qzdde4run(env, *owner.db->session, "USER_PKG_PROGUNITS", sink, nullptr, owner.name,
+                         package.fullName);
+      },
+      [](const qzpso& a, const qzpso& b) { return a.name == b.name && a.kind == b.kind; },
+      [](const qzpso& a, const qzpso& b) { return a.longName < b.longName; },
+      // A class whose state or modifiers changed is read anew.
+      [](qzpso& c, const qzpso& row) {
+        if (c.state == row.state && c.modifiers == row.modifiers && c.modifierText == row.modifierText &&
+            c.classProperties == row.classProperties && !c.stale)
+          return false;
+        const bool changed = c.state != row.state || c.modifiers != row.modifiers;
+        c.state = row.state;
+        c.modifiers = row.modifiers;
+        c.modifierText = row.modifierText;
+        c.classProperties = row.classProperties;
+        c.synced = row.synced;
+        c.stale = false;
+        return changed;
+      },
+      // Every class the entry no longer lists goes, whatever its state.
+      [](const qzpso&) { return false; });
+}
+
+}  // namespace qz
