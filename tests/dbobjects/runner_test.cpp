@@ -163,12 +163,13 @@ TEST_F(RunnerTest, KindMasksChooseTheTypeArguments) {
   EXPECT_EQ(env.errors().last(), kQzddeTooManyTypes);
 }
 
-TEST_F(RunnerTest, JavaIsAbsentAndInitSaysSo) {
+// Every database is made with its Java packages.
+TEST_F(RunnerTest, JavaIsPresentAndInitAgrees) {
   int flag = 7;
   EXPECT_EQ(qzddeisjavapresent(env, *cx, flag), 0u);
-  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(flag, 1);
   const int depth = env.errors().count();
-  EXPECT_EQ(qzddeinit(env, *cx), kQzddeJavaNotInstalled);
+  EXPECT_EQ(qzddeinit(env, *cx), 0u);
   EXPECT_EQ(env.errors().count(), depth);
 }
 

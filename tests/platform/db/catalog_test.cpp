@@ -56,7 +56,8 @@ TEST_F(Catalog, UsersPrivilegesObjectsAndColumns) {
                                ename VARCHAR2(10), sal NUMBER(7,2), hired DATE DEFAULT '2000-01-01'))").ok());
   ASSERT_TRUE(run(*scott, R"(CREATE INDEX SCOTT.EMP_NAME ON SCOTT.EMP(ename))").ok());
   ASSERT_TRUE(run(*scott, R"(CREATE VIEW SCOTT.RICH AS SELECT ename FROM SCOTT.EMP WHERE sal > 1000)").ok());
-  EXPECT_EQ(peek(file, R"(SELECT owner, name, type, status FROM "SYS.OBJECTS" ORDER BY object_id)"),
+  // The database's own packages aside (owned by SYS, SYSTEM and PUBLIC).
+  EXPECT_EQ(peek(file, R"(SELECT owner, name, type, status FROM "SYS.OBJECTS" WHERE owner = 'SCOTT' ORDER BY object_id)"),
             (Rows{{"SCOTT", "EMP", "TABLE", "VALID"},
                   {"SCOTT", "EMP_NAME", "INDEX", "VALID"},
                   {"SCOTT", "RICH", "VIEW", "VALID"}}));
@@ -91,7 +92,7 @@ TEST_F(Catalog, UsersPrivilegesObjectsAndColumns) {
   // Dropping takes the catalog rows with it.
   ASSERT_TRUE(run(*scott, R"(DROP VIEW SCOTT.RICH)").ok());
   ASSERT_TRUE(run(*scott, R"(DROP TABLE SCOTT.EMP)").ok());
-  EXPECT_EQ(peek(file, R"(SELECT count(*) FROM "SYS.OBJECTS")"), (Rows{{"0"}}));
+  EXPECT_EQ(peek(file, R"(SELECT count(*) FROM "SYS.OBJECTS" WHERE owner = 'SCOTT')"), (Rows{{"0"}}));
   EXPECT_EQ(peek(file, R"(SELECT count(*) FROM "SYS.COLUMNS")"), (Rows{{"0"}}));
 }
 

@@ -144,22 +144,28 @@ TEST_F(FixedStatements, DictionaryPackageQueries) {
         {"SCOTT", "PKG", "PACKAGE BODY", "INVALID"},
         {"SCOTT", "POINT", "TYPE", "VALID"},
         {"SCOTT", "quorin/tbz/Reflection", "JAVA CLASS", "VALID"},
-        {"SCOTT", "quorin/tbz/SchemaClassLoader", "JAVA CLASS", "VALID"}}},
+        {"SCOTT", "quorin/tbz/SchemaClassLoader", "JAVA CLASS", "VALID"},
+        {"SYS", "DB_JAVA", "PACKAGE", "VALID"},
+        {"SYSTEM", "QNT_QZ_REFLECTION", "PACKAGE", "VALID"}}},
       {"SELECT VIEW_NAME FROM ALL_VIEWS   WHERE OWNER =  :1   ORDER BY VIEW_NAME ", {txt("SCOTT")}, {{"TV"}}},
       {"SELECT OWNER , NVL(LONGNAME , OBJECT_NAME )  NAME , OBJECT_TYPE , STATUS FROM ALL_OBJECTS , JAVASNM   WHERE OBJECT_TYPE IN ( :1 , :1 , :1 , :1 , :1 , :1 )  AND OBJECT_NAME =  SHORT (+)     ORDER BY 1 , 2 ",
        {txt("PACKAGE"), txt("JAVA CLASS"), Value{Null{}}, Value{Null{}}, Value{Null{}}, Value{Null{}}},
        {{"SCOTT", "PKG", "PACKAGE", "VALID"},
         {"SCOTT", "quorin/tbz/Reflection", "JAVA CLASS", "VALID"},
-        {"SCOTT", "quorin/tbz/SchemaClassLoader", "JAVA CLASS", "VALID"}}},
+        {"SCOTT", "quorin/tbz/SchemaClassLoader", "JAVA CLASS", "VALID"},
+        {"SYS", "DB_JAVA", "PACKAGE", "VALID"},
+        {"SYSTEM", "QNT_QZ_REFLECTION", "PACKAGE", "VALID"}}},
       {"SELECT COUNT (*) FROM ALL_OBJECTS   WHERE ( OWNER =  'SYS'  AND OBJECT_NAME =  'DB_JAVA'  AND OBJECT_TYPE =  'PACKAGE'  AND ALL_OBJECTS.STATUS =  'VALID' )  OR ( OWNER =  'SYSTEM'  AND OBJECT_NAME =  'QNT_QZ_REFLECTION'  AND OBJECT_TYPE =  'PACKAGE'  AND ALL_OBJECTS.STATUS =  'VALID' )  OR ( OWNER =  'SYSTEM'  AND OBJECT_NAME =  'quorin/tbz/Reflection'  AND OBJECT_TYPE =  'JAVA CLASS'  AND ALL_OBJECTS.STATUS =  'VALID' )  OR ( OWNER =  'SYSTEM'  AND OBJECT_NAME =  'quorin/tbz/SchemaClassLoader'  AND OBJECT_TYPE =  'JAVA CLASS'  AND ALL_OBJECTS.STATUS =  'VALID' )   ",
        {},
-       {{"0"}}},
+       {{"2"}}},  // the database's own Java packages
       {"SELECT OWNER , OBJECT_NAME NAME , OBJECT_TYPE , STATUS FROM ALL_OBJECTS   WHERE OBJECT_TYPE IN ( 'FUNCTION' , 'PROCEDURE' , 'PACKAGE' , 'PACKAGE BODY' , 'TYPE' , 'TYPE BODY' )   ORDER BY 1 , 2 ",
        {},
        {{"SCOTT", "NUMS", "TYPE", "VALID"},
         {"SCOTT", "PKG", "PACKAGE", "VALID"},
         {"SCOTT", "PKG", "PACKAGE BODY", "INVALID"},
-        {"SCOTT", "POINT", "TYPE", "VALID"}}},
+        {"SCOTT", "POINT", "TYPE", "VALID"},
+        {"SYS", "DB_JAVA", "PACKAGE", "VALID"},
+        {"SYSTEM", "QNT_QZ_REFLECTION", "PACKAGE", "VALID"}}},
       {"SELECT OWNER , OBJECT_NAME NAME , OBJECT_TYPE , STATUS FROM ALL_OBJECTS   WHERE OBJECT_TYPE IN ( :1 , :1 , :1 , :1 , :1 , :1 )   ORDER BY 1 , 2 ",
        {txt("TYPE"), txt("TYPE BODY"), Value{Null{}}, Value{Null{}}, Value{Null{}}, Value{Null{}}},
        {{"SCOTT", "NUMS", "TYPE", "VALID"}, {"SCOTT", "POINT", "TYPE", "VALID"}}},
@@ -325,18 +331,18 @@ TEST_F(FixedStatements, UnitStatementsAndStoredFunctionsInSql) {
                    {txt("SCOTT"), txt("PK2")}),
             (Rows{{"ADAM"}}));
 
-  // The reflection package, saved by its owner and visible to all.
+  // The reflection package (the database has one under a public synonym),
+  // saved again by its owner and visible to all.
   for (const char* sql : {"CREATE OR REPLACE\nPACKAGE QNT_QZ_REFLECTION IS\n"
                           "  FUNCTION GETCLASSMODSTRING(o VARCHAR2, n VARCHAR2, c VARCHAR2) RETURN VARCHAR2;\n"
                           "  FUNCTION GETCLASSMODIFIERS(o VARCHAR2, n VARCHAR2, c VARCHAR2) RETURN NUMBER;\n"
                           "  FUNCTION GETCLASSPROPERTIES(o VARCHAR2, n VARCHAR2, c VARCHAR2) RETURN NUMBER;\nEND;\n",
-                          "CREATE PUBLIC SYNONYM QNT_QZ_REFLECTION FOR SYSTEM.QNT_QZ_REFLECTION",
                           "GRANT EXECUTE ON QNT_QZ_REFLECTION TO PUBLIC"}) {
     Status st = run(*system_, sql);
     ASSERT_TRUE(st.ok()) << sql << ": " << st.render();
   }
   EXPECT_EQ(rowsOf(*scott_, "SELECT COUNT (*) FROM ALL_OBJECTS   WHERE ( OWNER =  'SYS'  AND OBJECT_NAME =  'DB_JAVA'  AND OBJECT_TYPE =  'PACKAGE'  AND ALL_OBJECTS.STATUS =  'VALID' )  OR ( OWNER =  'SYSTEM'  AND OBJECT_NAME =  'QNT_QZ_REFLECTION'  AND OBJECT_TYPE =  'PACKAGE'  AND ALL_OBJECTS.STATUS =  'VALID' )   "),
-            (Rows{{"1"}}));
+            (Rows{{"2"}}));
   const Value sep = txt("/");
   const Case q11 = {
       "SELECT OBJECT_NAME , LONGNAME NAME , OBJECT_TYPE , STATUS , QNT_QZ_REFLECTION.GETCLASSMODSTRING(:1 , :1 , LONGNAME )  MODSTR , QNT_QZ_REFLECTION.GETCLASSMODIFIERS(:1 , :1 , LONGNAME )  MODIFIERS , QNT_QZ_REFLECTION.GETCLASSPROPERTIES(:1 , :1 , LONGNAME )  PROPS FROM (SELECT OBJECT_NAME , NVL(LONGNAME , OBJECT_NAME )  LONGNAME , OBJECT_TYPE , STATUS FROM ALL_OBJECTS , JAVASNM   WHERE OWNER =  :1  AND OBJECT_TYPE =  'JAVA CLASS'  AND OBJECT_NAME =  SHORT (+)     )   WHERE INSTR(LONGNAME , :1 , :1 )  =  0  AND ( :1 IS NULL   OR SUBSTR(LONGNAME , 1 , :1 )  =  ( :1 ||  :1 )  )   ORDER BY 2 ",

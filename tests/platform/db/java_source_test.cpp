@@ -106,12 +106,8 @@ TEST_F(JavaSources, OtherSessionsChangeTheCatalogWhileJavacRuns) {
   const std::string script = (gate / "javac").string();
   {
     std::ofstream out(script);
-    out << "#!/bin/sh
-/usr/bin/touch '" << (gate / "started").string() << "'
-i=0
-"
-        << "while [ ! -e '" << (gate / "go").string() << "' ] && [ $i -lt 600 ]; do /bin/sleep 0.05; i=$((i+1)); done
-"
+    out << "#!/bin/sh\n/usr/bin/touch '" << (gate / "started").string() << "'\ni=0\n"
+        << "while [ ! -e '" << (gate / "go").string() << "' ] && [ $i -lt 600 ]; do /bin/sleep 0.05; i=$((i+1)); done\n"
         << "exec '" << real << "' \"$@\"\n";
   }
   ::chmod(script.c_str(), 0700);
