@@ -125,7 +125,9 @@ common::MsgCode qzpcxconnswitch(common::Env& env, qzpcx& cx, const qzpcxattrs& a
   // 7b: whether the new database has Java, asked of a native connection of
   // a server that can have it. An ask that fails leaves the word 0: the
   // session goes on without Java rather than without its connection.
-  if (qzpocisconnected(env, cx, 0) && !cx.nonNative && !(cx.mode & kQzpcxRestricted) &&
+  // The dictionary package runs in the session's package session: a session
+  // without one (not yet started) has no way to ask.
+  if (cx.packages && qzpocisconnected(env, cx, 0) && !cx.nonNative && !(cx.mode & kQzpcxRestricted) &&
       db::serverVersion() >= 0x08105000) {
     common::ErrorFrame scratch(env.errors());
     int present = 0;
