@@ -47,7 +47,7 @@ end;
 /
 create java source named scott."Greeter" as public class Greeter { public static String hi() { return "hi"; } }
 /
-create java source named scott."shapes/Circle" as package shapes;
+create java source named scott."shapes/Circle" resolver ((* scott)(* public)) as package shapes;
 public class Circle implements Comparable<Circle> {
   public static final double PI = 3.14;
   private double r;

@@ -182,6 +182,7 @@ TEST_F(QntQz, EveryEntryHandsItsRowsOver) {
        {"line  public class Greeter { public static String hi() { return \"hi\"; } }"}},
       {"PROGUNIT_MODIFIERS", unitEntry("shapes/Circle", 29), {"modifiers [public] 1 0"}},
       {"PROGUNIT_RESOLVER", unitEntry("Greeter", 28), {}},
+      {"PROGUNIT_RESOLVER", unitEntry("shapes/Circle", 28), {"resolver ((* scott)(* public))"}},
       {"PROGUNIT_SUPERS", unitEntry("shapes/Circle", 29), {"extends java.lang.Object", "implements java.lang.Comparable"}},
       {"PROGUNIT_FIELDS", unitEntry("shapes/Circle", 29),
        {"field PI double D [public static final] 25 1", "field r double D [private] 2 0"}},

@@ -134,6 +134,19 @@ Status dropClassesOfSource(Connection& c, long long sourceId) {
   return st ? forgetUnusedJavaNames(c) : st;
 }
 
+Status setJavaResolver(Connection& c, const std::string& owner, const std::string& name, const std::string& type,
+                       const std::string& resolver) {
+  long long id = 0;
+  Status st = c.run(R"(SELECT object_id FROM "SYS.OBJECTS" WHERE owner = ?1 AND name = ?2 AND type = ?3)",
+                    {owner, name, type}, [&](sqlite3_stmt* s) { id = sqlite3_column_int64(s, 0); });
+  if (!st) return st;
+  if (!id) return fail(err::kNoSuchObject, owner + "." + name);
+  if (resolver.empty()) return c.run(R"(DELETE FROM "SYS.JAVA_RESOLVERS" WHERE object_id = ?1)", {std::int64_t{id}});
+  return c.run(R"(INSERT INTO "SYS.JAVA_RESOLVERS"(object_id, resolver) VALUES (?1, ?2)
+                  ON CONFLICT(object_id) DO UPDATE SET resolver = ?2)",
+               {std::int64_t{id}, resolver});
+}
+
 Status loadJavaClass(Connection& c, long long objectId, JavaClassFile& out) {
   Bytes bytes;
   bool found = false;

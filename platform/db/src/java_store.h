@@ -40,6 +40,11 @@ Status storeJavaClass(Connection& c, const std::string& owner, std::span<const s
 // Drops the classes compiled from a source.
 Status dropClassesOfSource(Connection& c, long long sourceId);
 
+// Keeps the resolver text a Java object was given ("((pattern schema) ...)"
+// as written); an empty one removes it. kNoSuchObject when there is no such object.
+Status setJavaResolver(Connection& c, const std::string& owner, const std::string& name, const std::string& type,
+                       const std::string& resolver);
+
 // Reads a stored class's bytes back (for ALTER ... RESOLVE and reflection).
 Status loadJavaClass(Connection& c, long long objectId, JavaClassFile& out);
 

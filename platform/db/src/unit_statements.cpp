@@ -137,6 +137,28 @@ Status createJavaClass(std::string_view text, bool replace, Translation& out) {
   return {};
 }
 
+// A RESOLVER clause at i: its parenthesised list as written, i past it.
+// False when there is none there; a list without its closing parenthesis is
+// taken to the end.
+bool resolverAt(std::string_view text, const SqlTokens& t, std::size_t& i, std::string& out) {
+  if (i >= t.size() || !isWord(t[i], "RESOLVER")) return false;
+  ++i;
+  if (i >= t.size() || t[i].tok != Tok::LParen) return true;
+  const std::size_t from = t[i].offset;
+  std::size_t to = text.size();
+  int depth = 0;
+  for (; i < t.size(); ++i) {
+    if (t[i].tok == Tok::LParen) ++depth;
+    else if (t[i].tok == Tok::RParen && --depth == 0) {
+      to = t[i].offset + t[i].text.size();
+      ++i;
+      break;
+    }
+  }
+  out = std::string(text.substr(from, to - from));
+  return true;
+}
+
 Status createUnit(std::string_view text, const SqlTokens& t, Translation& out) {
   std::size_t i = 1;
   bool replace = false;
@@ -163,10 +185,14 @@ Status createUnit(std::string_view text, const SqlTokens& t, Translation& out) {
   if (java && i < t.size() && isWord(t[i], "NAMED")) ++i;
   std::string owner;
   if (!qualifiedName(t, i, owner, unit.name)) return bad("a unit name is missing");
+  std::string resolver;
   if (java) {
     // The Java text follows AS (or IS); the head may hold a RESOLVER clause.
     std::size_t k = i;
-    while (k < t.size() && !isWord(t[k], "AS") && !isWord(t[k], "IS")) ++k;
+    while (k < t.size() && !isWord(t[k], "AS") && !isWord(t[k], "IS")) {
+      if (resolverAt(text, t, k, resolver)) continue;
+      ++k;
+    }
     if (k >= t.size()) return bad("CREATE JAVA ... AS text");
     const std::size_t from = t[k].offset + t[k].text.size();
     unit.source = std::string(text.substr(from));
@@ -176,7 +202,7 @@ Status createUnit(std::string_view text, const SqlTokens& t, Translation& out) {
   }
   out.ddlObject = unit.name;
   out.ddl = ddlEvent(t, unit.type, owner, unit.name);
-  out.command = [unit, owner, replace](Connection& c) mutable -> Status {
+  out.command = [unit, owner, replace, resolver](Connection& c) mutable -> Status {
     unit.owner = owner.empty() ? c.user() : owner;
     Status st = mayWorkOn(c, unit.owner, unit.type == "TRIGGER" ? "CREATE ANY TRIGGER" : "CREATE ANY PROCEDURE");
     if (!st) return st;
@@ -195,7 +221,12 @@ Status createUnit(std::string_view text, const SqlTokens& t, Translation& out) {
       java = CompiledJava{unit.source, compileJavaSource(unit.name, unit.source)};
     }
     bool withErrors = false;
-    st = catalogChange(c, [&] { return storeUnit(c, unit, replace, withErrors, java ? &*java : nullptr); });
+    st = catalogChange(c, [&] {
+      Status s = storeUnit(c, unit, replace, withErrors, java ? &*java : nullptr);
+      // A Java source keeps the resolver it was created with (or none).
+      if (s && unit.type == "JAVA SOURCE") s = setJavaResolver(c, unit.owner, unit.name, unit.type, resolver);
+      return s;
+    });
     if (st) reportCompile(c, withErrors);
     return st;
   };
@@ -224,7 +255,7 @@ Status setTriggerStatus(Connection& c, const std::string& owner, const std::stri
   return st;
 }
 
-Status alterUnit(const SqlTokens& t, Translation& out, bool& handled) {
+Status alterUnit(std::string_view text, const SqlTokens& t, Translation& out, bool& handled) {
   std::size_t i = 1;
   // ALTER TABLE name ENABLE|DISABLE ALL TRIGGERS
   if (isWord(t[1], "TABLE")) {
@@ -264,16 +295,9 @@ Status alterUnit(const SqlTokens& t, Translation& out, bool& handled) {
     return {};
   }
   // [RESOLVER (...)] COMPILE [SPECIFICATION | BODY | PACKAGE] [DEBUG] [REUSE SETTINGS] | RESOLVE
-  if (i < t.size() && isWord(t[i], "RESOLVER")) {
-    int depth = 0;
-    for (++i; i < t.size(); ++i) {
-      if (t[i].tok == Tok::LParen) ++depth;
-      else if (t[i].tok == Tok::RParen && --depth == 0) {
-        ++i;
-        break;
-      }
-    }
-  }
+  std::string resolver;
+  const bool newResolver = type.starts_with("JAVA") && resolverAt(text, t, i, resolver);
+  if (!newResolver && i < t.size() && isWord(t[i], "RESOLVER")) (void)resolverAt(text, t, i, resolver);
   // The part to compile may stand before COMPILE or after it.
   const bool whole = type == "PACKAGE" || type == "TYPE";
   std::vector<std::string> types{type};
@@ -309,6 +333,9 @@ Status alterUnit(const SqlTokens& t, Translation& out, bool& handled) {
     }
     bool anyErrors = false;
     st = catalogChange(c, [&]() -> Status {
+      // A new resolver is kept before the object is compiled with it.
+      if (newResolver)
+        if (Status s = setJavaResolver(c, o, stored, type, resolver); !s) return s;
       bool found = false;
       for (std::size_t k = 0; k < types.size(); ++k) {
         bool withErrors = false;
@@ -378,7 +405,7 @@ Status translateUnitStatement(Connection&, std::string_view text, Translation& o
   if (!st) return {};  // not ours to report: the general path does
   if (!t.empty() && t.back().tok == Tok::Semicolon) t.pop_back();
   if (t.size() < 3) return {};
-  st = alter ? alterUnit(t, out, handled) : dropUnitStatement(t, out, handled);
+  st = alter ? alterUnit(text, t, out, handled) : dropUnitStatement(t, out, handled);
   if (handled) out.kind = Translation::Kind::Command;
   return st;
 }
