@@ -3,10 +3,13 @@
 #include <cctype>
 
 #include "common/env.h"
+#include "dialogs/qzuit.h"
 #include "exec/qzplv.h"
 #include "exec/qzpxc.h"
 #include "foundation/qzfcadbg.h"
 #include "navigator/qzonav.h"
+#include "prefs/resource.h"
+#include "toolkit/session.h"
 #include "ui/qzucx.h"
 
 namespace nav {
@@ -15,6 +18,11 @@ namespace {
 
 constexpr common::MsgCode kNotAssigned = common::msgcode("qzolv", 11);
 constexpr common::MsgCode kBadValue = common::msgcode("qzolv", 12);
+// A composite of this many fields or elements opens the value filter on
+// its first expansion.
+constexpr std::size_t kFilterAt = 10;
+constexpr std::uint16_t kFilterCommand = 0x646D;
+constexpr std::uint32_t kEnableFilter = 0x8000000;
 
 struct VarData : NodeData {
   int kind = qz::kQzplvOther;
@@ -22,6 +30,7 @@ struct VarData : NodeData {
   std::string value;
   std::string fullName;
   qz::qzpmsframe frame;
+  bool filterOpened = false;  // the value filter was opened for the node
 };
 
 bool editable(int kind) {
@@ -67,6 +76,52 @@ void edit(Navigator& nav, VarData& d, outline::NodeEventRecord& e) {
   e.text = d.prefix + d.value;
   e.answer = outline::kLabelAccepted;
   e.handled = outline::kHandled;
+}
+
+std::size_t childCount(outline::Outline& o, outline::Node n) {
+  std::size_t k = 0;
+  for (outline::Node c = o.next(n, outline::Relation::FirstChild); c; c = o.next(c, outline::Relation::After)) ++k;
+  return k;
+}
+
+// The value filter over the node's children; the event is the filter's.
+void openFilter(Navigator& nav, VarData& d, outline::NodeEventRecord& e, std::size_t children) {
+  d.filterOpened = true;
+  if (dialogs::ValueFilterDialog::open(nav.ui(), {d.fullName, &nav.outline(), d.node, static_cast<int>(children)}))
+    e.handled = outline::kHandled | outline::kWholeSelection;
+}
+
+void filterEvent(Navigator& nav, VarData& d, outline::NodeEventRecord& e) {
+  using E = outline::NodeEvent;
+  outline::Outline& o = nav.outline();
+  const std::size_t children = childCount(o, e.node);
+  const bool table = d.kind == qz::kQzplvCollection && children > 0;
+  switch (e.code) {
+    case E::Expand:
+    case E::ExpandAll:
+      // A big composite is filtered first, once; later expansions show it.
+      if (children >= kFilterAt && !d.filterOpened) openFilter(nav, d, e, children);
+      break;
+    case E::Filter: openFilter(nav, d, e, children); break;
+    case E::EnableWord:
+      if (table) e.enableWord |= kEnableFilter;
+      break;
+    case E::Popup: {
+      if (!table) break;
+      std::uint16_t chosen = 0;
+      prefs::LoadError error;
+      const toolkit::Status st =
+          nav.ui().session().showPopup(nav.ui().layouts(), "qzumn_filter", e.popupView, e.x, e.y, {}, chosen, error);
+      if (st != toolkit::Status::Ok && st != toolkit::Status::Cancelled) {
+        nav.ui().pushStatus(st);
+        break;
+      }
+      e.handled = outline::kHandled;
+      if (chosen == kFilterCommand) openFilter(nav, d, e, children);
+      break;
+    }
+    default: break;
+  }
 }
 
 }  // namespace
@@ -129,7 +184,9 @@ common::MsgCode VariableBuilder::add(qz::qzplvvar& v) {
   };
   procs.event = [](Navigator& nav, outline::NodeEventRecord& e) {
     auto* d = dataOf<VarData>(nav.outline(), e.node);
-    if (d && e.code == outline::NodeEvent::LabelEdited) edit(nav, *d, e);
+    if (!d) return;
+    if (e.code == outline::NodeEvent::LabelEdited) edit(nav, *d, e);
+    else filterEvent(nav, *d, e);
   };
   Request r;
   r.label = label;

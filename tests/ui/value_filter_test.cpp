@@ -2,10 +2,16 @@
 // the list from the children's labels, OK setting and clearing the filter
 // flag index by index, Cancel changing nothing, and a re-target refilling.
 #include "exec/qzpxc.h"
+#include "exec/qzplv.h"
 
 #include "dialogs/qzuit.h"
 #include "fixture.h"
+#include "navigator/qzolv.h"
 #include "navigator/qzonav.h"
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+#include <QtTest/QTest>
 #include "toolkit/controls.h"
 
 using namespace uitest;
@@ -158,6 +164,86 @@ TEST_F(ValueFilter, ReTargetedWhileOpenRefills) {
   press(d, d->kOk);
   EXPECT_EQ(flags(parentA), "000000000000");  // A's cleared list never reaches anyone
   EXPECT_EQ(flags(parentB), "000");
+}
+
+// Presses the key in the popup menu once it is up.
+void chooseInPopup(Qt::Key key) {
+  QTimer::singleShot(0, [key] {
+    auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!m || !m->isVisible()) return chooseInPopup(key);
+    QTest::keyClick(m, key);
+  });
+}
+
+// Variable nodes of a frame: a composite of ten or more opens the filter on
+// its first expansion only, the filter command opens it every time, and
+// only a table with elements offers the command and its popup menu.
+TEST_F(ValueFilter, VariableNodesFilterBigCompositesOnceAndOnCommand) {
+  Node frame = makeParent("frame", 0);
+  nav::VariableBuilder vars(*win->navigator(), frame, qz::qzpmsframe{});
+  struct Table {
+    const char* name;
+    int count;
+  };
+  for (const Table& t : {Table{"big", 10}, Table{"small", 9}, Table{"none", 0}}) {
+    qz::qzplvvar table;
+    table.name = t.name;
+    table.kind = qz::kQzplvCollection;
+    table.elementClass = qz::kQzplvNumber;
+    table.childCount = t.count;
+    ASSERT_EQ(vars.add(table), 0u);
+    for (int i = 0; i < t.count; ++i) {
+      const std::string key = "(" + std::to_string(i + 1) + ")";
+      qz::qzplvvar e;
+      e.name = key;
+      e.kind = qz::kQzplvNumber;
+      e.parent = &table;
+      e.index = i;
+      e.valueText = "7";
+      ASSERT_EQ(vars.add(e), 0u);
+    }
+  }
+  const std::vector<Node> tables = kids(frame);
+  ASSERT_EQ(tables.size(), 3u);
+  const Node big = tables[0], small = tables[1], none = tables[2];
+  auto send = [&](Node n, outline::NodeEvent code) {
+    outline::NodeEventRecord e;
+    e.code = code;
+    e.node = n;
+    e.popupView = o().view();
+    o().send(n, e);
+    return e;
+  };
+  auto shown = [&]() -> dialogs::ValueFilterDialog* {
+    auto* d = dialogs::findModule<dialogs::ValueFilterDialog>(*ui);
+    return d && d->isOpen() ? d : nullptr;
+  };
+
+  EXPECT_EQ(send(big, outline::NodeEvent::Expand).handled, outline::kHandled | outline::kWholeSelection);
+  dialogs::ValueFilterDialog* d = shown();
+  ASSERT_TRUE(d) << ui->errorAlertText();
+  EXPECT_EQ(d->target().parent, big);
+  EXPECT_EQ(d->target().name.value_or(""), "big");
+  EXPECT_EQ(items(d).size(), 10u);
+  press(d, d->kCancel);
+  send(big, outline::NodeEvent::Expand);
+  EXPECT_FALSE(shown());
+  send(small, outline::NodeEvent::Expand);
+  EXPECT_FALSE(shown());
+  send(small, outline::NodeEvent::Filter);
+  ASSERT_TRUE(shown());
+  EXPECT_EQ(shown()->target().parent, small);
+  press(shown(), d->kCancel);
+
+  EXPECT_TRUE(send(big, outline::NodeEvent::EnableWord).enableWord & 0x8000000);
+  EXPECT_FALSE(send(none, outline::NodeEvent::EnableWord).enableWord & 0x8000000);
+  EXPECT_EQ(send(none, outline::NodeEvent::Popup).handled, 0u);
+  // The popup's Filter item opens the filter on that table.
+  chooseInPopup(Qt::Key_F);
+  EXPECT_TRUE(send(big, outline::NodeEvent::Popup).handled & outline::kHandled);
+  ASSERT_TRUE(shown());
+  EXPECT_EQ(shown()->target().parent, big);
+  press(shown(), d->kCancel);
 }
 
 TEST_F(ValueFilter, NoNameOpensNothing) {
