@@ -23,7 +23,12 @@ std::unique_ptr<qzpdb> qzpdbcreate(common::Env&, qzpcx& cx) {
 
 common::MsgCode qzpdbdestroy(common::Env& env, std::unique_ptr<qzpdb> db) {
   if (!db) return 0;
-  return db->listeners.notify(env, db.get(), 0x4);
+  common::MsgCode rc = db->listeners.notify(env, db.get(), kQzpdbEvDestroyed);
+  // The owners go with the node: whoever watches one lets go of it.
+  for (const auto& o : db->owners)
+    if (o)
+      if (common::MsgCode orc = o->listeners.notify(env, o.get(), kQzpowEvDestroyed); orc && !rc) rc = orc;
+  return rc;
 }
 
 }  // namespace qz

@@ -20,6 +20,13 @@ namespace qz {
 class qzpcx;
 class qzpow;
 
+// Events of the node's listeners: the node is being destroyed; the owner
+// list was invalidated; an owner was made (sender: the owner); the owner
+// list changed after a re-read.
+enum : std::uint32_t {
+  kQzpdbEvDestroyed = 0x1, kQzpdbEvOwnersInvalidated = 0x2, kQzpdbEvOwnerCreated = 0x4, kQzpdbEvOwnersChanged = 0x8,
+};
+
 class qzpdb {
  public:
   qzpcx* session = nullptr;
@@ -42,7 +49,7 @@ class qzpdb {
 
 // The node of the session's main connection, listening to its DDL.
 std::unique_ptr<qzpdb> qzpdbcreate(common::Env& env, qzpcx& cx);
-// Tells the listeners (event 0x4) and frees the node.
+// Tells the node's listeners that it goes, then each owner's, and frees it.
 common::MsgCode qzpdbdestroy(common::Env& env, std::unique_ptr<qzpdb> db);
 
 }  // namespace qz

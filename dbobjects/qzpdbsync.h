@@ -33,14 +33,24 @@ inline bool qzpdbsyncneeded(const qzpdbsyncword& w) {
   return !(*w.synced & w.bit) || (w.stale && (*w.stale & w.bit));
 }
 
+// The sender of a child's events: the record itself.
+template <class Child>
+void* qzpdbsyncsender(Child& c) {
+  if constexpr (requires { c.get(); }) return c.get();
+  else return &c;
+}
+
 // Ops: key equality `same(a, b)`, order `less(a, b)`, `update(child, row)`
 // (true when a property changed), `keep(child)` (a child no row described
-// that stays). `read(rows)` runs the dictionary and answers 0 or the code;
-// the rows it delivered before a failure are merged without removing
-// anything, and the list is left unsynced so that the next ask reads again.
-template <class Child, class Read, class Same, class Less, class Update, class Keep>
+// that stays), `gone(child)` (told of a child that goes, while the list no
+// longer holds it and before it is freed). `read(rows)` runs the dictionary
+// and answers 0 or the code; the rows it delivered before a failure are
+// merged without removing anything, and the list is left unsynced so that
+// the next ask reads again. Listeners hear of the children that went, then
+// of each new one (sender: the child), then that the list changed.
+template <class Child, class Read, class Same, class Less, class Update, class Keep, class Gone>
 common::MsgCode qzpdbsync(common::Env& env, const qzpdbsyncword& w, std::vector<Child>& list, Read read, Same same,
-                          Less less, Update update, Keep keep) {
+                          Less less, Update update, Keep keep, Gone gone) {
   if (!qzpdbsyncneeded(w)) return 0;
   *w.synced |= w.bit;
   if (w.stale) *w.stale &= ~w.bit;
@@ -59,7 +69,8 @@ common::MsgCode qzpdbsync(common::Env& env, const qzpdbsyncword& w, std::vector<
     const std::size_t n = rows.size();
     list = std::move(rows);
     if (w.listeners && w.createdEvent)
-      for (std::size_t i = 0; i < n; ++i) w.listeners->notify(env, w.sender, w.createdEvent);
+      for (std::size_t i = 0; i < n && i < list.size(); ++i)
+        w.listeners->notify(env, qzpdbsyncsender(list[i]), w.createdEvent);
     if (w.listeners && w.changedEvent) w.listeners->notify(env, w.sender, w.changedEvent);
     return rc;
   }
@@ -103,30 +114,49 @@ common::MsgCode qzpdbsync(common::Env& env, const qzpdbsyncword& w, std::vector<
         unique.push_back(fresh[i]);
   }
   // Children no row described go (after a complete read), in place.
+  std::vector<Child> went;
   if (!rc) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (!seen[i] && !keep(list[i])) {
-        changed = true;
+        went.push_back(std::move(list[i]));
         continue;
       }
       if (kept != i) list[kept] = std::move(list[i]);
       ++kept;
     }
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
+    changed |= !went.empty();
   }
-  // New children at their sorted places, after the equal ones already there.
+  // New children at their sorted places, after the equal ones already
+  // there; where each went is kept for its created event.
+  std::vector<std::size_t> made;
   if (!unique.empty()) {
-    const auto middle = static_cast<std::ptrdiff_t>(list.size());
-    list.reserve(list.size() + unique.size());
-    for (std::size_t u : unique) list.push_back(std::move(rows[u]));
-    std::inplace_merge(list.begin(), list.begin() + middle, list.end(), less);
+    std::vector<Child> merged;
+    merged.reserve(list.size() + unique.size());
+    std::size_t i = 0;
+    for (std::size_t u : unique) {
+      while (i < list.size() && !less(rows[u], list[i])) merged.push_back(std::move(list[i++]));
+      made.push_back(merged.size());
+      merged.push_back(std::move(rows[u]));
+    }
+    while (i < list.size()) merged.push_back(std::move(list[i++]));
+    list = std::move(merged);
     changed = true;
   }
+  for (Child& c : went) gone(c);
   if (w.listeners && w.createdEvent)
-    for (std::size_t i = 0; i < unique.size(); ++i) w.listeners->notify(env, w.sender, w.createdEvent);
+    for (std::size_t at : made)
+      if (at < list.size()) w.listeners->notify(env, qzpdbsyncsender(list[at]), w.createdEvent);
   if (changed && w.listeners && w.changedEvent) w.listeners->notify(env, w.sender, w.changedEvent);
   return rc;
+}
+
+// The same for children that nobody watches: they go untold.
+template <class Child, class Read, class Same, class Less, class Update, class Keep>
+common::MsgCode qzpdbsync(common::Env& env, const qzpdbsyncword& w, std::vector<Child>& list, Read read, Same same,
+                          Less less, Update update, Keep keep) {
+  return qzpdbsync(env, w, list, read, same, less, update, keep, [](Child&) {});
 }
 
 }  // namespace qz

@@ -257,7 +257,7 @@ common::MsgCode qzpdbosync(common::Env& env, qzpdb& db) {
     db.ownersSynced = 0;
     db.ownersStale = false;
   }
-  qzpdbsyncword w{&db.ownersSynced, nullptr, 0x1, &db.listeners, &db, 0x4, 0x10};
+  qzpdbsyncword w{&db.ownersSynced, nullptr, 0x1, &db.listeners, &db, kQzpdbEvOwnerCreated, kQzpdbEvOwnersChanged};
   qzpdb* node = &db;
   return qzpdbsync(
       env, w, db.owners,
@@ -282,7 +282,9 @@ common::MsgCode qzpdbosync(common::Env& env, qzpdb& db) {
       },
       [](const auto& a, const auto& b) { return a->name == b->name; },
       [](const auto& a, const auto& b) { return a->name < b->name; }, [](auto&, const auto&) { return false; },
-      [](const auto&) { return false; });
+      [](const auto&) { return false; },
+      // An owner no longer listed tells its watchers before it is freed.
+      [&](std::unique_ptr<qzpow>& o) { o->listeners.notify(env, o.get(), kQzpowEvDestroyed); });
 }
 
 common::MsgCode qzpowssync(common::Env& env, qzpow& owner) {

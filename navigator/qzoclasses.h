@@ -2,6 +2,9 @@
 // class on first use and makes one node relative to the reference node.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "navigator/qzogn.h"
 
 namespace common { template <class T> class List; }
@@ -74,5 +77,22 @@ const common::List<qz::qzppu>* dependantsOf(Navigator& nav, qz::qzppu& unit);
 
 // The first child of the parent that shows the unit.
 Node qzopufind(Navigator& nav, Node parent, const qz::qzppu* unit);
+
+// A stored unit by its key in its owner's list.
+struct StoredUnitKey {
+  std::string owner, name;
+  std::uint32_t kind = 0;
+};
+// The stored unit a database-object node shows (none for tables, views and
+// object types, and for nodes of other classes).
+std::optional<StoredUnitKey> storedUnitOf(Navigator& nav, Node n);
+// Program-unit nodes (or Program Units headings, standing for their
+// selected units) dropped for STORE into an owner; 0 or the error code.
+bool qzosocandrop(Navigator& nav, const std::vector<Node>& dragged);
+common::MsgCode qzosodrop(Navigator& nav, const std::vector<Node>& dragged, const std::string& owner);
+// LOAD of a stored unit into a namespace.
+common::MsgCode qzosoload(Navigator& nav, const StoredUnitKey& unit, qz::qzpns& ns);
+// The access dialog of EXECUTE on a stored unit.
+common::MsgCode qzosogrant(ui::UiContext& ui, const StoredUnitKey& unit);
 
 }  // namespace nav

@@ -66,6 +66,7 @@ common::MsgCode onAction(common::Env&, void* data, std::uint32_t bits, void*, vo
   if (!d.nav) return 0;
   outline::Outline& o = d.nav->outline();
   if (bits & qz::kQzaacEvDestroy) {
+    if (d.action) d.unwatch(d.action->listeners);  // whatever becomes of the node
     d.action = nullptr;
     o.deleteNode(d.node);
     o.refresh(false);

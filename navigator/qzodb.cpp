@@ -31,15 +31,20 @@ namespace {
 
 constexpr std::uint32_t kConnectionGoing = 0x400;
 constexpr common::MsgCode kNotConnected = common::msgcode("qzodb", 3);
+constexpr std::uint32_t kEnableGrant = 0x8000;
 
 // Which list a heading under an owner shows.
 enum class List { Units, Tables, Views, Types, Java };
 
-struct DatabaseData : NodeData {};
+struct DatabaseData : NodeData {
+  qz::qzpdb* db = nullptr;  // the node whose owners are shown and watched
+};
 
 struct OwnerData : NodeData {
   std::string owner;
 };
+
+Node owner(Navigator& nav, Node heading, Relation where, const std::string& name);
 
 struct ListData : NodeData {
   std::string owner;
@@ -80,6 +85,7 @@ std::string connectedUser(Navigator& nav) {
 std::string objectLabel(const qz::qzpso& u, List list) { return list == List::Units ? qz::qzpdblabel(u) : u.name; }
 
 ClassProcs triggerProcs();
+common::MsgCode storeUnits(Navigator& nav, ListData& d, const std::vector<Node>& dragged);
 
 void objectChildren(ObjectData& d) {
   Navigator& nav = *d.nav;
@@ -123,9 +129,26 @@ ClassProcs objectProcs() {
     auto* d = dataOf<ObjectData>(nav.outline(), e.node);
     if (!d) return;
     if (lazyChildren(nav, e, *d, [d] { objectChildren(*d); }, true, true)) return;
-    if (e.code == outline::NodeEvent::Open && d->list == List::Units &&
-        ui::openStoredUnitEditor(nav.ui(), d->owner, d->name, d->kind, e.newEditor))
-      e.handled = outline::kHandled;
+    if (d->list != List::Units) return;
+    using E = outline::NodeEvent;
+    switch (e.code) {
+      case E::Open:
+        if (ui::openStoredUnitEditor(nav.ui(), d->owner, d->name, d->kind, e.newEditor)) e.handled = outline::kHandled;
+        break;
+      case E::MayDrop: e.answer = qzosocandrop(nav, e.nodes) ? outline::kMayDrop : 0; break;
+      case E::Drop:
+      case E::DropCopy: {
+        // Stored into this unit's owner; its heading shows the list again.
+        auto* heading = dataOf<ListData>(nav.outline(), nav.outline().parent(e.node));
+        if (heading && storeUnits(nav, *heading, e.nodes) == 0) e.handled = outline::kHandled;
+        break;
+      }
+      case E::Grant:
+        if (qzosogrant(nav.ui(), {d->owner, d->name, d->kind}) == 0) e.handled = outline::kHandled;
+        break;
+      case E::EnableWord: e.enableWord |= kEnableGrant; break;
+      default: break;
+    }
   };
   return procs;
 }
@@ -275,26 +298,10 @@ void syncList(ListData& d) {
   o.refresh(true);
 }
 
-// STORE of units dropped on Stored Program Units, then the list read again.
+// STORE of units dropped on Stored Program Units or on one of its units,
+// then the list read again.
 common::MsgCode storeUnits(Navigator& nav, ListData& d, const std::vector<Node>& dragged) {
-  const std::string user = connectedUser(nav);
-  for (Node n : dragged) {
-    qz::qzppu* u = unitOf(nav, n);
-    if (!u) continue;
-    std::vector<ui::CommandOption> opts;
-    common::Env& env = nav.ui().env();
-    std::string name;
-    {
-      common::ErrorFrame quiet(env.errors());
-      name = qz::qzppugname(env, nav.ui().cx(), *u).value_or("");
-    }
-    opts.push_back({common::msgcode("qzikw", (u->kind & qz::kQzppuPackagesAndBodies & 0xC) ? 28 : 46), {name}});
-    if ((u->kind & qz::kQzppuSpecs) && !(u->kind & qz::kQzppuBodies)) opts.push_back({common::msgcode("qzikw", 44), {}});
-    else if (u->kind & qz::kQzppuBodies) opts.push_back({common::msgcode("qzikw", 7), {}});
-    if (d.owner != user) opts.push_back({common::msgcode("qzikw", 103), {d.owner}});
-    if (command(nav.ui(), common::msgcode("qzcsr", 1), opts) != 0)
-      return env.errors().last() ? env.errors().last() : 1;
-  }
+  if (common::MsgCode rc = qzosodrop(nav, dragged, d.owner)) return rc;
   syncList(d);
   return 0;
 }
@@ -321,9 +328,7 @@ Node listHeading(Navigator& nav, Node owner, const std::string& ownerName, List 
     }
     if (d->list != List::Units) return;
     if (e.code == E::MayDrop) {
-      bool units = !e.nodes.empty();
-      for (Node n : e.nodes) units = units && className(nav.outline(), n) == "qzopu";
-      e.answer = units ? outline::kMayDrop : 0;
+      e.answer = qzosocandrop(nav, e.nodes) ? outline::kMayDrop : 0;
     } else if ((e.code == E::Drop || e.code == E::DropCopy) && storeUnits(nav, *d, e.nodes) == 0) {
       e.handled = outline::kHandled;
     }
@@ -347,12 +352,24 @@ void ownerHeadings(OwnerData& d) {
   if (nav.ui().cx().connection) listHeading(nav, d.node, d.owner, List::Java);
 }
 
-Node owner(Navigator& nav, Node heading, const std::string& name) {
+// An owner that goes takes its node (and headings) with it.
+common::MsgCode onOwner(common::Env&, void* data, std::uint32_t bits, void* sender, void*) {
+  auto& d = *static_cast<OwnerData*>(data);
+  if (!(bits & qz::kQzpowEvDestroyed) || !d.nav) return 0;
+  d.unwatch(static_cast<qz::qzpow*>(sender)->listeners);
+  Navigator& nav = *d.nav;
+  nav.outline().deleteNode(d.node);  // frees d
+  nav.outline().refresh(false);
+  return 0;
+}
+
+Node owner(Navigator& nav, Node ref, Relation where, const std::string& name) {
   ClassProcs procs;
-  procs.display = [](Navigator&, Node, const Request& r, outline::NodeDisplay& out) {
+  procs.display = [](Navigator& nav, Node, const Request& r, outline::NodeDisplay& out) {
     auto d = std::make_shared<OwnerData>();
     d->owner = r.label;
     d->notBuilt = true;
+    if (qz::qzpow* o = ownerOf(nav, r.label)) d->watch(o->listeners, qz::kQzpowEvDestroyed, onOwner);
     out.label = r.label;
     out.icon = 7;
     fill(out, d, false, outline::kHasChildren | outline::kNotBuilt);
@@ -364,8 +381,10 @@ Node owner(Navigator& nav, Node heading, const std::string& name) {
   };
   Request r;
   r.label = name;
-  return createNode(nav, "qzoow", procs, r, heading, Relation::LastChild);
+  return createNode(nav, "qzoow", procs, r, ref, where);
 }
+
+common::MsgCode onDatabase(common::Env&, void* data, std::uint32_t bits, void* sender, void*);
 
 void owners(DatabaseData& d) {
   Navigator& nav = *d.nav;
@@ -376,21 +395,58 @@ void owners(DatabaseData& d) {
   }
   if (qz::qzpdbosync(nav.ui().env(), *db)) return;
   for (const auto& o : db->owners)
-    if (o && !owner(nav, d.node, o->name)) nav.ui().showErrors();
+    if (o && !owner(nav, d.node, Relation::LastChild, o->name)) nav.ui().showErrors();
+  // Owners a later re-read makes arrive one by one; the watch stays while
+  // the node lives, across collapses.
+  if (d.db != db) {
+    d.db = db;
+    d.watch(db->listeners, qz::kQzpdbEvDestroyed | qz::kQzpdbEvOwnerCreated, onDatabase);
+  }
+}
+
+void forget(DatabaseData& d) {
+  outline::Outline& o = d.nav->outline();
+  deleteChildren(o, d.node);
+  if (o.setStyle(d.node, outline::kNotBuilt, true) == outline::Status::Ok) d.notBuilt = true;
+  o.refresh(true);
+}
+
+common::MsgCode onDatabase(common::Env&, void* data, std::uint32_t bits, void* sender, void*) {
+  auto& d = *static_cast<DatabaseData*>(data);
+  if (!d.nav || !d.db) return 0;
+  if (bits & qz::kQzpdbEvDestroyed) {
+    // The node goes with its owners: nothing of it is touched again.
+    d.unwatch(d.db->listeners);
+    d.db = nullptr;
+    if (!d.notBuilt) forget(d);
+    return 0;
+  }
+  if (!(bits & qz::kQzpdbEvOwnerCreated) || d.notBuilt) return 0;
+  const auto& list = d.db->owners;
+  const auto at = std::find_if(list.begin(), list.end(), [sender](const auto& o) { return o.get() == sender; });
+  if (at == list.end()) return 0;
+  Relation where;
+  Node ref = relNodePos(d.nav->outline(), d.node, static_cast<std::size_t>(at - list.begin()), where);
+  owner(*d.nav, ref, where, (*at)->name);
+  d.nav->outline().refresh(false);
+  return 0;
 }
 
 common::MsgCode onSession(common::Env&, void* data, std::uint32_t, void*, void*) {
   // The connection goes: what was read of it goes with it.
   auto& d = *static_cast<DatabaseData*>(data);
   if (!d.nav || d.notBuilt) return 0;
-  outline::Outline& o = d.nav->outline();
-  deleteChildren(o, d.node);
-  if (o.setStyle(d.node, outline::kNotBuilt, true) == outline::Status::Ok) d.notBuilt = true;
-  o.refresh(true);
+  forget(d);
   return 0;
 }
 
 }  // namespace
+
+std::optional<StoredUnitKey> storedUnitOf(Navigator& nav, Node n) {
+  auto* d = dataOf<ObjectData>(nav.outline(), n);
+  if (!d || d->list != List::Units) return std::nullopt;
+  return StoredUnitKey{d->owner, d->name, d->kind};
+}
 
 Node qzodbcreate(Navigator& nav, Node ref, Relation where, const Request& r) {
   ClassProcs procs;
@@ -406,6 +462,12 @@ Node qzodbcreate(Navigator& nav, Node ref, Relation where, const Request& r) {
     if (!d) return;
     if (!database(nav) && (e.code == outline::NodeEvent::Expand || e.code == outline::NodeEvent::ExpandAll)) {
       nav.ui().env().errors().push(kNotConnected);
+      return;
+    }
+    // Expanded again: the owner list is read again when it is stale; the
+    // owners that came and went reach the tree through the node's events.
+    if ((e.code == outline::NodeEvent::Expand || e.code == outline::NodeEvent::ExpandAll) && !d->notBuilt) {
+      qz::qzpdbosync(nav.ui().env(), *database(nav));
       return;
     }
     lazyChildren(nav, e, *d, [d] { owners(*d); }, true, true);

@@ -100,6 +100,7 @@ common::MsgCode onSession(common::Env&, void* data, std::uint32_t bits, void* se
 
 common::MsgCode onNamespace(common::Env&, void* data, std::uint32_t, void*, void*) {
   auto& h = *static_cast<HeadingData*>(data);
+  if (h.ns) h.unwatch(h.ns->observers);  // whatever becomes of the node
   if (h.nav) h.nav->outline().deleteNode(h.node);
   return 0;
 }

@@ -50,6 +50,7 @@ common::MsgCode onUnit(common::Env&, void* data, std::uint32_t bits, void*, void
   if (!d.nav) return 0;
   outline::Outline& o = d.nav->outline();
   if (bits & qz::kQzppuEvDestroy) {
+    if (d.unit) d.unwatch(d.unit->observers);  // whatever becomes of the node
     d.unit = nullptr;
     o.deleteNode(d.node);
     return 0;
@@ -214,7 +215,8 @@ bool unitsCanDrop(Navigator& nav, const std::vector<Node>& dragged) {
   if (dragged.empty()) return false;
   for (Node n : dragged) {
     const std::string c = className(nav.outline(), n);
-    if (c != "qzopu" && c != "qzops") return false;
+    // Stored units are loaded; other database objects are not units.
+    if (c == "qzoso" ? !storedUnitOf(nav, n) : c != "qzopu" && c != "qzops" && c != "qzoss") return false;
   }
   return true;
 }
@@ -233,6 +235,17 @@ common::MsgCode dropUnits(Navigator& nav, const std::vector<Node>& dragged, qz::
       for (Node k = o.selectionNext(n, Relation::FirstChild); k; k = o.selectionNext(k, Relation::After))
         if (qz::qzppu* u = unitOf(nav, k))
           if (common::MsgCode rc = insertUnit(nav, *u, *ns)) return rc;
+    } else if (c == "qzoso" || c == "qzoss") {
+      // A stored unit, or the heading standing for its selected units.
+      std::vector<Node> stored{n};
+      if (c == "qzoss") {
+        stored.clear();
+        for (Node k = o.selectionNext(n, Relation::FirstChild); k; k = o.selectionNext(k, Relation::After))
+          stored.push_back(k);
+      }
+      for (Node k : stored)
+        if (std::optional<StoredUnitKey> key = storedUnitOf(nav, k))
+          if (common::MsgCode rc = qzosoload(nav, *key, *ns)) return rc;
     } else {
       nav.ui().env().errors().push(common::msgcode("qzogn", 1));
       return common::msgcode("qzogn", 1);

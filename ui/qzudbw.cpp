@@ -8,13 +8,6 @@
 #include "foundation/qzpcx.h"
 
 namespace ui {
-namespace {
-
-// The node tells its listeners 0x4 both when it makes an owner and when it
-// goes; while it is the session's node it has not gone.
-constexpr std::uint32_t kNodeEvent = 0x4;
-
-}  // namespace
 
 OwnerWatch::OwnerWatch(qz::qzpcx& cx, std::uint32_t ownerEvents, std::function<void()> changed)
     : cx_(cx), events_(ownerEvents), changed_(std::move(changed)) {}
@@ -35,7 +28,7 @@ qz::qzpdb* OwnerWatch::database() {
     watch(nullptr);
     if (db_ && db_ == cx_.databaseNode.get()) db_->listeners.remove(this);
     db_ = db;
-    if (db) db->listeners.add(kNodeEvent, &OwnerWatch::onDatabase, this);
+    if (db) db->listeners.add(qz::kQzpdbEvDestroyed, &OwnerWatch::onDatabase, this);
   }
   return db;
 }
@@ -59,8 +52,12 @@ common::MsgCode OwnerWatch::onOwner(common::Env&, void* data, std::uint32_t bits
 
 common::MsgCode OwnerWatch::onDatabase(common::Env&, void* data, std::uint32_t, void* sender, void*) {
   auto* self = static_cast<OwnerWatch*>(data);
-  if (sender == self->cx_.databaseNode.get()) return 0;  // an owner was made
-  // The node goes, its owners with it: nothing of them is touched again.
+  // The node goes, its owners with it; they are still there while it tells.
+  auto* db = static_cast<qz::qzpdb*>(sender);
+  if (self->owner_ && std::any_of(db->owners.begin(), db->owners.end(),
+                                  [self](const auto& o) { return o.get() == self->owner_; }))
+    self->owner_->listeners.remove(self);
+  db->listeners.remove(self);
   self->owner_ = nullptr;
   self->db_ = nullptr;
   if (self->changed_) self->changed_();

@@ -1,8 +1,7 @@
 // What the database editors watch of the session's database node: the node
-// itself (a new connection brings a new one) and one owner record. The node
-// re-reads its owner list without telling anybody that an owner went, so
-// the watch never keeps an owner that the node no longer holds, and it lets
-// go of everything when the node goes.
+// itself (a new connection brings a new one) and one owner record. An owner
+// that goes (a re-read no longer lists it) tells the watch, which lets go of
+// it; the watch lets go of everything when the node goes.
 #pragma once
 
 #include <cstdint>

@@ -42,6 +42,33 @@ std::string sqlIdentifier(std::string_view part) {
   return out + '"';
 }
 
+std::optional<std::string> sqlGrantee(std::string_view typed) {
+  if (typed.size() >= 2 && typed.front() == '"' && typed.back() == '"') {
+    const std::string_view inner = typed.substr(1, typed.size() - 2);
+    if (inner.empty() || inner.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
+    // Every quote inside is doubled: the name ends where the text does.
+    for (std::size_t i = 0; i < inner.size(); ++i)
+      if (inner[i] == '"' && (i + 1 == inner.size() || inner[++i] != '"')) return std::nullopt;
+    return std::string(typed);
+  }
+  auto letter = [](char c) { return upperLetter(c) || (c >= 'a' && c <= 'z'); };
+  if (typed.empty() || !letter(typed.front())) return std::nullopt;
+  std::string out;
+  for (char c : typed) {
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '_' && c != '$' && c != '#') return std::nullopt;
+    out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return out;
+}
+
+std::string grantStatement(std::string_view object, std::string_view grantee, bool grant) {
+  std::string out = grant ? "GRANT EXECUTE ON " : "REVOKE EXECUTE ON ";
+  out += object;
+  out += grant ? " TO " : " FROM ";
+  out += grantee;
+  return out + ";\n";
+}
+
 std::string sqlName(std::string_view owner, std::string_view name, bool ownerIsUser) {
   if (ownerIsUser || owner.empty()) return sqlIdentifier(name);
   return sqlIdentifier(owner) + "." + sqlIdentifier(name);

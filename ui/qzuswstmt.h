@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,15 @@ namespace ui {
 std::string sqlIdentifier(std::string_view part);
 // owner.name, the owner left out when it is the connected user.
 std::string sqlName(std::string_view owner, std::string_view name, bool ownerIsUser);
+
+// A grantee as typed: a plain SQL identifier in any case stands for the
+// upper-case name (as SQL reads it bare); a name in double quotes (embedded
+// quotes doubled) stands for itself and is kept as written. Anything else,
+// and any line end, is no user name: none.
+std::optional<std::string> sqlGrantee(std::string_view typed);
+// "GRANT EXECUTE ON <object> TO <grantee>;\n", or the REVOKE ... FROM of it;
+// both names already in their SQL form.
+std::string grantStatement(std::string_view object, std::string_view grantee, bool grant);
 
 // Kind bits of stored units.
 enum : std::uint32_t {

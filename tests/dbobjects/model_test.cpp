@@ -156,6 +156,60 @@ TEST_F(ModelTest, ASyncKeepsTheChildrenThatStayAndThoseMadeHere) {
   EXPECT_EQ(events, 2);  // ZETA created, the list changed
 }
 
+// What the node and its owners tell their listeners: an owner made (sent
+// by that owner), the list changed, an owner gone, the node destroyed.
+struct Heard {
+  std::uint32_t bits;
+  void* sender;
+  bool operator==(const Heard&) const = default;
+};
+common::MsgCode hear(common::Env&, void* data, std::uint32_t bits, void* sender, void*) {
+  static_cast<std::vector<Heard>*>(data)->push_back({bits, sender});
+  return 0;
+}
+
+TEST_F(ModelTest, TheNodeAndItsOwnersTellWhatWasMadeChangedAndWent) {
+  // Owners are the users holding objects.
+  exec("CREATE USER bob IDENTIFIED BY pw");
+  exec("CREATE PROCEDURE bob.p IS BEGIN NULL; END;");
+  ASSERT_EQ(qzpdbosync(env, node()), 0u);
+  std::vector<Heard> onNode, onBob;
+  node().listeners.add(0xF, hear, &onNode);
+  qzpow* gone = qzpowifind(node(), "BOB");
+  ASSERT_NE(gone, nullptr);
+  gone->listeners.add(kQzpowEvDestroyed, hear, &onBob);
+
+  exec("CREATE USER zoe IDENTIFIED BY pw");
+  exec("CREATE PROCEDURE zoe.p IS BEGIN NULL; END;");
+  exec("DROP USER bob CASCADE");
+  ASSERT_EQ(qzpdbosync(env, node()), 0u);
+  qzpow* zoe = qzpowifind(node(), "ZOE");
+  ASSERT_NE(zoe, nullptr);
+  EXPECT_EQ(qzpowifind(node(), "BOB"), nullptr);
+  EXPECT_EQ(onBob, (std::vector<Heard>{{kQzpowEvDestroyed, gone}}));
+  EXPECT_EQ(onNode, (std::vector<Heard>{{kQzpdbEvOwnerCreated, zoe}, {kQzpdbEvOwnersChanged, &node()}}));
+
+  // A stored unit made by a re-read is the sender of its created event.
+  qzpow& ow = scott();
+  ASSERT_EQ(qzpowssync(env, ow), 0u);
+  std::vector<Heard> onScott;
+  ow.listeners.add(kQzpowEvUnitCreated, hear, &onScott);
+  exec("CREATE PROCEDURE scott.aaa IS BEGIN NULL; END;");
+  ASSERT_EQ(qzpowlistinvalidate(env, ow, kQzpowUnits), 0u);
+  ASSERT_EQ(qzpowssync(env, ow), 0u);
+  ASSERT_EQ(onScott.size(), 1u);
+  EXPECT_EQ(onScott[0].sender, qzpsoifind(ow, "AAA", 0xC0));
+
+  // Destroyed, the node tells its listeners, then each owner's.
+  std::vector<Heard> onZoe;
+  zoe->listeners.add(kQzpowEvDestroyed, hear, &onZoe);
+  onNode.clear();
+  qzpdb* was = &node();
+  ASSERT_EQ(qzpdbdestroy(env, std::move(cx->databaseNode)), 0u);
+  EXPECT_EQ(onNode, (std::vector<Heard>{{kQzpdbEvDestroyed, was}}));
+  EXPECT_EQ(onZoe, (std::vector<Heard>{{kQzpowEvDestroyed, zoe}}));
+}
+
 TEST_F(ModelTest, TheUnitQueryFetchesInBatchesOfAHundred) {
   exec("CREATE USER many IDENTIFIED BY pw");
   for (int i = 0; i < 250; ++i)

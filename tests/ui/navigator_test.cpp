@@ -6,6 +6,8 @@
 #include "exec/qzpxc.h"
 #include "units/qzppu.h"
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -15,11 +17,13 @@
 #include "fixture.h"
 #include "db/session.h"
 #include "dbobjects/qzpdb.h"
+#include "dbobjects/qzpow.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
 #include "navigator/qzoclip.h"
 #include "navigator/qzonav.h"
 #include "toolkit/clipboard.h"
+#include "toolkit/controls.h"
 #include "toolkit/editor.h"
 #include "store/store.h"
 #include "units/qzpep.h"
@@ -27,10 +31,12 @@
 #include "units/qzplitab.h"
 #include "units/qzpns.h"
 #include "units/qzppulookup.h"
+#include "dialogs/qzudd.h"
 #include "dialogs/qzunu.h"
 #include "ui/qzuic.h"
 #include "ui/qzupw.h"
 #include "ui/qzucxopen.h"
+#include "ui/qzudbw.h"
 #include "ui/qzusw.h"
 #include "ui/qzutg.h"
 
@@ -420,6 +426,111 @@ TEST_F(Database, ListsAreReadOnlyWhenExpandedAndAgainByDifference) {
   EXPECT_TRUE(child(db, "OTHER"));
   for (const std::string& r : host->cx->databaseNode->runs) EXPECT_EQ(r.find("OTHER"), std::string::npos) << r;
   shot("navigator_database");
+}
+
+// A stored unit dropped on Program Units is loaded (LOAD echoed); units
+// dropped on a stored unit are stored into its owner; Grant on a stored
+// unit runs GRANT and REVOKE with quoted names and refuses a typed name
+// that is no user name.
+TEST_F(Database, StoredUnitsLoadByDropTakeStoresAndGrant) {
+  type({"CREATE USER adam IDENTIFIED BY pw;", "CREATE PROCEDURE sp IS BEGIN NULL; END;",
+        "CREATE TABLE tb (a NUMBER);"});
+  Node db = child(win->navigator()->root(), "Database Objects");
+  expand(db);
+  Node me = child(db, user);
+  expand(me);
+  Node stored = child(me, "Stored Program Units");
+  expand(stored);
+  Node sp = o().next(stored, Relation::FirstChild);
+  ASSERT_EQ(label(sp).rfind("SP ", 0), 0u) << label(sp);
+  Node tables = child(me, "Tables");
+  expand(tables);
+
+  // LOAD by drop; a table is no unit to load.
+  EXPECT_EQ(send(units(), NodeEvent::MayDrop, {child(tables, "TB")}).answer, 0);
+  ASSERT_EQ(send(units(), NodeEvent::MayDrop, {sp}).answer, outline::kMayDrop);
+  EXPECT_TRUE(send(units(), NodeEvent::Drop, {sp}, units()).handled & outline::kHandled) << ui->errorAlertText();
+  EXPECT_NE(pane().find(".LOAD STORED PROGRAM " + user + ".SP"), std::string::npos) << pane();
+  EXPECT_TRUE(unit("SP")) << ui->errorAlertText();
+
+  // STORE of a client unit dropped on the stored unit: in at its place.
+  type({"PROCEDURE zz_client IS BEGIN NULL; END;"});
+  Node client = child(units(), "ZZ_CLIENT");
+  ASSERT_EQ(send(sp, NodeEvent::MayDrop, {client}).answer, outline::kMayDrop);
+  EXPECT_EQ(send(sp, NodeEvent::MayDrop, {client, sp}).answer, 0);
+  send(sp, NodeEvent::Drop, {client}, sp);
+  EXPECT_NE(pane().find(".STORE SUBPROGRAM ZZ_CLIENT"), std::string::npos) << pane();
+  const std::vector<std::string> shown = labels(stored);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].rfind("ZZ_CLIENT ", 0), 0u) << shown[1];
+
+  // Grant: the grantee typed in any case is the user; removed again.
+  EXPECT_TRUE(send(sp, NodeEvent::EnableWord).enableWord & 0x8000);
+  EXPECT_TRUE(send(sp, NodeEvent::Grant).handled & outline::kHandled) << ui->errorAlertText();
+  auto* d = dialogs::findModule<dialogs::AccessDialog>(*ui);
+  ASSERT_TRUE(d && d->isOpen());
+  EXPECT_TRUE(d->grantees().empty());
+  d->setText(d->kUser, "adam");
+  ASSERT_EQ(d->add(), 0u);
+  ASSERT_EQ(d->accept(), 0u) << ui->errorAlertText();
+  EXPECT_NE(pane().find("GRANT EXECUTE ON SP TO ADAM;"), std::string::npos) << pane();
+  send(sp, NodeEvent::Grant);
+  ASSERT_EQ(d->grantees(), std::vector<std::string>{"ADAM"});
+  ASSERT_EQ(toolkit::controls::setSelected(*session, d->control(d->kList), std::vector<int>{0}), toolkit::Status::Ok);
+  ASSERT_EQ(d->remove(), 0u);
+  ASSERT_EQ(d->accept(), 0u) << ui->errorAlertText();
+  EXPECT_NE(pane().find("REVOKE EXECUTE ON SP FROM ADAM;"), std::string::npos) << pane();
+  // A hostile name never reaches the prompt.
+  send(sp, NodeEvent::Grant);
+  d->setText(d->kUser, "adam; DROP USER adam");
+  ASSERT_EQ(d->add(), 0u);
+  EXPECT_NE(d->accept(), 0u);
+  EXPECT_EQ(pane().find("DROP USER adam"), std::string::npos) << pane();
+  EXPECT_NE(ui->errorAlertText().find("is not a user name"), std::string::npos) << ui->errorAlertText();
+  d->cancel();
+  alerts.clear();
+}
+
+// Owners follow the owner list as a re-read finds it, and what was shown
+// of a connection goes with it; a watch on an owner lets go of it when it
+// goes. Under the address sanitizer nothing here may touch a freed list.
+TEST_F(Database, OwnersFollowTheListAndGoWithTheConnection) {
+  type({"CREATE USER bob IDENTIFIED BY pw;", "CREATE PROCEDURE bob.p IS BEGIN NULL; END;"});
+  Node db = child(win->navigator()->root(), "Database Objects");
+  expand(db);
+  Node bob = child(db, "BOB");
+  expand(bob);
+  expand(child(bob, "Stored Program Units"));
+  ASSERT_EQ(labels(child(bob, "Stored Program Units")).size(), 1u);
+  int told = 0;
+  ui::OwnerWatch watch(*host->cx, qz::kQzpowEvDestroyed, [&told] { ++told; });
+  ASSERT_TRUE(watch.database());
+  watch.watch(qz::qzpowifind(*watch.database(), "BOB"));
+  ASSERT_TRUE(watch.owner());
+
+  type({"CREATE USER carl IDENTIFIED BY pw;", "CREATE PROCEDURE carl.p IS BEGIN NULL; END;",
+        "DROP USER bob CASCADE;"});
+  expand(db);  // read again
+  const std::vector<std::string> owners = labels(db);
+  EXPECT_TRUE(std::is_sorted(owners.begin(), owners.end()));
+  EXPECT_NE(std::find(owners.begin(), owners.end(), "CARL"), owners.end());
+  EXPECT_EQ(std::find(owners.begin(), owners.end(), "BOB"), owners.end());
+  EXPECT_EQ(label(bob), "<stale>");
+  EXPECT_EQ(watch.owner(), nullptr);
+  EXPECT_EQ(told, 1);
+
+  // The connection goes: no owner is left, and the watch lets go.
+  watch.watch(qz::qzpowifind(*watch.database(), "CARL"));
+  ASSERT_TRUE(watch.owner());
+  expand(child(db, "CARL"));
+  type({".DISCONNECT"});
+  EXPECT_TRUE(labels(db).empty());
+  EXPECT_EQ(watch.owner(), nullptr);
+  EXPECT_EQ(told, 2);
+  ASSERT_EQ(qz::qzpoclogon(ui->env(), *host->cx, "/", 0, 0), 0u) << ui->errorAlertText();
+  expand(db);
+  EXPECT_TRUE(child(db, "CARL"));
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
 }  // namespace

@@ -18,6 +18,23 @@ TEST(Statements, IdentifiersAreQuotedUnlessPlainUpperCase) {
   EXPECT_EQ(sqlName("scott", "p", false), "\"scott\".\"p\"");
 }
 
+TEST(Statements, GranteesAreIdentifiersAndGrantsQuoteBothNames) {
+  struct { const char* typed; const char* sql; } cases[] = {
+      {"adam", "ADAM"},         {"Adam_1$#", "ADAM_1$#"},    {"\"adam\"", "\"adam\""},
+      {"\"a\"\"b\"", "\"a\"\"b\""}, {"\"a\"b\"", nullptr},      {"adam; DROP USER x", nullptr},
+      {"1adam", nullptr},       {"", nullptr},              {"\"\"", nullptr},
+      {"\"a\nb\"", nullptr},     {"a b", nullptr},
+  };
+  for (auto& c : cases) {
+    const std::optional<std::string> got = sqlGrantee(c.typed);
+    if (c.sql) EXPECT_EQ(got.value_or("<none>"), c.sql) << c.typed;
+    else EXPECT_FALSE(got) << c.typed;
+  }
+  EXPECT_EQ(grantStatement(sqlName("scott", "my proc", false), "ADAM", true),
+            "GRANT EXECUTE ON \"scott\".\"my proc\" TO ADAM;\n");
+  EXPECT_EQ(grantStatement("P", "\"adam\"", false), "REVOKE EXECUTE ON P FROM \"adam\";\n");
+}
+
 TEST(Statements, CompileDropAndSaveHeads) {
   const ResolverEntry resolver[] = {{"*", "SCOTT"}, {"com.x", "public"}};
   struct { std::uint32_t kind; const char* compile; const char* drop; } cases[] = {
