@@ -199,6 +199,14 @@ int main(int argc, char** argv) {
   std::unique_ptr<engine::dblink::Describer> describer;
   std::unique_ptr<engine::dblink::CatalogUnits> stored;
   engine::UnitResolver* resolver = &builtins;
+  // The engine session goes before the database session (declared first):
+  // the share ends while both are still there.
+  struct EndShare {
+    std::shared_ptr<db::Session>& database;
+    ~EndShare() {
+      if (database) database->attachment().reset();
+    }
+  } endShare{database};
   if (database) {
     session.setSqlConnection(engine::dblink::connectionOver(database));
     session.setUserName(database->user());

@@ -36,7 +36,9 @@ class CatalogUnits;
 // which load into `engine`) and package state as the code the caller runs
 // there, so a package variable one side sets is what the other reads.
 // `outside` are the host variables of the caller's own code. Both must
-// outlive every firing; the caller keeps its units current.
+// outlive every firing; the caller keeps its units current. The share ends
+// with the database session's attachment, which must go (reset it) before
+// `engine` does.
 void shareEngineSession(db::Session& database, vm::Session& engine, dblink::CatalogUnits& units,
                         std::shared_ptr<vm::HostValues> outside);
 
