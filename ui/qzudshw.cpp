@@ -31,6 +31,14 @@ std::map<const UiContext*, DebuggerUi*>& registry() {
 
 }  // namespace
 
+int iconMarginLine(const toolkit::Session& session, toolkit::Control editor, int x, int y) {
+  ed::Area area = ed::Area::Outside;
+  int line = 0;
+  if (ed::hitTest(session, editor, x, y, area, line) != toolkit::Status::Ok || area != ed::Area::IconMargin)
+    return 0;
+  return line > 0 ? line : 0;
+}
+
 bool EditorMarks::setCaret(int line) {
   int count = 0;
   if (ed::lineCount(session_, editor_, count) != toolkit::Status::Ok || line < 1 || line > count) return false;

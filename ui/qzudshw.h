@@ -47,6 +47,10 @@ class EditorMarks : public qz::qzudseditor {
   toolkit::Control editor_;
 };
 
+// The line of a press at (x, y) in the editor's icon margin, or 0 when the
+// press fell elsewhere: the source editors' click to toggle a breakpoint.
+int iconMarginLine(const toolkit::Session& session, toolkit::Control editor, int x, int y);
+
 class DebuggerUi final : public qz::qzudshost {
  public:
   explicit DebuggerUi(UiContext& ui);

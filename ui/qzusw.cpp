@@ -497,13 +497,8 @@ void StoredUnitEditor::handle(toolkit::Session&, toolkit::Event& e) {
       // A press in the icon margin toggles the line's breakpoint in the
       // debugger-UI session; without one, or without a unit, it does nothing.
       if (e.view == editor_ && hasUnit())
-        if (DebuggerUi* d = debuggerUiOf(ui_)) {
-          ed::Area area = ed::Area::Outside;
-          int line = 0;
-          if (ed::hitTest(ui_.session(), editor_, e.word2, e.word3, area, line) == toolkit::Status::Ok &&
-              area == ed::Area::IconMargin && line > 0)
-            d->toggleBreak(*this, line);
-        }
+        if (DebuggerUi* d = debuggerUiOf(ui_))
+          if (const int line = iconMarginLine(ui_.session(), editor_, e.word2, e.word3)) d->toggleBreak(*this, line);
       break;
     case EventCode::ListSelection:
       if (e.view == messageList_ && !loading_)
