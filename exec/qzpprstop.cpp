@@ -16,6 +16,7 @@
 #include "exec/qzbcx.h"
 #include "exec/qzpxc.h"
 #include "foundation/qzpcx.h"
+#include "foundation/qzpdi.h"
 #include "foundation/qzpoc.h"
 #include "interp/qziin.h"
 #include "units/qzppu.h"
@@ -80,6 +81,7 @@ struct Link {
   std::shared_ptr<ServerStops> stops;
   qzpprreader reader;
   db::Session* connection = nullptr;  // the debug connection the probe uses
+  std::uint32_t callArea = 0;         // the engine's call-area flag word
 };
 
 // The links of the sessions of this process, by session. Sessions are used
@@ -90,9 +92,14 @@ std::map<const qzpcx*, Link>& links() {
   return table;
 }
 
-ServerStops* stopsOf(const qzpcx& cx) {
+Link* linkOf(const qzpcx& cx) {
   auto it = links().find(&cx);
-  return it != links().end() && it->second.stops ? it->second.stops.get() : nullptr;
+  return it != links().end() ? &it->second : nullptr;
+}
+
+ServerStops* stopsOf(const qzpcx& cx) {
+  Link* link = linkOf(cx);
+  return link && link->stops ? link->stops.get() : nullptr;
 }
 
 qzaac* ServerStops::reporter(common::Env& env, const engine::vm::StopEvent& ev) {
@@ -260,11 +267,19 @@ Link& newProbe(qzpcx& cx, db::Session& connection) {
   Link& link = links()[&cx];
   if (link.stops) link.stops->letGo();
   link.probe.reset();
+  link.callArea &= ~kQzpprCallAreaAttached;
   link.stops = std::make_shared<ServerStops>(cx);
   link.stops->reader = link.reader;
   link.probe = std::make_unique<engine::DatabaseProbe>(connection, link.stops);
   link.connection = &connection;
   return link;
+}
+
+// The session's database session in signature dependency mode before a
+// request that opens or attaches; the switch's result is not the request's.
+void signatureMode(common::Env& env, qzpcx& cx) {
+  common::ErrorFrame scratch(env.errors());
+  qzpdisigmode(env, cx);
 }
 
 // Shows the messages of the probe's failed request.
@@ -289,11 +304,15 @@ std::size_t qzpprmessages(common::Env& env, qzpcx& cx, std::span<const engine::v
 }
 
 common::MsgCode qzpprattach(common::Env& env, qzpcx& cx, db::Session& debugConnection, db::Session& target) {
+  signatureMode(env, cx);
   Link& link = newProbe(cx, debugConnection);
   std::string id;
   int rc = link.probe->open(link.probe->target(target), kTimeout, id);
   if (rc == engine::vm::kProbeOk) rc = link.probe->attach(id, kTimeout);
-  if (rc == engine::vm::kProbeOk) return 0;
+  if (rc == engine::vm::kProbeOk) {
+    link.callArea |= kQzpprCallAreaAttached;
+    return 0;
+  }
   // The server's refusals are shown, not pushed: the connection stands.
   showRefusal(env, cx, *link.probe);
   link.stops->letGo();
@@ -322,6 +341,8 @@ int qzpprinitsession(common::Env& env, qzpcx& cx, db::Session& target, std::stri
     env.errors().push(kQzpprNoDebugConnection);
     return engine::vm::kProbeServerError;
   }
+  signatureMode(env, cx);
+  qzpprclearattached(cx);
   const int rc = probe->open(probe->target(target), kTimeout, id);
   if (rc != engine::vm::kProbeOk) showRefusal(env, cx, *probe);
   return rc;
@@ -335,6 +356,7 @@ int qzpprattachsession(common::Env& env, qzpcx& cx, std::string_view id) {
   }
   const int rc = probe->attach(id, kTimeout);
   if (rc != engine::vm::kProbeOk) showRefusal(env, cx, *probe);
+  else if (Link* link = linkOf(cx)) link->callArea |= kQzpprCallAreaAttached;
   return rc;
 }
 
@@ -347,6 +369,8 @@ common::MsgCode qzpprreattach(common::Env& env, qzpcx& cx, std::string_view id) 
     env.errors().push(kQzpprNotAttached);
     return kQzpprNotAttached;
   }
+  signatureMode(env, cx);
+  qzpprclearattached(cx);
   if (qzpprattachsession(env, cx, id) == engine::vm::kProbeOk) return 0;
   env.errors().push(kQzpprNotAttached);
   return kQzpprNotAttached;
@@ -361,6 +385,16 @@ void qzpprdetach(qzpcx& cx) {
   link.stops.reset();
   link.probe.reset();
   link.connection = nullptr;
+  link.callArea &= ~kQzpprCallAreaAttached;
+}
+
+std::uint32_t qzpprcallarea(const qzpcx& cx) {
+  const Link* link = linkOf(cx);
+  return link ? link->callArea : 0;
+}
+
+void qzpprclearattached(qzpcx& cx) {
+  if (Link* link = linkOf(cx)) link->callArea &= ~kQzpprCallAreaAttached;
 }
 
 void qzpprclose(qzpcx& cx) {

@@ -37,6 +37,9 @@ inline constexpr common::MsgCode kQzpprNotAttached = common::msgcode("qzppr", 5)
 inline constexpr common::MsgCode kQzpprNoDebugConnection = common::msgcode("qzppr", 6);
 // The longest debug-session id a server hands out.
 inline constexpr std::size_t kQzpprIdMax = 100;
+// Bit of the engine's call-area flag word: the debug connection is attached
+// to a server debug session.
+inline constexpr std::uint32_t kQzpprCallAreaAttached = 0x2;
 
 // The host's reader of the next line (without its line end) at a
 // server-side stop; nothing at the end of input.
@@ -47,6 +50,10 @@ void qzpprsetreader(qzpcx& cx, qzpprreader reader);
 // up to (not including) 8.0.4. `version` is packed as qzpocserverversion
 // packs it.
 bool qzpprlinkable(std::uint32_t version);
+
+// Requests that open a debug session or attach to one (qzpprattach,
+// qzpprinitsession, qzpprreattach) first put the session's database session
+// into signature dependency mode; a failure to do so is not the request's.
 
 // Opens a debug session on `target` and attaches `debugConnection` to it,
 // the stops going to the session's interpreter. A refusal prints the
@@ -60,6 +67,7 @@ void qzpprdetach(qzpcx& cx);
 // null without a debug connection. Its stops go where the link's go.
 engine::DatabaseProbe* qzpprprobe(common::Env& env, qzpcx& cx);
 // Opens a debug session on `target`, its id in `id`: the probe's result.
+// The call-area attached bit is cleared first.
 // Without a debug connection qzppr 6 is pushed. A refusal shows the
 // server's messages.
 int qzpprinitsession(common::Env& env, qzpcx& cx, db::Session& target, std::string& id);
@@ -69,12 +77,19 @@ int qzpprinitsession(common::Env& env, qzpcx& cx, db::Session& target, std::stri
 int qzpprattachsession(common::Env& env, qzpcx& cx, std::string_view id);
 // Detaches the debug connection from the debug session `id` only.
 void qzpprdetachsession(common::Env& env, qzpcx& cx, std::string_view id);
-// Attaches again to a debug session whose id the host kept; a refusal
-// shows the server's messages and fails with qzppr 5.
+// Attaches again to a debug session whose id the host kept, the call-area
+// attached bit cleared first; a refusal shows the server's messages and
+// fails with qzppr 5.
 common::MsgCode qzpprreattach(common::Env& env, qzpcx& cx, std::string_view id);
 // Shows the server's messages 6516 to 6518 of a failed request, first
 // reported first, up to the first other number; answers how many.
 std::size_t qzpprmessages(common::Env& env, qzpcx& cx, std::span<const engine::vm::ProbeMessage> messages);
+// The engine's call-area flag word of the session: kQzpprCallAreaAttached
+// is set by a granted attach request and cleared when the link is detached
+// or replaced, before a debug session is opened or attached again, and by
+// qzpprclearattached (log-off).
+std::uint32_t qzpprcallarea(const qzpcx& cx);
+void qzpprclearattached(qzpcx& cx);
 // Forgets the session's link (its teardown, or its connections going): a
 // stopped server-side run goes on without stops; nothing of the session or
 // its connections is touched again.

@@ -25,6 +25,7 @@ class qzpcx;
 
 inline constexpr common::MsgCode kQzpseUnknown = common::msgcode("qzpse", 1);
 inline constexpr common::MsgCode kQzpseRefused = common::msgcode("qzpse", 2);
+inline constexpr common::MsgCode kQzpseNoSession = common::msgcode("qzpse", 3);  // none given
 
 // Events told to the session's observers, the session context as object.
 inline constexpr std::uint32_t kQzpseEvAttached = 0x20000000;

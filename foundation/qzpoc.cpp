@@ -9,6 +9,7 @@
 #include "db/statement.h"
 #include "db/value.h"
 #include "engine/db_runners.h"
+#include "exec/qzpprstop.h"
 #include "exec/qzpse.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpcxengine.h"
@@ -203,6 +204,8 @@ common::MsgCode qzpocl0logoff(common::Env& env, qzpcx& cx) {
   none.mask = kQzpocMain | kQzpocSecond;
   if (common::MsgCode rc = qzpocset(env, block, none); rc && !first) first = rc;
   cx.currentHost = cx.secondHost = cx.defaultHost.get();
+  // The engine's attachment to a server debug session went with the debug connection.
+  qzpprclearattached(cx);
   cx.logonWord = 0;
   return first;
 }

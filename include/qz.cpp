@@ -19,6 +19,7 @@
 #include "exec/qzbcx.h"
 #include "exec/qzbjv.h"
 #include "exec/qzpprstop.h"
+#include "exec/qzpse.h"
 #include "foundation/qzpoc.h"
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
@@ -36,6 +37,19 @@ namespace {
 
 qz::qzpcx* unwrap(qzsession* s) { return reinterpret_cast<qz::qzpcx*>(s); }
 qzsession* wrap(qz::qzpcx* cx) { return reinterpret_cast<qzsession*>(cx); }
+
+// A database session handle is the database layer's session itself.
+db::Session* unwrap(qzdbsession* d) { return reinterpret_cast<db::Session*>(d); }
+
+// The result of a call made in the session's environment: a failure's
+// error goes to the caller's environment (the session may keep its own).
+unsigned reported(qzenv* env, common::Env& e, common::MsgCode rc) {
+  if (rc && &e != &env->env) {
+    if (const common::ErrorEntry* last = e.errors().entry(-1)) env->env.errors().pushv(last->code, last->args);
+    e.errors().clear();
+  }
+  return rc;
+}
 
 }  // namespace
 
@@ -222,3 +236,42 @@ extern "C" void qzdebugserverstop(qzenv* env, qzsession* session) {
   qz::qzbcxdestroy(env->env, std::move(it->second));
   debugServers().erase(it);
 }
+
+extern "C" qzdbsession* qzsessiondatabase(qzsession* session) {
+  qz::qzpcx& cx = *unwrap(session);
+  db::Session* s = cx.connection ? cx.connection->main.service : nullptr;
+  return reinterpret_cast<qzdbsession*>(s);
+}
+
+namespace {
+
+// A registered-session operation on the host's database session, in the
+// session's environment.
+unsigned onDatabase(qzenv* env, qzsession* session, qzdbsession* database,
+                    common::MsgCode (*operation)(common::Env&, qz::qzpcx&, db::Session&)) {
+  if (!database) {
+    env->env.errors().push(qz::kQzpseNoSession);
+    return qz::kQzpseNoSession;
+  }
+  qz::qzpcx& cx = *unwrap(session);
+  common::Env& e = qz::qzpcxsyscontext(cx);
+  return reported(env, e, operation(e, cx, *unwrap(database)));
+}
+
+}  // namespace
+
+extern "C" unsigned qzpseregister(qzenv* env, qzsession* session, qzdbsession* database) {
+  return onDatabase(env, session, database, qz::qzpseregister);
+}
+
+extern "C" unsigned qzpseunregister(qzenv* env, qzsession* session, qzdbsession* database) {
+  return onDatabase(env, session, database, qz::qzpseunregister);
+}
+
+extern "C" unsigned qzpprreattach(qzenv* env, qzsession* session, const char* id) {
+  qz::qzpcx& cx = *unwrap(session);
+  common::Env& e = qz::qzpcxsyscontext(cx);
+  return reported(env, e, qz::qzpprreattach(e, cx, id ? id : ""));
+}
+
+extern "C" int qzpprdisconnect(qzenv*, qzsession*) { return 0; }

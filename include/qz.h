@@ -74,6 +74,33 @@ int qzdebugserverstart(qzenv* env, qzsession* session);
 /* Ends the debugger server of the session (nothing when there is none). */
 void qzdebugserverstop(qzenv* env, qzsession* session);
 
+/* --- Database sessions the host registers for server-side debugging. --- */
+
+/* A database session as the library's database layer keeps it. */
+typedef struct qzdbsession qzdbsession;
+/* The database session of the session's main connection, NULL while the
+   session is not connected; valid until that connection ends. */
+qzdbsession* qzsessiondatabase(qzsession* session);
+/* Registers a database session for server-side debugging by the session.
+   While a remote debugger in server mode is active (qzdebugserverstart),
+   the session's debug connection is attached to it and the stored code it
+   runs stops for that debugger; otherwise it is only registered. A session
+   registered already keeps its one registration. Unregister it before it
+   ends. 0, or the number of the error (see qzenverror). */
+unsigned qzpseregister(qzenv* env, qzsession* session, qzdbsession* database);
+/* Detaches the debug connection from a registered database session and
+   forgets it; nothing for one not registered. 0, or the number of the
+   error. */
+unsigned qzpseunregister(qzenv* env, qzsession* session, qzdbsession* database);
+/* Attaches the session's debug connection again to the debug session of
+   that id (at most 100 characters), one the host kept. A refusal shows the
+   server's messages through the session's message output. 0, or the number
+   of the error. */
+unsigned qzpprreattach(qzenv* env, qzsession* session, const char* id);
+/* For hosts that call it when they end a debug connection of their own:
+   does nothing and answers 0. */
+int qzpprdisconnect(qzenv* env, qzsession* session);
+
 /* --- Source conversion from language version 1, without windows. --- */
 
 typedef struct qzconversion {
