@@ -46,6 +46,20 @@ class JavaRows : public qzddesink {
 
 void logRun(qzpow& owner, std::string text) { owner.db->runs.push_back(std::move(text)); }
 
+// A package a re-read no longer lists goes with everything below it; its
+// watchers are told first, then those below.
+void tellGone(common::Env& env, qzjpk& p) {
+  p.listeners.notify(env, &p, kQzjpkEvDestroyed);
+  for (auto& sub : p.packages) tellGone(env, *sub);
+  for (qzpso& c : p.classes) c.listeners.notify(env, &c, kQzpsoEvDestroyed);
+}
+
+// A sync that ran tells the package's watchers, changed or not.
+common::MsgCode ran(common::Env& env, qzjpk& package, bool needed, common::MsgCode rc, std::uint32_t event) {
+  if (needed && rc == 0) package.listeners.notify(env, &package, event);
+  return rc;
+}
+
 }  // namespace
 
 std::string_view qzjpkshortname(std::string_view longName) {
@@ -87,8 +101,9 @@ qzjpk* qzjpkfind(qzjpk& package, std::string_view name) {
 
 common::MsgCode qzjpkspsync(common::Env& env, qzpow& owner, qzjpk& package) {
   (void)qzpowjroot(owner);
-  qzpdbsyncword w{&package.synced, nullptr, kQzjpkPackages, nullptr, &package, 0, 0};
-  return qzpdbsync(
+  qzpdbsyncword w{&package.synced, nullptr, kQzjpkPackages, &package.listeners, &package, kQzjpkEvPackageCreated, 0};
+  const bool needed = qzpdbsyncneeded(w);
+  return ran(env, package, needed, qzpdbsync(
       env, w, package.packages,
       [&](std::vector<std::unique_ptr<qzjpk>>& rows) {
         JavaRows sink;
@@ -100,13 +115,16 @@ common::MsgCode qzjpkspsync(common::Env& env, qzpow& owner, qzjpk& package) {
       },
       [](const auto& a, const auto& b) { return a->name == b->name; },
       [](const auto& a, const auto& b) { return a->name < b->name; }, [](auto&, const auto&) { return false; },
-      [](const auto&) { return false; });
+      [](const auto&) { return false; }, [&env](std::unique_ptr<qzjpk>& p) { tellGone(env, *p); }),
+      kQzjpkEvPackagesSynced);
 }
 
 common::MsgCode qzjpkjpsync(common::Env& env, qzpow& owner, qzjpk& package) {
   (void)qzpowjroot(owner);
-  qzpdbsyncword w{&package.synced, nullptr, kQzjpkClasses, nullptr, &package, 0, 0};
-  return qzpdbsync(
+  qzpdbsyncword w{&package.synced, nullptr, kQzjpkClasses, &package.listeners, &package, kQzjpkEvClassCreated, 0};
+  const bool needed = qzpdbsyncneeded(w);
+  std::vector<std::string> changedNames;  // classes whose state or modifiers a row changed
+  const common::MsgCode rc = qzpdbsync(
       env, w, package.classes,
       [&](std::vector<qzpso>& rows) {
         JavaRows sink;
@@ -118,11 +136,12 @@ common::MsgCode qzjpkjpsync(common::Env& env, qzpow& owner, qzjpk& package) {
       [](const qzpso& a, const qzpso& b) { return a.name == b.name && a.kind == b.kind; },
       [](const qzpso& a, const qzpso& b) { return a.longName < b.longName; },
       // A class whose state or modifiers changed is read anew.
-      [](qzpso& c, const qzpso& row) {
+      [&changedNames](qzpso& c, const qzpso& row) {
         if (c.state == row.state && c.modifiers == row.modifiers && c.modifierText == row.modifierText &&
             c.classProperties == row.classProperties && !c.stale)
           return false;
         const bool changed = c.state != row.state || c.modifiers != row.modifiers;
+        if (changed) changedNames.push_back(c.name);
         c.state = row.state;
         c.modifiers = row.modifiers;
         c.modifierText = row.modifierText;
@@ -132,7 +151,12 @@ common::MsgCode qzjpkjpsync(common::Env& env, qzpow& owner, qzjpk& package) {
         return changed;
       },
       // Every class the entry no longer lists goes, whatever its state.
-      [](const qzpso&) { return false; });
+      [](const qzpso&) { return false; },
+      [&env](qzpso& c) { c.listeners.notify(env, &c, kQzpsoEvDestroyed); });
+  for (const std::string& name : changedNames)
+    for (qzpso& c : package.classes)
+      if (c.name == name) c.listeners.notify(env, &c, kQzpsoEvState);
+  return ran(env, package, needed, rc, kQzjpkEvClassesSynced);
 }
 
 }  // namespace qz

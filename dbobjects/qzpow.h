@@ -42,6 +42,51 @@ enum : std::uint32_t {
   kQzpowEvLibrariesInvalidated = 0x4, kQzpowEvLibraryCreated = 0x20, kQzpowEvLibrariesChanged = 0x100,
 };
 
+// The listener list a child record of the model owns. It lives on the
+// heap, so a record moved within its parent's list keeps the watchers'
+// registrations; a copy of a record starts with no watchers.
+class qzpowobs {
+ public:
+  qzpowobs() = default;
+  qzpowobs(const qzpowobs&) {}
+  qzpowobs& operator=(const qzpowobs&) { return *this; }
+  qzpowobs(qzpowobs&&) noexcept = default;
+  qzpowobs& operator=(qzpowobs&&) noexcept = default;
+  // The list, made on first use (also for a record moved from).
+  common::ObserverList& list() {
+    if (!list_) list_ = std::make_unique<common::ObserverList>();
+    return *list_;
+  }
+  common::MsgCode notify(common::Env& env, void* sender, std::uint32_t bits) {
+    return list_ ? list_->notify(env, sender, bits) : 0;
+  }
+
+ private:
+  std::unique_ptr<common::ObserverList> list_;
+};
+
+// Events of a stored unit's (and an object type's) listeners, sender the
+// unit: it is being destroyed, its state changed, a detail group was read.
+enum : std::uint32_t {
+  kQzpsoEvDestroyed = 0x1, kQzpsoEvInvalidated = 0x2, kQzpsoEvState = 0x4, kQzpsoEvSource = 0x8,
+  kQzpsoEvErrors = 0x10, kQzpsoEvRefs = 0x20, kQzpsoEvRefBy = 0x40, kQzpsoEvSupers = 0x100,
+  kQzpsoEvFields = 0x200, kQzpsoEvMethods = 0x400, kQzpsoEvResolver = 0x800, kQzpsoEvModifiers = 0x2000,
+};
+// Events of a table's or view's listeners, sender the table (created
+// events: the new trigger or column).
+enum : std::uint32_t {
+  kQzptaEvDestroyed = 0x1, kQzptaEvTriggerCreated = 0x8, kQzptaEvColumnCreated = 0x10,
+  kQzptaEvTriggersChanged = 0x20, kQzptaEvColumnsChanged = 0x40,
+};
+// Events of a trigger's listeners: it is being destroyed.
+enum : std::uint32_t { kQzptrEvDestroyed = 0x1 };
+// Events of a Java package's listeners, sender the package (created
+// events: the new sub-package or class).
+enum : std::uint32_t {
+  kQzjpkEvDestroyed = 0x1, kQzjpkEvPackageCreated = 0x8, kQzjpkEvClassCreated = 0x10,
+  kQzjpkEvPackagesSynced = 0x20, kQzjpkEvClassesSynced = 0x40,
+};
+
 // A compile message of a stored object.
 struct qzpmsg {
   std::int32_t line = 0;
@@ -151,6 +196,7 @@ struct qzpso {
   std::vector<qzjrf> fields;     // by name, then type
   std::vector<qzjrm> javaMethods;  // by name, then return type
   std::string resolver;
+  qzpowobs listeners;
 };
 
 // A Java package of an owner: its sub-packages one level down and the
@@ -163,6 +209,7 @@ struct qzjpk {
   std::uint32_t synced = 0;
   std::vector<std::unique_ptr<qzjpk>> packages;  // by name
   std::vector<qzpso> classes;                    // by long name
+  common::ObserverList listeners;
 };
 
 // A database trigger of a table or view.
@@ -175,6 +222,7 @@ struct qzptr {
   bool defined = false;  // the text parts below were read
   std::string condition, newClause, oldClause, body;
   std::vector<std::string> columns;
+  qzpowobs listeners;
 };
 
 struct qzpcol {
@@ -194,6 +242,7 @@ struct qzpta {
   std::uint32_t synced = 0;
   std::vector<qzpcol> columns;
   std::vector<qzptr> triggers;
+  qzpowobs listeners;
 };
 
 // A library the library store keeps in the database under an owner: only

@@ -1,6 +1,7 @@
 #include "dbobjects/qzpowsync.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -238,6 +239,31 @@ bool updateUnit(qzpso& u, const qzpso& row) {
   return true;
 }
 bool madeHere(const qzpso& u) { return u.state == 0; }
+
+// A child a re-read no longer lists tells its watchers before it is freed.
+template <class Child>
+auto tellGone(common::Env& env, std::uint32_t event) {
+  return [&env, event](Child& c) { c.listeners.notify(env, &c, event); };
+}
+
+// A unit list's sync; the units whose state a row changed are told once
+// the list is whole again (their watchers may read it).
+common::MsgCode unitSync(common::Env& env, const qzpdbsyncword& w, std::vector<qzpso>& list,
+                         const std::function<common::MsgCode(std::vector<qzpso>&)>& read) {
+  std::vector<std::pair<std::string, std::uint32_t>> changed;
+  const common::MsgCode rc = qzpdbsync(
+      env, w, list, read, sameUnit, unitLess,
+      [&](qzpso& u, const qzpso& row) {
+        if (!updateUnit(u, row)) return false;
+        changed.emplace_back(u.name, u.kind);
+        return true;
+      },
+      madeHere, tellGone<qzpso>(env, kQzpsoEvDestroyed));
+  for (const auto& [name, kind] : changed)
+    for (qzpso& u : list)
+      if (u.name == name && u.kind == kind) u.listeners.notify(env, &u, kQzpsoEvState);
+  return rc;
+}
 bool never(const auto&) { return false; }
 bool byName(const auto& a, const auto& b) { return a.name < b.name; }
 bool sameName(const auto& a, const auto& b) { return a.name == b.name; }
@@ -288,7 +314,7 @@ common::MsgCode qzpdbosync(common::Env& env, qzpdb& db) {
 }
 
 common::MsgCode qzpowssync(common::Env& env, qzpow& owner) {
-  return qzpdbsync(
+  return unitSync(
       env, ownerWord(owner, kQzpowUnits, kQzpowEvUnitCreated, kQzpowEvUnitsChanged), owner.units,
       [&](std::vector<qzpso>& rows) {
         // The rows are kept small while they come, and the list grows once:
@@ -306,22 +332,20 @@ common::MsgCode qzpowssync(common::Env& env, qzpow& owner) {
         rows.reserve(read.size());
         for (Row& r : read) rows.push_back(unitFrom({.name = r.name, .kind = r.kind, .valid = r.valid}));
         return rc;
-      },
-      sameUnit, unitLess, updateUnit, madeHere);
+      });
 }
 
 common::MsgCode qzpowjssync(common::Env& env, qzpow& owner) {
   qzpcx& cx = sessionOf(owner);
   if (!cx.javaPresent) return 0;
-  return qzpdbsync(
+  return unitSync(
       env, ownerWord(owner, kQzpowJavaUnits, kQzpowEvJavaCreated, kQzpowEvJavaChanged), owner.javaSources,
       [&](std::vector<qzpso>& rows) {
         Rows sink;
         sink.units = &rows;
         logRun(*owner.db, "SOME_USER_PROGUNITS " + owner.name);
         return qzdde1run(env, cx, "SOME_USER_PROGUNITS", sink, nullptr, owner.name, 0x2000);
-      },
-      sameUnit, unitLess, updateUnit, madeHere);
+      });
 }
 
 namespace {
@@ -349,7 +373,7 @@ common::MsgCode tableSync(common::Env& env, qzpow& owner, bool view) {
         changed |= replace(t.typeName, row.typeName);
         return changed;
       },
-      never<qzpta>);
+      never<qzpta>, tellGone<qzpta>(env, kQzptaEvDestroyed));
 }
 
 }  // namespace
@@ -375,11 +399,12 @@ common::MsgCode qzpowysync(common::Env& env, qzpow& owner) {
         if (changed) t.synced = 0;
         return changed;
       },
-      madeHere);
+      madeHere, tellGone<qzpso>(env, kQzpsoEvDestroyed));
 }
 
 common::MsgCode qzptacsync(common::Env& env, qzpow& owner, qzpta& table, bool) {
-  qzpdbsyncword w{&table.synced, nullptr, kQzptaColumns, nullptr, &table, 0, 0};
+  qzpdbsyncword w{&table.synced, nullptr, kQzptaColumns, &table.listeners.list(), &table, kQzptaEvColumnCreated,
+                  kQzptaEvColumnsChanged};
   return qzpdbsync(
       env, w, table.columns,
       [&](std::vector<qzpcol>& rows) {
@@ -394,7 +419,8 @@ common::MsgCode qzptacsync(common::Env& env, qzpow& owner, qzpta& table, bool) {
 }
 
 common::MsgCode qzptatsync(common::Env& env, qzpow& owner, qzpta& table, bool) {
-  qzpdbsyncword w{&table.synced, nullptr, kQzptaTriggers, nullptr, &table, 0, 0};
+  qzpdbsyncword w{&table.synced, nullptr, kQzptaTriggers, &table.listeners.list(), &table, kQzptaEvTriggerCreated,
+                  kQzptaEvTriggersChanged};
   return qzpdbsync(
       env, w, table.triggers,
       [&](std::vector<qzptr>& rows) {
@@ -415,7 +441,7 @@ common::MsgCode qzptatsync(common::Env& env, qzpow& owner, qzpta& table, bool) {
         }
         return changed;
       },
-      [](const qzptr& t) { return t.state == 0; });
+      [](const qzptr& t) { return t.state == 0; }, tellGone<qzptr>(env, kQzptrEvDestroyed));
 }
 
 common::MsgCode qzptrdefine(common::Env& env, qzpow& owner, qzpta& table, qzptr& trigger) {
@@ -441,17 +467,18 @@ common::MsgCode qzpsoattrs(common::Env& env, qzpow& owner, qzpso& unit, std::uin
   struct Group {
     std::uint32_t bit;
     const char* entry;
+    std::uint32_t event;  // told when the group was read; the status only when the state changed
   };
-  static constexpr Group kGroups[] = {{kQzpsoStatus, "PROGUNIT_STATUS"},
-                                      {kQzpsoSource, "PROGUNIT_SRCLINES"},
-                                      {kQzpsoErrors, "PROGUNIT_ERRORS"},
-                                      {kQzpsoRefs, "PROGUNIT_REFS"},
-                                      {kQzpsoRefBy, "PROGUNIT_REFBY"},
-                                      {kQzpsoSupers, "PROGUNIT_SUPERS"},
-                                      {kQzpsoFields, "PROGUNIT_FIELDS"},
-                                      {kQzpsoJavaMethods, "PROGUNIT_METHODS"},
-                                      {kQzpsoResolver, "PROGUNIT_RESOLVER"},
-                                      {kQzpsoModifiers, "PROGUNIT_MODIFIERS"}};
+  static constexpr Group kGroups[] = {{kQzpsoStatus, "PROGUNIT_STATUS", kQzpsoEvState},
+                                      {kQzpsoSource, "PROGUNIT_SRCLINES", kQzpsoEvSource},
+                                      {kQzpsoErrors, "PROGUNIT_ERRORS", kQzpsoEvErrors},
+                                      {kQzpsoRefs, "PROGUNIT_REFS", kQzpsoEvRefs},
+                                      {kQzpsoRefBy, "PROGUNIT_REFBY", kQzpsoEvRefBy},
+                                      {kQzpsoSupers, "PROGUNIT_SUPERS", kQzpsoEvSupers},
+                                      {kQzpsoFields, "PROGUNIT_FIELDS", kQzpsoEvFields},
+                                      {kQzpsoJavaMethods, "PROGUNIT_METHODS", kQzpsoEvMethods},
+                                      {kQzpsoResolver, "PROGUNIT_RESOLVER", kQzpsoEvResolver},
+                                      {kQzpsoModifiers, "PROGUNIT_MODIFIERS", kQzpsoEvModifiers}};
   qzpcx& cx = sessionOf(owner);
   for (const Group& g : kGroups) {
     if (!(groups & g.bit) || (unit.synced & g.bit)) continue;
@@ -467,6 +494,7 @@ common::MsgCode qzpsoattrs(common::Env& env, qzpow& owner, qzpso& unit, std::uin
     if (g.bit == kQzpsoFields) unit.fields.clear();
     if (g.bit == kQzpsoJavaMethods) unit.javaMethods.clear();
     if (g.bit == kQzpsoResolver) unit.resolver.clear();
+    const int stateBefore = unit.state;
     common::MsgCode rc = 0;
     if (g.bit == kQzpsoSource && unit.kind != 0x2000) {
       rc = qzddesrclines(env, cx, owner.name, unit.name, unit.kind, unit.source);
@@ -483,6 +511,8 @@ common::MsgCode qzpsoattrs(common::Env& env, qzpow& owner, qzpso& unit, std::uin
     }
     if (rc) return rc;
     unit.synced |= g.bit;
+    // A watcher's failure is its own: the group stays read.
+    if (g.bit != kQzpsoStatus || unit.state != stateBefore) unit.listeners.notify(env, &unit, g.event);
   }
   return 0;
 }

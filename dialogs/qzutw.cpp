@@ -484,8 +484,10 @@ common::MsgCode TypeWizard::finish() {
 void TypeWizard::reset() {
   TypeSelector::release(ui_, this);
   // A record that never reached the database goes.
-  if (qz::qzpso* t = type(); t && t->state == 0 && !finished_)
-    owner_->types.erase(owner_->types.begin() + (t - owner_->types.data()));
+  if (qz::qzpso* t = type(); t && t->state == 0 && !finished_) {
+    t->listeners.notify(ui_.env(), t, qz::kQzpsoEvDestroyed);
+    if ((t = type())) owner_->types.erase(owner_->types.begin() + (t - owner_->types.data()));
+  }
   haveType_ = false;
   typeName_.clear();
   finished_ = false;

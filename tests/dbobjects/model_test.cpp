@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "dbobjects/qzddepus.h"
+#include "dbobjects/qzjpk.h"
 #include "dbobjects/qzpowpu.h"
 #include "dbobjects/qzpdblabel.h"
 #include "dbobjects/qzpdbsync.h"
@@ -305,3 +306,89 @@ TEST(Labels, EveryKind) {
 }
 
 }  // namespace
+
+// Children of the model tell their own watchers: a unit whose state a
+// re-read changed, a unit, table or trigger a re-read dropped (while the
+// list no longer holds it), and a Java package of its sub-packages and
+// classes made, its syncs run, and its own going.
+TEST_F(ModelTest, ChildrenTellTheirWatchersWhatChangedAndWhenTheyGo) {
+  qzpow& ow = scott();
+  ASSERT_EQ(qzpowssync(env, ow), 0u);
+  ASSERT_EQ(qzpowtsync(env, ow), 0u);
+  qzpso* hello = qzpsoifind(ow, "HELLO", 0xC0);
+  qzpso* twice = qzpsoifind(ow, "TWICE", 0x30);
+  qzpta* dept = qzptafind(ow, "DEPT", false);
+  qzpta* emp = qzptafind(ow, "EMP", false);
+  ASSERT_TRUE(hello && twice && dept && emp);
+  ASSERT_EQ(qzptatsync(env, ow, *emp, false), 0u);
+  ASSERT_EQ(emp->triggers.size(), 2u);
+  std::vector<Heard> onHello, onTwice, onDept, onTrigger;
+  hello->listeners.list().add(0xFFFF, hear, &onHello);
+  twice->listeners.list().add(0xFFFF, hear, &onTwice);
+  dept->listeners.list().add(0xFFFF, hear, &onDept);
+  const std::string trigger = emp->triggers[0].name;
+  emp->triggers[0].listeners.list().add(0xFFFF, hear, &onTrigger);
+  // Whether the list still held the record when its going was told.
+  bool stillListed = true;
+  std::pair<qzpow*, bool*> probe{&ow, &stillListed};
+  hello->listeners.list().add(
+      kQzpsoEvDestroyed,
+      [](common::Env&, void* data, std::uint32_t, void* sender, void*) -> common::MsgCode {
+        auto* self = static_cast<std::pair<qzpow*, bool*>*>(data);
+        *self->second = false;
+        for (const qzpso& u : self->first->units) *self->second |= &u == sender;
+        return 0;
+      },
+      &probe);
+
+  exec("DROP PROCEDURE scott.hello");
+  exec("CREATE OR REPLACE FUNCTION scott.twice(n number) return number is begin return nothing_here; end;");
+  exec("DROP TABLE scott.dept");
+  exec("DROP TRIGGER scott." + trigger);
+  ASSERT_EQ(qzpowlistinvalidate(env, ow, kQzpowUnits | kQzpowTables), 0u);
+  ASSERT_EQ(qzpowssync(env, ow), 0u);
+  ASSERT_EQ(qzpowtsync(env, ow), 0u);
+  emp = qzptafind(ow, "EMP", false);
+  ASSERT_TRUE(emp);
+  ASSERT_EQ(qzptatsync(env, ow, *emp, false), 0u);
+  ASSERT_EQ(onHello.size(), 1u);
+  EXPECT_EQ(onHello[0].bits, kQzpsoEvDestroyed);
+  EXPECT_FALSE(stillListed);
+  twice = qzpsoifind(ow, "TWICE", 0x30);
+  ASSERT_TRUE(twice);
+  EXPECT_EQ(twice->state, 2);
+  EXPECT_EQ(onTwice, (std::vector<Heard>{{kQzpsoEvState, twice}}));
+  ASSERT_EQ(onDept.size(), 1u);
+  EXPECT_EQ(onDept[0].bits, kQzptaEvDestroyed);
+  ASSERT_EQ(onTrigger.size(), 1u);
+  EXPECT_EQ(onTrigger[0].bits, kQzptrEvDestroyed);
+  // A group read again tells its event; the status only when it changed.
+  onTwice.clear();
+  ASSERT_EQ(qzpsoattrs(env, ow, *twice, kQzpsoStatus | kQzpsoErrors), 0u);
+  EXPECT_EQ(onTwice, (std::vector<Heard>{{kQzpsoEvErrors, twice}}));
+
+  // Java packages.
+  qzjpk& root = qzpowjroot(ow);
+  std::vector<Heard> onRoot, onShapes;
+  root.listeners.add(0xFF, hear, &onRoot);
+  ASSERT_EQ(qzjpkspsync(env, ow, root), 0u);
+  qzjpk* shapes = qzjpkfind(root, "shapes");
+  ASSERT_TRUE(shapes);
+  EXPECT_EQ(onRoot, (std::vector<Heard>{{kQzjpkEvPackageCreated, shapes}, {kQzjpkEvPackagesSynced, &root}}));
+  onRoot.clear();
+  // A sync that reads nothing tells nothing.
+  ASSERT_EQ(qzjpkspsync(env, ow, root), 0u);
+  EXPECT_TRUE(onRoot.empty());
+  shapes->listeners.add(0xFF, hear, &onShapes);
+  ASSERT_EQ(qzjpkjpsync(env, ow, *shapes), 0u);
+  ASSERT_EQ(shapes->classes.size(), 1u);
+  EXPECT_EQ(onShapes, (std::vector<Heard>{{kQzjpkEvClassCreated, &shapes->classes[0]},
+                                          {kQzjpkEvClassesSynced, shapes}}));
+  onShapes.clear();
+  exec("DROP JAVA SOURCE scott.\"shapes/Circle\"");
+  ASSERT_EQ(qzpowlistinvalidate(env, ow, kQzpowJavaPackages), 0u);
+  ASSERT_EQ(qzjpkspsync(env, ow, qzpowjroot(ow)), 0u);
+  EXPECT_EQ(qzjpkfind(root, "shapes"), nullptr);
+  ASSERT_EQ(onShapes.size(), 1u);
+  EXPECT_EQ(onShapes[0].bits, kQzjpkEvDestroyed);
+}
