@@ -6,11 +6,13 @@
 // and changes only the nodes that differ. Trigger enable and disable and
 // STORE by drop go through the interpreter with quoted identifiers.
 #include <algorithm>
+#include <utility>
 #include <unordered_set>
 
 #include "common/env.h"
 #include "common/observers.h"
 #include "db/session.h"
+#include "db/version.h"
 #include "dbobjects/qzpdb.h"
 #include "dbobjects/qzpdblabel.h"
 #include "dbobjects/qzpow.h"
@@ -32,9 +34,10 @@ namespace {
 constexpr std::uint32_t kConnectionGoing = 0x400;
 constexpr common::MsgCode kNotConnected = common::msgcode("qzodb", 3);
 constexpr std::uint32_t kEnableGrant = 0x8000;
+constexpr std::uint32_t kJavaVersion = 0x08100000;  // 8.1.0
 
 // Which list a heading under an owner shows.
-enum class List { Units, Tables, Views, Types, Java };
+enum class List { Units, Tables, Views, Types };
 
 struct DatabaseData : NodeData {
   qz::qzpdb* db = nullptr;  // the node whose owners are shown and watched
@@ -49,7 +52,9 @@ Node owner(Navigator& nav, Node heading, Relation where, const std::string& name
 struct ListData : NodeData {
   std::string owner;
   List list = List::Units;
-  bool read = false;  // read once: a later expand reads again
+  bool read = false;     // read once: a later expand reads again
+  bool syncing = false;  // its own read runs: the owner's events are its own
+  common::ObserverList* ownerWatch = nullptr;
 };
 
 // An object of a list: its key in the list.
@@ -58,7 +63,38 @@ struct ObjectData : NodeData {
   std::string name;
   std::uint32_t kind = 0;
   List list = List::Units;
+  common::ObserverList* recordWatch = nullptr;  // the record's listeners
 };
+
+// The record's listeners a new object node watches (handed over with the
+// request).
+struct ObjectRequest {
+  std::shared_ptr<ObjectData>* data = nullptr;
+  common::ObserverList* listeners = nullptr;
+};
+
+// A record that goes takes its node with it; a unit whose state changed is
+// labelled anew.
+common::MsgCode onObject(common::Env&, void* data, std::uint32_t bits, void* sender, void*) {
+  auto& d = *static_cast<ObjectData*>(data);
+  if (!d.nav) return 0;
+  Navigator& nav = *d.nav;
+  if (bits & qz::kQzpsoEvDestroyed) {
+    if (d.recordWatch) d.unwatch(*std::exchange(d.recordWatch, nullptr));
+    nav.outline().deleteNode(d.node);  // frees d
+    nav.outline().refresh(false);
+    return 0;
+  }
+  if ((bits & qz::kQzpsoEvState) && d.list == List::Units) {
+    outline::NodeDisplay disp;
+    if (nav.outline().nodeDisplay(d.node, disp) == outline::Status::Ok) {
+      disp.label = qz::qzpdblabel(*static_cast<qz::qzpso*>(sender));
+      nav.outline().setNodeDisplay(d.node, disp);
+      nav.outline().refresh(false);
+    }
+  }
+  return 0;
+}
 
 struct TriggerData : NodeData {
   std::string owner, table, name;
@@ -116,8 +152,14 @@ void objectChildren(ObjectData& d) {
 
 ClassProcs objectProcs() {
   ClassProcs procs;
-  procs.display = [](Navigator&, Node, const Request& r, outline::NodeDisplay& out) {
-    auto d = *static_cast<std::shared_ptr<ObjectData>*>(r.object);
+  procs.display = [](Navigator& nav, Node, const Request& r, outline::NodeDisplay& out) {
+    const auto* req = static_cast<const ObjectRequest*>(r.object);
+    auto d = *req->data;
+    if (req->listeners) {
+      d->nav = &nav;
+      d->recordWatch = req->listeners;
+      d->watch(*req->listeners, qz::kQzpsoEvDestroyed | qz::kQzpsoEvState, onObject);
+    }
     const bool table = d->list == List::Tables || d->list == List::Views;
     d->notBuilt = table;
     out.label = r.label;
@@ -199,7 +241,6 @@ std::string_view listClass(List l) {
     case List::Tables: return "qzoth";
     case List::Views: return "qzovh";
     case List::Types: return "qzoty";
-    case List::Java: return "qzoja";
   }
   return "qzoss";
 }
@@ -209,6 +250,7 @@ struct Entry {
   std::string name;
   std::uint32_t kind = 0;
   std::string label;
+  common::ObserverList* listeners = nullptr;  // the record's
 };
 
 common::MsgCode readList(Navigator& nav, qz::qzpow& owner, List list, std::vector<Entry>& out) {
@@ -217,20 +259,18 @@ common::MsgCode readList(Navigator& nav, qz::qzpow& owner, List list, std::vecto
   switch (list) {
     case List::Units:
       if ((rc = qz::qzpowssync(env, owner)) == 0)
-        for (const qz::qzpso& u : owner.units) out.push_back({u.name, u.kind, objectLabel(u, list)});
+        for (qz::qzpso& u : owner.units) out.push_back({u.name, u.kind, objectLabel(u, list), &u.listeners.list()});
       break;
     case List::Types:
       if ((rc = qz::qzpowysync(env, owner)) == 0)
-        for (const qz::qzpso& u : owner.types) out.push_back({u.name, u.kind, u.name});
+        for (qz::qzpso& u : owner.types) out.push_back({u.name, u.kind, u.name, &u.listeners.list()});
       break;
     case List::Tables:
     case List::Views:
       if ((rc = list == List::Tables ? qz::qzpowtsync(env, owner) : qz::qzpowvsync(env, owner)) == 0)
-        for (const qz::qzpta& t : list == List::Tables ? owner.tables : owner.views) out.push_back({t.name, 0, t.name});
+        for (qz::qzpta& t : list == List::Tables ? owner.tables : owner.views)
+          out.push_back({t.name, 0, t.name, &t.listeners.list()});
       break;
-    case List::Java:
-      env.errors().push(common::msgcode("qzdde", 6));
-      return common::msgcode("qzdde", 6);
   }
   return rc;
 }
@@ -238,12 +278,34 @@ common::MsgCode readList(Navigator& nav, qz::qzpow& owner, List list, std::vecto
 // Reads the list (again) and makes the children match it: nodes of
 // entries that went are deleted, new entries get a node at their place,
 // the rest stay as they are (relabelled when their label changed).
-void syncList(ListData& d) {
+common::MsgCode onListOwner(common::Env&, void* data, std::uint32_t, void*, void*);
+
+// Which owner events tell a heading of a child made in its list.
+std::uint32_t createdEvent(List l) {
+  switch (l) {
+    case List::Units: return qz::kQzpowEvUnitCreated;
+    case List::Tables: return qz::kQzpowEvTableCreated;
+    case List::Views: return qz::kQzpowEvViewCreated;
+    case List::Types: return qz::kQzpowEvTypeCreated;
+  }
+  return 0;
+}
+
+void syncList(ListData& d, bool reread = true) {
   Navigator& nav = *d.nav;
   outline::Outline& o = nav.outline();
   qz::qzpow* owner = ownerOf(nav, d.owner);
   if (!owner) return;
-  if (d.read) {
+  if (!d.ownerWatch) {
+    d.ownerWatch = &owner->listeners;
+    d.watch(owner->listeners, createdEvent(d.list), onListOwner);
+  }
+  d.syncing = true;
+  struct Done {
+    ListData& d;
+    ~Done() { d.syncing = false; }
+  } done{d};
+  if (d.read && reread) {
     const std::uint32_t bits = d.list == List::Units ? qz::kQzpowUnits : d.list == List::Types ? qz::kQzpowTypes
                                : d.list == List::Tables ? qz::kQzpowTables : qz::kQzpowViews;
     qz::qzpowinvalidate(*owner, bits);
@@ -286,9 +348,10 @@ void syncList(ListData& d) {
     od->name = e.name;
     od->kind = e.kind;
     od->list = d.list;
+    ObjectRequest req{&od, e.listeners};
     Request r;
     r.label = e.label;
-    r.object = &od;
+    r.object = &req;
     Node n = at ? createNode(nav, "qzoso", objectProcs(), r, at, Relation::After)
                 : createNode(nav, "qzoso", objectProcs(), r, d.node, Relation::FirstChild);
     if (!n) break;
@@ -296,6 +359,14 @@ void syncList(ListData& d) {
   }
   o.setOption(outline::kOptionBulk, false);
   o.refresh(true);
+}
+
+// A child made in the heading's list by somebody else's read (an editor's
+// save, a dialog): the nodes are matched to the list as it stands.
+common::MsgCode onListOwner(common::Env&, void* data, std::uint32_t, void*, void*) {
+  auto& d = *static_cast<ListData*>(data);
+  if (d.nav && !d.syncing && d.read && !d.notBuilt) syncList(d, false);
+  return 0;
 }
 
 // STORE of units dropped on Stored Program Units or on one of its units,
@@ -348,8 +419,12 @@ void ownerHeadings(OwnerData& d) {
   listHeading(nav, d.node, d.owner, List::Units);
   qzolhcreate(nav, d.node, Relation::LastChild, d.owner);
   for (List l : {List::Tables, List::Views, List::Types}) listHeading(nav, d.node, d.owner, l);
-  // The Java headings come with the server versions that hold Java.
-  if (nav.ui().cx().connection) listHeading(nav, d.node, d.owner, List::Java);
+  // The Java headings come with the server versions that hold Java; the
+  // database itself may still have none (expanding them says so).
+  if (nav.ui().cx().connection && db::serverVersion() >= kJavaVersion) {
+    qzojacreate(nav, d.node, Relation::LastChild, 0, d.owner);
+    qzojacreate(nav, d.node, Relation::LastChild, 2, d.owner);
+  }
 }
 
 // An owner that goes takes its node (and headings) with it.
