@@ -369,6 +369,16 @@ NewUnitDialog* NewUnitDialog::instantiate(ui::UiContext& ui, const UnitPlace& wh
   return d;
 }
 
+void NewUnitDialog::presetKind(std::uint32_t kind) {
+  for (int i = kFirstKind; i <= kLastKind; ++i) {
+    const std::size_t row = static_cast<std::size_t>(i - kFirstKind);
+    if (row < kKinds.size() && kKinds[row].kind == kind) {
+      for (int j = kFirstKind; j <= kLastKind; ++j) setChecked(j, j == i);
+      return;
+    }
+  }
+}
+
 CreatedUnit NewUnitDialog::run() {
   if (isOpen()) {
     show();

@@ -131,6 +131,8 @@ class NewUnitDialog : public NewUnitWindow {
   static const ModuleInfo kInfo;
   explicit NewUnitDialog(ui::UiContext& ui) : NewUnitWindow(ui, kInfo) {}
   static NewUnitDialog* instantiate(ui::UiContext& ui, const UnitPlace& where);
+  // Checks the kind's choice in place of the first (after instantiate).
+  void presetKind(std::uint32_t kind);
   CreatedUnit run();
   common::MsgCode accept() override;
 

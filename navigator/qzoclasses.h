@@ -30,6 +30,8 @@ Node qzoalcreate(Navigator& nav, Node ref, Relation where, const Request& r);  /
 Node qzolscreate(Navigator& nav, Node ref, Relation where, const Request& r);  // Libraries
 Node qzodbcreate(Navigator& nav, Node ref, Relation where, const Request& r);  // Database Objects
 Node qzolhcreate(Navigator& nav, Node ref, Relation where, const std::string& owner);  // Stored Libraries
+// The owner's Java Sources (kind 0) or Java Classes (kind 2) heading.
+Node qzojacreate(Navigator& nav, Node ref, Relation where, int kind, const std::string& owner);
 // Deletes a stored library node's library from the database (after the
 // user agreed when `confirm`); 0 or the error code (errors pending).
 common::MsgCode qzolbdelete(Navigator& nav, Node library, bool confirm);

@@ -77,8 +77,8 @@ common::MsgCode saveJavaText(UiContext& ui, std::string_view text, std::uint32_t
 }
 
 common::MsgCode compileStored(UiContext& ui, std::uint32_t kind, std::string_view owner, std::string_view name,
-                              bool ownerIsUser) {
-  const int rc = interpretCommand(ui, compileStatement(kind, sqlName(owner, name, ownerIsUser)));
+                              bool ownerIsUser, std::span<const ResolverEntry> resolver) {
+  const int rc = interpretCommand(ui, compileStatement(kind, sqlName(owner, name, ownerIsUser), resolver));
   return rc == qz::kQziinDone ? 0 : pending(ui.env(), kUswNotStored);
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/msgcode.h"
+#include "ui/qzuswstmt.h"
 
 namespace ui {
 
@@ -39,9 +40,10 @@ common::MsgCode saveStoredText(UiContext& ui, std::string_view text, const Store
 // or the pending error.
 common::MsgCode saveJavaText(UiContext& ui, std::string_view text, std::uint32_t kind, std::string_view sqlName,
                              std::string& sent);
-// ALTER ... COMPILE through the bridge.
+// ALTER ... COMPILE through the bridge; a Java unit's with the resolver
+// given, when there is one.
 common::MsgCode compileStored(UiContext& ui, std::uint32_t kind, std::string_view owner, std::string_view name,
-                              bool ownerIsUser);
+                              bool ownerIsUser, std::span<const ResolverEntry> resolver = {});
 // Asks, then DROP ... through the bridge; 0 when the answer was no.
 common::MsgCode dropStored(UiContext& ui, std::uint32_t kind, std::string_view owner, std::string_view name,
                            bool ownerIsUser);

@@ -12,12 +12,16 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTimer>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 
 #include "fixture.h"
 #include "db/session.h"
 #include "dbobjects/qzpdb.h"
 #include "dbobjects/qzpow.h"
+#include "dbobjects/qzpowsync.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
 #include "navigator/qzoclip.h"
@@ -32,12 +36,14 @@
 #include "units/qzpns.h"
 #include "units/qzppulookup.h"
 #include "dialogs/qzudd.h"
+#include "dialogs/qzujr.h"
 #include "dialogs/qzunu.h"
 #include "ui/qzuic.h"
 #include "ui/qzupw.h"
 #include "ui/qzucxopen.h"
 #include "ui/qzudbw.h"
 #include "ui/qzusw.h"
+#include "ui/qzuswops.h"
 #include "ui/qzutg.h"
 
 using namespace uitest;
@@ -348,6 +354,14 @@ struct Database : Navigator {
     user = host->cx->connection->main.service->user();
   }
   std::size_t runs() { return host->cx->databaseNode->runs.size(); }
+  // The connected user's owner node, Database Objects and it expanded.
+  Node myOwner() {
+    Node db = child(win->navigator()->root(), "Database Objects");
+    expand(db);
+    Node me = child(db, user);
+    expand(me);
+    return me;
+  }
   std::string user;
 };
 
@@ -369,11 +383,7 @@ TEST_F(Database, ListsAreReadOnlyWhenExpandedAndAgainByDifference) {
   EXPECT_EQ(runs(), owners);
   EXPECT_GT(owners, start);
   EXPECT_EQ(labels(me), (std::vector<std::string>{"Stored Program Units", "Stored Libraries", "Tables", "Views",
-                                                  "Object Types", "Java Objects"}));
-  // Java: its error shown, nothing else lost.
-  expand(child(me, "Java Objects"));
-  ASSERT_EQ(alerts.size(), 1u);
-  alerts.clear();
+                                                  "Object Types", "Java Sources", "Java Classes"}));
 
   // A unit dropped on Stored Program Units: STORE at the prompt, the unit
   // at its sorted place.
@@ -435,10 +445,7 @@ TEST_F(Database, ListsAreReadOnlyWhenExpandedAndAgainByDifference) {
 TEST_F(Database, StoredUnitsLoadByDropTakeStoresAndGrant) {
   type({"CREATE USER adam IDENTIFIED BY pw;", "CREATE PROCEDURE sp IS BEGIN NULL; END;",
         "CREATE TABLE tb (a NUMBER);"});
-  Node db = child(win->navigator()->root(), "Database Objects");
-  expand(db);
-  Node me = child(db, user);
-  expand(me);
+  Node me = myOwner();
   Node stored = child(me, "Stored Program Units");
   expand(stored);
   Node sp = o().next(stored, Relation::FirstChild);
@@ -530,6 +537,202 @@ TEST_F(Database, OwnersFollowTheListAndGoWithTheConnection) {
   ASSERT_EQ(qz::qzpoclogon(ui->env(), *host->cx, "/", 0, 0), 0u) << ui->errorAlertText();
   expand(db);
   EXPECT_TRUE(child(db, "CARL"));
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+// The owner's Java objects: sources with their state, the package tree
+// with sub-packages before classes, a class's superclass, interfaces,
+// fields and methods; compile, resolve and drop from the tree, the nodes
+// following the model; without Java in the database the headings say so.
+TEST_F(Database, JavaSourcesAndClassesFollowTheModel) {
+  auto java = [&](std::string_view name, std::string_view text) {
+    std::string sent;
+    ui::saveJavaText(*ui, text, ui::kStoredJavaSource, name, sent);
+    ui->env().errors().clear();
+  };
+  java("\"shapes/Shape\"", "package shapes;\npublic interface Shape { double area(); }");
+  java("\"shapes/Circle\"",
+       "package shapes;\npublic class Circle implements Comparable<Circle>, java.io.Serializable {\n"
+       "  public static final int SIDES = 0;\n  private double r;\n"
+       "  public Circle(double r) { this.r = r; }\n  public double area() { return 3 * r * r; }\n"
+       "  public int compareTo(Circle o) { return 0; }\n  public static Circle unit() { return new Circle(1); }\n}");
+  java("\"shapes/solid/Ball\"", "package shapes.solid;\npublic class Ball { }");
+  java("\"Top\"", "public class Top { }");
+  java("\"Broken\"", "public class Broken { int x( }");
+  alerts.clear();
+  auto icon = [&](Node n) {
+    outline::NodeDisplay d;
+    return o().nodeDisplay(n, d) == outline::Status::Ok ? d.icon : -2;
+  };
+  auto endsWith = [](const std::string& s, std::string_view end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+  };
+  Node me = myOwner();
+  const std::vector<std::string> headings = labels(me);
+  ASSERT_GE(headings.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(headings.end() - 2, headings.end()),
+            (std::vector<std::string>{"Java Sources", "Java Classes"}));
+
+  // Sources in name order, the one that does not compile marked.
+  Node sources = child(me, "Java Sources");
+  expand(sources);
+  ASSERT_EQ(labels(sources),
+            (std::vector<std::string>{"Broken", "Top", "shapes/Circle", "shapes/Shape", "shapes/solid/Ball"}));
+  Node broken = child(sources, "Broken");
+  EXPECT_EQ(icon(broken), 33);
+  EXPECT_EQ(icon(child(sources, "Top")), 32);
+
+  // Classes: packages first, then the classes, each level when opened.
+  Node classes = child(me, "Java Classes");
+  expand(classes);
+  std::vector<std::string> top = labels(classes);
+  ASSERT_EQ(top.size(), 2u);
+  EXPECT_EQ(top[0], "shapes");
+  EXPECT_TRUE(endsWith(top[1], "Top (JAVA CLASS)")) << top[1];
+  Node shapes = child(classes, "shapes");
+  EXPECT_EQ(icon(shapes), 38);
+  expand(shapes);
+  const std::vector<std::string> inShapes = labels(shapes);
+  ASSERT_EQ(inShapes.size(), 3u) << ::testing::PrintToString(inShapes) << ::testing::PrintToString(labels(sources));
+  EXPECT_EQ(inShapes[0], "solid");
+  EXPECT_TRUE(endsWith(inShapes[1], "Circle (JAVA CLASS)")) << inShapes[1];
+  EXPECT_TRUE(endsWith(inShapes[2], "Shape (JAVA CLASS)")) << inShapes[2];
+  Node circle = child(shapes, inShapes[1]);
+  EXPECT_EQ(icon(circle), 36);
+  EXPECT_EQ(icon(child(shapes, inShapes[2])), 34);
+
+  // A class: its superclass, its interfaces, then Fields and Methods.
+  expand(circle);
+  const std::vector<std::string> parts = labels(circle);
+  ASSERT_EQ(parts.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(parts.end() - 2, parts.end()), (std::vector<std::string>{"Fields", "Methods"}));
+  Node first = o().next(circle, Relation::FirstChild);
+  EXPECT_EQ(icon(first), 44);
+  EXPECT_EQ(icon(o().next(first, Relation::After)), 45);
+  EXPECT_NE(parts[1].find("Comparable"), std::string::npos) << parts[1];
+  Node fields = child(circle, "Fields");
+  expand(fields);
+  std::vector<int> fieldIcons;
+  for (Node f = o().next(fields, Relation::FirstChild); f; f = o().next(f, Relation::After)) fieldIcons.push_back(icon(f));
+  std::sort(fieldIcons.begin(), fieldIcons.end());
+  EXPECT_EQ(fieldIcons, (std::vector<int>{39, 40}));  // r, and the static SIDES
+  Node methods = child(circle, "Methods");
+  expand(methods);
+  std::vector<int> methodIcons;
+  for (Node m = o().next(methods, Relation::FirstChild); m; m = o().next(m, Relation::After)) methodIcons.push_back(icon(m));
+  // The constructor, the static unit(), and the plain ones.
+  EXPECT_EQ(std::count(methodIcons.begin(), methodIcons.end(), 42), 1) << labels(methods).size();
+  EXPECT_EQ(std::count(methodIcons.begin(), methodIcons.end(), 43), 1);
+  EXPECT_GE(std::count(methodIcons.begin(), methodIcons.end(), 41), 2);
+  // A class without interfaces: its superclass, then the two headings.
+  Node solid = child(shapes, "solid");
+  expand(solid);
+  Node ball = o().next(solid, Relation::FirstChild);
+  expand(ball);
+  const std::vector<std::string> ballParts = labels(ball);
+  ASSERT_EQ(ballParts.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(ballParts.begin() + 1, ballParts.end()),
+            (std::vector<std::string>{"Fields", "Methods"}));
+
+  // Collapsed and opened again, a heading reads nothing.
+  const std::size_t before = runs();
+  send(classes, NodeEvent::CollapseAll);
+  expand(classes);
+  expand(child(classes, "shapes"));
+  send(sources, NodeEvent::CollapseAll);
+  expand(sources);
+  EXPECT_EQ(runs(), before);
+  broken = child(sources, "Broken");
+
+  // What a source and a class offer.
+  const std::uint32_t sourceWord = send(broken, NodeEvent::EnableWord).enableWord;
+  EXPECT_EQ(sourceWord & 0x301000u, 0x301000u);
+  circle = o().next(child(classes, "shapes"), Relation::FirstChild);
+  circle = o().next(circle, Relation::After);
+  const std::uint32_t classWord = send(circle, NodeEvent::EnableWord).enableWord;
+  EXPECT_EQ(classWord & 0x301000u, 0x300000u);
+
+  // The broken source mended, then compiled from the tree: valid now.
+  java("\"Broken\"", "public class Broken { int x() { return 1; } }");
+  EXPECT_TRUE(send(broken, NodeEvent::CompileJavaSource).handled & outline::kHandled) << ui->errorAlertText();
+  EXPECT_NE(pane().find("ALTER JAVA SOURCE \"Broken\" COMPILE;"), std::string::npos) << pane();
+  EXPECT_EQ(icon(broken), 32);
+
+  // The resolver of two classes: each resolved with it, in order.
+  Node topClass = o().next(child(classes, "shapes"), Relation::After);
+  outline::NodeEventRecord r;
+  r.code = NodeEvent::Resolver;
+  r.node = circle;
+  r.nodes = {circle, topClass};
+  o().send(circle, r);
+  auto* resolver = dialogs::findModule<dialogs::ResolverDialog>(*ui);
+  ASSERT_TRUE(resolver && resolver->isOpen()) << ui->errorAlertText();
+  using RD = dialogs::ResolverDialog;
+  EXPECT_EQ(resolver->text(RD::kSchema), user);  // the owner's schema first
+  auto* pattern = qobject_cast<QLineEdit*>(session->widget(resolver->control(RD::kName)));
+  ASSERT_TRUE(pattern);
+  pattern->clear();
+  QTest::keyClicks(pattern, "*");
+  QApplication::processEvents();
+  QTest::mouseClick(session->widget(resolver->control(RD::kAdd)), Qt::LeftButton);
+  ASSERT_EQ(resolver->grid().entries().size(), 1u) << ui->errorAlertText();
+  ASSERT_EQ(resolver->accept(), 0u) << ui->errorAlertText();
+  const std::string clause = " RESOLVER ((\"*\" " + user + ")) RESOLVE;";
+  const std::size_t circleAt = pane().find("ALTER JAVA CLASS \"shapes/Circle\"" + clause);
+  const std::size_t topAt = pane().find("ALTER JAVA CLASS \"Top\"" + clause);
+  ASSERT_NE(circleAt, std::string::npos) << pane();
+  EXPECT_GT(topAt, circleAt);
+  EXPECT_NE(topAt, std::string::npos);
+
+  // Dropped from the tree: its node goes with it.
+  ASSERT_TRUE(send(broken, NodeEvent::Delete).handled & outline::kHandled) << ui->errorAlertText();
+  EXPECT_NE(pane().find("DROP JAVA SOURCE \"Broken\";"), std::string::npos) << pane();
+  EXPECT_EQ(label(broken), "<stale>");
+  EXPECT_EQ(labels(sources).front(), "Top");
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+  shot("navigator_java");
+
+  // A database without Java: both headings say so and list nothing.
+  host->cx->javaPresent = 0;
+  send(sources, NodeEvent::CollapseAll);
+  expand(sources);
+  send(classes, NodeEvent::CollapseAll);
+  expand(classes);
+  EXPECT_EQ(alerts.size(), 2u);
+  EXPECT_TRUE(labels(sources).empty());
+  EXPECT_TRUE(labels(classes).empty());
+  host->cx->javaPresent = 1;
+  alerts.clear();
+}
+
+// Children made, changed and dropped by a re-read that another part of the
+// session ran: the nodes of an expanded list follow without a re-expansion.
+TEST_F(Database, ListNodesFollowTheModelsChildren) {
+  type({"CREATE PROCEDURE mid IS BEGIN NULL; END;", "CREATE TABLE tb (a NUMBER);"});
+  Node me = myOwner();
+  Node stored = child(me, "Stored Program Units");
+  expand(stored);
+  Node tables = child(me, "Tables");
+  expand(tables);
+  ASSERT_EQ(labels(stored).size(), 1u);
+  Node mid = o().next(stored, Relation::FirstChild);
+  Node tb = child(tables, "TB");
+
+  type({"CREATE PROCEDURE aaa IS BEGIN NULL; END;", "CREATE OR REPLACE PROCEDURE mid IS BEGIN nothing_here; END;",
+        "DROP TABLE tb;"});
+  // The model read again elsewhere (as an editor's save does).
+  qz::qzpow* owner = qz::qzpowifind(*host->cx->databaseNode, user);
+  ASSERT_TRUE(owner);
+  ASSERT_EQ(qz::qzpowlistinvalidate(ui->env(), *owner, qz::kQzpowUnits | qz::kQzpowTables), 0u);
+  ASSERT_EQ(qz::qzpowssync(ui->env(), *owner), 0u);
+  ASSERT_EQ(qz::qzpowtsync(ui->env(), *owner), 0u);
+  const std::vector<std::string> shown = labels(stored);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].rfind("AAA ", 0), 0u) << shown[0];
+  EXPECT_EQ(o().next(mid, Relation::Previous), o().next(stored, Relation::FirstChild));
+  EXPECT_NE(label(mid).find("INVALID"), std::string::npos) << label(mid);
+  EXPECT_EQ(label(tb), "<stale>");
+  EXPECT_TRUE(labels(tables).empty());
   EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
