@@ -147,3 +147,53 @@ TEST_F(Catalog, ACrashKeepsCommittedWorkAndDropsTheRest) {
   EXPECT_TRUE(run(*scott, R"(INSERT INTO SCOTT.T VALUES (3))").ok());  // the lock died with it
   EXPECT_TRUE(scott->commit().ok());
 }
+
+// A data directory whose dictionary is version 7 (before the server's Java
+// packages) gets them when it is next opened: made VALID, executable by
+// every user through their public synonyms.
+TEST_F(Catalog, AVersion7DirectoryGetsTheJavaPackagesWhenOpened) {
+  const std::filesystem::path file = dir_ / "default" / "data.db";
+  const char* packages =
+      R"(SELECT o.owner, o.name, o.status FROM "SYS.OBJECTS" o WHERE o.type = 'PACKAGE'
+         AND ((o.owner = 'SYS' AND o.name = 'DB_JAVA') OR (o.owner = 'SYSTEM' AND o.name = 'QNT_QZ_REFLECTION'))
+         ORDER BY 1)";
+  const char* marker = R"(SELECT value FROM "SYS.META" WHERE key = 'dictionary')";
+  {
+    auto admin = adminWithScott();
+    ASSERT_TRUE(admin);
+  }
+  ASSERT_EQ(peek(file, marker), (Rows{{"8"}}));
+  // Back to what a version-7 dictionary held: no packages, their grants
+  // and synonyms, and the version-7 marker.
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(raw, R"(
+        DELETE FROM "SYS.SOURCE" WHERE object_id IN (SELECT object_id FROM "SYS.OBJECTS"
+          WHERE name IN ('DB_JAVA', 'QNT_QZ_REFLECTION'));
+        DELETE FROM "SYS.OBJECT_PRIVS" WHERE object_id IN (SELECT object_id FROM "SYS.OBJECTS"
+          WHERE name IN ('DB_JAVA', 'QNT_QZ_REFLECTION'));
+        DELETE FROM "SYS.SYNONYMS" WHERE object_id IN (SELECT object_id FROM "SYS.OBJECTS"
+          WHERE name IN ('DB_JAVA', 'QNT_QZ_REFLECTION'));
+        DELETE FROM "SYS.OBJECTS" WHERE name IN ('DB_JAVA', 'QNT_QZ_REFLECTION');
+        UPDATE "SYS.META" SET value = '7' WHERE key = 'dictionary';)",
+                                nullptr, nullptr, &msg);
+    EXPECT_EQ(rc, SQLITE_OK) << (msg ? msg : "");
+    sqlite3_free(msg);
+    sqlite3_close(raw);
+  }
+  ASSERT_TRUE(peek(file, packages).empty());
+
+  auto scott = logon("scott/tiger");
+  ASSERT_TRUE(scott);
+  EXPECT_EQ(peek(file, marker), (Rows{{"8"}}));
+  EXPECT_EQ(peek(file, packages), (Rows{{"SYS", "DB_JAVA", "VALID"}, {"SYSTEM", "QNT_QZ_REFLECTION", "VALID"}}));
+  // Another user sees and may run both, by their public names.
+  EXPECT_EQ(rowsOf(*scott, "SELECT COUNT(*) FROM ALL_OBJECTS WHERE OBJECT_TYPE = 'PACKAGE' AND STATUS = 'VALID' "
+                           "AND OBJECT_NAME IN ('DB_JAVA', 'QNT_QZ_REFLECTION')"),
+            (Rows{{"2"}}));
+  EXPECT_EQ(peek(file, R"(SELECT name FROM "SYS.OBJECTS" WHERE owner = 'PUBLIC' AND type = 'SYNONYM'
+                         AND name IN ('DB_JAVA', 'QNT_QZ_REFLECTION') ORDER BY 1)"),
+            (Rows{{"DB_JAVA"}, {"QNT_QZ_REFLECTION"}}));
+}
