@@ -652,6 +652,20 @@ TEST_F(Database, JavaSourcesAndClassesFollowTheModel) {
   const std::uint32_t classWord = send(circle, NodeEvent::EnableWord).enableWord;
   EXPECT_EQ(classWord & 0x301000u, 0x300000u);
 
+  // New on Java Sources: the new-unit dialog preset to a Java source, then
+  // the stored-unit editor on it; Open on a source shows it there too.
+  bool javaChosen = false;
+  QTimer::singleShot(0, [&] {
+    auto* d = dialogs::findModule<dialogs::NewUnitDialog>(*ui);
+    ASSERT_TRUE(d);
+    javaChosen = d->checked(d->kLastKind);
+    d->setText(d->kName, "Fresh");
+    d->accept();
+  });
+  EXPECT_EQ(send(sources, NodeEvent::New).handled, outline::kHandled) << ui->errorAlertText();
+  EXPECT_TRUE(javaChosen);
+  EXPECT_TRUE(send(child(sources, "Top"), NodeEvent::Open).handled & outline::kHandled) << ui->errorAlertText();
+
   // The broken source mended, then compiled from the tree: valid now.
   java("\"Broken\"", "public class Broken { int x() { return 1; } }");
   EXPECT_TRUE(send(broken, NodeEvent::CompileJavaSource).handled & outline::kHandled) << ui->errorAlertText();
@@ -683,12 +697,30 @@ TEST_F(Database, JavaSourcesAndClassesFollowTheModel) {
   ASSERT_NE(circleAt, std::string::npos) << pane();
   EXPECT_GT(topAt, circleAt);
   EXPECT_NE(topAt, std::string::npos);
+  // The first unit that fails stops the rest: Top went behind the tree's back.
+  type({"DROP JAVA SOURCE \"Top\";"});
+  auto count = [&](const std::string& what) {
+    const std::string p = pane();
+    std::size_t n = 0;
+    for (std::size_t at = p.find(what); at != std::string::npos; at = p.find(what, at + 1)) ++n;
+    return n;
+  };
+  r.nodes = {topClass, circle};
+  o().send(circle, r);
+  resolver = dialogs::findModule<dialogs::ResolverDialog>(*ui);
+  ASSERT_TRUE(resolver && resolver->isOpen()) << ui->errorAlertText();
+  EXPECT_NE(resolver->accept(), 0u);
+  EXPECT_EQ(count("ALTER JAVA CLASS \"Top\""), 2u) << pane();
+  EXPECT_EQ(count("ALTER JAVA CLASS \"shapes/Circle\""), 1u) << pane();
+  resolver->cancel();
+  ui->env().errors().clear();
+  alerts.clear();
 
-  // Dropped from the tree: its node goes with it.
+  // Dropped from the tree: its node goes with it (and Top's, read again).
   ASSERT_TRUE(send(broken, NodeEvent::Delete).handled & outline::kHandled) << ui->errorAlertText();
   EXPECT_NE(pane().find("DROP JAVA SOURCE \"Broken\";"), std::string::npos) << pane();
   EXPECT_EQ(label(broken), "<stale>");
-  EXPECT_EQ(labels(sources).front(), "Top");
+  EXPECT_EQ(labels(sources).front(), "shapes/Circle");
   EXPECT_TRUE(alerts.empty()) << alerts.front();
   shot("navigator_java");
 
