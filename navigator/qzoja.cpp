@@ -357,9 +357,11 @@ common::MsgCode dropUnit(Navigator& nav, const JavaData& d) {
 common::MsgCode compileUnit(Navigator& nav, const JavaData& d) {
   auto r = unitRef(nav, d);
   if (!r) return 0;
+  const std::string owner = d.owner, package = d.package;
+  const bool source = d.kind == 1;
   const common::MsgCode rc =
       ui::compileStored(nav.ui(), r->kind, r->owner, r->name, r->owner == connectedUser(nav));
-  if (rc == 0) reread(nav, d.owner, d.package, d.kind == 1);
+  if (rc == 0) reread(nav, owner, package, source);  // may free d
   return rc;
 }
 
