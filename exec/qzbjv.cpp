@@ -86,7 +86,7 @@ class JavaFrontEnd final : public qzbcxfrontend {
       j->DeleteLocalRef(host);
       j->DeleteLocalRef(token);
       if (common::MsgCode rc = bcx.callbacks.address(env, bcx, h, port, t)) return env.errors().last() ? env.errors().last() : rc;
-      if (common::MsgCode rc = callVoid(env, j, server_, serverClass_, kQzbnmServerClass, "waitForConnection")) return rc;
+      if (common::MsgCode rc = callVoid(env, j, server_, serverClass_, kQzbnmServerClass, "waitForConnection", waitForConnection_)) return rc;
     }
     return takeProcessor(env, j);
   }
@@ -95,7 +95,7 @@ class JavaFrontEnd final : public qzbcxfrontend {
     JNIEnv* j = jni(env);
     if (!j) return env.errors().last();
     if (!server_) return 0;
-    return callVoid(env, j, server_, serverClass_, kQzbnmServerClass, "suspended");
+    return callVoid(env, j, server_, serverClass_, kQzbnmServerClass, "suspended", suspended_);
   }
   common::MsgCode processPackets(common::Env& env, qzbcx&) override {
     JNIEnv* j = jni(env);
@@ -104,17 +104,17 @@ class JavaFrontEnd final : public qzbcxfrontend {
       if (common::MsgCode rc = takeBackend(env, j)) return rc;
       if (!server_) return 0;  // no front end has put a server there yet
     }
-    return callVoid(env, j, processor_, processorClass_, kProcessorClass, "processPackets");
+    return callVoid(env, j, processor_, processorClass_, kProcessorClass, "processPackets", processPackets_);
   }
   common::MsgCode breakpointAltered(common::Env& env, qzbcx&) override {
     JNIEnv* j = jni(env);
     if (!j || !server_) return j ? 0 : env.errors().last();
-    return callVoid(env, j, server_, serverClass_, kQzbnmServerClass, "breakpointAltered");
+    return callVoid(env, j, server_, serverClass_, kQzbnmServerClass, "breakpointAltered", breakpointAltered_);
   }
   common::MsgCode quitting(common::Env& env, qzbcx&) override {
     JNIEnv* j = jni(env);
     if (!j || !server_) return j ? 0 : env.errors().last();
-    return callVoid(env, j, server_, serverClass_, kQzbnmServerClass, "quitting");
+    return callVoid(env, j, server_, serverClass_, kQzbnmServerClass, "quitting", quitting_);
   }
 
  private:
@@ -166,8 +166,10 @@ class JavaFrontEnd final : public qzbcxfrontend {
     return code;
   }
 
-  common::MsgCode callVoid(common::Env& env, JNIEnv* j, jobject obj, jclass cls, const char* path, const char* name) {
-    jmethodID m = j->GetMethodID(cls, name, "()V");
+  // `m` keeps the method once found: a stop should not look it up again.
+  common::MsgCode callVoid(common::Env& env, JNIEnv* j, jobject obj, jclass cls, const char* path, const char* name,
+                           jmethodID& m) {
+    if (!m) m = j->GetMethodID(cls, name, "()V");
     if (!m) return failed(env, j, kQzbcxCallFailed, path, name);
     j->CallVoidMethod(obj, m);
     if (j->ExceptionCheck()) return failed(env, j, kQzbcxCallFailed, path, name);
@@ -218,6 +220,8 @@ class JavaFrontEnd final : public qzbcxfrontend {
   jclass processorClass_ = nullptr;
   jobject server_ = nullptr;
   jobject processor_ = nullptr;
+  jmethodID waitForConnection_ = nullptr, suspended_ = nullptr, processPackets_ = nullptr,
+            breakpointAltered_ = nullptr, quitting_ = nullptr;
 };
 
 }  // namespace

@@ -318,6 +318,38 @@ public final class DebuggerScenario {
                 return "other failure: " + c[0];
             }
         }
+        // Packets split across reads, or several in one read, come out whole
+        // and in order; a source that has nothing yet (0) loses nothing.
+        byte[] two = {0, 0, 0, 2, 7, 8, 0, 0, 0, 1, 9};
+        for (int piece : new int[] {1, 3, two.length}) {
+            int[] at = {0};
+            boolean[] empty = {false};
+            Wire.Reader r = new Wire.Reader((b, off, len) -> {
+                if (at[0] == two.length) return -1;
+                if (empty[0] = !empty[0]) return 0;
+                int n = Math.min(Math.min(piece, len), two.length - at[0]);
+                System.arraycopy(two, at[0], b, off, n);
+                at[0] += n;
+                return n;
+            });
+            try {
+                java.util.List<byte[]> got = new java.util.ArrayList<>();
+                for (int calls = 0; calls < 100 && got.size() < 2; ++calls) {
+                    byte[] p = r.poll();
+                    if (p != null) got.add(p);
+                }
+                if (got.size() != 2 || !java.util.Arrays.equals(got.get(0), new byte[] {7, 8})
+                        || !java.util.Arrays.equals(got.get(1), new byte[] {9}))
+                    return "packets in pieces of " + piece + " misread";
+                for (int calls = 0; calls < 3; ++calls)
+                    if (r.poll() != null) return "a packet after the last, in pieces of " + piece;
+                return "no end of the stream after pieces of " + piece;
+            } catch (java.io.EOFException expected) {
+                // the clean end after the last packet
+            } catch (java.io.IOException e) {
+                return "pieces of " + piece + ": " + e;
+            }
+        }
         Object[][] bodies = {
             // forms, body
             {"I", "int short", new byte[] {0, 0, 1}},

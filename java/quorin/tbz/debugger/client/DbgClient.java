@@ -1,20 +1,23 @@
 package quorin.tbz.debugger.client;
 
-import java.io.BufferedInputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.OutputStream;
 import java.net.Socket;
-import java.util.concurrent.ConcurrentHashMap;
-import java.util.concurrent.LinkedBlockingQueue;
-import java.util.concurrent.TimeUnit;
-import java.util.concurrent.atomic.AtomicInteger;
+import java.net.SocketTimeoutException;
+import java.util.ArrayDeque;
+import java.util.HashMap;
+import java.util.function.Supplier;
 import quorin.tbz.debugger.impl.Wire;
 
 // A small debugger front end: connects with the token, sends one request
 // per native and waits for its reply, and receives the program's events
 // (stopped, ready for requests, breakpoint altered, quitting). Safe to use
 // from several threads (pause from one while another waits for an event).
+// There is no reader thread: a thread that waits for an event or a reply
+// reads the link itself when no other thread does, and leaves what it reads
+// for others to their waits, so a stop and its go cost no hand-over between
+// threads.
 public class DbgClient implements AutoCloseable {
     // A reply: the native's bytes (null for none), or the exception.
     public static final class Reply {
@@ -41,60 +44,117 @@ public class DbgClient implements AutoCloseable {
 
     private final Socket mSocket;
     private final OutputStream mOut;
-    private final AtomicInteger mIds = new AtomicInteger(1);
-    private final ConcurrentHashMap<Integer, LinkedBlockingQueue<Reply>> mWaiting = new ConcurrentHashMap<>();
-    private final LinkedBlockingQueue<Integer> mEvents = new LinkedBlockingQueue<>();
-    private final long mWaitSeconds;
+    private final Wire.Reader mIn;
+    private final long mWaitNanos;
+    // Guarded by mLock: the reader role, what was read for waiting threads,
+    // the next request id and the end of the link.
+    private final Object mLock = new Object();
+    private boolean mReading;
+    private boolean mGone;
+    private int mNextId = 1;
+    private final ArrayDeque<Integer> mEvents = new ArrayDeque<>();
+    private final HashMap<Integer, Reply> mReplies = new HashMap<>();  // null value: still waited for
 
     // Connects and presents the token; RefusedException when refused.
     public DbgClient(String host, int port, String token, long waitSeconds) throws IOException {
-        mWaitSeconds = waitSeconds;
+        mWaitNanos = waitSeconds * 1_000_000_000L;
         mSocket = new Socket(host, port);
         mSocket.setTcpNoDelay(true);  // whole packets, each sent at once
         mOut = mSocket.getOutputStream();
-        InputStream in = new BufferedInputStream(mSocket.getInputStream());  // a packet per read call
+        mIn = new Wire.Reader(mSocket.getInputStream()::read);
         Wire.write(mOut, new Wire.Builder().u1(Wire.HELLO).i4(0).string(token).packet());
-        byte[] first = Wire.read(in);
+        byte[] first;
+        try {
+            first = read(System.nanoTime() + mWaitNanos);
+        } catch (IOException e) {
+            first = null;
+        }
         if (first == null || (first[0] & 0xFF) != Wire.WELCOME) {
             mSocket.close();
             throw new RefusedException("the program refused the connection");
         }
-        Thread reader = new Thread(() -> readLoop(in), "debugger-client");
-        reader.setDaemon(true);
-        reader.start();
     }
 
-    private void readLoop(InputStream in) {
-        try {
-            for (;;) {
-                byte[] body = Wire.read(in);
-                if (body == null) break;
-                Wire.Packet p = new Wire.Packet(body);
-                int kind = p.u1();
-                int id = p.i4();
-                if (kind >= Wire.WELCOME) {
-                    mEvents.put(kind);
-                    continue;
-                }
-                Reply r;
-                if (kind == Wire.RESULT) r = new Reply(kind, p.u1() == 1 ? p.bytes() : null, null);
-                else r = new Reply(kind, null, p.string());
-                LinkedBlockingQueue<Reply> q = mWaiting.remove(id);
-                if (q != null) q.put(r);
-            }
-        } catch (IOException | InterruptedException e) {
-            // closed
+    // One packet, waiting at most until the deadline; null at the end of the link.
+    private byte[] read(long deadline) throws IOException {
+        long left = deadline - System.nanoTime();
+        if (left <= 0) throw new SocketTimeoutException();
+        mSocket.setSoTimeout((int) Math.max(1, Math.min(Integer.MAX_VALUE, left / 1_000_000)));
+        return mIn.packet();
+    }
+
+    // A packet read for whoever waits for it (called holding mLock).
+    private void deliver(byte[] body) throws IOException {
+        Wire.Packet p = new Wire.Packet(body);
+        int kind = p.u1();
+        int id = p.i4();
+        if (kind >= Wire.WELCOME) {
+            mEvents.add(kind);
+            return;
         }
-        mEvents.offer(-1);
+        Reply r;
+        if (kind == Wire.RESULT) r = new Reply(kind, p.u1() == 1 ? p.bytes() : null, null);
+        else r = new Reply(kind, null, p.string());
+        if (mReplies.containsKey(id)) mReplies.put(id, r);  // replies nobody waits for are dropped
+    }
+
+    // Waits for what `take` finds (it runs holding mLock): taken from what
+    // another thread read, or read here. Null when the link ended first;
+    // IOException when the wait guard runs out.
+    private <T> T await(Supplier<T> take, String what) throws IOException, InterruptedException {
+        final long deadline = System.nanoTime() + mWaitNanos;
+        for (;;) {
+            synchronized (mLock) {
+                for (;;) {
+                    T t = take.get();
+                    if (t != null) return t;
+                    if (mGone) return null;
+                    if (!mReading) break;
+                    long left = deadline - System.nanoTime();
+                    if (left <= 0) throw new IOException("no " + what + " from the program");
+                    mLock.wait(Math.max(1, left / 1_000_000));
+                }
+                mReading = true;
+            }
+            byte[] body = null;
+            boolean timedOut = false;
+            try {
+                body = read(deadline);
+            } catch (SocketTimeoutException e) {
+                timedOut = true;
+            } catch (IOException e) {
+                // the link is gone (or sent a malformed packet): closed below
+            }
+            synchronized (mLock) {
+                mReading = false;
+                if (body != null) {
+                    try {
+                        deliver(body);
+                    } catch (IOException malformed) {
+                        body = null;
+                    }
+                }
+                if (body == null && !timedOut) mGone = true;
+                mLock.notifyAll();  // another waiter takes what was read, or the reader role
+            }
+            if (mGone) closeQuietly();
+            if (timedOut) throw new IOException("no " + what + " from the program");
+        }
+    }
+
+    private void closeQuietly() {
+        try {
+            mSocket.close();
+        } catch (IOException ignored) {
+            // closing anyway
+        }
     }
 
     // The next event (Wire.SUSPENDED, READY, ALTERED, QUITTING; -1 when the
     // link closed); IOException when none comes within the wait guard.
     public int event() throws IOException, InterruptedException {
-        Integer e = mEvents.poll(mWaitSeconds, TimeUnit.SECONDS);
-        if (e == null) throw new IOException("no event from the program");
-        if (e == -1) mEvents.offer(-1);
-        return e;
+        Integer e = await(mEvents::poll, "event");
+        return e == null ? -1 : e;
     }
 
     // The next event other than ALTERED notices.
@@ -106,15 +166,23 @@ public class DbgClient implements AutoCloseable {
     }
 
     public Reply request(int op, Wire.Builder args) throws IOException, InterruptedException {
-        int id = mIds.getAndIncrement();
-        LinkedBlockingQueue<Reply> q = new LinkedBlockingQueue<>();
-        mWaiting.put(id, q);
-        Wire.Builder b = new Wire.Builder().u1(op).i4(id);
-        if (args != null) b.raw(args.body());
-        Wire.write(mOut, b.packet());
-        Reply r = q.poll(mWaitSeconds, TimeUnit.SECONDS);
-        if (r == null) throw new IOException("no reply from the program");
-        return r;
+        final int id;
+        synchronized (mLock) {
+            id = mNextId++;
+            mReplies.put(id, null);
+        }
+        try {
+            Wire.Builder b = new Wire.Builder().u1(op).i4(id);
+            if (args != null) b.raw(args.body());
+            Wire.write(mOut, b.packet());
+            Reply r = await(() -> mReplies.get(id), "reply");
+            if (r == null) throw new IOException("the link to the program closed");
+            return r;
+        } finally {
+            synchronized (mLock) {
+                mReplies.remove(id);
+            }
+        }
     }
 
     public Reply call(int row, Wire.Builder args) throws IOException, InterruptedException {

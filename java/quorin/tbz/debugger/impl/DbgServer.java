@@ -1,47 +1,65 @@
 package quorin.tbz.debugger.impl;
 
-import java.io.BufferedInputStream;
 import java.io.IOException;
-import java.io.InputStream;
-import java.io.OutputStream;
 import java.net.InetAddress;
 import java.net.InetSocketAddress;
-import java.net.ServerSocket;
-import java.net.Socket;
-import java.net.SocketTimeoutException;
+import java.net.StandardSocketOptions;
+import java.nio.ByteBuffer;
+import java.nio.channels.SelectionKey;
+import java.nio.channels.Selector;
+import java.nio.channels.ServerSocketChannel;
+import java.nio.channels.SocketChannel;
 import java.security.MessageDigest;
 import java.security.SecureRandom;
+import java.util.ArrayDeque;
 import java.util.HexFormat;
-import java.util.concurrent.LinkedBlockingQueue;
 import quorin.tbz.debugger.api.NativeException;
 
 // The program's end of the debugger link. It listens on the loopback
 // interface on a free port and accepts one front end, the first that
 // presents the one-time token handed out with the address; every other
-// peer is refused. A reader thread takes the front end's packets: pause and
-// abort are carried out at once (the program may be running), every other
-// request waits for the program's thread, which serves requests only while
-// it is stopped in suspended() or processPackets(), until the front end
-// says go. Each request calls one native; its reply carries the native's
-// byte array unchanged.
+// peer is refused. While the program is stopped in suspended() or
+// processPackets(), its own thread reads the front end's packets and calls
+// the natives until the front end says go, so a stop costs no hand-over
+// between threads. While it runs, a reader thread takes the packets: pause
+// and abort are carried out at once, every other request waits for the
+// program's next stop. Each request calls one native; its reply carries the
+// native's byte array unchanged.
 public class DbgServer {
     private volatile long mCx;
-    private final ServerSocket mListener;
+    private final ServerSocketChannel mListener;
     private final String mToken;
-    private Socket mPeer;
-    private OutputStream mOut;
-    private final LinkedBlockingQueue<byte[]> mRequests = new LinkedBlockingQueue<>();
+    private volatile SocketChannel mPeer;
     private volatile boolean mClosed;
+    // Guarded by mIo: the link's packet reader, the requests read while the
+    // program ran, how deep the program's thread is in serve() (the reader
+    // thread reads only at depth 0) and whether the reader thread sleeps
+    // until depth 0.
+    private final Object mIo = new Object();
+    private Wire.Reader mIn;
+    private final ArrayDeque<byte[]> mQueued = new ArrayDeque<>();
+    private int mServing;
+    private boolean mReaderAsleep;
+    private long mStops;  // how many times the program's thread began to serve
+    // Each thread that waits for the link waits on its own selector.
+    private Selector mServeSelector;
+    private Selector mReaderSelector;
+    private final Object mOutLock = new Object();
+    private Selector mWriteSelector;  // guarded by mOutLock; made when a write must wait
     public final DbgPacketProcessor mPacketProcessor = new DbgPacketProcessor(this);
 
     // A wait for the front end's first packet on an accepted connection:
     // a guard against peers that connect and say nothing.
     private static final int HELLO_WAIT_MS = 30_000;
-    private static final byte[] CLOSED = new byte[0];
+    // How long a stop lasts before the reader thread sleeps until the program
+    // goes on, and how often it looks before that: a pause sent just after a
+    // quick stop is seen within that time.
+    private static final long LONG_STOP_NS = 50_000_000L;
+    private static final long QUICK_STOP_LOOK_MS = 2;
 
     public DbgServer(long cx) throws IOException {
         mCx = cx;
-        mListener = new ServerSocket();
+        mListener = ServerSocketChannel.open();
         mListener.bind(new InetSocketAddress(InetAddress.getLoopbackAddress(), 0));
         byte[] secret = new byte[24];
         new SecureRandom().nextBytes(secret);
@@ -54,8 +72,14 @@ public class DbgServer {
         mCx = cx;
         mListener = null;
         mToken = null;
-        Socket s = new Socket(host, port);
-        attach(s, new BufferedInputStream(s.getInputStream()));
+        SocketChannel s = SocketChannel.open(new InetSocketAddress(host, port));
+        try {
+            s.configureBlocking(false);
+            attach(s, new Wire.Reader(source(s)));
+        } catch (IOException e) {
+            s.close();
+            throw e;
+        }
     }
 
     // The program's session, set by the program when it takes a server the
@@ -65,7 +89,7 @@ public class DbgServer {
     }
 
     public int getPort() {
-        return mListener == null ? 0 : mListener.getLocalPort();
+        return mListener == null ? 0 : mListener.socket().getLocalPort();
     }
 
     public String getHostName() {
@@ -81,7 +105,7 @@ public class DbgServer {
         if (mPeer != null) return;
         try {
             for (;;) {
-                Socket s = mListener.accept();
+                SocketChannel s = mListener.accept();
                 if (admit(s)) return;
             }
         } finally {
@@ -89,13 +113,25 @@ public class DbgServer {
         }
     }
 
-    private boolean admit(Socket s) {
+    private static Wire.Source source(SocketChannel s) {
+        return (b, off, len) -> s.read(ByteBuffer.wrap(b, off, len));
+    }
+
+    private boolean admit(SocketChannel s) {
         try {
-            s.setSoTimeout(HELLO_WAIT_MS);
-            // Read through a buffer (a packet in one call, not a call per
-            // byte); the link's reader goes on with the same buffer.
-            InputStream in = new BufferedInputStream(s.getInputStream());
-            byte[] body = Wire.read(in);
+            s.configureBlocking(false);
+            Wire.Reader in = new Wire.Reader(source(s));
+            byte[] body = null;
+            try (Selector sel = Selector.open()) {
+                s.register(sel, SelectionKey.OP_READ);
+                final long deadline = System.nanoTime() + HELLO_WAIT_MS * 1_000_000L;
+                while ((body = in.poll()) == null) {
+                    long left = (deadline - System.nanoTime()) / 1_000_000;
+                    if (left <= 0) break;
+                    sel.select(left);
+                    sel.selectedKeys().clear();
+                }
+            }
             boolean ok = false;
             int id = 0;
             if (body != null) {
@@ -108,11 +144,10 @@ public class DbgServer {
                 }
             }
             if (!ok) {
-                Wire.write(s.getOutputStream(), new Wire.Builder().u1(Wire.REFUSED).i4(id).string("refused").packet());
+                write(s, new Wire.Builder().u1(Wire.REFUSED).i4(id).string("refused").packet(), null);
                 s.close();
                 return false;
             }
-            s.setSoTimeout(0);
             attach(s, in);
             send(new Wire.Builder().u1(Wire.WELCOME).i4(id));
             return true;
@@ -125,59 +160,113 @@ public class DbgServer {
         }
     }
 
-    private void attach(Socket s, InputStream in) throws IOException {
+    private void attach(SocketChannel s, Wire.Reader in) throws IOException {
         // Every packet is written whole: sent at once, it is not held back
         // for the acknowledgement of the one before (a reply followed by the
         // next stop's event would otherwise wait for the peer's delayed
         // acknowledgement).
-        s.setTcpNoDelay(true);
+        s.setOption(StandardSocketOptions.TCP_NODELAY, true);
+        Selector serve = Selector.open();
+        Selector reader = Selector.open();
+        try {
+            s.register(serve, SelectionKey.OP_READ);
+            s.register(reader, SelectionKey.OP_READ);
+        } catch (IOException e) {
+            serve.close();
+            reader.close();
+            throw e;
+        }
+        synchronized (mIo) {
+            mIn = in;
+        }
+        mServeSelector = serve;
+        mReaderSelector = reader;
         mPeer = s;
-        mOut = s.getOutputStream();
-        Thread reader = new Thread(() -> readLoop(in), "debugger-link");
-        reader.setDaemon(true);
-        reader.start();
+        Thread t = new Thread(this::readLoop, "debugger-link");
+        t.setDaemon(true);
+        t.start();
     }
 
-    // The reader: pause and abort at once, everything else to the program.
-    private void readLoop(InputStream in) {
+    // The reader thread, while the program runs: pause and abort at once,
+    // every other request kept for the program's next stop.
+    private void readLoop() {
         try {
             for (;;) {
-                byte[] body = Wire.read(in);
-                if (body == null) break;
-                Wire.Packet p = new Wire.Packet(body);
-                int op;
-                int id;
-                try {
-                    op = p.u1();
-                    id = p.i4();
-                } catch (Wire.ProtocolException e) {
-                    break;
+                synchronized (mIo) {
+                    // While the program is stopped its own thread reads. A
+                    // quick stop ends without waking this thread (which looks
+                    // again every few milliseconds); a long one puts it to
+                    // sleep until the program goes on.
+                    long stop = -1;
+                    long stoppedSince = 0;
+                    while (mServing > 0 && !mClosed) {
+                        if (stop != mStops) {
+                            stop = mStops;
+                            stoppedSince = System.nanoTime();
+                        }
+                        if (System.nanoTime() - stoppedSince < LONG_STOP_NS) {
+                            mIo.wait(QUICK_STOP_LOOK_MS);
+                        } else {
+                            mReaderAsleep = true;
+                            mIo.wait();
+                            mReaderAsleep = false;
+                        }
+                    }
+                    if (mClosed) break;
+                    for (byte[] body; (body = mIn.poll()) != null;) {
+                        Wire.Packet p = new Wire.Packet(body);
+                        int op = p.u1();
+                        int id = p.i4();
+                        int row = op - Wire.NATIVE_FIRST;
+                        if (row == Wire.PAUSE_ROW || row == Wire.ABORT_ROW) reply(id, p, row);
+                        else mQueued.add(body);
+                    }
                 }
-                int row = op - Wire.NATIVE_FIRST;
-                if (row == Wire.PAUSE_ROW || row == Wire.ABORT_ROW) {
-                    reply(id, p, row);
-                } else {
-                    mRequests.put(body);
-                }
+                mReaderSelector.select();
+                mReaderSelector.selectedKeys().clear();
             }
         } catch (IOException | InterruptedException e) {
-            // The link is gone: the program goes on without a front end.
+            // The link is gone or sent a malformed packet: the program goes
+            // on without a front end.
+            closeLink();
+        } finally {
+            try {
+                mReaderSelector.close();
+            } catch (IOException ignored) {
+            }
         }
-        mClosed = true;
-        mRequests.offer(CLOSED);
+    }
+
+    // The next request for the program's thread: one the reader thread kept,
+    // else one read here; null when the link is gone.
+    private byte[] next() throws IOException {
+        boolean waited = false;
+        for (;;) {
+            synchronized (mIo) {
+                byte[] body = mQueued.poll();
+                if (body != null || mClosed) return body;
+                body = waited ? mIn.poll() : mIn.buffered();
+                if (body != null) return body;
+            }
+            // The answer to what was just sent is rarely there yet: wait
+            // before reading rather than read in vain first.
+            mServeSelector.select();
+            mServeSelector.selectedKeys().clear();
+            waited = true;
+        }
     }
 
     // Serves requests until the front end says go (or the link is gone).
     void serve(int event) {
-        if (mClosed || mOut == null) return;
+        if (mClosed || mPeer == null) return;
+        synchronized (mIo) {
+            if (mServing++ == 0) ++mStops;
+        }
         try {
             send(new Wire.Builder().u1(event).i4(0));
             for (;;) {
-                byte[] body = mRequests.take();
-                if (body == CLOSED) {
-                    mRequests.offer(CLOSED);
-                    return;
-                }
+                byte[] body = next();
+                if (body == null) return;
                 Wire.Packet p = new Wire.Packet(body);
                 int op = p.u1();
                 int id = p.i4();
@@ -187,8 +276,12 @@ public class DbgServer {
                 }
                 reply(id, p, op - Wire.NATIVE_FIRST);
             }
-        } catch (IOException | InterruptedException e) {
-            mClosed = true;
+        } catch (IOException e) {
+            closeLink();
+        } finally {
+            synchronized (mIo) {
+                if (--mServing == 0 && mReaderAsleep) mIo.notifyAll();
+            }
         }
     }
 
@@ -263,7 +356,48 @@ public class DbgServer {
     }
 
     private void send(Wire.Builder b) throws IOException {
-        if (mOut != null) Wire.write(mOut, b.packet());
+        SocketChannel peer = mPeer;
+        if (peer != null) write(peer, b.packet(), this);
+    }
+
+    // Writes a whole packet on a channel that does not block, waiting for
+    // room when the peer reads slowly.
+    private static void write(SocketChannel s, byte[] packet, DbgServer owner) throws IOException {
+        ByteBuffer buf = ByteBuffer.wrap(packet);
+        Object lock = owner != null ? owner.mOutLock : s;
+        synchronized (lock) {
+            Selector waitRoom = owner != null ? owner.mWriteSelector : null;
+            try {
+                while (buf.hasRemaining()) {
+                    if (s.write(buf) > 0) continue;
+                    if (waitRoom == null) {
+                        waitRoom = Selector.open();
+                        s.register(waitRoom, SelectionKey.OP_WRITE);
+                        if (owner != null) owner.mWriteSelector = waitRoom;
+                    }
+                    waitRoom.select();
+                    waitRoom.selectedKeys().clear();
+                }
+            } finally {
+                if (owner == null && waitRoom != null) waitRoom.close();
+            }
+        }
+    }
+
+    // The link ends: the program goes on without a front end.
+    private void closeLink() {
+        synchronized (mIo) {
+            mClosed = true;
+            mIo.notifyAll();
+        }
+        SocketChannel peer = mPeer;
+        if (peer == null) return;
+        try {
+            peer.close();
+        } catch (IOException ignored) {
+        }
+        // The reader thread leaves its wait and lets go of the channel.
+        mReaderSelector.wakeup();
     }
 
     // --- What the program's session calls ---
@@ -277,7 +411,7 @@ public class DbgServer {
         try {
             if (!mClosed) send(new Wire.Builder().u1(Wire.ALTERED).i4(0));
         } catch (IOException e) {
-            mClosed = true;
+            closeLink();
         }
     }
 
@@ -286,9 +420,12 @@ public class DbgServer {
             if (!mClosed) send(new Wire.Builder().u1(Wire.QUITTING).i4(0));
         } catch (IOException ignored) {
         }
-        mClosed = true;
+        closeLink();
         try {
-            if (mPeer != null) mPeer.close();
+            if (mServeSelector != null) mServeSelector.close();
+            synchronized (mOutLock) {
+                if (mWriteSelector != null) mWriteSelector.close();
+            }
             if (mListener != null) mListener.close();
         } catch (IOException ignored) {
         }

@@ -1,7 +1,6 @@
 package quorin.tbz.debugger.impl;
 
 import java.io.ByteArrayOutputStream;
-import java.io.DataInputStream;
 import java.io.EOFException;
 import java.io.IOException;
 import java.io.InputStream;
@@ -123,25 +122,95 @@ public final class Wire {
         }
     }
 
-    // Reads one packet; null at a clean end of the stream.
+    // Reads one packet from a stream; null at a clean end of the stream.
     public static byte[] read(InputStream stream) throws IOException {
-        DataInputStream in = new DataInputStream(stream);
-        int first = in.read();
-        if (first < 0) return null;
-        int n;
-        try {
-            n = (first << 24) | (in.readUnsignedByte() << 16) | (in.readUnsignedByte() << 8) | in.readUnsignedByte();
-        } catch (EOFException e) {
-            throw new ProtocolException("truncated length");
+        return new Reader(stream::read).packet();
+    }
+
+    // Where a Reader takes its bytes: like InputStream.read, and a source
+    // that does not block may answer 0 when nothing is there yet.
+    public interface Source {
+        int read(byte[] b, int off, int len) throws IOException;
+    }
+
+    // Reads packets through its own buffer: a packet usually in one read
+    // call, and a read that times out or finds nothing loses nothing (the
+    // bytes read so far wait for the next call). Refuses malformed packets.
+    public static final class Reader {
+        private final Source in;
+        private byte[] buf = new byte[8192];
+        private int start;
+        private int end;
+
+        public Reader(Source in) {
+            this.in = in;
         }
-        if (n <= 0 || n > MAX_PACKET) throw new ProtocolException("bad packet length " + n);
-        byte[] body = new byte[n];
-        try {
-            in.readFully(body);
-        } catch (EOFException e) {
-            throw new ProtocolException("truncated packet");
+
+        // One packet's body, reading until it is whole; null at a clean end
+        // of the stream.
+        public byte[] packet() throws IOException {
+            for (;;) {
+                byte[] body = whole();
+                if (body != null) return body;
+                if (!fill()) return null;
+            }
         }
-        return body;
+
+        // A packet already buffered, else one read call: a packet's body, or
+        // null when no whole packet is there yet. EOFException at a clean
+        // end of the stream.
+        public byte[] poll() throws IOException {
+            byte[] body = whole();
+            if (body != null) return body;
+            if (!fill()) throw new EOFException("the link closed");
+            return whole();
+        }
+
+        // A packet already buffered, reading nothing; else null.
+        public byte[] buffered() throws ProtocolException {
+            return whole();
+        }
+
+        private byte[] whole() throws ProtocolException {
+            int have = end - start;
+            if (have < 4) return null;
+            int n = length();
+            if (n <= 0 || n > MAX_PACKET) throw new ProtocolException("bad packet length " + n);
+            if (have - 4 < n) return null;
+            byte[] body = java.util.Arrays.copyOfRange(buf, start + 4, start + 4 + n);
+            start += 4 + n;
+            if (start == end) start = end = 0;
+            return body;
+        }
+
+        // The length word of the buffered packet (four bytes are there).
+        private int length() {
+            return ((buf[start] & 0xFF) << 24) | ((buf[start + 1] & 0xFF) << 16) | ((buf[start + 2] & 0xFF) << 8)
+                    | (buf[start + 3] & 0xFF);
+        }
+
+        // One read call into the buffer; false at a clean end of the stream.
+        private boolean fill() throws IOException {
+            int have = end - start;
+            room(have < 4 ? 4 : 4 + length());
+            int r = in.read(buf, end, buf.length - end);
+            if (r < 0) {
+                if (have == 0) return false;
+                throw new ProtocolException(have < 4 ? "truncated length" : "truncated packet");
+            }
+            end += r;
+            return true;
+        }
+
+        // Room for `need` bytes from the start of the buffered data.
+        private void room(int need) {
+            if (buf.length - start >= need) return;
+            byte[] to = need > buf.length ? new byte[Math.max(need, Math.min(2 * buf.length, MAX_PACKET + 4))] : buf;
+            System.arraycopy(buf, start, to, 0, end - start);
+            end -= start;
+            start = 0;
+            buf = to;
+        }
     }
 
     // Builds one packet.
