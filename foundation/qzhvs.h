@@ -15,6 +15,7 @@
 
 #include "engine/cache.h"
 #include "engine/compile.h"
+#include "engine/compile_memo.h"
 #include "engine/kernel_error.h"
 #include "engine/vm.h"
 #include "foundation/qzpcx.h"
@@ -63,6 +64,9 @@ class qzhvsinstance : public KernelErrors {
   // compile asked to keep (each holds a pin so that purges leave it).
   engine::cache::LibraryCache cache;
   std::map<engine::cache::Key, engine::cache::Pin> kept;
+  // Blocks typed again at the prompt reuse their compile when it asked
+  // nothing of the session's units or host variables.
+  engine::CompileMemo compileMemo;
   // The session the instance is bound to: the engine's callbacks work for
   // it. Not owned.
   qzpcx* bound = nullptr;

@@ -7,6 +7,7 @@
 #include "common/env.h"
 #include "engine/compile.h"
 #include "foundation/qzfca.h"
+#include "foundation/qzhvs.h"
 #include "foundation/qzpcx.h"
 #include "units/qzpmg.h"
 #include "units/qzpns.h"
@@ -258,8 +259,11 @@ int qzppucompile(common::Env& env, qzppu& u) {
   if (whole->empty()) {
     env.errors().push(kQzpluEmptySource);
   } else if (!qzfcaprotect(env, cx, qzfcaon::Push, [&] {
-        result = engine::compileUnit(u.leading.value_or(""), u.source.value_or(""),
-                                     u.trailing.value_or(""), options, &units, sink);
+        auto view = [](const std::optional<std::string>& t) { return t ? std::string_view(*t) : std::string_view(); };
+        const std::string_view leading = view(u.leading), source = view(u.source), trailing = view(u.trailing);
+        qzhvsinstance* instance = (u.kind & kQzppuBlock) ? qzhvsof(cx) : nullptr;
+        result = instance ? instance->compileMemo.compile(leading, source, trailing, options, &units, sink)
+                          : engine::compileUnit(leading, source, trailing, options, &units, sink);
       })) {
     qzfcakgerr(env, cx);
     return kQzppuCompileFailed;
