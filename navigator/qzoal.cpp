@@ -2,7 +2,8 @@
 // namespace, in resolution order, each listing the units stored in it
 // sorted by name (built on the first expand). Attaching and detaching
 // reach the tree through the session's observers; Delete detaches through
-// the interpreter.
+// the interpreter. A library's units dropped on Program Units are loaded
+// there by LOAD.
 #include <algorithm>
 
 #include "common/env.h"
@@ -11,6 +12,7 @@
 #include "navigator/qzoclasses.h"
 #include "navigator/qzonav.h"
 #include "ui/qzucx.h"
+#include "ui/qzukd.h"
 #include "units/qzpal.h"
 #include "units/qzpli.h"
 #include "units/qzpns.h"
@@ -27,19 +29,58 @@ struct AttachedData : NodeData {
 };
 
 struct LibraryData : NodeData {
-  qz::qzpal* library = nullptr;
+  qz::qzpal* library = nullptr;  // null once detached
 };
+
+// A unit stored in an attached library: its name and kind as the library
+// holds them. The library is its parent's, looked up when needed, so a
+// detach leaves nothing here to go stale.
+struct ItemData : NodeData {
+  std::string name;
+  std::uint32_t kind = 0;
+};
+
+// The library's items by name, items of one name by kind, smaller first.
+std::vector<LibraryItem> sortedItems(const qz::qzpal& al) {
+  std::vector<LibraryItem> list;
+  if (!al.storage) return list;
+  for (const qz::qzplic& item : al.storage->items) list.push_back({item.name, item.kind});
+  std::sort(list.begin(), list.end(),
+            [](const auto& a, const auto& b) { return a.name != b.name ? a.name < b.name : a.kind < b.kind; });
+  return list;
+}
+
+ClassProcs itemProcs() {
+  ClassProcs procs;
+  procs.display = [](Navigator&, Node, const Request& r, outline::NodeDisplay& out) {
+    auto d = *static_cast<std::shared_ptr<ItemData>*>(r.object);
+    out.label = r.label;
+    fill(out, d, false, 0);
+    return true;
+  };
+  return procs;
+}
 
 void items(LibraryData& d) {
   Navigator& nav = *d.nav;
-  if (!d.library->storage) return;
-  std::vector<qz::qzplic> list = d.library->storage->items;
-  std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-  for (const qz::qzplic& item : list) {
+  for (const LibraryItem& item : sortedItems(*d.library)) {
+    auto id = std::make_shared<ItemData>();
+    id->name = item.name;
+    id->kind = item.kind;
     Request r;
+    r.object = &id;
     r.label = formatText(nav.ui(), "qzofn", 5, {item.name, std::string(qz::qzpputname(nav.ui().env(), nav.ui().cx(), item.kind))});
-    if (!createNode(nav, "qzolc", leafProcs(), r, d.node, Relation::LastChild)) break;
+    if (!createNode(nav, "qzolc", itemProcs(), r, d.node, Relation::LastChild)) break;
   }
+}
+
+// A namespace path as a command line reads it back: "/" for a root, else
+// each part after a "/", quoted unless it is a plain word.
+std::string commandPath(const qz::qzpns& ns) {
+  std::string path;
+  for (const qz::qzpns* n = &ns; n; n = n->parent)
+    if (n->name && !n->name->empty()) path = "/" + ui::quoteArgument(*n->name) + path;
+  return path.empty() ? "/" : path;
 }
 
 Node library(Navigator& nav, Node ref, Relation where, qz::qzpal& al) {
@@ -93,6 +134,45 @@ common::MsgCode onSession(common::Env&, void* data, std::uint32_t bits, void* se
 }
 
 }  // namespace
+
+std::string namespaceArgument(const qz::qzpns& ns) { return commandPath(ns); }
+
+std::vector<LibraryItem> libraryItemsOf(Navigator& nav, Node n, qz::qzpal*& library) {
+  outline::Outline& o = nav.outline();
+  library = nullptr;
+  std::vector<LibraryItem> out;
+  if (auto* item = dataOf<ItemData>(o, n)) {
+    auto* ld = dataOf<LibraryData>(o, o.parent(n));
+    if (!ld || !ld->library) return out;
+    library = ld->library;
+    out.push_back({item->name, item->kind});
+  } else if (auto* ld = dataOf<LibraryData>(o, n); ld && ld->library) {
+    library = ld->library;
+    // The library stands for its selected units; before it was expanded,
+    // for all of them.
+    if (ld->notBuilt) return sortedItems(*ld->library);
+    for (Node k = o.selectionNext(n, Relation::FirstChild); k; k = o.selectionNext(k, Relation::After))
+      if (auto* item = dataOf<ItemData>(o, k)) out.push_back({item->name, item->kind});
+  }
+  return out;
+}
+
+common::MsgCode qzolcload(Navigator& nav, const qz::qzpal& library, const LibraryItem& item, qz::qzpns& ns) {
+  ui::UiContext& ui = nav.ui();
+  constexpr std::uint32_t kSpecs = 0x54, kBodies = 0xAA;
+  // The library by its path: the namespace it is attached to, then its name.
+  std::string lib = library.ns ? commandPath(*library.ns) : "/";
+  lib += (lib == "/" ? "" : "/") + ui::quoteArgument(library.name());
+  std::vector<ui::CommandOption> opts;
+  opts.push_back({common::msgcode("qzikw", 37), {item.name}});
+  opts.push_back({common::msgcode("qzikw", 22), {lib}, true});
+  opts.push_back({common::msgcode("qzikw", 93), {commandPath(ns)}, true});
+  const bool spec = item.kind & kSpecs, body = item.kind & kBodies;
+  if (spec && !body) opts.push_back({common::msgcode("qzikw", 44), {}});
+  else if (body && !spec) opts.push_back({common::msgcode("qzikw", 7), {}});
+  if (command(ui, common::msgcode("qzclo", 1), opts) == 0) return 0;
+  return ui.env().errors().last() ? ui.env().errors().last() : 1;
+}
 
 Node qzoalcreate(Navigator& nav, Node ref, Relation where, const Request& r) {
   ClassProcs procs;

@@ -8,6 +8,7 @@
 #include "navigator/qzogn.h"
 
 namespace common { template <class T> class List; }
+namespace qz { class qzpal; }
 
 namespace nav {
 
@@ -35,6 +36,21 @@ Node qzojacreate(Navigator& nav, Node ref, Relation where, int kind, const std::
 // Deletes a stored library node's library from the database (after the
 // user agreed when `confirm`); 0 or the error code (errors pending).
 common::MsgCode qzolbdelete(Navigator& nav, Node library, bool confirm);
+
+// A unit stored in an attached library, as the library lists it.
+struct LibraryItem {
+  std::string name;
+  std::uint32_t kind = 0;
+};
+// The library units a dragged node stands for: a library unit node its own,
+// an attached-library node its selected units (all of them before it was
+// expanded); `library` gets their library. Empty for other nodes.
+std::vector<LibraryItem> libraryItemsOf(Navigator& nav, Node n, qz::qzpal*& library);
+// LOAD of a library unit into a namespace; 0 or the error code.
+common::MsgCode qzolcload(Navigator& nav, const qz::qzpal& library, const LibraryItem& item, qz::qzpns& ns);
+// A namespace's path as a command argument, each part quoted as needed
+// (written bare into the command line).
+std::string namespaceArgument(const qz::qzpns& ns);
 
 // The procedures of leaves that show the request's label and do nothing
 // else (reference leaves, library items).
@@ -96,5 +112,19 @@ common::MsgCode qzosodrop(Navigator& nav, const std::vector<Node>& dragged, cons
 common::MsgCode qzosoload(Navigator& nav, const StoredUnitKey& unit, qz::qzpns& ns);
 // The access dialog of EXECUTE on a stored unit.
 common::MsgCode qzosogrant(ui::UiContext& ui, const StoredUnitKey& unit);
+// ALTER ... COMPILE of a stored unit: every unit when `all`, else only an
+// invalid one. 0 or the error code.
+common::MsgCode qzosocompile(Navigator& nav, const StoredUnitKey& unit, bool all);
+// DROP of a stored unit after the user agreed (0 also when not).
+common::MsgCode qzosodropunit(Navigator& nav, const StoredUnitKey& unit);
+// The new-unit dialog for a stored unit of the owner; a unit made opens in
+// the stored-unit editor. True when cancelled or opened.
+bool qzosonew(Navigator& nav, const std::string& owner);
+// The stored-unit node's popup menu, its items enabled by the node's enable
+// word; the chosen one carried out. False on a failure (pending).
+bool qzosopopup(Navigator& nav, const StoredUnitKey& unit, outline::NodeEventRecord& e, std::uint32_t enableWord);
+// The enable-word bits of a stored unit node: new, delete, open, compile
+// (both), grant.
+inline constexpr std::uint32_t kStoredUnitEnable = 0x1 | 0x2 | 0x1000 | 0x400 | 0x4000 | 0x8000;
 
 }  // namespace nav

@@ -33,7 +33,6 @@ namespace {
 
 constexpr std::uint32_t kConnectionGoing = 0x400;
 constexpr common::MsgCode kNotConnected = common::msgcode("qzodb", 3);
-constexpr std::uint32_t kEnableGrant = 0x8000;
 constexpr std::uint32_t kJavaVersion = 0x08100000;  // 8.1.0
 
 // Which list a heading under an owner shows.
@@ -122,6 +121,7 @@ std::string objectLabel(const qz::qzpso& u, List list) { return list == List::Un
 
 ClassProcs triggerProcs();
 common::MsgCode storeUnits(Navigator& nav, ListData& d, const std::vector<Node>& dragged);
+void syncList(ListData& d, bool reread = true);
 
 void objectChildren(ObjectData& d) {
   Navigator& nav = *d.nav;
@@ -173,7 +173,35 @@ ClassProcs objectProcs() {
     if (lazyChildren(nav, e, *d, [d] { objectChildren(*d); }, true, true)) return;
     if (d->list != List::Units) return;
     using E = outline::NodeEvent;
+    const StoredUnitKey key{d->owner, d->name, d->kind};
+    outline::Outline& o = nav.outline();
     switch (e.code) {
+      case E::New:
+        if (qzosonew(nav, d->owner)) e.handled = outline::kHandled;
+        break;
+      case E::Delete:
+      case E::Clear:
+      case E::CompileNotCompiled:
+      case E::CompileAll: {
+        // The heading reads its list again: the node goes or is relabelled
+        // (and may be freed on the way).
+        const Node heading = o.parent(e.node);
+        const common::MsgCode rc = e.code == E::Delete || e.code == E::Clear
+                                       ? qzosodropunit(nav, key)
+                                       : qzosocompile(nav, key, e.code == E::CompileAll);
+        if (rc) break;
+        if (auto* h = dataOf<ListData>(o, heading)) syncList(*h);
+        e.handled = outline::kHandled;
+        break;
+      }
+      case E::Popup: {
+        outline::NodeEventRecord word;
+        word.code = E::EnableWord;
+        word.node = e.node;
+        o.send(e.node, word);
+        if (qzosopopup(nav, key, e, word.enableWord)) e.handled = outline::kHandled;
+        break;
+      }
       case E::Open:
         if (ui::openStoredUnitEditor(nav.ui(), d->owner, d->name, d->kind, e.newEditor)) e.handled = outline::kHandled;
         break;
@@ -188,7 +216,7 @@ ClassProcs objectProcs() {
       case E::Grant:
         if (qzosogrant(nav.ui(), {d->owner, d->name, d->kind}) == 0) e.handled = outline::kHandled;
         break;
-      case E::EnableWord: e.enableWord |= kEnableGrant; break;
+      case E::EnableWord: e.enableWord |= kStoredUnitEnable; break;
       default: break;
     }
   };
@@ -291,7 +319,7 @@ std::uint32_t createdEvent(List l) {
   return 0;
 }
 
-void syncList(ListData& d, bool reread = true) {
+void syncList(ListData& d, bool reread) {
   Navigator& nav = *d.nav;
   outline::Outline& o = nav.outline();
   qz::qzpow* owner = ownerOf(nav, d.owner);
@@ -377,6 +405,29 @@ common::MsgCode storeUnits(Navigator& nav, ListData& d, const std::vector<Node>&
   return 0;
 }
 
+// Drop or compile of the heading's selected units (all of them when none is
+// selected), one after the other, stopping at the first failure; then the
+// list read again. True when every unit was done.
+bool unitsOfHeading(Navigator& nav, ListData& d, outline::NodeEvent code) {
+  using E = outline::NodeEvent;
+  outline::Outline& o = nav.outline();
+  // Keys first: nothing below is touched while statements run.
+  std::vector<StoredUnitKey> keys;
+  for (Node k = o.selectionNext(d.node, Relation::FirstChild); k; k = o.selectionNext(k, Relation::After))
+    if (std::optional<StoredUnitKey> key = storedUnitOf(nav, k)) keys.push_back(*key);
+  bool done = true;
+  for (const StoredUnitKey& key : keys) {
+    const common::MsgCode rc = code == E::Delete || code == E::Clear ? qzosodropunit(nav, key)
+                                                                      : qzosocompile(nav, key, code == E::CompileAll);
+    if (rc) {
+      done = false;
+      break;
+    }
+  }
+  syncList(d);
+  return done;
+}
+
 Node listHeading(Navigator& nav, Node owner, const std::string& ownerName, List list) {
   ClassProcs procs;
   procs.display = [](Navigator&, Node, const Request& r, outline::NodeDisplay& out) {
@@ -402,6 +453,11 @@ Node listHeading(Navigator& nav, Node owner, const std::string& ownerName, List 
       e.answer = qzosocandrop(nav, e.nodes) ? outline::kMayDrop : 0;
     } else if ((e.code == E::Drop || e.code == E::DropCopy) && storeUnits(nav, *d, e.nodes) == 0) {
       e.handled = outline::kHandled;
+    } else if (e.code == E::New) {
+      if (qzosonew(nav, d->owner)) e.handled = outline::kHandled;
+    } else if (e.code == E::Delete || e.code == E::Clear || e.code == E::CompileNotCompiled ||
+               e.code == E::CompileAll) {
+      if (unitsOfHeading(nav, *d, e.code)) e.handled = outline::kHandled;
     }
   };
   auto d = std::make_shared<ListData>();

@@ -58,10 +58,8 @@ bool isNumber(std::string_view s, bool integer) {
 
 void edit(Navigator& nav, VarData& d, outline::NodeEventRecord& e) {
   if (!editable(d.kind)) return;
-  // The edit starts from the whole label: the value is what follows the
-  // label's own prefix, or the whole text when that was replaced.
-  std::string_view value = e.text;
-  if (value.substr(0, d.prefix.size()) == d.prefix) value.remove_prefix(d.prefix.size());
+  // Only the value is edited: the label's prefix (name and type) stays.
+  const std::string value = e.text;
   const std::string text = assignmentText(d.fullName, d.kind, value);
   if (text.empty()) {
     nav.ui().env().errors().push(kBadValue, {std::string(value)});
@@ -72,8 +70,12 @@ void edit(Navigator& nav, VarData& d, outline::NodeEventRecord& e) {
     if (!nav.ui().env().errors().last()) nav.ui().env().errors().push(kNotAssigned, {d.fullName});
     return;
   }
-  d.value = std::string(value);
-  e.text = d.prefix + d.value;
+  d.value = value;
+  outline::NodeDisplay disp;
+  if (nav.outline().nodeDisplay(e.node, disp) == outline::Status::Ok) {
+    disp.label = d.prefix + d.value;
+    nav.outline().setNodeDisplay(e.node, disp);
+  }
   e.answer = outline::kLabelAccepted;
   e.handled = outline::kHandled;
 }
@@ -178,6 +180,7 @@ common::MsgCode VariableBuilder::add(qz::qzplvvar& v) {
     auto d = *static_cast<std::shared_ptr<VarData>*>(r.object);
     out.label = r.label;
     out.editable = editable(d->kind);
+    out.editFrom = d->prefix.size();
     out.icon = 27;
     fill(out, d, false, 0);
     return true;

@@ -180,7 +180,7 @@ qz::qzppu* unitOf(Navigator& nav, Node n) {
 
 common::MsgCode insertUnit(Navigator& nav, qz::qzppu& unit, qz::qzpns& ns) {
   std::vector<ui::CommandOption> opts = ui::unitOptions(nav.ui(), unit);
-  opts.push_back({common::msgcode("qzikw", 93), {qz::qzpnspath(nav.ui().env(), ns)}});
+  opts.push_back({common::msgcode("qzikw", 93), {namespaceArgument(ns)}, true});
   const int rc = command(nav.ui(), common::msgcode("qzcis", 1), opts);
   return rc == 0 ? 0 : (nav.ui().env().errors().last() ? nav.ui().env().errors().last() : 1);
 }
@@ -215,8 +215,11 @@ bool unitsCanDrop(Navigator& nav, const std::vector<Node>& dragged) {
   if (dragged.empty()) return false;
   for (Node n : dragged) {
     const std::string c = className(nav.outline(), n);
-    // Stored units are loaded; other database objects are not units.
-    if (c == "qzoso" ? !storedUnitOf(nav, n) : c != "qzopu" && c != "qzops" && c != "qzoss") return false;
+    // Stored units and library units are loaded; other database objects
+    // are not units.
+    if (c == "qzoso" ? !storedUnitOf(nav, n)
+                     : c != "qzopu" && c != "qzops" && c != "qzoss" && c != "qzolc" && c != "qzoli")
+      return false;
   }
   return true;
 }
@@ -246,6 +249,11 @@ common::MsgCode dropUnits(Navigator& nav, const std::vector<Node>& dragged, qz::
       for (Node k : stored)
         if (std::optional<StoredUnitKey> key = storedUnitOf(nav, k))
           if (common::MsgCode rc = qzosoload(nav, *key, *ns)) return rc;
+    } else if (c == "qzolc" || c == "qzoli") {
+      // A library unit, or the attached library standing for its units.
+      qz::qzpal* library = nullptr;
+      for (const LibraryItem& item : libraryItemsOf(nav, n, library))
+        if (common::MsgCode rc = qzolcload(nav, *library, item, *ns)) return rc;
     } else {
       nav.ui().env().errors().push(common::msgcode("qzogn", 1));
       return common::msgcode("qzogn", 1);

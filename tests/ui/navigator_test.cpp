@@ -7,13 +7,16 @@
 #include "units/qzppu.h"
 
 #include <algorithm>
+#include <map>
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTimer>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QWidget>
 
@@ -164,6 +167,11 @@ TEST_F(Navigator, CompileFromTheTreeAddsTheHeadingsAndHostileNamesAreQuoted) {
   send(odd, NodeEvent::CompileAll);
   EXPECT_NE(pane().find(".COMPILE PROCEDURE \"odd name\""), std::string::npos) << pane();
   EXPECT_EQ(labels(odd), (std::vector<std::string>{"Specification", "References"}));
+  // Duplicate inserts it again: the namespace's path is written as a path
+  // (quoted whole it names no namespace).
+  EXPECT_EQ(send(odd, NodeEvent::Duplicate).handled, outline::kHandled) << ui->errorAlertText();
+  EXPECT_NE(pane().find(" NAMESPACE /\n"), std::string::npos) << pane();
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
 TEST_F(Navigator, CutAndPasteCarryTheStoredFormsInClipboardOrder) {
@@ -312,13 +320,26 @@ TEST_F(Navigator, BreakpointAndStackWithAnEditedNumber) {
     expand(frame);
     Node n = child(frame, "N NUMBER = 2");
     ASSERT_TRUE(n);
-    // A value edited in place: the label takes it and the run sees it.
-    outline::NodeEventRecord e;
-    e.code = NodeEvent::LabelEdited;
-    e.node = n;
-    e.text = "N NUMBER = 41";
-    o().send(n, e);
-    EXPECT_EQ(e.answer, outline::kLabelAccepted) << ui->errorAlertText();
+    // A value edited in place with F2: only the value is offered, the label
+    // takes the new one and the run sees it.
+    // (No ASSERT here: the run must be let go whatever happens.)
+    auto* tree = qobject_cast<QAbstractItemView*>(session->widget(o().view()));
+    QLineEdit* editor = nullptr;
+    if (tree && o().select(n, true, true) == outline::Status::Ok) {
+      tree->setFocus();
+      QTest::keyClick(tree, Qt::Key_F2);
+      for (QLineEdit* l : tree->findChildren<QLineEdit*>())
+        if (l->isVisible()) editor = l;
+    }
+    EXPECT_TRUE(editor);
+    if (editor) {
+      EXPECT_EQ(editor->text().toStdString(), "2");
+      editor->selectAll();
+      QTest::keyClicks(editor, "41");
+      QTest::keyClick(editor, Qt::Key_Return);
+      QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(label(n), "N NUMBER = 41") << ui->errorAlertText();
     // A CHAR value with a quote is a literal of its type; a line end is refused.
     Node s = o().next(n, Relation::After);
     outline::NodeEventRecord q;
@@ -847,6 +868,16 @@ TEST_F(Database, OpenOnStoredUnitAndTriggerNodesShowsTheirEditorsOnThem) {
 
 namespace {
 
+// The library tables of the connected database.
+void libraryTables(ui::UiContext& ui, ui::HostSession& host) {
+  store::Store st(qz::qzplidbbackend(*host.cx->connection->main.service));
+  auto s = st.open(ui.env(), store::Access::Write);
+  ASSERT_TRUE(s);
+  for (auto* def : {&qz::qzplimoduledef(), &qz::qzpliitemdef(), &qz::qzpliatdef(), &qz::qzpliaccessdef()})
+    ASSERT_EQ(s->createTable(ui.env(), *def), 0u);
+  ASSERT_EQ(s->commit(ui.env()), 0u);
+}
+
 TEST_F(Database, StoredLibrariesFollowTheStoreAndAnOpenOneIsNotDeleted) {
   Node db = child(win->navigator()->root(), "Database Objects");
   expand(db);
@@ -855,14 +886,7 @@ TEST_F(Database, StoredLibrariesFollowTheStoreAndAnOpenOneIsNotDeleted) {
   Node libs = child(me, "Stored Libraries");
   expand(libs);
   EXPECT_TRUE(labels(libs).empty());
-  {
-    store::Store st(qz::qzplidbbackend(*host->cx->connection->main.service));
-    auto s = st.open(ui->env(), store::Access::Write);
-    ASSERT_TRUE(s);
-    for (auto* def : {&qz::qzplimoduledef(), &qz::qzpliitemdef(), &qz::qzpliatdef(), &qz::qzpliaccessdef()})
-      ASSERT_EQ(s->createTable(ui->env(), *def), 0u);
-    ASSERT_EQ(s->commit(ui->env()), 0u);
-  }
+  libraryTables(*ui, *host);
   // Libraries stored from the prompt appear at their sorted place.
   type({".CREATE LIB zlib DATABASE", ".SAVE LIB zlib", ".CREATE LIB alib DATABASE", ".SAVE LIB alib"});
   ASSERT_EQ(labels(libs), (std::vector<std::string>{"ALIB", "ZLIB"})) << pane();
@@ -890,6 +914,107 @@ TEST_F(Database, StoredLibrariesFollowTheStoreAndAnOpenOneIsNotDeleted) {
   answer = 1;
   EXPECT_EQ(send(child(libs, "ALIB"), NodeEvent::Delete).handled, outline::kHandled) << ui->errorAlertText();
   EXPECT_EQ(labels(libs), std::vector<std::string>{"ZLIB"});
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+// A library's units dropped on Program Units are loaded there with LOAD,
+// naming the library by its path (a name that is no plain word quoted) and
+// the part of a package; the attached library stands for all its units
+// before it was expanded. Only units are taken.
+TEST_F(Database, LibraryUnitsLoadByDrop) {
+  libraryTables(*ui, *host);
+  type({"PACKAGE lp IS PROCEDURE p; END;", "PACKAGE BODY lp IS PROCEDURE p IS BEGIN NULL; END; END;",
+        "PROCEDURE lq IS BEGIN NULL; END;", ".CREATE LIB \"my lib\" DATABASE",
+        ".INSERT PROGRAM lp, lq LIB \"my lib\" NOCONFIRM", ".SAVE LIB \"my lib\"", ".CLOSE LIB \"my lib\"",
+        ".DELETE PACKAGE lp", ".DELETE PROCEDURE lq", ".ATTACH LIB \"my lib\" DATABASE"});
+  ASSERT_FALSE(unit("LQ")) << pane();
+  Node attached = child(win->navigator()->root(), "Attached Libraries");
+  Node lib = child(attached, "my lib");
+  ASSERT_TRUE(lib) << pane();
+  expand(lib);
+  const std::vector<std::string> items = labels(lib);
+  ASSERT_EQ(items.size(), 3u) << pane();
+  Node spec = o().next(lib, Relation::FirstChild);
+  Node body = o().next(spec, Relation::After);
+  Node lq = o().next(body, Relation::After);
+  EXPECT_EQ(send(units(), NodeEvent::MayDrop, {spec, lq}).answer, outline::kMayDrop);
+  EXPECT_EQ(send(units(), NodeEvent::MayDrop, {}).answer, 0);
+  EXPECT_EQ(send(units(), NodeEvent::MayDrop, {spec, attached}).answer, 0);
+
+  EXPECT_TRUE(send(units(), NodeEvent::Drop, {spec, body}, units()).handled & outline::kHandled)
+      << ui->errorAlertText();
+  EXPECT_NE(pane().find(".LOAD PROGRAM LP LIB /\"my lib\" NAMESPACE / SPEC\n"), std::string::npos) << pane();
+  EXPECT_NE(pane().find(".LOAD PROGRAM LP LIB /\"my lib\" NAMESPACE / BODY\n"), std::string::npos) << pane();
+  EXPECT_TRUE(unit("LP", qz::kQzppuPackageSpec)) << pane();
+  EXPECT_TRUE(unit("LP", qz::kQzppuPackageBody)) << pane();
+  EXPECT_FALSE(unit("LQ"));
+
+  // The library collapsed again stands for all of its units.
+  send(lib, NodeEvent::CollapseAll);
+  type({".DELETE PACKAGE lp"});
+  ASSERT_FALSE(unit("LP", qz::kQzppuPackageSpec));
+  EXPECT_TRUE(send(units(), NodeEvent::Drop, {lib}, units()).handled & outline::kHandled) << ui->errorAlertText();
+  EXPECT_TRUE(unit("LQ")) << pane();
+  EXPECT_TRUE(unit("LP", qz::kQzppuPackageSpec)) << pane();
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+// Once the popup menu is up: notes its items (enabled or not) and presses
+// the key.
+void chooseInMenu(Qt::Key key, std::map<std::string, bool>& offered) {
+  QTimer::singleShot(0, [key, &offered] {
+    auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!m || !m->isVisible()) return chooseInMenu(key, offered);
+    for (QAction* a : m->actions())
+      if (!a->isSeparator()) offered[a->text().toStdString()] = a->isEnabled();
+    QTest::keyClick(m, key);
+  });
+}
+
+// The stored unit's popup menu offers what its enable word turns on (no
+// Copy: stored units do not go to the clipboard) and carries out the chosen
+// item on the selection. Compile-invalid compiles only an invalid unit,
+// compile-all any; the heading does either over its units; Delete drops
+// after the question and the node goes.
+TEST_F(Database, StoredUnitMenuCompileAndDrop) {
+  type({"CREATE PROCEDURE good IS BEGIN NULL; END;", "CREATE PROCEDURE bad IS BEGIN nothing_here; END;"});
+  Node stored = child(myOwner(), "Stored Program Units");
+  expand(stored);
+  ASSERT_EQ(labels(stored).size(), 2u);
+  Node bad = o().next(stored, Relation::FirstChild);
+  Node good = o().next(bad, Relation::After);
+  auto count = [this](const std::string& text) {
+    const std::string p = pane();
+    std::size_t n = 0;
+    for (std::size_t at = p.find(text); at != std::string::npos; at = p.find(text, at + 1)) ++n;
+    return n;
+  };
+  const std::string alterGood = "ALTER PROCEDURE GOOD COMPILE;", alterBad = "ALTER PROCEDURE BAD COMPILE;";
+  EXPECT_EQ(send(good, NodeEvent::CompileNotCompiled).handled, outline::kHandled);
+  EXPECT_EQ(count(alterGood), 0u);
+  send(bad, NodeEvent::CompileNotCompiled);
+  EXPECT_EQ(count(alterBad), 1u) << pane();
+  EXPECT_EQ(send(good, NodeEvent::CompileAll).handled, outline::kHandled) << ui->errorAlertText();
+  EXPECT_EQ(count(alterGood), 1u) << pane();
+  send(stored, NodeEvent::CompileNotCompiled);
+  EXPECT_EQ(count(alterBad), 2u) << pane();
+  EXPECT_EQ(count(alterGood), 1u) << pane();
+
+  // The menu on GOOD: Delete chosen, the question answered yes.
+  std::map<std::string, bool> offered;
+  chooseInMenu(Qt::Key_D, offered);
+  outline::NodeEventRecord e;
+  e.code = NodeEvent::Popup;
+  e.node = good;
+  e.popupView = o().view();
+  o().send(good, e);
+  EXPECT_EQ(e.handled, outline::kHandled) << ui->errorAlertText();
+  EXPECT_EQ(offered, (std::map<std::string, bool>{{"&Open", true}, {"&Edit", true}, {"&Compile", true},
+                                                  {"Co&py", false}, {"&Delete", true}, {"&Grant...", true}}));
+  ASSERT_FALSE(asked.empty());
+  EXPECT_NE(pane().find("DROP PROCEDURE GOOD;"), std::string::npos) << pane();
+  ASSERT_EQ(labels(stored).size(), 1u);
+  EXPECT_EQ(o().next(stored, Relation::FirstChild), bad);
   EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 

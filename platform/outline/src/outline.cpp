@@ -460,6 +460,7 @@ Status Outline::nodeDisplay(Node n, NodeDisplay& out) const {
   out.icon = r->display.icon;
   out.dragIcon = r->display.dragIcon;
   out.editable = r->display.editable;
+  out.editFrom = r->display.editFrom;
   return Status::Ok;
 }
 
@@ -470,6 +471,7 @@ Status Outline::setNodeDisplay(Node n, const NodeDisplay& d) {
   r->display.icon = d.icon;
   r->display.dragIcon = d.dragIcon;
   r->display.editable = d.editable;
+  r->display.editFrom = d.editFrom;
   if (r->display.style != d.style) {
     r->display.style = d.style;
     impl_->model->relayout();

@@ -2,6 +2,8 @@
 // events.
 #include "tree_model.h"
 
+#include <algorithm>
+
 #include "toolkit/images.h"
 
 #include <QFont>
@@ -40,8 +42,13 @@ QVariant TreeModel::data(const QModelIndex& i, int role) const {
   if (s == kTop || s == kDetached) return {};
   const NodeRec& n = o_.nodes[s];
   switch (role) {
+    case Qt::EditRole: {
+      // Only the label's editable part is offered for editing.
+      const std::string& t = n.display.label;
+      const std::size_t from = std::min(n.display.editFrom, t.size());
+      return QString::fromUtf8(t.data() + from, static_cast<qsizetype>(t.size() - from));
+    }
     case Qt::DisplayRole:
-    case Qt::EditRole:
     case Qt::AccessibleTextRole: {
       const ClassRec* c = o_.classRec(n.cls);
       const std::string& t = n.display.heading && c ? c->spec.title : n.display.label;
@@ -91,7 +98,8 @@ bool TreeModel::setData(const QModelIndex& i, const QVariant& value, int role) {
   // The class decides; an edit it does not take leaves the label as it was.
   NodeRec* n = o_.node(e.node);
   if (!n || e.answer != kLabelAccepted) return false;
-  n->display.label = e.text;
+  n->display.label.resize(std::min(n->display.editFrom, n->display.label.size()));
+  n->display.label += e.text;
   changed(s);
   return true;
 }

@@ -103,6 +103,7 @@ TEST_F(Fixture, F2EditsTheLabelAndTheClassDecidesWhetherItIsTaken) {
     r.handled = kHandled;
     r.answer = accept ? kLabelAccepted : 0;
   };
+  std::string shown;  // what the editor offered
   auto editTo = [&](Node n, const char* text) {
     view->setFocus();
     view->setCurrentIndex(indexOf(n));
@@ -111,6 +112,7 @@ TEST_F(Fixture, F2EditsTheLabelAndTheClassDecidesWhetherItIsTaken) {
     for (QLineEdit* l : view->findChildren<QLineEdit*>())
       if (l->isVisible()) editor = l;
     if (!editor) return false;  // no editor opened
+    shown = editor->text().toStdString();
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     for (QChar c : QString::fromUtf8(text)) {
       if (c.unicode() < 0x80) QTest::keyClick(editor, c.toLatin1());
@@ -130,9 +132,23 @@ TEST_F(Fixture, F2EditsTheLabelAndTheClassDecidesWhetherItIsTaken) {
   o->nodeDisplay(value, d);
   EXPECT_EQ(d.label, "Grüße");
   EXPECT_EQ(codes(NodeEvent::LabelEditBegins).size(), 2u);
+  // Only the editable part of a label is offered and replaced. (Rows are
+  // found by their first label: an edited node is found no more.)
+  Node num = o->createNode(cls, Request{"N = 2", 0, false, true}, top, Relation::LastChild);
+  Node spare = o->createNode(cls, Request{"spare", 0, false, true}, top, Relation::LastChild);
+  view->expandAll();
+  ASSERT_EQ(o->nodeDisplay(num, d), Status::Ok);
+  d.editFrom = 4;
+  ASSERT_EQ(o->setNodeDisplay(num, d), Status::Ok);
+  ASSERT_TRUE(editTo(num, "41"));
+  EXPECT_EQ(shown, "2");
+  EXPECT_EQ(offered, "41");
+  o->nodeDisplay(num, d);
+  EXPECT_EQ(d.label, "N = 41");
   EXPECT_FALSE(editTo(fixed, "x"));  // not editable: F2 does nothing
+  ASSERT_TRUE(indexOf(spare).isValid());
   o->setOption(kOptionLabelEdit, false);
-  EXPECT_FALSE(editTo(value, "x"));
+  EXPECT_FALSE(editTo(spare, "x"));
 }
 
 TEST_F(Fixture, TypeAheadMovesToTheFirstMatchingLabel) {

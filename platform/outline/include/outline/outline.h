@@ -52,6 +52,9 @@ struct NodeDisplay {
   int icon = -1;          // index into the superclass's icons, -1 none
   int dragIcon = -1;      // shown while the node is dragged, -1 the icon
   bool editable = false;  // the label can be edited in place (F2)
+  // Where the editable part of the label begins (a byte offset; 0 the whole
+  // label): F2 edits only that part and the rest stays as it is.
+  std::size_t editFrom = 0;
 };
 
 struct NodeEventRecord {
@@ -62,7 +65,7 @@ struct NodeEventRecord {
   std::vector<Node> nodes;     // dragged nodes, or the selection
   int answer = 0;              // kMayDrop, kLabelAccepted
   Node target;                 // drop target
-  std::string text;            // LabelEdited: the new label
+  std::string text;            // LabelEdited: the new text of the label's editable part
   std::uint32_t enableWord = 0;  // EnableWord: bits the classes set
   NodeEvent operation{};         // SuperclassNotice: the operation announced
   bool newEditor = false;        // Open: open a new editor, not reuse one
@@ -163,7 +166,7 @@ class Outline {
   int state(Node n) const;
   Status setStyle(Node n, std::uint32_t bits, bool on);
   Status nodeDisplay(Node n, NodeDisplay& out) const;  // data left empty
-  Status setNodeDisplay(Node n, const NodeDisplay& d);  // label, icon, style, editable
+  Status setNodeDisplay(Node n, const NodeDisplay& d);  // label, icon, style, editable, editFrom
   std::uint32_t stateFlags(Node n) const;
   Status setStateFlags(Node n, std::uint32_t flags);  // kFilteredOut
   // Marks a node whose children are partly filtered out (drawn in italics).
