@@ -27,6 +27,7 @@
 #include "units/qzpal.h"
 #include "units/qzpbr.h"
 #include "units/qzpbv.h"
+#include "units/qzpdr.h"
 #include "units/qzpli.h"
 #include "units/qzplustd.h"
 #include "units/qzpns.h"
@@ -101,6 +102,35 @@ int bindVariables(common::Env& env, qziin& in, const qzppu& u) {
   return 0;
 }
 
+// The objects the compiled unit was compiled against, each looked up
+// again: one gone or no longer compiled since is left out rather than
+// shown from a stale record.
+int cacheReferences(common::Env& env, qziin& in, const qzppu& u) {
+  qzpcx& cx = in.session();
+  const std::string session = text(env, cx, 68);
+  struct Reference {
+    std::string word, name, owner;
+  };
+  std::vector<Reference> found;
+  {
+    // Names resolve as they did when the unit was compiled: from its own
+    // namespace, whichever one is current.
+    qzpns* const current = cx.currentNamespace;
+    if (u.ns) cx.currentNamespace = u.ns;
+    common::ErrorFrame quiet(env.errors());
+    for (const qzpdr& d : qzpdrlist(env, cx, u)) {
+      qzpdrattrs a;
+      a.mask = kQzpdrWord | kQzpdrName | kQzpdrNameLength | kQzpdrSecond | kQzpdrSecondLength;
+      a.nameLength = a.secondLength = 29;
+      if (qzpdrget(env, cx, &d, a) == 0) found.push_back({a.word.substr(0, 29), a.name, a.second});
+    }
+    cx.currentNamespace = current;
+  }
+  for (const Reference& r : found)
+    if (say(env, in, 61, {r.word, r.name, r.owner.empty() ? session : r.owner})) return 1;
+  return 0;
+}
+
 // SIZE: the source's length in characters, the image's debugger tables,
 // its code, and the three together. A unit without compiled code has an
 // image of neither.
@@ -121,8 +151,10 @@ int unit(common::Env& env, qziin& in, const qzikp& k, bool spec, bool body, bool
   qzpcx& cx = in.session();
   std::uint32_t kinds = 0;
   if (qzikpputype(env, k, spec, body, kinds)) return 1;
-  const std::string name = qzisngname(env, kQzisnLast | kQzisnUpper, k.names.front()).value_or("");
-  qzppu* u = qzpns05pufind(env, cx.currentNamespace, name, kinds);
+  // A qualified name finds the unit in the namespace its leading parts name.
+  const std::string name = qzcllast(env, k.names.front());
+  qzpns* ns = qzclleading(env, cx, k.names.front());
+  qzppu* u = ns ? qzpns05pufind(env, ns, name, kinds) : nullptr;
   const std::string word(qzpputname(env, cx, u ? u->kind : kinds));
   if (!u) return fail(env, 5, {word, name});
   const std::string shown = unitName(env, cx, *u);
@@ -139,15 +171,6 @@ int unit(common::Env& env, qziin& in, const qzikp& k, bool spec, bool body, bool
         if (say(env, in, 39, {*r})) return 1;
       }
   }
-  if (source && (u->kind & kQzppuPackages)) {
-    // The subprograms the package declares, as the navigator shows them.
-    auto list = qznsubprograms(env, *source, qznsessionprefixes(cx));
-    if (list && !list->empty()) {
-      if (say(env, in, 66)) return 1;
-      for (const QznSubprogram& s : *list)
-        if (say(env, in, 67, {s.declaration})) return 1;
-    }
-  }
   if (locationLine(env, in, u->location)) return 1;
   if (say(env, in, u->is(kQzppuCompiled) ? 6 : 7)) return 1;
   if (say(env, in, u->openCopy ? 8 : 9)) return 1;
@@ -160,13 +183,31 @@ int unit(common::Env& env, qziin& in, const qzikp& k, bool spec, bool body, bool
     qzppu* d = u->dependsOn.at(i);
     if (d && say(env, in, 11, {qzpputname(env, cx, d->kind), unitName(env, cx, *d)})) return 1;
   }
+  if (qzppucompiledunit(*u) && cacheReferences(env, in, *u)) return 1;
   if (bindVariables(env, in, *u)) return 1;
   if (say(env, in, 28)) return 1;
-  if (u->is(kQzppuCompiled) && u->dependants)
-    for (std::size_t i = 0; i < u->dependants->count(); ++i) {
-      qzppu* d = u->dependants->at(i);
-      if (d && say(env, in, 11, {qzpputname(env, cx, d->kind), unitName(env, cx, *d)})) return 1;
+  // The list of users is made anew at each reading; an edit copy has none.
+  qzppuattrs users;
+  users.words(pa::kDependants, 0);
+  common::List<qzppu>* usedBy = nullptr;
+  {
+    common::ErrorFrame quiet(env.errors());
+    if (u->is(kQzppuCompiled) && qzppuget(env, u, users) == 0) usedBy = users.dependants;
+  }
+  for (std::size_t i = 0; usedBy && i < usedBy->count(); ++i) {
+    qzppu* d = usedBy->at(i);
+    if (d && say(env, in, 11, {qzpputname(env, cx, d->kind), unitName(env, cx, *d)})) return 1;
+  }
+  if (source && u->kind == kQzppuPackageSpec && qzppucompiledunit(*u)) {
+    // The subprograms the specification declares, as the navigator shows them.
+    common::ErrorFrame quiet(env.errors());
+    auto list = qznsubprograms(env, *source, qznsessionprefixes(cx));
+    if (list && !list->empty()) {
+      if (say(env, in, 41)) return 1;
+      for (const QznSubprogram& s : *list)
+        if (say(env, in, 42, {s.declaration.substr(0, 127)})) return 1;
     }
+  }
   return 0;
 }
 

@@ -12,10 +12,11 @@
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
 #include "foundation/qzpst.h"
+#include "interp/qzclib.h"
 #include "interp/qzcmd.h"
 #include "interp/qziin.h"
 #include "units/qzppu.h"
-#include "units/qzppulookup.h"
+#include "units/qzpns.h"
 #include "units/qzpsp.h"
 
 namespace qz {
@@ -45,10 +46,11 @@ std::string quoted(std::string_view name) {
 
 }  // namespace
 
-common::MsgCode qzcsrstoreunits(common::Env& env, qziin& in, const std::optional<std::string>& ownerText,
+common::MsgCode qzcsrstoreunits(common::Env& env, qziin& in, qzpns* ns, const std::optional<std::string>& ownerText,
                                 std::string_view name, std::uint32_t kinds) {
   qzpcx& cx = in.session();
-  const std::vector<qzppu*> units = qzppumtch(env, cx, name, kinds);
+  constexpr std::uint32_t kEveryOrigin = 0x1f;
+  const std::vector<qzppu*> units = ns ? qzpns07do_pumtch(env, ns, name, kinds, kEveryOrigin) : std::vector<qzppu*>{};
   if (units.empty()) {
     const std::string word(qzpputname(env, cx, kinds));
     env.errors().push(kQzikpNoUnit, {word, std::string(name)});
@@ -139,13 +141,13 @@ int qzcsrexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
     // Subprogram specifications are never stored units of their own.
     kinds &= ~static_cast<std::uint32_t>(kQzppuFunctionSpec | kQzppuProcedureSpec);
     for (const qzisn& n : kindKw->names) {
-      const std::optional<std::string> unitName =
-          n.parts.empty() ? std::nullopt : qzisngname(env, kQzisnLast | kQzisnUpper, n);
-      if (!unitName || unitName->empty()) {
+      const std::string unitName = n.parts.empty() ? std::string() : n.parts.back() == "*" ? "*" : qzcllast(env, n);
+      if (unitName.empty()) {
         env.errors().push(kNoUnitKind);
         return 1;
       }
-      if (qzcsrstoreunits(env, in, owner, *unitName, kinds)) return 1;
+      // The leading parts name the namespace that holds the units.
+      if (qzcsrstoreunits(env, in, qzclleading(env, cx, n), owner, unitName, kinds)) return 1;
     }
   }
   return qzikpextra(env, cx, list) ? 1 : 0;

@@ -67,6 +67,14 @@ void optionMasks(const qzpepoptions& o, const qzppu& u, std::uint32_t& a, std::u
   }
 }
 
+// The unit's stored compiled image: its own, or while unchanged that of the
+// unit it was copied from.
+const std::vector<std::uint8_t>& imageOf(const qzppu& u) {
+  const qzppu* holder = &u;
+  while (holder->image.empty() && holder->parent && !holder->is(kQzppuModified)) holder = holder->parent;
+  return holder->image;
+}
+
 // Reads the unit into a record; 0 or the code pushed.
 common::MsgCode gather(common::Env& env, qzppu& u, const qzpepoptions& given, qzpep& r) {
   r = qzpep{};
@@ -102,9 +110,7 @@ common::MsgCode gather(common::Env& env, qzppu& u, const qzpepoptions& given, qz
   if (a & pa::kImage) {
     // The compiled form is opaque here: the engine flattened it when it
     // compiled the unit.
-    const qzppu* holder = &u;
-    while (holder->image.empty() && holder->parent && !holder->is(kQzppuModified)) holder = holder->parent;
-    r.image = holder->image;
+    r.image = imageOf(u);
   }
   if ((a & kQzppuMore) && (b & pb::kBindRefs))
     for (const auto& ref : u.bindRefs) r.binds.push_back(qzpbrcopy(env, *ref));
@@ -282,8 +288,20 @@ std::optional<std::vector<std::uint8_t>> attempt(common::Env& env, qzppu& unit,
 
 std::optional<std::vector<std::uint8_t>> qzpepsencode(common::Env& env, qzppu& unit,
                                                       const qzpepoptions& options, bool noConfirm) {
-  if (auto bytes = attempt(env, unit, options)) return bytes;
   qzpcx* cx = unit.context;
+  {
+    // Without its source a unit is read back from its compiled image alone;
+    // one that has no image would be stored as nothing at all.
+    qzpepoptions o = options;
+    if (o[0] == 0 && cx) o = {cx->storedFormOptions[0], cx->storedFormOptions[1], 0};
+    const bool sourceLeftOut = (o[0] & 0x80000000u) && (o[1] & 0x20000);
+    if (sourceLeftOut && imageOf(unit).empty() && (unit.source || unit.leading || unit.trailing)) {
+      const std::string name = cx ? qzppugname(env, *cx, unit).value_or("") : unitint::peekName(unit);
+      env.errors().push(kQzpepNoImage, {name});
+      return std::nullopt;
+    }
+  }
+  if (auto bytes = attempt(env, unit, options)) return bytes;
   std::string name = cx ? qzppugname(env, *cx, unit).value_or("") : unitint::peekName(unit);
   const bool compiled = qzppucompiledunit(unit) != 0;
   qzpepoptions o = options;

@@ -85,6 +85,8 @@ common::MsgCode qzpepencode(common::Env& env, qzppu& unit, std::span<std::uint8_
 // Encoding for a library save: when the form cannot be written, it is
 // tried again without part A of the compiled image and then without the
 // image (each after the user agrees, unless noConfirm); else qzpep 11.
+// Leaving out the source of a unit that has no compiled image is refused
+// (qzpep 17): nothing would be left to read back.
 std::optional<std::vector<std::uint8_t>> qzpepsencode(common::Env& env, qzppu& unit,
                                                       const qzpepoptions& options, bool noConfirm);
 // The total length the unit's form would have, or 0.
@@ -140,5 +142,7 @@ inline constexpr common::MsgCode kQzpepRenamed = common::msgcode("qzpep", 14);
 inline constexpr common::MsgCode kQzpepTruncated = common::msgcode("qzpep", 15);
 // A name in the form is longer than a unit name may be.
 inline constexpr common::MsgCode kQzpepLongName = common::msgcode("qzpep", 16);
+// Left without its source, a unit that has no compiled image to keep.
+inline constexpr common::MsgCode kQzpepNoImage = common::msgcode("qzpep", 17);
 
 }  // namespace qz

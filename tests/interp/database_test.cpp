@@ -133,6 +133,40 @@ TEST_F(DatabaseTest, StoreAsksBeforeReplacingAndRefusesUnknownOwners) {
   env.errors().clear();
 }
 
+// A qualified name stores the units of the namespace it names; a plain
+// name looks only in the current namespace, and a namespace that is not
+// there is "no such unit", with nothing stored.
+TEST_F(DatabaseTest, StoreTakesUnitsFromTheNamedNamespace) {
+  ASSERT_EQ(line(".create namespace side"), 0);
+  ASSERT_EQ(line(".set namespace side"), 0);
+  ASSERT_EQ(lines({"PROCEDURE away IS", "BEGIN", "  NULL;", "END;"}), 0);
+  ASSERT_EQ(line(".set namespace /"), 0);
+  take();
+  cx->confirmHook = [](common::Env&, qzpcx&, common::MsgCode, std::span<const std::string_view>, int& yes) {
+    yes = 1;
+    return common::MsgCode{0};
+  };
+  struct Case {
+    const char* command;
+    int rc;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {".store procedure away", kQziinFailed, ""},
+      {".store procedure nowhere/away", kQziinFailed, ""},
+      {".store procedure side/away", 0, "Storing Procedure Body AWAY.\n"},
+      {".store procedure /side/*", 0, "Storing Procedure Body AWAY.\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(line(c.command), c.rc) << c.command;
+    if (c.rc) EXPECT_EQ(env.errors().last(), kQzikpNoUnit) << c.command;
+    env.errors().clear();
+    EXPECT_EQ(take(), c.printed) << c.command;
+  }
+  const std::string rows = query("select object_name from user_objects where object_name = 'AWAY';", true);
+  EXPECT_NE(rows.find("1 row."), std::string::npos) << rows;
+}
+
 TEST_F(DatabaseTest, DropKeepsStubsOfAnotherOwner) {
   qzppuattrs a;
   a.words(pa::kSource | pa::kKind | pa::kNoClashes);

@@ -11,6 +11,65 @@ using namespace qz;
 
 class DescribeTest : public interpfx::InterpTest {};
 
+// The sections of a unit's description in their order: the units it
+// depends on, then each again as the compiled form refers to it (type word
+// and owner), the units that use it, and last a specification's
+// subprograms.
+TEST_F(DescribeTest, UnitSectionsComeInOrder) {
+  ASSERT_EQ(line("PACKAGE pk IS\n  PROCEDURE p;\nEND;"), 0) << take();
+  ASSERT_EQ(line("PACKAGE BODY pk IS\n  PROCEDURE p IS BEGIN NULL; END;\nEND;"), 0) << take();
+  ASSERT_EQ(line("PROCEDURE u IS\nBEGIN\n  pk.p;\nEND;"), 0) << take();
+  take();
+  ASSERT_EQ(line(".describe procedure u"), 0) << take();
+  EXPECT_EQ(take(),
+            "Procedure Body U\n"
+            "  Parameters:\n"
+            "  Not stored\n"
+            "  Compiled\n"
+            "  Not open for editing\n"
+            "  Depends on:\n"
+            "    Package Spec PK\n"
+            "  Refers to Package PK of the session\n"
+            "  Used by:\n");
+  ASSERT_EQ(line(".describe package pk spec"), 0) << take();
+  const std::string d = take();
+  EXPECT_NE(d.find("  Used by:\n    Package Body PK\n    Procedure Body U\n  Subprograms:\n    PROCEDURE p;\n"),
+            std::string::npos)
+      << d;
+  // A specification without a compiled form lists no declarations.
+  line("PACKAGE bad IS\n  PROCEDURE p;\n  v nosuchtype;\nEND;");
+  env.errors().clear();
+  take();
+  ASSERT_EQ(line(".describe package bad spec"), 0) << take();
+  const std::string b = take();
+  EXPECT_NE(b.find("Package Spec BAD"), std::string::npos) << b;
+  EXPECT_EQ(b.find("Subprograms:"), std::string::npos) << b;
+}
+
+// A qualified name finds the unit in the namespace its leading parts name,
+// from the root when it starts with "/"; a plain name looks only in the
+// current namespace.
+TEST_F(DescribeTest, QualifiedNamesLookInTheirNamespace) {
+  ASSERT_EQ(line(".create namespace inner"), 0) << take();
+  ASSERT_EQ(line(".set namespace inner"), 0) << take();
+  ASSERT_EQ(line("PROCEDURE deep IS BEGIN NULL; END;"), 0) << take();
+  ASSERT_EQ(line(".set namespace /"), 0) << take();
+  take();
+  struct Case {
+    const char* command;
+    int rc;
+  };
+  for (const Case& c : {Case{".describe procedure inner/deep", 0}, Case{".describe procedure /inner/deep", 0},
+                        Case{".describe procedure deep", kQziinFailed},
+                        Case{".describe procedure nowhere/deep", kQziinFailed},
+                        Case{".describe procedure inner/other", kQziinFailed}}) {
+    EXPECT_EQ(line(c.command), c.rc) << c.command;
+    const std::string d = take();
+    if (c.rc == 0) EXPECT_EQ(d.rfind("Procedure Body DEEP\n", 0), 0u) << c.command << "\n" << d;
+    env.errors().clear();
+  }
+}
+
 TEST_F(DescribeTest, PackageListsItsSubprogramDeclarations) {
   ASSERT_EQ(line("PACKAGE pk IS\n"
                  "  FUNCTION f (a IN NUMBER) RETURN NUMBER;\n"

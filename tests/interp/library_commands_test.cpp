@@ -248,12 +248,17 @@ TEST_F(LibraryCommandsTest, StoreOptionsShapeWhatIsStored) {
   typeUnits();
   ASSERT_EQ(cmd(".create lib l"), 0) << take();
   ASSERT_EQ(cmd(".insert procedure ping lib l noconfirm"), 0) << take();
-  ASSERT_EQ(cmd(".save lib l nosource"), 0) << take();
-  take();
-  // The stored unit has no source: the library text leaves it out and says so.
+  // A unit the session holds no compiled image of would be stored as
+  // nothing without its source: refused, and the unit keeps its source in
+  // the library and in its file.
+  EXPECT_EQ(cmd(".save lib l nosource"), kQziinFailed);
+  EXPECT_NE(take().find("QZPEP-17"), std::string::npos);
+  ASSERT_EQ(cmd(".save lib l"), 0) << take();
+  ASSERT_EQ(cmd(".close lib l discard"), 0) << take();
+  ASSERT_EQ(cmd(".open lib l"), 0) << take();
   ASSERT_EQ(cmd(".export lib l filename l"), 0) << take();
-  EXPECT_NE(take().find("PING has no source"), std::string::npos);
-  EXPECT_EQ(read("l.hvd"), "");
+  EXPECT_NE(read("l.hvd").find("NULL;"), std::string::npos);
+  take();
   ASSERT_EQ(cmd(".save lib l as m noconfirm"), 0) << take();
   ASSERT_EQ(cmd(".insert procedure ping lib m noconfirm"), 0) << take();
   ASSERT_EQ(cmd(".save lib m"), 0) << take();
