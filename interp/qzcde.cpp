@@ -219,8 +219,11 @@ int libraryPlace(common::Env& env, qziin& in, const qzpli* storage, bool detail)
 
 int library(common::Env& env, qziin& in, const qzikp& k, bool detail) {
   qzpcx& cx = in.session();
-  const std::string name = qzisngname(env, kQzisnLast | kQzisnUpper, k.names.front()).value_or("");
-  for (qzpns* ns = cx.currentNamespace; ns; ns = ns->parent)
+  const std::string name = qzcllast(env, k.names.front());
+  // The search starts in the namespace the leading parts name.
+  qzpns* const from = qzclleading(env, cx, k.names.front());
+  if (!from) return fail(env, 1, {name});
+  for (qzpns* ns = from; ns; ns = ns->parent)
     for (std::size_t i = 0; i < ns->attached.count(); ++i)
       if (qzpal* a = ns->attached.at(i); a && a->name() == name) {
         if (say(env, in, 20, {k.names.front().typed}) || say(env, in, 21)) return 1;
@@ -231,7 +234,7 @@ int library(common::Env& env, qziin& in, const qzikp& k, bool detail) {
           if (say(env, in, 11, {qzpputname(env, cx, item.kind), item.name.substr(0, 31)})) return 1;
         return 0;
       }
-  for (qzpns* ns = cx.currentNamespace; ns; ns = ns->parent)
+  for (qzpns* ns = from; ns; ns = ns->parent)
     if (qzpol* o = qzclopen(*ns, name)) {
       if (say(env, in, 20, {name}) || say(env, in, 22) || say(env, in, o->modified() ? 49 : 48)) return 1;
       if (libraryPlace(env, in, o->storage.get(), detail)) return 1;

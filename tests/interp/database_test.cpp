@@ -159,7 +159,9 @@ TEST_F(DatabaseTest, StoreTakesUnitsFromTheNamedNamespace) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(line(c.command), c.rc) << c.command;
-    if (c.rc) EXPECT_EQ(env.errors().last(), kQzikpNoUnit) << c.command;
+    if (c.rc) {
+      EXPECT_EQ(env.errors().last(), kQzikpNoUnit) << c.command;
+    }
     env.errors().clear();
     EXPECT_EQ(take(), c.printed) << c.command;
   }

@@ -65,7 +65,9 @@ TEST_F(DescribeTest, QualifiedNamesLookInTheirNamespace) {
                         Case{".describe procedure inner/other", kQziinFailed}}) {
     EXPECT_EQ(line(c.command), c.rc) << c.command;
     const std::string d = take();
-    if (c.rc == 0) EXPECT_EQ(d.rfind("Procedure Body DEEP\n", 0), 0u) << c.command << "\n" << d;
+    if (c.rc == 0) {
+      EXPECT_EQ(d.rfind("Procedure Body DEEP\n", 0), 0u) << c.command << "\n" << d;
+    }
     env.errors().clear();
   }
 }
