@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The library commands in one run, net of start-up: `.compile lib` over N
 # procedures against hvc compiling the same sources; SAVE and CREATE TEXT of
-# 2N units against N. Prints the ratios.
+# 2N units against N. Prints the ratios of wall times (best of REPS runs,
+# default 5) and, with valgrind installed, of instruction counts of one run
+# each (QZ_BENCH_NO_CALLGRIND=1 leaves those out).
 #
 #   bench/library-vs-peers.sh [N]    (default 1000)
 set -euo pipefail
@@ -25,29 +27,53 @@ text "$n" >"units.hvd"
 text $((2 * n)) >"units2.hvd"
 for ((i = 0; i < n; i++)); do unit "$i" >"src/p$i.hvs"; done
 
-# Seconds to run halvec over a script given as lines.
-run() {
+# The script given as lines, for halvec's standard input.
+script() {
   rm -f ./*.hvl
   printf '%s\n' "$@" >script.hvs
-  local t0 t1
-  t0=$(date +%s.%N)
-  "$bin/halvec" <script.hvs >/dev/null 2>&1 || true
-  t1=$(date +%s.%N)
-  echo "$t1 - $t0" | bc -l
 }
+# Best wall seconds of $reps runs of a command: one run of a fraction of a
+# second is mostly the machine's noise.
+reps=${REPS:-5}
+best() {
+  local b="" t0 t1 t i
+  for ((i = 0; i < reps; i++)); do
+    rm -f ./*.hvl
+    t0=$(date +%s.%N)
+    "$@" <"$input" >/dev/null 2>&1 || true
+    t1=$(date +%s.%N)
+    t=$(echo "$t1 - $t0" | bc -l)
+    if [ -z "$b" ] || [ "$(echo "$t < $b" | bc -l)" = 1 ]; then b=$t; fi
+  done
+  echo "$b"
+}
+# Instructions of one run under callgrind (the same on a busy machine).
+instr() {
+  rm -f ./*.hvl
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null <"$input" |
+    sed -n 's/.*Collected : *\([0-9]*\).*/\1/p'
+}
+input=script.hvs  # halvec's standard input; hvc reads none
 net() { echo "$1 - $2" | bc -l; }
 ratio() { echo "scale=2; $1 / $2" | bc -l; }
 
-base=$(run "")
-load1=$(net "$(run '.create lib l text units nocompile')" "$base")
-load2=$(net "$(run '.create lib l text units2 nocompile')" "$base")
-compile=$(net "$(run '.create lib l text units nocompile' '.compile lib l')" "$(net "$load1" "-$base")")
-save1=$(net "$(run '.create lib l text units nocompile' '.save lib l')" "$(net "$load1" "-$base")")
-save2=$(net "$(run '.create lib l text units2 nocompile' '.save lib l')" "$(net "$load2" "-$base")")
-t0=$(date +%s.%N)
-"$bin/hvc" src/*.hvs >/dev/null 2>&1 || true
-t1=$(date +%s.%N)
-hvc=$(echo "$t1 - $t0" | bc -l)
-echo "compile lib: halvec / hvc = $(ratio "$compile" "$hvc")   (target <= 1.3)"
-echo "save: 2N / N = $(ratio "$save2" "$save1")   (target <= 2.2)"
-echo "create text: 2N / N = $(ratio "$load2" "$load1")   (target <= 2.2)"
+# Each measure: the run, less the start-up (and the load before it).
+measure() {  # tool: best | instr
+  local how=$1
+  script "";                                                     local base; base=$($how "$bin/halvec")
+  script '.create lib l text units nocompile';                  local l1; l1=$($how "$bin/halvec")
+  script '.create lib l text units2 nocompile';                 local l2; l2=$($how "$bin/halvec")
+  script '.create lib l text units nocompile' '.compile lib l'; local c1; c1=$($how "$bin/halvec")
+  script '.create lib l text units nocompile' '.save lib l';    local s1; s1=$($how "$bin/halvec")
+  script '.create lib l text units2 nocompile' '.save lib l';   local s2; s2=$($how "$bin/halvec")
+  local hvc; hvc=$(input=/dev/null $how "$bin/hvc" src/*.hvs)
+  echo "compile lib: halvec / hvc = $(ratio "$(net "$c1" "$l1")" "$hvc")   (target <= 1.3)"
+  echo "save: 2N / N = $(ratio "$(net "$s2" "$l2")" "$(net "$s1" "$l1")")   (target <= 2.2)"
+  echo "create text: 2N / N = $(ratio "$(net "$l2" "$base")" "$(net "$l1" "$base")")   (target <= 2.2)"
+}
+echo "wall, best of $reps:"
+measure best
+if command -v valgrind >/dev/null && [ -z "${QZ_BENCH_NO_CALLGRIND:-}" ]; then
+  echo "instructions (callgrind):"
+  measure instr
+fi
