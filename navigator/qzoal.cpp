@@ -2,8 +2,8 @@
 // namespace, in resolution order, each listing the units stored in it
 // sorted by name (built on the first expand). Attaching and detaching
 // reach the tree through the session's observers; Delete detaches through
-// the interpreter. A library's units dropped on Program Units are loaded
-// there by LOAD.
+// the interpreter. A library's unit expands to its Specification; dropped on
+// Program Units it is loaded there by LOAD.
 #include <algorithm>
 
 #include "common/env.h"
@@ -15,6 +15,7 @@
 #include "ui/qzukd.h"
 #include "units/qzpal.h"
 #include "units/qzpli.h"
+#include "units/qzpliitem.h"
 #include "units/qzpns.h"
 #include "units/qzppu.h"
 
@@ -50,13 +51,57 @@ std::vector<LibraryItem> sortedItems(const qz::qzpal& al) {
   return list;
 }
 
+// The subprograms of a library unit, read from a copy of it loaded into a
+// namespace of its own below the library's, which goes again at once (and
+// the copy with it).
+std::vector<Subprogram> itemSubprograms(Navigator& nav, qz::qzpal& al, const ItemData& item) {
+  common::Env& env = nav.ui().env();
+  if (!al.storage || !al.ns) return {};
+  const auto it = std::find_if(al.storage->items.begin(), al.storage->items.end(),
+                               [&](const qz::qzplic& i) { return i.name == item.name && i.kind == item.kind; });
+  if (it == al.storage->items.end()) return {};
+  qz::qzpnsattrs a;
+  a.mask = qz::kQzpnsName | qz::kQzpnsParent;
+  a.name = "qzolc_tmp";
+  a.parent = al.ns;
+  qz::qzpns* tmp = qz::qzpnscreate(env, nav.ui().cx(), a);
+  if (!tmp) return {};
+  struct Gone {
+    common::Env& env;
+    qz::qzpns* ns;
+    ~Gone() { qz::qzpnsdestroy(env, ns); }
+  } gone{env, tmp};
+  qz::qzppu* u = qz::qzpliciload(env, nav.ui().cx(), tmp, *al.storage, *it, {0x40000000u, 0, 0}, false);
+  return u ? subprogramsOf(nav, *u) : std::vector<Subprogram>{};
+}
+
 ClassProcs itemProcs() {
   ClassProcs procs;
   procs.display = [](Navigator&, Node, const Request& r, outline::NodeDisplay& out) {
     auto d = *static_cast<std::shared_ptr<ItemData>*>(r.object);
     out.label = r.label;
-    fill(out, d, false, 0);
+    d->notBuilt = true;
+    fill(out, d, false, outline::kHasChildren | outline::kNotBuilt);
     return true;
+  };
+  // Expanded: a Specification heading with the unit's subprograms.
+  procs.event = [](Navigator& nav, outline::NodeEventRecord& e) {
+    outline::Outline& o = nav.outline();
+    auto* d = dataOf<ItemData>(o, e.node);
+    auto* ld = d ? dataOf<LibraryData>(o, o.parent(e.node)) : nullptr;
+    if (!d || !ld || !ld->library) return;
+    lazyChildren(nav, e, *d, [&nav, d, library = ld->library] {
+      const std::vector<Subprogram> subs = itemSubprograms(nav, *library, *d);
+      if (subs.empty()) return;
+      Request r;
+      r.object = const_cast<std::vector<Subprogram>*>(&subs);
+      if (Node spec = qzoshcreate(nav, d->node, Relation::LastChild, r)) {
+        outline::NodeEventRecord open;
+        open.code = outline::NodeEvent::Expand;
+        open.node = spec;
+        nav.outline().send(spec, open);
+      }
+    }, false);
   };
   return procs;
 }

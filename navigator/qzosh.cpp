@@ -17,12 +17,13 @@ namespace nav {
 namespace {
 
 struct SpecData : NodeData {
-  qz::qzppu* unit = nullptr;
+  qz::qzppu* unit = nullptr;  // null when the list was given
+  std::vector<Subprogram> given;
 };
 
 void build(SpecData& d) {
   Navigator& nav = *d.nav;
-  for (const Subprogram& s : subprogramsOf(nav, *d.unit)) {
+  for (const Subprogram& s : d.unit ? subprogramsOf(nav, *d.unit) : d.given) {
     Request r;
     r.unit = d.unit;
     r.label = s.label;
@@ -71,12 +72,14 @@ std::vector<Subprogram> subprogramsOf(Navigator& nav, qz::qzppu& unit) {
 Node qzoshcreate(Navigator& nav, Node ref, Relation where, const Request& r) {
   ClassProcs procs;
   procs.display = [](Navigator& nav, Node, const Request& r, outline::NodeDisplay& out) {
-    if (!r.unit) {
+    // A unit, or its subprograms read already (of a unit that is gone).
+    if (!r.unit && !r.object) {
       nav.ui().env().errors().push(common::msgcode("qzosh", 2));
       return false;
     }
     auto d = std::make_shared<SpecData>();
     d->unit = r.unit;
+    if (!r.unit) d->given = *static_cast<const std::vector<Subprogram>*>(r.object);
     d->notBuilt = true;
     fill(out, d, true, outline::kHasChildren | outline::kNotBuilt);
     return true;

@@ -937,6 +937,14 @@ TEST_F(Database, LibraryUnitsLoadByDrop) {
   Node spec = o().next(lib, Relation::FirstChild);
   Node body = o().next(spec, Relation::After);
   Node lq = o().next(body, Relation::After);
+  // A library unit shows its specification's subprograms, read from a copy
+  // that goes again.
+  expand(spec);
+  ASSERT_EQ(labels(spec), std::vector<std::string>{"Specification"}) << ui->errorAlertText();
+  EXPECT_EQ(labels(child(spec, "Specification")), std::vector<std::string>{"p;"});
+  EXPECT_FALSE(unit("LP", qz::kQzppuPackageSpec));
+  ASSERT_TRUE(host->cx->currentNamespace);
+  for (const auto& ns : host->cx->currentNamespace->children) EXPECT_NE(ns->name.value_or(""), "qzolc_tmp");
   EXPECT_EQ(send(units(), NodeEvent::MayDrop, {spec, lq}).answer, outline::kMayDrop);
   EXPECT_EQ(send(units(), NodeEvent::MayDrop, {}).answer, 0);
   EXPECT_EQ(send(units(), NodeEvent::MayDrop, {spec, attached}).answer, 0);
@@ -1015,6 +1023,24 @@ TEST_F(Database, StoredUnitMenuCompileAndDrop) {
   EXPECT_NE(pane().find("DROP PROCEDURE GOOD;"), std::string::npos) << pane();
   ASSERT_EQ(labels(stored).size(), 1u);
   EXPECT_EQ(o().next(stored, Relation::FirstChild), bad);
+
+  // New on the heading: the unit made in the new-unit dialog opens in the
+  // stored-unit editor; a cancelled dialog opens nothing.
+  QTimer::singleShot(0, [&] {
+    auto* d = dialogs::findModule<dialogs::NewUnitDialog>(*ui);
+    if (!d) return ADD_FAILURE();
+    d->setText(d->kName, "made_there");
+    d->accept();
+  });
+  EXPECT_EQ(send(stored, NodeEvent::New).handled, outline::kHandled) << ui->errorAlertText();
+  ASSERT_TRUE(ui->opened);
+  ASSERT_EQ(ui->opened->stored.size(), 1u);
+  EXPECT_EQ(ui->opened->stored[0]->unitName(), "MADE_THERE");
+  QTimer::singleShot(0, [&] {
+    if (auto* d = dialogs::findModule<dialogs::NewUnitDialog>(*ui)) d->cancel();
+  });
+  EXPECT_EQ(send(bad, NodeEvent::New).handled, outline::kHandled) << ui->errorAlertText();
+  EXPECT_EQ(ui->opened->stored.size(), 1u);
   EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
