@@ -28,14 +28,7 @@ struct Pos {
 
 // The position just after a text that starts at p.
 Pos endAfter(Pos p, std::string_view text) {
-  for (nls::Cursor c(text); !c.atEnd(); c.next()) {
-    if (c.current() == U'\n') {
-      ++p.line;
-      p.column = 1;
-    } else {
-      ++p.column;
-    }
-  }
+  qzpcvadvance(text, p.line, p.column);
   return p;
 }
 
@@ -114,11 +107,21 @@ std::string_view insertion(std::uint32_t kind) {
   }
 }
 
-bool sameWord(std::string_view a, std::string_view b) { return nls::toUpper(a) == nls::toUpper(b); }
+bool sameWord(std::string_view a, std::string_view b) {
+  const auto ascii = [](std::string_view t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  if (!ascii(a) || !ascii(b)) return nls::toUpper(a) == nls::toUpper(b);
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
+}
 
 // The edit an item stands for at character offset `off` of the text, or
-// none when its construct is not there.
-std::optional<Edit> editFor(std::string_view text, std::size_t off, const qzpcv& item) {
+// none when its construct is not there. `open` is set when a span ran into
+// the text's end without closing: more text could make it longer.
+std::optional<Edit> editFor(std::string_view text, std::size_t off, const qzpcv& item, bool& open) {
+  open = false;
   const std::uint32_t kind = item.kind;
   auto substr = [&](std::size_t from, std::size_t chars) {
     const std::size_t b = qzpcvbyteof(text, from);
@@ -157,6 +160,7 @@ std::optional<Edit> editFor(std::string_view text, std::size_t off, const qzpcv&
     case kQzpcvConstraint: {
       const qzpcvspan span = kind == kQzpcvOutDefault ? qzpcvdfltexp(text, off) : qzpcvconstraint(text, off);
       if (span.chars == 0) return std::nullopt;
+      open = !span.closed;
       return Edit{off, span.chars, newlinesOf(substr(off, span.chars), kind == kQzpcvOutDefault)};
     }
     case kQzpcvLength: {
@@ -211,89 +215,100 @@ std::optional<qzpcvselection> qzpcvselect(std::string_view text, const qzpcv& it
 
 namespace {
 
-// One edit made in a text: the edited text, and where the edit starts, what
-// it replaced and what it put there.
-struct Made {
-  std::string text;
+// Where an item's edit goes in a text: the bytes it replaces, what it puts
+// there, and the position where it starts.
+struct Located {
+  std::size_t startByte = 0;
+  std::size_t endByte = 0;
+  std::string insert;
   Pos at;
-  std::string removed;
-  std::string inserted;
 };
 
-// The item's edit made in a text in which the item lies at (`line`, its
-// column); none when its construct is not there. `complete` is false when
-// the construct is missing or runs to the text's end: a text cut short may
-// have cut it.
-std::optional<Made> makeEdit(std::string_view text, std::uint32_t line, const qzpcv& item, bool& complete) {
+// The item's edit in a text in which the item lies at (`line`, its column);
+// none when its construct is not there. `complete` is false when the
+// construct is missing, runs to the text's end or ran into it without
+// closing: a text cut short may have cut it.
+std::optional<Located> locateEdit(std::string_view text, std::uint32_t line, const qzpcv& item, bool& complete) {
   complete = true;
   const std::optional<std::size_t> off = qzpcvoffset(text, line, item.column);
   if (!off) return std::nullopt;
-  const std::optional<Edit> edit = editFor(text, *off, item);
+  bool open = false;
+  std::optional<Edit> edit = editFor(text, *off, item, open);
   if (!edit) {
     complete = false;
     return std::nullopt;
   }
   const std::size_t offByte = qzpcvbyteof(text, *off);
-  const std::size_t startByte = qzpcvbyteof(text, edit->start);
+  const std::size_t startByte = offByte + qzpcvbyteof(text.substr(offByte), edit->start - *off);
   const std::size_t endByte = startByte + qzpcvbyteof(text.substr(startByte), edit->removed);
-  complete = endByte < text.size();
-  Made m;
-  m.removed = std::string(text.substr(startByte, endByte - startByte));
-  m.inserted = edit->insert;
-  m.text.reserve(text.size() + m.inserted.size());
-  m.text.append(text.substr(0, startByte)).append(m.inserted).append(text.substr(endByte));
-  m.at = endAfter(Pos{line, item.column}, text.substr(offByte, startByte - offByte));
-  return m;
+  complete = !open && endByte < text.size();
+  return Located{startByte, endByte, std::move(edit->insert),
+                 endAfter(Pos{line, item.column}, text.substr(offByte, startByte - offByte))};
 }
 
-// Marks the item applied and moves the items after its edit.
-void settle(common::Env& env, qzppu& unit, qzpcv& item, const Made& m) {
+// Marks the item applied and moves the items after its edit at `at`, which
+// replaced `removed` by `inserted`.
+void settle(common::Env& env, qzppu& unit, qzpcv& item, Pos at, std::string_view removed,
+            std::string_view inserted) {
   item.flags |= kQzpcvApplied;
   qzpcvlist* list = qzpcvgcvlist(env, unit);
   if (!list) return;
   if (item.kind == kQzpcvLength) {
     // "NVL(" before the call, ", 0)" after it: two insertions.
-    const Pos callStart{m.at.line, m.at.column + 4};
-    remap(*list, item, m.at, m.at, callStart, false);
-    const Pos callEnd = endAfter(callStart, m.removed);
+    const Pos callStart{at.line, at.column + 4};
+    remap(*list, item, at, at, callStart, false);
+    const Pos callEnd = endAfter(callStart, removed);
     remap(*list, item, callEnd, callEnd, endAfter(callEnd, ", 0)"), true);
     return;
   }
-  remap(*list, item, m.at, endAfter(m.at, m.removed), endAfter(m.at, m.inserted), false);
+  remap(*list, item, at, endAfter(at, removed), endAfter(at, inserted), false);
 }
 
-std::string joinLines(const std::vector<std::string>& lines, std::size_t first, std::size_t count) {
-  std::string out;
+void joinLines(const std::vector<std::string>& lines, std::size_t first, std::size_t count, std::string& out) {
+  out.clear();
   for (std::size_t i = first; i < first + count; ++i) {
     if (i > first) out += '\n';
     out += lines[i];
   }
-  return out;
+}
+
+std::size_t newlines(std::string_view text) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) ++n;
+  return n;
 }
 
 // Applies an item to the text of a batch run, kept as lines: every edit
 // keeps the line ends of what it replaces, so it changes only the lines it
-// lies on. A few lines hold nearly every construct; one that runs to their
-// end is measured again over the rest of the text.
+// lies on, and only those are rebuilt. A few lines hold nearly every
+// construct; one that is not complete within them is measured again over
+// four times as many lines, up to the rest of the text.
 common::MsgCode applyToLines(common::Env& env, qzppu& unit, std::vector<std::string>& lines, qzpcv& item) {
   if (item.line > lines.size()) return 0;
   const std::size_t first = item.line - 1, rest = lines.size() - first;
-  for (std::size_t count = std::min<std::size_t>(4, rest);; count = rest) {
-    const std::string window = joinLines(lines, first, count);
+  std::string window;
+  for (std::size_t count = std::min<std::size_t>(4, rest);; count = std::min(rest, count * 4)) {
+    joinLines(lines, first, count, window);
     bool complete = false;
-    const std::optional<Made> m = makeEdit(window, 1, item, complete);
+    const std::optional<Located> e = locateEdit(window, 1, item, complete);
     if (!complete && count < rest) continue;
-    if (!m) return 0;
-    std::vector<std::string> edited;
-    std::size_t from = 0;
-    for (std::size_t nl; (nl = m->text.find('\n', from)) != std::string::npos; from = nl + 1)
-      edited.push_back(m->text.substr(from, nl - from));
-    edited.push_back(m->text.substr(from));
-    if (edited.size() != count) return 0;  // every edit keeps the line ends; never split a line
-    std::move(edited.begin(), edited.end(), lines.begin() + static_cast<std::ptrdiff_t>(first));
-    Made placed = *m;
-    placed.at.line += static_cast<std::uint32_t>(first);
-    settle(env, unit, item, placed);
+    if (!e) return 0;
+    const std::string_view w(window);
+    const std::size_t from = e->startByte == 0 ? 0 : w.rfind('\n', e->startByte - 1) + 1;  // npos + 1 is 0
+    const std::size_t to = std::min(w.find('\n', e->endByte), w.size());
+    const std::size_t lineA = newlines(w.substr(0, from));
+    const std::size_t spanned = newlines(w.substr(from, to - from));
+    std::string piece;
+    piece.reserve(to - from + e->insert.size());
+    piece.append(w.substr(from, e->startByte - from)).append(e->insert).append(w.substr(e->endByte, to - e->endByte));
+    if (newlines(piece) != spanned) return 0;  // every edit keeps the line ends; never split or join lines
+    std::size_t at = first + lineA, start = 0;
+    for (std::size_t nl; (nl = piece.find('\n', start)) != std::string::npos; start = nl + 1)
+      lines[at++] = piece.substr(start, nl - start);
+    lines[at] = piece.substr(start);
+    Pos placed = e->at;
+    placed.line += static_cast<std::uint32_t>(first);
+    settle(env, unit, item, placed, w.substr(e->startByte, e->endByte - e->startByte), e->insert);
     return 0;
   }
 }
@@ -309,12 +324,17 @@ common::MsgCode qzpcviconvert(common::Env& env, qzppu& unit, qzpcv& item) {
   if (state && state->working) return applyToLines(env, unit, *state->working, item);
   if (!unit.source) return env.errors().last();
   bool complete = false;
-  const std::optional<Made> m = makeEdit(*unit.source, item.line, item, complete);
-  if (!m) return 0;
+  const std::string_view text(*unit.source);
+  const std::optional<Located> e = locateEdit(text, item.line, item, complete);
+  if (!e) return 0;
+  const std::string removed(text.substr(e->startByte, e->endByte - e->startByte));
+  std::string edited;
+  edited.reserve(text.size() + e->insert.size());
+  edited.append(text.substr(0, e->startByte)).append(e->insert).append(text.substr(e->endByte));
   // The store is the last step that changes anything: a failure leaves
   // the text and the item as they were.
-  if (common::MsgCode rc = storeSource(env, unit, m->text)) return rc;
-  settle(env, unit, item, *m);
+  if (common::MsgCode rc = storeSource(env, unit, edited)) return rc;
+  settle(env, unit, item, e->at, removed, e->insert);
   return 0;
 }
 
@@ -344,7 +364,9 @@ class BatchText {
     if (!state_.working) return 0;
     state_.working = nullptr;
     if (!applied) return 0;
-    common::MsgCode rc = storeSource(env_, unit_, joinLines(lines_, 0, lines_.size()));
+    std::string text;
+    joinLines(lines_, 0, lines_.size(), text);
+    common::MsgCode rc = storeSource(env_, unit_, text);
     if (rc) {
       qzpcvlist& items = *state_.items;
       for (std::size_t i = 0; i < items.size() && i < before_.size(); ++i) *items[i] = before_[i];

@@ -8,7 +8,6 @@
 #include "convert/qzpcvscan.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzxpr.h"
-#include "nls/nls.h"
 #include "units/qzppu.h"
 #include "units/qzppucomp.h"
 #include "units/qzpsd.h"
@@ -151,34 +150,21 @@ void qzpcvcallback(void* engineArg, qzpcx& cx, int code, std::uint32_t line, std
 common::MsgCode qzpcvlengthitems(common::Env& env, qzppu& unit) {
   if (!unit.source) return 0;
   const std::string text = *unit.source;
-  std::size_t fromByte = 0, fromChar = 0;
+  const std::string_view all(text);
   // The line and column of each call are counted on from the call before.
   std::size_t atByte = 0;
   std::uint32_t line = 1, column = 1;
-  for (;;) {
-    const qzpcvlengthcall call = qzpcvlengthat(text, fromByte, fromChar);
-    if (call.found) {
-      for (nls::Cursor c(std::string_view(text).substr(atByte, call.byte - atByte)); !c.atEnd(); c.next()) {
-        if (c.current() == U'\n') {
-          ++line;
-          column = 1;
-        } else {
-          ++column;
-        }
-      }
-      atByte = call.byte;
-      qzpcvdesc d;
-      d.mask = kQzpcvdKind | kQzpcvdLine | kQzpcvdColumn;
-      d.kind = kQzpcvLength;
-      d.line = line;
-      d.column = column;
-      if (common::MsgCode rc = qzpcvinsert(env, unit, d)) return rc;
-    }
-    // A LENGTH that is no call does not end the search.
-    if (call.nextByte <= fromByte || call.nextByte >= text.size()) return 0;
-    fromByte = call.nextByte;
-    fromChar = call.next;
+  for (const std::size_t at : qzpcvlengthcalls(all)) {
+    qzpcvadvance(all.substr(atByte, at - atByte), line, column);
+    atByte = at;
+    qzpcvdesc d;
+    d.mask = kQzpcvdKind | kQzpcvdLine | kQzpcvdColumn;
+    d.kind = kQzpcvLength;
+    d.line = line;
+    d.column = column;
+    if (common::MsgCode rc = qzpcvinsert(env, unit, d)) return rc;
   }
+  return 0;
 }
 
 int qzpcvcompile(common::Env& env, qzppu& unit) {

@@ -1,6 +1,7 @@
 #include "convert/qzpcvscan.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/token_scan.h"
 #include "nls/nls.h"
@@ -10,51 +11,65 @@ namespace qz {
 using common::Tok;
 using common::Verdict;
 
+namespace {
+
+// Bytes of the character at `at`, as nls::Cursor steps over it (a malformed
+// byte is one character); ASCII is taken without decoding: these walks run
+// over every item's line, and nearly all source text is ASCII.
+std::size_t charSize(std::string_view text, std::size_t at) {
+  if (static_cast<unsigned char>(text[at]) < 0x80) return 1;
+  return nls::Cursor(text.substr(at)).currentSize();
+}
+
+}  // namespace
+
 std::size_t qzpcvbyteof(std::string_view text, std::size_t charOffset) {
-  nls::Cursor c(text);
-  c.skip(charOffset);
-  return c.offset();
+  std::size_t b = 0;
+  for (; charOffset > 0 && b < text.size(); --charOffset) b += charSize(text, b);
+  return b;
 }
 
 std::size_t qzpcvchars(std::string_view text) {
   std::size_t n = 0;
-  for (nls::Cursor c(text); !c.atEnd(); c.next()) ++n;
+  for (std::size_t b = 0; b < text.size(); b += charSize(text, b)) ++n;
   return n;
 }
 
 std::optional<std::size_t> qzpcvoffset(std::string_view text, std::uint32_t line, std::uint32_t column) {
   if (line == 0 || column == 0) return std::nullopt;
   std::uint32_t l = 1, col = 1;
-  std::size_t chars = 0;
-  nls::Cursor c(text);
+  std::size_t chars = 0, b = 0;
   while (l < line) {
-    if (c.atEnd()) return std::nullopt;
-    if (c.current() == U'\n') ++l;
-    c.next();
+    if (b >= text.size()) return std::nullopt;
+    if (text[b] == '\n') ++l;
+    b += charSize(text, b);
     ++chars;
   }
   while (col < column) {
-    if (c.atEnd() || c.current() == U'\n') return std::nullopt;
-    c.next();
+    if (b >= text.size() || text[b] == '\n') return std::nullopt;
+    b += charSize(text, b);
     ++chars;
     ++col;
   }
   return chars;
 }
 
-void qzpcvlinecol(std::string_view text, std::size_t charOffset, std::uint32_t& line,
-                  std::uint32_t& column) {
-  line = 1;
-  column = 1;
-  nls::Cursor c(text);
-  for (std::size_t i = 0; i < charOffset && !c.atEnd(); ++i, c.next()) {
-    if (c.current() == U'\n') {
+void qzpcvadvance(std::string_view text, std::uint32_t& line, std::uint32_t& column) {
+  for (std::size_t b = 0; b < text.size(); b += charSize(text, b)) {
+    if (text[b] == '\n') {
       ++line;
       column = 1;
     } else {
       ++column;
     }
   }
+}
+
+void qzpcvlinecol(std::string_view text, std::size_t charOffset, std::uint32_t& line,
+                  std::uint32_t& column) {
+  line = 1;
+  column = 1;
+  qzpcvadvance(text.substr(0, qzpcvbyteof(text, charOffset)), line, column);
 }
 
 namespace {
@@ -67,12 +82,16 @@ qzpcvspan scanSpan(std::string_view text, std::size_t charOffset, Proc proc) {
   // The scan runs over the rest of the text only: a scanner started inside
   // a long text does not walk what lies before.
   const std::string_view rest = text.substr(qzpcvbyteof(text, charOffset));
+  bool closed = false;
   common::TokenScan scan(rest, [&](std::uint32_t&, const common::Token& t) {
-    return common::isComment(t.tok) ? Verdict::Skip : proc(t);
+    if (common::isComment(t.tok)) return Verdict::Skip;
+    const Verdict v = proc(t);
+    closed = v == Verdict::Stop || v == Verdict::KeepStop;
+    return v;
   });
   if (scan.status() != 0 || scan.count() == 0) return {};
   const std::size_t end = scan.info(scan.count() - 1)->end();
-  return {qzpcvchars(rest.substr(0, end)), end};
+  return {qzpcvchars(rest.substr(0, end)), end, closed};
 }
 
 }  // namespace
@@ -118,66 +137,104 @@ qzpcvspan qzpcvconstraint(std::string_view text, std::size_t charOffset) {
   });
 }
 
-qzpcvlengthcall qzpcvlengthexp(std::string_view text, std::size_t charOffset) {
-  return qzpcvlengthat(text, qzpcvbyteof(text, charOffset), charOffset);
+namespace {
+
+// The next token that is no comment: Tok::None at the text's end or where
+// the text cannot be read (the lexer's status tells which).
+common::Token nextToken(common::Lexer& lexer) {
+  common::Token t = lexer.next();
+  while (common::isComment(t.tok)) t = lexer.next();
+  return t;
 }
 
-qzpcvlengthcall qzpcvlengthat(std::string_view text, std::size_t from, std::size_t charOffset) {
-  qzpcvlengthcall r;
-  const std::string_view rest = text.substr(std::min(from, text.size()));
-  int phase = 0;
-  Tok previous = Tok::None;
-  std::size_t resumeByte = rest.size();
-  bool closed = false;
-  common::TokenScan scan(rest, [&](std::uint32_t&, const common::Token& t) {
-    if (common::isComment(t.tok)) return Verdict::Skip;
-    if (phase == 0) {
-      if (t.tok != Tok::KwLength) {
-        previous = t.tok;
-        return Verdict::Skip;
-      }
-      resumeByte = t.end();
-      // A qualified LENGTH (x.LENGTH) or one being declared is no call.
-      if (previous == Tok::Period || previous == Tok::KwProcedure || previous == Tok::KwFunction) {
-        phase = -1;
-        return Verdict::Stop;
-      }
-      phase = 1;
-      previous = Tok::KwLength;
-      return Verdict::KeepGo;
-    }
-    if (phase == 1) {
-      if (previous == Tok::KwLength && t.tok == Tok::LParen) {
-        phase = 2;
-        return Verdict::KeepGo;
-      }
-      // Either LENGTH without "(" or the call is complete; a second
-      // parenthesis group after the call is not part of it.
-      if (previous == Tok::KwLength) phase = -1;
-      return Verdict::Stop;
-    }
-    if (t.tok == Tok::LParen) ++phase;
-    if (t.tok == Tok::RParen && --phase == 1) {
-      previous = Tok::RParen;
-      closed = true;
-    }
-    return Verdict::KeepGo;
-  });
-  // The end of the text after the call's ")" also completes it.
-  r.found = phase == 1 && closed;
-  if (r.found && scan.count() > 0) {
-    const common::Token& first = *scan.info(0);
-    const common::Token& last = *scan.info(scan.count() - 1);
-    r.byte = from + first.offset;
-    r.offset = charOffset + qzpcvchars(rest.substr(0, first.offset));
-    r.span = {qzpcvchars(rest.substr(first.offset, last.end() - first.offset)), last.end() - first.offset};
-    r.text = std::string(rest.substr(first.offset, last.end() - first.offset));
-    resumeByte = last.end();
+// A LENGTH that follows one of these is no call: x.LENGTH, or one being declared.
+bool noCallAfter(Tok previous) {
+  return previous == Tok::Period || previous == Tok::KwProcedure || previous == Tok::KwFunction;
+}
+
+// From a lexer that has just read the word LENGTH: "(" right after it
+// through the ")" that closes it gives that ")". Otherwise none, with
+// `after` the token read after the word when it is no "(".
+std::optional<common::Token> closeCall(common::Lexer& lexer, common::Token& after) {
+  after = nextToken(lexer);
+  if (after.tok != Tok::LParen) return std::nullopt;
+  after = {};
+  int depth = 1;
+  for (common::Token t = nextToken(lexer); t.tok != Tok::None; t = nextToken(lexer)) {
+    if (t.tok == Tok::LParen) ++depth;
+    if (t.tok == Tok::RParen && --depth == 0) return t;
   }
-  if (scan.status() != 0 && !r.found) resumeByte = rest.size();
+  return std::nullopt;
+}
+
+}  // namespace
+
+qzpcvlengthcall qzpcvlengthexp(std::string_view text, std::size_t charOffset) {
+  const std::size_t from = std::min(qzpcvbyteof(text, charOffset), text.size());
+  const std::string_view rest = text.substr(from);
+  qzpcvlengthcall r;
+  std::size_t resumeByte = rest.size();
+  common::Lexer lexer(rest);
+  Tok previous = Tok::None;
+  common::Token t = nextToken(lexer);
+  while (t.tok != Tok::None && t.tok != Tok::KwLength) {
+    previous = t.tok;
+    t = nextToken(lexer);
+  }
+  if (t.tok == Tok::KwLength) {
+    resumeByte = t.end();
+    common::Token after;
+    const std::optional<common::Token> close = noCallAfter(previous) ? std::nullopt : closeCall(lexer, after);
+    if (close) {
+      // The end of the text after the call's ")" also completes it.
+      const std::string_view call = rest.substr(t.offset, close->end() - t.offset);
+      r.found = true;
+      r.byte = from + t.offset;
+      r.offset = charOffset + qzpcvchars(rest.substr(0, t.offset));
+      r.span = {qzpcvchars(call), call.size(), true};
+      r.text = std::string(call);
+      resumeByte = close->end();
+    }
+  }
+  if (lexer.status() != 0 && !r.found) resumeByte = rest.size();
   r.next = charOffset + qzpcvchars(rest.substr(0, resumeByte));
   r.nextByte = from + resumeByte;
   return r;
+}
+
+std::vector<std::size_t> qzpcvlengthcalls(std::string_view text) {
+  std::vector<std::size_t> calls;
+  for (std::size_t from = 0; from < text.size();) {
+    common::Lexer lexer(text.substr(from));
+    std::size_t resume = text.size();
+    Tok previous = Tok::None;
+    for (common::Token t = nextToken(lexer); t.tok != Tok::None;) {
+      const Tok before = std::exchange(previous, t.tok);
+      if (t.tok != Tok::KwLength || noCallAfter(before)) {
+        t = nextToken(lexer);
+        continue;
+      }
+      common::Token after;
+      if (const std::optional<common::Token> close = closeCall(lexer, after)) {
+        calls.push_back(from + t.offset);
+        previous = Tok::RParen;
+        t = nextToken(lexer);  // calls inside the call's parentheses are part of it
+        continue;
+      }
+      if (after.tok != Tok::None) {
+        t = after;  // the token after the word counts in its own right
+        continue;
+      }
+      // No ")" closes it: at the text's end the search goes on after the
+      // word (a call may lie inside), unreadable text ends it.
+      if (lexer.status() != 0) return calls;
+      resume = from + t.end();
+      break;
+    }
+    if (resume <= from) break;
+    from = resume;
+  }
+  return calls;
 }
 
 }  // namespace qz

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qz {
 
@@ -18,6 +19,9 @@ namespace qz {
 struct qzpcvspan {
   std::size_t chars = 0;
   std::size_t bytes = 0;
+  // The scan ended at a token of its own choosing, not at the text's end: a
+  // longer text (the lines after a window of them) gives the same span.
+  bool closed = false;
 };
 
 // Byte offset of a character offset (the text's end when beyond it).
@@ -28,6 +32,8 @@ std::size_t qzpcvchars(std::string_view text);
 // not exist or the column lies beyond the line's end (its newline or the
 // text's end is still a valid place: insertions go there).
 std::optional<std::size_t> qzpcvoffset(std::string_view text, std::uint32_t line, std::uint32_t column);
+// Moves a 1-based line and column over a text.
+void qzpcvadvance(std::string_view text, std::uint32_t& line, std::uint32_t& column);
 // 1-based line and column of a character offset; an offset beyond the end
 // gives the end's position.
 void qzpcvlinecol(std::string_view text, std::size_t charOffset, std::uint32_t& line,
@@ -58,9 +64,9 @@ struct qzpcvlengthcall {
   std::size_t nextByte = 0;
 };
 qzpcvlengthcall qzpcvlengthexp(std::string_view text, std::size_t charOffset);
-// The same from a byte offset that lies at character offset charOffset: a
-// search through a long text goes on from where it was without walking
-// the text again.
-qzpcvlengthcall qzpcvlengthat(std::string_view text, std::size_t fromByte, std::size_t charOffset);
+// Byte offsets of every call of LENGTH in a text, in order: what searches
+// with qzpcvlengthexp from the start find, each going on where the one
+// before left off, in one pass of the token scanner.
+std::vector<std::size_t> qzpcvlengthcalls(std::string_view text);
 
 }  // namespace qz

@@ -44,6 +44,8 @@ TEST_F(ApplyTest, EveryKindEditsAndLaterItemsFollow) {
        kQzpcvOutDefault, ":=", {}, {}, "PROCEDURE p(a OUT NUMBER , ZNEW NUMBER) IS BEGIN NULL; END;"},
       {"default over two lines", "PROCEDURE p(a OUT NUMBER DEFAULT 1 +\n    2, zz NUMBER) IS BEGIN NULL; END;",
        kQzpcvOutDefault, "DEFAULT", {}, {}, "PROCEDURE p(a OUT NUMBER \n     , ZNEW NUMBER) IS BEGIN NULL; END;"},
+      {"default going on after blank lines", "PROCEDURE p(a OUT NUMBER := 1 +\n\n\n\n    2, zz NUMBER) IS BEGIN NULL; END;",
+       kQzpcvOutDefault, ":=", {}, {}, "PROCEDURE p(a OUT NUMBER \n\n\n\n     , ZNEW NUMBER) IS BEGIN NULL; END;"},
       {"LENGTH", "BEGIN x := LENGTH(a || b) + zz; END;", kQzpcvLength, "LENGTH", {}, {},
        "BEGIN x := NVL(LENGTH(a || b), 0) + ZNEW; END;"},
       {"LENGTH after multibyte text", "BEGIN x := 'é' || LENGTH(s) || zz; END;", kQzpcvLength, "LENGTH", {}, {},

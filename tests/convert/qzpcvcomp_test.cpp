@@ -63,6 +63,29 @@ TEST_F(LinkTest, TheSlotMakesACompileTolerantAndGetsTheReportsInOrder) {
   for (const auto& m : u->messages) EXPECT_FALSE(qzpcvshown(m->number)) << m->number;
 }
 
+TEST_F(LinkTest, TheLengthSearchFindsEachCallOnce) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> calls;  // where the items stand, in text order
+  };
+  const std::vector<Case> cases = {
+      {"x := LENGTH LENGTH(a);", {"LENGTH(a)"}},
+      {"x := LENGTH(LENGTH(a)) + LENGTH(b);", {"LENGTH(LENGTH", "LENGTH(b)"}},
+      {"x := LENGTH(LENGTH(a)", {"LENGTH(a)"}},  // unclosed: the search goes on inside
+      {"FUNCTION LENGTH(s) y := r.LENGTH(1); z := LENGTH /* c */ (q);", {"LENGTH /*"}},
+      {"s := '\xc3\xa9';\nn := LENGTH(a\n || b) + LENGTH(c)(d);", {"LENGTH(a", "LENGTH(c)"}},
+      {"n := LENGTH(a); s := 'open\nn := LENGTH(b);", {"LENGTH(a)"}},  // unreadable text ends it
+  };
+  for (const Case& c : cases) {
+    qzppu* u = listed(c.text, 1);
+    ASSERT_EQ(qzpcvlengthitems(env, *u), 0u) << c.text;
+    std::vector<Item> expected;
+    for (const std::string& call : c.calls) expected.push_back(item(kQzpcvLength, c.text, call));
+    EXPECT_EQ(items(*u), expected) << c.text;
+    qzppudestroy(env, u);
+  }
+}
+
 TEST_F(LinkTest, AMarkedUnitGetsItsItemsAtTheirPlaces) {
   const std::string text =
       "PROCEDURE p(a OUT NUMBER := 0, b IN OUT VARCHAR2(10) DEFAULT 'x') IS\n"

@@ -73,8 +73,11 @@ std::size_t charSize(std::string_view text) {
   return size;
 }
 
+// ASCII is read without decoding: the walks over source text that locate
+// lines and columns step over little else.
 char32_t Cursor::current() const {
   if (atEnd()) return 0;
+  if (static_cast<unsigned char>(text_[pos_]) < 0x80) return static_cast<char32_t>(text_[pos_]);
   std::size_t size;
   return decodeAt(text_, pos_, &size);
 }
@@ -87,7 +90,8 @@ std::size_t Cursor::currentSize() const {
 }
 
 void Cursor::next() {
-  if (!atEnd()) pos_ += currentSize();
+  if (atEnd()) return;
+  pos_ += static_cast<unsigned char>(text_[pos_]) < 0x80 ? 1 : currentSize();
 }
 
 void Cursor::skip(std::size_t chars) {
