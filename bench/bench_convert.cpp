@@ -57,6 +57,14 @@ void convertUnits(benchmark::State& state, const std::vector<std::string>& texts
   }
 }
 
+// The peer's timed work, in a function of its own so that an instruction
+// count can be limited to it (bench/convert-vs-compile.sh --instructions).
+[[gnu::noinline]] bool compileEach(common::Env& env, const std::vector<qz::qzppu*>& units) {
+  bool ok = true;
+  for (qz::qzppu* u : units) ok = qz::qzppucompile(env, *u) == qz::kQzppuCompileOk && ok;
+  return ok;
+}
+
 void BM_Convert500(benchmark::State& state) {
   std::vector<std::string> texts;
   for (int i = 0; i < 500; ++i) texts.push_back(oldProcedure(i));
@@ -85,8 +93,7 @@ void BM_Compile500(benchmark::State& state) {
     std::vector<qz::qzppu*> units;
     for (const std::string& t : texts) units.push_back(s.unit(t));
     state.ResumeTiming();
-    for (qz::qzppu* u : units)
-      if (qz::qzppucompile(s.env, *u) != qz::kQzppuCompileOk) state.SkipWithError("converted unit has errors");
+    if (!compileEach(s.env, units)) state.SkipWithError("converted unit has errors");
     state.PauseTiming();
     s.cx.reset();
     state.ResumeTiming();

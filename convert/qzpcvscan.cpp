@@ -204,6 +204,12 @@ qzpcvlengthcall qzpcvlengthexp(std::string_view text, std::size_t charOffset) {
 
 std::vector<std::size_t> qzpcvlengthcalls(std::string_view text) {
   std::vector<std::size_t> calls;
+  // The word is ASCII in any case: a text without it needs no scan at all.
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  constexpr std::string_view kWord = "length";
+  const auto word = std::search(text.begin(), text.end(), kWord.begin(), kWord.end(),
+                                [&](char a, char b) { return lower(a) == b; });
+  if (word == text.end()) return calls;
   for (std::size_t from = 0; from < text.size();) {
     common::Lexer lexer(text.substr(from));
     std::size_t resume = text.size();

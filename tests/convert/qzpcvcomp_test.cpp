@@ -70,6 +70,8 @@ TEST_F(LinkTest, TheLengthSearchFindsEachCallOnce) {
   };
   const std::vector<Case> cases = {
       {"x := LENGTH LENGTH(a);", {"LENGTH(a)"}},
+      {"x := lengthy(a) + LenGth(b);", {"LenGth(b)"}},
+      {"x := f(a);", {}},
       {"x := LENGTH(LENGTH(a)) + LENGTH(b);", {"LENGTH(LENGTH", "LENGTH(b)"}},
       {"x := LENGTH(LENGTH(a)", {"LENGTH(a)"}},  // unclosed: the search goes on inside
       {"FUNCTION LENGTH(s) y := r.LENGTH(1); z := LENGTH /* c */ (q);", {"LENGTH /*"}},
