@@ -54,7 +54,24 @@ Status makeFolder(const fs::path& dir) {
   return {};
 }
 
+// Page caches without a bulk block. By default SQLite gives every page
+// cache, and so every temporary b-tree a statement opens (IN lists,
+// sorting, DISTINCT, automatic indexes), an 87 KB block up front and frees
+// it when the statement ends. Freed at the top of the heap, that block
+// makes the C library hand the memory back to the system, and the next
+// statement faults it in again: a few hundred small dictionary queries
+// then spend more time in the kernel than in SQLite. Pages taken one by
+// one as needed are reused from the heap's free lists. The setting is
+// SQLite's own and can only be made before SQLite starts in this process;
+// when another part of the process has started it first, it stays as it
+// is and nothing else changes.
+void configureStorageMemory() {
+  static const int once = sqlite3_config(SQLITE_CONFIG_PAGECACHE, static_cast<void*>(nullptr), 0, 0);
+  (void)once;
+}
+
 Status openStorage(const fs::path& file, sqlite3*& out) {
+  configureStorageMemory();
   // Made by us first, so the file (and its log, which copies the mode) is private.
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return fail(err::kDatabaseUnavailable, "cannot open " + file.string());

@@ -1,5 +1,7 @@
 #include <chrono>
 
+#include <sqlite3.h>
+
 #include "db_fixture.h"
 
 using namespace db;
@@ -49,6 +51,21 @@ TEST_F(SessionTest, UncommittedRowsStayPrivateAndCommitShowsThem) {
   ASSERT_TRUE(b_->logoff().ok());
   EXPECT_EQ(run(*b_, "SELECT 1").number, err::kNotLoggedOn);
   EXPECT_EQ(ids(*admin_), (Ids{"1", "4"}));
+}
+
+// A statement's temporary b-trees (an IN list, DISTINCT, a sort) take their
+// pages one at a time: a block of many pages allocated and freed by every
+// such statement makes the heap shrink and grow again each time.
+TEST_F(SessionTest, TemporaryTablesOfAStatementTakeNoLargeBlock) {
+  ASSERT_TRUE(run(*a_, R"(INSERT INTO SCOTT.T VALUES (1, 'one'))").ok());
+  ASSERT_TRUE(run(*a_, R"(INSERT INTO SCOTT.T VALUES (2, 'two'))").ok());
+  sqlite3_int64 now = 0, largest = 0;
+  sqlite3_status64(SQLITE_STATUS_MALLOC_SIZE, &now, &largest, 1);
+  Rows rows;
+  ASSERT_TRUE(run(*a_, R"(SELECT DISTINCT v FROM SCOTT.T WHERE id IN (1, 2, 5) ORDER BY v)", &rows).ok());
+  EXPECT_EQ(rows.size(), 2u);
+  sqlite3_status64(SQLITE_STATUS_MALLOC_SIZE, &now, &largest, 0);
+  EXPECT_LT(largest, 16 * 1024);
 }
 
 TEST_F(SessionTest, SecondWriterWaitsOrFailsAtOnceWithNowait) {
