@@ -1,8 +1,9 @@
 // The navigator's first expansion of a big owner's Stored Program Units
 // (offscreen: the model's read of the list plus 10,000 nodes) against hvsql
 // running the same stored-unit list query for that owner in one process,
-// less hvsql's empty start-up. Prints both times, the ratio (target: at
-// most 3) and the memory each node costs.
+// less hvsql's empty start-up. Prints both times, the kernel's share of
+// the expansion with its page faults, the ratio (target: at most 3) and the
+// memory each node costs (blocks the C library maps on their own included).
 // Usage: build/bin/bench_navigator [units (10000)]
 #include "units/qzppu.h"  // before Qt: members named like Qt's keyword macros
 
@@ -38,18 +39,25 @@ using outline::Relation;
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
+double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
 // Processor time, not wall time: both sides are measured alike on a
 // machine that is busy with other work.
 double childSeconds() {
   rusage u{};
   getrusage(RUSAGE_CHILDREN, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  return seconds(u.ru_utime) + seconds(u.ru_stime);
 }
 double ownSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Heap memory in use, the blocks the C library maps on their own included.
+std::size_t heapInUse() {
+  const auto m = mallinfo2();
+  return m.uordblks + m.hblkhd;
 }
 
 // Runs hvsql on a script; the processor time it took, or a negative value
@@ -155,11 +163,15 @@ int main(int argc, char** argv) {
   expand(owner);
   Node stored = child(owner, "Stored Program Units");
 
-  const std::size_t heapBefore = mallinfo2().uordblks;
+  const std::size_t heapBefore = heapInUse();
+  rusage r0{};
+  getrusage(RUSAGE_SELF, &r0);
   const double t0 = ownSeconds();
   expand(stored);
   const double ours = ownSeconds() - t0;
-  const std::size_t heapAfter = mallinfo2().uordblks;
+  rusage r1{};
+  getrusage(RUSAGE_SELF, &r1);
+  const std::size_t heapAfter = heapInUse();
   const std::size_t nodes = children(stored);
   if (nodes != static_cast<std::size_t>(units)) {
     std::fprintf(stderr, "%zu nodes for %d units\n", nodes, units);
@@ -177,6 +189,8 @@ int main(int argc, char** argv) {
   write(dir + "/list.sql", list);
   const double peer = std::max((best(dir + "/list.sql") - best(dir + "/empty.sql")) / kRepeats, 1e-6);
   std::printf("navigator first expansion of %d stored units: %.3f s (processor time)\n", units, ours);
+  std::printf("  of which in the kernel: %.3f s, page faults: %ld\n", seconds(r1.ru_stime) - seconds(r0.ru_stime),
+              r1.ru_minflt - r0.ru_minflt);
   std::printf("hvsql stored-unit list query:               %.3f s (processor time)\n", peer);
   std::printf("ratio navigator / hvsql: %.2f (target <= 3)\n", ours / peer);
   std::printf("memory per node: %.0f bytes\n",
