@@ -9,6 +9,7 @@
 #include "common/env.h"
 #include "common/observers.h"
 #include "foundation/qzpcx.h"
+#include "interp/qzclib.h"
 #include "navigator/qzoclasses.h"
 #include "navigator/qzonav.h"
 #include "ui/qzucx.h"
@@ -119,12 +120,21 @@ void items(LibraryData& d) {
   }
 }
 
+// A library's or namespace's name in a command line. These names were read
+// by the interpreter's scanner, which keeps a quote inside a name in its
+// doubled spelling: written back the same way (a lone quote doubled, a
+// doubled one kept), they are read back as they are held.
+std::string scannedName(const std::string& name) {
+  const std::string bare = ui::quoteArgument(name);
+  return bare == name ? bare : qz::qzclquote(name);
+}
+
 // A namespace path as a command line reads it back: "/" for a root, else
 // each part after a "/", quoted unless it is a plain word.
 std::string commandPath(const qz::qzpns& ns) {
   std::string path;
   for (const qz::qzpns* n = &ns; n; n = n->parent)
-    if (n->name && !n->name->empty()) path = "/" + ui::quoteArgument(*n->name) + path;
+    if (n->name && !n->name->empty()) path = "/" + scannedName(*n->name) + path;
   return path.empty() ? "/" : path;
 }
 
@@ -207,7 +217,7 @@ common::MsgCode qzolcload(Navigator& nav, const qz::qzpal& library, const Librar
   constexpr std::uint32_t kSpecs = 0x54, kBodies = 0xAA;
   // The library by its path: the namespace it is attached to, then its name.
   std::string lib = library.ns ? commandPath(*library.ns) : "/";
-  lib += (lib == "/" ? "" : "/") + ui::quoteArgument(library.name());
+  lib += (lib == "/" ? "" : "/") + scannedName(library.name());
   std::vector<ui::CommandOption> opts;
   opts.push_back({common::msgcode("qzikw", 37), {item.name}});
   opts.push_back({common::msgcode("qzikw", 22), {lib}, true});

@@ -918,18 +918,20 @@ TEST_F(Database, StoredLibrariesFollowTheStoreAndAnOpenOneIsNotDeleted) {
 }
 
 // A library's units dropped on Program Units are loaded there with LOAD,
-// naming the library by its path (a name that is no plain word quoted) and
+// naming the library by its path (a name that is no plain word quoted, its
+// quotes as the scanner reads them back) and
 // the part of a package; the attached library stands for all its units
 // before it was expanded. Only units are taken.
 TEST_F(Database, LibraryUnitsLoadByDrop) {
   libraryTables(*ui, *host);
   type({"PACKAGE lp IS PROCEDURE p; END;", "PACKAGE BODY lp IS PROCEDURE p IS BEGIN NULL; END; END;",
-        "PROCEDURE lq IS BEGIN NULL; END;", ".CREATE LIB \"my lib\" DATABASE",
-        ".INSERT PROGRAM lp, lq LIB \"my lib\" NOCONFIRM", ".SAVE LIB \"my lib\"", ".CLOSE LIB \"my lib\"",
-        ".DELETE PACKAGE lp", ".DELETE PROCEDURE lq", ".ATTACH LIB \"my lib\" DATABASE"});
+        "PROCEDURE lq IS BEGIN NULL; END;", ".CREATE LIB \"my \"\"odd\"\" lib\" DATABASE",
+        ".INSERT PROGRAM lp, lq LIB \"my \"\"odd\"\" lib\" NOCONFIRM", ".SAVE LIB \"my \"\"odd\"\" lib\"",
+        ".CLOSE LIB \"my \"\"odd\"\" lib\"",
+        ".DELETE PACKAGE lp", ".DELETE PROCEDURE lq", ".ATTACH LIB \"my \"\"odd\"\" lib\" DATABASE"});
   ASSERT_FALSE(unit("LQ")) << pane();
   Node attached = child(win->navigator()->root(), "Attached Libraries");
-  Node lib = child(attached, "my lib");
+  Node lib = child(attached, "my \"\"odd\"\" lib");
   ASSERT_TRUE(lib) << pane();
   expand(lib);
   const std::vector<std::string> items = labels(lib);
@@ -951,8 +953,10 @@ TEST_F(Database, LibraryUnitsLoadByDrop) {
 
   EXPECT_TRUE(send(units(), NodeEvent::Drop, {spec, body}, units()).handled & outline::kHandled)
       << ui->errorAlertText();
-  EXPECT_NE(pane().find(".LOAD PROGRAM LP LIB /\"my lib\" NAMESPACE / SPEC\n"), std::string::npos) << pane();
-  EXPECT_NE(pane().find(".LOAD PROGRAM LP LIB /\"my lib\" NAMESPACE / BODY\n"), std::string::npos) << pane();
+  EXPECT_NE(pane().find(".LOAD PROGRAM LP LIB /\"my \"\"odd\"\" lib\" NAMESPACE / SPEC\n"), std::string::npos)
+      << pane();
+  EXPECT_NE(pane().find(".LOAD PROGRAM LP LIB /\"my \"\"odd\"\" lib\" NAMESPACE / BODY\n"), std::string::npos)
+      << pane();
   EXPECT_TRUE(unit("LP", qz::kQzppuPackageSpec)) << pane();
   EXPECT_TRUE(unit("LP", qz::kQzppuPackageBody)) << pane();
   EXPECT_FALSE(unit("LQ"));
