@@ -59,6 +59,11 @@ bool cTypeOf(int c, os::CType& out) {
 
 void FfiFunction::prepare() {
   signature.reset();
+  hasText = writesBack = false;
+  for (const FfiParam& p : params) {
+    hasText |= p.c == kCCharPtr;
+    writesBack |= p.c >= kCCharPtr && p.c <= kCDoublePtr;
+  }
   os::CType result{};
   if (!cTypeOf(cReturn, result)) return;
   std::vector<os::CType> types;

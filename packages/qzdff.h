@@ -69,6 +69,9 @@ struct FfiFunction {
   // Prepared when the registration changes; null when the result type has
   // no C form (the call is refused).
   std::unique_ptr<os::ForeignSignature> signature;
+  // What a call has to do besides passing values, known with the signature.
+  bool hasText = false;   // a C_CHAR_PTR parameter: buffers to make
+  bool writesBack = false;  // a parameter by reference: values to write back
 
   void prepare();
 };

@@ -179,7 +179,8 @@ int writeBack(NativeCall& call, const FfiParam& p, std::size_t k, std::size_t i,
 int qzdffcallforeign(FfiState& state, NativeCall& call, std::uint16_t selector) {
   if (selector != kForeignSelector) return 1;
   builtin::HandleId id = 0;
-  if (!Args(call).handle(0, id) || id == 0) {
+  // The handle as the machine holds it, else through the general reader.
+  if (!(call.getWhole(0, id) ? id != 0 : Args(call).handle(0, id)) || id == 0) {
     fail(call, kFfiNullFunction);
     return 0;
   }
@@ -207,16 +208,14 @@ int qzdffcallforeign(FfiState& state, NativeCall& call, std::uint16_t selector) 
     return 0;
   }
   CallFrame frame;
-  bool hasText = false;
-  for (const FfiParam& p : fn->params) hasText |= p.c == kCCharPtr;
-  if (hasText) frame.texts.resize(n);
+  if (fn->hasText) frame.texts.resize(n);
   for (std::size_t k = 0; k < n; ++k) {
     if (!marshal(call, fn->params[k], k, k + 1, frame, state.textMinimum())) return 0;
   }
   Cell result{};
   fn->signature->call(fn->entry, &result, frame.args.data());
   int rc = fn->cReturn != kCVoid && call.isFunction() ? unmarshalResult(call, fn->cReturn, result) : 0;
-  for (std::size_t k = 0; k < n && rc == 0; ++k) rc = writeBack(call, fn->params[k], k, k + 1, frame);
+  for (std::size_t k = 0; fn->writesBack && k < n && rc == 0; ++k) rc = writeBack(call, fn->params[k], k, k + 1, frame);
   if (rc != 0 && !call.raised()) call.raise(rc);
   return 0;
 }

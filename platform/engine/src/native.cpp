@@ -77,7 +77,9 @@ bool NativeCall::getInteger(std::size_t i, std::int32_t& out) {
 
 bool NativeCall::getWhole(std::size_t i, std::int64_t& out) const {
   // The kind first: the mode is looked up only for an integer.
-  if (i >= args_.size() || args_[i].kind != vm::VKind::Int || !readable(i)) return false;
+  if (i >= args_.size() || args_[i].kind != vm::VKind::Int) return false;
+  const auto& params = callee_.params;
+  if (i >= params.size() || (params[i].mode != ParamMode::In && params[i].mode != ParamMode::InOut)) return false;
   out = args_[i].i;
   return true;
 }
@@ -147,8 +149,23 @@ int NativeCall::write(std::size_t i, vm::Value v) {
 }
 
 int NativeCall::setNull(std::size_t i) { return write(i, vm::Value::null()); }
-int NativeCall::setInteger(std::size_t i, std::int32_t v) { return write(i, vm::Value::integer(v)); }
-int NativeCall::setWhole(std::size_t i, std::int64_t v) { return write(i, vm::Value::integer(v)); }
+int NativeCall::setInteger(std::size_t i, std::int32_t v) { return setWhole(i, v); }
+int NativeCall::setWhole(std::size_t i, std::int64_t v) {
+  // In place when the declared type takes the whole number unchanged
+  // (HVS_INTEGER within range, NUMBER keeping integers), else converted
+  // and checked as any other value.
+  if (!writable(i)) return 0;
+  const Type* t = i < callee_.params.size() ? callee_.params[i].type : callee_.type;
+  if (t && t->isScalar()) {
+    const bool fits = t->kind == TypeKind::Number
+                          ? t->precision <= 0 && (t->scale == kNoScale || t->scale >= 0)
+                          : t->kind == TypeKind::Integer && v >= INT32_MIN && v <= INT32_MAX &&
+                                (!t->hasRange || (v >= t->low && v <= t->high));
+    if (!fits) return write(i, vm::Value::integer(v));
+  }
+  args_[i].setInt(v);
+  return 0;
+}
 int NativeCall::setBoolean(std::size_t i, bool v) { return write(i, vm::Value::boolean(v)); }
 int NativeCall::setNumber(std::size_t i, const core::Number& v) { return write(i, vm::Value::number(v)); }
 int NativeCall::setText(std::size_t i, std::string_view v) { return write(i, vm::Value::text(v)); }
@@ -259,44 +276,34 @@ NativeRow* Session::nativeRowFor(Callee& callee) {
   return &row;
 }
 
+void Session::setForeignCall(ForeignCall slot) {
+  // A slot replaced while it runs stays alive until the outermost native
+  // call ends.
+  if (nativeDepth_ > 0 && foreignCall_) retiredCalls_.push_back(std::move(foreignCall_));
+  foreignCall_ = slot ? std::make_unique<ForeignCall>(std::move(slot)) : nullptr;
+}
+
 int Session::callInterface(const Symbol& callee, NativeRow& row, std::size_t at) {
   const native::NativeTable* table = row.table.get();
   const bool foreign = row.selector >= 0;
   if (foreign ? !foreignCall_ : (!table || row.row >= table->size() || !(*table)[row.row])) return 6501;
-  // The arguments move out of the value stack for the call: the native
-  // function may run Halvec code, which may grow the stack. Most calls
-  // have a few arguments, kept off the heap.
-  // Only the n values the call has are made, moved straight from the stack.
+  // The arguments and the result slot are read and written where they
+  // stand: Halvec code the native function runs works on stacks of its own
+  // (Activation moves these aside, buffers in place), so this run's value
+  // stack neither moves nor grows meanwhile.
   const std::size_t n = callee.params.size() + 1;
-  constexpr std::size_t kFew = 8;
-  alignas(Value) std::byte few[kFew * sizeof(Value)];
-  std::vector<Value> many;
-  std::span<Value> args;
-  if (n <= kFew) {
-    args = std::span<Value>(reinterpret_cast<Value*>(few), n);
-    // Made empty, then moved into: a number or NULL moves as its words,
-    // without touching the text and composite members.
-    for (std::size_t k = 0; k < n; ++k) new (&args[k]) Value();
-  } else {
-    many.resize(n);
-    args = std::span<Value>(many);
-  }
-  for (std::size_t k = 0; k < n; ++k) args[k] = std::move(stack_[at + k]);
-  struct Destroy {
-    std::span<Value> few;
-    ~Destroy() { std::destroy(few.begin(), few.end()); }
-  } destroyFew{n <= kFew ? args : std::span<Value>()};
-  native::NativeCall call(*this, callee, args, nativeContext_);
+  native::NativeCall call(*this, callee, std::span<Value>(stack_.data() + at, n), nativeContext_);
   int served = 0;
   ++nativeDepth_;
   if (foreign) {
-    const ForeignCall slot = foreignCall_;  // the slot may be replaced meanwhile
-    served = slot(call, static_cast<std::uint16_t>(row.selector));
+    served = (*foreignCall_)(call, static_cast<std::uint16_t>(row.selector));
   } else {
     (*table)[row.row](call);
   }
-  if (--nativeDepth_ == 0 && !retiredTables_.empty()) retiredTables_.clear();
-  for (std::size_t k = 0; k < n; ++k) stack_[at + k] = std::move(args[k]);
+  if (--nativeDepth_ == 0) {
+    if (!retiredTables_.empty()) retiredTables_.clear();
+    if (!retiredCalls_.empty()) retiredCalls_.clear();
+  }
   return served != 0 ? 6501 : call.raised();
 }
 

@@ -62,7 +62,10 @@ std::span<const Value> RunContext::arguments() const {
 }
 
 Session::StackRefs Session::stacksOf(const RunContext& run) {
-  if (!run.live_) return {&stack_, &frames_};
+  if (!run.live_) {
+    settleFrameless();
+    return {&stack_, &frames_};
+  }
   return {&run.live_->stack, &run.live_->frames};
 }
 
@@ -269,6 +272,7 @@ const Proto* Session::protoOf(const Symbol* subprogram) {
 
 bool Session::unload(const CheckedUnit* unit) {
   if (!unit || !(unit->kind & kUnitBlock)) return false;
+  settleFrameless();
   auto ofUnit = [unit](const Proto* p) { return p && p->origin == unit; };
   auto framesUse = [&](const std::vector<Frame>& frames) {
     return std::any_of(frames.begin(), frames.end(), [&](const Frame& f) { return ofUnit(f.proto); });

@@ -57,6 +57,8 @@ struct Session::Activation {
   std::uint64_t prevLimit;
 
   Activation(Session& session, RunContext* r, Stacks& d) : s(session), run(r), data(d), prev(session.activeRun_) {
+    // Code run from inside a foreign call finds its caller's frames whole.
+    s.settleFrameless();
     prevLimit = s.stepLimit_;
     displaced.stack = std::move(s.stack_);
     displaced.frames = std::move(s.frames_);

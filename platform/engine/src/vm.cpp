@@ -699,6 +699,24 @@ reload:;
         Value* args = stack_.data() + ret;
         Value* params = stack_.data() + base;
         for (std::uint16_t k = 0; k < callee->nparams; ++k) params[k] = std::move(args[k]);
+        if (callee->frameless >= 2 || (callee->frameless == 0 && planFrameless(*callee))) {
+          const auto callerIndex = frames_.size() - 1;
+          switch (callFrameless({callee, base, ret, link, handlerBelow}, err)) {
+            case FramelessEnd::Returned:
+              f = &frames_[callerIndex];
+              R = stack_.data() + f->base;
+              VM_NEXT();
+            case FramelessEnd::Framed:
+              goto reload;
+            case FramelessEnd::Failed:
+              f = &frames_.back();
+              p = f->proto;
+              code = p->code.data();
+              R = stack_.data() + f->base;
+              pc = f->pc;
+              goto fail;
+          }
+        }
         Frame& nf = frames_.emplace_back();
         nf.proto = callee;
         nf.base = base;

@@ -169,6 +169,10 @@ struct Proto {
   bool function = false;
   std::int32_t package = -1;  // package whose state the body uses (initialised on call)
   std::int32_t initOf = -1;   // package this body initialises
+  // Whether the body only passes its parameters on to a foreign call, so
+  // that its calls can go straight there: 0 not known yet, 1 no, else 2 +
+  // the index of the session's plan of the call.
+  std::uint32_t frameless = 0;
   std::vector<std::uint8_t> modes;   // ParamMode per parameter
   std::vector<Instr> code;
   // Line table: each entry gives the source line from instruction `pc` on,

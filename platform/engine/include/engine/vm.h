@@ -172,7 +172,11 @@ class Session {
   // answers 0 when it served the call, 1 when it does not serve the
   // selector (the call then raises 6501).
   using ForeignCall = std::function<int(native::NativeCall& call, std::uint16_t selector)>;
-  void setForeignCall(ForeignCall slot) { foreignCall_ = std::move(slot); }
+  void setForeignCall(ForeignCall slot);
+  // How many calls ran a body that only passes its parameters on to
+  // foreign calls without making its frame (calls that had to make it after
+  // all are not counted).
+  std::uint64_t framelessCalls() const { return framelessCalls_; }
   // The user name USER answers (empty: not connected, USER is NULL).
   void setUserName(std::string_view name) { userName_ = std::string(name); }
   // Runs entry point ENTRY of UNIT (a standalone subprogram when ENTRY is
@@ -265,6 +269,57 @@ class Session {
   std::vector<std::unique_ptr<RunContext>> runs_;
   std::unique_ptr<DebugState> debug_;
 
+  // Bodies that only pass their parameters on to a foreign call are called
+  // straight through to it, without a frame of their own (vm_frameless.cpp).
+  // Their frame is made the moment anything could see it: a stop, an
+  // error, a first call, Halvec code run from inside the foreign call, or a
+  // look at the active run's frames.
+  struct Frameless {
+    const Proto* proto = nullptr;
+    std::uint32_t base = 0;
+    std::uint32_t ret = 0;
+    std::int32_t link = -1;
+    std::int32_t handlerBelow = -1;
+  };
+  // What such a body does, worked out once from its code: where each
+  // argument of its one foreign call comes from, and what it returns.
+  struct ForwardPlan {
+    enum class From : std::uint8_t { Param, Global };
+    struct Arg {
+      From from = From::Param;
+      std::uint32_t index = 0;
+    };
+    std::uint32_t callee = 0;     // the call's entry in the body's callees
+    std::uint32_t callPc = 0;     // the Call instruction
+    std::uint16_t argAt = 0;      // its first argument register
+    std::vector<Arg> args;
+    std::int32_t coerceType = -1;  // the result's conversion, if any
+    std::uint32_t coercePc = 0;
+    bool result = false;           // a function returning the call's result
+    bool tried = false;            // a call went through the frame to bind it
+  };
+  enum class FramelessEnd : std::uint8_t { Returned, Framed, Failed };
+  // Calls `at.proto` (its parameters in place at `at.base`) straight
+  // through to its foreign call: Returned (results in the caller's
+  // registers), Framed (its frame pushed, to go on from the frame's pc) or
+  // Failed (its frame pushed, `err` to raise at the instruction before the
+  // frame's pc).
+  FramelessEnd callFrameless(const Frameless& at, int& err);
+  // The body's plan (decided once; false: it has none).
+  bool planFrameless(const Proto& p);
+  void pushFrame(const Frameless& at, std::uint32_t pc);
+  // Makes the frame of a foreign call under way in a frameless body.
+  void settleFrameless();
+  std::vector<ForwardPlan> plans_;
+  // The frameless body whose foreign call is under way, its frame not made.
+  struct Owed {
+    Frameless at;
+    std::uint32_t pc = 0;
+    bool settled = false;
+  };
+  Owed* owed_ = nullptr;
+  std::uint64_t framelessCalls_ = 0;
+
   // Native rows of INTERFACE subprograms (native.cpp).
   void bindInterfaces(const CheckedUnit& unit);
   void bindRow(const Symbol* subprogram, NativeRow row);
@@ -281,7 +336,10 @@ class Session {
   std::uint32_t nativeDepth_ = 0;
   std::vector<std::shared_ptr<const native::NativeTable>> retiredTables_;
   std::uintptr_t nativeContext_ = 0;
-  ForeignCall foreignCall_;
+  // On the heap, so that a slot replaced while it runs stays where it is
+  // (kept in retiredCalls_ until the outermost native call ends).
+  std::unique_ptr<ForeignCall> foreignCall_;
+  std::vector<std::unique_ptr<ForeignCall>> retiredCalls_;
   std::string userName_;
 };
 
