@@ -152,7 +152,18 @@ AttachDialog* AttachDialog::open(ui::UiContext& ui, qz::qzpns* ns, qz::qzpal* af
   auto* d = instantiateModule<AttachDialog>(ui);
   if (!d) return nullptr;
   d->ns_ = ns;
-  d->after_ = after;
+  d->after_.reset();
+  if (after) {
+    // The name as the scanner holds it keeps a quote inside doubled; the
+    // command line doubles it again, so it is taken back to one here.
+    std::string name;
+    const std::string& held = after->name();
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      name += held[i];
+      if (held[i] == '"' && i + 1 < held.size() && held[i + 1] == '"') ++i;
+    }
+    d->after_ = std::move(name);
+  }
   return d->show() ? nullptr : d;
 }
 
@@ -177,8 +188,8 @@ common::MsgCode AttachDialog::accept() {
   if (r.name.empty()) return fail(2);
   r.database = storage();
   if (ns_) r.namespacePath = qz::qzpnspath(owner().env(), *ns_);
-  r.after = after_ != nullptr;
-  if (after_) r.neighbour = after_->name();
+  r.after = after_.has_value();
+  if (after_) r.neighbour = *after_;
   std::string line;
   if (common::MsgCode rc = formatLibraryCommand(owner(), r, line, 512)) return rc;
   if (common::MsgCode rc = runWatching(owner(), line, kNewAttached, nullptr)) return rc;

@@ -70,7 +70,9 @@ class AttachDialog : public LibraryDialog {
   void prepare() override { prepareStorage(false); setText(kName, ""); }
 
  private:
-  qz::qzpal* after_ = nullptr;
+  // The name of the library to attach after, kept by name: the library may
+  // be detached while the dialog is open.
+  std::optional<std::string> after_;
 };
 
 class OpenSaveDialog : public LibraryDialog {

@@ -8,6 +8,7 @@
 
 #include "common/env.h"
 #include "common/observers.h"
+#include "dialogs/qzuad.h"
 #include "foundation/qzpcx.h"
 #include "interp/qzclib.h"
 #include "navigator/qzoclasses.h"
@@ -154,9 +155,27 @@ Node library(Navigator& nav, Node ref, Relation where, qz::qzpal& al) {
     auto* d = dataOf<LibraryData>(nav.outline(), e.node);
     if (!d || !d->library) return;
     if (lazyChildren(nav, e, *d, [d] { items(*d); }, false)) return;
-    if (e.code == outline::NodeEvent::Delete || e.code == outline::NodeEvent::Clear) {
-      const ui::CommandOption o{common::msgcode("qzikw", 22), {d->library->name()}};
-      if (command(nav.ui(), common::msgcode("qzcdt", 1), std::span(&o, 1)) == 0) e.handled = outline::kHandled;
+    using E = outline::NodeEvent;
+    switch (e.code) {
+      case E::Delete:
+      case E::Clear:
+        if (qzolidetach(nav, *d->library) == 0) e.handled = outline::kHandled;
+        break;
+      case E::MayDrop:
+        e.answer = qzolicandrop(nav, e.nodes) ? outline::kMayDrop : 0;
+        break;
+      case E::Drop:
+      case E::DropCopy:
+        // In front of this library, in its namespace.
+        if (!e.target || !d->library->ns || qzolidrop(nav, e.nodes, *d->library->ns, d->library) == 0)
+          e.handled = outline::kHandled;
+        break;
+      case E::New:
+        // The attach dialog, placing the new library after this one.
+        if (dialogs::AttachDialog::open(nav.ui(), d->library->ns, d->library)) e.handled = outline::kHandled;
+        break;
+      default:
+        break;
     }
   };
   Request r;
@@ -192,6 +211,13 @@ common::MsgCode onSession(common::Env&, void* data, std::uint32_t bits, void* se
 
 std::string namespaceArgument(const qz::qzpns& ns) { return commandPath(ns); }
 
+std::string nameArgument(const std::string& name) { return scannedName(name); }
+
+qz::qzpal* attachedLibraryOf(outline::Outline& o, Node n) {
+  auto* d = dataOf<LibraryData>(o, n);
+  return d ? d->library : nullptr;
+}
+
 std::vector<LibraryItem> libraryItemsOf(Navigator& nav, Node n, qz::qzpal*& library) {
   outline::Outline& o = nav.outline();
   library = nullptr;
@@ -215,9 +241,7 @@ std::vector<LibraryItem> libraryItemsOf(Navigator& nav, Node n, qz::qzpal*& libr
 common::MsgCode qzolcload(Navigator& nav, const qz::qzpal& library, const LibraryItem& item, qz::qzpns& ns) {
   ui::UiContext& ui = nav.ui();
   constexpr std::uint32_t kSpecs = 0x54, kBodies = 0xAA;
-  // The library by its path: the namespace it is attached to, then its name.
-  std::string lib = library.ns ? commandPath(*library.ns) : "/";
-  lib += (lib == "/" ? "" : "/") + scannedName(library.name());
+  const std::string lib = libraryArgument(library);
   std::vector<ui::CommandOption> opts;
   opts.push_back({common::msgcode("qzikw", 37), {item.name}});
   opts.push_back({common::msgcode("qzikw", 22), {lib}, true});
@@ -241,6 +265,26 @@ Node qzoalcreate(Navigator& nav, Node ref, Relation where, const Request& r) {
     if (nav.ui().cx().observers) d->watch(*nav.ui().cx().observers, kAttached | kDetached, onSession);
     fill(out, d, true, outline::kHasChildren);
     return true;
+  };
+  procs.event = [](Navigator& nav, outline::NodeEventRecord& e) {
+    auto* d = dataOf<AttachedData>(nav.outline(), e.node);
+    if (!d || !d->ns) return;
+    using E = outline::NodeEvent;
+    switch (e.code) {
+      case E::MayDrop:
+        e.answer = qzolicandrop(nav, e.nodes) ? outline::kMayDrop : 0;
+        break;
+      case E::Drop:
+      case E::DropCopy:
+        // At the end of this heading's namespace.
+        if (!e.target || qzolidrop(nav, e.nodes, *d->ns, nullptr) == 0) e.handled = outline::kHandled;
+        break;
+      case E::New:
+        if (dialogs::AttachDialog::open(nav.ui(), d->ns)) e.handled = outline::kHandled;
+        break;
+      default:
+        break;
+    }
   };
   Node n = createNode(nav, "qzoal", procs, r, ref, where);
   auto* d = n ? dataOf<AttachedData>(nav.outline(), n) : nullptr;

@@ -51,6 +51,24 @@ common::MsgCode qzolcload(Navigator& nav, const qz::qzpal& library, const Librar
 // A namespace's path as a command argument, each part quoted as needed
 // (written bare into the command line).
 std::string namespaceArgument(const qz::qzpns& ns);
+// A library's or namespace's name as a command line reads it back (written
+// bare); a library's path name: its namespace's path, then its name.
+std::string nameArgument(const std::string& name);
+std::string libraryArgument(const qz::qzpal& al);
+// The attached library an attached-library node shows (null for others).
+qz::qzpal* attachedLibraryOf(outline::Outline& o, Node n);
+// DETACH of the library; 0 or the error code (errors pending).
+common::MsgCode qzolidetach(Navigator& nav, const qz::qzpal& al);
+// True when every dragged node is an attached library or an Attached
+// Libraries heading (standing for its selected libraries).
+bool qzolicandrop(Navigator& nav, const std::vector<Node>& dragged);
+// Moves a library in front of the reference (null: to the end) of a
+// namespace: a reorder in its own namespace, which leaves it attached at
+// its old place when the new one fails, else an attach there as well.
+common::MsgCode qzolimove(Navigator& nav, qz::qzpal& al, qz::qzpns& ns, const qz::qzpal* ref);
+// The dragged libraries moved one after the other, stopping at the first
+// failure.
+common::MsgCode qzolidrop(Navigator& nav, const std::vector<Node>& dragged, qz::qzpns& ns, const qz::qzpal* ref);
 
 // The procedures of leaves that show the request's label and do nothing
 // else (reference leaves, library items).

@@ -27,17 +27,20 @@
 #include "dbobjects/qzpowsync.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
+#include "navigator/qzoclasses.h"
 #include "navigator/qzoclip.h"
 #include "navigator/qzonav.h"
 #include "toolkit/clipboard.h"
 #include "toolkit/controls.h"
 #include "toolkit/editor.h"
 #include "store/store.h"
+#include "units/qzpal.h"
 #include "units/qzpep.h"
 #include "units/qzplidb.h"
 #include "units/qzplitab.h"
 #include "units/qzpns.h"
 #include "units/qzppulookup.h"
+#include "dialogs/qzuad.h"
 #include "dialogs/qzudd.h"
 #include "dialogs/qzujr.h"
 #include "dialogs/qzunu.h"
@@ -969,6 +972,139 @@ TEST_F(Database, LibraryUnitsLoadByDrop) {
   EXPECT_TRUE(unit("LQ")) << pane();
   EXPECT_TRUE(unit("LP", qz::kQzppuPackageSpec)) << pane();
   EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+// Refuses the next attach announced to the session: the fault a reorder
+// must survive.
+struct RefuseAttach {
+  int left = 1;
+  static common::MsgCode notice(common::Env& env, void* data, std::uint32_t, void*, void*) {
+    auto& r = *static_cast<RefuseAttach*>(data);
+    if (r.left == 0) return 0;
+    --r.left;
+    env.errors().push(common::msgcode("qzcat", 5), {"refused"});
+    return common::msgcode("qzcat", 5);
+  }
+};
+
+// Attached libraries reordered by drag: DETACH, then ATTACH in front of the
+// library dropped on (at the end when dropped on the heading), names
+// written as the scanner reads them back. An attach refused at the new
+// place leaves the library at its old place. Onto another namespace's
+// heading a library is attached there as well, and stays here.
+TEST_F(Database, AttachedLibrariesReorderByDrop) {
+  libraryTables(*ui, *host);
+  const std::string b = "b \"\"x\"\" lib";
+  type({".CREATE LIB la DATABASE", ".SAVE LIB la", ".CLOSE LIB la", ".CREATE LIB \"" + b + "\" DATABASE",
+        ".SAVE LIB \"" + b + "\"", ".CLOSE LIB \"" + b + "\"", ".CREATE LIB lc DATABASE", ".SAVE LIB lc",
+        ".CLOSE LIB lc", ".ATTACH LIB la DATABASE END", ".ATTACH LIB \"" + b + "\" DATABASE END",
+        ".ATTACH LIB lc DATABASE END"});
+  Node attached = child(win->navigator()->root(), "Attached Libraries");
+  using V = std::vector<std::string>;
+  ASSERT_EQ(labels(attached), (V{"LA", b, "LC"})) << pane();
+  qz::qzpns& root = *host->cx->currentNamespace;
+  const auto order = [&] {
+    V names;
+    for (std::size_t i = 0; i < root.attached.count(); ++i) names.push_back(root.attached.at(i)->name());
+    return names;
+  };
+  const auto drop = [&](Node onto, std::vector<Node> dragged) {
+    return (send(onto, NodeEvent::Drop, std::move(dragged), onto).handled & outline::kHandled) != 0;
+  };
+
+  // Onto itself, or in front of the one it already precedes: nothing runs.
+  const std::size_t quiet = pane().size();
+  EXPECT_TRUE(drop(child(attached, "LA"), {child(attached, "LA")}));
+  EXPECT_TRUE(drop(child(attached, b), {child(attached, "LA")}));
+  EXPECT_TRUE(drop(attached, {child(attached, "LC")}));
+  EXPECT_EQ(pane().size(), quiet) << pane();
+
+  // Only attached libraries and their heading are taken.
+  EXPECT_EQ(send(attached, NodeEvent::MayDrop, {child(attached, b), attached}).answer, outline::kMayDrop);
+  EXPECT_EQ(send(attached, NodeEvent::MayDrop, {units()}).answer, 0);
+  EXPECT_EQ(send(child(attached, "LA"), NodeEvent::MayDrop, {}).answer, 0);
+
+  // The second onto the first, then onto the heading: to the end.
+  EXPECT_TRUE(drop(child(attached, "LA"), {child(attached, b)})) << ui->errorAlertText();
+  const std::size_t detachAt = pane().find(".DETACH LIB /\"" + b + "\"\n");
+  const std::size_t attachAt = pane().find(".ATTACH LIB \"" + b + "\" DATABASE NAMESPACE / BEFORE LA NOCONFIRM\n");
+  ASSERT_NE(detachAt, std::string::npos) << pane();
+  ASSERT_NE(attachAt, std::string::npos) << pane();
+  EXPECT_LT(detachAt, attachAt);
+  EXPECT_EQ(labels(attached), (V{b, "LA", "LC"}));
+  EXPECT_EQ(order(), (V{b, "LA", "LC"}));
+  EXPECT_TRUE(drop(attached, {child(attached, b)})) << ui->errorAlertText();
+  EXPECT_NE(pane().find(".ATTACH LIB \"" + b + "\" DATABASE NAMESPACE / END NOCONFIRM\n"), std::string::npos);
+  EXPECT_EQ(labels(attached), (V{"LA", "LC", b}));
+  EXPECT_EQ(order(), (V{"LA", "LC", b}));
+
+  // Refused at the new place: attached again after its old neighbour, and
+  // the refusal is what the drop answers.
+  RefuseAttach refuse;
+  host->cx->observers->add(0x4, &RefuseAttach::notice, &refuse);
+  EXPECT_FALSE(drop(child(attached, "LA"), {child(attached, b)}));
+  host->cx->observers->remove(&refuse);
+  EXPECT_EQ(refuse.left, 0);
+  const std::string shown = pane() + (alerts.empty() ? std::string() : alerts.front());
+  EXPECT_NE(shown.find("cannot be attached"), std::string::npos) << shown;
+  alerts.clear();
+  EXPECT_NE(pane().find(".ATTACH LIB \"" + b + "\" DATABASE NAMESPACE / AFTER LC NOCONFIRM\n"), std::string::npos)
+      << pane();
+  EXPECT_EQ(order(), (V{"LA", "LC", b}));
+  EXPECT_EQ(labels(attached), (V{"LA", "LC", b}));
+
+  // Detached by Delete under its hostile name.
+  EXPECT_TRUE(send(child(attached, b), NodeEvent::Delete).handled & outline::kHandled) << ui->errorAlertText();
+  EXPECT_EQ(order(), (V{"LA", "LC"}));
+
+  // Another namespace's heading: attached there too, nothing detached here.
+  qz::qzpnsattrs a;
+  a.mask = qz::kQzpnsName | qz::kQzpnsParent;
+  a.name = "other ns";
+  a.parent = host->cx->rootNamespace;
+  qz::qzpns* other = qz::qzpnscreate(ui->env(), *host->cx, a);
+  ASSERT_TRUE(other);
+  type({".ATTACH LIB \"" + b + "\" DATABASE NAMESPACE /\"other ns\" END"});
+  ASSERT_EQ(other->attached.count(), 1u) << pane();
+  nav::Request r;
+  r.ns = other;
+  Node there = nav::qzoalcreate(*win->navigator(), win->navigator()->root(), Relation::LastChild, r);
+  ASSERT_TRUE(there);
+  EXPECT_TRUE(drop(child(there, b), {child(attached, "LC")})) << ui->errorAlertText();
+  EXPECT_NE(pane().find(".ATTACH LIB LC DATABASE NAMESPACE /\"other ns\" BEFORE \"" + b + "\" NOCONFIRM\n"),
+            std::string::npos)
+      << pane();
+  EXPECT_EQ(labels(there), (V{"LC", b}));
+  EXPECT_EQ(order(), (V{"LA", "LC"}));
+}
+
+// New on the Attached Libraries heading opens the attach dialog for its
+// namespace (attaching at the front); on a library, one that attaches
+// after that library, also when its name needs quotes.
+TEST_F(Database, NewOnAttachedLibrariesOpensTheAttachDialog) {
+  libraryTables(*ui, *host);
+  const std::string b = "b \"\"x\"\" lib";
+  type({".CREATE LIB la DATABASE", ".SAVE LIB la", ".CLOSE LIB la", ".CREATE LIB \"" + b + "\" DATABASE",
+        ".SAVE LIB \"" + b + "\"", ".CLOSE LIB \"" + b + "\"", ".ATTACH LIB \"" + b + "\" DATABASE"});
+  Node attached = child(win->navigator()->root(), "Attached Libraries");
+  EXPECT_TRUE(send(attached, NodeEvent::New).handled & outline::kHandled) << ui->errorAlertText();
+  auto* at = dialogs::findModule<dialogs::AttachDialog>(*ui);
+  ASSERT_TRUE(at && at->isOpen());
+  at->setText(at->kName, "LA");
+  at->setChecked(at->kDatabase, true);
+  EXPECT_EQ(at->accept(), 0) << pane();
+  EXPECT_NE(pane().find(".ATTACH LIB LA DATABASE NAMESPACE / START\n"), std::string::npos) << pane();
+  EXPECT_EQ(labels(attached), (std::vector<std::string>{"LA", b}));
+
+  type({".DETACH LIB la"});
+  EXPECT_TRUE(send(child(attached, b), NodeEvent::New).handled & outline::kHandled) << ui->errorAlertText();
+  at = dialogs::findModule<dialogs::AttachDialog>(*ui);
+  ASSERT_TRUE(at && at->isOpen());
+  at->setText(at->kName, "LA");
+  at->setChecked(at->kDatabase, true);
+  EXPECT_EQ(at->accept(), 0) << pane();
+  EXPECT_NE(pane().find(".ATTACH LIB LA DATABASE NAMESPACE / AFTER \"" + b + "\"\n"), std::string::npos) << pane();
+  EXPECT_EQ(labels(attached), (std::vector<std::string>{b, "LA"}));
 }
 
 // Once the popup menu is up: notes its items (enabled or not) and presses
