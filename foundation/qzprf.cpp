@@ -70,6 +70,7 @@ prefs::ResourceFile* qzprfopen(common::Env& env, qzprf& rf) {
 common::MsgCode qzprfclose(common::Env&, qzprf& rf) {
   // Closing a file read whole into memory cannot fail.
   rf.file.reset();
+  rf.texts.clear();
   return 0;
 }
 

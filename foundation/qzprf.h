@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "common/msgcode.h"
 #include "prefs/resource.h"
@@ -31,6 +32,10 @@ class qzprf {
   std::unique_ptr<prefs::ResourceFile> file;  // none until first use
   prefs::Node container{"container", ""};
   prefs::Node* subtree = nullptr;             // the object loaded last
+  // Whole texts the string table read by key while the file stayed open
+  // (the prompt and the stop lines are read on every line); dropped when
+  // the file is closed.
+  std::unordered_map<std::string, std::string> texts;
 };
 
 // The child name under which the loaded object hangs below the container.

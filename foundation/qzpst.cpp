@@ -30,7 +30,19 @@ common::MsgCode qzpstfind(common::Env& env, qzpcx& cx, int cls, common::MsgCode 
     env.errors().push(common::msgcode("qzprf", 5), {key});
     return env.errors().last();
   }
-  return qzprftext(env, *cx.resfile, key, text, room, true);
+  qzprf& rf = *cx.resfile;
+  if (!rf.keepOpen) return qzprftext(env, rf, key, text, room, true);
+  auto hit = rf.texts.find(key);
+  if (hit == rf.texts.end()) {
+    std::string whole;
+    if (common::MsgCode rc = qzprftext(env, rf, key, whole, kQzprfWhole, true)) return rc;
+    hit = rf.texts.emplace(std::move(key), std::move(whole)).first;
+  }
+  // A text longer than the room takes the reader's path, which cuts it on
+  // a character and warns.
+  if (room != kQzprfWhole && hit->second.size() > room) return qzprftext(env, rf, hit->first, text, room, true);
+  text = hit->second;
+  return 0;
 }
 
 }  // namespace qz

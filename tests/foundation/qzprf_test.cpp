@@ -2,6 +2,7 @@
 
 #include "fixtures.h"
 #include "foundation/qzprf.h"
+#include "foundation/qzpst.h"
 #include "foundation/sqzrf.h"
 #include "prefs/filesearch.h"
 
@@ -202,4 +203,26 @@ TEST(Sqzrfget, TheSourceTreeHoldsTheUsFile) {
   std::string path;
   ASSERT_EQ(qz::sqzrfget(env, path, ""), 0u);
   EXPECT_TRUE(path.ends_with("/qz/US/qz.res")) << path;
+}
+
+TEST(Qzpstfind, KeepsWholeTextsWhileTheFileStaysOpen) {
+  Session s("[string]\nqzuiws1 = prompt\nqzuiws2 = " + std::string(80, 'y') + "\n");
+  qz::qzprf& r = *s.cx.resfile;
+  std::string t;
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(qz::qzpstfind(s.env, s.cx, 0, common::msgcode("qzuiw", 1), t, 60), 0u);
+    EXPECT_EQ(t, "prompt");
+    // Longer than the room: cut and warned on every read, kept or not.
+    EXPECT_EQ(qz::qzpstfind(s.env, s.cx, 0, common::msgcode("qzuiw", 2), t, 10), 0u);
+    EXPECT_EQ(t, std::string(10, 'y'));
+    ASSERT_EQ(s.env.errors().count(), 1);
+    EXPECT_EQ(s.env.errors().entry(0)->code, prf(2));
+    s.env.errors().clear();
+    // A missing text is an error every time and never kept.
+    EXPECT_EQ(qz::qzpstfind(s.env, s.cx, 0, common::msgcode("qzuiw", 3), t), prf(5));
+    s.env.errors().clear();
+  }
+  EXPECT_EQ(r.texts.size(), 2u);
+  EXPECT_EQ(qz::qzprfclose(s.env, r), 0u);
+  EXPECT_TRUE(r.texts.empty());
 }
