@@ -36,6 +36,9 @@ class StatementState {
   bool done = false;
   long long rows = 0;
   std::vector<int> defines;
+  // The declared external type of each column, read once per execute
+  // (parsing the declared type on every row cost more than the row).
+  std::vector<int> columnTypes;
   Status info;
   std::vector<Value> blockValues;  // Kind::Block: by placeholder, in and out
   bool block() const { return tr.kind == Translation::Kind::Block; }
@@ -105,6 +108,7 @@ Status Statement::prepare(Session& session, std::string_view sql) {
   if (!st) return st;
   if (s_->keepsValues()) s_->blockValues.assign(s_->tr.binds.size(), Null{});
   if (s_->tr.kind != Translation::Kind::Sql) return {};
+  s_->columnTypes.clear();
   if (!(st = c.refreshPrivileges())) return st;
   c.beginUserPrepare();
   const char* tail = nullptr;
@@ -281,6 +285,7 @@ Status Statement::execute() {
   sqlite3_reset(s_->stmt);
   s_->executed = s_->pendingRow = s_->onRow = s_->done = false;
   s_->rows = 0;
+  s_->columnTypes.clear();
   Status st;
   if (s_->ddl) {
     // DDL ends the open transaction and is its own.
@@ -442,8 +447,13 @@ Value Statement::storedValue(int position) const {
     return Null{};
   // Bytes of a RAW column stay bytes; every other value in the byte form of
   // a NUMBER, and the storage's own integers, are numbers.
-  const char* decl = sqlite3_column_decltype(s_->stmt, position - 1);
-  const int declared = decl ? detail::externalTypeOf(decl) : 0;
+  std::vector<int>& types = s_->columnTypes;
+  if (types.size() != static_cast<std::size_t>(columnCount())) types.assign(static_cast<std::size_t>(columnCount()), -1);
+  int& declared = types[static_cast<std::size_t>(position - 1)];
+  if (declared < 0) {
+    const char* decl = sqlite3_column_decltype(s_->stmt, position - 1);
+    declared = decl ? detail::externalTypeOf(decl) : 0;
+  }
   if (declared == type::kRaw || declared == type::kLongRaw) return detail::columnValue(s_->stmt, position - 1);
   return detail::userValue(sqlite3_column_value(s_->stmt, position - 1));
 }

@@ -330,3 +330,22 @@ TEST_F(RawUpgrade, AnUnknownFormatIsRefusedUntouched) {
 }
 
 }  // namespace
+
+// A statement reads each column's declared type once per execute: run again
+// after the table was made anew, it reads the new column's type.
+TEST_F(Raws, AStatementRunAgainReadsTheColumnsAnew) {
+  Statement st;
+  ASSERT_TRUE(st.prepare(*s_, "SELECT r FROM t WHERE id = 1").ok());
+  ASSERT_TRUE(st.execute().ok());
+  ASSERT_TRUE(st.fetch().ok());
+  EXPECT_EQ(st.storedValue(1), Value(Bytes{0xC1, 0x02}));
+  EXPECT_FALSE(st.fetch().ok());  // no more rows: the statement lets go of the table
+  ok("DROP TABLE t");
+  ok("CREATE TABLE t (id NUMBER, r NUMBER)");
+  ok("INSERT INTO t VALUES (1, 5)");
+  ASSERT_TRUE(st.execute().ok());
+  ASSERT_TRUE(st.fetch().ok());
+  const Value v = st.storedValue(1);
+  EXPECT_FALSE(std::holds_alternative<Bytes>(v));
+  EXPECT_EQ(q("SELECT r FROM t WHERE id = 1"), column({"5"}));
+}
