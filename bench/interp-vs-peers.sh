@@ -22,20 +22,8 @@ mkdir -p "$HALVEC_DATA_DIR"
 
 # Seconds to run a command with a file on standard input: the best of
 # three runs, so that a busy moment of the machine does not count.
-secs() {
-  local input=$1; shift
-  local t0 t1 t best=""
-  for _ in 1 2 3; do
-    t0=$(date +%s.%N)
-    "$@" <"$input" >/dev/null 2>&1 || true
-    t1=$(date +%s.%N)
-    t=$(echo "$t1 - $t0" | bc -l)
-    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
-  done
-  echo "$best"
-}
-net() { echo "$1 - $2" | bc -l; }
-ratio() { echo "scale=2; $1 / $2" | bc -l; }
+. "$here/bench/timing.sh"
+secs() { best_secs 3 "$@"; }
 
 : >"$work/empty"
 blocks() { for ((i = 0; i < $1; i++)); do echo "BEGIN NULL; END;"; done; }

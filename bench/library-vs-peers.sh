@@ -32,21 +32,12 @@ script() {
   rm -f ./*.hvl
   printf '%s\n' "$@" >script.hvs
 }
-# Best wall seconds of $reps runs of a command: one run of a fraction of a
-# second is mostly the machine's noise.
+# Best wall seconds of $reps runs of a command, each without the library
+# files of the run before.
+. "$here/bench/timing.sh"
 reps=${REPS:-5}
-best() {
-  local b="" t0 t1 t i
-  for ((i = 0; i < reps; i++)); do
-    rm -f ./*.hvl
-    t0=$(date +%s.%N)
-    "$@" <"$input" >/dev/null 2>&1 || true
-    t1=$(date +%s.%N)
-    t=$(echo "$t1 - $t0" | bc -l)
-    if [ -z "$b" ] || [ "$(echo "$t < $b" | bc -l)" = 1 ]; then b=$t; fi
-  done
-  echo "$b"
-}
+before_run() { rm -f ./*.hvl; }
+best() { best_secs "$reps" "$input" "$@"; }
 # Instructions of one run under callgrind (the same on a busy machine).
 instr() {
   rm -f ./*.hvl
@@ -54,8 +45,6 @@ instr() {
     sed -n 's/.*Collected : *\([0-9]*\).*/\1/p'
 }
 input=script.hvs  # halvec's standard input; hvc reads none
-net() { echo "$1 - $2" | bc -l; }
-ratio() { echo "scale=2; $1 / $2" | bc -l; }
 
 # Each measure: the run, less the start-up (and the load before it).
 measure() {  # tool: best | instr

@@ -157,11 +157,7 @@ int NativeCall::setWhole(std::size_t i, std::int64_t v) {
   if (!writable(i)) return 0;
   const Type* t = i < callee_.params.size() ? callee_.params[i].type : callee_.type;
   if (t && t->isScalar()) {
-    const bool fits = t->kind == TypeKind::Number
-                          ? t->precision <= 0 && (t->scale == kNoScale || t->scale >= 0)
-                          : t->kind == TypeKind::Integer && v >= INT32_MIN && v <= INT32_MAX &&
-                                (!t->hasRange || (v >= t->low && v <= t->high));
-    if (!fits) return write(i, vm::Value::integer(v));
+    if (!vm::wholeFitsAsIs(v, *t)) return write(i, vm::Value::integer(v));
   }
   args_[i].setInt(v);
   return 0;

@@ -2,7 +2,10 @@
 // checked type, as values are converted and checked against them.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/bytecode.h"
+#include "engine/types.h"
 
 namespace engine {
 struct Type;
@@ -12,5 +15,17 @@ namespace engine::vm {
 
 // A default spec (no constraints) for types that are not scalar.
 TypeSpec specOf(const Type* t);
+
+// Whether a whole number goes into a value of the type (a checked Type or
+// its TypeSpec) unchanged: HVS_INTEGER within its range, NUMBER without
+// precision or with a scale that keeps integers. The run loop's Coerce,
+// frameless calls and natives' results take this short cut before the
+// full conversion.
+template <class T>
+inline bool wholeFitsAsIs(std::int64_t v, const T& t) {
+  const auto k = static_cast<TypeKind>(t.kind);
+  if (k == TypeKind::Number) return t.precision <= 0 && (t.scale == kNoScale || t.scale >= 0);
+  return k == TypeKind::Integer && v >= INT32_MIN && v <= INT32_MAX && (!t.hasRange || (v >= t.low && v <= t.high));
+}
 
 }  // namespace engine::vm

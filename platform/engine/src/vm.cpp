@@ -12,6 +12,7 @@
 #include "engine/compile.h"
 #include "engine/run.h"
 #include "run_state.h"
+#include "type_spec.h"
 
 // Dispatch: with GCC and Clang each hot instruction ends in a jump of its
 // own through a table of label addresses (one indirect branch per
@@ -406,14 +407,7 @@ reload:;
       VM_CASE(Coerce): {
         Value& v = R[ip->a];
         const TypeSpec& t = p->types[ip->b];
-        if (v.kind == VKind::Int) {  // the common cases without a call
-          const auto tk = static_cast<TypeKind>(t.kind);
-          if (tk == TypeKind::Number && t.precision <= 0 && (t.scale == kNoScale || t.scale >= 0)) VM_NEXT();
-          if (tk == TypeKind::Integer && v.i >= INT32_MIN && v.i <= INT32_MAX &&
-              (!t.hasRange || (v.i >= t.low && v.i <= t.high))) {
-            VM_NEXT();
-          }
-        }
+        if (v.kind == VKind::Int && wholeFitsAsIs(v.i, t)) VM_NEXT();  // the common cases without a call
         if ((err = coerce(v, t)) != 0) goto fail;
         VM_NEXT();
       }

@@ -11,6 +11,7 @@
 #include "engine/compile.h"
 #include "engine/vm.h"
 #include "run_state.h"
+#include "type_spec.h"
 
 namespace engine::vm {
 
@@ -32,16 +33,7 @@ bool patched(const Proto& p) {
   return false;
 }
 
-// What a whole number needs no conversion for: HVS_INTEGER within its
-// range, NUMBER without precision or with a scale that keeps integers (the
-// run loop's Coerce takes the same short cut).
-bool fitsAsIs(const Value& v, const TypeSpec& t) {
-  if (v.kind != VKind::Int) return false;
-  const auto k = static_cast<TypeKind>(t.kind);
-  if (k == TypeKind::Number) return t.precision <= 0 && (t.scale == kNoScale || t.scale >= 0);
-  return k == TypeKind::Integer && v.i >= INT32_MIN && v.i <= INT32_MAX &&
-         (!t.hasRange || (v.i >= t.low && v.i <= t.high));
-}
+bool fitsAsIs(const Value& v, const TypeSpec& t) { return v.kind == VKind::Int && wholeFitsAsIs(v.i, t); }
 
 }  // namespace
 
