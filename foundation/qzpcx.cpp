@@ -11,6 +11,7 @@
 #include "exec/qzpxc.h"
 #include "foundation/qzpcl.h"
 #include "foundation/qzpcxengine.h"
+#include "foundation/qzpcxout.h"
 #include "foundation/qzpks.h"
 #include "foundation/qzper.h"
 #include "foundation/qzphd.h"
@@ -422,8 +423,7 @@ common::MsgCode qzpcxset(qzpcx& cx, qzpcxattrs& a) {
 
 common::MsgCode qzpcxmessage(common::Env& env, qzpcx& cx, std::string_view text) {
   if (cx.messageHook) return cx.messageHook(env, cx, text);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  qzpcxoutput(text);
   return 0;
 }
 

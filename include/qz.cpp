@@ -12,6 +12,7 @@
 #include "convert/qzzcxfile.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpcxcreate.h"
+#include "foundation/qzpcxout.h"
 #include "foundation/qzper.h"
 #include "foundation/qzvge.h"
 #include "packages/qzpbu.h"
@@ -113,6 +114,8 @@ extern "C" int qzinterpret(qzsession* session, const char* line, int newInput) {
   if (qz::qzpprtakequit(cx)) rc = qz::kQziinQuit;
   return rc;
 }
+
+extern "C" void qzholdoutput(int hold) { qz::qzpcxoutputhold(hold != 0); }
 
 extern "C" void qzsetlinereader(qzsession* session, qzlinereader reader, void* data) {
   if (!reader) {

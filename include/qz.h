@@ -50,6 +50,11 @@ int qzinterpret(qzsession* session, const char* line, int newInput);
    until its next call, or null at the end of input. */
 typedef const char* (*qzlinereader)(void* data, const char* prompt);
 void qzsetlinereader(qzsession* session, qzlinereader reader, void* data);
+/* Nonzero: messages written to standard output stay in its buffer until
+   the host flushes it (a message flushes it when the last flush is a fifth
+   of a second old); 0 writes each message through and flushes what was
+   held. For a host that already has its next input in hand. */
+void qzholdoutput(int hold);
 /* Runs a command file as .INPUT does; the result of its last line. */
 int qzinputfile(qzsession* session, const char* file);
 /* The prompt: "Halvec> ", or the run prompt while runs are suspended. */

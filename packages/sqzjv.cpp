@@ -1,5 +1,6 @@
 #include "packages/sqzjv.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -422,6 +423,9 @@ class JniLink final : public qzpjvlink {
   qzpjvvalue call(std::uint8_t type, bool st, jobject o, jclass c, jmethodID m, const qzpjvarglist* args) {
     const std::vector<jvalue> a = values(args);
     const jvalue* p = a.data();
+    // Java code writes to the same standard output: what the session has
+    // written so far goes first.
+    std::fflush(stdout);
     qzpjvvalue v;
     v.type = type;
     switch (type) {

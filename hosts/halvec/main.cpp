@@ -33,6 +33,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "input_lines.h"
 #include "qz.h"
 
 namespace {
@@ -46,23 +47,14 @@ void onInterrupt(int) {
   gInterrupted.store(1);
 }
 
-// One line of standard input without its line feed. stdio's getline takes
-// the line in one call, where a stream synchronised with stdio reads a
-// character at a time; the buffer is kept from line to line.
-bool readInputLine(std::string& line) {
-  struct Buffer {
-    char* data = nullptr;
-    std::size_t capacity = 0;
-    ~Buffer() { std::free(data); }
-  };
-  static Buffer buffer;
-  const ssize_t n = ::getline(&buffer.data, &buffer.capacity, stdin);
-  if (n < 0) return false;
-  std::size_t length = static_cast<std::size_t>(n);
-  if (length > 0 && buffer.data[length - 1] == '\n') --length;
-  line.assign(buffer.data, length);
-  return true;
+// Standard input when the line editor is not in use: the main loop, a
+// password and lines read while stored code stands stopped share one buffer.
+halvec_host::InputLines& input() {
+  static halvec_host::InputLines lines(STDIN_FILENO);
+  return lines;
 }
+
+bool readInputLine(std::string& line) { return input().read(line); }
 
 // Lines read while stored code stands stopped in the database under the
 // line being interpreted: the same input as the main loop's.
@@ -259,8 +251,11 @@ int main(int argc, char** argv) {
       if (!readInputLine(line)) break;
     }
     line += '\n';
+    // With the next line already read nobody waits for this line's output;
+    // a debugger front end may, so its server writes through.
+    qzholdoutput(!interactive && !debugServer && input().buffered());
     last = qzinterpret(session, line.c_str(), newInput ? 1 : 0);
-    std::fflush(stdout);
+    if (interactive) std::fflush(stdout);
     gInterrupted.store(0);
     qzpausetaken();
     newInput = last != 2;

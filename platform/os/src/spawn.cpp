@@ -1,6 +1,7 @@
 #include "os/spawn.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -20,6 +21,9 @@ pid_t spawnProgram(const std::string& path, const std::vector<std::string>& argv
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  // What this process has written so far comes before anything the child
+  // writes to the same output.
+  std::fflush(stdout);
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, path.c_str(), nullptr, nullptr, args.data(), environ);
   if (rc != 0) {

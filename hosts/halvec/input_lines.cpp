@@ -1,0 +1,43 @@
+#include "input_lines.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace halvec_host {
+
+bool InputLines::fill() {
+  if (ended_) return false;
+  std::fflush(stdout);
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    if (n > 0) {
+      end_ += static_cast<std::size_t>(n);
+      return true;
+    }
+    // A signal (Ctrl-C raises only flags) does not end the input.
+    if (n < 0 && errno == EINTR) continue;
+    ended_ = true;
+    return false;
+  }
+}
+
+bool InputLines::read(std::string& line) {
+  line.clear();
+  for (;;) {
+    const char* start = buffer_.data() + begin_;
+    const auto* feed = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+    if (feed) {
+      line.append(start, feed);
+      begin_ += static_cast<std::size_t>(feed - start) + 1;
+      return true;
+    }
+    // A line longer than the buffer is taken in pieces.
+    line.append(start, end_ - begin_);
+    begin_ = end_ = 0;
+    if (!fill()) return !line.empty();
+  }
+}
+
+}  // namespace halvec_host
