@@ -2,14 +2,14 @@
 """Standard input and output as pipes, no terminal: a program that sends one
 line and waits gets that line's output without sending more; lines sent
 together come out whole and in order once the host has to wait again, also
-when it waits for the rest of a line begun; a
-breakpoint's stop answers before the .go that the sender holds back."""
+when it waits for the rest of a line begun; a breakpoint's stop answers
+before the .go that the sender holds back."""
 import os
-import select
 import subprocess
 import sys
 import tempfile
-import time
+
+from output_reader import OutputReader
 
 
 def main():
@@ -20,27 +20,11 @@ def main():
     proc = subprocess.Popen([halvec], cwd=work, env=env, stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     fd = proc.stdout.fileno()
-    seen = b""
+    expect = OutputReader(fd).expect
 
     def send(text):
         proc.stdin.write(text.encode())
         proc.stdin.flush()
-
-    def expect(text, timeout=20.0):
-        nonlocal seen
-        end = time.time() + timeout
-        while text.encode() not in seen:
-            left = end - time.time()
-            if left <= 0:
-                raise SystemExit("timed out waiting for %r; got:\n%s" % (text, seen.decode(errors="replace")))
-            ready, _, _ = select.select([fd], [], [], left)
-            if ready:
-                chunk = os.read(fd, 4096)
-                if not chunk:
-                    raise SystemExit("halvec ended early; got:\n%s" % seen.decode(errors="replace"))
-                seen += chunk
-        at = seen.index(text.encode()) + len(text)
-        seen = seen[at:]
 
     send("BEGIN TEXT_IO.PUT_LINE('one'); END;\n")
     expect("one\n")

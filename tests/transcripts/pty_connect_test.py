@@ -3,10 +3,10 @@
 history file; the line is kept with the password masked."""
 import os
 import pty
-import select
 import sys
 import tempfile
-import time
+
+from output_reader import OutputReader
 
 
 def main():
@@ -18,26 +18,7 @@ def main():
     if pid == 0:
         os.chdir(work)
         os.execve(halvec, [halvec], env)
-    seen = b""
-
-    def expect(text, timeout=20.0):
-        nonlocal seen
-        end = time.time() + timeout
-        while text.encode() not in seen:
-            left = end - time.time()
-            if left <= 0:
-                raise SystemExit("timed out waiting for %r; got:\n%s" % (text, seen.decode(errors="replace")))
-            ready, _, _ = select.select([fd], [], [], left)
-            if ready:
-                try:
-                    chunk = os.read(fd, 4096)
-                except OSError:
-                    chunk = b""
-                if not chunk:
-                    raise SystemExit("halvec ended early; got:\n%s" % seen.decode(errors="replace"))
-                seen += chunk
-        at = seen.index(text.encode()) + len(text)
-        seen = seen[at:]
+    expect = OutputReader(fd).expect
 
     expect("Halvec> ")
     # The user is made with a password the connect line does not use.

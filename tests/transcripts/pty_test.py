@@ -4,10 +4,11 @@ and the prompt comes back with the run suspended; .reset ends the run,
 .quit ends the session with exit status 0."""
 import os
 import pty
-import select
 import sys
 import tempfile
 import time
+
+from output_reader import OutputReader
 
 
 def main():
@@ -19,26 +20,7 @@ def main():
     if pid == 0:
         os.chdir(work)
         os.execve(halvec, [halvec], env)
-    seen = b""
-
-    def expect(text, timeout=20.0):
-        nonlocal seen
-        end = time.time() + timeout
-        while text.encode() not in seen:
-            left = end - time.time()
-            if left <= 0:
-                raise SystemExit("timed out waiting for %r; got:\n%s" % (text, seen.decode(errors="replace")))
-            ready, _, _ = select.select([fd], [], [], left)
-            if ready:
-                try:
-                    chunk = os.read(fd, 4096)
-                except OSError:
-                    chunk = b""
-                if not chunk:
-                    raise SystemExit("halvec ended early; got:\n%s" % seen.decode(errors="replace"))
-                seen += chunk
-        at = seen.index(text.encode()) + len(text)
-        seen = seen[at:]
+    expect = OutputReader(fd).expect
 
     expect("Halvec> ")
     os.write(fd, b"BEGIN LOOP NULL; END LOOP; END;\n")
