@@ -43,10 +43,12 @@ std::size_t decimal(std::int32_t v, char (&out)[12]) {
 
 }  // namespace
 
-common::MsgCode qzxstprintf(common::Env& env, std::span<char> buf, std::string_view format,
-                            std::span<const std::string_view> texts,
-                            std::span<const std::int32_t> ints) {
-  if (buf.empty()) return fail(env, 4);
+namespace {
+
+// The formatting itself: the error number, 0 when the whole text fitted.
+unsigned formatInto(std::span<char> buf, std::string_view format, std::span<const std::string_view> texts,
+                    std::span<const std::int32_t> ints) {
+  if (buf.empty()) return 4;
   const std::size_t limit = buf.size() - 1;  // L: size less the terminator
   std::size_t used = 0;
   std::size_t nextText = 0, nextInt = 0;
@@ -55,6 +57,16 @@ common::MsgCode qzxstprintf(common::Env& env, std::span<char> buf, std::string_v
   std::size_t p = 0;
   while (p < format.size() && err == 0) {
     if (format[p] != '%') {
+      // A run of ASCII goes in one copy when all of it fits; otherwise it
+      // is taken a character at a time, which finds where it must stop.
+      std::size_t run = p;
+      while (run < format.size() && format[run] != '%' && static_cast<unsigned char>(format[run]) < 0x80) ++run;
+      if (run > p && used + (run - p) < limit) {
+        copyBytes(buf.data() + used, format.data() + p, run - p);
+        used += run - p;
+        p = run;
+        continue;
+      }
       std::size_t n = nls::charSize(format.substr(p));
       if (used + n >= limit) {
         err = 4;
@@ -131,16 +143,36 @@ common::MsgCode qzxstprintf(common::Env& env, std::span<char> buf, std::string_v
     }
   }
   buf[used] = '\0';
+  return err;
+}
+
+}  // namespace
+
+common::MsgCode qzxstprintf(common::Env& env, std::span<char> buf, std::string_view format,
+                            std::span<const std::string_view> texts,
+                            std::span<const std::int32_t> ints) {
+  const unsigned err = formatInto(buf, format, texts, ints);
   return err ? fail(env, err) : 0;
 }
 
 common::MsgCode qzxstprintf(common::Env& env, std::string& out, std::size_t size,
                             std::string_view format, std::span<const std::string_view> texts,
                             std::span<const std::int32_t> ints) {
+  // Most texts are short: a first try in a small room spares clearing a
+  // large one. Only a text that did not fit is formatted again.
+  constexpr std::size_t kFirstRoom = 256;
+  if (size > kFirstRoom) {
+    char first[kFirstRoom];
+    const unsigned err = formatInto(first, format, texts, ints);
+    if (err != 4) {
+      out.assign(first);
+      return err ? fail(env, err) : 0;
+    }
+  }
   out.assign(size, '\0');
-  common::MsgCode rc = qzxstprintf(env, std::span<char>(out.data(), out.size()), format, texts, ints);
+  const unsigned err = formatInto(std::span<char>(out.data(), out.size()), format, texts, ints);
   out.resize(size ? std::strlen(out.c_str()) : 0);
-  return rc;
+  return err ? fail(env, err) : 0;
 }
 
 common::MsgCode qzxstsb4(common::Env& env, std::string& out, std::size_t size, std::int32_t value) {

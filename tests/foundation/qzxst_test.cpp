@@ -21,6 +21,7 @@ Printed print(std::string_view format, std::vector<std::string_view> texts,
   std::string out;
   common::MsgCode rc = qz::qzxstprintf(env, out, size, format, texts, ints);
   EXPECT_EQ(rc, env.errors().last());
+  EXPECT_EQ(env.errors().count(), rc ? 1 : 0);  // one error, never one per attempt
   if (rc) {
     EXPECT_TRUE(env.errors().entry(-1)->args.empty());
   }
@@ -91,6 +92,30 @@ TEST(Qzxstprintf, RoomLiteralTextGetsOneByteLessThanArguments) {
     EXPECT_EQ(p.text, c.text) << c.format << " " << c.arg;
   }
   EXPECT_EQ(print("%d", {}, {-3}, 4).text, "-3");
+
+  // Rooms beyond a few hundred bytes: texts longer than a short message
+  // come out whole, and a cut or a failure lands where it would in any room.
+  const std::string longArg(600, 'a');
+  const std::string longLiteral(300, 'x');
+  struct Large {
+    std::string format;
+    std::size_t size;
+    common::MsgCode rc;
+    std::string text;
+  };
+  const Large large[] = {
+      {"%s!", 1024, 0, longArg + "!"},
+      {"%s%s%s", 1024, xst(3), longArg + "B"},
+      {"<%s>", 301, xst(4), "<" + longArg.substr(0, 299)},
+      {longLiteral, 300, xst(4), longLiteral.substr(0, 298)},
+      {longLiteral, 302, 0, longLiteral},
+      {"%d" + longLiteral, 1024, 0, "12345" + longLiteral},
+  };
+  for (const auto& c : large) {
+    auto p = print(c.format, {longArg, "B"}, {12345}, c.size);
+    EXPECT_EQ(p.rc, c.rc) << c.format.substr(0, 8) << " in " << c.size;
+    EXPECT_EQ(p.text, c.text) << c.format.substr(0, 8) << " in " << c.size;
+  }
 
   // The buffer form always holds a terminated text within its size.
   common::Env env;
