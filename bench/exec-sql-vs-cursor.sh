@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # EXEC_SQL fetch of 100k rows of two columns against an embedded-SQL cursor
 # FOR loop over the same rows, both in hvrun on a throw-away database.
-# Prints each time (less an empty run's start-up) and the ratio
-# EXEC_SQL / cursor loop (target: at most 2).
+# Prints each time (best of REPS runs, default 5, less an empty run's
+# start-up) and the ratio EXEC_SQL / cursor loop (target: at most 2); with
+# valgrind installed also the instructions per row of each loop and their
+# ratio (QZ_BENCH_NO_CALLGRIND=1 leaves those out).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bin=${BIN:-$here/../build/bin}
@@ -21,20 +23,20 @@ END;
 HVS
 "$bin/hvrun" --db / "$work/fill.hvs"
 
-cat > "$work/empty.hvs" <<'HVS'
-DECLARE n NUMBER := 0; BEGIN NULL; END;
-HVS
-cat > "$work/cursor.hvs" <<'HVS'
+# Each loop over the table, and over no rows of it (its start-up, compile
+# and statement set-up, left out of its time).
+loops() {  # NAME WHERE
+  cat > "$work/cursor$1.hvs" <<HVS
 DECLARE
   n NUMBER := 0;
 BEGIN
-  FOR x IN (SELECT id, name FROM r) LOOP
+  FOR x IN (SELECT id, name FROM r $2) LOOP
     n := n + 1;
   END LOOP;
   TEXT_IO.PUT_LINE(n);
 END;
 HVS
-cat > "$work/exec_sql.hvs" <<'HVS'
+  cat > "$work/exec_sql$1.hvs" <<HVS
 DECLARE
   k EXEC_SQL.CURSTYPE := EXEC_SQL.OPEN_CURSOR;
   id NUMBER;
@@ -42,7 +44,7 @@ DECLARE
   n NUMBER := 0;
   e HVS_INTEGER;
 BEGIN
-  EXEC_SQL.PARSE(k, 'SELECT id, name FROM r');
+  EXEC_SQL.PARSE(k, 'SELECT id, name FROM r $2');
   EXEC_SQL.DEFINE_COLUMN(k, 1, id);
   EXEC_SQL.DEFINE_COLUMN(k, 2, name, 20);
   e := EXEC_SQL.EXECUTE(k);
@@ -54,24 +56,30 @@ BEGIN
   TEXT_IO.PUT_LINE(n);
 END;
 HVS
-
-# Best of three wall-clock runs, in milliseconds.
-best() {
-  local b=
-  for _ in 1 2 3; do
-    local t0 t1
-    t0=$(date +%s%N)
-    "$bin/hvrun" --db / "$1" >/dev/null
-    t1=$(date +%s%N)
-    local ms=$(( (t1 - t0) / 1000000 ))
-    if [[ -z $b || $ms -lt $b ]]; then b=$ms; fi
-  done
-  echo "$b"
 }
-base=$(best "$work/empty.hvs")
-cursor=$(( $(best "$work/cursor.hvs") - base ))
-dyn=$(( $(best "$work/exec_sql.hvs") - base ))
-echo "rows: $rows (start-up ${base} ms left out)"
-echo "cursor FOR loop: ${cursor} ms"
-echo "EXEC_SQL fetch:  ${dyn} ms"
-awk -v a="$dyn" -v b="$cursor" 'BEGIN { printf "ratio EXEC_SQL / cursor loop: %.2f (target <= 2)\n", (b > 0 ? a / b : 0) }'
+loops "" ""
+loops _none "WHERE 1 = 0"
+
+. "$here/timing.sh"
+reps=${REPS:-5}
+run() { "$bin/hvrun" --db / "$1"; }
+wall() { best_secs "$reps" /dev/null run "$work/$1.hvs"; }
+instr() { instructions /dev/null "$bin/hvrun" --db / "$work/$1.hvs"; }
+# A loop's cost: its run less its run over no rows.
+measure() {  # how loop
+  net "$($1 "$2")" "$($1 "${2}_none")"
+}
+ms() { printf '%.0f' "$(echo "$1 * 1000" | bc -l)"; }
+cursor=$(measure wall cursor)
+dyn=$(measure wall exec_sql)
+echo "rows: $rows (each loop less its run over no rows, best of $reps)"
+echo "cursor FOR loop: $(ms "$cursor") ms"
+echo "EXEC_SQL fetch:  $(ms "$dyn") ms"
+echo "ratio EXEC_SQL / cursor loop: $(ratio "$dyn" "$cursor") (target <= 2)"
+
+if command -v valgrind >/dev/null && [ -z "${QZ_BENCH_NO_CALLGRIND:-}" ]; then
+  icursor=$(measure instr cursor)
+  idyn=$(measure instr exec_sql)
+  echo "instructions per row (callgrind): cursor loop $((icursor / rows)), EXEC_SQL $((idyn / rows))"
+  echo "ratio by instructions: $(ratio "$idyn" "$icursor")"
+fi

@@ -41,8 +41,7 @@ best() { best_secs "$reps" "$input" "$@"; }
 # Instructions of one run under callgrind (the same on a busy machine).
 instr() {
   rm -f ./*.hvl
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null <"$input" |
-    sed -n 's/.*Collected : *\([0-9]*\).*/\1/p'
+  instructions "$input" "$@"
 }
 input=script.hvs  # halvec's standard input; hvc reads none
 

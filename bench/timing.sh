@@ -4,6 +4,8 @@
 #                                fraction of a second is mostly noise); a
 #                                function before_run, when the script
 #                                defines one, runs before each run
+#   instructions INPUT CMD...    the instructions callgrind counts in one
+#                                run of CMD (the same on a busy machine)
 #   net A B                      A - B
 #   ratio A B                    A / B to two places
 best_secs() {
@@ -18,6 +20,11 @@ best_secs() {
     if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
   done
   echo "$best"
+}
+instructions() {
+  local input=$1; shift
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null <"$input" |
+    sed -n 's/.*Collected : *\([0-9]*\).*/\1/p'
 }
 net() { echo "$1 - $2" | bc -l; }
 ratio() { echo "scale=2; $1 / $2" | bc -l; }

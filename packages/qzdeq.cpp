@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "core/date.h"
@@ -21,8 +22,10 @@ constexpr int kVarchar2 = 1;
 constexpr int kNumber = 2;
 constexpr int kDate = 12;
 
-// A handle travels as a NUMBER holding the id.
+// A handle travels as a NUMBER holding the id (read without a decimal when
+// the machine holds it as a whole number, as it mostly does).
 bool qzdeqhandle(NativeCall& c, std::size_t i, std::int64_t& out) {
+  if (c.getWhole(i, out)) return out != 0;
   core::Number n;
   if (!c.getNumber(i, n)) return false;
   auto v = n.toInt64();
@@ -31,8 +34,18 @@ bool qzdeqhandle(NativeCall& c, std::size_t i, std::int64_t& out) {
   return out != 0;
 }
 
-int setHandle(NativeCall& c, std::size_t i, std::int64_t id) {
-  return c.setNumber(i, core::Number::fromInt64(id));
+int setHandle(NativeCall& c, std::size_t i, std::int64_t id) { return c.setWhole(i, id); }
+
+// An HVS_INTEGER argument (a cursor number, a position), read through the
+// whole-number path first; anything else converts as getInteger does.
+bool integerArg(NativeCall& c, std::size_t i, std::int32_t& out) {
+  std::int64_t w = 0;
+  if (c.getWhole(i, w) && w >= std::numeric_limits<std::int32_t>::min() &&
+      w <= std::numeric_limits<std::int32_t>::max()) {
+    out = static_cast<std::int32_t>(w);
+    return true;
+  }
+  return c.getInteger(i, out);
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
@@ -58,7 +71,7 @@ class Row {
     conn = connection(0);
     if (!conn) return nullptr;
     std::int32_t n = 0;
-    if (!c_.getInteger(1, n)) return fail(), nullptr;
+    if (!integerArg(c_, 1, n)) return fail(), nullptr;
     for (qzdeqcurs& k : conn->cursors) {
       if (k.number == n) return &k;
     }
@@ -327,12 +340,34 @@ void define(qzdsqstate& s, NativeCall& c, int kind) {
   d.indicator = 0;
   d.code = 0;
   d.length = 0;
-  grow(d.buffer, size);
+  d.slot = db::ValueSlot{};
   // The client gets exactly the asked size, so a longer value always comes
   // cut with its full length and the truncation code.
+  if (kind != kDate) {
+    row.ok(conn->host->define(k->number, position, kind, size, d.slot));
+    return;
+  }
+  grow(d.buffer, size);
   db::ValueBuffer vb = place(d.buffer, kind, &d.indicator, &d.length, &d.code);
   vb.data = vb.data.first(size);
   row.ok(conn->host->define(k->number, position, vb));
+}
+
+// What the client kept in a value define, written into argument `i`. A
+// NUMBER position nothing was fetched into has no value (its byte form
+// would be empty): PACKAGE_ERROR, as for any value that does not read back.
+int writeKept(NativeCall& c, std::size_t i, int kind, const db::ValueSlot& slot) {
+  if (slot.indicator == -1) return c.setNull(i);
+  if (const auto* text = std::get_if<std::string>(&slot.value)) return c.setText(i, *text);
+  if (kind == kVarchar2) return db::isNull(slot.value) ? c.setNull(i) : kQzdeqPackageError;
+  if (const auto* whole = std::get_if<std::int64_t>(&slot.value)) return c.setWhole(i, *whole);
+  if (const auto* n = std::get_if<core::Number>(&slot.value)) {
+    // A whole number goes in as one, which setNumber would do after making
+    // the engine's decimal first.
+    if (const auto whole = n->toInt64(); whole.ok()) return c.setWhole(i, whole.value());
+    return c.setNumber(i, *n);
+  }
+  return kQzdeqPackageError;
 }
 
 void execute(qzdsqstate& s, NativeCall& c) {
@@ -375,13 +410,15 @@ void columnValue(qzdsqstate& s, NativeCall& c, int kind) {
   qzdeqcurs* k = row.cursor(conn);
   std::int32_t position = 0;
   if (!k) return;
-  if (!c.getInteger(2, position)) return row.fail();
+  if (!integerArg(c, 2, position)) return row.fail();
   auto it = std::find_if(k->defines.begin(), k->defines.end(),
                          [&](const qzdeqdef& d) { return d.position == position; });
   if (it == k->defines.end() || it->kind != kind) return row.fail();
-  if (writeValue(c, 3, kind, it->buffer, it->length, it->indicator) != 0) return row.fail();
-  c.setNumber(4, core::Number::fromInt64(it->code));
-  c.setInteger(5, it->indicator);
+  const bool kept = kind != kDate;
+  if ((kept ? writeKept(c, 3, kind, it->slot) : writeValue(c, 3, kind, it->buffer, it->length, it->indicator)) != 0)
+    return row.fail();
+  c.setWhole(4, kept ? it->slot.code : it->code);
+  c.setInteger(5, kept ? it->slot.indicator : it->indicator);
 }
 
 void variableValue(qzdsqstate& s, NativeCall& c, int kind) {

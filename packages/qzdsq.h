@@ -26,11 +26,14 @@ struct qzdsqlink {
   std::function<void(std::string_view message)> push;
 };
 
-// A defined select-list position of an EXEC_SQL cursor. Buffers only grow;
-// the client writes into them at each fetch.
+// A defined select-list position of an EXEC_SQL cursor. VARCHAR2 and NUMBER
+// values arrive in `slot` as values, so COLUMN_VALUE hands them on without a
+// byte form; a DATE arrives in `buffer`, which only grows. The client writes
+// them at each fetch.
 struct qzdeqdef {
   int position = 0;
   int kind = 0;  // 1 VARCHAR2, 2 NUMBER, 12 DATE
+  db::ValueSlot slot;
   std::vector<unsigned char> buffer;
   std::uint16_t length = 0;
   std::int16_t indicator = 0;

@@ -135,6 +135,19 @@ TEST_F(ExecSql, MisuseRaisesPackageError) {
       " BEGIN EXEC_SQL.PARSE(k, 'SELECT id FROM emp'); n := EXEC_SQL.EXECUTE(k); EXEC_SQL.COLUMN_VALUE(k, 1, v); END;",
       "DECLARE k EXEC_SQL.CURSTYPE := EXEC_SQL.OPEN_CURSOR; v NUMBER;"
       " BEGIN EXEC_SQL.PARSE(k, 'SELECT id FROM emp'); EXEC_SQL.VARIABLE_VALUE(k, ':nothing', v); END;",
+      // a NUMBER read before any row was fetched into it
+      "DECLARE k EXEC_SQL.CURSTYPE := EXEC_SQL.OPEN_CURSOR; v NUMBER; n HVS_INTEGER;"
+      " BEGIN EXEC_SQL.PARSE(k, 'SELECT id FROM emp'); EXEC_SQL.DEFINE_COLUMN(k, 1, v);"
+      " n := EXEC_SQL.EXECUTE(k); EXEC_SQL.COLUMN_VALUE(k, 1, v); END;",
+      // a text that is no number fetched into a NUMBER define
+      "DECLARE k EXEC_SQL.CURSTYPE := EXEC_SQL.OPEN_CURSOR; v NUMBER; n HVS_INTEGER;"
+      " BEGIN EXEC_SQL.PARSE(k, 'SELECT name FROM emp'); EXEC_SQL.DEFINE_COLUMN(k, 1, v);"
+      " n := EXEC_SQL.EXECUTE(k); n := EXEC_SQL.FETCH_ROWS(k); END;",
+      // a value read from a closed cursor
+      "DECLARE k EXEC_SQL.CURSTYPE := EXEC_SQL.OPEN_CURSOR; j EXEC_SQL.CURSTYPE; v NUMBER; n HVS_INTEGER;"
+      " BEGIN EXEC_SQL.PARSE(k, 'SELECT id FROM emp'); EXEC_SQL.DEFINE_COLUMN(k, 1, v);"
+      " n := EXEC_SQL.EXECUTE(k); n := EXEC_SQL.FETCH_ROWS(k); j := k; EXEC_SQL.CLOSE_CURSOR(k);"
+      " EXEC_SQL.COLUMN_VALUE(j, 1, v); END;",
   };
   for (const char* block : cases) EXPECT_EQ(run(block), 306500) << block;
   EXPECT_TRUE(lines.empty());
@@ -184,6 +197,36 @@ BEGIN
 END;)"),
             0);
   EXPECT_EQ(lines, (std::vector<std::string>{"ABCDE 8 1406", "ABCDE 6 1406", "ABCDE 0 0", "null -1 1405"}));
+}
+
+TEST_F(ExecSql, DefinedValuesArriveAsFetchedAndStayAfterTheLastRow) {
+  // Numbers of every shape and NULL through a NUMBER define, a number through
+  // a VARCHAR2 define (cut like any text), and the last row's values still
+  // there once the rows have ended.
+  ASSERT_EQ(run(R"(DECLARE
+  k EXEC_SQL.CURSTYPE := EXEC_SQL.OPEN_CURSOR;
+  x NUMBER; v VARCHAR2(20); e NUMBER; l HVS_INTEGER; n HVS_INTEGER;
+BEGIN
+  EXEC_SQL.PARSE(k, 'SELECT x, x FROM (SELECT -12.5 x FROM DUAL UNION ALL SELECT 1234567890123 FROM DUAL'
+                    || ' UNION ALL SELECT NULL FROM DUAL UNION ALL SELECT 0.001 FROM DUAL)');
+  EXEC_SQL.DEFINE_COLUMN(k, 1, x);
+  EXEC_SQL.DEFINE_COLUMN(k, 2, v, 4);
+  n := EXEC_SQL.EXECUTE(k);
+  WHILE EXEC_SQL.FETCH_ROWS(k) > 0 LOOP
+    EXEC_SQL.COLUMN_VALUE(k, 1, x, e, l);
+    SINK.LINE(NVL(TO_CHAR(x), 'null') || ' ' || e || ' ' || l || ' ' || (x + 1));
+    EXEC_SQL.COLUMN_VALUE(k, 2, v, e, l);
+    SINK.LINE(NVL(v, 'null') || ' ' || e || ' ' || l);
+  END LOOP;
+  SINK.LINE('again ' || EXEC_SQL.FETCH_ROWS(k));
+  EXEC_SQL.COLUMN_VALUE(k, 1, x);
+  EXEC_SQL.COLUMN_VALUE(k, 2, v);
+  SINK.LINE(x || ' ' || v);
+END;)"),
+            0);
+  EXPECT_EQ(lines, (std::vector<std::string>{"-12.5 0 0 -11.5", "-12. 1406 5", "1234567890123 0 0 1234567890124",
+                                             "1234 1406 13", "null 1405 -1 ", "null 1405 -1", ".001 0 0 1.001",
+                                             ".001 0 0", "again 0", ".001 .001"}));
 }
 
 TEST_F(ExecSql, BindsByNameIgnoringCaseAndReadsValuesBack) {

@@ -101,6 +101,19 @@ Status Cursor::define(int position, const ValueBuffer& buffer, const RowLayout& 
   return {};
 }
 
+Status Cursor::define(int position, int externalType, std::size_t room, ValueSlot& slot) {
+  if (!parsed_) return fail(err::kNotPrepared);
+  if (position < 1 || position > columnCount()) return fail(err::kBadColumn);
+  if (externalType != type::kVarchar2 && externalType != type::kNumber)
+    return fail(err::kBadConversion, "external datatype " + std::to_string(externalType) + " kept as a value");
+  Define d;
+  d.buffer.type = externalType;
+  d.layout.size = room;
+  d.slot = &slot;
+  defines_[static_cast<std::size_t>(position - 1)] = d;
+  return {};
+}
+
 int Cursor::columnCount() const { return parsed_ ? stmt_.columnCount() : 0; }
 
 Status Cursor::describe(int position, ColumnInfo& out) const {
@@ -193,6 +206,10 @@ Status Cursor::writeRow(int row) {
   for (std::size_t c = 0; c < defines_.size(); ++c) {
     Define& d = defines_[c];
     if (d.buffer.type == 0) continue;
+    if (d.slot) {
+      if (Status st = keepRow(row, c, d); !st) return st;
+      continue;
+    }
     const std::size_t offset = r * d.layout.valueSkip;
     if (offset + d.layout.size > d.buffer.data.size())
       return fail(err::kBadConversion, "define buffer of column " + std::to_string(c + 1) +
@@ -215,6 +232,22 @@ Status Cursor::writeRow(int row) {
     }
   }
   return result;
+}
+
+// A value define: the same value and outcome as a byte define, kept as a
+// value. It always has an indicator and a code, so a NULL or a cut value is
+// no error.
+Status Cursor::keepRow(int row, std::size_t c, Define& d) {
+  if (row > 0)
+    return fail(err::kBadConversion, "define of column " + std::to_string(c + 1) + " holds one row");
+  const int position = static_cast<int>(c) + 1;
+  Value v = d.buffer.type == type::kNumber ? stmt_.storedValue(position) : stmt_.value(position);
+  WriteOutcome o = keepExternal(std::move(v), d.buffer.type, d.layout.size, d.slot->value);
+  if (!o.error.ok()) return o.error;
+  d.slot->indicator = o.indicator;
+  d.slot->code = o.code;
+  if (o.code == err::kTruncated) cut_ = true;
+  return {};
 }
 
 Status Cursor::fetch(int rows, int* fetched) {

@@ -268,4 +268,51 @@ WriteOutcome writeExternal(const Value& v, int columnType, int t, std::span<unsi
   return o;
 }
 
+WriteOutcome keepExternal(Value v, int t, std::size_t room, Value& out) {
+  WriteOutcome o;
+  if (isNull(v)) {
+    out = Null{};
+    o.indicator = -1;
+    o.code = err::kFetchedNull;
+    return o;
+  }
+  if (t == type::kVarchar2) {
+    std::string s = std::holds_alternative<std::string>(v) ? std::move(std::get<std::string>(v)) : toText(v);
+    if (s.size() > room) {
+      o.indicator = clampI16(s.size());
+      o.code = err::kTruncated;
+      s.resize(room);
+    }
+    o.length = clampU16(s.size());
+    out = std::move(s);
+    return o;
+  }
+  if (t == type::kNumber) {
+    if (!std::holds_alternative<std::int64_t>(v) && !std::holds_alternative<core::Number>(v)) {
+      core::Number n;
+      if (Status st = numberOf(v, n); !st) {
+        o.error = st;
+        return o;
+      }
+      v = n;
+    }
+    // Every Number's byte form fits 22 bytes; a smaller room cuts as a byte
+    // define would, keeping nothing.
+    if (room < static_cast<std::size_t>(core::Number::kMaxBytes)) {
+      core::Number n;
+      numberOf(v, n);
+      if (const core::NumberBytes b = n.toBytes(); b.size > room) {
+        out = Null{};
+        o.indicator = clampI16(b.size);
+        o.code = err::kTruncated;
+        return o;
+      }
+    }
+    out = std::move(v);
+    return o;
+  }
+  o.error = fail(err::kBadConversion, "external datatype " + std::to_string(t) + " kept as a value");
+  return o;
+}
+
 }  // namespace db

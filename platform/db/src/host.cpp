@@ -51,7 +51,10 @@ Host::~Host() { cursors_.clear(); }
 int Host::done(Status st) {
   status_.errorCode = static_cast<std::uint16_t>(std::clamp(st.number, 0, 65535));
   last_ = std::move(st);
-  message_ = last_.ok() ? std::string() : last_.render();
+  if (last_.ok())
+    message_.clear();
+  else
+    message_ = last_.render();
   return last_.number;
 }
 
@@ -142,6 +145,12 @@ int Host::define(int cursor, int position, const ValueBuffer& buffer, const RowL
   Cursor* c = find(cursor);
   if (!c) return done(fail(err::kInvalidCursor));
   return done(c->define(position, buffer, layout));
+}
+
+int Host::define(int cursor, int position, int externalType, std::size_t room, ValueSlot& slot) {
+  Cursor* c = find(cursor);
+  if (!c) return done(fail(err::kInvalidCursor));
+  return done(c->define(position, externalType, room, slot));
 }
 
 int Host::describe(int cursor, int position, ColumnInfo& out) {

@@ -182,3 +182,71 @@ TEST(ExternalTypes, IndicatorAndEmptyTextGiveNull) {
 }
 
 }  // namespace
+
+namespace {
+
+// A kept value stands for exactly what a byte define of the same room would
+// hold: the same indicator, code and error, and the same value read back.
+TEST(ExternalTypes, KeptValuesMatchTheBytesTheyStandFor) {
+  struct Kept {
+    const char* what;
+    Value fetched;
+    int type;
+    std::size_t room;
+  };
+  const std::string longNumber = "-1234567890123456789012345678901234.5678";
+  const std::vector<Kept> cases = {
+      {"null text", db::Null{}, 1, 5},
+      {"null number", db::Null{}, 2, 22},
+      {"text that fits", std::string("ABCDE"), 1, 5},
+      {"text cut to the room", std::string("ABCDEFGH"), 1, 5},
+      {"integer as text", std::int64_t{-42}, 1, 10},
+      {"number as text, cut", num("12.5"), 1, 2},
+      {"double as text", 0.25, 1, 10},
+      {"integer", std::int64_t{-7}, 2, 22},
+      {"large integer", std::int64_t{9'000'000'000'000'000'000}, 2, 22},
+      {"decimal", num("-123.456"), 2, 22},
+      {"38 digits", num(longNumber), 2, 22},
+      {"double as number", 0.25, 2, 22},
+      {"numeric text", std::string("17.5"), 2, 22},
+      {"number cut away whole", num(longNumber), 2, 3},
+      {"small number in a small room", num("5"), 2, 3},
+      {"text that is no number", std::string("abc"), 2, 22},
+      {"raw as number", Bytes{0x01, 0x02}, 2, 22},
+  };
+  for (const Kept& c : cases) {
+    SCOPED_TRACE(c.what);
+    U8 buf(c.room, 0);
+    const db::WriteOutcome w = db::writeExternal(c.fetched, c.type, c.type, buf);
+    Value kept = std::string("earlier");
+    const db::WriteOutcome k = db::keepExternal(c.fetched, c.type, c.room, kept);
+    ASSERT_EQ(k.error.number, w.error.number);
+    if (!w.error.ok()) {
+      EXPECT_EQ(kept, Value(std::string("earlier")));  // an error leaves the slot alone
+      continue;
+    }
+    EXPECT_EQ(k.indicator, w.indicator);
+    EXPECT_EQ(k.code, w.code);
+    if (w.indicator == -1 || (w.code == db::err::kTruncated && c.type == 2)) {
+      EXPECT_TRUE(db::isNull(kept));
+      continue;
+    }
+    const U8 bytes(buf.begin(), buf.begin() + w.length);
+    if (c.type == 1) {
+      EXPECT_EQ(kept, Value(std::string(bytes.begin(), bytes.end())));
+      continue;
+    }
+    const auto fromBytes = core::Number::fromBytes(bytes);
+    ASSERT_TRUE(fromBytes.ok());
+    const core::Number* n = std::get_if<core::Number>(&kept);
+    const std::int64_t* i = std::get_if<std::int64_t>(&kept);
+    ASSERT_TRUE(n || i);
+    EXPECT_EQ((n ? *n : core::Number::fromInt64(*i)).toText(), fromBytes.value().toText());
+  }
+  // Only text and numbers are kept as values.
+  Value out;
+  EXPECT_EQ(db::keepExternal(std::string("2024-01-01 00:00:00"), 12, 7, out).error.number,
+            db::err::kBadConversion);
+}
+
+}  // namespace

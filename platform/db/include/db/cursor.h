@@ -34,6 +34,15 @@ struct RowLayout {
   std::size_t codeSkip = 0;
 };
 
+// A define that keeps each fetched value as a value, for callers that would
+// only read the bytes back (see keepExternal): the value, with the indicator
+// and code a byte define would get. It holds one row.
+struct ValueSlot {
+  Value value;
+  std::int16_t indicator = 0;
+  std::uint16_t code = 0;
+};
+
 class Cursor {
  public:
   explicit Cursor(std::shared_ptr<Session> session);
@@ -52,6 +61,10 @@ class Cursor {
   Status bind(int position, const ValueBuffer& buffer);
   Status bind(std::string_view name, const ValueBuffer& buffer);
   Status define(int position, const ValueBuffer& buffer, const RowLayout& layout = {});
+  // A value define of `externalType` (kVarchar2 or kNumber) with a room of
+  // `room` bytes; the slot must outlive the define. An array fetch of more
+  // than one row into it is err::kBadConversion.
+  Status define(int position, int externalType, std::size_t room, ValueSlot& slot);
 
   int columnCount() const;
   // err::kBadColumn past the last column (callers describe until then).
@@ -89,10 +102,12 @@ class Cursor {
   struct Define {
     ValueBuffer buffer;
     RowLayout layout;
+    ValueSlot* slot = nullptr;  // a value define: buffer.type and layout.size only
   };
   Status applyBinds();
   Status writeBlockBinds(const std::vector<Value>& before);
   Status writeRow(int row);
+  Status keepRow(int row, std::size_t column, Define& d);
 
   std::shared_ptr<Session> session_;
   Statement stmt_;

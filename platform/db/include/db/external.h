@@ -74,4 +74,13 @@ struct WriteOutcome {
 WriteOutcome writeExternal(const Value& v, int columnType, int externalType,
                            std::span<unsigned char> data);
 
+// Converts a fetched value for `externalType` as writeExternal would, with a
+// room of `room` bytes, but keeps it as a value instead of writing its bytes:
+// text (kVarchar2) cut to the room, numbers (kNumber) as they were fetched
+// (an integer or a Number; any other value made a Number). `out` is Null for
+// a NULL or a value cut away whole, and left alone on an error. The
+// outcome's indicator and code are writeExternal's; its length is the text's
+// bytes, 0 for a number. Other external types are err::kBadConversion.
+WriteOutcome keepExternal(Value v, int externalType, std::size_t room, Value& out);
+
 }  // namespace db

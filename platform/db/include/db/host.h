@@ -61,6 +61,7 @@ class Host {
   int bind(int cursor, int position, const ValueBuffer& buffer);
   int bind(int cursor, std::string_view name, const ValueBuffer& buffer);
   int define(int cursor, int position, const ValueBuffer& buffer, const RowLayout& layout = {});
+  int define(int cursor, int position, int externalType, std::size_t room, ValueSlot& slot);
   // err::kBadColumn (1007) past the last column.
   int describe(int cursor, int position, ColumnInfo& out);
   int execute(int cursor);
