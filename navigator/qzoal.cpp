@@ -2,8 +2,9 @@
 // namespace, in resolution order, each listing the units stored in it
 // sorted by name (built on the first expand). Attaching and detaching
 // reach the tree through the session's observers; Delete detaches through
-// the interpreter. A library's unit expands to its Specification; dropped on
-// Program Units it is loaded there by LOAD.
+// the interpreter (on the heading: each selected library). A library's unit
+// expands to its Specification; dropped on Program Units it is loaded there
+// by LOAD.
 #include <algorithm>
 
 #include "common/env.h"
@@ -281,6 +282,10 @@ Node qzoalcreate(Navigator& nav, Node ref, Relation where, const Request& r) {
         break;
       case E::New:
         if (dialogs::AttachDialog::open(nav.ui(), d->ns)) e.handled = outline::kHandled;
+        break;
+      case E::Delete:
+      case E::Clear:
+        if (qzolidetachselected(nav, e.node) == 0) e.handled = outline::kHandled;
         break;
       default:
         break;

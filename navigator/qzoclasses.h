@@ -59,6 +59,9 @@ std::string libraryArgument(const qz::qzpal& al);
 qz::qzpal* attachedLibraryOf(outline::Outline& o, Node n);
 // DETACH of the library; 0 or the error code (errors pending).
 common::MsgCode qzolidetach(Navigator& nav, const qz::qzpal& al);
+// DETACH of each attached library selected under an Attached Libraries
+// heading, in order, stopping at the first failure; 0 or its error code.
+common::MsgCode qzolidetachselected(Navigator& nav, Node heading);
 // True when every dragged node is an attached library or an Attached
 // Libraries heading (standing for its selected libraries).
 bool qzolicandrop(Navigator& nav, const std::vector<Node>& dragged);

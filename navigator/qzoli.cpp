@@ -74,6 +74,12 @@ void collect(outline::Outline& o, Node n, std::vector<Dragged>& out) {
   if (qz::qzpal* al = attachedLibraryOf(o, n); al && al->ns) out.push_back({al->ns, al->name()});
 }
 
+// The library attached under that name now, null when it went meanwhile.
+qz::qzpal* attachedNow(Navigator& nav, const Dragged& d) {
+  qz::qzpal* al = qz::qzpns10alfind(nav.ui().env(), *d.ns, d.name, false);
+  return al && al->ns == d.ns ? al : nullptr;
+}
+
 }  // namespace
 
 std::string libraryArgument(const qz::qzpal& al) {
@@ -84,6 +90,18 @@ std::string libraryArgument(const qz::qzpal& al) {
 common::MsgCode qzolidetach(Navigator& nav, const qz::qzpal& al) {
   const ui::CommandOption o{kw(kLib), {libraryArgument(al)}, true};
   return command(nav.ui(), kDetach, std::span(&o, 1)) == 0 ? 0 : pending(nav.ui());
+}
+
+common::MsgCode qzolidetachselected(Navigator& nav, Node heading) {
+  outline::Outline& o = nav.outline();
+  // Names first: each detach destroys its library and deletes its node.
+  std::vector<Dragged> selected;
+  for (Node k = o.selectionNext(heading, Relation::FirstChild); k; k = o.selectionNext(k, Relation::After))
+    collect(o, k, selected);
+  for (const Dragged& d : selected)
+    if (qz::qzpal* al = attachedNow(nav, d))
+      if (common::MsgCode rc = qzolidetach(nav, *al)) return rc;
+  return 0;
 }
 
 bool qzolicandrop(Navigator& nav, const std::vector<Node>& dragged) {
@@ -134,7 +152,7 @@ common::MsgCode qzolidrop(Navigator& nav, const std::vector<Node>& dragged, qz::
   // Found again by name before each move: an earlier move replaced the
   // library it moved (one dragged twice is then in place already).
   for (const Dragged& d : libraries)
-    if (qz::qzpal* al = qz::qzpns10alfind(nav.ui().env(), *d.ns, d.name, false); al && al->ns == d.ns)
+    if (qz::qzpal* al = attachedNow(nav, d))
       if (common::MsgCode rc = qzolimove(nav, *al, ns, ref)) return rc;
   return 0;
 }

@@ -35,6 +35,7 @@
 #include "toolkit/editor.h"
 #include "store/store.h"
 #include "units/qzpal.h"
+#include "units/qzpli.h"
 #include "units/qzpep.h"
 #include "units/qzplidb.h"
 #include "units/qzplitab.h"
@@ -1076,6 +1077,67 @@ TEST_F(Database, AttachedLibrariesReorderByDrop) {
       << pane();
   EXPECT_EQ(labels(there), (V{"LC", b}));
   EXPECT_EQ(order(), (V{"LA", "LC"}));
+}
+
+// Delete on the Attached Libraries heading detaches each library selected
+// under it (hostile names quoted) and leaves the others attached.
+TEST_F(Database, DeleteOnAttachedLibrariesDetachesTheSelectedOnes) {
+  libraryTables(*ui, *host);
+  const std::string b = "b \"\"x\"\" lib";
+  type({".CREATE LIB la DATABASE", ".SAVE LIB la", ".CLOSE LIB la", ".CREATE LIB \"" + b + "\" DATABASE",
+        ".SAVE LIB \"" + b + "\"", ".CLOSE LIB \"" + b + "\"", ".CREATE LIB lc DATABASE", ".SAVE LIB lc",
+        ".CLOSE LIB lc", ".ATTACH LIB la DATABASE END", ".ATTACH LIB \"" + b + "\" DATABASE END",
+        ".ATTACH LIB lc DATABASE END"});
+  Node attached = child(win->navigator()->root(), "Attached Libraries");
+  using V = std::vector<std::string>;
+  ASSERT_EQ(labels(attached), (V{"LA", b, "LC"})) << pane();
+  ASSERT_EQ(o().select(child(attached, "LA"), true, true), outline::Status::Ok);
+  ASSERT_EQ(o().select(child(attached, b), true, false), outline::Status::Ok);
+  EXPECT_TRUE(send(attached, NodeEvent::Delete).handled & outline::kHandled) << ui->errorAlertText();
+  EXPECT_NE(pane().find(".DETACH LIB /LA\n"), std::string::npos) << pane();
+  EXPECT_NE(pane().find(".DETACH LIB /\"" + b + "\"\n"), std::string::npos) << pane();
+  EXPECT_EQ(labels(attached), (V{"LC"}));
+  qz::qzpns& root = *host->cx->currentNamespace;
+  ASSERT_EQ(root.attached.count(), 1u);
+  EXPECT_EQ(root.attached.at(0)->name(), "LC");
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+// Libraries stored in files reorder like those in the database: attached
+// again from their files at the new place.
+TEST_F(Navigator, AttachedFileLibrariesReorderByDrop) {
+  QTemporaryDir files;
+  ASSERT_TRUE(files.isValid());
+  const auto file = [&](const char* name) { return files.filePath(name).toStdString(); };
+  type({".CREATE LIB \"" + file("fa.hvl") + "\" FILESYSTEM", ".SAVE LIB fa", ".CLOSE LIB fa",
+        ".CREATE LIB \"" + file("fb.hvl") + "\" FILESYSTEM", ".SAVE LIB fb", ".CLOSE LIB fb",
+        ".ATTACH LIB \"" + file("fa.hvl") + "\" FILESYSTEM END",
+        ".ATTACH LIB \"" + file("fb.hvl") + "\" FILESYSTEM END"});
+  Node attached = child(win->navigator()->root(), "Attached Libraries");
+  using V = std::vector<std::string>;
+  ASSERT_EQ(labels(attached), (V{"fa", "fb"})) << pane();
+  qz::qzpns& root = *host->cx->currentNamespace;
+  const auto order = [&] {
+    V names;
+    for (std::size_t i = 0; i < root.attached.count(); ++i) names.push_back(root.attached.at(i)->name());
+    return names;
+  };
+  Node fb = child(attached, "fb");
+  EXPECT_TRUE(send(child(attached, "fa"), NodeEvent::Drop, {fb}, child(attached, "fa")).handled & outline::kHandled)
+      << ui->errorAlertText();
+  const std::size_t detachAt = pane().find(".DETACH LIB /\"fb\"\n");
+  const std::size_t attachAt =
+      pane().find(".ATTACH LIB \"" + file("fb.hvl") + "\" FILESYSTEM NAMESPACE / BEFORE \"fa\" NOCONFIRM\n");
+  ASSERT_NE(detachAt, std::string::npos) << pane();
+  ASSERT_NE(attachAt, std::string::npos) << pane();
+  EXPECT_LT(detachAt, attachAt);
+  EXPECT_EQ(order(), (V{"fb", "fa"}));
+  EXPECT_EQ(labels(attached), (V{"fb", "fa"}));
+  // The moved library still reads its units from its file.
+  ASSERT_EQ(root.attached.count(), 2u);
+  ASSERT_TRUE(root.attached.at(0)->storage && root.attached.at(0)->storage->location);
+  EXPECT_EQ(root.attached.at(0)->storage->location->name, file("fb.hvl"));
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
 // New on the Attached Libraries heading opens the attach dialog for its
