@@ -1,15 +1,28 @@
 // The navigator's first expansion of a big owner's Stored Program Units
 // (offscreen: the model's read of the list plus 10,000 nodes) against hvsql
-// running the same stored-unit list query for that owner in one process,
-// less hvsql's empty start-up. Prints both times, the kernel's share of
-// the expansion with its page faults, the ratio (target: at most 3) and the
-// memory each node costs (blocks the C library maps on their own included).
-// Usage: build/bin/bench_navigator [units (10000)]
+// running the same stored-unit list query for that owner.
+//
+// Like is compared with like: each side's first run in a fresh process.
+// Our side is one expansion in a process of its own (the session started,
+// connected, Database Objects and the owner expanded, then the measured
+// expansion); hvsql's side is a fresh hvsql running the query once, less a
+// fresh hvsql running nothing. Each side is the best of several runs, by
+// processor time and by wall time; the ratio is printed for both, with the
+// kernel's share of the expansion, its page faults and the memory each
+// node costs (blocks the C library maps on their own included).
+//
+// Usage: build/bin/bench_navigator [--instructions] [units (10000)]
+//   --instructions  counts instructions under callgrind instead (only the
+//                   expansion on our side; hvsql's query run less its empty
+//                   run), which a busy machine does not disturb.
+//   bench_navigator --expand DIR UNITS  is one measured expansion on the
+//                   database in DIR (the runs above start it).
 #include "units/qzppu.h"  // before Qt: members named like Qt's keyword macros
 
 #include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <valgrind/callgrind.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -17,7 +30,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -37,21 +52,25 @@ namespace {
 using outline::Node;
 using outline::Relation;
 
+constexpr int kRuns = 5;
+constexpr char kQuery[] =
+    "SELECT OBJECT_NAME, OBJECT_TYPE, STATUS FROM ALL_OBJECTS WHERE OWNER = 'BENCH' AND OBJECT_TYPE IN "
+    "('PROCEDURE', 'FUNCTION', 'PACKAGE', 'PACKAGE BODY', 'TYPE', 'TYPE BODY') ORDER BY OBJECT_NAME;\n";
+
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
-// Processor time, not wall time: both sides are measured alike on a
-// machine that is busy with other work.
+double clockSeconds(clockid_t id) {
+  timespec t{};
+  clock_gettime(id, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 double childSeconds() {
   rusage u{};
   getrusage(RUSAGE_CHILDREN, &u);
   return seconds(u.ru_utime) + seconds(u.ru_stime);
-}
-double ownSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 // Heap memory in use, the blocks the C library maps on their own included.
@@ -60,23 +79,62 @@ std::size_t heapInUse() {
   return m.uordblks + m.hblkhd;
 }
 
-// Runs hvsql on a script; the processor time it took, or a negative value
-// on failure.
-double hvsql(const std::string& script) {
-  const std::string cmd = std::string(QZ_HVSQL) + " / < " + quoted(script) + " > /dev/null";
-  const double t0 = childSeconds();
-  if (std::system(cmd.c_str()) != 0) return -1;
-  return childSeconds() - t0;
+void write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+// Processor and wall seconds of a run; negative on failure.
+struct Cost {
+  double cpu = -1;
+  double wall = -1;
+};
+
+// A command run to its end: its processor and wall time.
+Cost run(const std::string& cmd) {
+  const double c0 = childSeconds(), w0 = clockSeconds(CLOCK_MONOTONIC);
+  if (std::system(cmd.c_str()) != 0) return {};
+  return {childSeconds() - c0, clockSeconds(CLOCK_MONOTONIC) - w0};
 }
 
-// The best of three runs: the least disturbed by the machine.
-double best(const std::string& script) {
-  double b = 1e9;
-  for (int i = 0; i < 3; ++i) b = std::min(b, hvsql(script));
+// The best of several runs by each measure: the least disturbed by the
+// machine.
+Cost best(const std::string& cmd) {
+  Cost b{1e9, 1e9};
+  for (int i = 0; i < kRuns; ++i) {
+    const Cost c = run(cmd);
+    if (c.cpu < 0) return {};
+    b.cpu = std::min(b.cpu, c.cpu);
+    b.wall = std::min(b.wall, c.wall);
+  }
   return b;
 }
 
-void write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+std::string hvsqlCommand(const std::string& script) {
+  return std::string(QZ_HVSQL) + " / < " + quoted(script) + " > /dev/null";
+}
+
+// What a command wrote on its standard output and error.
+std::string output(const std::string& cmd) {
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen((cmd + " 2>&1").c_str(), "r"), pclose);
+  if (!p) return out;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p.get())) > 0;) out.append(buf, n);
+  return out;
+}
+
+// The instructions callgrind counted in a run, 0 when it could not. Its
+// report goes to a file: the command may send its own output elsewhere.
+unsigned long long instructions(const std::string& cmd, const std::string& log) {
+  std::remove(log.c_str());
+  if (std::system(("valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file=" + quoted(log) + " " + cmd)
+                      .c_str()) != 0)
+    return 0;
+  std::ifstream in(log);
+  const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t at = out.find("Collected : ");
+  return at == std::string::npos ? 0 : std::strtoull(out.c_str() + at + 12, nullptr, 10);
+}
+
+// ---- one measured expansion (a process of its own) -----------------------
 
 outline::Outline* tree = nullptr;
 
@@ -107,33 +165,9 @@ std::size_t children(Node n) {
   return k;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  const int units = argc > 1 ? std::atoi(argv[1]) : 10000;
-  QTemporaryDir data;
-  qputenv("HALVEC_DATA_DIR", data.path().toUtf8());
-  const std::string dir = data.path().toStdString();
-
-  // One big owner, some of whose units are stored with errors, beside a
-  // few small owners.
-  std::string fill = "CREATE USER bench IDENTIFIED BY pw;\n";
-  for (int o = 0; o < 3; ++o) {
-    fill += "CREATE USER small" + std::to_string(o) + " IDENTIFIED BY pw;\n";
-    fill += "CREATE PROCEDURE small" + std::to_string(o) + ".p IS\nBEGIN\n  NULL;\nEND;\n/\n";
-  }
-  for (int i = 0; i < units; ++i) {
-    const bool invalid = i % 10 == 0;
-    fill += "CREATE PROCEDURE bench.p" + std::to_string(i) + " IS\nBEGIN\n  " +
-            (invalid ? "missing_proc;" : "NULL;") + "\nEND;\n/\n";
-  }
-  write(dir + "/fill.sql", fill);
-  if (hvsql(dir + "/fill.sql") < 0) {
-    std::fprintf(stderr, "hvsql could not fill the database\n");
-    return 1;
-  }
-
+// Prints "cpu wall kernel faults bytes-per-node" of the expansion.
+int expandOnce(int argc, char** argv, const char* dir, int units) {
+  qputenv("HALVEC_DATA_DIR", dir);
   QApplication app(argc, argv);
   std::string why;
   auto host = ui::startHostSession("/", why);
@@ -166,9 +200,11 @@ int main(int argc, char** argv) {
   const std::size_t heapBefore = heapInUse();
   rusage r0{};
   getrusage(RUSAGE_SELF, &r0);
-  const double t0 = ownSeconds();
+  const double c0 = clockSeconds(CLOCK_PROCESS_CPUTIME_ID), w0 = clockSeconds(CLOCK_MONOTONIC);
+  CALLGRIND_TOGGLE_COLLECT;
   expand(stored);
-  const double ours = ownSeconds() - t0;
+  CALLGRIND_TOGGLE_COLLECT;
+  const double cpu = clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - c0, wall = clockSeconds(CLOCK_MONOTONIC) - w0;
   rusage r1{};
   getrusage(RUSAGE_SELF, &r1);
   const std::size_t heapAfter = heapInUse();
@@ -177,23 +213,105 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%zu nodes for %d units\n", nodes, units);
     return 1;
   }
-
-  write(dir + "/empty.sql", "");
-  // The query several times in one run: its cost stands out of hvsql's
-  // start-up.
-  constexpr int kRepeats = 20;
-  std::string list;
-  for (int i = 0; i < kRepeats; ++i)
-    list += "SELECT OBJECT_NAME, OBJECT_TYPE, STATUS FROM ALL_OBJECTS WHERE OWNER = 'BENCH' AND OBJECT_TYPE IN "
-            "('PROCEDURE', 'FUNCTION', 'PACKAGE', 'PACKAGE BODY', 'TYPE', 'TYPE BODY') ORDER BY OBJECT_NAME;\n";
-  write(dir + "/list.sql", list);
-  const double peer = std::max((best(dir + "/list.sql") - best(dir + "/empty.sql")) / kRepeats, 1e-6);
-  std::printf("navigator first expansion of %d stored units: %.3f s (processor time)\n", units, ours);
-  std::printf("  of which in the kernel: %.3f s, page faults: %ld\n", seconds(r1.ru_stime) - seconds(r0.ru_stime),
-              r1.ru_minflt - r0.ru_minflt);
-  std::printf("hvsql stored-unit list query:               %.3f s (processor time)\n", peer);
-  std::printf("ratio navigator / hvsql: %.2f (target <= 3)\n", ours / peer);
-  std::printf("memory per node: %.0f bytes\n",
+  std::printf("expansion %.6f %.6f %.6f %ld %.0f\n", cpu, wall, seconds(r1.ru_stime) - seconds(r0.ru_stime),
+              r1.ru_minflt - r0.ru_minflt,
               static_cast<double>(heapAfter > heapBefore ? heapAfter - heapBefore : 0) / static_cast<double>(nodes));
+  return 0;
+}
+
+// What one expansion process printed.
+struct Expansion {
+  double cpu = 0, wall = 0, kernel = 0;
+  long faults = 0;
+  double perNode = 0;
+};
+
+bool parse(const std::string& out, Expansion& x) {
+  const std::size_t at = out.find("expansion ");
+  return at != std::string::npos && std::sscanf(out.c_str() + at, "expansion %lf %lf %lf %ld %lf", &x.cpu, &x.wall,
+                                                &x.kernel, &x.faults, &x.perNode) == 5;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (argc == 4 && std::strcmp(argv[1], "--expand") == 0) return expandOnce(argc, argv, argv[2], std::atoi(argv[3]));
+  int a = 1;
+  const bool counting = argc > a && std::strcmp(argv[a], "--instructions") == 0;
+  if (counting) ++a;
+  const int units = argc > a ? std::atoi(argv[a]) : 10000;
+  QTemporaryDir data;
+  qputenv("HALVEC_DATA_DIR", data.path().toUtf8());
+  const std::string dir = data.path().toStdString();
+
+  // One big owner, some of whose units are stored with errors, beside a
+  // few small owners.
+  std::string fill = "CREATE USER bench IDENTIFIED BY pw;\n";
+  for (int o = 0; o < 3; ++o) {
+    fill += "CREATE USER small" + std::to_string(o) + " IDENTIFIED BY pw;\n";
+    fill += "CREATE PROCEDURE small" + std::to_string(o) + ".p IS\nBEGIN\n  NULL;\nEND;\n/\n";
+  }
+  for (int i = 0; i < units; ++i) {
+    const bool invalid = i % 10 == 0;
+    fill += "CREATE PROCEDURE bench.p" + std::to_string(i) + " IS\nBEGIN\n  " +
+            (invalid ? "missing_proc;" : "NULL;") + "\nEND;\n/\n";
+  }
+  write(dir + "/fill.sql", fill);
+  write(dir + "/empty.sql", "");
+  write(dir + "/list.sql", kQuery);
+  if (run(hvsqlCommand(dir + "/fill.sql")).cpu < 0) {
+    std::fprintf(stderr, "hvsql could not fill the database\n");
+    return 1;
+  }
+  const std::string expandCmd = quoted(argv[0]) + " --expand " + quoted(dir) + " " + std::to_string(units);
+
+  if (counting) {
+    const std::string log = dir + "/callgrind.log";
+    const unsigned long long ours = instructions("--collect-atstart=no " + expandCmd + " > /dev/null", log);
+    const unsigned long long query = instructions(hvsqlCommand(dir + "/list.sql"), log);
+    const unsigned long long empty = instructions(hvsqlCommand(dir + "/empty.sql"), log);
+    if (!ours || !query || !empty || query <= empty) {
+      std::fprintf(stderr, "callgrind counted nothing (is valgrind installed?)\n");
+      return 1;
+    }
+    const double peer = static_cast<double>(query - empty);
+    std::printf("instructions, each side's first run in a fresh process (callgrind):\n");
+    std::printf("  navigator first expansion of %d stored units: %llu\n", units, ours);
+    std::printf("  hvsql stored-unit list query (run less empty run): %.0f\n", peer);
+    std::printf("ratio navigator / hvsql by instructions: %.2f (target <= 3)\n", static_cast<double>(ours) / peer);
+    return 0;
+  }
+
+  // The run least disturbed by processor time gives the kernel's share, the
+  // page faults and the memory; the wall time is the best of its own.
+  Expansion ours{1e9, 1e9, 0, 0, 0};
+  double oursWall = 1e9;
+  for (int i = 0; i < kRuns; ++i) {
+    Expansion x;
+    const std::string out = output(expandCmd);
+    if (!parse(out, x)) {
+      std::fprintf(stderr, "the expansion failed:\n%s", out.c_str());
+      return 1;
+    }
+    if (x.cpu < ours.cpu) ours = x;
+    oursWall = std::min(oursWall, x.wall);
+  }
+  const Cost query = best(hvsqlCommand(dir + "/list.sql"));
+  const Cost empty = best(hvsqlCommand(dir + "/empty.sql"));
+  if (query.cpu < 0 || empty.cpu < 0) {
+    std::fprintf(stderr, "hvsql failed\n");
+    return 1;
+  }
+  const Cost peer{std::max(query.cpu - empty.cpu, 1e-6), std::max(query.wall - empty.wall, 1e-6)};
+  std::printf("each side's first run in a fresh process, best of %d runs\n", kRuns);
+  std::printf("navigator first expansion of %d stored units: %.3f s processor, %.3f s wall\n", units, ours.cpu,
+              oursWall);
+  std::printf("  of which in the kernel: %.3f s, page faults: %ld\n", ours.kernel, ours.faults);
+  std::printf("hvsql stored-unit list query (run less empty run): %.3f s processor, %.3f s wall\n", peer.cpu,
+              peer.wall);
+  std::printf("ratio navigator / hvsql: %.2f by processor time, %.2f by wall time (target <= 3)\n",
+              ours.cpu / peer.cpu, oursWall / peer.wall);
+  std::printf("memory per node: %.0f bytes\n", ours.perNode);
   return 0;
 }

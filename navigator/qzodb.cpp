@@ -341,10 +341,33 @@ void syncList(ListData& d, bool reread) {
   std::vector<Entry> entries;
   if (readList(nav, *owner, d.list, entries)) return;
   d.read = true;
+  const auto objectData = [&d](const Entry& e) {
+    auto od = std::make_shared<ObjectData>();
+    od->owner = d.owner;
+    od->name = e.name;
+    od->kind = e.kind;
+    od->list = d.list;
+    return od;
+  };
+  // A first build has no children to keep: every entry gets a node, all
+  // made as one insertion.
+  if (!o.next(d.node, Relation::FirstChild)) {
+    std::shared_ptr<ObjectData> od;
+    ObjectRequest req;
+    o.setOption(outline::kOptionBulk, true);
+    createNodes(nav, "qzoso", objectProcs(), entries.size(), [&](std::size_t i, Request& r) {
+      od = objectData(entries[i]);
+      req = {&od, entries[i].listeners};
+      r.label = std::move(entries[i].label);
+      r.object = &req;
+    }, d.node, Relation::LastChild);
+    o.setOption(outline::kOptionBulk, false);
+    o.refresh(true);
+    return;
+  }
   auto key = [](const std::string& name, std::uint32_t kind) { return name + '\x01' + std::to_string(kind); };
   std::unordered_set<std::string> present;
-  // A first build has no children to keep.
-  if (o.next(d.node, Relation::FirstChild)) {
+  {
     std::unordered_set<std::string> wanted;
     wanted.reserve(entries.size());
     for (const Entry& e : entries) wanted.insert(key(e.name, e.kind));
@@ -371,11 +394,7 @@ void syncList(ListData& d, bool reread) {
       }
       continue;
     }
-    auto od = std::make_shared<ObjectData>();
-    od->owner = d.owner;
-    od->name = e.name;
-    od->kind = e.kind;
-    od->list = d.list;
+    auto od = objectData(e);
     ObjectRequest req{&od, e.listeners};
     Request r;
     r.label = e.label;

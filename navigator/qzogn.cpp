@@ -84,40 +84,61 @@ outline::SuperclassId superclass(Navigator& nav) {
   return o.createSuperclass(std::move(spec));
 }
 
+// The class of that name, registered on first use.
+outline::ClassId classFor(Navigator& nav, std::string_view cls, const ClassProcs& procs, int titleNumber) {
+  outline::Outline& o = nav.outline();
+  if (outline::ClassId c = o.findClass(cls)) return c;
+  outline::ClassSpec spec;
+  spec.name = std::string(cls);
+  spec.title = text(nav.ui(), cls, titleNumber);
+  spec.superclass = superclass(nav);
+  spec.display = [&nav, display = procs.display](outline::Outline&, outline::Node n, const std::any& r,
+                                                 outline::NodeDisplay& out) {
+    // A request, or one lent by pointer (a batch's: no copy each).
+    const Request* req = std::any_cast<Request>(&r);
+    if (const Request* const* p = req ? nullptr : std::any_cast<const Request*>(&r)) req = *p;
+    if (!req || !display(nav, n, *req, out)) return false;
+    if (auto* d = std::any_cast<std::shared_ptr<NodeData>>(&out.data); d && *d) {
+      (*d)->nav = &nav;
+      (*d)->node = n;
+    }
+    return true;
+  };
+  spec.event = [&nav, event = procs.event](outline::Outline& ol, outline::NodeEventRecord& e) {
+    if (event && !nav.closing()) event(nav, e);
+    if (e.code == outline::NodeEvent::Destroyed) {
+      // The record goes with the node; its destructor removes listeners.
+      if (std::any* a = ol.data(e.node)) a->reset();
+      return;
+    }
+    if (!nav.closing()) nav.ui().showErrors();
+  };
+  return o.createClass(std::move(spec));
+}
+
 }  // namespace
 
 outline::Node createNode(Navigator& nav, std::string_view cls, const ClassProcs& procs, const Request& request,
                          outline::Node reference, outline::Relation where, int titleNumber) {
-  outline::Outline& o = nav.outline();
-  outline::ClassId c = o.findClass(cls);
-  if (!c) {
-    outline::ClassSpec spec;
-    spec.name = std::string(cls);
-    spec.title = text(nav.ui(), cls, titleNumber);
-    spec.superclass = superclass(nav);
-    spec.display = [&nav, display = procs.display](outline::Outline&, outline::Node n, const std::any& r,
-                                                   outline::NodeDisplay& out) {
-      const Request* req = std::any_cast<Request>(&r);
-      if (!req || !display(nav, n, *req, out)) return false;
-      if (auto* d = std::any_cast<std::shared_ptr<NodeData>>(&out.data); d && *d) {
-        (*d)->nav = &nav;
-        (*d)->node = n;
-      }
-      return true;
-    };
-    spec.event = [&nav, event = procs.event](outline::Outline& ol, outline::NodeEventRecord& e) {
-      if (event && !nav.closing()) event(nav, e);
-      if (e.code == outline::NodeEvent::Destroyed) {
-        // The record goes with the node; its destructor removes listeners.
-        if (std::any* a = ol.data(e.node)) a->reset();
-        return;
-      }
-      if (!nav.closing()) nav.ui().showErrors();
-    };
-    c = o.createClass(std::move(spec));
-    if (!c) return {};
-  }
-  return o.createNode(c, request, reference, where);
+  const outline::ClassId c = classFor(nav, cls, procs, titleNumber);
+  return c ? nav.outline().createNode(c, request, reference, where) : outline::Node{};
+}
+
+std::vector<outline::Node> createNodes(Navigator& nav, std::string_view cls, const ClassProcs& procs, std::size_t count,
+                                       const std::function<void(std::size_t, Request&)>& request,
+                                       outline::Node reference, outline::Relation where) {
+  const outline::ClassId c = classFor(nav, cls, procs, 1);
+  if (!c) return {};
+  // One request, filled anew for each node and lent by pointer.
+  Request r;
+  return nav.outline().createNodes(
+      c, count,
+      [&](std::size_t i, std::any& out) {
+        r = Request{};
+        request(i, r);
+        out = static_cast<const Request*>(&r);
+      },
+      reference, where);
 }
 
 void fill(outline::NodeDisplay& out, std::shared_ptr<NodeData> data, bool heading, std::uint32_t style) {

@@ -80,6 +80,12 @@ struct ClassProcs {
 // procedure refused it (errors pending).
 outline::Node createNode(Navigator& nav, std::string_view cls, const ClassProcs& procs, const Request& request,
                          outline::Node reference, outline::Relation where, int titleNumber = 1);
+// Makes `count` nodes side by side at one place, shown as one insertion: a
+// long list of children at once. `request` fills the i-th node's request
+// just before that node is made. The nodes made.
+std::vector<outline::Node> createNodes(Navigator& nav, std::string_view cls, const ClassProcs& procs, std::size_t count,
+                                       const std::function<void(std::size_t, Request&)>& request,
+                                       outline::Node reference, outline::Relation where);
 
 // The reference node and relation that put a new child at list position n
 // (0: first child; past the end: after the last).

@@ -45,7 +45,7 @@ void renumber(std::vector<NodeRec>& nodes, std::uint32_t parent, std::size_t fro
 }
 }  // namespace
 
-bool Outline::Impl::link(std::uint32_t slot, std::uint32_t reference, Relation where) {
+bool Outline::Impl::link(std::span<const std::uint32_t> added, std::uint32_t reference, Relation where) {
   std::uint32_t parent;
   std::size_t pos;
   if (where == Relation::After || where == Relation::Previous) {
@@ -57,18 +57,22 @@ bool Outline::Impl::link(std::uint32_t slot, std::uint32_t reference, Relation w
     parent = reference;
     pos = where == Relation::FirstChild ? 0 : nodes[parent].children.size();
   }
+  if (added.empty()) return true;
   // A node never goes under itself.
   for (std::uint32_t p = parent; p != kTop && p != kDetached; p = nodes[p].parent)
-    if (p == slot) return false;
+    if (std::find(added.begin(), added.end(), p) != added.end()) return false;
   bool visible = inTree(parent);
-  if (visible) model->beginInsert(parent, static_cast<int>(pos));
+  const int first = static_cast<int>(pos);
+  if (visible) model->beginInsert(parent, first, first + static_cast<int>(added.size()) - 1);
   auto& kids = nodes[parent].children;
-  kids.insert(kids.begin() + static_cast<std::ptrdiff_t>(pos), slot);
-  nodes[slot].parent = parent;
+  kids.insert(kids.begin() + static_cast<std::ptrdiff_t>(pos), added.begin(), added.end());
+  for (std::uint32_t slot : added) nodes[slot].parent = parent;
   renumber(nodes, parent, pos);
   if (visible) model->endInsert();
-  // A new row is shown; only a filtered-out node needs hiding.
-  if (visible && (nodes[slot].stateFlags & kFilteredOut)) applyFilter(slot);
+  // New rows are shown; only filtered-out nodes need hiding.
+  if (visible)
+    for (std::uint32_t slot : added)
+      if (nodes[slot].stateFlags & kFilteredOut) applyFilter(slot);
   return true;
 }
 
@@ -315,52 +319,92 @@ ClassId Outline::findClass(std::string_view name) const { return byName<ClassId>
 
 const ClassSpec* Outline::nodeClass(ClassId c) const { return lookup(impl_->classes, c); }
 
-Node Outline::createNode(ClassId c, const std::any& request, Node reference, Relation where) {
-  Impl& o = *impl_;
-  const ClassSpec* spec = nodeClass(c);
-  if (!spec) return {};
-  std::uint32_t ref = kTop;
-  if (reference) {
-    if (!o.node(reference)) return {};
-    ref = reference.slot;
-  } else if (where == Relation::After || where == Relation::Previous) {
-    return {};
-  }
+std::uint32_t Outline::Impl::newSlot(std::uint32_t cls) {
   std::uint32_t slot;
-  if (!o.freeSlots.empty()) {
-    slot = o.freeSlots.back();
-    o.freeSlots.pop_back();
+  if (!freeSlots.empty()) {
+    slot = freeSlots.back();
+    freeSlots.pop_back();
   } else {
-    slot = static_cast<std::uint32_t>(o.nodes.size());
-    o.nodes.emplace_back();
+    slot = static_cast<std::uint32_t>(nodes.size());
+    nodes.emplace_back();
   }
-  {
-    NodeRec& r = o.nodes[slot];
-    r = NodeRec{};
-    r.generation = o.nextGeneration++;
-    r.live = true;
-    r.cls = c.slot;
-    r.parent = kDetached;
+  NodeRec& r = nodes[slot];
+  r = NodeRec{};
+  r.generation = nextGeneration++;
+  r.live = true;
+  r.cls = cls;
+  r.parent = kDetached;
+  return slot;
+}
+
+void Outline::Impl::freeSlot(std::uint32_t slot) {
+  nodes[slot] = NodeRec{};
+  freeSlots.push_back(slot);
+}
+
+bool Outline::Impl::placeable(Node reference, Relation where, std::uint32_t& ref) const {
+  ref = kTop;
+  if (reference) {
+    if (!node(reference)) return false;
+    ref = reference.slot;
+    return true;
   }
-  Node n = o.handle(slot);
+  return where != Relation::After && where != Relation::Previous;
+}
+
+std::uint32_t Outline::Impl::display(const DisplayProc& proc, std::uint32_t cls, const std::any& request) {
+  const std::uint32_t slot = newSlot(cls);
   // The display procedure fills the node before it is shown; a refusal
   // leaves nothing behind.
   NodeDisplay d;
-  DisplayProc display = spec->display;
-  bool accepted = display(*this, n, request, d);
+  if (!proc(*self, handle(slot), request, d)) {
+    freeSlot(slot);
+    return 0;
+  }
+  nodes[slot].display = std::move(d);
+  return slot;
+}
+
+Node Outline::createNode(ClassId c, const std::any& request, Node reference, Relation where) {
+  Impl& o = *impl_;
+  const ClassSpec* spec = nodeClass(c);
+  std::uint32_t ref = kTop;
+  if (!spec || !o.placeable(reference, where, ref)) return {};
+  const DisplayProc proc = spec->display;  // the class table may grow meanwhile
+  const std::uint32_t slot = o.display(proc, c.slot, request);
+  if (!slot) return {};
   // The reference may have gone while the procedure ran.
-  if (!accepted || (reference && !o.node(reference))) {
-    o.nodes[slot] = NodeRec{};
-    o.freeSlots.push_back(slot);
+  if ((reference && !o.node(reference)) || !o.link(slot, ref, where)) {
+    o.freeSlot(slot);
     return {};
   }
-  o.nodes[slot].display = std::move(d);
-  if (!o.link(slot, ref, where)) {
-    o.nodes[slot] = NodeRec{};
-    o.freeSlots.push_back(slot);
-    return {};
+  return o.handle(slot);
+}
+
+std::vector<Node> Outline::createNodes(ClassId c, std::size_t count, const RequestSource& request, Node reference,
+                                       Relation where) {
+  Impl& o = *impl_;
+  std::vector<Node> made;
+  const ClassSpec* spec = nodeClass(c);
+  std::uint32_t ref = kTop;
+  if (!spec || !o.placeable(reference, where, ref)) return made;
+  const DisplayProc proc = spec->display;  // the class table may grow meanwhile
+  std::vector<std::uint32_t> added;
+  added.reserve(count);
+  o.nodes.reserve(o.nodes.size() + count);
+  std::any r;
+  for (std::size_t i = 0; i < count; ++i) {
+    request(i, r);
+    if (const std::uint32_t slot = o.display(proc, c.slot, r)) added.push_back(slot);
   }
-  return n;
+  // The reference may have gone while the procedures ran.
+  if ((reference && !o.node(reference)) || !o.link(added, ref, where)) {
+    for (std::uint32_t slot : added) o.freeSlot(slot);
+    return made;
+  }
+  made.reserve(added.size());
+  for (std::uint32_t slot : added) made.push_back(o.handle(slot));
+  return made;
 }
 
 Status Outline::deleteNode(Node n) {

@@ -7,6 +7,7 @@
 #include <QTreeView>
 
 #include <deque>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,10 +68,23 @@ struct Outline::Impl {
 
   QModelIndex index(std::uint32_t slot) const;
   std::uint32_t slotOf(const QModelIndex& i) const;
-  // Tree links: placing a node relative to a reference, taking it out.
-  // Both keep the model informed when the node is (or goes) in the tree.
-  bool link(std::uint32_t slot, std::uint32_t reference, Relation where);
+  // Tree links: placing nodes relative to a reference (side by side, in
+  // order, announced as one insertion), taking one out. Both keep the model
+  // informed when the nodes are (or go) in the tree.
+  bool link(std::span<const std::uint32_t> added, std::uint32_t reference, Relation where);
+  bool link(std::uint32_t slot, std::uint32_t reference, Relation where) {
+    return link(std::span(&slot, 1), reference, where);
+  }
   void unlink(std::uint32_t slot);
+  // A fresh detached record of the class, and the slot freed again.
+  std::uint32_t newSlot(std::uint32_t cls);
+  void freeSlot(std::uint32_t slot);
+  // A detached node of the class filled by its display procedure; 0 when
+  // the procedure refused it.
+  std::uint32_t display(const DisplayProc& proc, std::uint32_t cls, const std::any& request);
+  // Whether a node can go at the reference (null: top level, first or
+  // last); ref gets its slot.
+  bool placeable(Node reference, Relation where, std::uint32_t& ref) const;
   bool inTree(std::uint32_t slot) const;
 
   // Sends the event to the class of e.node; the handler's flags and answers

@@ -34,9 +34,7 @@ class TreeModel : public QAbstractItemModel {
                     const QModelIndex& parent) override;
 
   // Node table changes, announced to the view.
-  void beginInsert(std::uint32_t parent, int row) {
-    beginInsertRows(o_.index(parent), row, row);
-  }
+  void beginInsert(std::uint32_t parent, int first, int last) { beginInsertRows(o_.index(parent), first, last); }
   void endInsert() { endInsertRows(); }
   void beginRemove(std::uint32_t parent, int row) { beginRemoveRows(o_.index(parent), row, row); }
   void endRemove() { endRemoveRows(); }

@@ -1,6 +1,8 @@
 // Nodes: display procedures that refuse, headings, deletion of subtrees with
 // their Destroyed events, moving nodes, walking, filter flags and stale
 // handles.
+#include <QSignalSpy>
+
 #include "outline_fixture.h"
 #include "toolkit/images.h"
 
@@ -21,6 +23,36 @@ TEST_F(Fixture, DisplayProcedureFillsOrRefusesTheNode) {
   // Placing relative to a stale or missing reference makes nothing.
   EXPECT_FALSE(make("x", {}, Relation::After));
   EXPECT_FALSE(make("x", Node{999, 1}));
+}
+
+// Many nodes made at once: in request order at the place asked for, refused
+// requests skipped, and the view told of one insertion of exactly those rows.
+TEST_F(Fixture, NodesMadeTogetherArriveAsOneInsertion) {
+  Node top = make("top");
+  Node a = make("a", top);
+  Node z = make("z", top);
+  view->expandAll();
+  QSignalSpy inserted(view->model(), &QAbstractItemModel::rowsInserted);
+  const std::vector<Request> requests = {{"b"}, {"no", 0, false, false, true}, {"c"}, {"d"}};
+  std::vector<Node> made = o->createNodes(
+      cls, requests.size(), [&](std::size_t i, std::any& r) { r = requests[i]; }, a, Relation::After);
+  EXPECT_EQ(labels(made), (std::vector<std::string>{"b", "c", "d"}));
+  ASSERT_EQ(inserted.count(), 1);
+  EXPECT_EQ(inserted[0][1].toInt(), 1);
+  EXPECT_EQ(inserted[0][2].toInt(), 3);
+  std::vector<Node> kids;
+  for (Node k = o->next(top, Relation::FirstChild); k; k = o->next(k, Relation::After)) kids.push_back(k);
+  EXPECT_EQ(labels(kids), (std::vector<std::string>{"a", "b", "c", "d", "z"}));
+  // The view's rows agree with the tree: each row under its parent.
+  for (int row = 0; row < 5; ++row)
+    EXPECT_EQ(view->model()->index(row, 0, indexOf(top)).data().toString().toStdString(), labels(kids)[row]);
+  EXPECT_EQ(indexOf(z).row(), 4);
+  // Nothing goes at a stale reference, and every refusal makes nothing.
+  EXPECT_TRUE(o->createNodes(cls, 1, [&](std::size_t, std::any& r) { r = Request{"x"}; }, Node{999, 1},
+                             Relation::After).empty());
+  EXPECT_TRUE(o->createNodes(cls, 2, [&](std::size_t, std::any& r) { r = requests[1]; }, top,
+                             Relation::LastChild).empty());
+  EXPECT_EQ(inserted.count(), 1);
 }
 
 TEST_F(Fixture, DeleteSendsDestroyedChildrenFirstAndLeavesHandlesStale) {

@@ -154,6 +154,14 @@ class Outline {
   // a top-level node, first or last). Null when the display procedure
   // refuses it or a handle is stale.
   Node createNode(ClassId c, const std::any& request, Node reference, Relation where);
+  // Makes `count` nodes side by side in order at that place, shown as one
+  // insertion (many children at once cost the view one change). The
+  // source puts the i-th node's request into its std::any just before that
+  // node is made. Requests the display procedure refuses make no node; the
+  // nodes made, none when a handle is stale.
+  using RequestSource = std::function<void(std::size_t, std::any&)>;
+  std::vector<Node> createNodes(ClassId c, std::size_t count, const RequestSource& request, Node reference,
+                                Relation where);
   // Deletes the node and its subtree; every node gets Destroyed, children
   // before their parent.
   Status deleteNode(Node n);
