@@ -988,19 +988,25 @@ struct RefuseAttach {
   }
 };
 
+// LA, B (a hostile name) and LC stored in the database and attached in that
+// order; the Attached Libraries heading.
+Node attachThree(Database& t, const std::string& b) {
+  libraryTables(*t.ui, *t.host);
+  t.type({".CREATE LIB la DATABASE", ".SAVE LIB la", ".CLOSE LIB la", ".CREATE LIB \"" + b + "\" DATABASE",
+          ".SAVE LIB \"" + b + "\"", ".CLOSE LIB \"" + b + "\"", ".CREATE LIB lc DATABASE", ".SAVE LIB lc",
+          ".CLOSE LIB lc", ".ATTACH LIB la DATABASE END", ".ATTACH LIB \"" + b + "\" DATABASE END",
+          ".ATTACH LIB lc DATABASE END"});
+  return t.child(t.win->navigator()->root(), "Attached Libraries");
+}
+
 // Attached libraries reordered by drag: DETACH, then ATTACH in front of the
 // library dropped on (at the end when dropped on the heading), names
 // written as the scanner reads them back. An attach refused at the new
 // place leaves the library at its old place. Onto another namespace's
 // heading a library is attached there as well, and stays here.
 TEST_F(Database, AttachedLibrariesReorderByDrop) {
-  libraryTables(*ui, *host);
   const std::string b = "b \"\"x\"\" lib";
-  type({".CREATE LIB la DATABASE", ".SAVE LIB la", ".CLOSE LIB la", ".CREATE LIB \"" + b + "\" DATABASE",
-        ".SAVE LIB \"" + b + "\"", ".CLOSE LIB \"" + b + "\"", ".CREATE LIB lc DATABASE", ".SAVE LIB lc",
-        ".CLOSE LIB lc", ".ATTACH LIB la DATABASE END", ".ATTACH LIB \"" + b + "\" DATABASE END",
-        ".ATTACH LIB lc DATABASE END"});
-  Node attached = child(win->navigator()->root(), "Attached Libraries");
+  Node attached = attachThree(*this, b);
   using V = std::vector<std::string>;
   ASSERT_EQ(labels(attached), (V{"LA", b, "LC"})) << pane();
   qz::qzpns& root = *host->cx->currentNamespace;
@@ -1082,13 +1088,8 @@ TEST_F(Database, AttachedLibrariesReorderByDrop) {
 // Delete on the Attached Libraries heading detaches each library selected
 // under it (hostile names quoted) and leaves the others attached.
 TEST_F(Database, DeleteOnAttachedLibrariesDetachesTheSelectedOnes) {
-  libraryTables(*ui, *host);
   const std::string b = "b \"\"x\"\" lib";
-  type({".CREATE LIB la DATABASE", ".SAVE LIB la", ".CLOSE LIB la", ".CREATE LIB \"" + b + "\" DATABASE",
-        ".SAVE LIB \"" + b + "\"", ".CLOSE LIB \"" + b + "\"", ".CREATE LIB lc DATABASE", ".SAVE LIB lc",
-        ".CLOSE LIB lc", ".ATTACH LIB la DATABASE END", ".ATTACH LIB \"" + b + "\" DATABASE END",
-        ".ATTACH LIB lc DATABASE END"});
-  Node attached = child(win->navigator()->root(), "Attached Libraries");
+  Node attached = attachThree(*this, b);
   using V = std::vector<std::string>;
   ASSERT_EQ(labels(attached), (V{"LA", b, "LC"})) << pane();
   ASSERT_EQ(o().select(child(attached, "LA"), true, true), outline::Status::Ok);
