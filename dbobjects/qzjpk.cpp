@@ -31,12 +31,13 @@ class JavaRows : public qzddesink {
     if (!classes) return 1;
     qzpso c;
     c.name = r.objectName;
-    c.longName = r.longName.empty() ? r.objectName : r.longName;
     c.kind = r.kind;
     c.state = r.valid ? 1 : 2;
-    c.modifierText = r.modifierText;
-    c.modifiers = r.modifiers;
-    c.classProperties = (r.properties & 0x1) != 0;
+    qzpsojava& java = c.java();
+    java.longName = r.longName.empty() ? r.objectName : r.longName;
+    java.modifierText = r.modifierText;
+    java.modifiers = r.modifiers;
+    java.classProperties = (r.properties & 0x1) != 0;
     // The row brought the state and the modifiers.
     c.synced = kQzpsoStatus | kQzpsoModifiers;
     classes->push_back(std::move(c));
@@ -134,18 +135,20 @@ common::MsgCode qzjpkjpsync(common::Env& env, qzpow& owner, qzjpk& package) {
                          package.fullName);
       },
       [](const qzpso& a, const qzpso& b) { return a.name == b.name && a.kind == b.kind; },
-      [](const qzpso& a, const qzpso& b) { return a.longName < b.longName; },
+      [](const qzpso& a, const qzpso& b) { return a.java().longName < b.java().longName; },
       // A class whose state or modifiers changed is read anew.
       [&changedNames](qzpso& c, const qzpso& row) {
-        if (c.state == row.state && c.modifiers == row.modifiers && c.modifierText == row.modifierText &&
-            c.classProperties == row.classProperties && !c.stale)
+        qzpsojava& java = c.java();
+        const qzpsojava& read = row.java();
+        if (c.state == row.state && java.modifiers == read.modifiers && java.modifierText == read.modifierText &&
+            java.classProperties == read.classProperties && !c.stale)
           return false;
-        const bool changed = c.state != row.state || c.modifiers != row.modifiers;
+        const bool changed = c.state != row.state || java.modifiers != read.modifiers;
         if (changed) changedNames.push_back(c.name);
         c.state = row.state;
-        c.modifiers = row.modifiers;
-        c.modifierText = row.modifierText;
-        c.classProperties = row.classProperties;
+        java.modifiers = read.modifiers;
+        java.modifierText = read.modifierText;
+        java.classProperties = read.classProperties;
         c.synced = row.synced;
         c.stale = false;
         return changed;

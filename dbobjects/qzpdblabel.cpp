@@ -77,9 +77,10 @@ std::string qzpdblabel(const qzptm& method) {
 }
 
 std::string qzpdbjclasslabel(const qzpso& c) {
-  std::string out = c.modifierText;
-  if (c.modifiers != 0) out += ' ';
-  out += qzjpkshortname(c.longName.empty() ? c.name : c.longName);
+  const qzpsojava& java = c.java();
+  std::string out = java.modifierText;
+  if (java.modifiers != 0) out += ' ';
+  out += qzjpkshortname(java.longName.empty() ? c.name : java.longName);
   if (c.state != 1) out += '*';
   return out + " (" + std::string(qzddetypeword(c.kind)) + ")";
 }

@@ -96,12 +96,12 @@ class Printer {
     for (qzpso& c : p.classes) {
       line(depth, qzpdbjclasslabel(c));
       if (!ok(qzpsoattrs(env_, ow, c, kQzpsoSupers | kQzpsoFields | kQzpsoJavaMethods))) continue;
-      if (!c.superclass.empty()) line(depth + 1, "extends " + c.superclass);
-      for (const std::string& i : c.interfaces) line(depth + 1, "implements " + i);
+      if (!c.java().superclass.empty()) line(depth + 1, "extends " + c.java().superclass);
+      for (const std::string& i : c.java().interfaces) line(depth + 1, "implements " + i);
       line(depth + 1, "Fields");
-      for (const qzjrf& f : c.fields) line(depth + 2, qzpdblabel(f));
+      for (const qzjrf& f : c.java().fields) line(depth + 2, qzpdblabel(f));
       line(depth + 1, "Methods");
-      for (const qzjrm& m : c.javaMethods) line(depth + 2, qzpdblabel(m));
+      for (const qzjrm& m : c.java().javaMethods) line(depth + 2, qzpdblabel(m));
     }
   }
 

@@ -166,6 +166,48 @@ struct qzjrm {
   bool operator==(const qzjrm&) const = default;
 };
 
+// A part of a record kept on the heap beside it, made on first write and
+// copied with the record: records that never need it stay small.
+template <class T>
+class qzpowside {
+ public:
+  qzpowside() = default;
+  qzpowside(const qzpowside& o) : part_(o.part_ ? std::make_unique<T>(*o.part_) : nullptr) {}
+  qzpowside& operator=(const qzpowside& o) {
+    if (this != &o) part_ = o.part_ ? std::make_unique<T>(*o.part_) : nullptr;
+    return *this;
+  }
+  qzpowside(qzpowside&&) noexcept = default;
+  qzpowside& operator=(qzpowside&&) noexcept = default;
+  T& get() {
+    if (!part_) part_ = std::make_unique<T>();
+    return *part_;
+  }
+  // Read from a record without the part: an empty one.
+  const T& get() const {
+    static const T none;
+    return part_ ? *part_ : none;
+  }
+
+ private:
+  std::unique_ptr<T> part_;
+};
+
+// What only Java sources and classes have: the name is the stored one, the
+// long name the class's whole name ("a/b/C"); Java sources and classes:
+// the resolver.
+struct qzpsojava {
+  std::string longName;
+  std::string modifierText;
+  std::int32_t modifiers = 0;  // Java's access flags; 0x200 an interface
+  bool classProperties = false;
+  std::string superclass;
+  std::vector<std::string> interfaces;
+  std::vector<qzjrf> fields;       // by name, then type
+  std::vector<qzjrm> javaMethods;  // by name, then return type
+  std::string resolver;
+};
+
 // A stored unit, or an object type of the owner's type list.
 struct qzpso {
   std::string name;
@@ -185,17 +227,11 @@ struct qzpso {
   std::vector<qzpat> attributes;
   std::vector<qzptm> methods;
   std::uint32_t purity = 0;  // the type-wide purity assertions
-  // Java classes: the name is the stored one, the long name the class's
-  // whole name ("a/b/C"); Java sources and classes: the resolver.
-  std::string longName;
-  std::string modifierText;
-  std::int32_t modifiers = 0;  // Java's access flags; 0x200 an interface
-  bool classProperties = false;
-  std::string superclass;
-  std::vector<std::string> interfaces;
-  std::vector<qzjrf> fields;     // by name, then type
-  std::vector<qzjrm> javaMethods;  // by name, then return type
-  std::string resolver;
+  // Java sources and classes keep their own part beside the record: an
+  // owner's list of thousands of stored units carries none.
+  qzpowside<qzpsojava> javaPart;
+  qzpsojava& java() { return javaPart.get(); }
+  const qzpsojava& java() const { return javaPart.get(); }
   qzpowobs listeners;
 };
 

@@ -161,39 +161,39 @@ class UnitTarget : public qzddeunittarget {
     return 0;
   }
   int setSuperclass(std::string_view name) override {
-    unit_.superclass = name;
+    unit_.java().superclass = name;
     return 0;
   }
   int appendSuperinterface(std::string_view name) override {
-    unit_.interfaces.emplace_back(name);
+    unit_.java().interfaces.emplace_back(name);
     return 0;
   }
   int setModifiers(std::string_view text, std::int32_t modifiers, bool properties) override {
-    unit_.modifierText = text;
-    unit_.modifiers = modifiers;
-    unit_.classProperties = properties;
+    unit_.java().modifierText = text;
+    unit_.java().modifiers = modifiers;
+    unit_.java().classProperties = properties;
     return 0;
   }
   int setResolver(std::string_view text) override {
-    unit_.resolver = text;
+    unit_.java().resolver = text;
     return 0;
   }
   // Fields and methods go in at their sorted place (qzjrfcompnames, qzjrmcompnames).
   int appendField(const qzddefieldrow& r) override {
     qzjrf f{std::string(r.name), std::string(r.type), std::string(r.modifierText), std::string(r.further),
             r.modifiers, static_cast<std::uint32_t>(r.flags & 0x1)};
-    auto at = std::upper_bound(unit_.fields.begin(), unit_.fields.end(), f,
+    auto at = std::upper_bound(unit_.java().fields.begin(), unit_.java().fields.end(), f,
                                [](const qzjrf& a, const qzjrf& b) { return qzjrfcompnames(a, b) < 0; });
-    unit_.fields.insert(at, std::move(f));
+    unit_.java().fields.insert(at, std::move(f));
     return 0;
   }
   int appendMethod(const qzddemethodrow& r) override {
     qzjrm m{std::string(r.name),       std::string(r.returnType), std::string(r.modifierText),
             std::string(r.further),    std::string(r.parameters), std::string(r.exceptions),
             r.modifiers,               static_cast<std::uint32_t>(r.flags & 0x7)};
-    auto at = std::upper_bound(unit_.javaMethods.begin(), unit_.javaMethods.end(), m,
+    auto at = std::upper_bound(unit_.java().javaMethods.begin(), unit_.java().javaMethods.end(), m,
                                [](const qzjrm& a, const qzjrm& b) { return qzjrmcompnames(a, b) < 0; });
-    unit_.javaMethods.insert(at, std::move(m));
+    unit_.java().javaMethods.insert(at, std::move(m));
     return 0;
   }
 
@@ -488,12 +488,12 @@ common::MsgCode qzpsoattrs(common::Env& env, qzpow& owner, qzpso& unit, std::uin
     if (g.bit == kQzpsoRefs) unit.references.clear();
     if (g.bit == kQzpsoRefBy) unit.referencedBy.clear();
     if (g.bit == kQzpsoSupers) {
-      unit.superclass.clear();
-      unit.interfaces.clear();
+      unit.java().superclass.clear();
+      unit.java().interfaces.clear();
     }
-    if (g.bit == kQzpsoFields) unit.fields.clear();
-    if (g.bit == kQzpsoJavaMethods) unit.javaMethods.clear();
-    if (g.bit == kQzpsoResolver) unit.resolver.clear();
+    if (g.bit == kQzpsoFields) unit.java().fields.clear();
+    if (g.bit == kQzpsoJavaMethods) unit.java().javaMethods.clear();
+    if (g.bit == kQzpsoResolver) unit.java().resolver.clear();
     const int stateBefore = unit.state;
     common::MsgCode rc = 0;
     if (g.bit == kQzpsoSource && unit.kind != 0x2000) {
@@ -503,7 +503,7 @@ common::MsgCode qzpsoattrs(common::Env& env, qzpow& owner, qzpso& unit, std::uin
       qzddecall call(*cx.packages);
       call.name(owner.name);
       // A Java class is asked for by its whole name.
-      call.name(unit.longName.empty() ? unit.name : unit.longName);
+      call.name(unit.java().longName.empty() ? unit.name : unit.java().longName);
       call.number(qzddeobjnum(unit.kind));
       call.object<qzddeunittarget>(HandleKind::StoredUnit, &target);
       logRun(*owner.db, std::string(g.entry) + " " + owner.name + " " + unit.name);

@@ -108,7 +108,7 @@ bool javaPresent(Navigator& nav) {
 int unitIcon(const qz::qzpso& u, bool source) {
   const bool valid = u.state == 1;
   if (source) return valid ? 32 : 33;
-  if (u.modifiers & 0x200) return valid ? 34 : 35;
+  if (u.java().modifiers & 0x200) return valid ? 34 : 35;
   return valid ? 36 : 37;
 }
 
@@ -278,9 +278,9 @@ void expandNode(JavaData& d) {
       qz::qzpso* u = unitRecord(nav, d);
       if (!u || qz::qzpsoattrs(env, *owner, *u, qz::kQzpsoSupers | qz::kQzpsoFields | qz::kQzpsoJavaMethods))
         return;
-      const std::vector<std::string> interfaces = u->interfaces;
-      make(nav, {.kind = 5, .owner = d.owner, .package = d.package, .unit = d.unit, .label = u->superclass}, d.node,
-           Relation::LastChild);
+      const std::vector<std::string> interfaces = u->java().interfaces;
+      make(nav, {.kind = 5, .owner = d.owner, .package = d.package, .unit = d.unit, .label = u->java().superclass},
+           d.node, Relation::LastChild);
       for (const std::string& i : interfaces)
         make(nav, {.kind = 6, .owner = d.owner, .package = d.package, .unit = d.unit, .text = i}, d.node,
              Relation::LastChild);
@@ -295,10 +295,10 @@ void expandNode(JavaData& d) {
       if (!u || qz::qzpsoattrs(env, *owner, *u, fields ? qz::kQzpsoFields : qz::kQzpsoJavaMethods)) return;
       std::vector<JavaRequest> rows;
       if (fields)
-        for (const qz::qzjrf& f : u->fields)
+        for (const qz::qzjrf& f : u->java().fields)
           rows.push_back({.kind = 10, .owner = d.owner, .label = qz::qzpdblabel(f), .icon = (f.flags & 0x1) ? 40 : 39});
       else
-        for (const qz::qzjrm& m : u->javaMethods)
+        for (const qz::qzjrm& m : u->java().javaMethods)
           rows.push_back({.kind = 8, .owner = d.owner, .label = qz::qzpdblabel(m),
                           .icon = (m.flags & 0x1) ? 42 : (m.flags & 0x4) ? 43 : 41});
       for (const JavaRequest& r : rows) make(nav, r, d.node, Relation::LastChild);
@@ -326,7 +326,7 @@ std::optional<UnitRef> unitRef(Navigator& nav, const JavaData& d) {
   if (d.kind != 1 && d.kind != 3) return std::nullopt;
   const qz::qzpso* u = unitRecord(nav, d);
   if (!u) return std::nullopt;
-  return UnitRef{d.owner, d.kind == 3 && !u->longName.empty() ? u->longName : u->name,
+  return UnitRef{d.owner, d.kind == 3 && !u->java().longName.empty() ? u->java().longName : u->name,
                  d.kind == 1 ? kJavaSource : kJavaClass};
 }
 
