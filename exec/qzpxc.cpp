@@ -10,6 +10,7 @@
 #include "engine/vm.h"
 #include "exec/qzacx.h"
 #include "exec/qzpms.h"
+#include "exec/qzpxcimage.h"
 #include "foundation/qzpoc.h"
 #include "foundation/qzfca.h"
 #include "foundation/qzhvs.h"
@@ -198,6 +199,9 @@ common::MsgCode loadTree(common::Env& env, qzpcx& cx, engine::vm::Session& sessi
                          std::vector<qzppu*>& seen, const engine::vm::Proto** main) {
   if (std::find(seen.begin(), seen.end(), &unit) != seen.end()) return 0;
   seen.push_back(&unit);
+  // A unit kept without its source runs from its compiled image.
+  if (qzppuimageonly(unit))
+    return qzpxcimageinstall(env, cx, session, unit, [&](qzppu& used) { return loadTree(env, cx, session, used, seen, nullptr); });
   if (!unit.checked) return 0;
   for (qzppu* d : unit.dependsOn)
     if (common::MsgCode rc = loadTree(env, cx, session, *d, seen)) return rc;

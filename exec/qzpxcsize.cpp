@@ -5,6 +5,7 @@
 #include "common/env.h"
 #include "engine/image.h"
 #include "exec/qzpxc.h"
+#include "exec/qzpxcimage.h"
 #include "foundation/qzhvs.h"
 #include "foundation/qzpcx.h"
 #include "units/qzppu.h"
@@ -13,6 +14,8 @@ namespace qz {
 
 common::MsgCode qzpxcsize(common::Env& env, qzpcx& cx, qzppu& unit, qzpxcsizes& out) {
   out = {};
+  // A unit read back from its image alone is measured on that image.
+  if (qzppuimageonly(unit)) return qzpxcimagesizes(env, unit, out.code, out.debug);
   if (!unit.checked) return 0;
   qzhvsinstance* in = qzhvsof(cx);
   if (!in || !in->currentSession()) {

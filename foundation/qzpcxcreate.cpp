@@ -10,6 +10,7 @@
 #include "exec/qzpms.h"
 #include "exec/qzpse.h"
 #include "exec/qzpxc.h"
+#include "exec/qzpxcimage.h"
 #include "foundation/qzpcl.h"
 #include "foundation/qzpcxengine.h"
 #include "foundation/qzfca.h"
@@ -409,6 +410,8 @@ void qzpcxsetfaulthook(qzpcxfaulthook hook) { gFault = std::move(hook); }
 void qzpcxsetteardowntrace(qzpcxtracehook hook) { gTrace = std::move(hook); }
 
 qzpcx* qzpcxcreate(common::Env& env, qzpcxattrs& attrs) {
+  // Units kept without source are written and read back through the engine.
+  qzpxcimagehooks();
   auto owned = std::make_unique<qzpcx>(env);
   qzpcx* cx = owned.release();  // from here on qzpcxfree owns it
   if (build(env, *cx, attrs)) return cx;

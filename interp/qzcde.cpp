@@ -23,6 +23,7 @@
 #include "interp/qzcmd.h"
 #include "interp/qzcplclass.h"
 #include "interp/qziin.h"
+#include "exec/qzpxcimage.h"
 #include "units/qzndecl.h"
 #include "units/qzpal.h"
 #include "units/qzpbr.h"
@@ -161,13 +162,15 @@ int unit(common::Env& env, qziin& in, const qzikp& k, bool spec, bool body, bool
   const std::optional<std::string> source = qzppugsource(env, *u);
   if (size && sizes(env, in, *u, source)) return 1;
   if (say(env, in, 5, {word, shown})) return 1;
-  if (source && (u->kind & kQzppuSubprograms)) {
+  // A unit kept as an image alone carries its specification.
+  const std::optional<std::string> heading = source ? source : qzpxcimageinterface(*u);
+  if (heading && (u->kind & kQzppuSubprograms)) {
     common::ErrorFrame quiet(env.errors());
     if (say(env, in, 35)) return 1;
-    for (const qzpspparm& p : qzpspparams(env, *source).value_or(std::vector<qzpspparm>{}))
+    for (const qzpspparm& p : qzpspparams(env, *heading).value_or(std::vector<qzpspparm>{}))
       if (say(env, in, p.mode == 1 ? 36 : (p.mode == 2 ? 37 : 38), {p.name, p.datatype})) return 1;
     if (u->kind & kQzppuFunctions)
-      if (auto r = qzpspreturntype(env, *source)) {
+      if (auto r = qzpspreturntype(env, *heading)) {
         if (say(env, in, 39, {*r})) return 1;
       }
   }

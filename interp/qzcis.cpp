@@ -108,6 +108,11 @@ common::MsgCode insertUnits(common::Env& env, qziin& in, const qzisn& unitName, 
     const std::string kindWord(qzpputname(env, cx, unit->kind));
     const std::string_view args[] = {kindWord, unitNameText, targetLast};
     qziinprintf(env, in, o.library ? kIsToLibrary : kIsToNamespace, args);
+    // A copy is made from the source: a unit kept as an image alone has none.
+    if (qzppuimageonly(*unit)) {
+      env.errors().push(kQzppuNoSource, {unitNameText});
+      return kQzppuNoSource;
+    }
     std::optional<std::string> source = qzppugsource(env, *unit);
     if (!source) return env.errors().last();
     std::vector<qzppu*> clashes = qzpns07do_pumtch(env, target, unitNameText, unit->kind, kEveryOrigin);

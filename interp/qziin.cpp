@@ -14,6 +14,7 @@
 #include "interp/qzcmd.h"
 #include "interp/qzipr.h"
 #include "units/qzppu.h"
+#include "units/qzppucomp.h"
 #include "units/qzpspeval.h"
 
 namespace qz {
@@ -305,6 +306,10 @@ common::MsgCode qziinframe(common::Env& env, qziin& in, int which, qzppu*& unit,
 }
 
 common::MsgCode qziinlist(common::Env& env, qziin& in, qzppu& unit, std::int32_t line) {
+  if (qzppuimageonly(unit)) {
+    env.errors().push(kQzppuNoSource, {qzppugname(env, in.session(), unit).value_or("")});
+    return kQzppuNoSource;
+  }
   std::optional<std::string> source = qzppugsource(env, unit);
   if (!source) return env.errors().last();
   if (line == -1) {

@@ -67,6 +67,11 @@ void optionMasks(const qzpepoptions& o, const qzppu& u, std::uint32_t& a, std::u
   }
 }
 
+qzpepimagemaker& imageMaker() {
+  static qzpepimagemaker hook;
+  return hook;
+}
+
 // The unit's stored compiled image: its own, or while unchanged that of the
 // unit it was copied from.
 const std::vector<std::uint8_t>& imageOf(const qzppu& u) {
@@ -97,6 +102,8 @@ common::MsgCode gather(common::Env& env, qzppu& u, const qzpepoptions& given, qz
     return kQzpepUnit;
   }
   if (!at.compiledUnit) a &= ~(pa::kImage | pa::kImagePartA | pa::kImagePartB);
+  // A unit read back without source has none to write: its image is all.
+  if (!at.source.copy) a &= ~pa::kSource;
   a &= ~pa::kContext;
   b &= ~pb::kCompiledUnit;
   r.kind = at.kind;
@@ -107,7 +114,20 @@ common::MsgCode gather(common::Env& env, qzppu& u, const qzpepoptions& given, qz
   r.flags = at.debugStub ? 1 : 0;
   if (b & pb::kStoredWords) r.storedWords = at.storedWords;
   if (b & pb::kExplicitName) r.name = std::move(at.explicitName.copy);
-  if (a & pa::kImage) {
+  if ((a & pa::kImage) && !(a & pa::kSource) && (a & pa::kImagePartB) && imageMaker()) {
+    // Without its source the unit is read back from its image alone: the
+    // engine's code of it (part B), with the debugger's tables (part A)
+    // unless they are left out.
+    std::optional<std::vector<std::uint8_t>> made = imageMaker()(env, u, (a & pa::kImagePartA) != 0);
+    if (!made) {
+      env.errors().push(kQzpepUnit);
+      return kQzpepUnit;
+    }
+    r.image = std::move(*made);
+    if (r.image.empty()) a &= ~(pa::kImage | pa::kImagePartA | pa::kImagePartB);
+    // The texts around the main piece are source too.
+    else a &= ~(pa::kLeading | pa::kTrailing);
+  } else if (a & pa::kImage) {
     // The compiled form is opaque here: the engine flattened it when it
     // compiled the unit.
     r.image = imageOf(u);
@@ -286,6 +306,14 @@ std::optional<std::vector<std::uint8_t>> attempt(common::Env& env, qzppu& unit,
 
 }  // namespace
 
+void qzpepsetimagemaker(qzpepimagemaker hook) { imageMaker() = std::move(hook); }
+
+bool qzpepimagecapable(const qzppu& unit) {
+  if (!imageMaker()) return false;
+  if (qzppuimageonly(unit)) return true;
+  return (unit.kind & (kQzppuProcedureBody | kQzppuFunctionBody)) && unit.checked && unit.source;
+}
+
 std::optional<std::vector<std::uint8_t>> qzpepsencode(common::Env& env, qzppu& unit,
                                                       const qzpepoptions& options, bool noConfirm) {
   qzpcx* cx = unit.context;
@@ -295,10 +323,20 @@ std::optional<std::vector<std::uint8_t>> qzpepsencode(common::Env& env, qzppu& u
     qzpepoptions o = options;
     if (o[0] == 0 && cx) o = {cx->storedFormOptions[0], cx->storedFormOptions[1], 0};
     const bool sourceLeftOut = (o[0] & 0x80000000u) && (o[1] & 0x20000);
-    if (sourceLeftOut && imageOf(unit).empty() && (unit.source || unit.leading || unit.trailing)) {
+    const bool imageLeftOut = (o[0] & 0x80000000u) && (o[1] & 0x20000000);
+    const bool hasSource = unit.source || unit.leading || unit.trailing;
+    const bool imageOnly = qzppuimageonly(unit);
+    if ((sourceLeftOut && (imageLeftOut || !qzpepimagecapable(unit)) && hasSource) || (imageOnly && imageLeftOut)) {
       const std::string name = cx ? qzppugname(env, *cx, unit).value_or("") : unitint::peekName(unit);
       env.errors().push(kQzpepNoImage, {name});
       return std::nullopt;
+    }
+    // Its image is all that is written of it: why it cannot be made is
+    // worth more than the fallbacks below, which all keep the source.
+    if ((sourceLeftOut || imageOnly) && !imageLeftOut) {
+      auto bytes = qzpepencode(env, unit, options);
+      if (!bytes) env.errors().push(kQzpepNotStored, {cx ? qzppugname(env, *cx, unit).value_or("") : unitint::peekName(unit)});
+      return bytes;
     }
   }
   if (auto bytes = attempt(env, unit, options)) return bytes;

@@ -74,6 +74,16 @@ struct qzpep {
 using qzpepinflate = std::function<bool(common::Env&, qzpcx&, qzppu&, std::string_view engineName,
                                         std::span<const std::uint8_t> image)>;
 void qzpepsetinflate(qzpepinflate hook);
+// A unit written without its source is written with the compiled image
+// this hook makes (with part A, the debugger's tables, when `partA`); an
+// empty answer means none, an absent one a failure (error pushed). The
+// image of a unit that keeps its source is not written: the unit is
+// compiled from its source when it is read back.
+using qzpepimagemaker = std::function<std::optional<std::vector<std::uint8_t>>(common::Env&, qzppu&, bool partA)>;
+void qzpepsetimagemaker(qzpepimagemaker hook);
+// Whether the unit could be read back from a compiled image alone: a
+// compiled standalone procedure or function, or a unit read back that way.
+bool qzpepimagecapable(const qzppu& unit);
 
 // Writes the unit's form. Into a new buffer:
 std::optional<std::vector<std::uint8_t>> qzpepencode(common::Env& env, qzppu& unit,
@@ -85,8 +95,8 @@ common::MsgCode qzpepencode(common::Env& env, qzppu& unit, std::span<std::uint8_
 // Encoding for a library save: when the form cannot be written, it is
 // tried again without part A of the compiled image and then without the
 // image (each after the user agrees, unless noConfirm); else qzpep 11.
-// Leaving out the source of a unit that has no compiled image is refused
-// (qzpep 17): nothing would be left to read back.
+// Leaving out the source of a unit that cannot be read back from a
+// compiled image (qzpepimagecapable) is refused (qzpep 17).
 std::optional<std::vector<std::uint8_t>> qzpepsencode(common::Env& env, qzppu& unit,
                                                       const qzpepoptions& options, bool noConfirm);
 // The total length the unit's form would have, or 0.
@@ -142,7 +152,7 @@ inline constexpr common::MsgCode kQzpepRenamed = common::msgcode("qzpep", 14);
 inline constexpr common::MsgCode kQzpepTruncated = common::msgcode("qzpep", 15);
 // A name in the form is longer than a unit name may be.
 inline constexpr common::MsgCode kQzpepLongName = common::msgcode("qzpep", 16);
-// Left without its source, a unit that has no compiled image to keep.
+// Left without its source, a unit that cannot be read back from an image.
 inline constexpr common::MsgCode kQzpepNoImage = common::msgcode("qzpep", 17);
 
 }  // namespace qz

@@ -131,6 +131,8 @@ void qzpputextsize(common::Env&, std::optional<std::string_view> text, std::uint
   }
 }
 
+bool qzppuimageonly(const qzppu& u) { return !u.source && !u.leading && !u.trailing && !u.image.empty(); }
+
 int qzppucompiledunit(const qzppu& unit) {
   const bool own = !unit.image.empty() || unit.checked;
   if (unit.parent && !unit.is(kQzppuModified) && !own) return qzppucompiledunit(*unit.parent);
@@ -578,8 +580,14 @@ common::MsgCode qzppuinvalidate(common::Env& env, qzppu& u, bool cascade, bool n
     env.errors().push(kQzppuRunning, {peekName(u)});
     return kQzppuRunning;
   }
+  if (!u.is(kQzppuCompiled)) {
+    u.bindRefs.clear();
+    return 0;
+  }
+  // A unit read back from its compiled image alone keeps it: it has no
+  // source to be compiled from again.
+  if (qzppuimageonly(u)) return 0;
   u.bindRefs.clear();
-  if (!u.is(kQzppuCompiled)) return 0;
   const bool compiledBase = !u.parent && qzppucompiledunit(u);
   if (!compiledBase) cascade = false;
   const bool hadImage = !u.image.empty();

@@ -327,6 +327,9 @@ common::MsgCode qzppuinvalidate(common::Env& env, qzppu& unit, bool cascade, boo
 // 1 when the unit (or, for an unmodified edit copy, its parent) holds a
 // compiled form: an image or the compiler's checked form.
 int qzppucompiledunit(const qzppu& unit);
+// Whether the unit was read back from its compiled image alone: it has an
+// image and no source (it runs, but cannot be compiled or edited).
+bool qzppuimageonly(const qzppu& unit);
 
 // ---- Names, kinds and clashes -----------------------------------------------
 std::string_view qzpputname(common::Env& env, qzpcx& cx, std::uint32_t kind);

@@ -186,6 +186,11 @@ int qzppucompile(common::Env& env, qzppu& u) {
     env.errors().push(kQzppuBuiltinRefused);
     return kQzppuCompileFailed;
   }
+  // A unit read back from its compiled image alone has nothing to compile.
+  if (qzppuimageonly(h)) {
+    env.errors().push(kQzppuNoSource, {unitint::peekName(h)});
+    return kQzppuCompileFailed;
+  }
   if (h.runs > 0) {
     env.errors().push(kQzppuRunning, {unitint::peekName(h)});
     return kQzppuCompileFailed;

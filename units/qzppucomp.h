@@ -39,6 +39,8 @@ common::MsgCode qzppuluapply(common::Env& env, qzppu& unit, bool specChanged,
 inline constexpr common::MsgCode kQzppuAskClash = common::msgcode("qzppu", 1);
 inline constexpr common::MsgCode kQzppuAskLarge = common::msgcode("qzppu", 5);
 inline constexpr common::MsgCode kQzppuNoCompiler = common::msgcode("qzppu", 15);
+// A unit stored without its source cannot be compiled (or edited) again.
+inline constexpr common::MsgCode kQzppuNoSource = common::msgcode("qzppu", 26);
 // An empty source is not handed to the compiler: the compile ends with
 // errors and this error.
 inline constexpr common::MsgCode kQzpluEmptySource = common::msgcode("qzplu", 21);

@@ -4,6 +4,7 @@
 #include "units/qzpbr.h"
 #include "units/qzpmg.h"
 #include "units/qzppu.h"
+#include "units/qzppucomp.h"
 #include "units/qzppuint.h"
 #include "units/qzpsp.h"
 
@@ -43,6 +44,10 @@ qzppu* qzppuopen(common::Env& env, qzppu& u) {
   }
   if (u.is(kQzppuBuiltin)) {
     env.errors().push(kQzppuBuiltinRefused);
+    return nullptr;
+  }
+  if (qzppuimageonly(u)) {
+    env.errors().push(kQzppuNoSource, {unitint::peekName(u)});
     return nullptr;
   }
   if (qzppunotify(env, u, kQzppuEvRead, 0)) return nullptr;

@@ -16,7 +16,10 @@
 #include "interp/qzclib.h"
 #include "interp/qzipr.h"
 #include "interp_fixture.h"
+#include "exec/qzpxcimage.h"
 #include "units/qzpal.h"
+#include "units/qzpep.h"
+#include "units/qzppucomp.h"
 #include "units/qzpbv.h"
 #include "units/qzpns.h"
 #include "units/qzpol.h"
@@ -248,10 +251,15 @@ TEST_F(LibraryCommandsTest, StoreOptionsShapeWhatIsStored) {
   typeUnits();
   ASSERT_EQ(cmd(".create lib l"), 0) << take();
   ASSERT_EQ(cmd(".insert procedure ping lib l noconfirm"), 0) << take();
-  // A unit the session holds no compiled image of would be stored as
-  // nothing without its source: refused, and the unit keeps its source in
-  // the library and in its file.
-  EXPECT_EQ(cmd(".save lib l nosource"), kQziinFailed);
+  // A package is compiled from its source only: without it, it would be
+  // stored as nothing. Refused, and the package keeps its source.
+  ASSERT_EQ(cmd(".create lib p"), 0) << take();
+  ASSERT_EQ(cmd(".insert package tally lib p noconfirm"), 0) << take();
+  EXPECT_EQ(cmd(".save lib p nosource"), kQziinFailed);
+  EXPECT_NE(take().find("QZPEP-17"), std::string::npos);
+  EXPECT_NE(units(child("P"))["TALLY/" + std::to_string(kQzppuPackageSpec)].find("FUNCTION next"), std::string::npos);
+  // Neither source nor code: refused for any unit.
+  EXPECT_EQ(cmd(".save lib l nosource nocode"), kQziinFailed);
   EXPECT_NE(take().find("QZPEP-17"), std::string::npos);
   ASSERT_EQ(cmd(".save lib l"), 0) << take();
   ASSERT_EQ(cmd(".close lib l discard"), 0) << take();
@@ -586,3 +594,137 @@ TEST_F(StoredUnitsTest, LoadAndExportStoredUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr const char* kTwice = "FUNCTION twice (n NUMBER) RETURN NUMBER IS\nBEGIN\n  RETURN n * 2;\nEND;";
+constexpr const char* kGreet =
+    "PROCEDURE greet (n NUMBER) IS\n  done NUMBER := 0;\n  FUNCTION bang (t VARCHAR2) RETURN VARCHAR2 IS\n  BEGIN\n"
+    "    RETURN t || '!';\n  END;\nBEGIN\n  TEXT_IO.PUT_LINE(bang('hi ' || TO_CHAR(twice(n))));\nEND;";
+
+// The stored image of the unit, read from its form.
+qz::qzpxcimage imageOf(qz::qzppu& u) {
+  qz::qzpxcimage image;
+  std::string why;
+  EXPECT_TRUE(qz::qzpxcimageread(u.image, image, why)) << why;
+  return image;
+}
+
+}  // namespace
+
+TEST_F(LibraryCommandsTest, UnitsSavedWithoutSourceRunFromTheirImages) {
+  for (const char* t : {kTwice, kGreet}) ASSERT_EQ(line(t), 0) << take();
+  for (const char* lib : {"l", "s"}) {
+    ASSERT_EQ(cmd(std::string(".create lib ") + lib), 0) << take();
+    ASSERT_EQ(cmd(std::string(".insert function twice lib ") + lib + " noconfirm"), 0) << take();
+    ASSERT_EQ(cmd(std::string(".insert procedure greet lib ") + lib + " noconfirm"), 0) << take();
+  }
+  for (const char* lib : {"L", "S"}) {
+    qzppu* g = qzpns05pufind(env, child(lib), "GREET", kQzppuProcedureBody);
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(g->checked) << lib;
+    EXPECT_FALSE(g->leading || g->trailing) << lib;
+  }
+  ASSERT_EQ(cmd(".save lib l nosource"), 0) << take();
+  ASSERT_EQ(cmd(".save lib s nosource strip"), 0) << take();
+  ASSERT_EQ(cmd(".close lib l"), 0) << take();
+  ASSERT_EQ(cmd(".close lib s"), 0) << take();
+
+  // A fresh session that never saw the sources.
+  InterpTest::TearDown();
+  InterpTest::SetUp();
+  answer(0);
+  ASSERT_EQ(cmd(".attach lib l"), 0) << take();
+  take();
+  ASSERT_EQ(cmd("BEGIN greet(4); greet(5); END;"), 0) << take();
+  EXPECT_EQ(take(), "hi 8!\nhi 10!\n");
+  // Called from a unit compiled against it, as well.
+  ASSERT_EQ(line("PROCEDURE caller IS BEGIN greet(1); END;"), 0) << take();
+  take();
+  ASSERT_EQ(cmd(".execute procedure caller"), 0) << take();
+  EXPECT_NE(take().find("hi 2!"), std::string::npos);
+
+  // Opened for editing: compiled units with no source, which are neither
+  // listed, edited nor compiled again, and which keep their image when a
+  // unit they use changes.
+  ASSERT_EQ(cmd(".open lib l"), 0) << take();
+  qzpns* l = child("L");
+  ASSERT_NE(l, nullptr);
+  qzppu* greet = qzpns05pufind(env, l, "GREET", kQzppuProcedureBody);
+  qzppu* twice = qzpns05pufind(env, l, "TWICE", kQzppuFunctionBody);
+  ASSERT_NE(greet, nullptr);
+  ASSERT_NE(twice, nullptr);
+  EXPECT_FALSE(greet->source);
+  EXPECT_TRUE(greet->is(kQzppuCompiled));
+  EXPECT_TRUE(imageOf(*greet).debugTables);
+  EXPECT_EQ(imageOf(*greet).interface, "PROCEDURE greet (n NUMBER);");
+  const int errorsBefore = env.errors().count();
+  EXPECT_EQ(qzppucompile(env, *greet), kQzppuCompileFailed);
+  EXPECT_EQ(env.errors().last(), kQzppuNoSource);
+  EXPECT_EQ(qzppuopen(env, *greet), nullptr);
+  EXPECT_EQ(env.errors().last(), kQzppuNoSource);
+  EXPECT_EQ(qziinlist(env, *in, *greet, -1), kQzppuNoSource);
+  while (env.errors().count() > errorsBefore) env.errors().pop();
+  const std::vector<std::uint8_t> image = greet->image;
+  EXPECT_EQ(qzppuinvalidate(env, *twice, true, true), 0);
+  EXPECT_EQ(greet->image, image);
+  // Saved again it stays what it is; NOCODE would leave nothing of it.
+  ASSERT_EQ(cmd(".close lib l discard"), 0) << take();
+
+  // Stripped: runnable, without the debugger's tables.
+  ASSERT_EQ(cmd(".detach lib l"), 0) << take();
+  ASSERT_EQ(cmd(".attach lib s"), 0) << take();
+  take();
+  ASSERT_EQ(cmd("BEGIN greet(21); END;"), 0) << take();
+  EXPECT_EQ(take(), "hi 42!\n");
+  ASSERT_EQ(cmd(".open lib s"), 0) << take();
+  qzppu* stripped = qzpns05pufind(env, child("S"), "GREET", kQzppuProcedureBody);
+  ASSERT_NE(stripped, nullptr);
+  EXPECT_FALSE(imageOf(*stripped).debugTables);
+  EXPECT_LT(stripped->image.size(), image.size());
+  // A unit compiled against it in the library; saved without code, the
+  // stripped units would be left with nothing: refused. Saved plainly they
+  // stay images, and the new unit keeps its source.
+  ASSERT_EQ(cmd(".insert procedure caller lib s noconfirm"), 0) << take();
+  EXPECT_EQ(cmd(".save lib s nocode"), kQziinFailed);
+  EXPECT_NE(take().find("QZPEP-17"), std::string::npos);
+  ASSERT_EQ(cmd(".save lib s"), 0) << take();
+  ASSERT_EQ(cmd(".close lib s"), 0) << take();
+  ASSERT_EQ(cmd(".open lib s"), 0) << take();
+  qzppu* again = qzpns05pufind(env, child("S"), "GREET", kQzppuProcedureBody);
+  qzppu* caller = qzpns05pufind(env, child("S"), "CALLER", kQzppuProcedureBody);
+  ASSERT_TRUE(again && caller);
+  EXPECT_TRUE(qzppuimageonly(*again));
+  EXPECT_TRUE(caller->source);
+}
+
+TEST_F(LibraryCommandsTest, ADamagedImageIsRefusedAndLosesNothingElse) {
+  for (const char* t : {kTwice, kGreet}) ASSERT_EQ(line(t), 0) << take();
+  qzppu* greet = qzpns05pufind(env, cx->currentNamespace, "GREET", kQzppuProcedureBody);
+  qzppu* twice = qzpns05pufind(env, cx->currentNamespace, "TWICE", kQzppuFunctionBody);
+  ASSERT_NE(greet, nullptr);
+  const qzpepoptions nosource{0x80000000u | 0x40000000u, 0x20000, 0};
+  auto form = qzpepsencode(env, *greet, nosource, true);
+  auto other = qzpepsencode(env, *twice, nosource, true);
+  ASSERT_TRUE(form && other) << take();
+  // One byte of the engine's code changed, near the end of the form.
+  std::vector<std::uint8_t> bad = *form;
+  bad[bad.size() - 40] ^= 0x5a;
+  ASSERT_EQ(qzppudestroy(env, greet), 0);
+  ASSERT_EQ(qzppudestroy(env, twice), 0);
+  const int before = env.errors().count();
+  EXPECT_EQ(qzpepdecode(env, *cx, nullptr, bad, {0x40000000u, 0, 0}), nullptr);
+  bool named = false;
+  while (env.errors().count() > before) {
+    named = named || env.errors().last() == kQzpxcImageDamaged;
+    env.errors().pop();
+  }
+  EXPECT_TRUE(named);
+  EXPECT_EQ(qzpns05pufind(env, cx->currentNamespace, "GREET", kQzppuProcedureBody), nullptr);
+  // The others read back and run.
+  qzppu* back = qzpepdecode(env, *cx, nullptr, *other, {0x40000000u, 0, 0});
+  ASSERT_NE(back, nullptr) << take();
+  EXPECT_TRUE(qzppuimageonly(*back));
+  ASSERT_EQ(cmd("BEGIN TEXT_IO.PUT_LINE(TO_CHAR(twice(7))); END;"), 0) << take();
+  EXPECT_EQ(take(), "14\n");
+}

@@ -1,5 +1,7 @@
 // Taking code out of a session into a CompiledUnit, and putting an inflated
 // unit into a session.
+#include <algorithm>
+#include <set>
 #include <span>
 #include <unordered_map>
 
@@ -25,7 +27,9 @@ std::string exceptionKey(const Symbol* s) {
 
 class Capture {
  public:
-  Capture(vm::Session& s, CompiledUnit& out) : s_(s), out_(out) {}
+  // With `only`, bodies of other units are left out: calls into them are
+  // linked by name, and their packages' initialisations stay theirs.
+  Capture(vm::Session& s, CompiledUnit& out, const CheckedUnit* only = nullptr) : s_(s), out_(out), only_(only) {}
 
   // The first root is the main body; the roots take the first indices.
   ImageStatus run(std::span<const vm::Proto* const> roots, std::string& detail) {
@@ -41,14 +45,14 @@ class Capture {
       }
       for (const vm::Callee& c : p->callees) {
         CalleeLink cl;
-        if (c.proto) {
+        if (c.proto && own(c.proto)) {
           cl.target = body(c.proto);  // may grow out_.links: index it afresh below
           cl.nargs = c.proto->nparams;
           cl.function = c.proto->function;
         }
         if (c.symbol) {
           cl.name = std::string(c.symbol->name);
-          if (!c.proto) native(*c.symbol, cl);
+          if (!c.proto || !own(c.proto)) native(*c.symbol, cl);
         }
         out_.links[i].callees.push_back(std::move(cl));
       }
@@ -195,15 +199,18 @@ class Capture {
     packageIds_.push_back(id);
     const vm::PackageState& ps = s_.package(id);
     out_.packages.push_back({ps.name, kNoIndex, kNoIndex});
-    const std::uint32_t spec = ps.specInit ? body(ps.specInit) : kNoIndex;
-    const std::uint32_t bodyInit = ps.bodyInit ? body(ps.bodyInit) : kNoIndex;
+    const std::uint32_t spec = ps.specInit && own(ps.specInit) ? body(ps.specInit) : kNoIndex;
+    const std::uint32_t bodyInit = ps.bodyInit && own(ps.bodyInit) ? body(ps.bodyInit) : kNoIndex;
     out_.packages[k].specInit = spec;
     out_.packages[k].bodyInit = bodyInit;
     return k;
   }
 
+  bool own(const vm::Proto* p) const { return !only_ || p->origin == only_; }
+
   vm::Session& s_;
   CompiledUnit& out_;
+  const CheckedUnit* only_;
   std::vector<const vm::Proto*> order_;
   std::unordered_map<const vm::Proto*, std::uint32_t> index_;
   std::vector<std::uint32_t> packageIds_;
@@ -225,6 +232,44 @@ ImageStatus capture(vm::Session& session, std::span<const vm::Proto* const> root
   const ImageStatus st = Capture(session, out).run(roots, detail);
   if (st != ImageStatus::Ok) out = CompiledUnit{};
   return st;
+}
+
+ImageStatus captureUnit(vm::Session& session, const CheckedUnit& unit, CompiledUnit& out, std::string& detail) {
+  out = CompiledUnit{};
+  std::vector<const vm::Proto*> roots = session.protosOf(&unit);
+  if (roots.empty()) {
+    detail = "no code generated for " + unit.name;
+    return ImageStatus::NotCapturable;
+  }
+  if (const vm::Proto* main = session.entry(unit, 1)) {
+    auto at = std::find(roots.begin(), roots.end(), main);
+    if (at != roots.end()) std::rotate(roots.begin(), at, at + 1);
+  }
+  std::set<std::pair<std::string, std::uint16_t>> callable;
+  for (const vm::Proto* p : roots) {
+    if (p->parent || p->name.empty()) continue;
+    if (!callable.emplace(p->name, p->nparams).second) {
+      detail = p->name + " is overloaded with the same number of parameters";
+      return ImageStatus::NotCapturable;
+    }
+  }
+  // Calls among the unit's own bodies are linked now; nothing has run in
+  // the session, so none was resolved yet.
+  for (const vm::Proto* p : roots) {
+    for (vm::Callee& c : const_cast<vm::Proto*>(p)->callees) {
+      if (c.proto || !c.symbol) continue;
+      const vm::Proto* target = session.protoOf(c.symbol);
+      if (target && target->origin == &unit) c.proto = const_cast<vm::Proto*>(target);
+    }
+  }
+  const ImageStatus st = Capture(session, out, &unit).run(roots, detail);
+  if (st != ImageStatus::Ok) out = CompiledUnit{};
+  return st;
+}
+
+void stripDebug(CompiledUnit& unit) {
+  for (BodyLinks& l : unit.links) l.vars.clear();
+  unit.globalDecls.clear();
 }
 
 Symbol& Linker::identity(const std::string& key, bool& made) {
@@ -295,7 +340,8 @@ const Symbol* Linker::native(const CalleeLink& link, const std::vector<const Typ
 
 const vm::Proto* Linker::install(const CompiledUnit& unit) {
   const std::vector<const Type*> types = this->types(unit);
-  std::vector<vm::Proto*> made;
+  std::vector<vm::Proto*>& made = installed_;
+  made.clear();
   made.reserve(unit.bodies.size());
   for (std::size_t i = 0; i < unit.bodies.size(); ++i) made.push_back(session_.newProto());
   std::vector<std::uint32_t> pkgIds;
@@ -303,6 +349,14 @@ const vm::Proto* Linker::install(const CompiledUnit& unit) {
   std::vector<std::uint32_t> slots;
   for (std::size_t k = 0; k < unit.globals.size(); ++k) {
     const GlobalRef& g = unit.globals[k];
+    // A variable the package's own generated code made (its symbol names
+    // the unit that declares it) sits at the index the image was made with.
+    const vm::PackageState& held = session_.package(pkgIds[g.package]);
+    if (g.index < held.slots.size() && g.index < held.symbols.size() && held.symbols[g.index] &&
+        held.symbols[g.index]->unit) {
+      slots.push_back(held.slots[g.index]);
+      continue;
+    }
     bool fresh = false;
     Symbol& s = identity("G:" + unit.packages[g.package].name + "#" + std::to_string(g.index), fresh);
     // The first unit that links a package variable says what the debugger shows of it.

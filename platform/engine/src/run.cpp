@@ -337,7 +337,9 @@ const Proto* Session::entry(const CheckedUnit& unit, std::uint16_t number) {
         return nullptr;
       case NodeKind::Subprogram: {
         auto it = bodies_.find(n);
-        return it == bodies_.end() ? nullptr : it->second;
+        if (it != bodies_.end()) return it->second;
+        auto b = unit.unitSymbol ? bound_.find(unit.unitSymbol) : bound_.end();
+        return b == bound_.end() ? nullptr : b->second;
       }
       case NodeKind::Package: {
         auto id = packageIds_.find(unit.name);

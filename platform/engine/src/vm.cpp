@@ -175,7 +175,54 @@ bool Session::resolve(Callee& c) {
       return true;
     }
   }
+  if (auto b = bound_.find(s); b != bound_.end()) {
+    c.proto = b->second;
+    return true;
+  }
+  // Installed code names its callees in other units by unit and name.
+  if (!s->decl && !c.unitName.empty()) return resolveByName(c);
   return false;
+}
+
+bool Session::resolveByName(Callee& c) {
+  const Symbol* s = c.symbol;
+  const std::size_t nargs = s->params.size();
+  const std::string qualified = c.unitName == s->name ? std::string(s->name) : c.unitName + "." + std::string(s->name);
+  if (auto it = installedByName_.find(qualified + "/" + std::to_string(nargs)); it != installedByName_.end()) {
+    c.proto = it->second;
+    return true;
+  }
+  for (auto u = units_.rbegin(); u != units_.rend(); ++u) {
+    const CheckedUnit& unit = **u;
+    if (unit.name != c.unitName || !unit.unitSymbol) continue;
+    const Symbol* found = nullptr;
+    int matches = 0;
+    if (unit.unitSymbol->isSubprogram()) {
+      if (unit.unitSymbol->name == s->name && unit.unitSymbol->params.size() == nargs) found = unit.unitSymbol, matches = 1;
+    } else if (unit.unitSymbol->members) {
+      for (const Symbol* o = unit.unitSymbol->members->find(s->name); o; o = o->nextOverload)
+        if (o->isSubprogram() && o->params.size() == nargs) found = o, ++matches;
+    }
+    // More than one overload would be a guess: the call fails instead.
+    if (matches != 1 || found == s) continue;
+    Callee d;
+    d.symbol = found;
+    if (resolve(d)) {
+      c.proto = d.proto;
+      return true;
+    }
+  }
+  return false;
+}
+
+void Session::bindInterface(std::shared_ptr<const CheckedUnit> iface, const Proto* main,
+                            std::span<Proto* const> bodies) {
+  if (!iface) return;
+  if (main && iface->unitSymbol) bound_[iface->unitSymbol] = const_cast<Proto*>(main);
+  for (Proto* p : bodies)
+    if (p && !p->parent && !p->name.empty())
+      installedByName_.insert_or_assign(p->name + "/" + std::to_string(p->nparams), p);
+  if (!loaded(iface.get())) units_.push_back(std::move(iface));
 }
 
 std::int32_t Session::linkFor(const Proto* callee, std::size_t callerFrame) const {

@@ -155,6 +155,17 @@ ImageStatus capture(vm::Session& session, const vm::Proto& root, CompiledUnit& o
 ImageStatus capture(vm::Session& session, std::span<const vm::Proto* const> roots, CompiledUnit& out,
                     std::string& detail);
 
+// One unit's own code, for a unit kept without its source: the bodies
+// generated from `unit` in `session` (its main body first), calls among
+// them linked, calls into other units left to be found by unit and name
+// where the image is installed. Two subprograms of the unit with the same
+// name and number of parameters could not be told apart there: refused.
+ImageStatus captureUnit(vm::Session& session, const CheckedUnit& unit, CompiledUnit& out, std::string& detail);
+// Leaves out what only the debugger reads: the variables of the bodies and
+// the declarations of package variables (their types stay when a native
+// callee needs them).
+void stripDebug(CompiledUnit& unit);
+
 // What one unit's code adds to an image and what its debugger tables add:
 // the bodies generated from the unit in the session, captured with what
 // they reach, are measured against the same image with only other units'
@@ -182,8 +193,11 @@ class Linker {
  public:
   explicit Linker(vm::Session& session) : session_(session) {}
   // Creates the unit's bodies in the session; answers its main body (null
-  // when it has none).
+  // when it has none). A package variable the session already holds (its
+  // package was loaded first) is the one the image's code uses.
   const vm::Proto* install(const CompiledUnit& unit);
+  // The installed bodies of the last install, in the unit's order.
+  const std::vector<vm::Proto*>& installed() const { return installed_; }
 
  private:
   Symbol& identity(const std::string& key, bool& made);
@@ -198,6 +212,7 @@ class Linker {
   std::deque<Type> types_;
   std::deque<Node> decls_;  // carry the declarations' lines
   std::map<std::string, Symbol*, std::less<>> byKey_;
+  std::vector<vm::Proto*> installed_;
 };
 
 }  // namespace engine::image

@@ -134,6 +134,17 @@ class Session {
   const Proto* entry(const CheckedUnit& unit, std::uint16_t number);
   // Whether this checked unit has been loaded (its code generated) here.
   bool loaded(const CheckedUnit* unit) const;
+  // A unit whose code was installed from a compiled image: `iface` is its
+  // checked specification (what callers were compiled against) and `main`
+  // the installed body its subprogram symbol stands for; `bodies` are all
+  // the bodies installed with it. The unit counts as loaded; calls made
+  // through `iface`'s symbols, or by unit and name from other installed
+  // code, reach the installed bodies.
+  void bindInterface(std::shared_ptr<const CheckedUnit> iface, const Proto* main,
+                     std::span<Proto* const> bodies);
+  // Keeps an object alive as long as the session (the linker of installed
+  // code, which owns what that code's symbols point to).
+  void keepAlive(std::shared_ptr<void> object) { kept_.push_back(std::move(object)); }
   // Drops the code of an anonymous block once nothing uses it, so that a
   // session running block after block keeps only what it still needs.
   // False, dropping nothing, for any other unit or while a run, a frame or
@@ -252,6 +263,14 @@ class Session {
   std::vector<std::unique_ptr<Proto>> protos_;
   std::vector<std::shared_ptr<const CheckedUnit>> units_;
   std::unordered_map<const Node*, Proto*> bodies_;
+  // Installed bodies by the symbol of their unit's specification, and by
+  // "UNIT.NAME/nparams" for the subprograms of installed packages.
+  std::unordered_map<const Symbol*, Proto*> bound_;
+  std::unordered_map<std::string, Proto*> installedByName_;
+  std::vector<std::shared_ptr<void>> kept_;
+  // The subprogram `name` of loaded unit `unit` taking `nargs` parameters,
+  // for calls that installed code names by unit and name only.
+  bool resolveByName(Callee& c);
   std::unordered_map<std::string, NativeFn> natives_;
   std::vector<PackageState> packages_;
   std::unordered_map<std::string, std::uint32_t> packageIds_;

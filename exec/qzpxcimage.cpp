@@ -1,0 +1,291 @@
+#include "exec/qzpxcimage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <set>
+
+#include "common/env.h"
+#include "engine/compile.h"
+#include "engine/image.h"
+#include "engine/vm.h"
+#include "exec/qzpxc.h"
+#include "exec/qzpxcsize.h"
+#include "foundation/qzfca.h"
+#include "foundation/qzpcx.h"
+#include "units/qzpep.h"
+#include "units/qzppu.h"
+#include "units/qzppucomp.h"
+#include "units/qzpsdfind.h"
+#include "units/qzpsp.h"
+
+namespace qz {
+
+namespace {
+
+constexpr std::uint8_t kMagic[4] = {'H', 'V', 'C', 'I'};
+constexpr std::uint8_t kVersion = 1;
+constexpr std::uint8_t kPartA = 0x1;
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+void putText(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes) {
+  put32(out, static_cast<std::uint32_t>(bytes.size()));
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+std::span<const std::uint8_t> bytesOf(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// Every read is checked against the end of the bytes.
+class In {
+ public:
+  explicit In(std::span<const std::uint8_t> b) : b_(b) {}
+  bool u32(std::uint32_t& v) {
+    if (b_.size() - at_ < 4) return false;
+    v = (std::uint32_t{b_[at_]} << 24) | (std::uint32_t{b_[at_ + 1]} << 16) | (std::uint32_t{b_[at_ + 2]} << 8) |
+        b_[at_ + 3];
+    at_ += 4;
+    return true;
+  }
+  bool bytes(std::span<const std::uint8_t>& out) {
+    std::uint32_t n = 0;
+    if (!u32(n) || b_.size() - at_ < n) return false;
+    out = b_.subspan(at_, n);
+    at_ += n;
+    return true;
+  }
+  bool text(std::string& out) {
+    std::span<const std::uint8_t> s;
+    if (!bytes(s)) return false;
+    out.assign(reinterpret_cast<const char*>(s.data()), s.size());
+    return true;
+  }
+  bool done() const { return at_ == b_.size(); }
+
+ private:
+  std::span<const std::uint8_t> b_;
+  std::size_t at_ = 0;
+};
+
+std::string nameOf(common::Env& env, qzppu& unit) {
+  return unit.context ? qzppugname(env, *unit.context, unit).value_or("") : std::string();
+}
+
+common::MsgCode damaged(common::Env& env, qzppu& unit, std::string_view why) {
+  env.errors().push(kQzpxcImageDamaged, {nameOf(env, unit), why});
+  return kQzpxcImageDamaged;
+}
+
+// The engine's code of the image, checked whole.
+bool inflateCode(common::Env& env, qzppu& unit, const qzpxcimage& image, engine::image::CompiledUnit& out) {
+  std::string why;
+  const engine::image::ImageStatus st = engine::image::inflate(image.code, out, why);
+  if (st == engine::image::ImageStatus::Ok) return true;
+  damaged(env, unit, std::string(engine::image::statusText(st)) + (why.empty() ? "" : " in " + why));
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> qzpxcimagewrite(const qzpxcimage& image) {
+  std::vector<std::uint8_t> out(std::begin(kMagic), std::end(kMagic));
+  out.push_back(kVersion);
+  out.push_back(image.debugTables ? kPartA : 0);
+  out.push_back(0);
+  out.push_back(0);
+  putText(out, bytesOf(image.interface));
+  put32(out, static_cast<std::uint32_t>(image.uses.size()));
+  for (const auto& d : image.uses) {
+    put32(out, d.kind);
+    putText(out, bytesOf(d.name));
+  }
+  putText(out, image.code);
+  return out;
+}
+
+bool qzpxcimageread(std::span<const std::uint8_t> bytes, qzpxcimage& out, std::string& why) {
+  out = {};
+  if (bytes.size() < 8 || std::memcmp(bytes.data(), kMagic, 4) != 0) {
+    why = "not a compiled image";
+    return false;
+  }
+  if (bytes[4] != kVersion) {
+    why = "unknown image version";
+    return false;
+  }
+  out.debugTables = (bytes[5] & kPartA) != 0;
+  In in(bytes.subspan(8));
+  std::uint32_t count = 0;
+  if (!in.text(out.interface) || !in.u32(count)) {
+    why = "cut short";
+    return false;
+  }
+  for (std::uint32_t i = 0; i < count; ++i) {
+    qzpxcimage::Dependency d;
+    if (!in.u32(d.kind) || !in.text(d.name)) {
+      why = "cut short";
+      return false;
+    }
+    out.uses.push_back(std::move(d));
+  }
+  std::span<const std::uint8_t> code;
+  if (!in.bytes(code) || !in.done()) {
+    why = "cut short or followed by stray bytes";
+    return false;
+  }
+  out.code.assign(code.begin(), code.end());
+  return true;
+}
+
+std::optional<std::vector<std::uint8_t>> qzpxcimagemake(common::Env& env, qzppu& unit, bool partA) {
+  qzpcx* cx = unit.context;
+  if (!cx) return std::vector<std::uint8_t>{};
+  const std::string name = nameOf(env, unit);
+  if (qzppuimageonly(unit)) {
+    qzpxcimage held;
+    std::string why;
+    if (!qzpxcimageread(unit.image, held, why)) {
+      damaged(env, unit, why);
+      return std::nullopt;
+    }
+    // Part A cannot be made again once it was left out.
+    if (partA || !held.debugTables) return unit.image;
+    engine::image::CompiledUnit code;
+    if (!inflateCode(env, unit, held, code)) return std::nullopt;
+    engine::image::stripDebug(code);
+    held.code = engine::image::flatten(code);
+    held.debugTables = false;
+    return qzpxcimagewrite(held);
+  }
+  if (!qzpepimagecapable(unit) || !unit.source) return std::vector<std::uint8_t>{};
+  qzpxcimage image;
+  {
+    common::ErrorFrame quiet(env.errors());
+    image.interface = qzpspspec(env, *unit.source).value_or("");
+  }
+  if (image.interface.empty()) {
+    env.errors().push(kQzpxcNoImage, {name, "its specification cannot be read from its source"});
+    return std::nullopt;
+  }
+  for (qzppu* d : unit.dependsOn) {
+    if (!d || d == &unit) continue;
+    image.uses.push_back({d->kind, nameOf(env, *d)});
+  }
+  // The code is generated in a session of its own, after the units it uses,
+  // just as a run would load it.
+  engine::vm::Session scratch;
+  if (qzpxcload(env, *cx, scratch, unit)) return std::nullopt;
+  engine::image::CompiledUnit code;
+  std::string why;
+  if (engine::image::captureUnit(scratch, *unit.checked, code, why) != engine::image::ImageStatus::Ok) {
+    env.errors().push(kQzpxcNoImage, {name, why});
+    return std::nullopt;
+  }
+  if (!partA) engine::image::stripDebug(code);
+  image.debugTables = partA;
+  image.code = engine::image::flatten(code);
+  return qzpxcimagewrite(image);
+}
+
+bool qzpxcimageadopt(common::Env& env, qzpcx& cx, qzppu& unit, std::span<const std::uint8_t> bytes) {
+  if (unit.source || unit.leading || unit.trailing) return false;
+  qzpxcimage image;
+  std::string why;
+  if (!qzpxcimageread(bytes, image, why)) return damaged(env, unit, why), false;
+  engine::image::CompiledUnit code;
+  if (!inflateCode(env, unit, image, code)) return false;
+  // Callers compile against the specification the image carries.
+  qzpsdunits units(env, cx);
+  engine::CompileOptions options;
+  engine::CompileResult result;
+  if (!qzfcaprotect(env, cx, qzfcaon::Push,
+                    [&] { result = engine::compileUnit({}, image.interface, {}, options, &units); }))
+    return false;
+  if (result.hasErrors() || !result.unit || !result.unit->unitSymbol || !result.unit->unitSymbol->isSubprogram())
+    return damaged(env, unit, "its specification does not compile"), false;
+  unit.checked = result.unit;
+  unit.specSignature = result.signature;
+  unit.dependsOn.clear();
+  for (qzppu* d : units.used())
+    if (d != &unit) unit.dependsOn.append(d);
+  return true;
+}
+
+common::MsgCode qzpxcimageinstall(common::Env& env, qzpcx& cx, engine::vm::Session& session, qzppu& unit,
+                                  const std::function<common::MsgCode(qzppu&)>& load) {
+  if (!unit.checked) {
+    env.errors().push(kQzpxcNotCompiled);
+    return kQzpxcNotCompiled;
+  }
+  if (session.loaded(unit.checked.get())) return 0;
+  qzpxcimage image;
+  std::string why;
+  if (!qzpxcimageread(unit.image, image, why)) return damaged(env, unit, why);
+  engine::image::CompiledUnit code;
+  if (!inflateCode(env, unit, image, code)) return kQzpxcImageDamaged;
+  // The units its code uses come first: their package variables must hold
+  // the places the image's code was made with, and the calls it makes by
+  // unit and name must find their code.
+  auto find = [&](const std::string& name, std::uint32_t kind) {
+    common::ErrorFrame quiet(env.errors());
+    // As the compiler finds a unit: through the namespace, its libraries and
+    // its parents, compiled when it is not yet.
+    qzppu* found = qzpsdfindpu(env, cx, name, kind == kQzppuPackageBody ? kQzppuPackageBody : 0x200);
+    if (found && !found->checked && !qzpsdbuiltin(env, cx, *found) && !qzppuimageonly(*found)) qzppucompile(env, *found);
+    return found;
+  };
+  for (const auto& d : image.uses) {
+    qzppu* used = find(d.name, d.kind);
+    if (!used) {
+      env.errors().push(kQzpxcImageNeeds, {nameOf(env, unit), d.name});
+      return kQzpxcImageNeeds;
+    }
+    if (common::MsgCode rc = load(*used)) return rc;
+  }
+  std::set<std::string> named;
+  for (const auto& p : code.packages) named.insert(p.name);
+  for (std::size_t i = 0; i < code.bodies.size(); ++i)
+    for (std::size_t k = 0; k < code.bodies[i]->callees.size() && k < code.links[i].callees.size(); ++k)
+      if (code.links[i].callees[k].target == engine::image::kNoIndex) named.insert(code.bodies[i]->callees[k].unitName);
+  named.erase(code.name);
+  // A name found nowhere may still be a native the session offers.
+  for (const std::string& n : named)
+    if (qzppu* used = n.empty() ? nullptr : find(n, 0))
+      if (common::MsgCode rc = load(*used)) return rc;
+  auto linker = std::make_shared<engine::image::Linker>(session);
+  const engine::vm::Proto* main = linker->install(code);
+  session.bindInterface(unit.checked, main, linker->installed());
+  session.keepAlive(linker);
+  return 0;
+}
+
+std::optional<std::string> qzpxcimageinterface(const qzppu& unit) {
+  qzpxcimage image;
+  std::string why;
+  if (!qzppuimageonly(unit) || !qzpxcimageread(unit.image, image, why)) return std::nullopt;
+  return image.interface;
+}
+
+common::MsgCode qzpxcimagesizes(common::Env& env, qzppu& unit, std::uint32_t& code, std::uint32_t& debug) {
+  code = debug = 0;
+  qzpxcimage image;
+  engine::image::CompiledUnit compiled;
+  std::string why;
+  if (!qzpxcimageread(unit.image, image, why)) return damaged(env, unit, why);
+  if (!inflateCode(env, unit, image, compiled)) return kQzpxcImageDamaged;
+  engine::image::stripDebug(compiled);
+  code = static_cast<std::uint32_t>(engine::image::flatten(compiled).size());
+  debug = static_cast<std::uint32_t>(image.code.size()) - std::min<std::uint32_t>(code, static_cast<std::uint32_t>(image.code.size()));
+  return 0;
+}
+
+void qzpxcimagehooks() {
+  qzpepsetimagemaker(qzpxcimagemake);
+  qzpepsetinflate([](common::Env& env, qzpcx& cx, qzppu& unit, std::string_view, std::span<const std::uint8_t> bytes) {
+    return qzpxcimageadopt(env, cx, unit, bytes);
+  });
+}
+
+}  // namespace qz
