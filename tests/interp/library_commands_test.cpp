@@ -665,6 +665,12 @@ TEST_F(LibraryCommandsTest, UnitsSavedWithoutSourceRunFromTheirImages) {
   EXPECT_EQ(env.errors().last(), kQzppuNoSource);
   EXPECT_EQ(qziinlist(env, *in, *greet, -1), kQzppuNoSource);
   while (env.errors().count() > errorsBefore) env.errors().pop();
+  // Through the commands: the library compiles (its image units are
+  // compiled already), the unit alone is refused.
+  ASSERT_EQ(cmd(".compile lib l"), 0) << take();
+  EXPECT_EQ(cmd(".compile procedure greet"), kQziinFailed);
+  EXPECT_NE(take().find("QZPPU-26"), std::string::npos);
+  ASSERT_TRUE(qzppuimageonly(*greet));
   const std::vector<std::uint8_t> image = greet->image;
   EXPECT_EQ(qzppuinvalidate(env, *twice, true, true), 0);
   EXPECT_EQ(greet->image, image);
