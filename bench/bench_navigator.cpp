@@ -35,6 +35,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/env.h"
 #include "foundation/qzpcx.h"
@@ -94,16 +95,18 @@ Cost run(const std::string& cmd) {
   return {childSeconds() - c0, clockSeconds(CLOCK_MONOTONIC) - w0};
 }
 
-// The best of several runs by each measure: the least disturbed by the
-// machine.
-Cost best(const std::string& cmd) {
-  Cost b{1e9, 1e9};
-  for (int i = 0; i < kRuns; ++i) {
-    const Cost c = run(cmd);
-    if (c.cpu < 0) return {};
-    b.cpu = std::min(b.cpu, c.cpu);
-    b.wall = std::min(b.wall, c.wall);
-  }
+// The best of several runs of each command by each measure: the least
+// disturbed by the machine. The commands take turns, so that a busy spell
+// falls on both alike.
+std::vector<Cost> best(const std::vector<std::string>& cmds, int runs) {
+  std::vector<Cost> b(cmds.size(), Cost{1e9, 1e9});
+  for (int i = 0; i < runs; ++i)
+    for (std::size_t k = 0; k < cmds.size(); ++k) {
+      const Cost c = run(cmds[k]);
+      if (c.cpu < 0) return {};
+      b[k].cpu = std::min(b[k].cpu, c.cpu);
+      b[k].wall = std::min(b[k].wall, c.wall);
+    }
   return b;
 }
 
@@ -297,21 +300,29 @@ int main(int argc, char** argv) {
     if (x.cpu < ours.cpu) ours = x;
     oursWall = std::min(oursWall, x.wall);
   }
-  const Cost query = best(hvsqlCommand(dir + "/list.sql"));
-  const Cost empty = best(hvsqlCommand(dir + "/empty.sql"));
-  if (query.cpu < 0 || empty.cpu < 0) {
+  // hvsql's runs are short: more of them, for a difference that stands
+  // out of its start-up.
+  const std::vector<Cost> hv =
+      best({hvsqlCommand(dir + "/list.sql"), hvsqlCommand(dir + "/empty.sql")}, 2 * kRuns);
+  if (hv.empty()) {
     std::fprintf(stderr, "hvsql failed\n");
     return 1;
   }
-  const Cost peer{std::max(query.cpu - empty.cpu, 1e-6), std::max(query.wall - empty.wall, 1e-6)};
-  std::printf("each side's first run in a fresh process, best of %d runs\n", kRuns);
+  const Cost peer{hv[0].cpu - hv[1].cpu, hv[0].wall - hv[1].wall};
+  std::printf("each side's first run in a fresh process, best of %d runs (hvsql: %d)\n", kRuns, 2 * kRuns);
   std::printf("navigator first expansion of %d stored units: %.3f s processor, %.3f s wall\n", units, ours.cpu,
               oursWall);
   std::printf("  of which in the kernel: %.3f s, page faults: %ld\n", ours.kernel, ours.faults);
   std::printf("hvsql stored-unit list query (run less empty run): %.3f s processor, %.3f s wall\n", peer.cpu,
               peer.wall);
-  std::printf("ratio navigator / hvsql: %.2f by processor time, %.2f by wall time (target <= 3)\n",
-              ours.cpu / peer.cpu, oursWall / peer.wall);
+  // A difference lost in the machine's noise gives no ratio.
+  const auto ratio = [](double a, double b) {
+    char text[32] = "n/a (noise)";
+    if (b > 1e-3) std::snprintf(text, sizeof text, "%.2f", a / b);
+    return std::string(text);
+  };
+  std::printf("ratio navigator / hvsql: %s by processor time, %s by wall time (target <= 3)\n",
+              ratio(ours.cpu, peer.cpu).c_str(), ratio(oursWall, peer.wall).c_str());
   std::printf("memory per node: %.0f bytes\n", ours.perNode);
   return 0;
 }
