@@ -24,7 +24,8 @@ namespace qz {
 namespace {
 
 constexpr std::uint8_t kMagic[4] = {'H', 'V', 'C', 'I'};
-constexpr std::uint8_t kVersion = 1;
+// 2: each unit used carries the signature of its specification.
+constexpr std::uint8_t kVersion = 2;
 constexpr std::uint8_t kPartA = 0x1;
 
 void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -100,6 +101,8 @@ std::vector<std::uint8_t> qzpxcimagewrite(const qzpxcimage& image) {
   for (const auto& d : image.uses) {
     put32(out, d.kind);
     putText(out, bytesOf(d.name));
+    put32(out, static_cast<std::uint32_t>(d.signature >> 32));
+    put32(out, static_cast<std::uint32_t>(d.signature));
   }
   putText(out, image.code);
   return out;
@@ -111,7 +114,8 @@ bool qzpxcimageread(std::span<const std::uint8_t> bytes, qzpxcimage& out, std::s
     why = "not a compiled image";
     return false;
   }
-  if (bytes[4] != kVersion) {
+  const std::uint8_t version = bytes[4];
+  if (version == 0 || version > kVersion) {
     why = "unknown image version";
     return false;
   }
@@ -124,10 +128,12 @@ bool qzpxcimageread(std::span<const std::uint8_t> bytes, qzpxcimage& out, std::s
   }
   for (std::uint32_t i = 0; i < count; ++i) {
     qzpxcimage::Dependency d;
-    if (!in.u32(d.kind) || !in.text(d.name)) {
+    std::uint32_t high = 0, low = 0;
+    if (!in.u32(d.kind) || !in.text(d.name) || (version >= 2 && (!in.u32(high) || !in.u32(low)))) {
       why = "cut short";
       return false;
     }
+    d.signature = (std::uint64_t{high} << 32) | low;
     out.uses.push_back(std::move(d));
   }
   std::span<const std::uint8_t> code;
@@ -171,7 +177,7 @@ std::optional<std::vector<std::uint8_t>> qzpxcimagemake(common::Env& env, qzppu&
   }
   for (qzppu* d : unit.dependsOn) {
     if (!d || d == &unit) continue;
-    image.uses.push_back({d->kind, nameOf(env, *d)});
+    image.uses.push_back({d->kind, nameOf(env, *d), d->specSignature});
   }
   // The code is generated in a session of its own, after the units it uses,
   // just as a run would load it.
@@ -241,6 +247,10 @@ common::MsgCode qzpxcimageinstall(common::Env& env, qzpcx& cx, engine::vm::Sessi
     if (!used) {
       env.errors().push(kQzpxcImageNeeds, {nameOf(env, unit), d.name});
       return kQzpxcImageNeeds;
+    }
+    if (d.signature && used->specSignature && used->specSignature != d.signature) {
+      env.errors().push(kQzpxcImageStale, {nameOf(env, unit), d.name});
+      return kQzpxcImageStale;
     }
     if (common::MsgCode rc = load(*used)) return rc;
   }

@@ -34,6 +34,9 @@ struct qzpxcimage {
   struct Dependency {
     std::uint32_t kind = 0;
     std::string name;
+    // The signature of its specification the code was made against (0:
+    // unknown, as in images of version 1).
+    std::uint64_t signature = 0;
   };
   std::vector<Dependency> uses;
   std::vector<std::uint8_t> code;  // the engine's image
@@ -52,7 +55,9 @@ std::optional<std::vector<std::uint8_t>> qzpxcimagemake(common::Env& env, qzppu&
 // for a damaged image; false without error for a unit that has a source.
 bool qzpxcimageadopt(common::Env& env, qzpcx& cx, qzppu& unit, std::span<const std::uint8_t> bytes);
 // Installs the unit's code into the session, after the units it uses
-// (each handed to `load`). qzpxc 33 when one of them is not found.
+// (each handed to `load`). qzpxc 33 when one of them is not found, qzpxc 35
+// when one's specification is no longer the one the code was made against
+// (the code would address its variables and subprograms wrongly).
 common::MsgCode qzpxcimageinstall(common::Env& env, qzpcx& cx, engine::vm::Session& session, qzppu& unit,
                                   const std::function<common::MsgCode(qzppu&)>& load);
 // The specification a unit read back from its image carries (what DESCRIBE
@@ -67,5 +72,6 @@ void qzpxcimagehooks();
 
 inline constexpr common::MsgCode kQzpxcImageNeeds = common::msgcode("qzpxc", 33);
 inline constexpr common::MsgCode kQzpxcImageDamaged = common::msgcode("qzpxc", 34);
+inline constexpr common::MsgCode kQzpxcImageStale = common::msgcode("qzpxc", 35);
 
 }  // namespace qz

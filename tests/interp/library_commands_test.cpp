@@ -734,3 +734,20 @@ TEST_F(LibraryCommandsTest, ADamagedImageIsRefusedAndLosesNothingElse) {
   ASSERT_EQ(cmd("BEGIN TEXT_IO.PUT_LINE(TO_CHAR(twice(7))); END;"), 0) << take();
   EXPECT_EQ(take(), "14\n");
 }
+
+TEST_F(LibraryCommandsTest, AnImageMadeAgainstAnotherSpecificationDoesNotRun) {
+  for (const char* t : {kTwice, kGreet}) ASSERT_EQ(line(t), 0) << take();
+  qzppu* greet = qzpns05pufind(env, cx->currentNamespace, "GREET", kQzppuProcedureBody);
+  qzppu* twice = qzpns05pufind(env, cx->currentNamespace, "TWICE", kQzppuFunctionBody);
+  ASSERT_TRUE(greet && twice);
+  auto form = qzpepsencode(env, *greet, {0xc0000000u, 0x20000, 0}, true);
+  ASSERT_TRUE(form) << take();
+  ASSERT_EQ(qzppudestroy(env, greet), 0);
+  ASSERT_EQ(qzppudestroy(env, twice), 0);
+  // TWICE now takes a second parameter: GREET's code would call it wrongly.
+  ASSERT_EQ(line("FUNCTION twice (n NUMBER, m NUMBER := 2) RETURN NUMBER IS BEGIN RETURN n * m; END;"), 0) << take();
+  ASSERT_NE(qzpepdecode(env, *cx, nullptr, *form, {0x40000000u, 0, 0}), nullptr) << take();
+  take();
+  EXPECT_EQ(cmd("BEGIN greet(1); END;"), kQziinFailed);
+  EXPECT_NE(take().find("QZPXC-35"), std::string::npos);
+}
