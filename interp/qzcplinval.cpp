@@ -1,5 +1,6 @@
 #include "interp/qzcplinval.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "common/env.h"
@@ -39,10 +40,9 @@ bool present(qzpcx& cx, const qzppu* u) {
 common::MsgCode qzcplinvaldeps(common::Env& env, qzpcx& cx, const std::string& owner, const std::string& name) {
   for (qzppu* u : allUnits(cx)) {
     if (isStub(*u)) continue;
-    bool uses = false;
-    for (const common::List<qzppu>* deps : {&u->dependsOn, &u->depDependsOn})
-      for (std::size_t i = 0; i < deps->count() && !uses; ++i)
-        if (qzppu* d = deps->at(i); d && mirrors(*d, owner, name)) uses = true;
+    auto mirrored = [&](qzppu* d) { return d && mirrors(*d, owner, name); };
+    const bool uses = std::any_of(u->dependsOn.begin(), u->dependsOn.end(), mirrored) ||
+                      std::any_of(u->depDependsOn.begin(), u->depDependsOn.end(), mirrored);
     if (uses)
       if (common::MsgCode rc = qzppuinvalidate(env, *u, false, true)) return rc;
   }

@@ -425,11 +425,8 @@ common::MsgCode qzppuget(common::Env& env, qzppu* unit, qzppuattrs& a) {
       return kQzppuEditCopy;
     }
     u.dependants->clear();
-    if (qzppucompiledunit(u) && cx) {
-      forEachUnit(*cx, [&](qzppu& other) {
-        if (&other != &u && other.dependsOn.contains(&u)) u.dependants->append(&other);
-      });
-    }
+    if (qzppucompiledunit(u) && cx)
+      for (qzppu* other : dependantsOf(*cx, u)) u.dependants->append(other);
     a.dependants = u.dependants.get();
   }
   if (a.b(pb::kDepDependsOn)) a.depDependsOn = &u.depDependsOn;
@@ -614,15 +611,10 @@ common::MsgCode qzppuinvalidate(common::Env& env, qzppu& u, bool cascade, bool n
   if (first) return first;
   // No unit can depend on an anonymous block: it has no name to call.
   if (cascade && !(u.kind & kQzppuBlock)) {
-    std::vector<qzppu*> dependants;
-    forEachUnit(*cx, [&](qzppu& other) {
-      if (&other != &u && other.dependsOn.contains(&u)) dependants.push_back(&other);
-    });
-    for (qzppu* d : dependants) {
-      // A unit destroyed by an earlier step is no longer in the session.
-      bool live = false;
-      forEachUnit(*cx, [&](qzppu& o) { live = live || &o == d; });
-      if (!live) continue;
+    for (qzppu* d : dependantsOf(*cx, u)) {
+      // A unit destroyed or invalidated by an earlier step no longer lists
+      // this one.
+      if (!u.dependsOn.usedBy(d)) continue;
       if (common::MsgCode rc = qzppuinvalidate(env, *d, true, true)) return rc;
     }
   }
@@ -677,9 +669,9 @@ common::MsgCode qzppudestroy(common::Env& env, qzppu* unit) {
   }
   // No other unit, and no resolution record, keeps a pointer to this one.
   if (cx) qzpnsrforget(*cx, u);
+  u.dependsOn.detach();
   if (cx)
     forEachUnit(*cx, [&](qzppu& o) {
-      o.dependsOn.removeItem(&u);
       o.depDependsOn.removeItem(&u);
       if (o.dependants) o.dependants->removeItem(&u);
       o.depDependants.removeItem(&u);

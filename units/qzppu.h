@@ -29,6 +29,7 @@
 #include "common/msgcode.h"
 #include "common/observers.h"
 #include "foundation/qzpcx.h"
+#include "units/qzppudeps.h"
 #include "units/qzpui.h"
 
 namespace common { class Env; }
@@ -158,7 +159,7 @@ class qzppu {
   std::uint32_t clientWord = 0;
   qzpcx* context = nullptr;
   common::ObserverList observers;
-  common::List<qzppu> dependsOn;
+  qzppudeps dependsOn{*this};  // and, kept with it, the units that list this one
   std::unique_ptr<common::List<qzppu>> dependants;  // base units only
   common::List<qzppu> depDependsOn;
   common::List<qzppu> depDependants;
@@ -249,7 +250,7 @@ struct qzppuattrs {
   common::ObserverList* observers = nullptr;      // A 0x80000
   int modified = 0;                               // A 0x100000
   int compiled = 0;                               // A 0x200000
-  common::List<qzppu>* dependsOn = nullptr;       // A 0x400000
+  qzppudeps* dependsOn = nullptr;                 // A 0x400000
   common::List<qzppu>* dependants = nullptr;      // A 0x800000
   common::List<qzppu>* depDependsOn = nullptr;    // B 0x40000000
   common::List<qzppu>* depDependants = nullptr;   // C 0x1

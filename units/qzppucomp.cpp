@@ -91,12 +91,6 @@ void ownRecord(common::Env& env, qzpcx& cx, qzpns& ns, const std::string& name, 
   (void)cx;
 }
 
-bool live(qzpcx& cx, const qzppu* unit) {
-  bool found = false;
-  unitint::forEachUnit(cx, [&](qzppu& u) { found = found || &u == unit; });
-  return found;
-}
-
 }  // namespace
 
 common::MsgCode qzppucmsg(common::Env& env, qzppu& u, std::uint32_t number, std::uint32_t second,
@@ -156,8 +150,9 @@ common::MsgCode qzppuluapply(common::Env& env, qzppu& u, bool specChanged,
   const bool invalidate = !(errors == 0 && (!specChanged || u.kind == kQzppuPackageBody));
   if (invalidate && u.context) {
     for (qzppu* d : dependants) {
-      // An observer may have destroyed a unit of the list meanwhile.
-      if (!live(*u.context, d)) continue;
+      // An observer may have destroyed a unit of the list meanwhile, or an
+      // earlier step invalidated it: either way it no longer lists u.
+      if (!u.dependsOn.usedBy(d)) continue;
       keep(qzppuinvalidate(env, *d, true, false));
     }
   }

@@ -140,12 +140,11 @@ common::MsgCode qzppurevert(common::Env& env, qzppu& c) {
 
 namespace {
 
-// Invalidates the units that depended on a unit whose compiled form changed.
-common::MsgCode invalidateAll(common::Env& env, qzpcx& cx, const std::vector<qzppu*>& units) {
+// Invalidates the units that depended on a unit whose compiled form
+// changed; those destroyed or invalidated meanwhile no longer list it.
+common::MsgCode invalidateAll(common::Env& env, const qzppu& base, const std::vector<qzppu*>& units) {
   for (qzppu* d : units) {
-    bool live = false;
-    forEachUnit(cx, [&](qzppu& o) { live = live || &o == d; });
-    if (!live) continue;
+    if (!base.dependsOn.usedBy(d)) continue;
     if (common::MsgCode rc = qzppuinvalidate(env, *d, true, true)) return rc;
   }
   return 0;
@@ -198,10 +197,7 @@ int qzppuapply(common::Env& env, qzppu& c) {
   ApplyingScope applying(c);
   const bool base = p.parent == nullptr;
   std::vector<qzppu*> dependants;
-  if (base && qzppucompiledunit(p))
-    forEachUnit(cx, [&](qzppu& d) {
-      if (&d != &p && d.dependsOn.contains(&p)) dependants.push_back(&d);
-    });
+  if (base && qzppucompiledunit(p)) dependants = dependantsOf(cx, p);
   if (qzppuinvalidate(env, p, false, false)) return kQzppuFailed;
   qzppuattrs a;
   std::uint32_t differ = 0;
@@ -232,7 +228,7 @@ int qzppuapply(common::Env& env, qzppu& c) {
   }
   p.kind = c.kind;
   if (!c.is(kQzppuCompiled)) {
-    if (invalidateAll(env, cx, dependants)) return kQzppuFailed;
+    if (invalidateAll(env, p, dependants)) return kQzppuFailed;
   } else {
     if (base) {
       std::optional<std::string> oldSpec = p.specText, newSpec = c.specText;
@@ -249,7 +245,7 @@ int qzppuapply(common::Env& env, qzppu& c) {
       // Dependants keep their compiled form when the specification is the
       // same as before.
       bool same = checkedSame || (oldSpec && newSpec && !qzpspdifferent(env, *oldSpec, *newSpec));
-      if (!same && invalidateAll(env, cx, dependants)) return kQzppuFailed;
+      if (!same && invalidateAll(env, p, dependants)) return kQzppuFailed;
     } else {
       p.image = std::move(c.image);
       c.image.clear();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/qzpcx.h"
 #include "units/qzppu.h"
@@ -41,6 +42,9 @@ void forEachUnit(qzpcx& cx, Fn&& fn) {
       for (qzppu* u = ns->units.at(j); u; u = u->openCopy) fn(*u);
   }
 }
+// The units whose depends-on lists hold u, in the order of the session walk
+// above (a unit outside it, such as one with no namespace, comes last).
+std::vector<qzppu*> dependantsOf(qzpcx& cx, const qzppu& u);
 // True when QZ_VARIABLESHARE has a value: package state is kept.
 bool varShare();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 
 #include "foundation/qzpcx.h"
 #include "units/qzpns.h"
@@ -47,13 +48,32 @@ qzppu* qzppuafnd(common::Env& env, qzpcx& cx, std::string_view name, std::uint32
   return all.empty() ? nullptr : all.front();
 }
 
+namespace unitint {
+
+std::vector<qzppu*> dependantsOf(qzpcx& cx, const qzppu& u) {
+  std::vector<qzppu*> users = u.dependsOn.users();
+  if (users.size() < 2) return users;
+  // The reverse list is in the order units listed u; callers and observers
+  // see dependants in the order of the session instead, one walk for all.
+  std::unordered_map<const qzppu*, std::size_t> rank;
+  for (qzppu* w : users) rank.emplace(w, static_cast<std::size_t>(-1));
+  std::size_t next = 0;
+  forEachUnit(cx, [&](qzppu& w) {
+    if (auto it = rank.find(&w); it != rank.end()) it->second = next;
+    ++next;
+  });
+  std::stable_sort(users.begin(), users.end(),
+                   [&](const qzppu* a, const qzppu* b) { return rank[a] < rank[b]; });
+  return users;
+}
+
+}  // namespace unitint
+
 std::vector<qzppu*> qzppurdon(common::Env&, qzpcx& cx, const qzppu& unit, bool copies) {
   std::vector<qzppu*> out;
   if (cx.mode & kQzpcxRestricted) return out;
-  unitint::forEachUnit(cx, [&](qzppu& w) {
-    if (&w == &unit || (!copies && w.parent)) return;
-    if (w.dependsOn.contains(&unit)) out.push_back(&w);
-  });
+  for (qzppu* w : unitint::dependantsOf(cx, unit))
+    if (copies || !w->parent) out.push_back(w);
   return out;
 }
 

@@ -352,14 +352,9 @@ common::MsgCode qzppurmclashes(common::Env& env, qzpcx& cx, std::span<qzppu* con
     }
     // The new unit now hides y in name resolution: what was compiled against
     // y must be compiled again.
-    std::vector<qzppu*> dependants;
-    forEachUnit(cx, [&](qzppu& d) {
-      if (&d != y && d.dependsOn.contains(y)) dependants.push_back(&d);
-    });
-    for (qzppu* d : dependants) {
-      bool live = false;
-      forEachUnit(cx, [&](qzppu& o) { live = live || &o == d; });
-      if (!live) continue;
+    for (qzppu* d : dependantsOf(cx, *y)) {
+      // Invalidating one unit may destroy another of the list.
+      if (!y->dependsOn.usedBy(d)) continue;
       if (common::MsgCode rc = qzppuinvalidate(env, *d, false, true)) return rc;
     }
   }

@@ -281,6 +281,31 @@ TEST_F(UnitTest, InvalidationCascadesToDependants) {
   user->observers.remove(&watch);
 }
 
+// The reverse side of the depends-on lists counts every entry, and a unit
+// that goes away leaves no pointer behind on either side.
+TEST_F(UnitTest, DependsOnListsKeepTheirReverseSide) {
+  qzppu* base = make("PACKAGE pk IS END;");
+  qzppu* a = make("PROCEDURE a IS BEGIN NULL; END;");
+  qzppu* b = make("PROCEDURE b IS BEGIN NULL; END;");
+  a->dependsOn.append(base);
+  a->dependsOn.append(base);
+  b->dependsOn.append(base);
+  b->dependsOn.append(b);  // a unit listing itself is not its own dependant
+  EXPECT_EQ(base->dependsOn.users(), (std::vector<qzppu*>{a, b}));
+  EXPECT_TRUE(b->dependsOn.users().empty());
+  EXPECT_EQ(a->dependsOn.removeItem(base), 0);
+  EXPECT_TRUE(base->dependsOn.usedBy(a));  // one entry is left
+  a->dependsOn.removeItem(base);
+  EXPECT_FALSE(base->dependsOn.usedBy(a));
+  a->dependsOn.append(b);
+  ASSERT_EQ(qzppudestroy(env, b), 0u);
+  EXPECT_TRUE(a->dependsOn.empty());
+  EXPECT_TRUE(base->dependsOn.users().empty());
+  a->dependsOn.append(base);
+  ASSERT_EQ(qzppudestroy(env, base), 0u);
+  EXPECT_TRUE(a->dependsOn.empty());
+}
+
 TEST_F(UnitTest, HostVariableLossInvalidatesItsUsers) {
   cx->canCompile = true;
   qzppu* a = make("PROCEDURE a IS BEGIN NULL; END;");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "engine/compile.h"
 #include "units/qzpbr.h"
 #include "units/qzpbv.h"
@@ -214,6 +216,82 @@ TEST_F(CompileTest, RefusalsAndQuestions) {
   EXPECT_TRUE(u->is(kQzppuCompiled));
   EXPECT_EQ(u->checked, nullptr);
   EXPECT_TRUE(u->messages.empty());
+}
+
+// Which units count as dependants must follow every change of a unit's
+// dependencies: a recompile that moves them, a destroyed unit on either
+// side, an edit copy, a dependant in another namespace.
+TEST_F(CompileTest, DependantsFollowRecompilesDropsAndNamespaces) {
+  constexpr const char* kOther = "PACKAGE other IS\n  PROCEDURE inc;\nEND other;";
+  constexpr const char* kOtherUser = "PROCEDURE p IS\nBEGIN\n  other.inc;\nEND;";
+  qzpnsattrs na{kQzpnsName | kQzpnsParent, "LIB_002", 0, cx->rootNamespace};
+  qzpns* lib = qzpnscreate(env, *cx, na);
+  qzppu* spec = make(kSpec);
+  qzppu* other = make(kOther);
+  qzppu* user = make(kUser, lib);
+  qzppu* caller = make(kCaller, lib);
+  for (qzppu* u : {spec, other, user, caller}) ASSERT_EQ(qzppucompile(env, *u), kQzppuCompileOk) << messages(u);
+  EXPECT_EQ(qzppurdon(env, *cx, *spec, true), (std::vector<qzppu*>{user}));
+  auto changeSpec = [&](qzppu* u, const char* text) {
+    setText(u, text);
+    ASSERT_EQ(qzppucompile(env, *u), kQzppuCompileOk) << messages(u);
+  };
+
+  // The user moves to the other package: only that one invalidates it now.
+  setText(user, kOtherUser);
+  ASSERT_EQ(qzppucompile(env, *user), kQzppuCompileOk) << messages(user);
+  ASSERT_EQ(qzppucompile(env, *caller), kQzppuCompileOk) << messages(caller);
+  EXPECT_TRUE(qzppurdon(env, *cx, *spec, true).empty());
+  EXPECT_EQ(qzppurdon(env, *cx, *other, true), (std::vector<qzppu*>{user}));
+  changeSpec(spec, "PACKAGE pk IS\n  PROCEDURE inc;\n  PROCEDURE dec;\nEND pk;");
+  EXPECT_TRUE(valid(user));
+  changeSpec(other, "PACKAGE other IS\n  PROCEDURE inc;\n  PROCEDURE dec;\nEND other;");
+  EXPECT_FALSE(user->is(kQzppuCompiled));
+  EXPECT_FALSE(caller->is(kQzppuCompiled));
+
+  // An edit copy compiled against the package is a dependant while open.
+  for (qzppu* u : {user, caller}) ASSERT_EQ(qzppucompile(env, *u), kQzppuCompileOk) << messages(u);
+  qzppu* copy = qzppuopen(env, *user);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(qzppurdon(env, *cx, *other, true), (std::vector<qzppu*>{user, copy}));
+  EXPECT_EQ(qzppurdon(env, *cx, *other, false), (std::vector<qzppu*>{user}));
+  ASSERT_EQ(qzppucancel(env, *copy), 0u);
+  EXPECT_EQ(qzppurdon(env, *cx, *other, true), (std::vector<qzppu*>{user}));
+
+  // A destroyed dependant leaves the list; a destroyed base takes the
+  // compiled forms of its dependants, and of theirs, with it.
+  ASSERT_EQ(qzppudestroy(env, caller), 0u);
+  EXPECT_TRUE(qzppurdon(env, *cx, *user, true).empty());
+  qzppu* caller2 = make(kCaller, lib);
+  ASSERT_EQ(qzppucompile(env, *caller2), kQzppuCompileOk) << messages(caller2);
+  EXPECT_EQ(qzppurdon(env, *cx, *user, true), (std::vector<qzppu*>{caller2}));
+  ASSERT_EQ(qzppudestroy(env, other), 0u);
+  EXPECT_FALSE(user->is(kQzppuCompiled));
+  EXPECT_FALSE(caller2->is(kQzppuCompiled));
+  EXPECT_TRUE(valid(spec));
+}
+
+// An observer may destroy a unit that is still waiting in the cascade.
+TEST_F(CompileTest, CascadeSkipsAUnitDestroyedOnTheWay) {
+  qzppu* spec = make(kSpec);
+  qzppu* body = make(kBody);
+  qzppu* user = make(kUser);
+  for (qzppu* u : {spec, body, user}) ASSERT_EQ(qzppucompile(env, *u), kQzppuCompileOk) << messages(u);
+  ASSERT_EQ(qzppurdon(env, *cx, *spec, true), (std::vector<qzppu*>{body, user}));
+  struct Killer {
+    qzppu* victim;
+    static common::MsgCode hear(common::Env& env, void* data, std::uint32_t bits, void*, void*) {
+      auto* k = static_cast<Killer*>(data);
+      if (bits == kQzppuEvInvalid && k->victim) return qzppudestroy(env, std::exchange(k->victim, nullptr));
+      return 0;
+    }
+  } killer{user};
+  body->observers.add(kQzppuEvInvalid, Killer::hear, &killer);
+  ASSERT_EQ(qzppuinvalidate(env, *spec, true, true), 0u);
+  EXPECT_EQ(killer.victim, nullptr);
+  EXPECT_FALSE(body->is(kQzppuCompiled));
+  EXPECT_EQ(cx->currentNamespace->units.count(), 2u);
+  body->observers.remove(&killer);
 }
 
 TEST_F(CompileTest, ResolverFollowsTheCurrentNamespaceAndItsParents) {
