@@ -2,11 +2,59 @@
 #include "engine/symbols.h"
 
 #include <algorithm>
+#include <iterator>
+#include <new>
 
 namespace engine {
 
 namespace {
 constexpr std::size_t kIndexFrom = 12;  // small scopes are searched in order
+
+// Slot arrays of finished tables, kept per thread for the next table (as
+// the arena keeps its blocks), up to a bound.
+constexpr std::size_t kSlotPoolLimit = 512;
+
+struct SlotArray {
+  std::unique_ptr<NodeSlot[]> slots;
+  std::size_t count = 0;
+};
+
+// Set once the thread's pool is gone (at thread or program exit), so that
+// tables destroyed later free their arrays instead of pooling them.
+thread_local bool slotPoolGone = false;
+
+struct SlotPool {
+  std::vector<SlotArray> arrays;
+  ~SlotPool() { slotPoolGone = true; }
+};
+
+std::vector<SlotArray>* slotPool() {
+  thread_local SlotPool pool;
+  return slotPoolGone ? nullptr : &pool.arrays;
+}
+
+// An array of `count` slots, from the pool when one of that size is there.
+// Its values are whatever the last table left: only marked slots are read.
+std::unique_ptr<NodeSlot[]> takeSlots(std::size_t count) {
+  if (auto* pool = slotPool()) {
+    for (auto it = pool->rbegin(); it != pool->rend(); ++it) {
+      if (it->count != count) continue;
+      std::unique_ptr<NodeSlot[]> slots = std::move(it->slots);
+      pool->erase(std::next(it).base());
+      return slots;
+    }
+  }
+  return std::unique_ptr<NodeSlot[]>(new NodeSlot[count]);  // left untouched
+}
+
+constexpr std::size_t kMarkBits = 64;
+}  // namespace
+
+NodeTable::~NodeTable() {
+  auto* pool = slotPool();
+  if (!pool) return;
+  for (Block& b : blocks_)
+    if (b.slots && pool->size() < kSlotPoolLimit) pool->push_back({std::move(b.slots), b.count});
 }
 
 Symbol* Scope::find(std::string_view name) const {
@@ -48,9 +96,20 @@ NodeFacts& NodeTable::at(const Node* n) {
   std::size_t offset = 0;
   if (!locate(n, block, size, offset)) return others_[n];
   if (block >= blocks_.size()) blocks_.resize(block + 1);
-  auto& facts = blocks_[block];
-  if (!facts) facts = std::make_unique<NodeFacts[]>(size / 64 + 1);
-  return facts[offset / 64];
+  Block& b = blocks_[block];
+  if (!b.slots) {
+    b.count = size / 64 + 1;
+    b.slots = takeSlots(b.count);
+    b.marks = std::make_unique<std::uint64_t[]>((b.count + kMarkBits - 1) / kMarkBits);  // zeroed
+  }
+  const std::size_t slot = offset / 64;
+  std::uint64_t& word = b.marks[slot / kMarkBits];
+  const std::uint64_t bit = std::uint64_t{1} << (slot % kMarkBits);
+  if (!(word & bit)) {
+    word |= bit;
+    return *new (&b.slots[slot].facts) NodeFacts{};
+  }
+  return b.slots[slot].facts;
 }
 
 const NodeFacts* NodeTable::find(const Node* n) const {
@@ -61,8 +120,11 @@ const NodeFacts* NodeTable::find(const Node* n) const {
     auto it = others_.find(n);
     return it == others_.end() ? nullptr : &it->second;
   }
-  if (block >= blocks_.size() || !blocks_[block]) return nullptr;
-  const NodeFacts& f = blocks_[block][offset / 64];
+  if (block >= blocks_.size() || !blocks_[block].slots) return nullptr;
+  const Block& b = blocks_[block];
+  const std::size_t slot = offset / 64;
+  if (!(b.marks[slot / kMarkBits] & (std::uint64_t{1} << (slot % kMarkBits)))) return nullptr;
+  const NodeFacts& f = b.slots[slot].facts;
   return f.type || f.symbol || f.bind ? &f : nullptr;
 }
 

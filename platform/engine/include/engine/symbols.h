@@ -150,20 +150,41 @@ struct NodeFacts {
   bool bind = false;  // an SQL ref that is a Halvec value: a placeholder
 };
 
+// Storage for one node's facts in a NodeTable: left uninitialised until the
+// table first records a fact for the node.
+union NodeSlot {
+  NodeSlot() {}
+  NodeFacts facts;
+};
+
 // Node -> facts. Facts of the tree's nodes sit in arrays parallel to the
 // arena's blocks (a node's slot is its block offset / 64, unique because a
 // node is 64 bytes long), so recording a fact is an index, not a hash.
+// A slot counts only once its bit in the block's mark words is set, so the
+// arrays are never cleared or even initialised as a whole: they are kept
+// for the next table of the thread when this one goes, and a compile
+// neither faults in nor zero-fills memory for slots it does not use.
 class NodeTable {
  public:
+  NodeTable() = default;
+  ~NodeTable();
+  NodeTable(const NodeTable&) = delete;
+  NodeTable& operator=(const NodeTable&) = delete;
+
   void attach(const Arena* arena) { arena_ = arena; }
   NodeFacts& at(const Node* n);
   const NodeFacts* find(const Node* n) const;
 
  private:
+  struct Block {
+    std::unique_ptr<NodeSlot[]> slots;
+    std::unique_ptr<std::uint64_t[]> marks;
+    std::size_t count = 0;
+  };
   bool locate(const Node* n, std::size_t& block, std::size_t& size, std::size_t& offset) const;
   const Arena* arena_ = nullptr;
   mutable std::atomic<std::size_t> hint_{0};  // the block found last (readers may share the table)
-  std::vector<std::unique_ptr<NodeFacts[]>> blocks_;
+  std::vector<Block> blocks_;
   std::unordered_map<const Node*, NodeFacts> others_;  // nodes of other trees
 };
 
