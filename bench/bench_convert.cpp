@@ -36,20 +36,50 @@ std::string bigSpec(int items) {
   return s + "END;";
 }
 
+// The texts as units of the session marked as version-1 text, and a batch
+// over them (it points at `units`).
+qz::qzzcxdesc markedBatch(Session& s, const std::vector<std::string>& texts, std::vector<qz::qzppu*>& units) {
+  for (const std::string& t : texts) {
+    units.push_back(s.unit(t));
+    qz::qzpcvmarkv1v2(s.env, *units.back(), 1);
+  }
+  qz::qzzcxdesc d;
+  d.mask = qz::kQzzcxUnits;
+  d.units = &units;
+  return d;
+}
+
+// One batch conversion of the texts in a session of its own; the converted
+// texts.
+std::vector<std::string> convertOnce(const std::vector<std::string>& texts) {
+  Session s;
+  std::vector<qz::qzppu*> units;
+  qz::qzzcxbatchconvert(s.env, *s.cx, markedBatch(s, texts, units));
+  std::vector<std::string> converted;
+  for (qz::qzppu* u : units) converted.push_back(*u->source);
+  return converted;
+}
+
+// The timed conversion, in a function of its own so that an instruction
+// count can be limited to it (bench/convert-vs-compile.sh --instructions).
+[[gnu::noinline]] int convertBatch(common::Env& env, qz::qzpcx& cx, const qz::qzzcxdesc& d) {
+  return qz::qzzcxbatchconvert(env, cx, d);
+}
+
 void convertUnits(benchmark::State& state, const std::vector<std::string>& texts) {
+  // The peer converts its units once before its timed loop (to get their
+  // converted texts), which leaves the allocator and the compiler's pools
+  // warm. The same untimed conversion here gives both sides the same start;
+  // without it the first timed iteration alone pays the page faults of a
+  // cold process.
+  (void)convertOnce(texts);
   for (auto _ : state) {
     state.PauseTiming();
     Session s;
     std::vector<qz::qzppu*> units;
-    for (const std::string& t : texts) {
-      units.push_back(s.unit(t));
-      qz::qzpcvmarkv1v2(s.env, *units.back(), 1);
-    }
-    qz::qzzcxdesc d;
-    d.mask = qz::kQzzcxUnits;
-    d.units = &units;
+    const qz::qzzcxdesc d = markedBatch(s, texts, units);
     state.ResumeTiming();
-    const int result = qz::qzzcxbatchconvert(s.env, *s.cx, d);
+    const int result = convertBatch(s.env, *s.cx, d);
     if (result != qz::kQzzcxApplied) state.SkipWithError("conversion did not apply cleanly");
     state.PauseTiming();
     s.cx.reset();
@@ -73,20 +103,9 @@ void BM_Convert500(benchmark::State& state) {
 
 // The peer: the same 500 units, already converted, compiled once each.
 void BM_Compile500(benchmark::State& state) {
-  std::vector<std::string> texts;
-  {
-    Session s;
-    std::vector<qz::qzppu*> units;
-    for (int i = 0; i < 500; ++i) {
-      units.push_back(s.unit(oldProcedure(i)));
-      qz::qzpcvmarkv1v2(s.env, *units.back(), 1);
-    }
-    qz::qzzcxdesc d;
-    d.mask = qz::kQzzcxUnits;
-    d.units = &units;
-    qz::qzzcxbatchconvert(s.env, *s.cx, d);
-    for (qz::qzppu* u : units) texts.push_back(*u->source);
-  }
+  std::vector<std::string> old;
+  for (int i = 0; i < 500; ++i) old.push_back(oldProcedure(i));
+  const std::vector<std::string> texts = convertOnce(old);
   for (auto _ : state) {
     state.PauseTiming();
     Session s;

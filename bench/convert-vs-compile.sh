@@ -6,7 +6,8 @@
 #
 # With --instructions the same runs are counted in instructions under
 # callgrind (only the timed work: the batch conversion, the peer's compiles),
-# which a shared machine does not disturb.
+# which a shared machine does not disturb. Both sides run after one untimed
+# conversion of their units, so both are measured warm.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = "--instructions" ]; then
@@ -15,7 +16,7 @@ if [ "${1:-}" = "--instructions" ]; then
     valgrind --tool=callgrind --callgrind-out-file=/dev/null "--toggle-collect=$2" "$bin" \
       --benchmark_filter="$1" 2>&1 | sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
   }
-  batch='qz::qzzcxbatchconvert(common::Env&, qz::qzpcx&, qz::qzzcxdesc const&)'
+  batch='*convertBatch*'
   c500=$(count '^BM_Convert500' "$batch")
   p500=$(count '^BM_Compile500' '*compileEach*')
   i10=$(count '^BM_ConvertItems/10000' "$batch")
