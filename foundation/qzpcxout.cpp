@@ -14,11 +14,6 @@ constexpr auto kHeldAtMost = std::chrono::milliseconds(200);
 std::atomic<bool> held{false};
 std::atomic<Clock::rep> lastFlush{0};
 
-void flushNow(Clock::time_point now) {
-  std::fflush(stdout);
-  lastFlush.store(now.time_since_epoch().count(), std::memory_order_relaxed);
-}
-
 }  // namespace
 
 void qzpcxoutputhold(bool hold) {
@@ -35,8 +30,10 @@ void qzpcxoutput(std::string_view text) {
     return;
   }
   const Clock::time_point now = Clock::now();
-  if (now - Clock::time_point(Clock::duration(lastFlush.load(std::memory_order_relaxed))) >= kHeldAtMost)
-    flushNow(now);
+  if (now - Clock::time_point(Clock::duration(lastFlush.load(std::memory_order_relaxed))) >= kHeldAtMost) {
+    std::fflush(stdout);
+    lastFlush.store(now.time_since_epoch().count(), std::memory_order_relaxed);
+  }
 }
 
 }  // namespace qz

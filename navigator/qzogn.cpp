@@ -187,6 +187,16 @@ std::string className(outline::Outline& o, outline::Node node) {
   return c ? c->name : std::string();
 }
 
+bool allOfClasses(outline::Outline& o, const std::vector<outline::Node>& nodes, std::string_view a,
+                  std::string_view b) {
+  if (nodes.empty()) return false;
+  for (outline::Node n : nodes) {
+    const std::string c = className(o, n);
+    if (c != a && c != b) return false;
+  }
+  return true;
+}
+
 bool lazyChildren(Navigator& nav, outline::NodeEventRecord& e, NodeData& d, const std::function<void()>& build,
                   bool rebuild, bool keepOpenDescendants) {
   outline::Outline& o = nav.outline();

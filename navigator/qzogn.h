@@ -96,6 +96,9 @@ void deleteChildren(outline::Outline& o, outline::Node node);
 bool isExpanded(outline::Outline& o, outline::Node node);
 // The class name of a node ("" for a stale one).
 std::string className(outline::Outline& o, outline::Node node);
+// True when there are nodes and each is of one of the two classes.
+bool allOfClasses(outline::Outline& o, const std::vector<outline::Node>& nodes, std::string_view a,
+                  std::string_view b);
 
 // Lazy expand: on the first Expand/ExpandAll builds the children once.
 // Collapse drops them again when `rebuild`; database headings keep them

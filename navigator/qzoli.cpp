@@ -105,12 +105,7 @@ common::MsgCode qzolidetachselected(Navigator& nav, Node heading) {
 }
 
 bool qzolicandrop(Navigator& nav, const std::vector<Node>& dragged) {
-  if (dragged.empty()) return false;
-  for (Node n : dragged) {
-    const std::string c = className(nav.outline(), n);
-    if (c != "qzoli" && c != "qzoal") return false;
-  }
-  return true;
+  return allOfClasses(nav.outline(), dragged, "qzoli", "qzoal");
 }
 
 common::MsgCode qzolimove(Navigator& nav, qz::qzpal& al, qz::qzpns& ns, const qz::qzpal* ref) {

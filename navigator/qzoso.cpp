@@ -92,12 +92,7 @@ constexpr std::array<MenuItem, 6> kMenu{{{0x6411, 0x1000}, {kMenuEdit, 0x1000}, 
 }  // namespace
 
 bool qzosocandrop(Navigator& nav, const std::vector<Node>& dragged) {
-  if (dragged.empty()) return false;
-  for (Node n : dragged) {
-    const std::string c = className(nav.outline(), n);
-    if (c != "qzopu" && c != "qzops") return false;
-  }
-  return true;
+  return allOfClasses(nav.outline(), dragged, "qzopu", "qzops");
 }
 
 common::MsgCode qzosodrop(Navigator& nav, const std::vector<Node>& dragged, const std::string& owner) {

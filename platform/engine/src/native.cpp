@@ -77,9 +77,7 @@ bool NativeCall::getInteger(std::size_t i, std::int32_t& out) {
 
 bool NativeCall::getWhole(std::size_t i, std::int64_t& out) const {
   // The kind first: the mode is looked up only for an integer.
-  if (i >= args_.size() || args_[i].kind != vm::VKind::Int) return false;
-  const auto& params = callee_.params;
-  if (i >= params.size() || (params[i].mode != ParamMode::In && params[i].mode != ParamMode::InOut)) return false;
+  if (i >= args_.size() || args_[i].kind != vm::VKind::Int || !readable(i)) return false;
   out = args_[i].i;
   return true;
 }
