@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 
+#include "common/bytes.h"
 #include "common/env.h"
 #include "engine/compile.h"
 #include "engine/image.h"
@@ -28,47 +29,17 @@ constexpr std::uint8_t kMagic[4] = {'H', 'V', 'C', 'I'};
 constexpr std::uint8_t kVersion = 2;
 constexpr std::uint8_t kPartA = 0x1;
 
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-void putText(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes) {
-  put32(out, static_cast<std::uint32_t>(bytes.size()));
-  out.insert(out.end(), bytes.begin(), bytes.end());
-}
 std::span<const std::uint8_t> bytesOf(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-// Every read is checked against the end of the bytes.
-class In {
- public:
-  explicit In(std::span<const std::uint8_t> b) : b_(b) {}
-  bool u32(std::uint32_t& v) {
-    if (b_.size() - at_ < 4) return false;
-    v = (std::uint32_t{b_[at_]} << 24) | (std::uint32_t{b_[at_ + 1]} << 16) | (std::uint32_t{b_[at_ + 2]} << 8) |
-        b_[at_ + 3];
-    at_ += 4;
-    return true;
-  }
-  bool bytes(std::span<const std::uint8_t>& out) {
-    std::uint32_t n = 0;
-    if (!u32(n) || b_.size() - at_ < n) return false;
-    out = b_.subspan(at_, n);
-    at_ += n;
-    return true;
-  }
-  bool text(std::string& out) {
-    std::span<const std::uint8_t> s;
-    if (!bytes(s)) return false;
-    out.assign(reinterpret_cast<const char*>(s.data()), s.size());
-    return true;
-  }
-  bool done() const { return at_ == b_.size(); }
-
- private:
-  std::span<const std::uint8_t> b_;
-  std::size_t at_ = 0;
-};
+// A text behind a 32-bit length.
+bool readText(common::BoundedReader& in, std::string& out) {
+  std::span<const std::uint8_t> s;
+  if (!in.counted(s)) return false;
+  out.assign(reinterpret_cast<const char*>(s.data()), s.size());
+  return true;
+}
 
 std::string nameOf(common::Env& env, qzppu& unit) {
   return unit.context ? qzppugname(env, *unit.context, unit).value_or("") : std::string();
@@ -96,15 +67,15 @@ std::vector<std::uint8_t> qzpxcimagewrite(const qzpxcimage& image) {
   out.push_back(image.debugTables ? kPartA : 0);
   out.push_back(0);
   out.push_back(0);
-  putText(out, bytesOf(image.interface));
-  put32(out, static_cast<std::uint32_t>(image.uses.size()));
+  common::putCounted(out, bytesOf(image.interface));
+  common::putU32(out, static_cast<std::uint32_t>(image.uses.size()));
   for (const auto& d : image.uses) {
-    put32(out, d.kind);
-    putText(out, bytesOf(d.name));
-    put32(out, static_cast<std::uint32_t>(d.signature >> 32));
-    put32(out, static_cast<std::uint32_t>(d.signature));
+    common::putU32(out, d.kind);
+    common::putCounted(out, bytesOf(d.name));
+    common::putU32(out, static_cast<std::uint32_t>(d.signature >> 32));
+    common::putU32(out, static_cast<std::uint32_t>(d.signature));
   }
-  putText(out, image.code);
+  common::putCounted(out, image.code);
   return out;
 }
 
@@ -120,16 +91,16 @@ bool qzpxcimageread(std::span<const std::uint8_t> bytes, qzpxcimage& out, std::s
     return false;
   }
   out.debugTables = (bytes[5] & kPartA) != 0;
-  In in(bytes.subspan(8));
+  common::BoundedReader in(bytes.subspan(8));
   std::uint32_t count = 0;
-  if (!in.text(out.interface) || !in.u32(count)) {
+  if (!readText(in, out.interface) || !in.u32(count)) {
     why = "cut short";
     return false;
   }
   for (std::uint32_t i = 0; i < count; ++i) {
     qzpxcimage::Dependency d;
     std::uint32_t high = 0, low = 0;
-    if (!in.u32(d.kind) || !in.text(d.name) || (version >= 2 && (!in.u32(high) || !in.u32(low)))) {
+    if (!in.u32(d.kind) || !readText(in, d.name) || (version >= 2 && (!in.u32(high) || !in.u32(low)))) {
       why = "cut short";
       return false;
     }
@@ -137,7 +108,7 @@ bool qzpxcimageread(std::span<const std::uint8_t> bytes, qzpxcimage& out, std::s
     out.uses.push_back(std::move(d));
   }
   std::span<const std::uint8_t> code;
-  if (!in.bytes(code) || !in.done()) {
+  if (!in.counted(code) || !in.done()) {
     why = "cut short or followed by stray bytes";
     return false;
   }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <string>
 
 #include "core/date.h"
@@ -36,18 +35,6 @@ bool qzdeqhandle(NativeCall& c, std::size_t i, std::int64_t& out) {
 
 int setHandle(NativeCall& c, std::size_t i, std::int64_t id) { return c.setWhole(i, id); }
 
-// An HVS_INTEGER argument (a cursor number, a position), read through the
-// whole-number path first; anything else converts as getInteger does.
-bool integerArg(NativeCall& c, std::size_t i, std::int32_t& out) {
-  std::int64_t w = 0;
-  if (c.getWhole(i, w) && w >= std::numeric_limits<std::int32_t>::min() &&
-      w <= std::numeric_limits<std::int32_t>::max()) {
-    out = static_cast<std::int32_t>(w);
-    return true;
-  }
-  return c.getInteger(i, out);
-}
-
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
@@ -71,7 +58,7 @@ class Row {
     conn = connection(0);
     if (!conn) return nullptr;
     std::int32_t n = 0;
-    if (!integerArg(c_, 1, n)) return fail(), nullptr;
+    if (!c_.getInteger(1, n)) return fail(), nullptr;
     for (qzdeqcurs& k : conn->cursors) {
       if (k.number == n) return &k;
     }
@@ -410,7 +397,7 @@ void columnValue(qzdsqstate& s, NativeCall& c, int kind) {
   qzdeqcurs* k = row.cursor(conn);
   std::int32_t position = 0;
   if (!k) return;
-  if (!integerArg(c, 2, position)) return row.fail();
+  if (!c.getInteger(2, position)) return row.fail();
   auto it = std::find_if(k->defines.begin(), k->defines.end(),
                          [&](const qzdeqdef& d) { return d.position == position; });
   if (it == k->defines.end() || it->kind != kind) return row.fail();

@@ -4,6 +4,7 @@
 #include <limits>
 #include <mutex>
 
+#include "common/bytes.h"
 #include "common/env.h"
 #include "nls/nls.h"
 #include "units/qzpep.h"
@@ -24,40 +25,7 @@ qzpepinflate& inflateHook() {
   return hook;
 }
 
-// A bounded reader: every read is checked against the end of the form.
-class Reader {
- public:
-  explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes), limit_(bytes.size()) {}
-  bool has(std::uint64_t n) const { return pos_ + n <= limit_; }
-  bool u32(std::uint32_t& v) {
-    if (!has(4)) return false;
-    const std::uint8_t* p = bytes_.data() + pos_;
-    v = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-    pos_ += 4;
-    return true;
-  }
-  bool u16(std::uint32_t& v) {
-    if (!has(2)) return false;
-    const std::uint8_t* p = bytes_.data() + pos_;
-    v = (std::uint32_t{p[0]} << 8) | p[1];
-    pos_ += 2;
-    return true;
-  }
-  bool take(std::size_t n, const std::uint8_t*& out) {
-    if (!has(n)) return false;
-    out = bytes_.data() + pos_;
-    pos_ += n;
-    return true;
-  }
-  // From the total length on, nothing past it is read.
-  void limit(std::size_t n) { limit_ = n; }
-  std::size_t pos() const { return pos_; }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t limit_;
-  std::size_t pos_ = 0;
-};
+using Reader = common::BoundedReader;
 
 std::optional<std::string>* textSlot(qzpep& r, int field) {
   switch (field) {
