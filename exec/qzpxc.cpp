@@ -17,6 +17,8 @@
 #include "foundation/qzpcx.h"
 #include "units/qzpbvvalues.h"
 #include "units/qzppu.h"
+#include "units/qzpns.h"
+#include "units/qzppucomp.h"
 #include "units/qzpsdfind.h"
 #include "units/qzppulookup.h"
 
@@ -200,7 +202,7 @@ common::MsgCode loadTree(common::Env& env, qzpcx& cx, engine::vm::Session& sessi
   if (std::find(seen.begin(), seen.end(), &unit) != seen.end()) return 0;
   seen.push_back(&unit);
   // A unit kept without its source runs from its compiled image.
-  if (qzppuimageonly(unit))
+  if (qzpxcimagehascode(unit))
     return qzpxcimageinstall(env, cx, session, unit, [&](qzppu& used) { return loadTree(env, cx, session, used, seen, nullptr); });
   if (!unit.checked) return 0;
   for (qzppu* d : unit.dependsOn)
@@ -217,21 +219,36 @@ common::MsgCode loadTree(common::Env& env, qzpcx& cx, engine::vm::Session& sessi
       return kQzpxcLoadFailed;
     }
   }
-  // A package's body goes with its specification.
-  if (unit.kind & kQzppuPackageSpec) {
+  // A package's or object type's body goes with its specification.
+  if (unit.kind & (kQzppuPackageSpec | kQzppuTypeSpec)) {
+    const std::uint32_t bodyKind = (unit.kind & kQzppuPackageSpec) ? kQzppuPackageBody : kQzppuTypeBody;
     qzppu* body = nullptr;
     if (auto name = qzppugname(env, cx, unit)) {
       common::ErrorFrame quiet(env.errors());
-      body = qzppuafnd(env, cx, *name, kQzppuPackageBody);
+      body = qzppuafnd(env, cx, *name, bodyKind);
+      // Not read yet: it lies where its specification was found, in the
+      // specification's namespace or one of that namespace's libraries.
+      qzpns* home = unit.ns ? unit.ns : cx.currentNamespace;
+      if (!body && home)
+        if (qzpnsr* record = qzpnsrfind(env, cx, *home, *name, bodyKind)) body = qzpnsrgetpu(env, cx, *record);
     }
-    // A built-in package's body is compiled when its package is first run.
-    if (body && !body->checked) qzpsdbuiltin(env, cx, *body);
-    if (body) return loadTree(env, cx, session, *body, seen);
+    if (body) {
+      qzpxccompiled(env, cx, *body);
+      return loadTree(env, cx, session, *body, seen);
+    }
   }
   return 0;
 }
 
 }  // namespace
+
+void qzpxccompiled(common::Env& env, qzpcx& cx, qzppu& unit) {
+  if (unit.checked || qzpsdbuiltin(env, cx, unit) || qzppuimageonly(unit)) return;
+  // A unit read from a library is compiled when its code is first needed;
+  // one that does not compile leaves its messages and no code.
+  common::ErrorFrame quiet(env.errors());
+  qzppucompile(env, unit);
+}
 
 common::MsgCode qzpxcload(common::Env& env, qzpcx& cx, engine::vm::Session& session, qzppu& unit) {
   std::vector<qzppu*> seen;

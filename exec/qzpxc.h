@@ -118,6 +118,9 @@ common::MsgCode qzpxcnuminit(common::Env& env, qzpxc& xc, qzppu& unit, std::uint
 common::MsgCode qzpxcfindentrypt(common::Env& env, qzpcx& cx, qzppu& unit, std::string_view name,
                                  std::uint16_t& number, std::span<const engine::TypeKind> kinds, int entryKind);
 
+// Compiles a unit whose code is about to be loaded unless it is compiled
+// already: a built-in package from its image, any other from its source.
+void qzpxccompiled(common::Env& env, qzpcx& cx, qzppu& unit);
 // Loads a compiled unit, and the units it was compiled against, into an
 // engine session (each once). 0, or the error pushed.
 common::MsgCode qzpxcload(common::Env& env, qzpcx& cx, engine::vm::Session& session, qzppu& unit);

@@ -59,6 +59,14 @@ bool inflateCode(common::Env& env, qzppu& unit, const qzpxcimage& image, engine:
   return false;
 }
 
+// A package or object type specification is what callers compile
+// against, whole: its image carries it as its interface and no code (its
+// variables' initial values are generated from it where it is loaded).
+bool specificationKind(const qzppu& unit) { return (unit.kind & (kQzppuPackageSpec | kQzppuTypeSpec)) != 0; }
+// A package or object type body has no interface of its own: its code
+// stands for the subprograms its specification declares.
+bool bodyOfSpecification(const qzppu& unit) { return (unit.kind & (kQzppuPackageBody | kQzppuTypeBody)) != 0; }
+
 }  // namespace
 
 std::vector<std::uint8_t> qzpxcimagewrite(const qzpxcimage& image) {
@@ -129,26 +137,35 @@ std::optional<std::vector<std::uint8_t>> qzpxcimagemake(common::Env& env, qzppu&
     }
     // Part A cannot be made again once it was left out.
     if (partA || !held.debugTables) return unit.image;
-    engine::image::CompiledUnit code;
-    if (!inflateCode(env, unit, held, code)) return std::nullopt;
-    engine::image::stripDebug(code);
-    held.code = engine::image::flatten(code);
+    if (!held.code.empty()) {
+      engine::image::CompiledUnit code;
+      if (!inflateCode(env, unit, held, code)) return std::nullopt;
+      engine::image::stripDebug(code);
+      held.code = engine::image::flatten(code);
+    }
     held.debugTables = false;
     return qzpxcimagewrite(held);
   }
   if (!qzpepimagecapable(unit) || !unit.source) return std::vector<std::uint8_t>{};
   qzpxcimage image;
-  {
-    common::ErrorFrame quiet(env.errors());
-    image.interface = qzpspspec(env, *unit.source).value_or("");
-  }
-  if (image.interface.empty()) {
-    env.errors().push(kQzpxcNoImage, {name, "its specification cannot be read from its source"});
-    return std::nullopt;
-  }
   for (qzppu* d : unit.dependsOn) {
     if (!d || d == &unit) continue;
     image.uses.push_back({d->kind, nameOf(env, *d), d->specSignature});
+  }
+  if (specificationKind(unit)) {
+    image.interface = *unit.source;
+    image.debugTables = partA;
+    return qzpxcimagewrite(image);
+  }
+  if (!bodyOfSpecification(unit)) {
+    {
+      common::ErrorFrame quiet(env.errors());
+      image.interface = qzpspspec(env, *unit.source).value_or("");
+    }
+    if (image.interface.empty()) {
+      env.errors().push(kQzpxcNoImage, {name, "its specification cannot be read from its source"});
+      return std::nullopt;
+    }
   }
   // The code is generated in a session of its own, after the units it uses,
   // just as a run would load it.
@@ -171,8 +188,21 @@ bool qzpxcimageadopt(common::Env& env, qzpcx& cx, qzppu& unit, std::span<const s
   qzpxcimage image;
   std::string why;
   if (!qzpxcimageread(bytes, image, why)) return damaged(env, unit, why), false;
+  if (specificationKind(unit) != image.code.empty()) return damaged(env, unit, "its code does not fit its kind"), false;
   engine::image::CompiledUnit code;
-  if (!inflateCode(env, unit, image, code)) return false;
+  if (!image.code.empty() && !inflateCode(env, unit, image, code)) return false;
+  unit.dependsOn.clear();
+  if (bodyOfSpecification(unit)) {
+    if (!image.interface.empty()) return damaged(env, unit, "a body carries no specification"), false;
+    // Nothing to compile: the body stands as its name and kind until its
+    // code is installed after its specification.
+    auto shell = std::make_shared<engine::CheckedUnit>();
+    shell->kind = unit.kind;
+    shell->name = nameOf(env, unit);
+    unit.checked = std::move(shell);
+    unit.specSignature = 0;
+    return true;
+  }
   // Callers compile against the specification the image carries.
   qzpsdunits units(env, cx);
   engine::CompileOptions options;
@@ -180,11 +210,11 @@ bool qzpxcimageadopt(common::Env& env, qzpcx& cx, qzppu& unit, std::span<const s
   if (!qzfcaprotect(env, cx, qzfcaon::Push,
                     [&] { result = engine::compileUnit({}, image.interface, {}, options, &units); }))
     return false;
-  if (result.hasErrors() || !result.unit || !result.unit->unitSymbol || !result.unit->unitSymbol->isSubprogram())
-    return damaged(env, unit, "its specification does not compile"), false;
+  const bool fits = result.unit && result.unit->unitSymbol &&
+                    (specificationKind(unit) ? result.unit->kind == unit.kind : result.unit->unitSymbol->isSubprogram());
+  if (result.hasErrors() || !fits) return damaged(env, unit, "its specification does not compile"), false;
   unit.checked = result.unit;
   unit.specSignature = result.signature;
-  unit.dependsOn.clear();
   for (qzppu* d : units.used())
     if (d != &unit) unit.dependsOn.append(d);
   return true;
@@ -209,10 +239,11 @@ common::MsgCode qzpxcimageinstall(common::Env& env, qzpcx& cx, engine::vm::Sessi
     common::ErrorFrame quiet(env.errors());
     // As the compiler finds a unit: through the namespace, its libraries and
     // its parents, compiled when it is not yet.
-    qzppu* found = qzpsdfindpu(env, cx, name, kind == kQzppuPackageBody ? kQzppuPackageBody : 0x200);
-    if (found && !found->checked && !qzpsdbuiltin(env, cx, *found) && !qzppuimageonly(*found)) qzppucompile(env, *found);
+    qzppu* found = qzpsdfindpu(env, cx, name, kind == kQzppuPackageBody ? std::uint32_t{kQzppuPackageBody} : 0x200u);
+    if (found) qzpxccompiled(env, cx, *found);
     return found;
   };
+  const engine::CheckedUnit* spec = nullptr;
   for (const auto& d : image.uses) {
     qzppu* used = find(d.name, d.kind);
     if (!used) {
@@ -224,6 +255,13 @@ common::MsgCode qzpxcimageinstall(common::Env& env, qzpcx& cx, engine::vm::Sessi
       return kQzpxcImageStale;
     }
     if (common::MsgCode rc = load(*used)) return rc;
+    if (bodyOfSpecification(unit) && (used->kind & (kQzppuPackageSpec | kQzppuTypeSpec)) && used->checked &&
+        used->checked->name == unit.checked->name)
+      spec = used->checked.get();
+  }
+  if (bodyOfSpecification(unit) && !spec) {
+    env.errors().push(kQzpxcImageNeeds, {nameOf(env, unit), unit.checked->name});
+    return kQzpxcImageNeeds;
   }
   std::set<std::string> named;
   for (const auto& p : code.packages) named.insert(p.name);
@@ -239,8 +277,14 @@ common::MsgCode qzpxcimageinstall(common::Env& env, qzpcx& cx, engine::vm::Sessi
   const engine::vm::Proto* main = linker->install(code);
   session.bindInterface(unit.checked, main, linker->installed());
   session.keepAlive(linker);
+  if (spec) {
+    const std::vector<std::string> missing = session.bindSpecification(*spec, linker->installed());
+    if (!missing.empty()) return damaged(env, unit, "no code for " + missing.front());
+  }
   return 0;
 }
+
+bool qzpxcimagehascode(const qzppu& unit) { return qzppuimageonly(unit) && !specificationKind(unit); }
 
 std::optional<std::string> qzpxcimageinterface(const qzppu& unit) {
   qzpxcimage image;
@@ -255,6 +299,7 @@ common::MsgCode qzpxcimagesizes(common::Env& env, qzppu& unit, std::uint32_t& co
   engine::image::CompiledUnit compiled;
   std::string why;
   if (!qzpxcimageread(unit.image, image, why)) return damaged(env, unit, why);
+  if (image.code.empty()) return 0;
   if (!inflateCode(env, unit, image, compiled)) return kQzpxcImageDamaged;
   engine::image::stripDebug(compiled);
   code = static_cast<std::uint32_t>(engine::image::flatten(compiled).size());

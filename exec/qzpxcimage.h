@@ -60,6 +60,10 @@ bool qzpxcimageadopt(common::Env& env, qzpcx& cx, qzppu& unit, std::span<const s
 // (the code would address its variables and subprograms wrongly).
 common::MsgCode qzpxcimageinstall(common::Env& env, qzpcx& cx, engine::vm::Session& session, qzppu& unit,
                                   const std::function<common::MsgCode(qzppu&)>& load);
+// Whether a unit runs from the code its image holds (installed by
+// qzpxcimageinstall); a package or object type specification read back
+// from its image is loaded from the specification it carries instead.
+bool qzpxcimagehascode(const qzppu& unit);
 // The specification a unit read back from its image carries (what DESCRIBE
 // shows of its parameters); none for any other unit.
 std::optional<std::string> qzpxcimageinterface(const qzppu& unit);

@@ -27,7 +27,7 @@ void forgetItems(common::Env& env, qzpal& al) {
   for (const qzplic& item : al.storage->items) {
     qzppu* unit = qzpns05pufind(env, &ns, item.name, item.kind);
     if (!unit) {
-      qzpnsrremove(env, item.name, nullptr, ns, item.kind == kQzppuPackageBody);
+      qzpnsrremove(env, item.name, nullptr, ns, qzpnsrbodykind(item.kind));
     } else if (unit->library && unit->library != al.storage.get()) {
       // The units of the open library that owns the namespace stay.
       const auto* owner = reinterpret_cast<const qzpol*>(ns.owner);

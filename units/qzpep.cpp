@@ -311,7 +311,7 @@ void qzpepsetimagemaker(qzpepimagemaker hook) { imageMaker() = std::move(hook); 
 bool qzpepimagecapable(const qzppu& unit) {
   if (!imageMaker()) return false;
   if (qzppuimageonly(unit)) return true;
-  return (unit.kind & (kQzppuProcedureBody | kQzppuFunctionBody)) && unit.checked && unit.source;
+  return (unit.kind & (kQzppuPackagesAndBodies | kQzppuTypes)) && unit.checked && unit.source;
 }
 
 std::optional<std::vector<std::uint8_t>> qzpepsencode(common::Env& env, qzppu& unit,

@@ -82,7 +82,8 @@ void qzpepsetinflate(qzpepinflate hook);
 using qzpepimagemaker = std::function<std::optional<std::vector<std::uint8_t>>(common::Env&, qzppu&, bool partA)>;
 void qzpepsetimagemaker(qzpepimagemaker hook);
 // Whether the unit could be read back from a compiled image alone: a
-// compiled standalone procedure or function, or a unit read back that way.
+// compiled procedure, function, package, object type or body of one, or a
+// unit read back that way.
 bool qzpepimagecapable(const qzppu& unit);
 
 // Writes the unit's form. Into a new buffer:

@@ -289,7 +289,7 @@ std::vector<qzppu*> qzpns07do_pumtch(common::Env& env, qzpns* ns, std::string_vi
     if (!(kinds & 0x300)) {
       out.push_back(&u);
     } else {
-      const std::uint32_t group = (kinds & 0x200) ? kQzppuSpecs : kQzppuBodies;
+      const std::uint32_t group = (kinds & 0x200) ? kQzppuSpecs | kQzppuTypeSpec : kQzppuBodies | kQzppuTypeBody;
       if (u.kind & group) out.insert(out.begin() + static_cast<std::ptrdiff_t>(front++), &u);
       else out.push_back(&u);
     }
@@ -333,13 +333,15 @@ std::unique_ptr<qzpnsr> qzpnsrcreate(common::Env& env, qzpns& ns, std::string_vi
   return r;
 }
 
+bool qzpnsrbodykind(std::uint32_t kind) { return kind == kQzppuPackageBody || kind == kQzppuTypeBody; }
+
 void qzpnsradd(qzpns& ns, std::string_view name, std::unique_ptr<qzpnsr> record, bool body) {
   (body ? ns.bodyResolutions : ns.resolutions)[std::string(name)] = std::move(record);
 }
 
 qzpnsr* qzpnsrfind(common::Env& env, qzpcx& cx, qzpns& ns, std::string_view name,
                    std::uint32_t kind) {
-  const bool body = kind == kQzppuPackageBody;
+  const bool body = qzpnsrbodykind(kind);
   qzpnsrtable& table = body ? ns.bodyResolutions : ns.resolutions;
   if (auto it = table.find(std::string(name)); it != table.end()) return it->second.get();
 
@@ -354,7 +356,7 @@ qzpnsr* qzpnsrfind(common::Env& env, qzpcx& cx, qzpns& ns, std::string_view name
   if (unit) {
     // A stored or dependency stub hides the name.
     if (unit->is(kQzppuStoredStub) || unit->is(kQzppuDependencyStub)) return nullptr;
-    if (body || unit->kind != kQzppuPackageBody) {
+    if (body || !qzpnsrbodykind(unit->kind)) {
       made = qzpnsrcreate(env, ns, name, kind, unit, nullptr, nullptr, nullptr,
                           unit->is(kQzppuDebugStub) ? kQzpnsrDebugStub : kQzpnsrUnit);
       searchOn = false;
@@ -367,7 +369,7 @@ qzpnsr* qzpnsrfind(common::Env& env, qzpcx& cx, qzpns& ns, std::string_view name
     std::uint32_t type = kQzpnsrAttached;
     std::uint32_t itemKind = kind;
     if (void* item = cx.callbacks->obfind(env, cx, ns, library, name, kind, type, itemKind)) {
-      if (body || itemKind != kQzppuPackageBody) {
+      if (body || !qzpnsrbodykind(itemKind)) {
         made = qzpnsrcreate(env, ns, name, kind, nullptr, item, nullptr, library, type);
         searchOn = false;
       }
@@ -389,7 +391,7 @@ qzpnsr* qzpnsrfind(common::Env& env, qzpcx& cx, qzpns& ns, std::string_view name
       if (qzpepget(env, cx, *bytes, info)) continue;
     }
     if (info.version < 9 && info.debugStub) continue;
-    if (body || item->kind != kQzppuPackageBody) {
+    if (body || !qzpnsrbodykind(item->kind)) {
       made = qzpnsrcreate(env, ns, name, kind, nullptr, const_cast<qzplic*>(item), nullptr,
                           al->storage.get(), kQzpnsrAttached);
     }
@@ -483,7 +485,7 @@ qzppu* qzpnsrgetpu(common::Env& env, qzpcx& cx, qzpnsr& record) {
   // Loading makes a unit in the record's namespace, which may replace the
   // record: it is found again by name afterwards, never used again here.
   qzpns* home = r->ns;
-  const bool body = r->kind == kQzppuPackageBody;
+  const bool body = qzpnsrbodykind(r->kind);
   const void* item = r->item;
   const std::uint32_t type = r->type;
   const std::string key =

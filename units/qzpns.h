@@ -160,8 +160,11 @@ std::unique_ptr<qzpnsr> qzpnsrcreate(common::Env& env, qzpns& ns, std::string_vi
                                      std::uint32_t kind, qzppu* unit, void* item,
                                      qzpnsr* borrowed, qzpli* library, std::uint32_t type);
 void qzpnsradd(qzpns& ns, std::string_view name, std::unique_ptr<qzpnsr> record, bool body);
-// The cached or newly made record of the name and kind (8: package body),
-// or nullptr without error when nothing of that name is visible.
+// A package or object type body shares its name with its specification:
+// its resolution records are kept apart from those of other units.
+bool qzpnsrbodykind(std::uint32_t kind);
+// The cached or newly made record of the name and kind (a body kind: the
+// body's), or nullptr without error when nothing of that name is visible.
 qzpnsr* qzpnsrfind(common::Env& env, qzpcx& cx, qzpns& ns, std::string_view name,
                    std::uint32_t kind);
 // Removes the record (when object is null or its unit) and the records

@@ -351,9 +351,9 @@ int qzppusset(common::Env& env, qzpcx& cx, qzppu& u, const qzppuattrs& a, int mo
 void qzppunewrecord(common::Env& env, qzpcx& cx, qzppu& h, const std::string& oldName,
                     std::uint32_t oldKind, const std::string& newName) {
   qzpns& ns = *h.ns;
-  if (!oldName.empty()) qzpnsrremove(env, oldName, nullptr, ns, oldKind == kQzppuPackageBody);
+  if (!oldName.empty()) qzpnsrremove(env, oldName, nullptr, ns, qzpnsrbodykind(oldKind));
   if (newName.empty()) return;
-  const bool body = h.kind == kQzppuPackageBody;
+  const bool body = qzpnsrbodykind(h.kind);
   qzpnsrtable& table = body ? ns.bodyResolutions : ns.resolutions;
   // An own unit comes before libraries and parents: an answer cached from
   // those no longer holds. One naming a unit of this namespace stays.

@@ -80,7 +80,7 @@ class CompileScope {
 // The resolution record of the unit in its own namespace names the unit
 // itself: one borrowed from a parent or naming another unit is replaced.
 void ownRecord(common::Env& env, qzpcx& cx, qzpns& ns, const std::string& name, qzppu& unit) {
-  const bool body = unit.kind == kQzppuPackageBody;
+  const bool body = qzpnsrbodykind(unit.kind);
   qzpnsrtable& table = body ? ns.bodyResolutions : ns.resolutions;
   auto it = table.find(name);
   if (it != table.end() && it->second->unit == &unit && it->second->ns == &ns) return;

@@ -251,14 +251,8 @@ TEST_F(LibraryCommandsTest, StoreOptionsShapeWhatIsStored) {
   typeUnits();
   ASSERT_EQ(cmd(".create lib l"), 0) << take();
   ASSERT_EQ(cmd(".insert procedure ping lib l noconfirm"), 0) << take();
-  // A package is compiled from its source only: without it, it would be
-  // stored as nothing. Refused, and the package keeps its source.
-  ASSERT_EQ(cmd(".create lib p"), 0) << take();
-  ASSERT_EQ(cmd(".insert package tally lib p noconfirm"), 0) << take();
-  EXPECT_EQ(cmd(".save lib p nosource"), kQziinFailed);
-  EXPECT_NE(take().find("QZPEP-17"), std::string::npos);
-  EXPECT_NE(units(child("P"))["TALLY/" + std::to_string(kQzppuPackageSpec)].find("FUNCTION next"), std::string::npos);
-  // Neither source nor code: refused for any unit.
+  // Neither source nor code would store the unit as nothing: refused, and
+  // the unit keeps its source.
   EXPECT_EQ(cmd(".save lib l nosource nocode"), kQziinFailed);
   EXPECT_NE(take().find("QZPEP-17"), std::string::npos);
   ASSERT_EQ(cmd(".save lib l"), 0) << take();
@@ -702,6 +696,123 @@ TEST_F(LibraryCommandsTest, UnitsSavedWithoutSourceRunFromTheirImages) {
   ASSERT_TRUE(again && caller);
   EXPECT_TRUE(qzppuimageonly(*again));
   EXPECT_TRUE(caller->source);
+}
+
+namespace {
+
+constexpr const char* kAcctSpec =
+    "PACKAGE acct IS\n  total NUMBER := 100;\n  overdrawn EXCEPTION;\n  PROCEDURE add (n NUMBER);\n"
+    "  PROCEDURE add (n NUMBER, times NUMBER);\n  FUNCTION report RETURN VARCHAR2;\nEND;";
+constexpr const char* kAcctBody =
+    "PACKAGE BODY acct IS\n  calls NUMBER := 0;\n"
+    "  FUNCTION tag (t VARCHAR2) RETURN VARCHAR2 IS BEGIN RETURN '[' || t || ']'; END;\n"
+    "  PROCEDURE add (n NUMBER) IS\n  BEGIN\n    IF total + n < 0 THEN RAISE overdrawn; END IF;\n"
+    "    total := total + n;\n    calls := calls + 1;\n  END;\n"
+    "  PROCEDURE add (n NUMBER, times NUMBER) IS BEGIN FOR i IN 1 .. times LOOP add(n); END LOOP; END;\n"
+    "  FUNCTION report RETURN VARCHAR2 IS BEGIN RETURN tag(TO_CHAR(total) || '/' || TO_CHAR(calls)); END;\n"
+    "BEGIN\n  calls := 10;\nEND;";
+constexpr const char* kAcctUse =
+    "BEGIN acct.add(5); acct.add(1, 3); acct.total := acct.total + 1000; TEXT_IO.PUT_LINE(acct.report);\n"
+    "  acct.add(-5000);\nEXCEPTION WHEN acct.overdrawn THEN TEXT_IO.PUT_LINE('overdrawn at ' || acct.report);\nEND;";
+
+}  // namespace
+
+// A package saved without source: its specification is kept as what callers
+// compile against, its body as code. Both share the package's variables,
+// its initialisation runs once, and an exception declared in the
+// specification is the same one on both sides.
+TEST_F(LibraryCommandsTest, PackagesSavedWithoutSourceRunFromTheirImages) {
+  for (const char* t : {kAcctSpec, kAcctBody}) ASSERT_EQ(line(t), 0) << take();
+  ASSERT_EQ(cmd(".create lib l"), 0) << take();
+  ASSERT_EQ(cmd(".insert package acct lib l noconfirm"), 0) << take();
+  ASSERT_EQ(cmd(".save lib l nosource"), 0) << take();
+  ASSERT_EQ(cmd(".close lib l"), 0) << take();
+
+  InterpTest::TearDown();
+  InterpTest::SetUp();
+  answer(0);
+  ASSERT_EQ(cmd(".attach lib l"), 0) << take();
+  take();
+  ASSERT_EQ(cmd(kAcctUse), 0) << take();
+  EXPECT_EQ(take(), "[1108/14]\noverdrawn at [1108/14]\n");
+  // Package state lasts: a second run sees what the first left.
+  ASSERT_EQ(cmd("BEGIN acct.add(2); TEXT_IO.PUT_LINE(acct.report); END;"), 0) << take();
+  EXPECT_EQ(take(), "[1110/15]\n");
+
+  ASSERT_EQ(cmd(".open lib l"), 0) << take();
+  qzpns* l = child("L");
+  ASSERT_NE(l, nullptr);
+  qzppu* spec = qzpns05pufind(env, l, "ACCT", kQzppuPackageSpec);
+  qzppu* body = qzpns05pufind(env, l, "ACCT", kQzppuPackageBody);
+  ASSERT_TRUE(spec && body);
+  EXPECT_TRUE(qzppuimageonly(*spec));
+  EXPECT_TRUE(qzppuimageonly(*body));
+  EXPECT_TRUE(imageOf(*body).interface.empty());
+  EXPECT_EQ(imageOf(*spec).interface, std::string(kAcctSpec) + "\n");
+  EXPECT_TRUE(imageOf(*spec).code.empty());
+  for (qzppu* u : {spec, body}) {
+    EXPECT_EQ(qziinlist(env, *in, *u, -1), kQzppuNoSource);
+    EXPECT_EQ(qzppucompile(env, *u), kQzppuCompileFailed);
+  }
+  ASSERT_EQ(cmd(".close lib l discard"), 0) << take();
+}
+
+// An object type's units stored without source and stripped of the
+// debugger's tables, then read back: its methods run from the body's code
+// through the specification's headings.
+TEST_F(LibraryCommandsTest, ObjectTypesStoredWithoutSourceRunFromTheirImages) {
+  constexpr const char* kPtSpec =
+      "TYPE pt AS OBJECT (x NUMBER, y NUMBER,\n  MEMBER FUNCTION sum RETURN NUMBER,\n"
+      "  MEMBER PROCEDURE move (d NUMBER),\n  STATIC FUNCTION origin RETURN pt);";
+  constexpr const char* kPtBody =
+      "TYPE BODY pt AS\n  MEMBER FUNCTION sum RETURN NUMBER IS BEGIN RETURN x + y; END;\n"
+      "  MEMBER PROCEDURE move (d NUMBER) IS BEGIN x := x + d; SELF.y := y + d; END;\n"
+      "  STATIC FUNCTION origin RETURN pt IS BEGIN RETURN pt(0, 0); END;\nEND;";
+  constexpr const char* kPtUse =
+      "DECLARE p pt := pt(1, 2); BEGIN p.move(10); TEXT_IO.PUT_LINE(TO_CHAR(p.sum) || ' ' || "
+      "TO_CHAR(pt.origin().sum)); END;";
+  for (const char* t : {kPtSpec, kPtBody}) ASSERT_EQ(line(t), 0) << take();
+  ASSERT_EQ(cmd(kPtUse), 0) << take();
+  EXPECT_EQ(take(), "23 0\n");
+  std::vector<std::vector<std::uint8_t>> forms;
+  for (std::uint32_t kind : {kQzppuTypeSpec, kQzppuTypeBody}) {
+    qzppu* u = qzpns05pufind(env, cx->currentNamespace, "PT", kind);
+    ASSERT_NE(u, nullptr);
+    auto form = qzpepsencode(env, *u, {0xc0000000u, 0x20000 | 0x40000, 0}, true);
+    ASSERT_TRUE(form) << take();
+    forms.push_back(std::move(*form));
+  }
+
+  InterpTest::TearDown();
+  InterpTest::SetUp();
+  for (const auto& form : forms) ASSERT_NE(qzpepdecode(env, *cx, nullptr, form, {0x40000000u, 0, 0}), nullptr) << take();
+  ASSERT_EQ(cmd(kPtUse), 0) << take();
+  EXPECT_EQ(take(), "23 0\n");
+  qzppu* body = qzpns05pufind(env, cx->currentNamespace, "PT", kQzppuTypeBody);
+  ASSERT_NE(body, nullptr);
+  EXPECT_TRUE(qzppuimageonly(*body));
+  EXPECT_FALSE(imageOf(*body).debugTables);
+}
+
+// Made against one specification, a body's code does not run against
+// another: its variables and subprograms would be addressed wrongly.
+TEST_F(LibraryCommandsTest, APackageBodyImageNeedsTheSpecificationItWasMadeAgainst) {
+  for (const char* t : {kAcctSpec, kAcctBody}) ASSERT_EQ(line(t), 0) << take();
+  ASSERT_EQ(cmd(".create lib l"), 0) << take();
+  ASSERT_EQ(cmd(".insert package acct lib l noconfirm"), 0) << take();
+  ASSERT_EQ(cmd(".save lib l nosource"), 0) << take();
+  ASSERT_EQ(cmd(".close lib l"), 0) << take();
+  InterpTest::TearDown();
+  InterpTest::SetUp();
+  answer(1);
+  ASSERT_EQ(cmd(".attach lib l"), 0) << take();
+  // A specification of the same name typed here comes first, and its body
+  // is the library's.
+  ASSERT_EQ(line("PACKAGE acct IS\n  extra NUMBER;\n  total NUMBER := 100;\n  PROCEDURE add (n NUMBER);\nEND;"), 0)
+      << take();
+  take();
+  EXPECT_EQ(cmd("BEGIN acct.add(1); END;"), kQziinFailed);
+  EXPECT_NE(take().find("QZPXC-35"), std::string::npos);
 }
 
 TEST_F(LibraryCommandsTest, ADamagedImageIsRefusedAndLosesNothingElse) {

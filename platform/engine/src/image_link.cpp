@@ -11,10 +11,15 @@
 namespace engine::image {
 namespace {
 
-// "UNIT#n": the declaration's position among its unit's symbols.
+// "UNIT#n": the declaration's position among its unit's symbols. One
+// declared in a package or object type specification is marked "S:": it is
+// found again at that place wherever the specification is loaded, so that
+// installed code and code compiled against the specification raise and
+// handle the same exception.
 std::string exceptionKey(const Symbol* s) {
   if (!s) return "#";
   std::string key = s->unit ? s->unit->name : std::string();
+  if (s->unit && (s->unit->kind & (kUnitPackageSpec | kUnitTypeSpec))) key = "S:" + key;
   std::size_t n = 0;
   if (s->unit) {
     for (const Symbol& x : s->unit->symbols) {
@@ -380,7 +385,13 @@ const vm::Proto* Linker::install(const CompiledUnit& unit) {
     }
     for (std::size_t k = 0; k < p.exceptions.size(); ++k) {
       bool fresh = false;
-      p.exceptions[k].symbol = p.exceptions[k].number ? nullptr : &identity("E:" + l.exceptionKeys[k], fresh);
+      if (p.exceptions[k].number) {
+        p.exceptions[k].symbol = nullptr;
+        continue;
+      }
+      const std::string& key = l.exceptionKeys[k];
+      const Symbol* declared = key.starts_with("S:") ? session_.specificationException(key.substr(2)) : nullptr;
+      p.exceptions[k].symbol = declared ? declared : &identity("E:" + key, fresh);
     }
     p.vars.clear();
     for (const VarRow& v : l.vars) {

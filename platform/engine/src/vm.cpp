@@ -5,6 +5,7 @@
 #include "engine/vm.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <iterator>
 #include <type_traits>
@@ -223,6 +224,49 @@ void Session::bindInterface(std::shared_ptr<const CheckedUnit> iface, const Prot
     if (p && !p->parent && !p->name.empty())
       installedByName_.insert_or_assign(p->name + "/" + std::to_string(p->nparams), p);
   if (!loaded(iface.get())) units_.push_back(std::move(iface));
+}
+
+std::vector<std::string> Session::bindSpecification(const CheckedUnit& spec, std::span<Proto* const> bodies) {
+  std::vector<std::string> missing;
+  const Scope* declared = nullptr;
+  if (spec.kind & kUnitPackageSpec) declared = spec.visible;
+  else if (spec.unitSymbol && spec.unitSymbol->kind == SymbolKind::ObjectType) declared = spec.unitSymbol->members;
+  if (!declared) return missing;
+  auto sameName = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
+  };
+  for (const Symbol* s : declared->symbols()) {
+    if (!s->isSubprogram() || s->has(kSymInterface)) continue;
+    // A member method's body takes SELF before its declared parameters.
+    const std::size_t nparams = s->params.size() + (s->has(kSymMember) ? 1 : 0);
+    const std::string name = spec.name + "." + std::string(s->name);
+    Proto* found = nullptr;
+    for (Proto* p : bodies)
+      if (p && !p->parent && p->initOf < 0 && p->nparams == nparams && sameName(p->name, name)) found = p;
+    if (found) bound_[s] = found;
+    else missing.push_back(name);
+  }
+  return missing;
+}
+
+const Symbol* Session::specificationException(std::string_view key) const {
+  const std::size_t hash = key.rfind('#');
+  if (hash == std::string_view::npos) return nullptr;
+  const std::string_view name = key.substr(0, hash);
+  std::size_t place = 0;
+  for (char c : key.substr(hash + 1)) {
+    if (c < '0' || c > '9') return nullptr;
+    place = place * 10 + static_cast<std::size_t>(c - '0');
+  }
+  for (auto u = units_.rbegin(); u != units_.rend(); ++u) {
+    const CheckedUnit& unit = **u;
+    if (!(unit.kind & (kUnitPackageSpec | kUnitTypeSpec)) || unit.name != name) continue;
+    if (place >= unit.symbols.size() || unit.symbols[place].kind != SymbolKind::Exception) return nullptr;
+    return &unit.symbols[place];
+  }
+  return nullptr;
 }
 
 std::int32_t Session::linkFor(const Proto* callee, std::size_t callerFrame) const {

@@ -142,6 +142,14 @@ class Session {
   // code, reach the installed bodies.
   void bindInterface(std::shared_ptr<const CheckedUnit> iface, const Proto* main,
                      std::span<Proto* const> bodies);
+  // The installed bodies of a package body or object type body stand for
+  // the subprograms its specification `spec` declares, matched by name and
+  // number of parameters: calls made through the specification's symbols
+  // reach them. Answers the subprograms left without a body.
+  std::vector<std::string> bindSpecification(const CheckedUnit& spec, std::span<Proto* const> bodies);
+  // The exception declared at place n of a loaded specification, for a key
+  // "NAME#n"; null when no such specification is loaded here.
+  const Symbol* specificationException(std::string_view key) const;
   // Keeps an object alive as long as the session (the linker of installed
   // code, which owns what that code's symbols point to).
   void keepAlive(std::shared_ptr<void> object) { kept_.push_back(std::move(object)); }
