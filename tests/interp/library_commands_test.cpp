@@ -36,6 +36,21 @@ constexpr const char* kBody =
     "    n := n + 1;\n    RETURN n;\n  END;\nEND;\n";
 constexpr const char* kProc = "PROCEDURE ping IS\nBEGIN\n  NULL;\nEND;";
 
+constexpr const char* kAcctSpec =
+    "PACKAGE acct IS\n  total NUMBER := 100;\n  overdrawn EXCEPTION;\n  PROCEDURE add (n NUMBER);\n"
+    "  PROCEDURE add (n NUMBER, times NUMBER);\n  FUNCTION report RETURN VARCHAR2;\nEND;";
+constexpr const char* kAcctBody =
+    "PACKAGE BODY acct IS\n  calls NUMBER := 0;\n"
+    "  FUNCTION tag (t VARCHAR2) RETURN VARCHAR2 IS BEGIN RETURN '[' || t || ']'; END;\n"
+    "  PROCEDURE add (n NUMBER) IS\n  BEGIN\n    IF total + n < 0 THEN RAISE overdrawn; END IF;\n"
+    "    total := total + n;\n    calls := calls + 1;\n  END;\n"
+    "  PROCEDURE add (n NUMBER, times NUMBER) IS BEGIN FOR i IN 1 .. times LOOP add(n); END LOOP; END;\n"
+    "  FUNCTION report RETURN VARCHAR2 IS BEGIN RETURN tag(TO_CHAR(total) || '/' || TO_CHAR(calls)); END;\n"
+    "BEGIN\n  calls := 10;\nEND;";
+constexpr const char* kAcctUse =
+    "BEGIN acct.add(5); acct.add(1, 3); acct.total := acct.total + 1000; TEXT_IO.PUT_LINE(acct.report);\n"
+    "  acct.add(-5000);\nEXCEPTION WHEN acct.overdrawn THEN TEXT_IO.PUT_LINE('overdrawn at ' || acct.report);\nEND;";
+
 class LibraryCommandsTest : public interpfx::InterpTest {
  protected:
   void SetUp() override {
@@ -78,6 +93,20 @@ class LibraryCommandsTest : public interpfx::InterpTest {
       m[name(u) + "/" + std::to_string(u->kind)] = qzppugsource(env, *u).value_or("<none>");
     }
     return m;
+  }
+  // Package ACCT saved without source in library L, attached in a fresh
+  // session that never saw its source.
+  void attachAcctWithoutSource() {
+    for (const char* t : {kAcctSpec, kAcctBody}) ASSERT_EQ(line(t), 0) << take();
+    ASSERT_EQ(cmd(".create lib l"), 0) << take();
+    ASSERT_EQ(cmd(".insert package acct lib l noconfirm"), 0) << take();
+    ASSERT_EQ(cmd(".save lib l nosource"), 0) << take();
+    ASSERT_EQ(cmd(".close lib l"), 0) << take();
+    InterpTest::TearDown();
+    InterpTest::SetUp();
+    answer(0);
+    ASSERT_EQ(cmd(".attach lib l"), 0) << take();
+    take();
   }
   // The three units typed at the prompt, in the current namespace.
   void typeUnits() {
@@ -698,41 +727,13 @@ TEST_F(LibraryCommandsTest, UnitsSavedWithoutSourceRunFromTheirImages) {
   EXPECT_TRUE(caller->source);
 }
 
-namespace {
-
-constexpr const char* kAcctSpec =
-    "PACKAGE acct IS\n  total NUMBER := 100;\n  overdrawn EXCEPTION;\n  PROCEDURE add (n NUMBER);\n"
-    "  PROCEDURE add (n NUMBER, times NUMBER);\n  FUNCTION report RETURN VARCHAR2;\nEND;";
-constexpr const char* kAcctBody =
-    "PACKAGE BODY acct IS\n  calls NUMBER := 0;\n"
-    "  FUNCTION tag (t VARCHAR2) RETURN VARCHAR2 IS BEGIN RETURN '[' || t || ']'; END;\n"
-    "  PROCEDURE add (n NUMBER) IS\n  BEGIN\n    IF total + n < 0 THEN RAISE overdrawn; END IF;\n"
-    "    total := total + n;\n    calls := calls + 1;\n  END;\n"
-    "  PROCEDURE add (n NUMBER, times NUMBER) IS BEGIN FOR i IN 1 .. times LOOP add(n); END LOOP; END;\n"
-    "  FUNCTION report RETURN VARCHAR2 IS BEGIN RETURN tag(TO_CHAR(total) || '/' || TO_CHAR(calls)); END;\n"
-    "BEGIN\n  calls := 10;\nEND;";
-constexpr const char* kAcctUse =
-    "BEGIN acct.add(5); acct.add(1, 3); acct.total := acct.total + 1000; TEXT_IO.PUT_LINE(acct.report);\n"
-    "  acct.add(-5000);\nEXCEPTION WHEN acct.overdrawn THEN TEXT_IO.PUT_LINE('overdrawn at ' || acct.report);\nEND;";
-
-}  // namespace
 
 // A package saved without source: its specification is kept as what callers
 // compile against, its body as code. Both share the package's variables,
 // its initialisation runs once, and an exception declared in the
 // specification is the same one on both sides.
 TEST_F(LibraryCommandsTest, PackagesSavedWithoutSourceRunFromTheirImages) {
-  for (const char* t : {kAcctSpec, kAcctBody}) ASSERT_EQ(line(t), 0) << take();
-  ASSERT_EQ(cmd(".create lib l"), 0) << take();
-  ASSERT_EQ(cmd(".insert package acct lib l noconfirm"), 0) << take();
-  ASSERT_EQ(cmd(".save lib l nosource"), 0) << take();
-  ASSERT_EQ(cmd(".close lib l"), 0) << take();
-
-  InterpTest::TearDown();
-  InterpTest::SetUp();
-  answer(0);
-  ASSERT_EQ(cmd(".attach lib l"), 0) << take();
-  take();
+  ASSERT_NO_FATAL_FAILURE(attachAcctWithoutSource());
   ASSERT_EQ(cmd(kAcctUse), 0) << take();
   EXPECT_EQ(take(), "[1108/14]\noverdrawn at [1108/14]\n");
   // Package state lasts: a second run sees what the first left.
@@ -797,15 +798,8 @@ TEST_F(LibraryCommandsTest, ObjectTypesStoredWithoutSourceRunFromTheirImages) {
 // Made against one specification, a body's code does not run against
 // another: its variables and subprograms would be addressed wrongly.
 TEST_F(LibraryCommandsTest, APackageBodyImageNeedsTheSpecificationItWasMadeAgainst) {
-  for (const char* t : {kAcctSpec, kAcctBody}) ASSERT_EQ(line(t), 0) << take();
-  ASSERT_EQ(cmd(".create lib l"), 0) << take();
-  ASSERT_EQ(cmd(".insert package acct lib l noconfirm"), 0) << take();
-  ASSERT_EQ(cmd(".save lib l nosource"), 0) << take();
-  ASSERT_EQ(cmd(".close lib l"), 0) << take();
-  InterpTest::TearDown();
-  InterpTest::SetUp();
+  ASSERT_NO_FATAL_FAILURE(attachAcctWithoutSource());
   answer(1);
-  ASSERT_EQ(cmd(".attach lib l"), 0) << take();
   // A specification of the same name typed here comes first, and its body
   // is the library's.
   ASSERT_EQ(line("PACKAGE acct IS\n  extra NUMBER;\n  total NUMBER := 100;\n  PROCEDURE add (n NUMBER);\nEND;"), 0)
