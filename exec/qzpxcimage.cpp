@@ -213,6 +213,9 @@ bool qzpxcimageadopt(common::Env& env, qzpcx& cx, qzppu& unit, std::span<const s
   const bool fits = result.unit && result.unit->unitSymbol &&
                     (specificationKind(unit) ? result.unit->kind == unit.kind : result.unit->unitSymbol->isSubprogram());
   if (result.hasErrors() || !fits) return damaged(env, unit, "its specification does not compile"), false;
+  // Compiled from its heading alone, the unit stands for its body: stops in
+  // its installed code name the body.
+  if (!specificationKind(unit)) std::const_pointer_cast<engine::CheckedUnit>(result.unit)->kind = unit.kind;
   unit.checked = result.unit;
   unit.specSignature = result.signature;
   for (qzppu* d : units.used())
@@ -274,7 +277,7 @@ common::MsgCode qzpxcimageinstall(common::Env& env, qzpcx& cx, engine::vm::Sessi
     if (qzppu* used = n.empty() ? nullptr : find(n, 0))
       if (common::MsgCode rc = load(*used)) return rc;
   auto linker = std::make_shared<engine::image::Linker>(session);
-  const engine::vm::Proto* main = linker->install(code);
+  const engine::vm::Proto* main = linker->install(code, unit.checked.get());
   session.bindInterface(unit.checked, main, linker->installed());
   session.keepAlive(linker);
   if (spec) {

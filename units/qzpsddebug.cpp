@@ -118,7 +118,7 @@ int qzpsddebughook(common::Env& env, qzpcx& cx, qzpsdrun* run, qzpsddebugger& db
         if (!unit) return 0;
       }
     }
-    if (dbg.tracing() || line == 0 || !unit || !unit->source) return 0;
+    if (dbg.tracing() || line == 0 || !unit || (!unit->source && !dbg.remote())) return 0;
   }
   const std::uint32_t exc = kind == kQzpsdEvException ? exception : 0;
   std::vector<qzpsdaction*> stops;

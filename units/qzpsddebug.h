@@ -87,6 +87,9 @@ class qzpsddebugger {
   virtual void report(common::Env& env, std::string_view text, int code) = 0;
   // Suspends the run for the actions that asked; false on failure.
   virtual bool suspend(common::Env& env, std::span<qzpsdaction* const> stops) = 0;
+  // A remote debugger in server mode takes the session's stops: it stops in
+  // units without source too, which it shows from their compiled image.
+  virtual bool remote() const { return false; }
 };
 
 // The hook: 1 when the run was suspended (and for event kinds 5, 23 and

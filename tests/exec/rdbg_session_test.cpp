@@ -15,6 +15,8 @@
 #include "exec/qzbst.h"
 #include "exec/qzbvl.h"
 #include "exec/qzpxc.h"
+#include "units/qzpep.h"
+#include "units/qzppu.h"
 #include "exec_fixture.h"
 #include "rdbg_reader.h"
 
@@ -345,6 +347,48 @@ TEST_F(RdbgSession, PackageValuesReadCollectionsInWindows) {
   });
   EXPECT_EQ(run(fill), 0) << top();
   EXPECT_EQ(fe.suspendedCalls, 1);
+}
+
+// A unit kept as its compiled image alone stops at its lines for the
+// remote debugger. The image's debugger tables show its variables; an image
+// stripped of them still stops, with none to show.
+TEST_F(RdbgSession, ImageCodeStopsAndShowsVariablesFromItsTables) {
+  for (const bool strip : {false, true}) {
+    SCOPED_TRACE(strip ? "stripped" : "with tables");
+    const std::uint32_t options = 0x20000 | (strip ? 0x40000 : 0);
+    auto form = qzpepsencode(env, *work, {0xc0000000u, options, 0}, true);
+    ASSERT_TRUE(form) << top();
+    ASSERT_EQ(qzppudestroy(env, work), 0u);
+    work = qzpepdecode(env, *cx, nullptr, *form, {0x40000000u, 0, 0});
+    ASSERT_NE(work, nullptr) << top();
+    ASSERT_TRUE(qzppuimageonly(*work));
+    Script& fe = open(kQzbcxServer);
+    fe.packets.push_back([&] { done(breakLine(kQzbnmCreate, "WORK", kQzppuProcedureBody, 15)); });
+    fe.stops.push_back([&] {
+      const auto s = stack();
+      ASSERT_EQ(s.size(), 1u);
+      EXPECT_EQ(s[0].unit, "WORK");
+      EXPECT_EQ(s[0].line, 15u);
+      EXPECT_EQ(s[0].type, kQzppuProcedureBody);
+      const auto locals = values(kQzbfrLocals, 0);
+      const rdbgfx::Value* n = rdbgfx::find(locals, "N");
+      if (strip) {
+        EXPECT_EQ(n, nullptr);
+      } else {
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->text, "0");
+      }
+    });
+    qzpxcattrs a;
+    qzpxc* xc = qzpxccreate(env, *cx, a);
+    ASSERT_NE(xc, nullptr);
+    const engine::vm::Value args[] = {engine::vm::Value::integer(7)};
+    ASSERT_EQ(qzpxcinit(env, *xc, *work, args), 0u) << top();
+    EXPECT_EQ(qzpxcrun(env, *xc), 2) << "ends with the unhandled exception";
+    EXPECT_EQ(fe.suspendedCalls, 1);
+    env.errors().clear();
+    EXPECT_EQ(qzbcxdestroy(env, std::move(bcx)), 0u);
+  }
 }
 
 TEST_F(RdbgSession, NativesOnlyWhileStoppedAndForTheirSession) {

@@ -343,7 +343,7 @@ const Symbol* Linker::native(const CalleeLink& link, const std::vector<const Typ
   return &s;
 }
 
-const vm::Proto* Linker::install(const CompiledUnit& unit) {
+const vm::Proto* Linker::install(const CompiledUnit& unit, const CheckedUnit* origin) {
   const std::vector<const Type*> types = this->types(unit);
   std::vector<vm::Proto*>& made = installed_;
   made.clear();
@@ -373,6 +373,7 @@ const vm::Proto* Linker::install(const CompiledUnit& unit) {
     const BodyLinks& l = unit.links[i];
     vm::Proto& p = *made[i];
     p = src;  // plain data; links are fixed below
+    p.origin = origin;
     p.parent = l.parent == kNoIndex ? nullptr : made[l.parent];
     p.package = src.package < 0 ? -1 : static_cast<std::int32_t>(pkgIds[static_cast<std::size_t>(src.package)]);
     p.initOf = src.initOf < 0 ? -1 : static_cast<std::int32_t>(pkgIds[static_cast<std::size_t>(src.initOf)]);

@@ -194,8 +194,10 @@ class Linker {
   explicit Linker(vm::Session& session) : session_(session) {}
   // Creates the unit's bodies in the session; answers its main body (null
   // when it has none). A package variable the session already holds (its
-  // package was loaded first) is the one the image's code uses.
-  const vm::Proto* install(const CompiledUnit& unit);
+  // package was loaded first) is the one the image's code uses. With
+  // `origin`, the bodies count as that unit's code: break locations are set
+  // in them by its lines, and stops in them name it.
+  const vm::Proto* install(const CompiledUnit& unit, const CheckedUnit* origin = nullptr);
   // The installed bodies of the last install, in the unit's order.
   const std::vector<vm::Proto*>& installed() const { return installed_; }
 
