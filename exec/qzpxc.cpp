@@ -225,12 +225,14 @@ common::MsgCode loadTree(common::Env& env, qzpcx& cx, engine::vm::Session& sessi
     qzppu* body = nullptr;
     if (auto name = qzppugname(env, cx, unit)) {
       common::ErrorFrame quiet(env.errors());
-      body = qzppuafnd(env, cx, *name, bodyKind);
-      // Not read yet: it lies where its specification was found, in the
-      // specification's namespace or one of that namespace's libraries.
+      // It lies where its specification was found: in the specification's
+      // namespace, one of that namespace's libraries (read now when it was
+      // not yet) or a parent. Other namespaces may hold a package of the
+      // same name.
       qzpns* home = unit.ns ? unit.ns : cx.currentNamespace;
-      if (!body && home)
+      if (home)
         if (qzpnsr* record = qzpnsrfind(env, cx, *home, *name, bodyKind)) body = qzpnsrgetpu(env, cx, *record);
+      if (!body) body = qzppuafnd(env, cx, *name, bodyKind);
     }
     if (body) {
       qzpxccompiled(env, cx, *body);

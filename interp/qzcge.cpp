@@ -20,6 +20,7 @@
 #include "interp/qziin.h"
 #include "units/qzpal.h"
 #include "units/qzpns.h"
+#include "units/qzpep.h"
 #include "units/qzpol.h"
 #include "units/qzppu.h"
 
@@ -156,6 +157,12 @@ int qzcgeexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   for (std::size_t i = source->ns->units.count(); i-- > 0;) {
     qzppu* u = source->ns->units.at(i);
     if (!u || !ownUnit(*u, *source)) continue;
+    if (qzppuimageonly(*u)) {
+      // Kept as its compiled image alone: copied as that image.
+      std::optional<std::vector<std::uint8_t>> form = qzpepsencode(env, *u, {}, true);
+      if (!form || !qzpepdecode(env, cx, made.ns, *form, {0x40000000u, 0, 0})) return 1;
+      continue;
+    }
     std::optional<std::string> text = qzppugsource(env, *u);
     if (!text || text->empty()) continue;
     if (!qzclmakeunit(env, cx, *made.ns, *text)) return 1;

@@ -755,7 +755,14 @@ TEST_F(LibraryCommandsTest, PackagesSavedWithoutSourceRunFromTheirImages) {
     EXPECT_EQ(qziinlist(env, *in, *u, -1), kQzppuNoSource);
     EXPECT_EQ(qzppucompile(env, *u), kQzppuCompileFailed);
   }
+  // An executable library made from it keeps the images.
+  ASSERT_EQ(cmd(".generate lib l filename g"), 0) << take();
   ASSERT_EQ(cmd(".close lib l discard"), 0) << take();
+  ASSERT_EQ(cmd(".detach lib l"), 0) << take();
+  ASSERT_EQ(cmd(".attach lib g.hvx"), 0) << take();
+  take();
+  ASSERT_EQ(cmd(kAcctUse), 0) << take();
+  EXPECT_EQ(take(), "[1108/14]\noverdrawn at [1108/14]\n");
 }
 
 // An object type's units stored without source and stripped of the

@@ -728,6 +728,7 @@ std::vector<std::uint8_t> flatten(const CompiledUnit& unit) {
   for (const GlobalRef& g : unit.globals) {
     w.u32(g.package);
     w.u32(g.index);
+    w.u32(g.specPlace);
   }
   w.u32(static_cast<std::uint32_t>(unit.types.size()));
   for (const TypeRow& t : unit.types) writeType(w, t);
@@ -773,10 +774,11 @@ ImageStatus inflate(std::span<const std::uint8_t> bytes, CompiledUnit& out, std:
     p.specInit = r.u32();
     p.bodyInit = r.u32();
   }
-  u.globals.resize(r.count(8));
+  u.globals.resize(r.count(version >= 4 ? 12 : 8));
   for (GlobalRef& g : u.globals) {
     g.package = r.u32();
     g.index = r.u32();
+    g.specPlace = version >= 4 ? r.u32() : kUnknownPlace;
   }
   if (version >= 3) {
     u.types.resize(r.count(50));

@@ -11,6 +11,18 @@
 namespace engine::image {
 namespace {
 
+// The declaration's position among its unit's symbols.
+std::uint32_t placeOf(const Symbol* s) {
+  std::uint32_t n = 0;
+  for (const Symbol& x : s->unit->symbols) {
+    if (&x == s) break;
+    ++n;
+  }
+  return n;
+}
+
+bool inSpecification(const Symbol* s) { return s && s->unit && (s->unit->kind & (kUnitPackageSpec | kUnitTypeSpec)); }
+
 // "UNIT#n": the declaration's position among its unit's symbols. One
 // declared in a package or object type specification is marked "S:": it is
 // found again at that place wherever the specification is loaded, so that
@@ -18,16 +30,21 @@ namespace {
 // handle the same exception.
 std::string exceptionKey(const Symbol* s) {
   if (!s) return "#";
-  std::string key = s->unit ? s->unit->name : std::string();
-  if (s->unit && (s->unit->kind & (kUnitPackageSpec | kUnitTypeSpec))) key = "S:" + key;
-  std::size_t n = 0;
-  if (s->unit) {
-    for (const Symbol& x : s->unit->symbols) {
-      if (&x == s) break;
-      ++n;
-    }
+  if (!s->unit) return "#0";
+  return (inSpecification(s) ? "S:" : "") + s->unit->name + "#" + std::to_string(placeOf(s));
+}
+
+// The exception a key "NAME#n" names in the specification loaded here.
+const Symbol* specificationException(const vm::Session& session, std::string_view key) {
+  const std::size_t hash = key.rfind('#');
+  if (hash == std::string_view::npos || hash + 1 == key.size()) return nullptr;
+  std::uint32_t place = 0;
+  for (char c : key.substr(hash + 1)) {
+    if (c < '0' || c > '9' || place > 0x0fffffffu) return nullptr;
+    place = place * 10 + static_cast<std::uint32_t>(c - '0');
   }
-  return key + "#" + std::to_string(n);
+  const Symbol* s = session.specificationSymbol(key.substr(0, hash), place);
+  return s && s->kind == SymbolKind::Exception ? s : nullptr;
 }
 
 class Capture {
@@ -79,8 +96,10 @@ class Capture {
       const vm::PackageState& ps = s_.package(packageIds_[k]);
       for (std::size_t j = 0; j < ps.slots.size(); ++j) {
         slotToGlobal.emplace(ps.slots[j], static_cast<std::uint32_t>(out_.globals.size()));
-        out_.globals.push_back({static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(j)});
-        out_.globalDecls.push_back(decl(j < ps.symbols.size() ? ps.symbols[j] : nullptr));
+        const Symbol* declared = j < ps.symbols.size() ? ps.symbols[j] : nullptr;
+        out_.globals.push_back({static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(j),
+                                inSpecification(declared) ? placeOf(declared) : kNoIndex});
+        out_.globalDecls.push_back(decl(declared));
       }
     }
     for (std::size_t i = 0; i < order_.size(); ++i) {
@@ -354,11 +373,21 @@ const vm::Proto* Linker::install(const CompiledUnit& unit, const CheckedUnit* or
   std::vector<std::uint32_t> slots;
   for (std::size_t k = 0; k < unit.globals.size(); ++k) {
     const GlobalRef& g = unit.globals[k];
-    // A variable the package's own generated code made (its symbol names
-    // the unit that declares it) sits at the index the image was made with.
+    // A variable of the specification is the one the specification loaded
+    // here declares at that place, whatever else the package held before.
+    if (g.specPlace != kNoIndex && g.specPlace != kUnknownPlace) {
+      const Symbol* s = session_.specificationSymbol(unit.packages[g.package].name, g.specPlace);
+      if (s && s->has(kSymPackageLevel)) {
+        slots.push_back(session_.globalSlot(s, pkgIds[g.package]));
+        continue;
+      }
+    }
+    // An older image's variable that the package's own generated code made
+    // (its symbol names the unit that declares it) sits at the index the
+    // image was made with.
     const vm::PackageState& held = session_.package(pkgIds[g.package]);
-    if (g.index < held.slots.size() && g.index < held.symbols.size() && held.symbols[g.index] &&
-        held.symbols[g.index]->unit) {
+    if (g.specPlace == kUnknownPlace && g.index < held.slots.size() && g.index < held.symbols.size() &&
+        held.symbols[g.index] && held.symbols[g.index]->unit) {
       slots.push_back(held.slots[g.index]);
       continue;
     }
@@ -391,7 +420,7 @@ const vm::Proto* Linker::install(const CompiledUnit& unit, const CheckedUnit* or
         continue;
       }
       const std::string& key = l.exceptionKeys[k];
-      const Symbol* declared = key.starts_with("S:") ? session_.specificationException(key.substr(2)) : nullptr;
+      const Symbol* declared = key.starts_with("S:") ? specificationException(session_, key.substr(2)) : nullptr;
       p.exceptions[k].symbol = declared ? declared : &identity("E:" + key, fresh);
     }
     p.vars.clear();

@@ -251,20 +251,11 @@ std::vector<std::string> Session::bindSpecification(const CheckedUnit& spec, std
   return missing;
 }
 
-const Symbol* Session::specificationException(std::string_view key) const {
-  const std::size_t hash = key.rfind('#');
-  if (hash == std::string_view::npos) return nullptr;
-  const std::string_view name = key.substr(0, hash);
-  std::size_t place = 0;
-  for (char c : key.substr(hash + 1)) {
-    if (c < '0' || c > '9') return nullptr;
-    place = place * 10 + static_cast<std::size_t>(c - '0');
-  }
+const Symbol* Session::specificationSymbol(std::string_view name, std::uint32_t place) const {
   for (auto u = units_.rbegin(); u != units_.rend(); ++u) {
     const CheckedUnit& unit = **u;
     if (!(unit.kind & (kUnitPackageSpec | kUnitTypeSpec)) || unit.name != name) continue;
-    if (place >= unit.symbols.size() || unit.symbols[place].kind != SymbolKind::Exception) return nullptr;
-    return &unit.symbols[place];
+    return place < unit.symbols.size() ? &unit.symbols[place] : nullptr;
   }
   return nullptr;
 }

@@ -26,8 +26,9 @@ namespace engine::image {
 
 inline constexpr std::uint32_t kNoIndex = 0xffffffffu;
 // 2: bodies carry their SQL statements; 3: statement and variable tables,
-// the types they name and the native rows of INTERFACE callees.
-inline constexpr std::uint16_t kFormatVersion = 3;
+// the types they name and the native rows of INTERFACE callees; 4: package
+// variables carry their place in their specification.
+inline constexpr std::uint16_t kFormatVersion = 4;
 
 enum class ImageStatus : std::uint8_t {
   Ok,
@@ -53,9 +54,15 @@ struct PackageRef {
 };
 
 // A package variable: the `index`th variable of package `package`.
+// One declared in a package specification also names its place among the
+// specification's declarations, where it is found again in whichever
+// session loads that specification; any other is the image's own (kNoIndex).
+// Images before format 4 do not tell (kUnknownPlace).
+inline constexpr std::uint32_t kUnknownPlace = 0xfffffffeu;
 struct GlobalRef {
   std::uint32_t package = 0;
   std::uint32_t index = 0;
+  std::uint32_t specPlace = kNoIndex;
 };
 
 // A type the debugger shows and native calls convert to, as a row of the

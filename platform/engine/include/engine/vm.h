@@ -147,9 +147,9 @@ class Session {
   // number of parameters: calls made through the specification's symbols
   // reach them. Answers the subprograms left without a body.
   std::vector<std::string> bindSpecification(const CheckedUnit& spec, std::span<Proto* const> bodies);
-  // The exception declared at place n of a loaded specification, for a key
-  // "NAME#n"; null when no such specification is loaded here.
-  const Symbol* specificationException(std::string_view key) const;
+  // The declaration at `place` among those of the package or object type
+  // specification `name` loaded here last; null when there is none.
+  const Symbol* specificationSymbol(std::string_view name, std::uint32_t place) const;
   // Keeps an object alive as long as the session (the linker of installed
   // code, which owns what that code's symbols point to).
   void keepAlive(std::shared_ptr<void> object) { kept_.push_back(std::move(object)); }
