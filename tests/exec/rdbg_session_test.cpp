@@ -93,6 +93,17 @@ class RdbgSession : public execfx::ExecTest {
     qzpxc* xc = prepared(unit);
     return xc ? qzpxcrun(env, *xc) : -1;
   }
+  // WORK(7) run to its end: its run result, -1 when it could not start.
+  int runWork() {
+    qzpxcattrs a;
+    qzpxc* xc = qzpxccreate(env, *cx, a);
+    const engine::vm::Value args[] = {engine::vm::Value::integer(7)};
+    if (!xc || qzpxcinit(env, *xc, *work, args) != 0) {
+      ADD_FAILURE() << top();
+      return -1;
+    }
+    return qzpxcrun(env, *xc);
+  }
   static std::vector<std::uint8_t> ok(const qzbnmresult& r) {
     EXPECT_FALSE(r.thrown) << r.message.value_or("(no message)");
     EXPECT_TRUE(r.bytes.has_value());
@@ -266,12 +277,7 @@ TEST_F(RdbgSession, BreakpointsStackValuesWatchesAndSteps) {
     EXPECT_EQ(s[0].exception, 1476u);
     EXPECT_EQ(s[0].line, 16u);
   });
-  qzpxcattrs a;
-  qzpxc* xc = qzpxccreate(env, *cx, a);
-  ASSERT_NE(xc, nullptr);
-  const engine::vm::Value args[] = {engine::vm::Value::integer(7)};
-  ASSERT_EQ(qzpxcinit(env, *xc, *work, args), 0u) << top();
-  EXPECT_EQ(qzpxcrun(env, *xc), 2) << "ends with the unhandled exception";
+  EXPECT_EQ(runWork(), 2) << "ends with the unhandled exception";
   EXPECT_EQ(fe.suspendedCalls, 7);
   EXPECT_GE(fe.packetCalls, 1);
   env.errors().clear();
@@ -379,12 +385,7 @@ TEST_F(RdbgSession, ImageCodeStopsAndShowsVariablesFromItsTables) {
         EXPECT_EQ(n->text, "0");
       }
     });
-    qzpxcattrs a;
-    qzpxc* xc = qzpxccreate(env, *cx, a);
-    ASSERT_NE(xc, nullptr);
-    const engine::vm::Value args[] = {engine::vm::Value::integer(7)};
-    ASSERT_EQ(qzpxcinit(env, *xc, *work, args), 0u) << top();
-    EXPECT_EQ(qzpxcrun(env, *xc), 2) << "ends with the unhandled exception";
+    EXPECT_EQ(runWork(), 2) << "ends with the unhandled exception";
     EXPECT_EQ(fe.suspendedCalls, 1);
     env.errors().clear();
     EXPECT_EQ(qzbcxdestroy(env, std::move(bcx)), 0u);
