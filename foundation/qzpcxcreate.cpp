@@ -444,6 +444,8 @@ common::MsgCode qzpcxfree(common::Env& env, qzpcx* cxp) {
   // 2, 3.
   trace(2);
   cx.mode |= kQzpcxTornDown;
+  // From here on a destroyed unit is not looked for in the others' lists.
+  qzpputeardown(cx);
   trace(3);
   // 4: the family, which ends every other session of it first.
   trace(4);

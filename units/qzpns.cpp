@@ -468,6 +468,15 @@ void qzpnsrforget(qzpcx& cx, const qzppu& unit) {
   forgetRecords(cx, [&](const qzpnsr& r) { return r.unit == &unit; });
 }
 
+void qzpnsrforgetall(qzpcx& cx) {
+  if (!cx.namespaces) return;
+  for (std::size_t i = 0; i < cx.namespaces->count(); ++i) {
+    qzpns* ns = cx.namespaces->at(i);
+    ns->resolutions.clear();
+    ns->bodyResolutions.clear();
+  }
+}
+
 void qzpnsrforgetlibrary(qzpcx& cx, const qzpli& library) {
   forgetRecords(cx, [&](const qzpnsr& r) { return r.library == &library; });
 }

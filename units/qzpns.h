@@ -174,6 +174,8 @@ void qzpnsrremove(common::Env& env, std::string_view name, const qzppu* object, 
 // Drops every record of the session that names the unit, and the records
 // borrowed from them: a destroyed unit leaves no record behind.
 void qzpnsrforget(qzpcx& cx, const qzppu& unit);
+// Drops every resolution record of the session at once (it goes).
+void qzpnsrforgetall(qzpcx& cx);
 // The same for the records of the items of a library.
 void qzpnsrforgetlibrary(qzpcx& cx, const qzpli& library);
 // The unit of a record, loading an attached library's item, or anything

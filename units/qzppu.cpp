@@ -670,7 +670,7 @@ common::MsgCode qzppudestroy(common::Env& env, qzppu* unit) {
   // No other unit, and no resolution record, keeps a pointer to this one.
   if (cx) qzpnsrforget(*cx, u);
   u.dependsOn.detach();
-  if (cx)
+  if (cx && !(cx->mode & kQzpcxTornDown))
     forEachUnit(*cx, [&](qzppu& o) {
       o.depDependsOn.removeItem(&u);
       if (o.dependants) o.dependants->removeItem(&u);
@@ -684,6 +684,15 @@ common::MsgCode qzppudestroy(common::Env& env, qzppu* unit) {
   }
   std::unique_ptr<qzppu> owned(unit);
   return first;
+}
+
+void qzpputeardown(qzpcx& cx) {
+  forEachUnit(cx, [](qzppu& u) {
+    u.depDependsOn.clear();
+    u.depDependants.clear();
+    if (u.dependants) u.dependants->clear();
+  });
+  qzpnsrforgetall(cx);
 }
 
 }  // namespace qz

@@ -312,6 +312,11 @@ qzppu* qzppucreate(common::Env& env, qzpcx& cx, qzppuattrs& attrs);
 // qzppucreate with a source text and the explicit name it goes by.
 qzppu* qzppucreatenamed(common::Env& env, qzpcx& cx, std::string_view source, std::string_view name);
 common::MsgCode qzppudestroy(common::Env& env, qzppu* unit);
+// The session goes: the units' links to one another (dependency-stub links
+// and the dependants lists handed out) and every resolution record are
+// dropped at once, so that the units, destroyed one by one afterwards, need
+// not each be looked for across the session.
+void qzpputeardown(qzpcx& cx);
 common::MsgCode qzppupredestroy(common::Env& env, qzppu& unit);
 common::MsgCode qzppuget(common::Env& env, qzppu* unit, qzppuattrs& attrs);
 int qzppuset(common::Env& env, qzppu& unit, qzppuattrs& attrs);
