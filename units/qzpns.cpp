@@ -304,7 +304,7 @@ qzppu* qzpns05pufind(common::Env& env, qzpns* ns, std::string_view name, std::ui
 
 common::MsgCode qzpns09puadd(common::Env&, qzpns& ns, qzppu& unit, std::size_t position) {
   ns.units.insertAt(std::min(position, ns.units.count()), &unit);
-  qzpnsidxchanged();
+  qzpnsidxjoined(ns, unit);
   unit.observers.add(kQzppuEvDestroy, onUnitDestroyed, &ns);
   return 0;
 }

@@ -199,7 +199,7 @@ qzppu* qzppucreate(common::Env& env, qzpcx& cx, qzppuattrs& a) {
   if (!copy && u.ns) {
     if (u.kind & kQzppuSpecs) u.ns->units.prepend(raw);
     else u.ns->units.append(raw);
-    qzpnsidxchanged();
+    qzpnsidxjoined(*u.ns, *raw);
   }
   auto fail = [&]() -> qzppu* {
     common::ErrorFrame keepErrors(env.errors());
@@ -293,7 +293,7 @@ int qzppusset(common::Env& env, qzpcx& cx, qzppu& u, const qzppuattrs& a, int mo
     const std::string before = u.nameCache;
     u.setFlag(kQzppuNameStale, true);
     if (auto n = qzppugname(env, cx, u)) newName = *n;
-    if (wasStale || u.is(kQzppuNameStale) || u.nameCache != before) qzpnsidxchanged();
+    if (wasStale || u.is(kQzppuNameStale) || u.nameCache != before) qzpnsidxrenamed(u, before);
   }
   if (newName.empty()) {
     env.errors().push(kQzppuNoName);
@@ -317,7 +317,7 @@ int qzppusset(common::Env& env, qzpcx& cx, qzppu& u, const qzppuattrs& a, int mo
   if (nameChanged) {
     u.explicitName = newName;
     u.setFlag(kQzppuNameStale, true);
-    qzpnsidxchanged();
+    qzpnsidxrenamed(u, u.nameCache);
   }
   if (a.a(pa::kLeading)) u.leading = leading;
   if (a.a(pa::kTrailing)) u.trailing = trailing;
@@ -551,7 +551,7 @@ int qzppuset(common::Env& env, qzppu& u, qzppuattrs& a) {
   if (a.b(pb::kExplicitName)) {
     h.explicitName = takeText(a.explicitName, a.b(pb::kExplicitNameLength));
     h.setFlag(kQzppuNameStale, true);
-    qzpnsidxchanged();
+    qzpnsidxrenamed(h, h.nameCache);
   }
   if (a.b(pb::kDebugStub)) {
     if (a.debugStub) h.flags |= kQzppuDebugStub | kQzppuReadOnly;

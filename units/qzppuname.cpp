@@ -275,7 +275,7 @@ common::MsgCode qzppugclashes(common::Env& env, qzpcx& cx, qzppu& x,
   };
   // In a large namespace only the units of that name are looked at.
   auto walk = [&](qzpns& space, auto&& visit) {
-    const std::optional<std::vector<qzppu*>> named = qzpnsidxfind(env, space, nm);
+    const std::optional<std::vector<qzppu*>> named = qzpnsidxfind(env, space, nm, xh);
     const std::size_t n = named ? named->size() : space.units.count();
     for (std::size_t i = 0; i < n; ++i)
       if (!visit(named ? (*named)[i] : space.units.at(i))) return;

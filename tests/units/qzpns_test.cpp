@@ -153,11 +153,17 @@ TEST_F(NamespaceTest, ALargeNamespaceFindsUnitsByNameThroughEveryChange) {
   std::vector<qzppu*> units;
   for (int i = 0; i < 40; ++i)
     units.push_back(make("PROCEDURE p_" + std::to_string(i) + " IS BEGIN NULL; END;", lib));
-  // Twice: the first lookup after a change walks, the second builds and
-  // uses the index; both must agree.
-  auto find = [&](const char* name, std::uint32_t kinds = kQzppuAnyKind) {
+  // Twice: the first lookup after a change walks or keeps the index up,
+  // the second builds or uses it; both must agree with a walk of the list.
+  auto find = [&](const std::string& name, std::uint32_t kinds = kQzppuAnyKind) {
     std::vector<qzppu*> walked = qzpns07do_pumtch(env, lib, name, kinds, 3);
     EXPECT_EQ(qzpns07do_pumtch(env, lib, name, kinds, 3), walked) << name;
+    if (kinds == kQzppuAnyKind) {
+      std::vector<qzppu*> listed;
+      for (std::size_t i = 0; i < lib->units.count(); ++i)
+        if (qzppugname(env, *cx, *lib->units.at(i)).value_or("") == name) listed.push_back(lib->units.at(i));
+      EXPECT_EQ(walked, listed) << name;
+    }
     return walked;
   };
   EXPECT_EQ(find("P_7"), (std::vector<qzppu*>{units[7]}));
@@ -178,6 +184,21 @@ TEST_F(NamespaceTest, ALargeNamespaceFindsUnitsByNameThroughEveryChange) {
   EXPECT_EQ(find("PK", 0x100), (std::vector<qzppu*>{body, spec}));
   EXPECT_EQ(find("PK", 0x200), (std::vector<qzppu*>{spec, body}));
   EXPECT_EQ(find("PK", kQzppuPackageBody), (std::vector<qzppu*>{body}));
+  // Units joining one by one, each looked up as it comes (a library text
+  // loading), then renamed to a name another unit had.
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "Q_" + std::to_string(i);
+    qzppu* q = make("PROCEDURE " + name + " IS BEGIN NULL; END;", lib);
+    EXPECT_EQ(find(name), (std::vector<qzppu*>{q}));
+    EXPECT_EQ(find("P_" + std::to_string(i + 10)).size(), 1u);
+  }
+  a.source.text = "PROCEDURE p_7 IS BEGIN NULL; END;";
+  qzppu* q0 = qzpns05pufind(env, lib, "Q_0", kQzppuAnyKind);
+  ASSERT_NE(q0, nullptr);
+  ASSERT_EQ(qzppuset(env, *q0, a), kQzppuDone);
+  EXPECT_TRUE(find("Q_0").empty());
+  EXPECT_EQ(find("P_7"), (std::vector<qzppu*>{q0}));
+  EXPECT_TRUE(find("Q_0").empty()) << "the old name is gone once the new one is known";
   // Clashes are found by name too.
   cx->mode |= kQzpcxClashCheck;
   int found = 0;
