@@ -41,6 +41,11 @@ qzbcx::~qzbcx() { qzbhdremove(handle); }
 
 qzbcx* qzbcxof(qzpcx& cx) { return cx.remoteDebugger; }
 
+qzbcx* qzbcxserver(const qzpcx& cx) {
+  qzbcx* bcx = cx.remoteDebugger;
+  return bcx && bcx->mode == kQzbcxServer ? bcx : nullptr;
+}
+
 std::unique_ptr<qzbcx> qzbcxcreate(common::Env& env, qzbcxattrs attrs) {
   if (!attrs.cx || !attrs.mode) {
     pushed(env, kQzbcxIncomplete);

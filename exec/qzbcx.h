@@ -135,6 +135,9 @@ common::MsgCode qzbcxdestroy(common::Env& env, std::unique_ptr<qzbcx> bcx);
 
 // The session linked to a session context (null when none).
 qzbcx* qzbcxof(qzpcx& cx);
+// The linked session when it is in server mode, so that it takes the
+// session context's stops (the context is remote debugging); else null.
+qzbcx* qzbcxserver(const qzpcx& cx);
 
 // Before a run starts or resumes (modes 1 and 3): the front end processes
 // its requests.

@@ -197,8 +197,8 @@ void ServerStops::stopped(engine::vm::Session& engine, const engine::vm::StopEve
   qzpcx& cx = *cx_;
   common::Env& env = *cx.env;
   // A remote debugger in server mode takes the stops; else the interpreter.
-  qzbcx* front = cx.remoteDebugger;
-  if (front && (front->mode != kQzbcxServer || !front->frontend)) front = nullptr;
+  qzbcx* front = qzbcxserver(cx);
+  if (front && !front->frontend) front = nullptr;
   qziin* in = qziinof(cx);
   if (!cx.runList || (!front && (!reader || !in))) return;
   qzaac* action = reporter(env, ev);

@@ -38,8 +38,7 @@ qzpse* find(const qzpcx& cx, const db::Session* session) {
 // Registered sessions are debugged by a remote debugger in server mode, on
 // a server that can open the link.
 bool active(common::Env& env, qzpcx& cx) {
-  const qzbcx* bcx = cx.remoteDebugger;
-  if (!bcx || bcx->mode != kQzbcxServer) return false;
+  if (!qzbcxserver(cx)) return false;
   common::ErrorFrame quiet(env.errors());
   return qzpprlinkable(qzpocserverversion(env, cx));
 }

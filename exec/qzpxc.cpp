@@ -20,7 +20,6 @@
 #include "units/qzpns.h"
 #include "units/qzppucomp.h"
 #include "units/qzpsdfind.h"
-#include "units/qzppulookup.h"
 
 namespace qz {
 
@@ -227,12 +226,11 @@ common::MsgCode loadTree(common::Env& env, qzpcx& cx, engine::vm::Session& sessi
       common::ErrorFrame quiet(env.errors());
       // It lies where its specification was found: in the specification's
       // namespace, one of that namespace's libraries (read now when it was
-      // not yet) or a parent. Other namespaces may hold a package of the
-      // same name.
+      // not yet) or a parent; another namespace's package of the same name
+      // is not its own.
       qzpns* home = unit.ns ? unit.ns : cx.currentNamespace;
       if (home)
         if (qzpnsr* record = qzpnsrfind(env, cx, *home, *name, bodyKind)) body = qzpnsrgetpu(env, cx, *record);
-      if (!body) body = qzppuafnd(env, cx, *name, bodyKind);
     }
     if (body) {
       qzpxccompiled(env, cx, *body);

@@ -49,10 +49,7 @@ class Debugger final : public qzpsddebugger {
   qzpsdaction* step() override { return cx_.debugActions ? cx_.debugActions->step : nullptr; }
   bool tracing() const override { return static_cast<bool>(cx_.traceHook); }
   void report(common::Env& env, std::string_view, int code) override { cx_.traceHook(env, cx_, code, &xc_); }
-  bool remote() const override {
-    const qzbcx* bcx = cx_.remoteDebugger;
-    return bcx && bcx->mode == kQzbcxServer;
-  }
+  bool remote() const override { return qzbcxserver(cx_) != nullptr; }
   bool suspend(common::Env& env, std::span<qzpsdaction* const> stops) override {
     std::vector<qzaac*> list;
     for (qzpsdaction* s : stops) list.push_back(static_cast<qzaac*>(s));

@@ -15,6 +15,7 @@
 #include "foundation/qzfca.h"
 #include "foundation/qzpcx.h"
 #include "units/qzpep.h"
+#include "units/qzpns.h"
 #include "units/qzppu.h"
 #include "units/qzppucomp.h"
 #include "units/qzpsdfind.h"
@@ -65,7 +66,7 @@ bool inflateCode(common::Env& env, qzppu& unit, const qzpxcimage& image, engine:
 bool specificationKind(const qzppu& unit) { return (unit.kind & (kQzppuPackageSpec | kQzppuTypeSpec)) != 0; }
 // A package or object type body has no interface of its own: its code
 // stands for the subprograms its specification declares.
-bool bodyOfSpecification(const qzppu& unit) { return (unit.kind & (kQzppuPackageBody | kQzppuTypeBody)) != 0; }
+bool bodyOfSpecification(const qzppu& unit) { return qzpnsrbodykind(unit.kind); }
 
 }  // namespace
 
@@ -281,7 +282,7 @@ common::MsgCode qzpxcimageinstall(common::Env& env, qzpcx& cx, engine::vm::Sessi
   session.bindInterface(unit.checked, main, linker->installed());
   session.keepAlive(linker);
   if (spec) {
-    const std::vector<std::string> missing = session.bindSpecification(*spec, linker->installed());
+    const std::vector<std::string> missing = session.bindSpecification(*spec);
     if (!missing.empty()) return damaged(env, unit, "no code for " + missing.front());
   }
   return 0;

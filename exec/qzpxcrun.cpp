@@ -236,8 +236,8 @@ int qzpxcrun(common::Env& env, qzpxc& xc) {
         if (xc.observers.notify(env, &xc, kQzpxcEvStop) == 0) {
           qzacx* acx = cx.debugActions.get();
           common::MsgCode rc = 0;
-          qzbcx* bcx = qzbcxof(cx);
-          if (bcx && bcx->mode == kQzbcxServer && bcx->frontend) {
+          qzbcx* bcx = qzbcxserver(cx);
+          if (bcx && bcx->frontend) {
             rc = qzbcxstop(env, *bcx, xc);
           } else if (acx && acx->stopHook) {
             rc = acx->stopHook(env, xc);

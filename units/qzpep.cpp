@@ -317,33 +317,31 @@ bool qzpepimagecapable(const qzppu& unit) {
 std::optional<std::vector<std::uint8_t>> qzpepsencode(common::Env& env, qzppu& unit,
                                                       const qzpepoptions& options, bool noConfirm) {
   qzpcx* cx = unit.context;
+  auto unitName = [&] { return cx ? qzppugname(env, *cx, unit).value_or("") : unitint::peekName(unit); };
+  qzpepoptions o = options;
+  if (o[0] == 0 && cx) o = {cx->storedFormOptions[0], cx->storedFormOptions[1], 0};
   {
     // Without its source a unit is read back from its compiled image alone;
     // one that has no image would be stored as nothing at all.
-    qzpepoptions o = options;
-    if (o[0] == 0 && cx) o = {cx->storedFormOptions[0], cx->storedFormOptions[1], 0};
     const bool sourceLeftOut = (o[0] & 0x80000000u) && (o[1] & 0x20000);
     const bool imageLeftOut = (o[0] & 0x80000000u) && (o[1] & 0x20000000);
     const bool hasSource = unit.source || unit.leading || unit.trailing;
     const bool imageOnly = qzppuimageonly(unit);
     if ((sourceLeftOut && (imageLeftOut || !qzpepimagecapable(unit)) && hasSource) || (imageOnly && imageLeftOut)) {
-      const std::string name = cx ? qzppugname(env, *cx, unit).value_or("") : unitint::peekName(unit);
-      env.errors().push(kQzpepNoImage, {name});
+      env.errors().push(kQzpepNoImage, {unitName()});
       return std::nullopt;
     }
     // Its image is all that is written of it: why it cannot be made is
     // worth more than the fallbacks below, which all keep the source.
     if ((sourceLeftOut || imageOnly) && !imageLeftOut) {
       auto bytes = qzpepencode(env, unit, options);
-      if (!bytes) env.errors().push(kQzpepNotStored, {cx ? qzppugname(env, *cx, unit).value_or("") : unitint::peekName(unit)});
+      if (!bytes) env.errors().push(kQzpepNotStored, {unitName()});
       return bytes;
     }
   }
   if (auto bytes = attempt(env, unit, options)) return bytes;
-  std::string name = cx ? qzppugname(env, *cx, unit).value_or("") : unitint::peekName(unit);
+  const std::string name = unitName();
   const bool compiled = qzppucompiledunit(unit) != 0;
-  qzpepoptions o = options;
-  if (o[0] == 0 && cx) o = {cx->storedFormOptions[0], cx->storedFormOptions[1], 0};
   std::array<std::string_view, 1> args{name};
   auto refused = [&]() -> std::optional<std::vector<std::uint8_t>> {
     env.errors().push(kQzpepNotStored, {name});

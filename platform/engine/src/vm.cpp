@@ -5,7 +5,6 @@
 #include "engine/vm.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <iterator>
 #include <type_traits>
@@ -185,11 +184,24 @@ bool Session::resolve(Callee& c) {
   return false;
 }
 
+namespace {
+
+// How an installed body is found by name: "UNIT.NAME/nparams" (a
+// standalone subprogram's body is named after it alone).
+std::string installedKey(std::string_view name, std::size_t nparams) {
+  std::string key(name);
+  key += '/';
+  key += std::to_string(nparams);
+  return key;
+}
+
+}  // namespace
+
 bool Session::resolveByName(Callee& c) {
   const Symbol* s = c.symbol;
   const std::size_t nargs = s->params.size();
   const std::string qualified = c.unitName == s->name ? std::string(s->name) : c.unitName + "." + std::string(s->name);
-  if (auto it = installedByName_.find(qualified + "/" + std::to_string(nargs)); it != installedByName_.end()) {
+  if (auto it = installedByName_.find(installedKey(qualified, nargs)); it != installedByName_.end()) {
     c.proto = it->second;
     return true;
   }
@@ -222,30 +234,22 @@ void Session::bindInterface(std::shared_ptr<const CheckedUnit> iface, const Prot
   if (main && iface->unitSymbol) bound_[iface->unitSymbol] = const_cast<Proto*>(main);
   for (Proto* p : bodies)
     if (p && !p->parent && !p->name.empty())
-      installedByName_.insert_or_assign(p->name + "/" + std::to_string(p->nparams), p);
+      installedByName_.insert_or_assign(installedKey(p->name, p->nparams), p);
   if (!loaded(iface.get())) units_.push_back(std::move(iface));
 }
 
-std::vector<std::string> Session::bindSpecification(const CheckedUnit& spec, std::span<Proto* const> bodies) {
+std::vector<std::string> Session::bindSpecification(const CheckedUnit& spec) {
   std::vector<std::string> missing;
   const Scope* declared = nullptr;
   if (spec.kind & kUnitPackageSpec) declared = spec.visible;
   else if (spec.unitSymbol && spec.unitSymbol->kind == SymbolKind::ObjectType) declared = spec.unitSymbol->members;
   if (!declared) return missing;
-  auto sameName = [](std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-  };
   for (const Symbol* s : declared->symbols()) {
     if (!s->isSubprogram() || s->has(kSymInterface)) continue;
     // A member method's body takes SELF before its declared parameters.
-    const std::size_t nparams = s->params.size() + (s->has(kSymMember) ? 1 : 0);
     const std::string name = spec.name + "." + std::string(s->name);
-    Proto* found = nullptr;
-    for (Proto* p : bodies)
-      if (p && !p->parent && p->initOf < 0 && p->nparams == nparams && sameName(p->name, name)) found = p;
-    if (found) bound_[s] = found;
+    auto it = installedByName_.find(installedKey(name, s->params.size() + (s->has(kSymMember) ? 1 : 0)));
+    if (it != installedByName_.end()) bound_[s] = it->second;
     else missing.push_back(name);
   }
   return missing;

@@ -142,11 +142,12 @@ class Session {
   // code, reach the installed bodies.
   void bindInterface(std::shared_ptr<const CheckedUnit> iface, const Proto* main,
                      std::span<Proto* const> bodies);
-  // The installed bodies of a package body or object type body stand for
-  // the subprograms its specification `spec` declares, matched by name and
-  // number of parameters: calls made through the specification's symbols
-  // reach them. Answers the subprograms left without a body.
-  std::vector<std::string> bindSpecification(const CheckedUnit& spec, std::span<Proto* const> bodies);
+  // The bodies of a package body or object type body, installed and bound
+  // (bindInterface), stand for the subprograms its specification `spec`
+  // declares, matched by name and number of parameters: calls made through
+  // the specification's symbols reach them. Answers the subprograms left
+  // without a body.
+  std::vector<std::string> bindSpecification(const CheckedUnit& spec);
   // The declaration at `place` among those of the package or object type
   // specification `name` loaded here last; null when there is none.
   const Symbol* specificationSymbol(std::string_view name, std::uint32_t place) const;
