@@ -17,6 +17,7 @@
 #include "foundation/qzpcx.h"
 #include "units/qzpbvvalues.h"
 #include "units/qzppu.h"
+#include "units/qzpss.h"
 #include "units/qzpns.h"
 #include "units/qzppucomp.h"
 #include "units/qzpsdfind.h"
@@ -207,7 +208,8 @@ common::MsgCode loadTree(common::Env& env, qzpcx& cx, engine::vm::Session& sessi
   for (qzppu* d : unit.dependsOn)
     if (common::MsgCode rc = loadTree(env, cx, session, *d, seen)) return rc;
   // The built-in packages' own code is not debugged: steps pass over it.
-  if (unit.is(kQzppuBuiltin)) engine::vm::setNoStops(session, unit.checked.get());
+  // Nor is a stub's: it only passes a call on to the database.
+  if (unit.is(kQzppuBuiltin) || qzpsscall(unit)) engine::vm::setNoStops(session, unit.checked.get());
   if (!session.loaded(unit.checked.get())) {
     std::string error;
     const engine::vm::Proto* made = nullptr;
@@ -232,6 +234,7 @@ common::MsgCode loadTree(common::Env& env, qzpcx& cx, engine::vm::Session& sessi
       if (home)
         if (qzpnsr* record = qzpnsrfind(env, cx, *home, *name, bodyKind)) body = qzpnsrgetpu(env, cx, *record);
     }
+    if (!body) body = qzpssbody(env, cx, unit);
     if (body) {
       qzpxccompiled(env, cx, *body);
       return loadTree(env, cx, session, *body, seen);

@@ -44,7 +44,7 @@ class Frame {
 void showAndClear(common::Env& env, qzpcx& cx, std::vector<engine::KernelMessage>& errors) {
   if (!cx.interpreter) return;
   while (!errors.empty()) {
-    cx.interpreter->message(env, engine::kernelMessageText(errors.back()));
+    cx.interpreter->message(env, engine::kernelMessageText(errors.back()) + "\n");
     errors.pop_back();
   }
   errors.clear();

@@ -24,6 +24,7 @@
 #include "packages/qzpcd.h"
 #include "packages/qzpjv.h"
 #include "units/qzpcb.h"
+#include "units/qzpnd.h"
 #include "units/qzpns.h"
 #include "units/qzppu.h"
 #include "units/qzpsd.h"

@@ -64,6 +64,7 @@ class qzbcx;   // remote-debugger link
 class qziin;   // interpreter
 class qzpjv;   // Java state
 class qzpdb;   // database node
+struct qzpndwatch;  // dependencies on database objects
 struct qzpso;   // stored program unit
 class qzpfg;   // foreign library
 struct qzpbuattr;  // attribute record of a built-in package image
@@ -399,6 +400,8 @@ class qzpcx {
   std::unique_ptr<qzpms> machineState;
   qzppu* currentUnit = nullptr;
   std::unique_ptr<qzpdb> databaseNode;
+  // The DDL the session watches for its stubs of database objects.
+  std::unique_ptr<qzpndwatch> dependencyWatch;
   bool ddeStarted = false;
   std::array<std::optional<std::string>, 11> labels2;
   int logonWord = 0;

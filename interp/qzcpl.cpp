@@ -17,6 +17,7 @@
 #include "interp/qzcplinval.h"
 #include "interp/qziin.h"
 #include "interp/qzipr.h"
+#include "units/qzpnd.h"
 #include "units/qzppu.h"
 #include "units/qzpsp.h"
 #include "units/qzpspeval.h"
@@ -126,6 +127,9 @@ int qzcplexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
     qzpocerrpush(env, cx.connection->errHandle, s);
     return 1;
   }
+  // Units compiled against an object the statement changed lose their
+  // compiled form now, so that what is shown of them is true at once.
+  qzpndsync(env, cx);
   // The database node heard the DDL from the database itself; what is
   // left is the session's own compiled units.
   if (!program || !name) return 0;

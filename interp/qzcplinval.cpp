@@ -14,8 +14,10 @@ namespace {
 
 bool isStub(const qzppu& u) { return u.is(kQzppuStoredStub) || u.is(kQzppuDependencyStub); }
 
+// Stubs that pass calls to the stored unit follow its DDL themselves: they
+// go only when its specification changed.
 bool mirrors(const qzppu& u, const std::string& owner, const std::string& name) {
-  return u.remote && u.remote->name == name && u.remote->owner == owner;
+  return u.remote && !u.remote->call && u.remote->name == name && u.remote->owner == owner;
 }
 
 // Every unit of every namespace of the session.

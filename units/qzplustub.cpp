@@ -62,7 +62,8 @@ qzppu* qzppuownerpufind(common::Env&, qzpcx& cx, std::string_view owner, std::st
   const std::uint32_t wanted = kinds ? kinds : kQzppuAnyKind;
   qzppu* found = nullptr;
   unitint::forEachUnit(cx, [&](qzppu& u) {
-    if (found || u.parent || !u.remote || !(u.kind & wanted)) return;
+    // A stub passing calls on holds no stored source.
+    if (found || u.parent || !u.remote || u.remote->call || !(u.kind & wanted)) return;
     if (u.remote->owner == owner && u.remote->name == name) found = &u;
   });
   return found;

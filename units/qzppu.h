@@ -140,6 +140,10 @@ struct qzppuremote {
   std::string name;
   std::string owner;
   std::string link;
+  // A stub that passes calls to the stored unit (not one holding its
+  // source), with the stored text it was made from.
+  bool call = false;
+  std::string made;
 };
 
 // The program unit record.

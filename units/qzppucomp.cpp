@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "common/env.h"
@@ -10,6 +11,7 @@
 #include "foundation/qzhvs.h"
 #include "foundation/qzpcx.h"
 #include "units/qzpmg.h"
+#include "units/qzpnd.h"
 #include "units/qzpns.h"
 #include "units/qzppu.h"
 #include "units/qzppuint.h"
@@ -175,6 +177,9 @@ int qzppucompile(common::Env& env, qzppu& u) {
     return kQzppuCompileFailed;
   }
   qzpcx& cx = *cxp;
+  // DDL committed since the last compile first invalidates what was
+  // compiled against the objects it changed.
+  if (!u.remote) qzpndsync(env, cx);
   CompileScope scope(cx, u);
   qzppu& h = *qzppuzero(&u);
   if (h.is(kQzppuBuiltin)) {
@@ -237,6 +242,13 @@ int qzppucompile(common::Env& env, qzppu& u) {
   qzpsdhosts hosts(env, cx);
   engine::CompileOptions options;
   options.hosts = &hosts;
+  // Tables, views and queries are described by the connected database; the
+  // ones described become the unit's dependency stubs.
+  std::optional<qzpnddescriber> describer;
+  if (db::Session* database = qzpnddatabase(env, cx)) {
+    describer.emplace(*database);
+    options.describer = &*describer;
+  }
   // A conversion callback in the service vector makes this a version-1
   // tolerant compile whose reports go to the callback.
   const qzpsdconversion convert = qzpsdgetconversion(cx.serviceVector.get());
@@ -284,6 +296,7 @@ int qzppucompile(common::Env& env, qzppu& u) {
     u.dependsOn.clear();
     for (qzppu* d : units.used())
       if (d != &u) u.dependsOn.append(d);
+    if (describer) qzpnddon(env, cx, u, describer->described());
   }
   u.setFlag(kQzppuCompiled, true);
   const bool specChanged = !hadForm || errors != 0 || u.specSignature != oldSignature;

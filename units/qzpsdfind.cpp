@@ -12,8 +12,16 @@
 #include "units/qzpns.h"
 #include "units/qzppu.h"
 #include "units/qzppucomp.h"
+#include "units/qzpspeval.h"
+#include "units/qzpss.h"
+#include "engine/kernel_error.h"
 
 namespace qz {
+
+namespace {
+// The engine's error for a unit the compiler needs that cannot be used.
+constexpr int kUnitUnusable = 6540;
+}  // namespace
 
 qzppu* qzpsdfindpu(common::Env& env, qzpcx& cx, std::string_view name, std::uint32_t kind) {
   if ((cx.mode & kQzpcxTornDown) || !cx.currentNamespace) return nullptr;
@@ -69,21 +77,31 @@ bool qzpsdbuiltin(common::Env& env, qzpcx& cx, qzppu& unit) {
 
 std::shared_ptr<const engine::CheckedUnit> qzpsdunits::findUnit(std::string_view owner,
                                                                 std::string_view name) {
-  // Units of database owners are the database's business.
-  if (!owner.empty()) return nullptr;
-  qzppu* unit = qzpsdfindpu(env_, cx_, name, 0x200);
-  if (!unit || unit->kind == kQzppuPackageBody || unit->kind == kQzppuTypeBody) return nullptr;
+  // A name the session's namespaces do not hold (or one of a database
+  // owner) may be a stored procedure, function or package: its stub stands
+  // for it.
+  qzppu* unit = owner.empty() ? qzpsdfindpu(env_, cx_, name, 0x200) : nullptr;
+  if (!unit) {
+    unit = qzpssfind(env_, cx_, owner, name);
+    if (!unit) return nullptr;
+  }
+  if (unit->kind == kQzppuPackageBody || unit->kind == kQzppuTypeBody) return nullptr;
   if (!unit->checked && unit->is(kQzppuBuiltin)) {
     if (!qzpsdbuiltin(env_, cx_, *unit)) return nullptr;
   }
   if (!unit->checked) {
     // A unit under compilation further up cannot be used yet.
     if (qzppuzero(unit)->is(kQzppuCompiling)) return nullptr;
-    // One that cannot be compiled says so among its own messages.
+    // One that cannot be compiled says so among its own messages, which are
+    // shown; the compile that needed it ends there rather than reporting a
+    // name it does not know.
     const bool noSource = !unit->source && !unit->leading && !unit->trailing;
     if (noSource || qzppucompile(env_, *unit) != kQzppuCompileOk || !unit->checked) {
       note(*unit, noSource ? kQzpsdNoSource : kQzpsdNotCompiled);
-      return nullptr;
+      qzppuprintmsgs(env_, *unit);
+      const std::string kind(qzpputname(env_, cx_, unit->kind));
+      engine::raiseKernelError(kUnitUnusable, kind + " " + qzppugname(env_, cx_, *unit).value_or(std::string(name)) +
+                                                  " cannot be used: it did not compile");
     }
   }
   bool seen = false;

@@ -34,6 +34,7 @@ class WatchedDescriber final : public RowDescriber {
     asked_ = true;
     return inner_.describeQuery(query, columns);
   }
+  std::string failure() const override { return inner_.failure(); }
 
  private:
   RowDescriber& inner_;

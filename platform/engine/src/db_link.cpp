@@ -289,9 +289,13 @@ bool Describer::describe(std::string_view owner, std::string_view table, std::ve
 }
 
 bool Describer::describeQuery(std::string_view query, std::vector<ColumnInfo>& columns) {
+  failure_.clear();
   if (!session_) return false;
   Statement s(session_);
-  if (!s.prepare(query).ok()) return false;
+  if (const sql::Error e = s.prepare(query); !e.ok()) {
+    failure_ = e.text;
+    return false;
+  }
   return s.describe(columns).ok() && !columns.empty();
 }
 

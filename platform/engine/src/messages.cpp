@@ -46,6 +46,7 @@ constexpr std::array kCatalogue = {
     MessageInfo{414, E, "LANGUAGE bodies are not supported in client units"},
     MessageInfo{415, E, "Java units are not compiled here"},
     MessageInfo{416, E, "SQL-only function in procedural code, or SQLCODE/SQLERRM inside SQL"},
+    MessageInfo{417, E, "the database refuses this query"},
     MessageInfo{500, E, "SELECT in procedural code needs INTO"},
     MessageInfo{501, E, "INTO list and select list differ in length"},
     MessageInfo{502, E, "EXIT outside a loop"},

@@ -12,7 +12,11 @@ const Type* Analyzer::queryRow(const Node* query, std::string_view name) {
   if (!options_.describer || !query || query->kind != NodeKind::Sql) return row;
   const std::string text = sqlText(query, [this](const Node* r) { return unit_.isBind(r); });
   std::vector<ColumnInfo> cols;
-  if (!options_.describer->describeQuery(text, cols)) return row;
+  if (!options_.describer->describeQuery(text, cols)) {
+    // The database refused the query: its reason, at the query.
+    if (std::string why = options_.describer->failure(); !why.empty()) report(417, query, std::move(why));
+    return row;
+  }
   for (const ColumnInfo& c : cols) {
     ScalarConstraint sc;
     sc.length = c.length;

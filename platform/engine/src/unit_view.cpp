@@ -125,24 +125,24 @@ class Reader {
 
 }  // namespace
 
-UnitView describeUnit(const CheckedUnit& unit) {
+UnitView describeTree(const Tree& tree, const Tree* specTree) {
   UnitView v;
-  v.name = unit.name;
-  v.kind = unit.kind;
-  if (!unit.tree || !unit.tree->root) return v;
-  const Reader r(*unit.tree);
-  const Node* n = unit.tree->root->child(1);
+  if (!tree.root) return v;
+  const Reader r(tree);
+  const Node* n = tree.root->child(1);
   if (!n) return v;
   v.line = n->pos.line;
   switch (n->kind) {
     case NodeKind::Package:
+      v.name = std::string(n->text);
       r.declarations(n->child(0), v.declarations);
-      if (n->has(kFlagBody) && unit.spec && unit.spec->tree && unit.spec->tree->root) {
-        const Node* s = unit.spec->tree->root->child(1);
-        if (s && s->kind == NodeKind::Package) Reader(*unit.spec->tree).declarations(s->child(0), v.specDeclarations);
+      if (n->has(kFlagBody) && specTree && specTree->root) {
+        const Node* s = specTree->root->child(1);
+        if (s && s->kind == NodeKind::Package) Reader(*specTree).declarations(s->child(0), v.specDeclarations);
       }
       break;
     case NodeKind::Subprogram:
+      v.name = std::string(n->text);
       v.heading.push_back(r.subprogram(n));
       if (!n->has(kFlagSpec)) r.declarations(n->child(2), v.declarations);
       break;
@@ -152,6 +152,19 @@ UnitView describeUnit(const CheckedUnit& unit) {
     default:
       break;
   }
+  return v;
+}
+
+UnitView describeUnit(const CheckedUnit& unit) {
+  if (!unit.tree) {
+    UnitView v;
+    v.name = unit.name;
+    v.kind = unit.kind;
+    return v;
+  }
+  UnitView v = describeTree(*unit.tree, unit.spec ? unit.spec->tree.get() : nullptr);
+  v.name = unit.name;
+  v.kind = unit.kind;
   return v;
 }
 

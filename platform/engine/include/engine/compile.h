@@ -47,6 +47,9 @@ class RowDescriber {
   // reads queries over one table whose items are columns or "*" through
   // describe(); a describer that can ask the database does better.
   virtual bool describeQuery(std::string_view query, std::vector<ColumnInfo>& columns);
+  // Why the last describeQuery answered false, when the database said (its
+  // message); empty otherwise.
+  virtual std::string failure() const { return {}; }
 };
 
 // The session's host variables (:NAME outside triggers).

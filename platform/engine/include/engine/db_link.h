@@ -34,9 +34,11 @@ class Describer : public RowDescriber {
   bool describe(std::string_view owner, std::string_view table, std::vector<ColumnInfo>& columns) override;
   // Any query the database can prepare (placeholders left unbound).
   bool describeQuery(std::string_view query, std::vector<ColumnInfo>& columns) override;
+  std::string failure() const override { return failure_; }
 
  private:
   std::shared_ptr<db::Session> session_;
+  std::string failure_;
 };
 
 }  // namespace engine::dblink

@@ -79,5 +79,9 @@ struct UnitView {
 };
 
 UnitView describeUnit(const CheckedUnit& unit);
+// The same read off a parsed tree alone (a unit not checked): the name is a
+// subprogram's own, the kind is left 0. `specTree` gives a package body its
+// specification's declarations.
+UnitView describeTree(const Tree& tree, const Tree* specTree = nullptr);
 
 }  // namespace engine::view

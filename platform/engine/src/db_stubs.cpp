@@ -1,0 +1,412 @@
+// Stubs of stored subprograms: the stored specification is parsed (not
+// checked: it may use what only the database knows), each subprogram's
+// parameters are mapped to the four kinds STPROC passes, and a stub is
+// written whose body binds them to an anonymous block calling the stored one.
+#include "engine/db_stubs.h"
+
+#include <cctype>
+
+#include "db/session.h"
+#include "db/statement.h"
+#include "engine/compile.h"
+#include "engine/db_units.h"
+#include "engine/unit_view.h"
+#include "engine/vm.h"
+#include "nls/nls.h"
+
+namespace engine::dblink {
+
+namespace {
+
+enum class Kind { None, Text, Number, Date, Boolean };
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+Kind kindOf(TypeKind k) {
+  switch (k) {
+    case TypeKind::Number:
+    case TypeKind::Integer: return Kind::Number;
+    case TypeKind::Varchar:
+    case TypeKind::Char:
+    case TypeKind::Long: return Kind::Text;
+    case TypeKind::Date: return Kind::Date;
+    case TypeKind::Boolean: return Kind::Boolean;
+    default: return Kind::None;
+  }
+}
+
+// The kind of a parameter or return type as written in the stored text.
+Kind kindOf(std::string_view written, RowDescriber* describer) {
+  const std::string t = nls::toUpper(trim(written));
+  constexpr std::string_view anchor = "%TYPE";
+  if (t.size() > anchor.size() && t.ends_with(anchor)) {
+    // table.column%TYPE or owner.table.column%TYPE: the column's type.
+    if (!describer) return Kind::None;
+    std::vector<std::string> parts;
+    std::string_view rest = std::string_view(t).substr(0, t.size() - anchor.size());
+    for (std::size_t dot; (dot = rest.find('.')) != std::string_view::npos; rest.remove_prefix(dot + 1))
+      parts.emplace_back(trim(rest.substr(0, dot)));
+    parts.emplace_back(trim(rest));
+    if (parts.size() < 2 || parts.size() > 3) return Kind::None;
+    const std::string owner = parts.size() == 3 ? parts[0] : std::string();
+    const std::string& table = parts[parts.size() - 2];
+    std::vector<ColumnInfo> cols;
+    if (!describer->describe(owner, table, cols)) return Kind::None;
+    for (const ColumnInfo& c : cols)
+      if (nls::toUpper(c.name) == parts.back()) return kindOf(c.kind);
+    return Kind::None;
+  }
+  std::size_t end = 0;
+  while (end < t.size() && (std::isalnum(static_cast<unsigned char>(t[end])) || t[end] == '_')) ++end;
+  const std::string_view word = std::string_view(t).substr(0, end);
+  const std::string_view after = trim(std::string_view(t).substr(end));
+  if (word == "LONG" && after.starts_with("RAW")) return Kind::None;
+  if (!after.empty() && !after.starts_with("(") && !(word == "DOUBLE" && after.starts_with("PRECISION")))
+    return Kind::None;
+  static constexpr std::string_view kText[] = {"VARCHAR2", "VARCHAR", "CHAR", "CHARACTER", "STRING",
+                                                "LONG", "NCHAR", "NVARCHAR2"};
+  static constexpr std::string_view kNumber[] = {"NUMBER", "INTEGER", "INT", "SMALLINT", "DECIMAL", "DEC",
+                                                  "NUMERIC", "FLOAT", "REAL", "DOUBLE", "HVS_INTEGER",
+                                                  "BINARY_INTEGER", "NATURAL", "NATURALN", "POSITIVE",
+                                                  "POSITIVEN", "SIGNTYPE"};
+  for (std::string_view w : kText)
+    if (word == w) return Kind::Text;
+  for (std::string_view w : kNumber)
+    if (word == w) return Kind::Number;
+  if (word == "DATE") return Kind::Date;
+  if (word == "BOOLEAN") return Kind::Boolean;
+  return Kind::None;
+}
+
+std::string_view typeWord(Kind k) {
+  switch (k) {
+    case Kind::Text: return "VARCHAR2";
+    case Kind::Number: return "NUMBER";
+    case Kind::Date: return "DATE";
+    case Kind::Boolean: return "BOOLEAN";
+    case Kind::None: break;
+  }
+  return {};
+}
+
+// A name as the database's block text writes it: plain upper-case names as
+// they are, any other quoted.
+std::string sqlName(std::string_view n) {
+  bool plain = !n.empty() && n[0] >= 'A' && n[0] <= 'Z';
+  for (char c : n) plain = plain && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#');
+  if (plain) return std::string(n);
+  std::string out = "\"";
+  for (char c : n) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + '"';
+}
+
+// A text as a Halvec string literal.
+std::string literal(std::string_view s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + '\'';
+}
+
+struct Param {
+  const view::ParamView* view;
+  Kind kind;
+};
+
+// Why the subprogram cannot be passed through a stub, or empty; fills the
+// kinds of its parameters and of its result.
+std::string mapSubprogram(const view::DeclView& d, RowDescriber* describer, std::vector<Param>& params,
+                          Kind& result) {
+  params.clear();
+  for (const view::ParamView& p : d.params) {
+    const Kind k = kindOf(p.type, describer);
+    if (k == Kind::None)
+      return "parameter " + p.name + " has type " + std::string(trim(p.type)) +
+             " (a stored subprogram called from client code takes VARCHAR2, NUMBER, DATE or BOOLEAN)";
+    params.push_back({&p, k});
+  }
+  result = Kind::None;
+  if (d.kind == view::DeclKind::Function) {
+    result = kindOf(d.returnType, describer);
+    if (result == Kind::None)
+      return "it returns " + std::string(trim(d.returnType)) +
+             " (a stored function called from client code returns VARCHAR2, NUMBER, DATE or BOOLEAN)";
+  }
+  return {};
+}
+
+std::string_view modeWord(ParamMode m) {
+  switch (m) {
+    case ParamMode::Out: return "OUT";
+    case ParamMode::InOut: return "IN OUT";
+    default: return "IN";
+  }
+}
+
+std::string_view bindSuffix(ParamMode m) {
+  switch (m) {
+    case ParamMode::Out: return "O";
+    case ParamMode::InOut: return "IO";
+    default: return "I";
+  }
+}
+
+// The anonymous block the database runs for one call: binds by position,
+// the result (when there is one) first. BOOLEAN cannot cross as a bind, so
+// it crosses as the NUMBER 1 or 0 and is turned back on the other side.
+std::string callBlock(const std::string& target, const std::vector<Param>& params, Kind result) {
+  std::string declare, before, after, args;
+  const std::size_t first = result == Kind::None ? 1 : 2;
+  auto fromNumber = [](std::string_view bind) { return "CASE " + std::string(bind) + " WHEN 1 THEN TRUE WHEN 0 THEN FALSE END"; };
+  auto toNumber = [](std::string_view var) {
+    return "CASE WHEN " + std::string(var) + " THEN 1 WHEN NOT " + std::string(var) + " THEN 0 END";
+  };
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const std::string bind = ":" + std::to_string(first + i);
+    if (!args.empty()) args += ", ";
+    if (params[i].kind != Kind::Boolean) {
+      args += bind;
+      continue;
+    }
+    if (params[i].view->mode == ParamMode::In) {
+      args += "(" + fromNumber(bind) + ")";
+      continue;
+    }
+    const std::string var = "QZ$B" + std::to_string(first + i);
+    declare += var + " BOOLEAN";
+    if (params[i].view->mode == ParamMode::InOut) declare += " := " + fromNumber(bind);
+    declare += "; ";
+    args += var;
+    after += " " + bind + " := " + toNumber(var) + ";";
+  }
+  std::string call = target;
+  if (!params.empty()) call += "(" + args + ")";
+  if (result == Kind::Boolean) {
+    declare += "QZ$R BOOLEAN; ";
+    before = "QZ$R := " + call + ";";
+    after = " :1 := " + toNumber("QZ$R") + ";" + after;
+  } else if (result != Kind::None) {
+    before = ":1 := " + call + ";";
+  } else {
+    before = call + ";";
+  }
+  std::string block = declare.empty() ? std::string() : "DECLARE " + declare;
+  return block + "BEGIN " + before + after + " END;";
+}
+
+// The heading of a stub subprogram: the stored one's names, modes and
+// defaults, its types reduced to the four kinds.
+std::string heading(const view::DeclView& d, const std::vector<Param>& params, Kind result) {
+  std::string out = d.kind == view::DeclKind::Function ? "FUNCTION " : "PROCEDURE ";
+  out += d.name;
+  if (!params.empty()) {
+    out += " (";
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      const view::ParamView& p = *params[i].view;
+      if (i) out += ", ";
+      out += p.name + " " + std::string(modeWord(p.mode)) + " " + std::string(typeWord(params[i].kind));
+      if (!p.defaultText.empty()) out += " DEFAULT " + p.defaultText;
+    }
+    out += ")";
+  }
+  if (result != Kind::None) out += " RETURN " + std::string(typeWord(result));
+  return out;
+}
+
+std::string body(const view::DeclView& d, const std::string& target, const std::vector<Param>& params, Kind result) {
+  std::string out = heading(d, params, result) + " IS\n";
+  if (result != Kind::None) {
+    out += "  QZ$RESULT " + std::string(typeWord(result));
+    if (result == Kind::Text) out += "(4000)";
+    out += ";\n";
+  }
+  out += "BEGIN\n  STPROC.INIT(" + literal(callBlock(target, params, result)) + ");\n";
+  if (result != Kind::None) out += "  STPROC.BIND_O(QZ$RESULT);\n";
+  for (const Param& p : params)
+    out += "  STPROC.BIND_" + std::string(bindSuffix(p.view->mode)) + "(" + p.view->name + ");\n";
+  out += "  STPROC.EXECUTE;\n";
+  const std::size_t first = result == Kind::None ? 1 : 2;
+  if (result != Kind::None) out += "  STPROC.RETRIEVE(1, QZ$RESULT);\n";
+  for (std::size_t i = 0; i < params.size(); ++i)
+    if (params[i].view->mode != ParamMode::In)
+      out += "  STPROC.RETRIEVE(" + std::to_string(first + i) + ", " + params[i].view->name + ");\n";
+  if (result != Kind::None) out += "  RETURN QZ$RESULT;\n";
+  return out + "END " + d.name + ";\n";
+}
+
+bool findType(db::Session& database, const std::string& owner, const std::string& name, std::string& type,
+              std::string& error) {
+  type.clear();
+  db::Statement s;
+  db::Status st = s.prepare(database,
+                            "SELECT OBJECT_TYPE FROM ALL_OBJECTS WHERE OWNER = :1 AND OBJECT_NAME = :2 AND "
+                            "OBJECT_TYPE IN ('PACKAGE', 'PROCEDURE', 'FUNCTION')");
+  if (st) st = s.bind(1, db::Value(owner));
+  if (st) st = s.bind(2, db::Value(name));
+  if (st) st = s.execute();
+  while (st && (st = s.fetch())) type = db::toText(s.value(1));
+  if (st.number == db::err::kNoDataFound) return true;
+  error = st.render();
+  return false;
+}
+
+}  // namespace
+
+bool readStubSource(db::Session& database, const std::string& owner, const std::string& name,
+                    const std::string& type, std::string& made, std::string& status) {
+  return readStoredUnit(database, owner, name, type, made, status);
+}
+
+std::vector<std::string> storedErrors(db::Session& database, const std::string& owner, const std::string& name,
+                                      const std::string& type) {
+  std::vector<std::string> out;
+  db::Statement s;
+  db::Status st = s.prepare(database,
+                            "SELECT LINE, POSITION, TEXT FROM ALL_ERRORS WHERE OWNER = :1 AND NAME = :2 AND "
+                            "TYPE = :3 ORDER BY SEQUENCE");
+  if (st) st = s.bind(1, db::Value(owner));
+  if (st) st = s.bind(2, db::Value(name));
+  if (st) st = s.bind(3, db::Value(type));
+  if (st) st = s.execute();
+  while (st && (st = s.fetch()))
+    out.push_back(db::toText(s.value(1)) + "/" + db::toText(s.value(2)) + " " + db::toText(s.value(3)));
+  return out;
+}
+
+StubResult makeStoredStub(db::Session& database, RowDescriber* describer, std::string_view owner,
+                          std::string_view name, StoredStub& out, std::string& error) {
+  out = StoredStub{};
+  error.clear();
+  const std::string own = owner.empty() ? database.user() : std::string(owner);
+  std::string type;
+  for (const std::string& o : {own, nls::toUpper(own)}) {
+    for (const std::string& n : {std::string(name), nls::toUpper(name)}) {
+      if (!findType(database, o, n, type, error)) return StubResult::Failed;
+      if (!type.empty()) {
+        out.owner = o;
+        out.name = n;
+        break;
+      }
+    }
+    if (!type.empty()) break;
+  }
+  if (type.empty()) return StubResult::NotFound;
+  out.type = type;
+  if (!readStubSource(database, out.owner, out.name, type, out.made, out.status)) {
+    error = "the source of " + out.owner + "." + out.name + " cannot be read";
+    return StubResult::Failed;
+  }
+  CompileOptions options;
+  options.parseOnly = true;
+  options.storedUnit = true;
+  const CompileResult parsed = compileUnit({}, out.made, {}, options, nullptr);
+  if (!parsed.tree || parsed.hasErrors()) {
+    error = "the stored text of " + out.owner + "." + out.name + " does not parse";
+    return StubResult::Failed;
+  }
+  const view::UnitView v = view::describeTree(*parsed.tree);
+  const std::string prefix = sqlName(out.owner) + "." + sqlName(out.name);
+  std::vector<Param> params;
+  Kind result = Kind::None;
+  if (type != "PACKAGE") {
+    if (v.heading.empty()) {
+      error = out.owner + "." + out.name + " is no " + type;
+      return StubResult::Failed;
+    }
+    const view::DeclView& d = v.heading.front();
+    if (std::string why = mapSubprogram(d, describer, params, result); !why.empty()) {
+      error = why;
+      return StubResult::CannotPass;
+    }
+    out.spec = body(d, prefix, params, result);
+    return StubResult::Made;
+  }
+  const std::string stubName = sqlName(out.name);
+  out.spec = "PACKAGE " + stubName + " IS\n";
+  out.body = "PACKAGE BODY " + stubName + " IS\n";
+  for (const view::DeclView& d : v.declarations) {
+    if (d.kind != view::DeclKind::Procedure && d.kind != view::DeclKind::Function) continue;
+    if (std::string why = mapSubprogram(d, describer, params, result); !why.empty()) {
+      out.leftOut.push_back(d.name + ": " + why);
+      continue;
+    }
+    out.spec += "  " + heading(d, params, result) + ";\n";
+    out.body += body(d, prefix + "." + sqlName(nls::toUpper(d.name)), params, result);
+  }
+  out.spec += "END " + stubName + ";\n";
+  out.body += "END " + stubName + ";\n";
+  return StubResult::Made;
+}
+
+StubUnits::StubUnits(std::shared_ptr<db::Session> database, vm::Session& engine, UnitResolver* fallback)
+    : database_(std::move(database)), engine_(engine), fallback_(fallback), describer_(database_) {}
+
+std::shared_ptr<const CheckedUnit> StubUnits::compileStub(const std::string& key, const std::string& text) {
+  CompileOptions options;
+  options.describer = &describer_;
+  CompileResult r = compileUnit({}, text, {}, options, this);
+  if (r.hasErrors() || !r.unit) {
+    lastFailure_ = "the stub of " + key + " does not compile";
+    for (const Diagnostic& d : r.diagnostics)
+      if (d.isError()) {
+        lastFailure_ += ": " + d.text;
+        break;
+      }
+    return nullptr;
+  }
+  std::string error;
+  engine_.load(r.unit, error);
+  if (!error.empty()) {
+    lastFailure_ = "the stub of " + key + " cannot be loaded: " + error;
+    return nullptr;
+  }
+  return r.unit;
+}
+
+std::shared_ptr<const CheckedUnit> StubUnits::findUnit(std::string_view owner, std::string_view name) {
+  if (fallback_) {
+    if (auto u = fallback_->findUnit(owner, name)) return u;
+  }
+  // A package body's compile asks for its own specification.
+  if (owner.empty() && !compiling_.empty() && nls::toUpper(name) == compiling_) {
+    if (auto it = stubs_.find(compiling_); it != stubs_.end()) return it->second;
+  }
+  const std::string asked = std::string(owner) + "." + std::string(name);
+  if (auto it = stubs_.find(asked); it != stubs_.end()) return it->second;
+  StoredStub stub;
+  std::string error;
+  switch (makeStoredStub(*database_, &describer_, owner, name, stub, error)) {
+    case StubResult::NotFound: return nullptr;
+    case StubResult::Made: break;
+    default:
+      lastFailure_ = error;
+      return nullptr;
+  }
+  const std::string key = stub.owner + "." + stub.name;
+  if (auto it = stubs_.find(key); it != stubs_.end()) return stubs_[asked] = it->second;
+  if (stub.status != "VALID") {
+    lastFailure_ = "the stored " + nls::toLower(stub.type) + " " + key + " is invalid in the database";
+    return nullptr;
+  }
+  std::shared_ptr<const CheckedUnit> spec = compileStub(key, stub.spec);
+  if (!spec) return nullptr;
+  stubs_[key] = spec;
+  if (!stub.body.empty()) {
+    const std::string was = std::exchange(compiling_, nls::toUpper(stub.name));
+    stubs_[compiling_] = spec;
+    const bool ok = compileStub(key, stub.body) != nullptr;
+    stubs_.erase(compiling_);
+    compiling_ = was;
+    if (!ok) {
+      stubs_.erase(key);
+      return nullptr;
+    }
+  }
+  stubs_[asked] = spec;
+  return spec;
+}
+
+}  // namespace engine::dblink

@@ -1,0 +1,65 @@
+// The main road typed into the interpreter window key by key: tables and
+// rows, cursor loops, %ROWTYPE, stored procedures, functions and packages
+// called from client code, DDL that invalidates a client unit, and the
+// errors of a missing table and of a stored unit that does not compile. The
+// window shows what the terminal host prints for the same file.
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "fixture.h"
+
+using namespace uitest;
+
+namespace {
+
+std::string runHalvec(const std::string& file, const std::string& dataDir) {
+  std::string out;
+  const std::string command =
+      "HALVEC_DATA_DIR='" + dataDir + "' " + std::string(QZ_HALVEC) + " <'" + file + "' 2>/dev/null";
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+// The pane's text without the lines that begin with a prompt.
+std::string withoutPrompts(const std::string& pane) {
+  std::istringstream in(pane);
+  std::string line, out;
+  while (std::getline(in, line)) {
+    if (line.rfind("Halvec", 0) == 0 || line.rfind("     +>", 0) == 0) continue;
+    out += line + "\n";
+  }
+  return out;
+}
+
+TEST_F(Ide, TheMainRoadTypedInTheWindowPrintsWhatTheTerminalHostPrints) {
+  const std::string file = std::string(QZ_TRANSCRIPTS) + "/main_road.hvs";
+  std::ifstream in(file);
+  ASSERT_TRUE(in) << file;
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  QTemporaryDir other;
+  const std::string expected = runHalvec(file, other.path().toStdString());
+  ASSERT_NE(expected.find("last name in 20: Dee"), std::string::npos) << expected;
+
+  win->commandPane().lineLimit = 5000;
+  QPlainTextEdit* v = commandView();
+  ASSERT_TRUE(v);
+  v->setFocus();
+  for (const std::string& l : lines) {
+    QTest::keyClicks(v, QString::fromStdString(l));
+    QTest::keyClick(v, Qt::Key_Return);
+  }
+  EXPECT_EQ(withoutPrompts(pane()), expected);
+  shot("main_road");
+}
+
+}  // namespace
