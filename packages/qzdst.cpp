@@ -173,7 +173,10 @@ void execute(qzdsqstate& s, NativeCall& c) {
   qzdstcurs* r = current(s);
   if (!r) return c.raise(kQzdstFailed);
   r->executed = true;
-  if (s.stproc()->host().execute(r->cursor) != 0) c.raise(kQzdstFailed);
+  // The database's own message goes with the exception: it says what went
+  // wrong inside the stored unit.
+  db::Host& host = s.stproc()->host();
+  if (host.execute(r->cursor) != 0) c.raise(kQzdstFailed, host.lastMessage());
 }
 
 void retrieve(qzdsqstate& s, NativeCall& c, Kind kind) {

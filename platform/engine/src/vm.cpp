@@ -1116,6 +1116,7 @@ reload:;
     exc.number = err;
     exc.symbol = nullptr;
     exc.message = errorMessage(err);
+    if (!nativeReason_.empty()) exc.message += " (" + std::exchange(nativeReason_, {}) + ")";
   raiseExc:
     f->pc = pc - 1;
     if (f->takenFrom != Frame::kNothingTaken) giveBack(*f);

@@ -89,7 +89,11 @@ class NativeCall {
   // EXCEPTION_INIT(e, -number) catches it) in the calling unit once the
   // native function returns. The first raise wins.
   void raise(int number);
+  // The same with a reason the exception's message carries after its
+  // number's own text (SQLERRM shows it).
+  void raise(int number, std::string_view reason);
   int raised() const { return raised_; }
+  const std::string& reason() const { return reason_; }
 
  private:
   bool readable(std::size_t i) const;
@@ -101,6 +105,7 @@ class NativeCall {
   std::span<vm::Value> args_;
   std::uintptr_t context_ = 0;
   int raised_ = 0;
+  std::string reason_;
 };
 
 // One row of a native table.

@@ -362,6 +362,8 @@ class Session {
   // Native calls under way, and the tables replaced meanwhile (kept until
   // the outermost of them ends, since one of their functions may be running).
   std::uint32_t nativeDepth_ = 0;
+  // The reason a native call raised with, for the exception's message.
+  std::string nativeReason_;
   std::vector<std::shared_ptr<const native::NativeTable>> retiredTables_;
   std::uintptr_t nativeContext_ = 0;
   // On the heap, so that a slot replaced while it runs stays where it is
