@@ -26,6 +26,7 @@
 #include "foundation/qzxst.h"
 #include "interp/qziin.h"
 #include "packages/qzdio.h"
+#include "packages/qzpbujava.h"
 
 // The environment handle holds the library's environment; a session handle
 // is the session context itself.
@@ -91,6 +92,11 @@ extern "C" unsigned qzsessionpackages(qzsession* session) {
   qz::qzpcx& cx = *unwrap(session);
   common::Env& env = qz::qzpcxsyscontext(cx);
   return qz::qzdioregister(env, cx);
+}
+
+extern "C" unsigned qzsessionjava(qzsession* session) {
+  qz::qzpcx& cx = *unwrap(session);
+  return qz::qzpbujavaregister(qz::qzpcxsyscontext(cx), cx);
 }
 
 extern "C" unsigned qzsessionlogon(qzenv* env, qzsession* session, const char* connect) {

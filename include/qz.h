@@ -36,6 +36,10 @@ const char* qzsessionbanner(qzsession* session);
 /* Registers the built-in packages that exist (TEXT_IO, DEBUG). 0, or the
    number of the error. */
 unsigned qzsessionpackages(qzsession* session);
+/* Registers the Java packages QNT_JAVA and JNI in a session whose
+   built-in packages are registered; Java itself starts on their first
+   call. 0, or the number of the error. */
+unsigned qzsessionjava(qzsession* session);
 /* Logs the session on with a connect string ("/" for the operating-system
    user on the default database). 0, or the number of the error (see
    qzenverror). */

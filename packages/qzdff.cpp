@@ -311,12 +311,16 @@ void generateForeign(FfiState& s, NativeCall& call) {
   FfiLibrary* l = recordArg<FfiLibrary>(call, 0, HandleKind::ForeignLibrary, isNull);
   if (isNull) return fail(call, kFfiNullLibrary);
   if (!l) return;
-  FfiUnits units;
-  std::string error;
-  if (!qzdffgenerate(*l, textArg(call, 1), units, error)) return fail(call, kFfiNoUnit, {error});
   builtin::PackageSession& packages = s.packages();
+  const FfiTextSource texts = packages.texts() ? FfiTextSource(packages.texts()) : FfiTextSource(qzdffdefaulttext);
+  FfiUnits units;
+  if (qzdffgenerate(packages.env(), texts, *l, textArg(call, 1), units)) return fail(call);
+  // The body only after its specification.
+  std::string error;
   if (!packages.createUnit(units.specification, error) || !packages.createUnit(units.body, error)) {
-    fail(call, kFfiNoUnit, {error});
+    // A session's own unit maker leaves its error on the stack.
+    if (error.empty()) fail(call);
+    else fail(call, kFfiNoUnit, {error});
   }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "packages/builtin/blthandles.h"
 
 namespace builtin { class PackageSession; }
+namespace common { class Env; }
 
 namespace qz {
 
@@ -120,14 +122,20 @@ engine::native::NativeTable qzdfftable(FfiState& state);
 // call; argument 0 is its handle), answers 1 for any other selector.
 int qzdffcallforeign(FfiState& state, engine::native::NativeCall& call, std::uint16_t selector);
 // GENERATE_FOREIGN's two texts for a library: the package specification
-// and its body (named after the library unless `packageName` is given).
-// False with `error` set when a name is no identifier.
+// and its body (named after the library unless `packageName` is given),
+// made of the strings of module qzdff that `texts` reads (class s, by
+// number). 0, or the code pushed: qzdff 10 when a name is no identifier,
+// else the failing read's or formatter's error.
 struct FfiUnits {
   std::string specification;
   std::string body;
 };
-bool qzdffgenerate(const FfiLibrary& library, std::optional<std::string> packageName, FfiUnits& out,
-                   std::string& error);
+using FfiTextSource = std::function<common::MsgCode(common::Env& env, common::MsgCode code, std::string& text)>;
+common::MsgCode qzdffgenerate(common::Env& env, const FfiTextSource& texts, const FfiLibrary& library,
+                              std::optional<std::string> packageName, FfiUnits& out);
+// The string of that code from the library's resource file, for sessions
+// that read no resource file of their own.
+common::MsgCode qzdffdefaulttext(common::Env& env, common::MsgCode code, std::string& text);
 
 // Offers QNT_FFI's natives and the foreign-call slot to every session's
 // built-in packages. Once per process; later calls do nothing.

@@ -1,12 +1,19 @@
 // GENERATE_FOREIGN's texts: a package whose subprograms call the
-// functions registered in one foreign library. The body binds one internal
-// subprogram per function to the foreign-call slot (its first parameter is
-// the function's handle) and, when the package starts, loads the library
-// and registers every function again. Names become identifiers only when
-// they are identifiers; the library's directory and name are written as
-// literals with their quotes doubled.
+// functions registered in one foreign library. Every fixed piece of text is
+// a string of module qzdff in the resource file, filled in with the
+// positional formatter. The body binds one internal subprogram per function
+// to the foreign-call slot (its first parameter is the function's handle)
+// and, when the package starts, loads the library and registers every
+// function again. Names become identifiers only when they are identifiers;
+// the library's directory and name are written as literals with their
+// quotes doubled, so no name can change what the package does.
+#include <array>
 #include <cctype>
+#include <mutex>
 
+#include "common/env.h"
+#include "foundation/qzprf.h"
+#include "foundation/qzxst.h"
 #include "packages/qzdff.h"
 
 namespace qz {
@@ -14,6 +21,16 @@ namespace qz {
 namespace {
 
 constexpr std::size_t kMaxIdentifier = 30;
+// Lists and fetched texts are made in buffers of this size.
+constexpr std::size_t kPiece = 2048;
+
+// The texts, by their number in the resource file.
+enum Text : int {
+  kSpecOpen = 1, kSpecEnd, kBodyOpen, kBodyEnd, kSpecFunction, kSpecProcedure, kBodyFunction, kBodyProcedure,
+  kHandleParam, kListFirst, kListSeparator, kByReference, kArgFirst, kHandleVar, kDefaultPackage,
+  kDefaultShortName, kLoadLibrary, kRegisterFunction, kRegisterParameter, kInitialisation, kLibraryVar,
+  kRegisterReturn, kBodyPointerFunction,
+};
 
 bool isIdentifier(std::string_view s) {
   if (s.empty() || s.size() > kMaxIdentifier || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
@@ -33,7 +50,8 @@ std::string literal(const std::optional<std::string>& text) {
   return out + "'";
 }
 
-// A Halvec type code as the registration gives it, else the C type's default.
+// A Halvec type code as the registration gives it, else the C type's
+// default (NUMBER where neither names one, so the package compiles).
 int hvsType(int hvs, int c) {
   if (hvs >= kHvsInteger && hvs <= kHvsPointer) return hvs;
   const int d = ffiDefaultHvsType(c);
@@ -44,6 +62,8 @@ std::string_view declType(int hvs) {
   constexpr std::string_view names[] = {"NUMBER", "HVS_INTEGER", "NUMBER", "VARCHAR2", "qnt_ffi.pointerType"};
   return names[hvs];
 }
+
+std::string_view internalType(int hvs) { return hvs == kHvsPointer ? "qnt_ffi.handleType" : declType(hvs); }
 
 std::string_view hvsCodeName(int hvs) {
   constexpr std::string_view names[] = {"qnt_ffi.hvs_null", "qnt_ffi.hvs_hvs_integer", "qnt_ffi.hvs_number",
@@ -62,91 +82,181 @@ std::string cCodeName(int c) {
 
 bool byReference(int c) { return c > kCVoidPtr && c <= kCDoublePtr; }
 
-// The short name: the library name up to its first character that is not
-// a letter, digit or underscore; FOREIGN when that leaves no identifier.
+// The leading identifier part of the library's file name (its directories
+// are no part of it); empty when there is none.
 std::string shortName(const std::optional<std::string>& name) {
   std::string s;
-  if (name) {
-    // The file name only: a path's directories are no part of it.
-    std::string_view n = *name;
-    if (const auto slash = n.rfind('/'); slash != std::string_view::npos) n.remove_prefix(slash + 1);
-    for (char c : n) {
-      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') break;
-      s += c;
-    }
+  if (!name) return s;
+  std::string_view n = *name;
+  if (const auto slash = n.rfind('/'); slash != std::string_view::npos) n.remove_prefix(slash + 1);
+  for (char c : n) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') break;
+    s += c;
   }
   // Room for the suffixes the body's variables take.
   if (s.size() > kMaxIdentifier - 8) s.resize(kMaxIdentifier - 8);
-  return isIdentifier(s) ? s : "FOREIGN";
+  return isIdentifier(s) ? s : std::string();
+}
+
+// Fills a text in; the result has room for the text and every argument.
+common::MsgCode fill(common::Env& env, std::string& out, std::string_view format,
+                     std::initializer_list<std::string_view> texts, std::initializer_list<std::int32_t> ints = {}) {
+  std::size_t size = format.size() + 16 * ints.size() + 2;  // the formatter keeps two bytes
+  for (std::string_view t : texts) size += t.size();
+  return qzxstprintf(env, out, size, format, std::span(texts.begin(), texts.size()),
+                     std::span(ints.begin(), ints.size()));
+}
+
+class Writer {
+ public:
+  Writer(common::Env& env, const FfiTextSource& texts) : env_(env), texts_(texts) {}
+  // The text of that number, fetched once.
+  const std::string* text(int number) {
+    std::string& t = fetched_[static_cast<std::size_t>(number)];
+    if (t.empty() && texts_(env_, common::msgcode("qzdff", static_cast<std::uint32_t>(number)), t)) return nullptr;
+    return &t;
+  }
+  // Adds text `number` filled in to `to`; false with the error pushed.
+  bool add(std::string& to, int number, std::initializer_list<std::string_view> strings) {
+    const std::string* t = text(number);
+    std::string piece;
+    if (!t || fill(env_, piece, *t, strings)) return false;
+    to += piece;
+    return true;
+  }
+
+ private:
+  common::Env& env_;
+  const FfiTextSource& texts_;
+  std::array<std::string, 24> fetched_;
+};
+
+// Builds one of the lists A, B or C: the working text is filled in once per
+// parameter, and the separator it brings in carries the next pattern.
+template <class Args>
+bool buildList(common::Env& env, std::string start, std::size_t n, Args&& args, std::string& result) {
+  result.clear();
+  std::string working = std::move(start);
+  for (std::size_t j = 0; j < n; ++j) {
+    if (args(j, working, result)) return false;
+    working = result;
+  }
+  return true;
 }
 
 }  // namespace
 
-bool qzdffgenerate(const FfiLibrary& library, std::optional<std::string> packageName, FfiUnits& out,
-                   std::string& error) {
-  const std::string shortN = shortName(library.name);
-  const std::string pkg = packageName ? *packageName : shortN;
-  if (!isIdentifier(pkg)) {
-    error = "the package name " + pkg + " is no identifier";
-    return false;
+common::MsgCode qzdffgenerate(common::Env& env, const FfiTextSource& texts, const FfiLibrary& library,
+                              std::optional<std::string> packageName, FfiUnits& out) {
+  Writer w(env, texts);
+  // A failed read or fill has pushed its error.
+  auto failed = [&env] { return env.errors().last(); };
+  auto refuse = [&env](const std::string& reason) {
+    env.errors().push(kFfiNoUnit, {reason});
+    return kFfiNoUnit;
+  };
+  std::string shortN = shortName(library.name);
+  if (shortN.empty()) {
+    const std::string* t = w.text(kDefaultShortName);
+    if (!t) return failed();
+    shortN = *t;
   }
+  std::string pkg;
+  if (packageName) {
+    pkg = *packageName;
+  } else if (!w.add(pkg, kDefaultPackage, {shortN})) {
+    return failed();
+  }
+  if (!isIdentifier(pkg)) return refuse("the package name " + pkg + " is no identifier");
+  if (!isIdentifier(shortN + "_LIB")) return refuse("the short name " + shortN + " is no identifier");
   for (const auto& f : library.functions) {
-    // Each function's handle variable adds "_F" to its name.
-    if (!isIdentifier(f->name) || f->name.size() > kMaxIdentifier - 2) {
-      error = "the function name " + f->name + " is no identifier of at most 28 bytes";
-      return false;
-    }
+    // Each function's handle variable adds "_F" to its name, the internal
+    // subprogram "I_" before it.
+    if (!isIdentifier(f->name) || f->name.size() > kMaxIdentifier - 2)
+      return refuse("the function name " + f->name + " is no identifier of at most 28 bytes");
   }
   std::string& spec = out.specification;
   std::string& body = out.body;
-  spec = "PACKAGE " + pkg + " IS\n";
-  body = "PACKAGE BODY " + pkg + " IS\n";
-  body += "  " + shortN + "_LIB qnt_ffi.libHandleType;\n";
-  for (const auto& f : library.functions) body += "  " + f->name + "_F qnt_ffi.funcHandleType;\n";
-  for (const auto& f : library.functions) {
-    // A: the public declarations; B: the internal ones; C: the arguments.
-    std::string a, b, c;
-    for (std::size_t j = 0; j < f->params.size(); ++j) {
-      const FfiParam& p = f->params[j];
-      const int t = hvsType(p.hvs, p.c);
-      const std::string mode = byReference(p.c) ? "IN OUT " : "";
-      const std::string sep = j + 1 < f->params.size() ? ", " : "";
-      const std::string name = "P" + std::to_string(j);
-      a += name + " " + mode + std::string(declType(t)) + sep;
-      b += name + " " + mode + std::string(t == kHvsPointer ? "qnt_ffi.handleType" : declType(t)) + sep;
-      c += ", " + name;
+  spec.clear();
+  body.clear();
+  if (!w.add(spec, kSpecOpen, {pkg}) || !w.add(body, kBodyOpen, {pkg})) return failed();
+  // The library's handle variable even without functions: the
+  // initialisation part loads the library into it.
+  if (!w.add(body, kLibraryVar, {shortN})) return failed();
+  if (!library.functions.empty()) {
+    for (const auto& f : library.functions)
+      if (!w.add(body, kHandleVar, {f->name})) return failed();
+    const std::string* listFirst = w.text(kListFirst);
+    const std::string* listSep = w.text(kListSeparator);
+    const std::string* byRef = w.text(kByReference);
+    const std::string* argFirst = w.text(kArgFirst);
+    const std::string* handle = w.text(kHandleParam);
+    if (!listFirst || !listSep || !byRef || !argFirst || !handle) return failed();
+    for (const auto& f : library.functions) {
+      const std::size_t n = f->params.size();
+      auto declarations = [&](bool internal) {
+        return [&, internal](std::size_t j, const std::string& working, std::string& result) {
+          const FfiParam& p = f->params[j];
+          const int t = hvsType(p.hvs, p.c);
+          const std::string_view mode = byReference(p.c) ? std::string_view(*byRef) : "";
+          const std::string_view type = internal ? internalType(t) : declType(t);
+          const std::string_view sep = j + 1 < n ? std::string_view(*listSep) : "";
+          return qzxstprintf(env, result, kPiece, working, std::array{mode, type, sep},
+                             std::array{static_cast<std::int32_t>(j)});
+        };
+      };
+      auto arguments = [&](std::size_t j, const std::string& working, std::string& result) {
+        const std::string_view sep = j + 1 < n ? std::string_view(*argFirst) : "";
+        return qzxstprintf(env, result, kPiece, working, std::array{sep}, std::array{static_cast<std::int32_t>(j)});
+      };
+      std::string a, b, c;
+      if (!buildList(env, *listFirst, n, declarations(false), a) ||
+          !buildList(env, *listFirst, n, declarations(true), b) || !buildList(env, *argFirst, n, arguments, c))
+        return failed();
+      const std::string_view open = n ? "(" : "", close = n ? ")" : "", comma = n ? ", " : "";
+      const std::string_view name = f->name;
+      if (f->cReturn != kCVoid) {
+        const int rt = hvsType(f->hvsReturn, f->cReturn);
+        if (!w.add(spec, kSpecFunction, {name, open, a, close, declType(rt)}) ||
+            !w.add(body, rt == kHvsPointer ? kBodyPointerFunction : kBodyFunction,
+                   {name, *handle, comma, b, internalType(rt), name, name, open, a, close, declType(rt), name, name,
+                    c}))
+          return failed();
+      } else if (!w.add(spec, kSpecProcedure, {name, open, a, close}) ||
+                 !w.add(body, kBodyProcedure, {name, *handle, comma, b, name, name, open, a, close, name, name, c})) {
+        return failed();
+      }
     }
-    const std::string params = a.empty() ? "" : "(" + a + ")";
-    const bool isFunction = f->cReturn != kCVoid;
-    const int rt = hvsType(f->hvsReturn, f->cReturn);
-    const std::string ret = isFunction ? " RETURN " + std::string(declType(rt)) : "";
-    const std::string internalRet =
-        isFunction ? " RETURN " + std::string(rt == kHvsPointer ? "qnt_ffi.handleType" : declType(rt)) : "";
-    const std::string kind = isFunction ? "FUNCTION " : "PROCEDURE ";
-    spec += "  " + kind + f->name + params + ret + ";\n";
-    body += "  " + kind + "I_" + f->name + "(F qnt_ffi.funcHandleType" + (b.empty() ? "" : ", " + b) + ")" +
-            internalRet + ";\n";
-    body += "  PRAGMA INTERFACE(C, I_" + f->name + ", 11265);\n";
-    body += "  " + kind + f->name + params + ret + " IS\n  BEGIN\n    ";
-    body += std::string(isFunction ? "RETURN " : "") + "I_" + f->name + "(" + f->name + "_F" + c + ");\n";
-    body += "  END;\n";
   }
-  body += "BEGIN\n";
-  body += "  " + shortN + "_LIB := qnt_ffi.load_library(" + literal(library.dir) + ", " + literal(library.name) + ");\n";
+  if (!w.add(body, kInitialisation, {}) ||
+      !w.add(body, kLoadLibrary, {shortN, literal(library.dir), literal(library.name)}))
+    return failed();
   for (const auto& f : library.functions) {
-    const std::string h = f->name + "_F";
-    body += "  " + h + " := qnt_ffi.register_function(" + shortN + "_LIB, " + literal(f->name) + ", " +
-            (f->callStd == 1 ? "qnt_ffi.pascal_std" : "qnt_ffi.c_std") + ");\n";
-    body += "  qnt_ffi.register_return(" + h + ", " + cCodeName(f->cReturn) + ", " +
-            std::string(hvsCodeName(f->hvsReturn)) + ");\n";
-    for (const FfiParam& p : f->params) {
-      body += "  qnt_ffi.register_parameter(" + h + ", " + cCodeName(p.c) + ", " + std::string(hvsCodeName(p.hvs)) +
-              ");\n";
-    }
+    const std::string_view name = f->name;
+    if (!w.add(body, kRegisterFunction,
+               {name, shortN, name, f->callStd == 1 ? "qnt_ffi.pascal_std" : "qnt_ffi.c_std"}) ||
+        !w.add(body, kRegisterReturn, {name, cCodeName(f->cReturn), hvsCodeName(f->hvsReturn)}))
+      return failed();
+    for (const FfiParam& p : f->params)
+      if (!w.add(body, kRegisterParameter, {name, cCodeName(p.c), hvsCodeName(p.hvs)})) return failed();
   }
-  body += "END " + pkg + ";\n";
-  spec += "END " + pkg + ";\n";
-  return true;
+  if (!w.add(spec, kSpecEnd, {}) || !w.add(body, kBodyEnd, {})) return failed();
+  return 0;
+}
+
+common::MsgCode qzdffdefaulttext(common::Env& env, common::MsgCode code, std::string& text) {
+  // Sessions without texts of their own (hvrun, the database's sessions)
+  // read the library's resource file, once per process.
+  static std::mutex mutex;
+  static std::unique_ptr<qzprf> file;
+  std::lock_guard lock(mutex);
+  if (!file) {
+    qzprfattrs a;
+    a.mask = kQzprfResourceName;
+    file = qzprfcreate(env, a);
+  }
+  const common::DecodedCode d = common::decode(code);
+  return qzprftext(env, *file, std::string(d.name()) + "s" + std::to_string(d.number), text, kQzprfWhole, true);
 }
 
 }  // namespace qz

@@ -17,6 +17,7 @@
 #include "packages/builtin/bltsession.h"
 #include "packages/qzdcd.h"
 #include "packages/qzddb.h"
+#include "packages/qzdffcx.h"
 #include "packages/qzdop.h"
 #include "packages/qzdpk.h"
 #include "packages/qzdjv.h"
@@ -141,6 +142,8 @@ common::MsgCode qzpbuicdregister(common::Env& env, qzpcx& cx) {
     qzperformat(*pcx->env, *pcx, entry, text, 255, tooLong);
     return text;
   });
+  // GENERATE_FOREIGN makes its packages in this session.
+  qzdffattach(cx);
   // The natives that reach the interpreter session itself.
   cx.packages->addNatives("DEBUG", qzddbicds(cx));
   cx.packages->addNatives("QNT_PROF", qzdopicds(cx));

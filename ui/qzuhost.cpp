@@ -5,6 +5,7 @@
 #include "foundation/qzpoc.h"
 #include "packages/qzdio.h"
 #include "packages/qzpbu.h"
+#include "packages/qzpbujava.h"
 
 namespace ui {
 namespace {
@@ -24,7 +25,9 @@ std::unique_ptr<HostSession> startHostSession(std::string_view connect, std::str
     return nullptr;
   }
   common::Env& env = qz::qzpcxsyscontext(*host->cx);
-  if (qz::qzpoclogon(env, *host->cx, connect, 0, 0) || qz::qzdioregister(env, *host->cx)) {
+  // The Java packages too: Java itself starts only when one is called.
+  if (qz::qzpoclogon(env, *host->cx, connect, 0, 0) || qz::qzdioregister(env, *host->cx) ||
+      qz::qzpbujavaregister(env, *host->cx)) {
     error = newestError(env);
     return nullptr;
   }

@@ -194,7 +194,8 @@ int main(int argc, char** argv) {
   const bool loggedOn = qzsessionlogon(env, session, connect.c_str()) == 0;
   // The password is not kept.
   std::fill(connect.begin(), connect.end(), '\0');
-  if (!loggedOn || qzsessionpackages(session) != 0) {
+  // Java packages too: Java itself starts only when one of them is called.
+  if (!loggedOn || qzsessionpackages(session) != 0 || qzsessionjava(session) != 0) {
     std::fprintf(stderr, "The session could not log on: %s\n", qzenverror(env));
     qzsessiondestroy(session);
     qzenvdestroy(env);

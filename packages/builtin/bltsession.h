@@ -77,11 +77,17 @@ class PackageSession {
   using ForeignCall = std::function<int(engine::native::NativeCall& call, std::uint16_t selector)>;
   void setForeignCall(ForeignCall slot) { foreign_ = std::move(slot); }
   // Makes a program unit of the session from its source (the packages
-  // GENERATE_FOREIGN writes): false with `error` set when the host keeps
-  // no units or the source does not make one.
+  // GENERATE_FOREIGN writes): false when the host keeps no units or the
+  // source does not make one, with `error` set, or left empty when the
+  // sink pushed its own error.
   using UnitSink = std::function<bool(std::string_view source, std::string& error)>;
   void setUnitSink(UnitSink sink) { units_ = std::move(sink); }
   bool createUnit(std::string_view source, std::string& error);
+  // Where the packages read the strings of their generated texts (by code,
+  // class s): the session's resource file when the host gives one.
+  using TextSource = std::function<common::MsgCode(common::Env& env, common::MsgCode code, std::string& text)>;
+  void setTexts(TextSource source) { texts_ = std::move(source); }
+  const TextSource& texts() const { return texts_; }
 
   // The three start-up steps: STANDARD's specification, the other images,
   // the native tables (handed to the engine session, which natives of this
@@ -129,6 +135,7 @@ class PackageSession {
   std::vector<std::shared_ptr<void>> kept_;
   ForeignCall foreign_;
   UnitSink units_;
+  TextSource texts_;
 };
 
 // Adds the natives of a layer above this library to every session that
