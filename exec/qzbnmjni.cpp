@@ -27,9 +27,12 @@ qzbnmtext view(const std::optional<std::string>& t) {
 void raise(JNIEnv* env, const qzbnmresult& r) {
   jclass cls = env->FindClass(kQzbnmExceptionClass);
   if (!cls) return;  // NoClassDefFoundError is pending instead
+  // The exception has only a constructor taking its message: it always
+  // gets one.
   std::string message;
-  if (r.message && java::toModifiedUtf8(*r.message, message)) env->ThrowNew(cls, message.c_str());
-  else env->ThrowNew(cls, nullptr);
+  if (!r.message || !java::toModifiedUtf8(*r.message, message) || message.empty())
+    message = "The debugger request failed.";
+  env->ThrowNew(cls, message.c_str());
   env->DeleteLocalRef(cls);
 }
 
