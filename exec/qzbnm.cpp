@@ -30,6 +30,7 @@ constexpr common::MsgCode kNoStack = common::msgcode("qzbnm", 4);
 constexpr common::MsgCode kNoNotice = common::msgcode("qzbnm", 5);
 constexpr common::MsgCode kNoRoot = common::msgcode("qzbnm", 6);
 constexpr common::MsgCode kAssignRefused = common::msgcode("qzbnm", 7);
+constexpr common::MsgCode kNoUnit = common::msgcode("qzbnm", 8);
 
 common::MsgCode pushed(common::Env& env, common::MsgCode code, std::string_view arg = {}) {
   if (arg.empty()) env.errors().push(code);
@@ -359,6 +360,18 @@ qzbnmresult qzbnmgetAlteredBpInfo(std::int64_t cx) {
       msg.ub4(static_cast<std::uint32_t>(notice->requested));
       return 0;
     });
+  });
+}
+
+qzbnmresult qzbnmgetUnitSource(std::int64_t cx, qzbnmtext unit, std::int32_t unitType, qzbnmtext file,
+                               qzbnmtext owner, qzbnmtext library, std::int32_t kind) {
+  return native(cx, [&](common::Env& env, qzbcx& bcx, qzbnmresult& r) -> common::MsgCode {
+    std::unique_ptr<qzblo> loc = qzblofromargs(unit, unitType, file, owner, library, kind, 0);
+    std::vector<qzppu*> units = qzblogetpus(env, *bcx.cx, *loc);
+    std::optional<std::string> text = units.empty() ? std::nullopt : qzppugsource(env, *units.front());
+    if (!text) return pushed(env, kNoUnit, unit.value_or(""));
+    r.bytes.emplace(text->begin(), text->end());
+    return 0;
   });
 }
 

@@ -253,6 +253,12 @@ public class DbgClient implements AutoCloseable {
         return call(16, new Wire.Builder().i4(frame).string(expression).string(assignment));
     }
     public Reply alteredBreakpoint() throws IOException, InterruptedException { return call(17, null); }
+    // The whole source of a unit as UTF-8 bytes (only while the program waits).
+    public Reply source(String unit, int unitType, String file, String owner, String library, int kind)
+            throws IOException, InterruptedException {
+        return request(Wire.SOURCE, new Wire.Builder().string(unit).i4(unitType).string(file).string(owner)
+                .string(library).i4(kind));
+    }
 
     // The command-line front end (DbgConsole): java -cp halvec-jvm.jar
     // quorin.tbz.debugger.client.DbgClient HOST:PORT TOKEN

@@ -51,7 +51,7 @@ public class DbgServer {
 
     // A wait for the front end's first packet on an accepted connection:
     // a guard against peers that connect and say nothing.
-    private static final int HELLO_WAIT_MS = 10_000;
+    private static final int HELLO_WAIT_MS = 30_000;
     // Connections waiting for their greeting at once; more are refused.
     private static final int MAX_PENDING = 64;
     // How long a stop lasts before the reader thread sleeps until the program
@@ -333,6 +333,10 @@ public class DbgServer {
                     send(new Wire.Builder().u1(Wire.RESULT).i4(id).u1(0));
                     return;
                 }
+                if (op == Wire.SOURCE) {
+                    source(id, p);
+                    continue;
+                }
                 reply(id, p, op - Wire.NATIVE_FIRST);
             }
         } catch (IOException e) {
@@ -361,6 +365,28 @@ public class DbgServer {
             Wire.Builder b = new Wire.Builder().u1(Wire.RESULT).i4(id);
             if (result == null) b.u1(0);
             else b.u1(1).bytes(result);
+            send(b);
+        } catch (NativeException e) {
+            send(new Wire.Builder().u1(Wire.THROWN).i4(id).string(e.getMessage()));
+        } catch (RuntimeException | LinkageError e) {
+            send(new Wire.Builder().u1(Wire.THROWN).i4(id).string(e.toString()));
+        }
+    }
+
+    private void source(int id, Wire.Packet p) throws IOException {
+        Object[] a;
+        try {
+            a = arguments(p, Wire.SOURCE_ARGS);
+        } catch (Wire.ProtocolException e) {
+            send(new Wire.Builder().u1(Wire.REFUSED).i4(id).string(e.getMessage()));
+            return;
+        }
+        try {
+            byte[] text = nGetUnitSource(mCx, (String) a[0], (Integer) a[1], (String) a[2], (String) a[3],
+                    (String) a[4], (Integer) a[5]);
+            Wire.Builder b = new Wire.Builder().u1(Wire.RESULT).i4(id);
+            if (text == null) b.u1(0);
+            else b.u1(1).bytes(text);
             send(b);
         } catch (NativeException e) {
             send(new Wire.Builder().u1(Wire.THROWN).i4(id).string(e.getMessage()));
@@ -501,4 +527,6 @@ public class DbgServer {
             String library, int kind, int line);
     private static native void nSetWatchValue(long cx, int frame, String expression, String assignment);
     private static native byte[] nGetAlteredBpInfo(long cx);
+    private static native byte[] nGetUnitSource(long cx, String unit, int unitType, String file, String owner,
+            String library, int kind);
 }
