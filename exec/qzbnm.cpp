@@ -16,6 +16,7 @@
 #include "exec/qzbvl.h"
 #include "exec/qzbwv.h"
 #include "foundation/qzpcx.h"
+#include "foundation/qzper.h"
 #include "nls/nls.h"
 #include "units/qzpns.h"
 #include "units/qzppu.h"
@@ -80,7 +81,13 @@ qzbnmresult native(std::int64_t handle, F&& body) {
     // The whole sentence of the oldest entry: a front end shows it as it
     // stands, and a bare argument (a handle's number) says nothing alone.
     const common::ErrorEntry* oldest = env.errors().entry(0);
-    r.message = oldest ? common::errorText(*oldest) : std::string("The request failed.");
+    std::string text;
+    if (oldest) {
+      const common::ErrorEntry entry = *oldest;  // formatting may push onto the stack
+      bool tooLong = false;
+      qzperformat(env, *bcx->cx, entry, text, 4000, tooLong);
+    }
+    r.message = text.empty() ? std::string("The request failed.") : text;
   }
   return r;
 }
