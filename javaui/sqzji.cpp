@@ -27,9 +27,10 @@ static std::string javaReason() {
 
 common::MsgCode sqzjireport(common::Env& env, int status) {
   if (status == java::kOk) return 0;
-  // The reason first, so the user reads why and not only that it failed.
-  if (std::string why = javaReason(); !why.empty()) env.errors().push(kSqzjiReason, {why});
-  env.errors().push(kSqzjiFailed, {std::to_string(status)});
+  // The Java side's reason goes with the status: the user reads why, not
+  // only that it failed.
+  const std::string why = javaReason();
+  env.errors().push(kSqzjiFailed, {std::to_string(status), why.empty() ? std::string(".") : ": " + why});
   return env.errors().last();
 }
 

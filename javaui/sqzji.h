@@ -14,7 +14,6 @@
 namespace qz {
 
 inline constexpr common::MsgCode kSqzjiFailed = common::msgcode("sqzji", 1);
-inline constexpr common::MsgCode kSqzjiReason = common::msgcode("sqzji", 2);
 
 common::MsgCode sqzjistartup(common::Env* env, java::Helper& helper);
 common::MsgCode sqzjishutdown(common::Env* env, java::Helper& helper);

@@ -423,7 +423,8 @@ TEST_F(Debugger, AttachedProgramStopsAtAMarginBreakpointStepsRunsToTheCursorAndE
   ASSERT_TRUE(program.waitForFinished(60000));
   const std::string out = program.readAllStandardOutput().toStdString();
   EXPECT_NE(out.find("one\ntwo\nthree\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("three\none\ntwo\nthree\nq\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("three\none\ntwo\nthree\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nq\n"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ TEST_F(Importer, TypedNamesFailingClassesAndTheReplaceOption) {
                    "java.lang.ClassNotFoundException: no class name was given\n"),
             std::string::npos)
       << m;
-  EXPECT_NE(m.find("Importing no.such.Klass...\nThe import failed: java.lang.ClassNotFoundException: no.such.Klass"),
+  EXPECT_NE(m.find("Importing no.such.Klass...\nThe import failed: java.lang.ClassNotFoundException: no class no.such.Klass on the class path"),
             std::string::npos)
       << m;
   EXPECT_TRUE(alerts.empty());
