@@ -48,7 +48,7 @@ public final class DbgConsole {
             "  abort                     end the program's run",
             "  stack                     the call stack, innermost first (#0)",
             "  vars [FRAME]              parameters and local variables of a frame (default #0)",
-            "  more NAME FIRST COUNT     elements FIRST.. of a collection listed by vars",
+            "  more NAME FIRST COUNT     COUNT elements of a collection listed by vars, from the FIRST (1 up)",
             "  packages                  the instantiated packages",
             "  package NAME              the variables of a package",
             "  watch EXPRESSION          add a watch (shown at every stop); :NAME for a host variable",
@@ -216,7 +216,9 @@ public final class DbgConsole {
                 case "more" -> more(w);
                 case "packages" -> {
                     needStop();
-                    for (Replies.PackageInfo p : Replies.packages(ok(mClient.packages(0), "packages")))
+                    List<Replies.PackageInfo> list = Replies.packages(ok(mClient.packages(0), "packages"));
+                    if (list.isEmpty()) mOut.println("no instantiated packages");
+                    for (Replies.PackageInfo p : list)
                         mOut.println("  " + p.name + (p.specOnly ? " (specification only)" : ""));
                 }
                 case "package" -> packageValues(w);
@@ -388,8 +390,15 @@ public final class DbgConsole {
         Replies.Value found = null;
         for (Replies.Value v : mShown) if (v.name.equalsIgnoreCase(w[1])) found = v;
         if (found == null || found.kind != Replies.COLLECTION) throw new RequestFailed("no collection " + w[1] + " listed by vars");
-        List<Replies.Value> window = Replies.values(ok(mClient.tableValues(found.handle,
-                Integer.parseInt(w[2]), Integer.parseInt(w[3])), "more"));
+        int first, count;
+        try {
+            first = Integer.parseInt(w[2]);
+            count = Integer.parseInt(w[3]);
+        } catch (NumberFormatException e) {
+            throw new RequestFailed("usage: more NAME FIRST COUNT (FIRST counts from 1)");
+        }
+        if (first < 1 || count < 1) throw new RequestFailed("FIRST and COUNT count from 1");
+        List<Replies.Value> window = Replies.values(ok(mClient.tableValues(found.handle, first - 1, count), "more"));
         List<String> lines = new ArrayList<>();
         for (Replies.Value v : window) Replies.format(v, "  ", lines);
         for (String l : lines) mOut.println(l);

@@ -203,8 +203,10 @@ public final class Replies {
             out.add(indent + v.name + " = " + v.text + mark);
             return;
         }
-        String shown = v.children.size() < v.total ? " (" + v.children.size() + " of " + v.total + " shown)" : "";
-        out.add(indent + v.name + (v.kind == RECORD ? " (record)" : " (collection of " + v.total + ")") + shown + mark);
+        String what = v.kind == RECORD ? " (record)"
+                : v.children.size() < v.total ? " (collection of " + v.total + ", the first " + v.children.size() + " shown)"
+                : " (collection of " + v.total + ")";
+        out.add(indent + v.name + what + mark);
         for (Value c : v.children) format(c, indent + "  ", out);
     }
 }
