@@ -52,7 +52,8 @@ public class DbgServer {
     // A wait for the front end's first packet on an accepted connection:
     // a guard against peers that connect and say nothing.
     private static final int HELLO_WAIT_MS = 30_000;
-    // Connections waiting for their greeting at once; more are refused.
+    // Connections waiting for their greeting at once; beyond that the oldest
+    // is refused.
     private static final int MAX_PENDING = 64;
     // How long a stop lasts before the reader thread sleeps until the program
     // goes on, and how often it looks before that: a pause sent just after a
@@ -132,8 +133,15 @@ public class DbgServer {
                     if (k.channel() == mListener) {
                         for (SocketChannel s; (s = mListener.accept()) != null;) {
                             if (pending.size() >= MAX_PENDING) {
-                                refuse(s, 0, "too many connections");
-                                continue;
+                                // The oldest waiter makes room: a flood of new
+                                // connections cannot shut out one that greets
+                                // at once.
+                                SocketChannel oldest = null;
+                                for (var e : pending.entrySet())
+                                    if (oldest == null || e.getValue().deadline - pending.get(oldest).deadline < 0)
+                                        oldest = e.getKey();
+                                pending.remove(oldest);
+                                refuse(oldest, 0, "too many connections");
                             }
                             s.configureBlocking(false);
                             s.register(sel, SelectionKey.OP_READ);
