@@ -48,6 +48,7 @@ final class DebugFrames {
                 f.setSize(380, 260);
                 f.setLocation(40 + (i % 3) * 390, 40 + (i / 3) * 290);
             } else {
+                f.setSize(Math.max(f.getWidth(), 400), Math.max(f.getHeight(), 110));
                 f.setLocationRelativeTo(null);
             }
             return f;
