@@ -18,6 +18,7 @@
 #include "toolkit/controls.h"
 #include "ui/qzucx.h"
 #include "units/qzppu.h"
+#include "units/qzppucomp.h"
 
 namespace dialogs {
 
@@ -258,6 +259,7 @@ common::MsgCode JavaImporterWindow::import() {
     for (int i = 0; i < 3; ++i)
       if (int g = helper_.call(pkgClass, pkg.object, getters[i], {}, texts[i])) return qz::sqzjireport(env, g);
     bool made = false;
+    std::vector<qz::qzppu*> units;
     for (int i = 1; i < 3; ++i) {
       qz::qzppuattrs a;
       a.words(qz::pa::kSource | qz::pa::kSourceLength | qz::pa::kKind, target_ ? qz::pb::kNamespace : 0u);
@@ -266,11 +268,18 @@ common::MsgCode JavaImporterWindow::import() {
       a.kind = i == 1 ? qz::kQzppuPackageSpec : qz::kQzppuPackageBody;
       a.ns = target_;
       const int before = env.errors().count();
-      if (qz::qzppucreate(env, cx, a)) made = true;
-      // A declined replacement skips the unit; an error stops the import.
-      else if (env.errors().count() > before) return env.errors().last();
+      if (qz::qzppu* u = qz::qzppucreate(env, cx, a)) {
+        made = true;
+        units.push_back(u);
+      } else if (env.errors().count() > before) {
+        // A declined replacement skips the unit; an error stops the import.
+        return env.errors().last();
+      }
     }
-    if (made) status(2, texts[0].text);
+    // Compiled at once, so the package can be called straight away.
+    bool compiled = true;
+    for (qz::qzppu* u : units) compiled = qz::qzppucompile(env, *u) == qz::kQzppuCompileOk && compiled;
+    if (made) status(compiled ? 2 : 4, texts[0].text);
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "dialogs/qzuab.h"
 #include "dialogs/qzuji.h"
 #include "dialogs/qzumn.h"
+#include "dialogs/qzupa.h"
 #include "dialogs/qzuqt.h"
 #include "toolkit/codes.h"
 #include "ui/qzudshw.h"
@@ -86,6 +87,9 @@ void MainWindow::handle(toolkit::Session& s, toolkit::Event& e) {
       toolkit::Event o = e;
       o.view = outline();
       s.send(o);
+    } else if (id == qz::kCmdAttach && ui::debuggerUiOf(ui_)) {
+      // Attach asks for the program's address and token first.
+      AttachProgramDialog::open(ui_);
     } else if (ui::DebuggerUi* d = ui::debuggerUiOf(ui_); d && d->command(id)) {
       // The debugger UI's commands (and Go and the steps while its program
       // is suspended).

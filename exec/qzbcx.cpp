@@ -1,7 +1,10 @@
 #include "exec/qzbcx.h"
 
+#include <string>
+
 #include "common/env.h"
 #include "common/observers.h"
+#include "engine/run.h"
 #include "exec/qzacx.h"
 #include "exec/qzast.h"
 #include "exec/qzbbp.h"
@@ -140,6 +143,15 @@ common::MsgCode qzbcxstop(common::Env& env, qzbcx& bcx, qzpxc& xc) {
     return 0;
   }
   if (common::MsgCode rc = qzbcxsuspend(env, bcx)) return rc;
+  // An abort taken during the stop ends the run here: resumed, the run
+  // could reach a breakpoint again before the engine next polls the
+  // request word.
+  if (bcx.request.load() == kQzbcxAbort) {
+    bcx.request.store(kQzbcxNoRequest);
+    qzbcxabort(env, &bcx);
+    env.errors().push(kQzpxcUnhandled, {std::to_string(engine::vm::kRunAborted), "run aborted"});
+    return kQzpxcUnhandled;
+  }
   xc.flags |= kQzpxcContinue;
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "exec/qzbvl.h"
 #include "exec/qzbwv.h"
 #include "foundation/qzpcx.h"
+#include "foundation/qzper.h"
 #include "nls/nls.h"
 #include "units/qzpns.h"
 #include "units/qzppu.h"
@@ -29,6 +30,8 @@ constexpr common::MsgCode kBadArgument = common::msgcode("qzbnm", 3);
 constexpr common::MsgCode kNoStack = common::msgcode("qzbnm", 4);
 constexpr common::MsgCode kNoNotice = common::msgcode("qzbnm", 5);
 constexpr common::MsgCode kNoRoot = common::msgcode("qzbnm", 6);
+constexpr common::MsgCode kAssignRefused = common::msgcode("qzbnm", 7);
+constexpr common::MsgCode kNoUnit = common::msgcode("qzbnm", 8);
 
 common::MsgCode pushed(common::Env& env, common::MsgCode code, std::string_view arg = {}) {
   if (arg.empty()) env.errors().push(code);
@@ -72,10 +75,19 @@ qzbnmresult native(std::int64_t handle, F&& body) {
   common::Env& env = *bcx->cx->env;
   common::ErrorFrame frame(env.errors());
   qzbnmresult r;
-  if (body(env, *bcx, r) != 0) {    r.thrown = true;
+  if (body(env, *bcx, r) != 0) {
+    r.thrown = true;
     r.bytes.reset();
+    // The whole sentence of the oldest entry: a front end shows it as it
+    // stands, and a bare argument (a handle's number) says nothing alone.
     const common::ErrorEntry* oldest = env.errors().entry(0);
-    if (oldest && !oldest->args.empty()) r.message = oldest->args.front();
+    std::string text;
+    if (oldest) {
+      const common::ErrorEntry entry = *oldest;  // formatting may push onto the stack
+      bool tooLong = false;
+      qzperformat(env, *bcx->cx, entry, text, 4000, tooLong);
+    }
+    r.message = text.empty() ? std::string("The request failed.") : text;
   }
   return r;
 }
@@ -92,7 +104,14 @@ common::MsgCode reply(common::Env& env, qzbcx& bcx, qzbnmresult& r, std::uint32_
 template <class T>
 T* record(common::Env& env, qzbcx& bcx, std::int64_t handle, qzbhdkind kind) {
   T* rec = qzbhdget<T>(id32(handle), kind, &bcx);
-  if (!rec) pushed(env, kBadHandle, std::to_string(handle));
+  if (!rec) {
+    // What the handle was meant to be, so the front end can tell a stale
+    // value handle from a package one.
+    const char* what = kind == qzbhdkind::Value     ? "value"
+                       : kind == qzbhdkind::Package ? "package"
+                                                    : "host object";
+    env.errors().push(kBadHandle, {std::to_string(handle), what});
+  }
   return rec;
 }
 
@@ -149,7 +168,10 @@ qzbnmresult qzbnmsetFrameValue(std::int64_t cx, std::int32_t index, qzbnmtext as
     qzbfr* frame = frameAt(env, bcx, index);
     if (!frame) return env.errors().last();
     if (common::MsgCode rc = qzbfrvalueset(env, bcx, *frame, assignment.value_or(""))) {
+      // The engine's own messages name its internals: the front end is
+      // told what was refused.
       env.errors().clear();
+      env.errors().push(kAssignRefused, {assignment.value_or("")});
       return rc;
     }
     return 0;
@@ -192,7 +214,10 @@ qzbnmresult qzbnmsetPackageValue(std::int64_t cx, std::int64_t package, qzbnmtex
     qzbpk* pk = record<qzbpk>(env, bcx, package, qzbhdkind::Package);
     if (!pk) return kBadHandle;
     if (common::MsgCode rc = qzbpksetvalue(env, bcx, *pk, assignment.value_or(""))) {
+      // The engine's own messages name its internals: the front end is
+      // told what was refused.
       env.errors().clear();
+      env.errors().push(kAssignRefused, {assignment.value_or("")});
       return rc;
     }
     return 0;
@@ -342,6 +367,18 @@ qzbnmresult qzbnmgetAlteredBpInfo(std::int64_t cx) {
       msg.ub4(static_cast<std::uint32_t>(notice->requested));
       return 0;
     });
+  });
+}
+
+qzbnmresult qzbnmgetUnitSource(std::int64_t cx, qzbnmtext unit, std::int32_t unitType, qzbnmtext file,
+                               qzbnmtext owner, qzbnmtext library, std::int32_t kind) {
+  return native(cx, [&](common::Env& env, qzbcx& bcx, qzbnmresult& r) -> common::MsgCode {
+    std::unique_ptr<qzblo> loc = qzblofromargs(unit, unitType, file, owner, library, kind, 0);
+    std::vector<qzppu*> units = qzblogetpus(env, *bcx.cx, *loc);
+    std::optional<std::string> text = units.empty() ? std::nullopt : qzppugsource(env, *units.front());
+    if (!text) return pushed(env, kNoUnit, unit.value_or(""));
+    r.bytes.emplace(text->begin(), text->end());
+    return 0;
   });
 }
 

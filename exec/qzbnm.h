@@ -47,6 +47,10 @@ qzbnmresult qzbnmsetStepToAction(std::int64_t cx, qzbnmtext unit, std::int32_t u
                                  qzbnmtext owner, qzbnmtext library, std::int32_t kind, std::int32_t line);
 qzbnmresult qzbnmsetWatchValue(std::int64_t cx, std::int32_t frame, qzbnmtext expression, qzbnmtext assignment);
 qzbnmresult qzbnmgetAlteredBpInfo(std::int64_t cx);
+// The whole source (UTF-8) of the unit a location names, for a front end in
+// another process that does not hold the unit; thrown when none is found.
+qzbnmresult qzbnmgetUnitSource(std::int64_t cx, qzbnmtext unit, std::int32_t unitType, qzbnmtext file,
+                               qzbnmtext owner, qzbnmtext library, std::int32_t kind);
 
 // Front-end actions.
 enum : int {

@@ -27,9 +27,12 @@ qzbnmtext view(const std::optional<std::string>& t) {
 void raise(JNIEnv* env, const qzbnmresult& r) {
   jclass cls = env->FindClass(kQzbnmExceptionClass);
   if (!cls) return;  // NoClassDefFoundError is pending instead
+  // The exception has only a constructor taking its message: it always
+  // gets one.
   std::string message;
-  if (r.message && java::toModifiedUtf8(*r.message, message)) env->ThrowNew(cls, message.c_str());
-  else env->ThrowNew(cls, nullptr);
+  if (!r.message || !java::toModifiedUtf8(*r.message, message) || message.empty())
+    message = "The debugger request failed.";
+  env->ThrowNew(cls, message.c_str());
   env->DeleteLocalRef(cls);
 }
 
@@ -106,6 +109,12 @@ jbyteArray JNICALL nGetAlteredBpInfo(JNIEnv* env, jobject, jlong cx) {
   return bytes(env, qzbnmgetAlteredBpInfo(cx));
 }
 
+jbyteArray JNICALL nGetUnitSource(JNIEnv* env, jobject, jlong cx, jstring unit, jint type, jstring file,
+                                  jstring owner, jstring lib, jint kind) {
+  const auto u = text(env, unit), f = text(env, file), o = text(env, owner), l = text(env, lib);
+  return bytes(env, qzbnmgetUnitSource(cx, view(u), type, view(f), view(o), view(l), kind));
+}
+
 template <class F>
 void* fn(F f) {
   return reinterpret_cast<void*>(f);
@@ -142,7 +151,15 @@ const int qzbcxmsiz = static_cast<int>(sizeof(qzbcxmtab) / sizeof(qzbcxmtab[0]))
 
 int qzbnmregister(JNIEnv* env, jclass serverClass) {
   if (!env || !serverClass) return JNI_ERR;
-  return env->RegisterNatives(serverClass, qzbcxmtab, qzbcxmsiz);
+  // Beside the front end's table: the source of a unit, for a front end in
+  // another process that shows a stop in a unit it does not hold.
+  static const JNINativeMethod source[] = {
+      {const_cast<char*>("nGetUnitSource"),
+       const_cast<char*>("(JLjava/lang/String;ILjava/lang/String;Ljava/lang/String;Ljava/lang/String;I)[B"),
+       fn(nGetUnitSource)},
+  };
+  if (const int rc = env->RegisterNatives(serverClass, qzbcxmtab, qzbcxmsiz); rc != JNI_OK) return rc;
+  return env->RegisterNatives(serverClass, source, 1);
 }
 
 }  // namespace qz

@@ -111,6 +111,10 @@ common::MsgCode qzbfrvalueset(common::Env& env, qzbcx& bcx, qzbfr& frame, std::s
     env.errors().clear();
     return kQzbfrRefused;
   }
+  // The values read before the assignment are stale: the next request
+  // reads the frame again (their handles find nothing from now on).
+  frame.locals.reset();
+  frame.parameters.reset();
   return 0;
 }
 

@@ -49,8 +49,8 @@ common::MsgCode qzbstadd2message(common::Env& env, const qzbst& stack, qzbmg& ms
 enum : int { kQzbfrLocals = 2, kQzbfrParameters = 3 };
 // The frame's locals (2) or parameters (3); qzbfr 2 for another kind.
 common::MsgCode qzbfrgetlist(common::Env& env, qzbcx& bcx, qzbfr& frame, int kind, std::vector<qzbvl*>& out);
-// Assigns in the frame ("X := 5;"): 0, or the engine's refusal (the error
-// frame cleared, so that the front end's exception carries no message).
+// Assigns in the frame ("X := 5;"): 0, or the engine's refusal (the native
+// replaces the engine's messages with one that names the assignment).
 common::MsgCode qzbfrvalueset(common::Env& env, qzbcx& bcx, qzbfr& frame, std::string_view text);
 
 inline constexpr common::MsgCode kQzbfrNoFrame = common::msgcode("qzbfr", 1);

@@ -227,6 +227,7 @@ extern "C" int qzdebugserverstart(qzenv* env, qzsession* session) {
                            std::string_view token) -> common::MsgCode {
     std::fprintf(stderr, "Debugger: address %.*s:%d token %.*s\n", static_cast<int>(host.size()), host.data(), port,
                  static_cast<int>(token.size()), token.data());
+    std::fprintf(stderr, "Debugger: waiting for a front end to attach (press Ctrl-C to stop)\n");
     std::fflush(stderr);
     return 0;
   };

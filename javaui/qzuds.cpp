@@ -1,6 +1,7 @@
 #include "javaui/qzuds.h"
 
 #include <array>
+#include <functional>
 
 #include "javaui/sqzji.h"
 
@@ -105,13 +106,34 @@ common::MsgCode qzudsget(const qzuds& s, qzudsdesc& d) {
   return 0;
 }
 
-common::MsgCode qzudsattach(qzuds& s) {
-  // Pending from the ask on: a failed attach keeps the command off until
-  // stop, the end of a program or a hidden frame in state 0 clears it.
+namespace {
+
+// Attach is off while an attach is asked; a failed one turns it on again,
+// so the user can correct the address or token and try once more.
+common::MsgCode attaching(qzuds& s, const std::function<common::MsgCode()>& call) {
   qzudssetattachpending(true);
   qzudsenable(s, kCmdAttach, false);
-  return s.callVoid("attach");
+  const common::MsgCode rc = call();
+  if (rc) {
+    qzudssetattachpending(false);
+    qzudsenable(s, kCmdAttach, true);
+  }
+  return rc;
 }
+
+}  // namespace
+
+common::MsgCode qzudsattach(qzuds& s) {
+  return attaching(s, [&] { return s.callVoid("attach"); });
+}
+
+common::MsgCode qzudsattachto(qzuds& s, std::string_view address, std::string_view token) {
+  java::JValue args[] = {java::JValue::str(address), java::JValue::str(token)};
+  return attaching(s, [&] { return s.callVoid("attachTo", args); });
+}
+
+common::MsgCode qzudswatch(qzuds& s, std::string_view expression) { return textCommand(s, "addWatch", expression); }
+common::MsgCode qzudsassign(qzuds& s, std::string_view assignment) { return textCommand(s, "assign", assignment); }
 
 common::MsgCode qzudsgo(qzuds& s) { return s.callVoid("go"); }
 common::MsgCode qzudspause(qzuds& s) { return s.callVoid("pause"); }

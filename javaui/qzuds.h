@@ -192,6 +192,14 @@ common::MsgCode qzudsget(const qzuds& session, qzudsdesc& desc);
 
 // Commands (menu and tool bar).
 common::MsgCode qzudsattach(qzuds& session);
+// Attaches to the program whose debug server has this address (HOST:PORT)
+// and token, as halvec --debug-server prints them. A failure is pushed with
+// the Java side's reason and leaves Attach enabled.
+common::MsgCode qzudsattachto(qzuds& session, std::string_view address, std::string_view token);
+// A watch expression for the Watch pane; an assignment (NAME := VALUE) in
+// the stopped frame.
+common::MsgCode qzudswatch(qzuds& session, std::string_view expression);
+common::MsgCode qzudsassign(qzuds& session, std::string_view assignment);
 common::MsgCode qzudsgo(qzuds& session);
 common::MsgCode qzudspause(qzuds& session);
 common::MsgCode qzudsstop(qzuds& session);
@@ -217,6 +225,10 @@ struct qzudsbp {
   std::int32_t line = 0;
   bool enabled = false;
 };
+// The whole source of a unit that the attached program holds (for a stop in
+// a unit this session lacks); none when no program is attached or it has
+// no such unit.
+common::MsgCode qzudssource(qzuds& session, const qzudsloc& loc, std::optional<std::string>& text);
 common::MsgCode qzudsrunto(qzuds& session, const qzudsloc& loc);
 common::MsgCode qzudsbreak(qzuds& session, const qzudsloc& loc, bool& set);
 common::MsgCode qzudsgetbreaks(qzuds& session, const qzudsloc& loc, std::vector<qzudsbp>& out);

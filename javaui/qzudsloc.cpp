@@ -72,6 +72,15 @@ common::MsgCode showIn(qzuds& s, const qzudsloc& loc, bool mark) {
 
 int qzudsgdline(int leadingBreaks, int line) { return leadingBreaks > 0 ? line - leadingBreaks : line; }
 
+common::MsgCode qzudssource(qzuds& s, const qzudsloc& loc, std::optional<std::string>& text) {
+  text.reset();
+  auto args = locationArgs(loc, true);
+  JValue r = JValue::result(JType::Text);
+  if (common::MsgCode e = s.call("getSource", args, r)) return e;
+  if (!r.text.empty()) text = std::move(r.text);
+  return 0;
+}
+
 common::MsgCode qzudsrunto(qzuds& s, const qzudsloc& loc) {
   auto args = locationArgs(loc, true);
   return s.callVoid("stepToLine", args);

@@ -15,9 +15,22 @@ common::MsgCode wrap(common::Env* env, Op&& op) {
 
 }  // namespace
 
+// The Java side's reason, without the exception's class name when it says
+// more than that ("java.lang.IllegalStateException: no program ..." reads
+// "no program ...").
+static std::string javaReason() {
+  std::string text = java::Helper::takeException();
+  const std::size_t colon = text.find(": ");
+  if (colon != std::string::npos && text.find(' ') > colon) text.erase(0, colon + 2);
+  return text;
+}
+
 common::MsgCode sqzjireport(common::Env& env, int status) {
   if (status == java::kOk) return 0;
-  env.errors().push(kSqzjiFailed, {std::to_string(status)});
+  // The Java side's reason goes with the status: the user reads why, not
+  // only that it failed.
+  const std::string why = javaReason();
+  env.errors().push(kSqzjiFailed, {std::to_string(status), why.empty() ? std::string(".") : ": " + why});
   return env.errors().last();
 }
 

@@ -295,11 +295,30 @@ qz::qzudseditor* DebuggerUi::editorFor(const qz::qzudsloc& loc, bool open) {
   // Executable parts first: a package's body before its specification.
   qz::qzppu* unit = qz::qzppufind(ui_.env(), ui_.cx(), loc.name, qz::kQzppuBodies | qz::kQzppuBlock);
   if (!unit) unit = qz::qzppufind(ui_.env(), ui_.cx(), loc.name, qz::kQzppuAnyKind);
+  if (!unit && session_) unit = copyFromProgram(loc);
   if (!unit) {
-    ui_.env().errors().push(kNoSource, {loc.name});
+    if (std::find(missing_.begin(), missing_.end(), loc.name) == missing_.end()) {
+      missing_.push_back(loc.name);
+      ui_.env().errors().push(kNoSource, {loc.name});
+    }
     return nullptr;
   }
   return marksFor(*unit, true);
+}
+
+qz::qzppu* DebuggerUi::copyFromProgram(const qz::qzudsloc& loc) {
+  // A stop in a unit only the attached program holds: its source comes over
+  // the link and a copy of it is made here to show the stop in.
+  std::optional<std::string> text;
+  {
+    common::ErrorFrame quiet(ui_.env().errors());
+    if (qz::qzudssource(*session_, loc, text) != 0 || !text) return nullptr;
+  }
+  qz::qzppuattrs a;
+  a.words(qz::pa::kSource | qz::pa::kSourceLength);
+  a.source.text = text->c_str();
+  a.source.length = text->size();
+  return qz::qzppucreate(ui_.env(), ui_.cx(), a);
 }
 
 void DebuggerUi::refreshBreaks() {

@@ -114,6 +114,9 @@ class DebuggerUi final : public qz::qzudshost {
 
  private:
   Marks* marksFor(qz::qzppu& unit, bool open);
+  // A copy of a unit the attached program holds, made from its source;
+  // null when there is none.
+  qz::qzppu* copyFromProgram(const qz::qzudsloc& loc);
   // The open stored-unit editor showing an owner's unit, else null.
   StoredUnitEditor* storedEditorOf(std::string_view owner, std::string_view name) const;
   // The locator of a line of an editor the session marks; none for another.
@@ -125,6 +128,9 @@ class DebuggerUi final : public qz::qzudshost {
   std::vector<std::unique_ptr<Marks>> editors_;
   std::map<std::uint16_t, bool> enabled_, checked_;
   std::unique_ptr<qz::qzuds> session_;
+  // Units whose source could be found neither here nor in the attached
+  // program: told once, not at every step.
+  std::vector<std::string> missing_;
 };
 
 // The debugger UI of a context (null when it has none); the host makes it.

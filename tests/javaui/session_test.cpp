@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "javaui/qzuds.h"
 #include "javaui/sqzji.h"
@@ -216,11 +217,12 @@ TEST_F(SessionTest, OnlyAnAnnouncementWithTheTokenGivesAProgramToAttachTo) {
   JValue token = JValue::result(JType::Text);
   ASSERT_EQ(session->call("getToken", {}, token), 0u);
   EXPECT_EQ(token.text.size(), 48u);
+  // The Java side's reason, as the failure's coded error carries it.
   auto attachError = [&] {
-    java::Helper::takeException();
     env.errors().clear();
     EXPECT_NE(qzudsattach(*session), 0u);
-    return java::Helper::takeException();
+    const common::ErrorEntry* e = env.errors().entry(-1);
+    return e && e->args.size() > 1 ? e->args[1] : std::string();
   };
   // A wrong token, a bad port, an overlong line: nothing to attach to.
   announce(std::stoi(p), "ATTACH " + std::string(48, '0') + " 5 abcdef0123456789\n");
@@ -261,11 +263,25 @@ TEST_F(SessionTest, StopShowsTheShiftedLineAndExitReenablesAttach) {
   ASSERT_EQ(qzudsdbreaks(*session, other, none), 0u);
   EXPECT_TRUE(none.marks.empty());
 
-  // Attach asked (it fails: no program announced) stays pending.
+  // Attach asked with no program announced fails with the Java side's
+  // reason and leaves Attach usable; so does a malformed address.
   EXPECT_NE(qzudsattach(*session), 0u);
+  ASSERT_NE(env.errors().entry(-1), nullptr);
+  EXPECT_EQ(env.errors().entry(-1)->code, kSqzjiFailed);
+  EXPECT_EQ(env.errors().entry(-1)->args.at(1), ": no program has announced itself to attach to");
   env.errors().clear();
-  EXPECT_TRUE(qzudsattachpending());
-  EXPECT_FALSE(host.menu[kCmdAttach]);
+  EXPECT_FALSE(qzudsattachpending());
+  EXPECT_TRUE(host.menu[kCmdAttach]);
+  for (auto [address, token, why] : {std::tuple{"127.0.0.1", "00ff00ff00ff00ff", "the address is HOST:PORT"},
+                                     std::tuple{"127.0.0.1:99999", "00ff00ff00ff00ff", "the port is a number"},
+                                     std::tuple{"127.0.0.1:4000", "not hex", "the token is"},
+                                     std::tuple{"10.1.2.3:4000", "00ff00ff00ff00ff", "must run on this machine"}}) {
+    EXPECT_NE(qzudsattachto(*session, address, token), 0u) << address;
+    ASSERT_NE(env.errors().entry(-1), nullptr);
+    EXPECT_NE(env.errors().entry(-1)->args.at(1).find(why), std::string::npos) << env.errors().entry(-1)->args.at(1);
+    env.errors().clear();
+    EXPECT_TRUE(host.menu[kCmdAttach]);
+  }
 
   // Stop at line 10: the console pane is toggled on first, the editor opens
   // at line 7 with the current-line mark, go and the steps are enabled.

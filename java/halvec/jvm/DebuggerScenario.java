@@ -1,13 +1,14 @@
 package halvec.jvm;
 
-import java.nio.ByteBuffer;
-import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
 import quorin.tbz.debugger.client.DbgClient;
+import quorin.tbz.debugger.client.Replies;
+import quorin.tbz.debugger.client.Replies.Location;
+import quorin.tbz.debugger.client.Replies.Value;
 import quorin.tbz.debugger.impl.DbgServer;
 import quorin.tbz.debugger.impl.SingleProcess;
 import quorin.tbz.debugger.impl.Wire;
@@ -23,66 +24,24 @@ public final class DebuggerScenario {
     private static final long WAIT = 120;
     private static CompletableFuture<String> outcome;
 
-    // --- A decoder of the debugger's messages ---
-    static final class Location {
-        String unit, secondary, file, owner, library;
-        long kind, type, line, exception;
-    }
-
-    static final class Value {
-        int kind, flag;
-        String name, text;
-        long handle, total;
-        List<Value> children = new ArrayList<>();
-    }
-
+    // The shipped decoders; the scenario checks what they read.
     static final class Reader {
-        final ByteBuffer in;
+        final Replies.Reader in;
 
         Reader(byte[] b) {
-            if (b == null) throw new IllegalStateException("no reply bytes");
-            in = ByteBuffer.wrap(b);
+            check(b != null, "no reply bytes");
+            in = new Replies.Reader(b);
         }
 
-        long u4() { return in.getInt() & 0xFFFFFFFFL; }
-        int u2() { return in.getShort() & 0xFFFF; }
-        int u1() { return in.get() & 0xFF; }
-        long handle() {
-            check(u4() == 0, "a handle's high word is 0");
-            return u4();
-        }
-        String str() {
-            byte[] b = new byte[u2()];
-            in.get(b);
-            return new String(b, StandardCharsets.UTF_8);
-        }
-        Location location() {
-            Location l = new Location();
-            l.unit = str();
-            l.secondary = str();
-            l.file = str();
-            l.owner = str();
-            l.kind = u4();
-            l.library = str();
-            l.type = u4();
-            l.line = u4();
-            l.exception = u4();
-            return l;
-        }
+        long u4() { return in.u4(); }
+        int u1() { return in.u1(); }
+        long handle() { return in.handle(); }
+        String str() { return in.str(); }
+        Location location() { return in.location(); }
         Value value() {
-            Value v = new Value();
-            v.kind = u2();
-            v.name = str();
-            v.handle = handle();
-            v.flag = u1();
-            if (v.kind == 5 || v.kind == 7) {
-                v.total = u4();
-                long sent = u4();
-                check(sent == (v.kind == 7 ? Math.min(v.total, 10) : v.total), "children sent");
-                for (long i = 0; i < sent; ++i) v.children.add(value());
-            } else {
-                v.text = str();
-            }
+            Value v = in.value();
+            // A collection sends its first window of ten; a record all.
+            check(v.children.size() == (v.kind == 7 ? Math.min(v.total, 10) : v.total), "children sent");
             return v;
         }
         List<Value> values() {
@@ -92,10 +51,10 @@ public final class DebuggerScenario {
         }
         List<Location> stack() {
             List<Location> out = new ArrayList<>();
-            for (int n = u2(), i = 0; i < n; ++i) out.add(location());
+            for (int n = in.u2(), i = 0; i < n; ++i) out.add(location());
             return out;
         }
-        void end() { check(!in.hasRemaining(), "bytes after the record"); }
+        void end() { in.end(); }
     }
 
     static void check(boolean ok, String what) {
@@ -186,7 +145,9 @@ public final class DebuggerScenario {
         check(window.size() == 10 && window.get(0).name.equals("(11)") && window.get(0).text.equals("22")
                 && window.get(9).text.equals("40"), "window 10 to 19");
         check(c.tableValues(table.handle, 20, 6).thrown(), "a window past the end");
-        check(c.tableValues(table.handle ^ 0x00100000L, 0, 1).thrown(), "a forged handle");
+        DbgClient.Reply forged = c.tableValues(table.handle ^ 0x00100000L, 0, 1);
+        check(forged.thrown() && forged.message != null && forged.message.contains("names no value"),
+                "a forged handle is refused as a value handle: " + forged.message);
         check(watch(c, "PKG.COUNTER").text.equals("######"), "PKG is not instantiated yet");
         check(watch(c, ":p_host").text.equals("from the host"), "host variable");
         check(watch(c, "nothing_here").text.equals("######"), "unknown watch");

@@ -4,8 +4,10 @@
 // with the current-line mark and Go and the steps enabled in the main
 // window's menu; a breakpoint set from the editor appears in its margin; a
 // step moves the mark; exit clears it and enables Attach again. Then the
-// same with halvec --debug-server in its own process, attached with its
-// printed address and token.
+// same with halvec --debug-server in its own process, attached through the
+// Attach dialog with its printed address and token: the Variables and Watch
+// panes show the stop's values, and a stop in a unit only the program holds
+// opens a copy of its source fetched over the link.
 #include <QAction>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "dialogs/qzuow.h"
+#include "dialogs/qzupa.h"
 #include "fixture.h"
 #include "toolkit/codes.h"
 #include "toolkit/editor.h"
@@ -27,6 +30,7 @@
 #include "ui/qzupw.h"
 #include "ui/qzusw.h"
 #include "units/qzppu.h"
+#include "units/qzppulookup.h"
 
 using namespace uitest;
 using java::JType;
@@ -139,6 +143,17 @@ struct Debugger : Ide {
                      JValue::obj("java/util/List", e.object)};
     modelCall("suspendedAt", args);
     pump();
+  }
+  // The lines a Java pane shows, as the list's text ("[a, b]").
+  std::string paneText(std::string_view pane) {
+    JValue m = JValue::result(JType::Object, "quorin/tbz/debugger/ui/DebugUIModel");
+    if (dbg().call("getModel", {}, m)) return "(no model)";
+    JValue l = JValue::result(JType::Object, "java/util/List");
+    JValue args[] = {JValue::str(pane)};
+    if (dbg().callOn(m.object, "paneLines", args, l)) return "(no lines)";
+    JValue text = JValue::result(JType::Text);
+    if (dbg().callOn(l.object, "toString", {}, text)) return "(no text)";
+    return text.text;
   }
   std::uint32_t icons(int line) {
     ui::ProgramUnitEditor* e = debugger->editorOf(*work);
@@ -271,7 +286,7 @@ TEST_F(Debugger, AStopInAUnitTheSessionLacksIsReported) {
 
 TEST_F(Debugger, AttachedProgramStopsAtAMarginBreakpointStepsRunsToTheCursorAndExits) {
   const std::string source =
-      "PROCEDURE p IS\nBEGIN\n  TEXT_IO.PUT_LINE('one');\n  TEXT_IO.PUT_LINE('two');\n"
+      "PROCEDURE p IS\n  n NUMBER := 7;\nBEGIN\n  TEXT_IO.PUT_LINE('one');\n  TEXT_IO.PUT_LINE('two');\n"
       "  TEXT_IO.PUT_LINE('three');\nEND;\n";
   qz::qzppuattrs a;
   a.words(qz::pa::kSource | qz::pa::kSourceLength);
@@ -282,14 +297,14 @@ TEST_F(Debugger, AttachedProgramStopsAtAMarginBreakpointStepsRunsToTheCursorAndE
   ui::ProgramUnitEditor* editor = debugger->open(*p);
   ASSERT_TRUE(editor);
   // The margin's breakpoint, set by a click before the program is there.
-  clickMargin(*session, *editor, 3);
+  clickMargin(*session, *editor, 4);
   pump();
   auto icon = [&](int line) {
     std::uint32_t f = 0;
     ed::lineIcons(*session, editor->editorView(), line, f);
     return f;
   };
-  EXPECT_EQ(icon(3), ed::kIconEnabledAction);
+  EXPECT_EQ(icon(4), ed::kIconEnabledAction);
 
   QTemporaryDir work;
   QDir(work.path()).mkpath("data");
@@ -308,18 +323,40 @@ TEST_F(Debugger, AttachedProgramStopsAtAMarginBreakpointStepsRunsToTheCursorAndE
     program.waitForReadyRead(500);
     first += program.readAllStandardError();
   }
-  const QRegularExpressionMatch m =
-      QRegularExpression(R"(Debugger: address (\S+):(\d+) token (\S+))").match(QString::fromUtf8(first));
-  ASSERT_TRUE(m.hasMatch()) << first.toStdString();
-  const JValue target[] = {JValue::str(m.captured(1).toStdString()), JValue::num(m.captured(2).toInt()),
-                           JValue::str(m.captured(3).toStdString())};
-  JValue none;
-  ASSERT_EQ(dbg().call("setTarget", target, none), 0u);
+  const QString printed = QString::fromUtf8(first.left(first.indexOf('\n')));
+  ASSERT_TRUE(printed.startsWith("Debugger: address ")) << first.toStdString();
+
+  // Debug > Attach... asks for the address and token in a dialog.
   menu(qz::kCmdAttach);
+  auto* dialog = dialogs::findModule<dialogs::AttachProgramDialog>(*ui);
+  ASSERT_TRUE(dialog && dialog->isOpen());
+  QWidget* address = session->widget(dialog->control(dialogs::AttachProgramDialog::kAddress));
+  QWidget* token = session->widget(dialog->control(dialogs::AttachProgramDialog::kToken));
+  QWidget* attach = session->widget(dialog->control(dialogs::AttachProgramDialog::kOk));
+  ASSERT_TRUE(address && token && attach);
+  // A wrong token: the reason is shown, the dialog stays, Attach stays usable.
+  const QString wrong = QString(printed).replace(QRegularExpression("token \\S+$"), "token " + QString(48, 'a'));
+  QTest::keyClicks(address, wrong);
+  QTest::mouseClick(attach, Qt::LeftButton);
+  pump();
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_NE(alerts.back().find("refused the token"), std::string::npos) << alerts.back();
+  EXPECT_TRUE(dialog->isOpen());
+  EXPECT_TRUE(enabled(qz::kCmdAttach));
+  alerts.clear();
+  // The printed line pasted whole into Address attaches.
+  dialog->setText(dialogs::AttachProgramDialog::kAddress, "");
+  dialog->setText(dialogs::AttachProgramDialog::kToken, "");
+  QTest::keyClicks(address, printed);
+  QTest::mouseClick(attach, Qt::LeftButton);
+  pump();
   EXPECT_TRUE(alerts.empty()) << alerts.front();
+  EXPECT_FALSE(dialog->isOpen());
+  ASSERT_EQ(qz::qzudswatch(dbg(), "n"), 0u);
   program.write((source + ".execute procedure p\n").c_str());
 
-  // Stopped at line 3: the current line with Go and Step on.
+  // Stopped at line 4: the current line with Go and Step on, the Variables
+  // and Watch panes filled.
   auto waitFor = [&](const std::function<bool()>& done) {
     QElapsedTimer w;
     w.start();
@@ -328,43 +365,66 @@ TEST_F(Debugger, AttachedProgramStopsAtAMarginBreakpointStepsRunsToTheCursorAndE
   };
   ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::Suspended; }))
       << program.readAllStandardError().toStdString();
-  EXPECT_EQ(icon(3), ed::kIconEnabledAction | ed::kIconCurrentLine);
+  EXPECT_EQ(icon(4), ed::kIconEnabledAction | ed::kIconCurrentLine);
   EXPECT_TRUE(enabled(qz::kCmdGo) && enabled(qz::kCmdOver));
-  // A step moves the mark to line 4.
+  EXPECT_EQ(paneText("Variables"), "[N = 7]");
+  EXPECT_EQ(paneText("Watch"), "[n = 7]");
+  // An assignment in the frame shows in both.
+  ASSERT_EQ(qz::qzudsassign(dbg(), "n := 8"), 0u);
+  EXPECT_EQ(paneText("Variables"), "[N = 8]");
+  EXPECT_EQ(paneText("Watch"), "[n = 8]");
+  // A step moves the mark to line 5.
   menu(qz::kCmdOver);
-  ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::Suspended && (icon(4) & ed::kIconCurrentLine); }));
-  EXPECT_EQ(icon(3), ed::kIconEnabledAction);
+  ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::Suspended && (icon(5) & ed::kIconCurrentLine); }));
+  EXPECT_EQ(icon(4), ed::kIconEnabledAction);
   // Run to Cursor from the editor: the run stops at the caret's line,
   // which gets the current-line mark and no breakpoint.
   ed::Attributes caret;
   caret.mask = ed::Caret;
-  caret.caret = {5, 2};
+  caret.caret = {6, 2};
   ASSERT_EQ(ed::set(*session, editor->editorView(), caret), toolkit::Status::Ok);
   toolkit::Event run;
   run.code = toolkit::EventCode::MenuCommand;
   run.window = editor->window();
   run.word2 = static_cast<std::int32_t>(toolkit::Command::RunToCursor);
   session->send(run);
-  ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::Suspended && (icon(5) & ed::kIconCurrentLine); }));
-  EXPECT_EQ(icon(5), ed::kIconCurrentLine);
-  EXPECT_EQ(icon(4), 0u);
-  // A second click on the margin removes the breakpoint of line 3.
-  clickMargin(*session, *editor, 3);
+  ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::Suspended && (icon(6) & ed::kIconCurrentLine); }));
+  EXPECT_EQ(icon(6), ed::kIconCurrentLine);
+  EXPECT_EQ(icon(5), 0u);
+  // A second click on the margin removes the breakpoint of line 4.
+  clickMargin(*session, *editor, 4);
   pump();
-  EXPECT_EQ(icon(3), 0u);
-  // Go runs to the end; a second run passes lines 3 and 5 without a stop,
-  // then the program quits: the mark goes, Attach is back.
+  EXPECT_EQ(icon(4), 0u);
+  // Go runs to the end; a second run passes lines 4 and 6 without a stop.
+  // Then a stop in a unit only the program holds: its source comes over
+  // the link and the stop shows in a copy of it, with no alert.
   menu(qz::kCmdGo);
-  program.write(".execute procedure p\n.quit\n");
+  const std::string other = "PROCEDURE q IS\nBEGIN\n  TEXT_IO.PUT_LINE('q');\nEND;\n";
+  program.write((".execute procedure p\n" + other + ".break procedure q line 3\n.execute procedure q\n").c_str());
+  ASSERT_TRUE(waitFor([&] {
+    return dbg().state == qz::qzudsstate::Suspended && qz::qzppufind(ui->env(), *host->cx, "Q", qz::kQzppuAnyKind);
+  }));
+  qz::qzppu* q = qz::qzppufind(ui->env(), *host->cx, "Q", qz::kQzppuAnyKind);
+  ASSERT_TRUE(q);
+  ui::ProgramUnitEditor* shown = debugger->editorOf(*q);
+  ASSERT_TRUE(shown);
+  std::uint32_t qIcons = 0;
+  ed::lineIcons(*session, shown->editorView(), 3, qIcons);
+  EXPECT_TRUE(qIcons & ed::kIconCurrentLine);
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+  // Go, then the program quits: the mark goes, Attach is back.
+  menu(qz::kCmdGo);
+  program.write(".quit\n");
   program.closeWriteChannel();
   ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::None; }));
-  EXPECT_EQ(icon(5), 0u);
+  EXPECT_EQ(icon(6), 0u);
   EXPECT_TRUE(enabled(qz::kCmdAttach));
   EXPECT_FALSE(enabled(qz::kCmdGo));
   ASSERT_TRUE(program.waitForFinished(60000));
   const std::string out = program.readAllStandardOutput().toStdString();
   EXPECT_NE(out.find("one\ntwo\nthree\n"), std::string::npos) << out;
   EXPECT_NE(out.find("three\none\ntwo\nthree\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nq\n"), std::string::npos) << out;
 }
 
 }  // namespace

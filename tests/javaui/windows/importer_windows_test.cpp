@@ -139,12 +139,10 @@ TEST_F(Importer, MenuOpensTheTreeAndImportedPackageCallsJava) {
   qz::qzppu* spec = unit("PROBE", qz::kQzppuPackageSpec);
   qz::qzppu* body = unit("PROBE", qz::kQzppuPackageBody);
   ASSERT_TRUE(spec && body);
-  // Not compiled by the import. Both compile cleanly in the session, which
-  // got the Java packages when the importer started Java, and a block calls
-  // the Java class through them.
+  // Compiled by the import (the session got the Java packages when the
+  // importer started Java): a block calls the Java class through them at
+  // once.
   for (qz::qzppu* u : {spec, body}) {
-    EXPECT_FALSE(u->is(qz::kQzppuCompiled));
-    qz::qzppucompile(ui->env(), *u);
     EXPECT_TRUE(u->is(qz::kQzppuCompiled));
     for (const auto& m : u->messages)
       if (m->number) ADD_FAILURE() << m->number << " " << m->text.value_or("");
@@ -169,18 +167,21 @@ TEST_F(Importer, TypedNamesFailingClassesAndTheReplaceOption) {
   auto* w = dialogs::JavaImporterWindow::open(*ui);
   ASSERT_TRUE(w) << (alerts.empty() ? "" : alerts.back());
   // A name, an empty name (null to Java), a missing class, blanks dropped.
-  typeInto(*w, dialogs::JavaImporterWindow::kClassField, "halvec.jvm.Probe; ;no.such.Klass");
+  typeInto(*w, dialogs::JavaImporterWindow::kClassField, "halvec.jvm.Probe; ;no.such.Klass;java.lang.Math");
   EXPECT_TRUE(sensitive(*w, dialogs::JavaImporterWindow::kImport));
   QTest::mouseClick(session->widget(w->control(dialogs::JavaImporterWindow::kImport)), Qt::LeftButton);
-  EXPECT_EQ(w->classList(), (std::vector<std::string>{"halvec.jvm.Probe", "", "no.such.Klass"}));
+  EXPECT_EQ(w->classList(), (std::vector<std::string>{"halvec.jvm.Probe", "", "no.such.Klass", "java.lang.Math"}));
   const std::string m = w->messages();
   EXPECT_NE(m.find("Created the package PROBE.\nImporting ...\nThe import failed: "
                    "java.lang.ClassNotFoundException: no class name was given\n"),
             std::string::npos)
       << m;
-  EXPECT_NE(m.find("Importing no.such.Klass...\nThe import failed: java.lang.ClassNotFoundException: no.such.Klass"),
+  EXPECT_NE(m.find("Importing no.such.Klass...\nThe import failed: java.lang.ClassNotFoundException: no class "
+                   "no.such.Klass on the class path\n"),
             std::string::npos)
       << m;
+  // A class of the Java library whose overloads share Halvec forms compiles.
+  EXPECT_NE(m.find("Importing java.lang.Math...\nCreated the package MATH.\n"), std::string::npos) << m;
   EXPECT_TRUE(alerts.empty());
 
   // Box 3 cleared: the import replaces without asking, and the suppression

@@ -5,8 +5,11 @@ import java.lang.reflect.Modifier;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Comparator;
+import java.util.HashMap;
+import java.util.HashSet;
 import java.util.List;
 import java.util.Locale;
+import java.util.Map;
 import java.util.Set;
 
 // Writes a Halvec package that wraps a Java class: one function (or
@@ -61,19 +64,45 @@ public final class JavaToHALVEC {
 
     // From the command line: CLASS [OPTIONS] prints the specification and the
     // body, each ended by a line "/", as a script of units.
-    public static void main(String[] args) throws Exception {
+    public static void main(String[] args) {
         if (args.length < 1 || args.length > 2) {
             System.err.println("usage: JavaToHALVEC CLASS [OPTIONS]");
             System.exit(2);
         }
-        HALVECPackage p = importPackage(args[0], args.length > 1 ? Integer.decode(args[1]) : 0);
+        int options;
+        try {
+            options = args.length > 1 ? Integer.decode(args[1]) : 0;
+        } catch (NumberFormatException e) {
+            System.err.println("JavaToHALVEC: the options are a number (0x1 full name, 0x2 inherited, 0x4 constants): "
+                    + args[1]);
+            System.exit(2);
+            return;
+        }
+        HALVECPackage p;
+        try {
+            p = importPackage(args[0], options);
+        } catch (ClassNotFoundException e) {
+            System.err.println("JavaToHALVEC: cannot import " + args[0] + ": " + e.getMessage());
+            System.exit(1);
+            return;
+        } catch (LinkageError e) {
+            // The class is there but cannot be loaded (a missing dependency).
+            System.err.println("JavaToHALVEC: cannot load " + args[0] + ": " + e);
+            System.exit(1);
+            return;
+        }
         System.out.print(p.getSpec() + "/\n" + p.getBody() + "/\n");
     }
 
     public static HALVECPackage importPackage(String className, int options) throws ClassNotFoundException {
         if (className == null || className.isBlank()) throw new ClassNotFoundException("no class name was given");
         String binary = className.trim().replace('/', '.');
-        Class<?> c = Class.forName(binary, false, JavaToHALVEC.class.getClassLoader());
+        Class<?> c;
+        try {
+            c = Class.forName(binary, false, JavaToHALVEC.class.getClassLoader());
+        } catch (ClassNotFoundException e) {
+            throw new ClassNotFoundException("no class " + binary + " on the class path");
+        }
         if (!Modifier.isPublic(c.getModifiers())) throw new ClassNotFoundException(binary + " is not public");
         String jni = c.getName().replace('.', '/');
         String pkg = halvecName(((options & FULL_NAME) != 0 ? c.getName() : c.getSimpleName()).replace('.', '_'));
@@ -88,12 +117,31 @@ public final class JavaToHALVEC {
         StringBuilder spec = new StringBuilder("PACKAGE " + pkg + " IS\n");
         StringBuilder body = new StringBuilder("PACKAGE BODY " + pkg + " IS\n");
         spec.append("  -- Wraps the Java class ").append(c.getName()).append(".\n");
+        // Java overloads whose types share a Halvec form (int, long, float
+        // and double are all NUMBER) cannot be told apart in Halvec: of each
+        // such group the method with the widest types is wrapped, and the
+        // others are listed as comments.
+        Map<String, Method> chosen = new HashMap<>();
+        for (Method m : methods) {
+            String key = halvecKey(m);
+            if (key == null) continue;
+            Method had = chosen.get(key);
+            if (had == null || width(m) > width(had)) chosen.put(key, m);
+        }
+        Set<String> taken = new HashSet<>();
         for (Method m : methods) {
             String head = head(m);
             if (head == null) {
                 spec.append("  -- not wrapped: ").append(m.toGenericString()).append('\n');
                 continue;
             }
+            Method kept = chosen.get(halvecKey(m));
+            if (kept != m) {
+                spec.append("  -- not wrapped (same Halvec parameters as ").append(kept.toGenericString())
+                    .append("): ").append(m.toGenericString()).append('\n');
+                continue;
+            }
+            taken.add(halvecKey(m));
             spec.append("  ").append(head).append(";\n");
             body.append(methodBody(jni, m, head));
         }
@@ -103,6 +151,11 @@ public final class JavaToHALVEC {
                 Form t = form(f.getType());
                 if (!Modifier.isStatic(mod) || !Modifier.isFinal(mod) || t == null || t.halvec() == null) continue;
                 String head = "FUNCTION " + halvecName(f.getName()) + " RETURN " + t.halvec();
+                // A method without parameters of the same name comes first.
+                if (!taken.add(halvecName(f.getName()) + "()")) {
+                    spec.append("  -- not wrapped (a method has its name): field ").append(f.getName()).append('\n');
+                    continue;
+                }
                 spec.append("  ").append(head).append(";\n");
                 body.append("  ").append(head).append(" IS\n  BEGIN\n    RETURN JNI.GET_").append(t.call())
                     .append("_FIELD(TRUE, NULL, '").append(jni).append("', '").append(f.getName()).append("', '")
@@ -112,6 +165,35 @@ public final class JavaToHALVEC {
         spec.append("END ").append(pkg).append(";\n");
         body.append("END ").append(pkg).append(";\n");
         return new HALVECPackage(pkg, spec.toString(), body.toString());
+    }
+
+    // What tells Halvec subprograms apart: the name and the parameters'
+    // Halvec types (the result does not). Null when the method has no form.
+    private static String halvecKey(Method m) {
+        if (form(m.getReturnType()) == null) return null;
+        StringBuilder k = new StringBuilder(halvecName(m.getName())).append('(');
+        for (Class<?> p : m.getParameterTypes()) {
+            Form f = form(p);
+            if (f == null || f.halvec() == null) return null;
+            k.append(f.halvec()).append(',');
+        }
+        return k.append(')').toString();
+    }
+
+    // How much of a NUMBER a method's parameters and result keep: double
+    // the most (fractions and range), then long, int, float.
+    private static int width(Method m) {
+        int w = rank(m.getReturnType());
+        for (Class<?> p : m.getParameterTypes()) w += rank(p);
+        return w;
+    }
+
+    private static int rank(Class<?> t) {
+        if (t == double.class) return 4;
+        if (t == long.class) return 3;
+        if (t == int.class) return 2;
+        if (t == float.class) return 1;
+        return 0;
     }
 
     // "FUNCTION NAME(P1 NUMBER, ...) RETURN T" or "PROCEDURE ...", null when a

@@ -194,6 +194,14 @@ public class DbgClient implements AutoCloseable {
         request(Wire.GO, null);
     }
 
+    // Arguments of the natives: breakpoint actions, step kinds, frame value kinds.
+    public static final int BREAK_CREATE = 1, BREAK_DELETE = 2, BREAK_ENABLE = 3, BREAK_DISABLE = 4;
+    public static final int BREAK_EXCEPTION = 5, DELETE_EXCEPTION = 6;
+    public static final int STEP_INTO = 1, STEP_OVER = 2, STEP_OUT = 3;
+    public static final int LOCALS = 2, PARAMETERS = 3;
+    // Package list flag: stored packages too.
+    public static final int WITH_STORED = 0x2;
+
     // --- One method per native (the session handle is the program's) ---
     public Reply abort() throws IOException, InterruptedException { return call(0, null); }
     public Reply formObjects(int kind, long parent) throws IOException, InterruptedException {
@@ -245,45 +253,17 @@ public class DbgClient implements AutoCloseable {
         return call(16, new Wire.Builder().i4(frame).string(expression).string(assignment));
     }
     public Reply alteredBreakpoint() throws IOException, InterruptedException { return call(17, null); }
-
-    // Steps over a length-prefixed string (the length is read before the
-    // position is taken, so the skip starts after it).
-    private static void skipString(java.nio.ByteBuffer b) {
-        int n = b.getShort() & 0xFFFF;
-        b.position(b.position() + n);
+    // The whole source of a unit as UTF-8 bytes (only while the program waits).
+    public Reply source(String unit, int unitType, String file, String owner, String library, int kind)
+            throws IOException, InterruptedException {
+        return request(Wire.SOURCE, new Wire.Builder().string(unit).i4(unitType).string(file).string(owner)
+                .string(library).i4(kind));
     }
 
-    // Attaches to a program (java ... DbgClient HOST PORT TOKEN), prints
-    // where each stop happened ("stopped UNIT LINE") and lets it go on,
-    // until the program quits.
+    // The command-line front end (DbgConsole): java -cp halvec-jvm.jar
+    // quorin.tbz.debugger.client.DbgClient HOST:PORT TOKEN
     public static void main(String[] args) throws Exception {
-        try (DbgClient c = new DbgClient(args[0], Integer.parseInt(args[1]), args[2], 600)) {
-            System.out.println("attached");
-            for (;;) {
-                int e = c.event();
-                if (e == Wire.SUSPENDED) {
-                    java.nio.ByteBuffer b = java.nio.ByteBuffer.wrap(c.stack().bytes);
-                    if ((b.getShort() & 0xFFFF) > 0) {
-                        byte[] unit = new byte[b.getShort() & 0xFFFF];
-                        b.get(unit);
-                        for (int i = 0; i < 3; ++i) skipString(b);
-                        b.getInt();
-                        skipString(b);
-                        b.getInt();
-                        long line = b.getInt() & 0xFFFFFFFFL;
-                        System.out.println("stopped " + new String(unit, java.nio.charset.StandardCharsets.UTF_8)
-                                + " " + line);
-                    }
-                    c.go();
-                } else if (e == Wire.READY) {
-                    c.go();
-                } else if (e == Wire.QUITTING || e == -1) {
-                    System.out.println("quitting");
-                    return;
-                }
-                System.out.flush();
-            }
-        }
+        System.exit(DbgConsole.main(args));
     }
 
     @Override

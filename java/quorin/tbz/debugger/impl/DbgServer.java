@@ -12,6 +12,7 @@ import java.nio.channels.SocketChannel;
 import java.security.MessageDigest;
 import java.security.SecureRandom;
 import java.util.ArrayDeque;
+import java.util.HashMap;
 import java.util.HexFormat;
 import quorin.tbz.debugger.api.NativeException;
 
@@ -51,6 +52,9 @@ public class DbgServer {
     // A wait for the front end's first packet on an accepted connection:
     // a guard against peers that connect and say nothing.
     private static final int HELLO_WAIT_MS = 30_000;
+    // Connections waiting for their greeting at once; beyond that the oldest
+    // is refused.
+    private static final int MAX_PENDING = 64;
     // How long a stop lasts before the reader thread sleeps until the program
     // goes on, and how often it looks before that: a pause sent just after a
     // quick stop is seen within that time.
@@ -101,53 +105,116 @@ public class DbgServer {
     }
 
     // Returns when a front end presented the token; the listener closes.
+    // Every connection waits for its first packet on its own deadline, all
+    // on one selector: peers that connect and say nothing cannot keep the
+    // real front end out, they are refused when their own time is up.
     public void waitForConnection() throws IOException {
         if (mPeer != null) return;
-        try {
+        final HashMap<SocketChannel, Pending> pending = new HashMap<>();
+        try (Selector sel = Selector.open()) {
+            mListener.configureBlocking(false);
+            mListener.register(sel, SelectionKey.OP_ACCEPT);
             for (;;) {
-                SocketChannel s = mListener.accept();
-                if (admit(s)) return;
+                long now = System.nanoTime();
+                long next = Long.MAX_VALUE;
+                for (var it = pending.entrySet().iterator(); it.hasNext();) {
+                    var e = it.next();
+                    if (e.getValue().deadline - now <= 0) {
+                        it.remove();
+                        refuse(e.getKey(), 0, "no greeting in time");
+                    } else {
+                        next = Math.min(next, e.getValue().deadline - now);
+                    }
+                }
+                if (next == Long.MAX_VALUE) sel.select();
+                else sel.select(Math.max(1, next / 1_000_000));
+                for (SelectionKey k : sel.selectedKeys()) {
+                    if (!k.isValid()) continue;
+                    if (k.channel() == mListener) {
+                        for (SocketChannel s; (s = mListener.accept()) != null;) {
+                            if (pending.size() >= MAX_PENDING) {
+                                // The oldest waiter makes room: a flood of new
+                                // connections cannot shut out one that greets
+                                // at once.
+                                SocketChannel oldest = null;
+                                for (var e : pending.entrySet())
+                                    if (oldest == null || e.getValue().deadline - pending.get(oldest).deadline < 0)
+                                        oldest = e.getKey();
+                                pending.remove(oldest);
+                                refuse(oldest, 0, "too many connections");
+                            }
+                            s.configureBlocking(false);
+                            s.register(sel, SelectionKey.OP_READ);
+                            pending.put(s, new Pending(new Wire.Reader(source(s)),
+                                    System.nanoTime() + HELLO_WAIT_MS * 1_000_000L));
+                        }
+                        continue;
+                    }
+                    SocketChannel s = (SocketChannel) k.channel();
+                    Pending p = pending.get(s);
+                    if (p == null) continue;
+                    byte[] body;
+                    try {
+                        body = p.in.poll();
+                    } catch (IOException malformed) {
+                        pending.remove(s);
+                        refuse(s, 0, "malformed packet");
+                        continue;
+                    }
+                    if (body == null) continue;  // not whole yet
+                    pending.remove(s);
+                    k.cancel();
+                    if (admit(s, p.in, body)) return;
+                }
+                sel.selectedKeys().clear();
             }
         } finally {
+            for (SocketChannel s : pending.keySet()) refuse(s, 0, "another front end attached");
             mListener.close();
         }
     }
+
+    private record Pending(Wire.Reader in, long deadline) {}
 
     private static Wire.Source source(SocketChannel s) {
         return (b, off, len) -> s.read(ByteBuffer.wrap(b, off, len));
     }
 
-    private boolean admit(SocketChannel s) {
+    // Refuses a connection with a reason and closes it.
+    private static void refuse(SocketChannel s, int id, String why) {
         try {
-            s.configureBlocking(false);
-            Wire.Reader in = new Wire.Reader(source(s));
-            byte[] body = null;
-            try (Selector sel = Selector.open()) {
-                s.register(sel, SelectionKey.OP_READ);
-                final long deadline = System.nanoTime() + HELLO_WAIT_MS * 1_000_000L;
-                while ((body = in.poll()) == null) {
-                    long left = (deadline - System.nanoTime()) / 1_000_000;
-                    if (left <= 0) break;
-                    sel.select(left);
-                    sel.selectedKeys().clear();
-                }
+            // A packet this small fits the socket's send buffer whole.
+            s.write(ByteBuffer.wrap(new Wire.Builder().u1(Wire.REFUSED).i4(id).string(why).packet()));
+        } catch (IOException | RuntimeException ignored) {
+            // the peer is gone or not reading: closed anyway
+        }
+        try {
+            s.close();
+        } catch (IOException ignored) {
+        }
+    }
+
+    // The first packet of a connection: HELLO with the token makes it the
+    // front end; anything else is refused.
+    private boolean admit(SocketChannel s, Wire.Reader in, byte[] body) {
+        int id = 0;
+        boolean ok = false;
+        try {
+            Wire.Packet p = new Wire.Packet(body);
+            if (p.u1() == Wire.HELLO) {
+                id = p.i4();
+                String token = p.string();
+                p.end();
+                ok = token != null && MessageDigest.isEqual(token.getBytes(), mToken.getBytes());
             }
-            boolean ok = false;
-            int id = 0;
-            if (body != null) {
-                Wire.Packet p = new Wire.Packet(body);
-                if (p.u1() == Wire.HELLO) {
-                    id = p.i4();
-                    String token = p.string();
-                    p.end();
-                    ok = token != null && MessageDigest.isEqual(token.getBytes(), mToken.getBytes());
-                }
-            }
-            if (!ok) {
-                write(s, new Wire.Builder().u1(Wire.REFUSED).i4(id).string("refused").packet(), null);
-                s.close();
-                return false;
-            }
+        } catch (Wire.ProtocolException malformed) {
+            ok = false;
+        }
+        if (!ok) {
+            refuse(s, id, "refused");
+            return false;
+        }
+        try {
             attach(s, in);
             send(new Wire.Builder().u1(Wire.WELCOME).i4(id));
             return true;
@@ -274,6 +341,10 @@ public class DbgServer {
                     send(new Wire.Builder().u1(Wire.RESULT).i4(id).u1(0));
                     return;
                 }
+                if (op == Wire.SOURCE) {
+                    source(id, p);
+                    continue;
+                }
                 reply(id, p, op - Wire.NATIVE_FIRST);
             }
         } catch (IOException e) {
@@ -302,6 +373,28 @@ public class DbgServer {
             Wire.Builder b = new Wire.Builder().u1(Wire.RESULT).i4(id);
             if (result == null) b.u1(0);
             else b.u1(1).bytes(result);
+            send(b);
+        } catch (NativeException e) {
+            send(new Wire.Builder().u1(Wire.THROWN).i4(id).string(e.getMessage()));
+        } catch (RuntimeException | LinkageError e) {
+            send(new Wire.Builder().u1(Wire.THROWN).i4(id).string(e.toString()));
+        }
+    }
+
+    private void source(int id, Wire.Packet p) throws IOException {
+        Object[] a;
+        try {
+            a = arguments(p, Wire.SOURCE_ARGS);
+        } catch (Wire.ProtocolException e) {
+            send(new Wire.Builder().u1(Wire.REFUSED).i4(id).string(e.getMessage()));
+            return;
+        }
+        try {
+            byte[] text = nGetUnitSource(mCx, (String) a[0], (Integer) a[1], (String) a[2], (String) a[3],
+                    (String) a[4], (Integer) a[5]);
+            Wire.Builder b = new Wire.Builder().u1(Wire.RESULT).i4(id);
+            if (text == null) b.u1(0);
+            else b.u1(1).bytes(text);
             send(b);
         } catch (NativeException e) {
             send(new Wire.Builder().u1(Wire.THROWN).i4(id).string(e.getMessage()));
@@ -355,31 +448,21 @@ public class DbgServer {
         }
     }
 
+    // Writes a whole packet to the front end on its channel, which does not
+    // block: waits for room when the peer reads slowly.
     private void send(Wire.Builder b) throws IOException {
         SocketChannel peer = mPeer;
-        if (peer != null) write(peer, b.packet(), this);
-    }
-
-    // Writes a whole packet on a channel that does not block, waiting for
-    // room when the peer reads slowly.
-    private static void write(SocketChannel s, byte[] packet, DbgServer owner) throws IOException {
-        ByteBuffer buf = ByteBuffer.wrap(packet);
-        Object lock = owner != null ? owner.mOutLock : s;
-        synchronized (lock) {
-            Selector waitRoom = owner != null ? owner.mWriteSelector : null;
-            try {
-                while (buf.hasRemaining()) {
-                    if (s.write(buf) > 0) continue;
-                    if (waitRoom == null) {
-                        waitRoom = Selector.open();
-                        s.register(waitRoom, SelectionKey.OP_WRITE);
-                        if (owner != null) owner.mWriteSelector = waitRoom;
-                    }
-                    waitRoom.select();
-                    waitRoom.selectedKeys().clear();
+        if (peer == null) return;
+        ByteBuffer buf = ByteBuffer.wrap(b.packet());
+        synchronized (mOutLock) {
+            while (buf.hasRemaining()) {
+                if (peer.write(buf) > 0) continue;
+                if (mWriteSelector == null) {
+                    mWriteSelector = Selector.open();
+                    peer.register(mWriteSelector, SelectionKey.OP_WRITE);
                 }
-            } finally {
-                if (owner == null && waitRoom != null) waitRoom.close();
+                mWriteSelector.select();
+                mWriteSelector.selectedKeys().clear();
             }
         }
     }
@@ -452,4 +535,6 @@ public class DbgServer {
             String library, int kind, int line);
     private static native void nSetWatchValue(long cx, int frame, String expression, String assignment);
     private static native byte[] nGetAlteredBpInfo(long cx);
+    private static native byte[] nGetUnitSource(long cx, String unit, int unitType, String file, String owner,
+            String library, int kind);
 }

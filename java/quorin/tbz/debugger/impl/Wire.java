@@ -21,6 +21,10 @@ public final class Wire {
     // Requests (front end to program).
     public static final int HELLO = 0x01;
     public static final int GO = 0x02;
+    // The whole source of a unit (unit S, unit type I, file S, owner S,
+    // library S, kind I): a front end that does not hold the unit shows it.
+    public static final int SOURCE = 0x03;
+    public static final String SOURCE_ARGS = "SISSSI";
     public static final int NATIVE_FIRST = 0x10;  // + row of the natives' table
     public static final int NATIVE_LAST = 0x10 + 17;
 

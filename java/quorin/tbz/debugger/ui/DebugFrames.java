@@ -7,6 +7,7 @@ import java.util.Map;
 import javax.swing.DefaultListModel;
 import javax.swing.JButton;
 import javax.swing.JFrame;
+import javax.swing.JLabel;
 import javax.swing.JList;
 import javax.swing.JPanel;
 import javax.swing.JScrollPane;
@@ -40,6 +41,16 @@ final class DebugFrames {
             });
             f.setContentPane((JPanel) content(n));
             f.pack();
+            // Panes side by side in rows of three, dialogs over them: none
+            // hides another when several open at once.
+            int i = DebugUIModel.PANES.indexOf(n);
+            if (i >= 0) {
+                f.setSize(380, 260);
+                f.setLocation(40 + (i % 3) * 390, 40 + (i / 3) * 290);
+            } else {
+                f.setSize(Math.max(f.getWidth(), 400), Math.max(f.getHeight(), 110));
+                f.setLocationRelativeTo(null);
+            }
             return f;
         });
     }
@@ -50,16 +61,48 @@ final class DebugFrames {
         if (DebugUIModel.DIALOGS.contains(name)) {
             JTextField field = new JTextField(24);
             JButton ok = new JButton("OK");
-            ok.addActionListener(e -> {
-                mModel.console(name + ": " + field.getText());
+            String hint = switch (name) {
+                case "Break" -> "Unit and line (WORK 12):";
+                case "Break On Exception" -> "Exception number:";
+                default -> "Trigger (not available for an attached program):";
+            };
+            Runnable accept = () -> {
+                String text = field.getText().trim();
+                switch (name) {
+                    case "Break" -> mModel.act("Break", a -> {
+                        String[] w = text.split("\\s+");
+                        if (w.length != 2) throw new IllegalArgumentException("give the unit and the line: WORK 12");
+                        a.breakAt(w[0], Integer.parseInt(w[1]));
+                    });
+                    case "Break On Exception" -> mModel.act("Break On Exception",
+                            a -> a.breakOnException(Integer.parseInt(text)));
+                    default -> mModel.message("Debug Trigger: triggers are not debugged in an attached program");
+                }
                 mModel.closeDialog(name);
-            });
+            };
+            ok.addActionListener(e -> accept.run());
+            field.addActionListener(e -> accept.run());
+            p.add(new JLabel(hint), BorderLayout.NORTH);
             p.add(field, BorderLayout.CENTER);
             p.add(ok, BorderLayout.EAST);
             return p;
         }
         DefaultListModel<String> lines = mLists.computeIfAbsent(name, n -> new DefaultListModel<>());
         p.add(new JScrollPane(new JList<>(lines)), BorderLayout.CENTER);
+        // The Watch pane takes expressions to watch, the Variables pane
+        // assignments in the stopped frame (NAME := VALUE).
+        if (name.equals("Watch") || name.equals("Variables")) {
+            JTextField field = new JTextField();
+            field.setToolTipText(name.equals("Watch") ? "An expression to watch (Enter adds it)"
+                                                      : "NAME := VALUE (Enter assigns it)");
+            field.addActionListener(e -> {
+                String text = field.getText();
+                field.setText("");
+                if (name.equals("Watch")) mModel.addWatch(text);
+                else mModel.act("Assign", a -> a.assign(text));
+            });
+            p.add(field, BorderLayout.SOUTH);
+        }
         return p;
     }
 

@@ -33,6 +33,11 @@ public final class DebugUIModel {
     private final List<String> mConsole = new ArrayList<>();
     private final List<String> mStack = new ArrayList<>();
     private final List<String> mStoredOnStack = new ArrayList<>();  // "OWNER.NAME"
+    private final List<String> mVariables = new ArrayList<>();
+    private final List<String> mPackages = new ArrayList<>();
+    // Watch expressions in the order added, with their values at this stop.
+    private final java.util.LinkedHashMap<String, String> mWatches = new java.util.LinkedHashMap<>();
+    private Actions mActions;
     private final List<Runnable> mViews = new ArrayList<>();
     private State mState = State.NONE;
     private DbgLocation mCurrent;
@@ -40,6 +45,76 @@ public final class DebugUIModel {
 
     public DebugUIModel(NuxtaEventManager events) {
         mEvents = events;
+    }
+
+    // What the panes and dialogs ask of the attached program; failures
+    // come back as exceptions whose message the user reads.
+    public interface Actions {
+        void refresh() throws Exception;  // the values of this stop again
+        void assign(String assignment) throws Exception;
+        void breakAt(String unit, int line) throws Exception;
+        void breakOnException(int number) throws Exception;
+    }
+
+    public synchronized void setActions(Actions a) {
+        mActions = a;
+    }
+
+    // Runs a pane's or dialog's request; a failure is told in the console.
+    public void act(String what, Action action) {
+        Actions a;
+        synchronized (this) {
+            a = mActions;
+        }
+        try {
+            if (a == null) throw new IllegalStateException("no program is attached");
+            action.run(a);
+        } catch (Exception e) {
+            message(what + ": " + (e.getMessage() != null ? e.getMessage() : e.toString()));
+        }
+    }
+
+    public interface Action {
+        void run(Actions a) throws Exception;
+    }
+
+    // --- Watches and the values of a stop ---
+
+    public void addWatch(String expression) {
+        String e = expression == null ? "" : expression.trim();
+        if (e.isEmpty()) return;
+        boolean stopped;
+        synchronized (this) {
+            mWatches.putIfAbsent(e, "");
+            stopped = mState == State.SUSPENDED;
+        }
+        changed(0, null);
+        if (stopped) act("Watch", Actions::refresh);
+    }
+
+    public void removeWatch(String expression) {
+        synchronized (this) {
+            mWatches.remove(expression);
+        }
+        changed(0, null);
+    }
+
+    public synchronized List<String> watchExpressions() {
+        return new ArrayList<>(mWatches.keySet());
+    }
+
+    // The values of this stop: variables of the top frame, watches (by
+    // expression) and packages, each as the lines its pane shows.
+    public void stopValues(List<String> variables, java.util.Map<String, String> watches, List<String> packages) {
+        synchronized (this) {
+            mVariables.clear();
+            mVariables.addAll(variables);
+            for (java.util.Map.Entry<String, String> w : mWatches.entrySet())
+                w.setValue(watches.getOrDefault(w.getKey(), ""));
+            mPackages.clear();
+            mPackages.addAll(packages);
+        }
+        changed(0, null);
     }
 
     // A view (a Swing pane) to refresh after every change.
@@ -190,6 +265,8 @@ public final class DebugUIModel {
     public void resumed() {
         synchronized (this) {
             mState = State.RUNNING;
+            mVariables.clear();
+            mPackages.clear();
             mStack.clear();
             mStoredOnStack.clear();
         }
@@ -240,6 +317,16 @@ public final class DebugUIModel {
                 return new ArrayList<>(mConsole);
             case "Stack":
                 return new ArrayList<>(mStack);
+            case "Variables":
+                return mState == State.SUSPENDED ? new ArrayList<>(mVariables) : new ArrayList<>();
+            case "Packages":
+                return mState == State.SUSPENDED ? new ArrayList<>(mPackages) : new ArrayList<>();
+            case "Watch": {
+                List<String> out = new ArrayList<>();
+                for (java.util.Map.Entry<String, String> w : mWatches.entrySet())
+                    out.add(w.getKey() + " = " + (mState == State.SUSPENDED ? w.getValue() : ""));
+                return out;
+            }
             case "Breakpoints": {
                 List<String> out = new ArrayList<>();
                 for (DbgBreakpoint b : mBreakpoints)

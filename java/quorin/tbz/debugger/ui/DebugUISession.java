@@ -48,8 +48,41 @@ public class DebugUISession {
             synchronized (this) {
                 mProgram = null;
             }
+            mModel.setActions(null);
         });
+        mModel.console("Attached to the program at " + t.host() + ":" + t.port() + ".");
     }
+
+    // Attaches to the program whose debug server prints "address HOST:PORT
+    // token TOKEN": the address and token as the user copied them.
+    public void attachTo(String address, String token) throws IOException {
+        String a = address == null ? "" : address.trim();
+        String k = token == null ? "" : token.trim();
+        int colon = a.lastIndexOf(':');
+        if (colon <= 0 || colon == a.length() - 1)
+            throw new IllegalArgumentException("the address is HOST:PORT, as halvec --debug-server prints it");
+        int port;
+        try {
+            port = Integer.parseInt(a.substring(colon + 1));
+        } catch (NumberFormatException e) {
+            port = -1;
+        }
+        if (port < 1 || port > 65535) throw new IllegalArgumentException("the port is a number from 1 to 65535");
+        if (!k.matches("[0-9a-fA-F]{16,128}"))
+            throw new IllegalArgumentException("the token is the hexadecimal text after \"token\"");
+        String host = a.substring(0, colon);
+        // The debugger link is a loopback link: another host is not reached.
+        if (!host.equals("127.0.0.1") && !host.equalsIgnoreCase("localhost") && !host.equals("::1"))
+            throw new IllegalArgumentException("the program must run on this machine (127.0.0.1)");
+        setTarget(host, port, k.toLowerCase(java.util.Locale.ROOT));
+        attach();
+    }
+
+    // The pane requests of the native side: a watch, an assignment in the
+    // stopped frame.
+    public void addWatch(String expression) { mModel.addWatch(expression); }
+    public void removeWatch(String expression) { mModel.removeWatch(expression); }
+    public void assign(String assignment) { mModel.act("Assign", a -> a.assign(assignment)); }
 
     private synchronized RemoteProgram program() {
         if (mProgram == null) throw new IllegalStateException("no program is attached");
@@ -122,6 +155,18 @@ public class DebugUISession {
         List<DbgBreakpoint> list =
                 mModel.breakpoints(DbgSource.of(owner, storage, moduleType, moduleName, kind, name));
         return list.isEmpty() ? null : Collections.enumeration(list);
+    }
+
+    // The source of a unit the attached program holds and this side does
+    // not (the eight location arguments); null when there is none.
+    public String getSource(int line, String owner, String storage, int moduleType, String moduleName,
+                            String further, int kind, String name) throws Exception {
+        RemoteProgram p;
+        synchronized (this) {
+            p = mProgram;
+        }
+        if (p == null) return null;
+        return p.source(DbgSource.of(owner, storage, moduleType, moduleName, kind, name));
     }
 
     public DbgLocation getDbgLocation() { return mModel.getCurrent(); }

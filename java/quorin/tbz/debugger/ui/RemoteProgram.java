@@ -1,22 +1,24 @@
 package quorin.tbz.debugger.ui;
 
 import java.io.IOException;
-import java.nio.ByteBuffer;
-import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
+import java.util.HashMap;
 import java.util.List;
+import java.util.Map;
 import quorin.tbz.debugger.api.DbgLocation;
 import quorin.tbz.debugger.api.DbgSource;
 import quorin.tbz.debugger.client.DbgClient;
+import quorin.tbz.debugger.client.Replies;
 import quorin.tbz.debugger.impl.Wire;
 
 // A program attached through its debug server: the model follows the
 // server's events (stopped, ready, ended) and the commands become requests.
 // The server's replies are read defensively: a malformed stack leaves the
 // stop without a location rather than failing.
-final class RemoteProgram {
-    static final int STEP_INTO = 1, STEP_OVER = 2, STEP_OUT = 3;
-    private static final int BREAK_SET = 1, BREAK_DELETE = 2;
+final class RemoteProgram implements DebugUIModel.Actions {
+    static final int STEP_INTO = DbgClient.STEP_INTO, STEP_OVER = DbgClient.STEP_OVER, STEP_OUT = DbgClient.STEP_OUT;
+    private static final int BREAK_SET = DbgClient.BREAK_CREATE, BREAK_DELETE = DbgClient.BREAK_DELETE;
+    private volatile List<DbgLocation> mStack = List.of();  // of the current stop
 
     private final DbgClient mClient;
     private final DebugUIModel mModel;
@@ -29,7 +31,17 @@ final class RemoteProgram {
     }
 
     static RemoteProgram attach(AttachListener.Target t, DebugUIModel model, Runnable gone) throws IOException {
-        RemoteProgram p = new RemoteProgram(new DbgClient(t.host(), t.port(), t.token(), 60), model, gone);
+        DbgClient client;
+        try {
+            client = new DbgClient(t.host(), t.port(), t.token(), 60);
+        } catch (DbgClient.RefusedException e) {
+            throw new IOException("the program at " + t.host() + ":" + t.port()
+                    + " refused the token (a wrong token, or another front end is attached)");
+        } catch (IOException e) {
+            throw new IOException("no program answers at " + t.host() + ":" + t.port() + " (" + e.getMessage() + ")");
+        }
+        RemoteProgram p = new RemoteProgram(client, model, gone);
+        model.setActions(p);
         Thread events = new Thread(p::eventLoop, "debugger-ui-program");
         events.setDaemon(true);
         events.start();
@@ -51,6 +63,12 @@ final class RemoteProgram {
                     mClient.go();
                 } else if (e == Wire.SUSPENDED) {
                     List<DbgLocation> stack = stack();
+                    mStack = stack;
+                    try {
+                        refresh();
+                    } catch (RuntimeException bad) {
+                        mModel.message("The debugger could not read the stop's values: " + bad.getMessage());
+                    }
                     List<String> lines = new ArrayList<>();
                     List<String> stored = new ArrayList<>();
                     for (DbgLocation l : stack) {
@@ -80,16 +98,11 @@ final class RemoteProgram {
         try {
             DbgClient.Reply r = mClient.stack();
             if (r.thrown() || r.bytes == null) return out;
-            ByteBuffer in = ByteBuffer.wrap(r.bytes);
-            for (int n = in.getShort() & 0xFFFF, i = 0; i < n; i++) {
-                String unit = str(in), secondary = str(in), file = str(in), owner = str(in);
-                int kind = in.getInt();
-                String library = str(in);
-                int type = in.getInt(), line = in.getInt();
-                in.getInt();  // the exception number
-                DbgSource s = owner.isEmpty() ? DbgSource.client(kind, unit, library, type, file)
-                                              : DbgSource.stored(kind, unit, owner);
-                out.add(new DbgLocation(s, line));
+            for (Replies.Location l : Replies.stack(r.bytes)) {
+                DbgSource s = l.owner.isEmpty()
+                        ? DbgSource.client((int) l.kind, l.unit, l.library, (int) l.unitType, l.file)
+                        : DbgSource.stored((int) l.kind, l.unit, l.owner);
+                out.add(new DbgLocation(s, (int) l.line));
             }
         } catch (RuntimeException | IOException | InterruptedException e) {
             // a reply of another shape: the stop is shown without a place
@@ -97,10 +110,75 @@ final class RemoteProgram {
         return out;
     }
 
-    private static String str(ByteBuffer in) {
-        byte[] b = new byte[in.getShort() & 0xFFFF];
-        in.get(b);
-        return new String(b, StandardCharsets.UTF_8);
+    // The values the panes show at this stop: the top frame's parameters
+    // and locals, every watch, the instantiated packages with their
+    // variables. A value the program refuses shows its reason.
+    public void refresh() throws IOException, InterruptedException {
+        List<String> vars = new ArrayList<>();
+        for (int kind : new int[] {DbgClient.PARAMETERS, DbgClient.LOCALS}) {
+            DbgClient.Reply r = mClient.frameValues(kind, 0);
+            if (r.thrown()) vars.add("(" + r.message + ")");
+            else for (Replies.Value v : Replies.values(r.bytes)) Replies.format(v, "", vars);
+        }
+        Map<String, String> watches = new HashMap<>();
+        for (String e : mModel.watchExpressions()) {
+            DbgClient.Reply r = mClient.watch(0, e);
+            if (r.thrown()) {
+                watches.put(e, "(" + r.message + ")");
+                continue;
+            }
+            Replies.Value v = Replies.value(r.bytes);
+            watches.put(e, !v.hasChildren() ? v.text
+                    : v.kind == Replies.RECORD ? "(record)" : "(collection of " + v.total + ")");
+        }
+        List<String> packages = new ArrayList<>();
+        DbgClient.Reply pr = mClient.packages(0);
+        if (!pr.thrown()) {
+            for (Replies.PackageInfo p : Replies.packages(pr.bytes)) {
+                packages.add(p.name + (p.specOnly ? " (specification only)" : ""));
+                DbgClient.Reply vr = mClient.packageValues(p.handle);
+                if (vr.thrown()) packages.add("  (" + vr.message + ")");
+                else for (Replies.Value v : Replies.values(vr.bytes)) Replies.format(v, "  ", packages);
+            }
+        }
+        mModel.stopValues(vars, watches, packages);
+    }
+
+    // The whole source of a unit the program holds; null when it has none.
+    String source(DbgSource s) throws IOException, InterruptedException {
+        DbgClient.Reply r = mClient.source(s.getName(), s.getModuleType(), s.getStorageLocation(),
+                s.getSchemaName(), s.getModuleName(), s.getType());
+        if (r.thrown() || r.bytes == null) return null;
+        return new String(r.bytes, java.nio.charset.StandardCharsets.UTF_8);
+    }
+
+    public void assign(String assignment) throws Exception {
+        String a = assignment.trim();
+        if (!a.contains(":=")) throw new IllegalArgumentException("an assignment is NAME := VALUE");
+        DbgClient.Reply r = mClient.setFrameValue(0, a.endsWith(";") ? a : a + ";");
+        if (r.thrown()) throw new IllegalStateException(r.message);
+        refresh();
+    }
+
+    // A breakpoint by unit name: where the stop's stack has that unit, its
+    // place; else a procedure of the program's session.
+    public void breakAt(String unit, int line) throws Exception {
+        String name = unit.trim().toUpperCase(java.util.Locale.ROOT);
+        DbgSource source = null;
+        for (DbgLocation l : mStack)
+            if (l.getSource().getName().equals(name)) source = l.getSource();
+        if (source == null) source = DbgSource.client(Replies.NAMESPACE, name, "", 0x80, "");
+        DbgLocation at = new DbgLocation(source, line);
+        if (mModel.breakpoints(source).stream().anyMatch(b -> b.getLocation().equals(at))) return;
+        DbgClient.Reply r = breakpoint(at, true);
+        if (r.thrown()) throw new IllegalStateException(r.message);
+        mModel.toggleBreak(at);
+    }
+
+    public void breakOnException(int number) throws Exception {
+        DbgClient.Reply r = mClient.breakException(DbgClient.BREAK_EXCEPTION, number);
+        if (r.thrown()) throw new IllegalStateException(r.message);
+        mModel.console("Break on exception " + number);
     }
 
     void go() throws Exception {
@@ -127,9 +205,9 @@ final class RemoteProgram {
         go();
     }
 
-    void breakpoint(DbgLocation at, boolean set) throws IOException, InterruptedException {
+    DbgClient.Reply breakpoint(DbgLocation at, boolean set) throws IOException, InterruptedException {
         DbgSource s = at.getSource();
-        mClient.breakLine(set ? BREAK_SET : BREAK_DELETE, s.getName(), s.getModuleType(), s.getStorageLocation(),
+        return mClient.breakLine(set ? BREAK_SET : BREAK_DELETE, s.getName(), s.getModuleType(), s.getStorageLocation(),
                 s.getSchemaName(), s.getModuleName(), s.getType(), at.getLine());
     }
 }

@@ -1,0 +1,469 @@
+package quorin.tbz.debugger.client;
+
+import java.io.BufferedReader;
+import java.io.IOException;
+import java.io.InputStreamReader;
+import java.io.PrintStream;
+import java.nio.charset.StandardCharsets;
+import java.util.ArrayList;
+import java.util.LinkedHashSet;
+import java.util.List;
+import java.util.Locale;
+import java.util.concurrent.LinkedBlockingQueue;
+import quorin.tbz.debugger.impl.Wire;
+
+// The command-line debugger front end: reads commands from standard input
+// and the program's events from the link, and prints what it sees. The
+// program waits at each stop (and before each run) until "go" or a step.
+// While it runs only "pause", "abort" and "quit" are taken.
+public final class DbgConsole {
+    private final DbgClient mClient;
+    private final PrintStream mOut;
+    // Lines from standard input (String, null at its end) and events
+    // (Integer) in the order they came.
+    private final LinkedBlockingQueue<Object> mInbox = new LinkedBlockingQueue<>();
+    private static final Object END_OF_INPUT = new Object();
+    private boolean mWaiting;      // stopped or ready: requests are served
+    private boolean mStopped;      // stopped in a frame (not only ready)
+    private boolean mInputEnded;   // no more commands: the program runs on
+    private final LinkedHashSet<String> mWatches = new LinkedHashSet<>();
+    private final List<String> mBreakpoints = new ArrayList<>();
+    private List<Replies.Value> mShown = new ArrayList<>();  // last values listed, for "more"
+
+    public DbgConsole(DbgClient client, PrintStream out) {
+        mClient = client;
+        mOut = out;
+    }
+
+    static final String HELP = String.join("\n",
+            "Commands (the program waits at a stop until go or a step):",
+            "  break [KIND] UNIT LINE    set a breakpoint; KIND procedure (default), function,",
+            "                            body (package body), package, type, block",
+            "  break exception NUMBER    stop when that exception is raised",
+            "  delete [KIND] UNIT LINE   delete a breakpoint (delete exception NUMBER)",
+            "  breakpoints               the breakpoints set from here",
+            "  go                        let the program go on",
+            "  into | over | out         step into, over or out of the current call, and go",
+            "  pause                     stop the running program at its next statement",
+            "  abort                     end the program's run",
+            "  stack                     the call stack, innermost first (#0)",
+            "  vars [FRAME]              parameters and local variables of a frame (default #0)",
+            "  more NAME FIRST COUNT     COUNT elements of a collection listed by vars, from the FIRST (1 up)",
+            "  packages                  the instantiated packages",
+            "  package NAME              the variables of a package",
+            "  watch EXPRESSION          add a watch (shown at every stop); :NAME for a host variable",
+            "  unwatch EXPRESSION        remove a watch",
+            "  watches                   the watches' values now",
+            "  set [FRAME] NAME := VALUE assign a variable of a frame",
+            "  setpkg PACKAGE NAME := VALUE  assign a package variable",
+            "  setwatch EXPRESSION := VALUE  assign through a watch expression",
+            "  help                      this list",
+            "  quit                      detach: the program runs on without the debugger");
+
+    // Runs until the program quits or the user detaches; 0, or 1 when the
+    // link failed.
+    public int run(BufferedReader in) throws InterruptedException {
+        Thread input = new Thread(() -> {
+            try {
+                for (String line; (line = in.readLine()) != null;) mInbox.add(line);
+            } catch (IOException e) {
+                // the end of input, as far as the front end is concerned
+            }
+            mInbox.add(END_OF_INPUT);
+        }, "debugger-input");
+        input.setDaemon(true);
+        input.start();
+        Thread events = new Thread(() -> {
+            for (;;) {
+                int e;
+                try {
+                    e = mClient.event();
+                } catch (IOException timedOut) {
+                    continue;  // nothing yet: the program runs on
+                } catch (InterruptedException stop) {
+                    return;
+                }
+                mInbox.add(e);
+                if (e == Wire.QUITTING || e == -1) return;
+            }
+        }, "debugger-events");
+        events.setDaemon(true);
+        events.start();
+        for (;;) {
+            Object next = mInbox.take();
+            try {
+                if (next instanceof Integer e) {
+                    if (!event(e)) return 0;
+                } else if (next == END_OF_INPUT) {
+                    mInputEnded = true;
+                    if (mWaiting) go("the end of the commands: the program runs on");
+                } else if (!command(((String) next).trim())) {
+                    return 0;
+                }
+            } catch (RequestFailed e) {
+                mOut.println("refused: " + e.getMessage());
+            } catch (IOException e) {
+                mOut.println("The link to the program failed: " + e.getMessage());
+                return 1;
+            }
+            mOut.flush();
+        }
+    }
+
+    // False when the session ended.
+    private boolean event(int e) throws IOException, InterruptedException {
+        switch (e) {
+            case Wire.SUSPENDED -> {
+                mWaiting = mStopped = true;
+                List<Replies.Location> stack = Replies.stack(ok(mClient.stack(), "stack"));
+                if (stack.isEmpty()) {
+                    mOut.println("stopped");
+                } else {
+                    Replies.Location top = stack.get(0);
+                    String unit = top.owner != null && !top.owner.isEmpty() ? top.owner + "." + top.unit : top.unit;
+                    mOut.println("stopped " + unit + " " + top.line
+                            + (top.exception != 0 ? " (exception " + top.exception + ")" : "")
+                            + (top.secondary != null && !top.secondary.isEmpty() ? " in " + top.secondary : ""));
+                }
+                for (String w : mWatches) showWatch(w);
+                if (mInputEnded) go(null);
+            }
+            case Wire.READY -> {
+                mWaiting = true;
+                mStopped = false;
+                mOut.println("ready: the program waits before its run (break, then go)");
+                if (mInputEnded) go(null);
+            }
+            case Wire.ALTERED -> {
+                DbgClient.Reply r = mClient.alteredBreakpoint();
+                if (!r.thrown()) {
+                    Replies.Altered a = Replies.altered(r.bytes);
+                    if (a.requested == 0) mOut.println("breakpoint " + a.location.describe() + " could not be placed");
+                    else mOut.println("breakpoint moved to " + a.location.describe() + " (line " + a.requested
+                            + " has no code)");
+                }
+            }
+            default -> {
+                mOut.println("quitting");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    private static byte[] ok(DbgClient.Reply r, String what) throws IOException {
+        if (r.thrown()) throw new RequestFailed(r.message);
+        return r.bytes;
+    }
+
+    // A request the program refused: its message is shown, the session goes on.
+    private static final class RequestFailed extends IOException {
+        RequestFailed(String why) {
+            super(why);
+        }
+    }
+
+    private void go(String note) throws IOException, InterruptedException {
+        if (note != null) mOut.println(note);
+        mWaiting = mStopped = false;
+        mClient.go();
+    }
+
+    // False when the user detaches.
+    private boolean command(String line) throws IOException, InterruptedException {
+        if (line.isEmpty()) return true;
+        String[] w = line.split("\\s+");
+        String verb = w[0].toLowerCase(Locale.ROOT);
+        if (verb.equals("quit") || verb.equals("detach")) {
+            mOut.println("detached: the program runs on");
+            return false;
+        }
+        if (verb.equals("help")) {
+            mOut.println(HELP);
+            return true;
+        }
+        if (verb.equals("pause") || verb.equals("abort")) {
+            DbgClient.Reply r = verb.equals("pause") ? mClient.pause() : mClient.abort();
+            if (r.thrown()) mOut.println(verb + " failed: " + r.message);
+            else if (verb.equals("abort")) {
+                mOut.println("abort: the run ends");
+                if (mWaiting) go(null);
+            } else {
+                mOut.println(mWaiting ? "pause: the program stops at its next statement after go" : "pause asked");
+            }
+            return true;
+        }
+        if (!mWaiting) {
+            mOut.println("The program is running: only pause, abort and quit are taken now.");
+            return true;
+        }
+        try {
+            switch (verb) {
+                case "go", "continue", "c" -> go(null);
+                case "into", "over", "out" -> step(verb);
+                case "step" -> step(w.length > 1 ? w[1].toLowerCase(Locale.ROOT) : "into");
+                case "break", "delete" -> breakpoint(verb.equals("break"), w);
+                case "breakpoints" -> {
+                    if (mBreakpoints.isEmpty()) mOut.println("no breakpoints");
+                    for (String b : mBreakpoints) mOut.println("  " + b);
+                }
+                case "stack", "where" -> {
+                    needStop();
+                    List<Replies.Location> s = Replies.stack(ok(mClient.stack(), "stack"));
+                    for (int i = 0; i < s.size(); ++i) mOut.println("#" + i + " " + s.get(i).describe());
+                }
+                case "vars", "locals" -> vars(w.length > 1 ? frame(w[1]) : 0);
+                case "more" -> more(w);
+                case "packages" -> {
+                    needStop();
+                    List<Replies.PackageInfo> list = Replies.packages(ok(mClient.packages(0), "packages"));
+                    if (list.isEmpty()) mOut.println("no instantiated packages");
+                    for (Replies.PackageInfo p : list)
+                        mOut.println("  " + p.name + (p.specOnly ? " (specification only)" : ""));
+                }
+                case "package" -> packageValues(w);
+                case "watch" -> {
+                    String e = rest(line, 1);
+                    if (e.isEmpty()) throw new RequestFailed("watch what?");
+                    mWatches.add(e);
+                    if (mStopped) showWatch(e);
+                }
+                case "unwatch" -> {
+                    if (!mWatches.remove(rest(line, 1))) mOut.println("no such watch");
+                }
+                case "watches" -> {
+                    needStop();
+                    for (String e : mWatches) showWatch(e);
+                }
+                case "set" -> {
+                    needStop();
+                    int frame = 0;
+                    int from = 1;
+                    if (w.length > 1 && w[1].startsWith("#")) {
+                        frame = frame(w[1]);
+                        from = 2;
+                    }
+                    String a = assignment(rest(line, from));
+                    ok(mClient.setFrameValue(frame, a), "set");
+                    mOut.println("assigned");
+                }
+                case "setpkg" -> {
+                    needStop();
+                    if (w.length < 3) throw new RequestFailed("usage: setpkg PACKAGE NAME := VALUE");
+                    long pkg = packageHandle(w[1]);
+                    ok(mClient.setPackageValue(pkg, assignment(rest(line, 2))), "setpkg");
+                    mOut.println("assigned");
+                }
+                case "setwatch" -> {
+                    needStop();
+                    String text = rest(line, 1);
+                    int at = text.indexOf(":=");
+                    if (at < 0) throw new RequestFailed("usage: setwatch EXPRESSION := VALUE");
+                    ok(mClient.setWatch(0, text.substring(0, at).trim(), assignment(text)), "setwatch");
+                    mOut.println("assigned");
+                }
+                default -> mOut.println("Unknown command \"" + w[0] + "\" (help lists the commands).");
+            }
+        } catch (RequestFailed e) {
+            mOut.println("refused: " + e.getMessage());
+        } catch (IllegalArgumentException e) {
+            mOut.println("refused: " + e.getMessage());
+        }
+        return true;
+    }
+
+    private void needStop() throws RequestFailed {
+        if (!mStopped) throw new RequestFailed("the program is not stopped in a frame yet");
+    }
+
+    private static int frame(String word) throws RequestFailed {
+        try {
+            return Integer.parseInt(word.startsWith("#") ? word.substring(1) : word);
+        } catch (NumberFormatException e) {
+            throw new RequestFailed("not a frame number: " + word);
+        }
+    }
+
+    // The line from its n-th word on.
+    private static String rest(String line, int n) {
+        String s = line.trim();
+        for (int i = 0; i < n; ++i) {
+            int sp = s.indexOf(' ');
+            if (sp < 0) return "";
+            s = s.substring(sp).trim();
+        }
+        return s;
+    }
+
+    // "N := 5" as the program takes it: "N := 5;".
+    private static String assignment(String text) throws RequestFailed {
+        if (!text.contains(":=")) throw new RequestFailed("an assignment is NAME := VALUE");
+        String t = text.trim();
+        return t.endsWith(";") ? t : t + ";";
+    }
+
+    private void step(String how) throws IOException, InterruptedException {
+        needStop();
+        int kind = switch (how) {
+            case "into" -> DbgClient.STEP_INTO;
+            case "over" -> DbgClient.STEP_OVER;
+            case "out" -> DbgClient.STEP_OUT;
+            default -> throw new RequestFailed("step into, over or out");
+        };
+        ok(mClient.step(kind), "step");
+        go(null);
+    }
+
+    private static int unitType(String word) {
+        return switch (word.toLowerCase(Locale.ROOT)) {
+            case "procedure" -> 0x80;
+            case "function" -> 0x20;
+            case "body" -> 0x8;
+            case "package" -> 0x4;
+            case "type" -> 0x800;
+            case "block" -> 0x2;
+            default -> -1;
+        };
+    }
+
+    private void breakpoint(boolean create, String[] w) throws IOException, InterruptedException {
+        if (w.length == 3 && w[1].equalsIgnoreCase("exception")) {
+            int number = Integer.parseInt(w[2]);
+            ok(mClient.breakException(create ? DbgClient.BREAK_EXCEPTION : DbgClient.DELETE_EXCEPTION, number),
+                    w[0]);
+            String b = "exception " + number;
+            if (create) mBreakpoints.add(b);
+            else mBreakpoints.remove(b);
+            mOut.println((create ? "breakpoint set: " : "breakpoint deleted: ") + b);
+            return;
+        }
+        int type = 0x80;
+        int at = 1;
+        if (w.length == 4) {
+            type = unitType(w[1]);
+            if (type < 0) throw new RequestFailed("unknown unit kind " + w[1]);
+            at = 2;
+        } else if (w.length != 3) {
+            throw new RequestFailed("usage: " + w[0] + " [KIND] UNIT LINE");
+        }
+        String unit = w[at].toUpperCase(Locale.ROOT);
+        int line;
+        try {
+            line = Integer.parseInt(w[at + 1]);
+        } catch (NumberFormatException e) {
+            throw new RequestFailed("not a line number: " + w[at + 1]);
+        }
+        // A unit of the program's session (the stop's own place when the
+        // program is stopped in that unit: a stored unit keeps its owner).
+        String owner = null, file = null, library = null;
+        int kind = Replies.NAMESPACE;
+        String name = unit;
+        int dot = unit.indexOf('.');
+        if (dot > 0) {
+            owner = unit.substring(0, dot);
+            name = unit.substring(dot + 1);
+            kind = Replies.STORED;
+        }
+        ok(mClient.breakLine(create ? DbgClient.BREAK_CREATE : DbgClient.BREAK_DELETE, name, type, file, owner,
+                library, kind, line), w[0]);
+        String b = unit + " line " + line;
+        if (create) mBreakpoints.add(b);
+        else mBreakpoints.remove(b);
+        mOut.println((create ? "breakpoint set: " : "breakpoint deleted: ") + b);
+    }
+
+    private void vars(int frame) throws IOException, InterruptedException {
+        needStop();
+        List<Replies.Value> all = new ArrayList<>(
+                Replies.values(ok(mClient.frameValues(DbgClient.PARAMETERS, frame), "parameters")));
+        all.addAll(Replies.values(ok(mClient.frameValues(DbgClient.LOCALS, frame), "locals")));
+        mShown = all;
+        if (all.isEmpty()) mOut.println("no variables");
+        List<String> lines = new ArrayList<>();
+        for (Replies.Value v : all) Replies.format(v, "  ", lines);
+        for (String l : lines) mOut.println(l);
+    }
+
+    private void more(String[] w) throws IOException, InterruptedException {
+        needStop();
+        if (w.length != 4) throw new RequestFailed("usage: more NAME FIRST COUNT");
+        Replies.Value found = null;
+        for (Replies.Value v : mShown) if (v.name.equalsIgnoreCase(w[1])) found = v;
+        if (found == null || found.kind != Replies.COLLECTION) throw new RequestFailed("no collection " + w[1] + " listed by vars");
+        int first, count;
+        try {
+            first = Integer.parseInt(w[2]);
+            count = Integer.parseInt(w[3]);
+        } catch (NumberFormatException e) {
+            throw new RequestFailed("usage: more NAME FIRST COUNT (FIRST counts from 1)");
+        }
+        if (first < 1 || count < 1) throw new RequestFailed("FIRST and COUNT count from 1");
+        List<Replies.Value> window = Replies.values(ok(mClient.tableValues(found.handle, first - 1, count), "more"));
+        List<String> lines = new ArrayList<>();
+        for (Replies.Value v : window) Replies.format(v, "  ", lines);
+        for (String l : lines) mOut.println(l);
+    }
+
+    private long packageHandle(String name) throws IOException, InterruptedException {
+        for (Replies.PackageInfo p : Replies.packages(ok(mClient.packages(0), "packages")))
+            if (p.name.equalsIgnoreCase(name)) return p.handle;
+        throw new RequestFailed("no instantiated package " + name);
+    }
+
+    private void packageValues(String[] w) throws IOException, InterruptedException {
+        needStop();
+        if (w.length != 2) throw new RequestFailed("usage: package NAME");
+        List<Replies.Value> values = Replies.values(ok(mClient.packageValues(packageHandle(w[1])), "package"));
+        if (values.isEmpty()) mOut.println("no variables");
+        List<String> lines = new ArrayList<>();
+        for (Replies.Value v : values) Replies.format(v, "  ", lines);
+        for (String l : lines) mOut.println(l);
+    }
+
+    private void showWatch(String expression) throws IOException, InterruptedException {
+        DbgClient.Reply r = mClient.watch(0, expression);
+        if (r.thrown()) {
+            mOut.println("watch " + expression + ": " + r.message);
+            return;
+        }
+        Replies.Value v = Replies.value(r.bytes);
+        List<String> lines = new ArrayList<>();
+        Replies.format(v, "", lines);
+        for (String l : lines) mOut.println("watch " + l);
+    }
+
+    // java ... DbgClient HOST:PORT TOKEN (or HOST PORT TOKEN).
+    public static int main(String[] args) throws Exception {
+        String host;
+        int port;
+        String token;
+        try {
+            if (args.length == 2 && args[0].lastIndexOf(':') > 0) {
+                host = args[0].substring(0, args[0].lastIndexOf(':'));
+                port = Integer.parseInt(args[0].substring(args[0].lastIndexOf(':') + 1));
+                token = args[1];
+            } else if (args.length == 3) {
+                host = args[0];
+                port = Integer.parseInt(args[1]);
+                token = args[2];
+            } else {
+                throw new NumberFormatException();
+            }
+        } catch (NumberFormatException e) {
+            System.err.println("usage: java -cp halvec-jvm.jar quorin.tbz.debugger.client.DbgClient HOST:PORT TOKEN");
+            System.err.println("  (the address and token that halvec --debug-server prints)");
+            return 64;
+        }
+        PrintStream out = new PrintStream(System.out, true, StandardCharsets.UTF_8);
+        try (DbgClient c = new DbgClient(host, port, token, 600)) {
+            out.println("attached to " + host + ":" + port + " (help lists the commands)");
+            return new DbgConsole(c, out).run(new BufferedReader(new InputStreamReader(System.in, StandardCharsets.UTF_8)));
+        } catch (DbgClient.RefusedException e) {
+            System.err.println("The program refused the connection: wrong token, or another front end is attached.");
+            return 2;
+        } catch (IOException e) {
+            System.err.println("Cannot reach the program at " + host + ":" + port + ": " + e.getMessage());
+            return 2;
+        }
+    }
+}
