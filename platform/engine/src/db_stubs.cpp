@@ -4,6 +4,7 @@
 // written whose body binds them to an anonymous block calling the stored one.
 #include "engine/db_stubs.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "db/session.h"
@@ -156,38 +157,46 @@ std::string_view bindSuffix(ParamMode m) {
 
 // The anonymous block the database runs for one call: binds by position,
 // the result (when there is one) first. BOOLEAN cannot cross as a bind, so
-// it crosses as the NUMBER 1 or 0 and is turned back on the other side.
+// it crosses as the NUMBER 1 or 0; a DATE crosses as the database's text
+// form of dates. Each is turned back on the other side.
 std::string callBlock(const std::string& target, const std::vector<Param>& params, Kind result) {
+  constexpr std::string_view kDateForm = "'YYYY-MM-DD HH24:MI:SS'";
+  auto fromBind = [&](Kind k, const std::string& bind) {
+    if (k == Kind::Boolean) return "CASE " + bind + " WHEN 1 THEN TRUE WHEN 0 THEN FALSE END";
+    return "TO_DATE(" + bind + ", " + std::string(kDateForm) + ")";
+  };
+  auto toBind = [&](Kind k, const std::string& var) {
+    if (k == Kind::Boolean) return "CASE WHEN " + var + " THEN 1 WHEN NOT " + var + " THEN 0 END";
+    return "TO_CHAR(" + var + ", " + std::string(kDateForm) + ")";
+  };
+  auto converted = [](Kind k) { return k == Kind::Boolean || k == Kind::Date; };
   std::string declare, before, after, args;
   const std::size_t first = result == Kind::None ? 1 : 2;
-  auto fromNumber = [](std::string_view bind) { return "CASE " + std::string(bind) + " WHEN 1 THEN TRUE WHEN 0 THEN FALSE END"; };
-  auto toNumber = [](std::string_view var) {
-    return "CASE WHEN " + std::string(var) + " THEN 1 WHEN NOT " + std::string(var) + " THEN 0 END";
-  };
   for (std::size_t i = 0; i < params.size(); ++i) {
     const std::string bind = ":" + std::to_string(first + i);
+    const Kind k = params[i].kind;
     if (!args.empty()) args += ", ";
-    if (params[i].kind != Kind::Boolean) {
+    if (!converted(k)) {
       args += bind;
       continue;
     }
     if (params[i].view->mode == ParamMode::In) {
-      args += "(" + fromNumber(bind) + ")";
+      args += "(" + fromBind(k, bind) + ")";
       continue;
     }
-    const std::string var = "QZ$B" + std::to_string(first + i);
-    declare += var + " BOOLEAN";
-    if (params[i].view->mode == ParamMode::InOut) declare += " := " + fromNumber(bind);
+    const std::string var = "QZ$V" + std::to_string(first + i);
+    declare += var + (k == Kind::Boolean ? " BOOLEAN" : " DATE");
+    if (params[i].view->mode == ParamMode::InOut) declare += " := " + fromBind(k, bind);
     declare += "; ";
     args += var;
-    after += " " + bind + " := " + toNumber(var) + ";";
+    after += " " + bind + " := " + toBind(k, var) + ";";
   }
   std::string call = target;
   if (!params.empty()) call += "(" + args + ")";
-  if (result == Kind::Boolean) {
-    declare += "QZ$R BOOLEAN; ";
+  if (converted(result)) {
+    declare += std::string("QZ$R ") + (result == Kind::Boolean ? "BOOLEAN" : "DATE") + "; ";
     before = "QZ$R := " + call + ";";
-    after = " :1 := " + toNumber("QZ$R") + ";" + after;
+    after = " :1 := " + toBind(result, "QZ$R") + ";" + after;
   } else if (result != Kind::None) {
     before = ":1 := " + call + ";";
   } else {
@@ -195,6 +204,27 @@ std::string callBlock(const std::string& target, const std::vector<Param>& param
   }
   std::string block = declare.empty() ? std::string() : "DECLARE " + declare;
   return block + "BEGIN " + before + after + " END;";
+}
+
+// The database binds by position in the order the placeholders first
+// appear in the text, whatever their numbers: the text's placeholders are
+// numbered again in that order. `order[k]` is the old number of new k + 1.
+std::string renumber(const std::string& text, std::vector<std::size_t>& order) {
+  order.clear();
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != ':' || i + 1 >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
+      out += text[i++];
+      continue;
+    }
+    std::size_t j = i + 1, number = 0;
+    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) number = number * 10 + (text[j++] - '0');
+    auto at = std::find(order.begin(), order.end(), number);
+    if (at == order.end()) at = order.insert(order.end(), number);
+    out += ":" + std::to_string(at - order.begin() + 1);
+    i = j;
+  }
+  return out;
 }
 
 // The heading of a stub subprogram: the stored one's names, modes and
@@ -223,16 +253,26 @@ std::string body(const view::DeclView& d, const std::string& target, const std::
     if (result == Kind::Text) out += "(4000)";
     out += ";\n";
   }
-  out += "BEGIN\n  STPROC.INIT(" + literal(callBlock(target, params, result)) + ");\n";
-  if (result != Kind::None) out += "  STPROC.BIND_O(QZ$RESULT);\n";
-  for (const Param& p : params)
-    out += "  STPROC.BIND_" + std::string(bindSuffix(p.view->mode)) + "(" + p.view->name + ");\n";
-  out += "  STPROC.EXECUTE;\n";
+  std::vector<std::size_t> order;
+  const std::string block = renumber(callBlock(target, params, result), order);
+  out += "BEGIN\n  STPROC.INIT(" + literal(block) + ");\n";
+  // Old numbers: the result 1 when there is one, then the parameters.
   const std::size_t first = result == Kind::None ? 1 : 2;
-  if (result != Kind::None) out += "  STPROC.RETRIEVE(1, QZ$RESULT);\n";
-  for (std::size_t i = 0; i < params.size(); ++i)
-    if (params[i].view->mode != ParamMode::In)
-      out += "  STPROC.RETRIEVE(" + std::to_string(first + i) + ", " + params[i].view->name + ");\n";
+  for (std::size_t number : order) {
+    if (number < first) {
+      out += "  STPROC.BIND_O(QZ$RESULT);\n";
+      continue;
+    }
+    const view::ParamView& p = *params[number - first].view;
+    out += "  STPROC.BIND_" + std::string(bindSuffix(p.mode)) + "(" + p.name + ");\n";
+  }
+  out += "  STPROC.EXECUTE;\n";
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::size_t number = order[k];
+    if (number < first) out += "  STPROC.RETRIEVE(" + std::to_string(k + 1) + ", QZ$RESULT);\n";
+    else if (params[number - first].view->mode != ParamMode::In)
+      out += "  STPROC.RETRIEVE(" + std::to_string(k + 1) + ", " + params[number - first].view->name + ");\n";
+  }
   if (result != Kind::None) out += "  RETURN QZ$RESULT;\n";
   return out + "END " + d.name + ";\n";
 }
