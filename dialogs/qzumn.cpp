@@ -32,6 +32,7 @@
 #include "ui/qzukd.h"
 #include "ui/qzusrwin.h"
 #include "units/qzpns.h"
+#include "units/qzpol.h"
 
 namespace dialogs {
 namespace {
@@ -88,8 +89,14 @@ common::MsgCode newDialog(Call& c) {
   return pending(c.ui);
 }
 
+// Set while the quit command the menu asked for runs: the question was put.
+bool gQuitAsked = false;
+
 common::MsgCode quit(Call& c) {
+  if (!confirmQuit(c.ui)) return 0;
+  gQuitAsked = true;
   const int rc = ui::runCommand(c.ui, common::msgcode("qzcqu", 1));
+  gQuitAsked = false;
   return rc == qz::kQziinFailed ? pending(c.ui) : 0;
 }
 
@@ -294,6 +301,31 @@ const Row* rowOf(std::uint16_t id) {
 }  // namespace
 
 bool hasRow(std::uint16_t command) { return rowOf(command) != nullptr; }
+
+bool confirmQuit(ui::UiContext& ui) {
+  if (gQuitAsked) return true;
+  qz::qzpcx& cx = ui.cx();
+  if (cx.allOpen) {
+    // Copied first: saving may change the list.
+    const std::vector<qz::qzpol*> open(cx.allOpen->begin(), cx.allOpen->end());
+    for (qz::qzpol* l : open) {
+      if (!l || !l->modified()) continue;
+      const std::string name = l->name();
+      const std::string_view args[] = {name};
+      const int answer = ui.confirm3(common::msgcode("qzumn", 1), args);
+      if (answer == 2) return false;
+      if (answer == 1) {
+        const ui::CommandOption o{common::msgcode("qzikw", 22), {name}};
+        if (ui::runCommand(ui, common::msgcode("qzcsa", 1), std::span(&o, 1)) != 0) return false;
+      }
+    }
+  }
+  const std::size_t units = cx.rootNamespace ? cx.rootNamespace->units.count() : 0;
+  if (units == 0) return true;
+  const std::string n = std::to_string(units);
+  const std::string_view args[] = {n};
+  return ui.confirm(common::msgcode("qzumn", 2), args) == 1;
+}
 
 // The toolkit's statuses are not examined: a window without the item
 // simply has nothing to change.

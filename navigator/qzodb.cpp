@@ -493,13 +493,14 @@ void ownerHeadings(OwnerData& d) {
   Navigator& nav = *d.nav;
   listHeading(nav, d.node, d.owner, List::Units);
   qzolhcreate(nav, d.node, Relation::LastChild, d.owner);
-  for (List l : {List::Tables, List::Views, List::Types}) listHeading(nav, d.node, d.owner, l);
-  // The Java headings come with the server versions that hold Java; the
-  // database itself may still have none (expanding them says so).
+  // The Java headings come with the server versions that hold Java (the
+  // database itself may still have none: expanding them says so), between
+  // the stored libraries and the tables.
   if (nav.ui().cx().connection && db::serverVersion() >= kJavaVersion) {
     qzojacreate(nav, d.node, Relation::LastChild, 0, d.owner);
     qzojacreate(nav, d.node, Relation::LastChild, 2, d.owner);
   }
+  for (List l : {List::Tables, List::Views, List::Types}) listHeading(nav, d.node, d.owner, l);
 }
 
 // An owner that goes takes its node (and headings) with it.

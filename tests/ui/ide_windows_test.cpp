@@ -1,0 +1,334 @@
+// The main window and the interpreter window as a user drives them: the
+// tool bar's buttons, the menus, the tree's keys and popups, the stop keys
+// of a running program, the quit question.
+// The engine's headers come before Qt's: they have members named like Qt's
+// keyword macros.
+#include "exec/qzacx.h"
+#include "units/qzppu.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include "fixture.h"
+#include "dialogs/qzubk.h"
+#include "dialogs/qzuow.h"
+#include "dialogs/qzuwn.h"
+#include "foundation/qzpcx.h"
+#include "navigator/qzogn.h"
+#include "navigator/qzonav.h"
+#include "ui/qzupw.h"
+#include "units/qzpns.h"
+
+using namespace uitest;
+using outline::Node;
+using outline::Relation;
+
+namespace {
+
+struct Windows : Ide {
+  std::unique_ptr<dialogs::MainWindow> main;
+  std::vector<std::string> asked;
+  int answer = 1;
+
+  void SetUp() override {
+    Ide::SetUp();
+    ui->confirmHook = [this](common::MsgCode, std::string_view text, int) {
+      asked.emplace_back(text);
+      return answer;
+    };
+    toolkit::Window w = ui->load("qzuow");
+    ASSERT_TRUE(w);
+    main = std::make_unique<dialogs::MainWindow>(*ui, w);
+  }
+  void TearDown() override {
+    main.reset();
+    Ide::TearDown();
+  }
+  QWidget* widget(toolkit::Window w) { return session->widget(w); }
+  // A menu item of a window by its name in the layout.
+  QAction* item(toolkit::Window w, const char* name) {
+    for (QAction* a : widget(w)->findChildren<QAction*>())
+      if (a->objectName().endsWith(QString("/") + name)) return a;
+    ADD_FAILURE() << "no menu item " << name;
+    return nullptr;
+  }
+  QPushButton* button(toolkit::Window w, const char* text) {
+    for (QPushButton* b : widget(w)->findChildren<QPushButton*>())
+      if (b->text() == text && b->isVisible()) return b;
+    ADD_FAILURE() << "no button " << text;
+    return nullptr;
+  }
+  static QAbstractItemView* tree(nav::Navigator& n) {
+    return qobject_cast<QAbstractItemView*>(n.outline().session().widget(n.outline().view()));
+  }
+  static std::string label(nav::Navigator& n, Node c) {
+    outline::NodeDisplay d;
+    if (n.outline().nodeDisplay(c, d) != outline::Status::Ok) return "<stale>";
+    return d.heading ? n.outline().nodeClass(n.outline().classOf(c))->title : d.label;
+  }
+  static std::vector<std::string> labels(nav::Navigator& n, Node parent) {
+    std::vector<std::string> out;
+    for (Node c = n.outline().next(parent, Relation::FirstChild); c; c = n.outline().next(c, Relation::After))
+      out.push_back(label(n, c));
+    return out;
+  }
+  static Node child(nav::Navigator& n, Node parent, std::string_view prefix) {
+    for (Node c = n.outline().next(parent, Relation::FirstChild); c; c = n.outline().next(c, Relation::After))
+      if (label(n, c).rfind(prefix, 0) == 0) return c;
+    ADD_FAILURE() << "no child " << prefix;
+    return {};
+  }
+  // Makes the node current in the tree with the keyboard's own moves: a
+  // click on its row.
+  static void click(nav::Navigator& n, Node node) {
+    n.outline().showNode(node);
+    QAbstractItemView* t = tree(n);
+    QApplication::processEvents();
+    const QModelIndex i = t->model()->match(t->model()->index(0, 0), Qt::DisplayRole,
+                                            QString::fromStdString(label(n, node)), 1,
+                                            Qt::MatchExactly | Qt::MatchRecursive)
+                              .value(0);
+    ASSERT_TRUE(i.isValid()) << label(n, node);
+    t->scrollTo(i);
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(i).center());
+    QApplication::processEvents();
+  }
+  // Opens a node with the Right key (as a user expands it).
+  static void expand(nav::Navigator& n, Node node) {
+    click(n, node);
+    QTest::keyClick(tree(n), Qt::Key_Right);
+    QApplication::processEvents();
+  }
+};
+
+// Once a popup menu is up: notes its items and chooses the one of that text.
+void chooseInPopup(const QString& text, std::vector<std::string>& offered, int tries = 200) {
+  QTimer::singleShot(5, [text, &offered, tries] {
+    auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!m || !m->isVisible()) {
+      if (tries > 0) chooseInPopup(text, offered, tries - 1);
+      return;
+    }
+    QAction* pick = nullptr;
+    for (QAction* a : m->actions()) {
+      if (a->isSeparator()) continue;
+      offered.push_back(a->text().toStdString() + (a->isEnabled() ? "" : " (off)"));
+      if (a->text() == text) pick = a;
+    }
+    if (pick && pick->isEnabled()) {
+      m->setActiveAction(pick);
+      QTest::keyClick(m, Qt::Key_Return);
+    } else {
+      QTest::keyClick(m, Qt::Key_Escape);
+    }
+  });
+}
+
+// The main window shows the navigator: the root's headings on show, one
+// root however often it is shown, the tree gone while hidden and built
+// again from the root; Open, New (through the heading) and Delete on the
+// tool bar act on the selection.
+TEST_F(Windows, MainWindowShowsTheNavigatorAndItsButtonsActOnTheSelection) {
+  EXPECT_FALSE(main->navigator());
+  ASSERT_TRUE(main->show()) << ui->errorAlertText();
+  nav::Navigator* n = main->navigator();
+  ASSERT_TRUE(n);
+  const std::vector<std::string> headings = labels(*n, n->root());
+  ASSERT_FALSE(headings.empty());
+  EXPECT_EQ(headings.front(), "Program Units");
+  EXPECT_TRUE(main->show());
+  EXPECT_EQ(main->navigator(), n);  // raised, not rebuilt
+
+  type({"PROCEDURE p1 IS BEGIN NULL; END;", "PROCEDURE p2 IS BEGIN TEXT_IO.PUT_LINE('two'); END;"});
+  Node units = child(*n, n->root(), "Program Units");
+  expand(*n, units);
+  ASSERT_EQ(labels(*n, units).size(), 2u) << ui->errorAlertText();
+  EXPECT_TRUE(widget(main->window())->grab().save(QString(QZ_SHOTS) + "/main_window_tree.png"));
+
+  // Open on P2 opens the program-unit editor on it.
+  click(*n, child(*n, units, "P2"));
+  QTest::mouseClick(button(main->window(), "Open"), Qt::LeftButton);
+  ASSERT_FALSE(n->editors().empty()) << ui->errorAlertText();
+  ASSERT_TRUE(n->currentEditor());
+  EXPECT_EQ(n->currentEditor()->unit(), qz::qzppufind(ui->env(), *host->cx, "P2", qz::kQzppuAnyKind));
+
+  // Delete on P1, the question answered yes: the unit goes.
+  click(*n, child(*n, units, "P1"));
+  QTest::mouseClick(button(main->window(), "Delete"), Qt::LeftButton);
+  EXPECT_FALSE(qz::qzppufind(ui->env(), *host->cx, "P1", qz::kQzppuAnyKind)) << ui->errorAlertText();
+  EXPECT_EQ(labels(*n, units).size(), 1u);
+
+  // Hidden: no tree; shown again: a fresh root with its headings closed.
+  main->hide();
+  EXPECT_FALSE(main->navigator());
+  ASSERT_TRUE(main->show());
+  n = main->navigator();
+  ASSERT_TRUE(n);
+  EXPECT_EQ(labels(*n, n->root()), headings);
+  EXPECT_EQ(n->outline().state(child(*n, n->root(), "Program Units")), 0);
+}
+
+// Navigator ▸ List and Compile from the main window's menu run their
+// commands on the selected unit, each as a statement of its own even while
+// the prompt holds a half-typed one.
+TEST_F(Windows, MenuCommandsOnTheSelectionStartANewStatement) {
+  ASSERT_TRUE(main->show());
+  nav::Navigator& n = *main->navigator();
+  type({"PROCEDURE sp IS BEGIN NULL; END;"});
+  Node units = child(n, n.root(), "Program Units");
+  expand(n, units);
+  click(n, child(n, units, "SP"));
+  // BEGIN typed and entered: the interpreter waits for the rest.
+  QPlainTextEdit* cmd = commandView();
+  cmd->setFocus();
+  QTest::keyClicks(cmd, "BEGIN");
+  QTest::keyClick(cmd, Qt::Key_Return);
+  ASSERT_NE(pane().rfind("BEGIN\n"), std::string::npos);
+  item(main->window(), "navigator/compile")->trigger();
+  const std::string after = pane();
+  EXPECT_NE(after.find("Halvec> .COMPILE PROCEDURE SP"), std::string::npos) << after;
+  EXPECT_EQ(after.find("+> .COMPILE"), std::string::npos) << after;
+  // The statement ran: a fresh prompt follows, and a new statement after
+  // it runs by itself.
+  EXPECT_EQ(after.substr(after.size() - 8), "Halvec> ") << after;
+  item(main->window(), "navigator/list")->trigger();
+  EXPECT_NE(pane().find("Halvec> .LIST PROCEDURE SP"), std::string::npos) << pane();
+  EXPECT_NE(pane().find("BEGIN NULL; END;"), std::string::npos) << pane();
+}
+
+// A runaway block stops with Escape in the interpreter window, another one
+// with the Debug menu's stop entry; while it runs the windows take their
+// events and a command from a menu does not reach the interpreter.
+TEST_F(Windows, EscapeAndTheDebugMenuStopARunningProgram) {
+  QWidget* w = widget(win->window());
+  w->activateWindow();
+  QApplication::setActiveWindow(w);
+  QPlainTextEdit* cmd = commandView();
+  cmd->setFocus();
+  bool ticked = false;
+  std::string refused;
+  QTimer::singleShot(300, [&] {
+    ticked = true;
+    // A command sent while the program runs is refused, not nested.
+    win->sendCommand(".list\n");
+    refused = pane();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Escape);
+  });
+  QTest::keyClicks(cmd, "BEGIN LOOP NULL; END LOOP; END;");
+  QTest::keyClick(cmd, Qt::Key_Return);
+  EXPECT_TRUE(ticked);
+  EXPECT_NE(refused.find("A program is running"), std::string::npos) << refused;
+  // Suspended: the prompt counts the run, as after Ctrl-C at the terminal.
+  std::string p = pane();
+  EXPECT_EQ(p.substr(p.size() - 11), "Halvec(1)> ") << p;
+  EXPECT_FALSE(item(win->window(), "debug/stoprun")->isEnabled());
+  type({".reset"});
+
+  // The Debug menu's entry does the same.
+  QTimer::singleShot(300, [&] {
+    QAction* stop = item(win->window(), "debug/stoprun");
+    EXPECT_TRUE(stop && stop->isEnabled());
+    if (stop) stop->trigger();
+  });
+  QTest::keyClicks(cmd, "BEGIN LOOP NULL; END LOOP; END;");
+  QTest::keyClick(cmd, Qt::Key_Return);
+  p = pane();
+  EXPECT_EQ(p.substr(p.size() - 11), "Halvec(1)> ") << p;
+  type({".reset"});
+  p = pane();
+  EXPECT_EQ(p.substr(p.size() - 8), "Halvec> ") << p;
+}
+
+// Popups on the interpreter window's tree, asked for with Shift+F10: a
+// program unit's List; a breakpoint's Open edits it in the breakpoint
+// dialog, and its Disable runs the command.
+TEST_F(Windows, PopupsOfUnitsAndBreakpoints) {
+  nav::Navigator& n = *win->navigator();
+  type({"PROCEDURE r IS", "BEGIN", "  NULL;", "END;", ".break procedure r line 3"});
+  Node units = child(n, n.root(), "Program Units");
+  expand(n, units);
+  click(n, child(n, units, "R"));
+  std::vector<std::string> offered;
+  chooseInPopup("&List", offered);
+  QTest::keyClick(tree(n), Qt::Key_F10, Qt::ShiftModifier);
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "Co&mpile"), offered.end());
+  EXPECT_NE(pane().find(".LIST PROCEDURE R\n"), std::string::npos) << pane();
+
+  Node actions = child(n, n.root(), "Debug Actions");
+  expand(n, actions);
+  click(n, child(n, actions, "Breakpoint #1"));
+  offered.clear();
+  chooseInPopup("&Open", offered);
+  QTest::keyClick(tree(n), Qt::Key_F10, Qt::ShiftModifier);
+  // Enabled: Disable offered, Enable not.
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "D&isable"), offered.end());
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "&Enable (off)"), offered.end());
+  auto* dlg = dialogs::findModule<dialogs::BreakpointDialog>(*ui);
+  ASSERT_TRUE(dlg) << ui->errorAlertText();
+  EXPECT_TRUE(dlg->isOpen());
+  dlg->cancel();
+
+  offered.clear();
+  chooseInPopup("D&isable", offered);
+  QTest::keyClick(tree(n), Qt::Key_F10, Qt::ShiftModifier);
+  EXPECT_NE(pane().find(".DISABLE 1"), std::string::npos) << pane();
+  EXPECT_EQ(labels(n, actions).at(0).rfind("*", 0), 0u) << labels(n, actions).at(0);
+}
+
+// View ▸ Navigator Pane closes and opens the pane; with it closed the
+// Navigator menu's commands go to the main window's tree.
+TEST_F(Windows, NavigatorPaneOpensAndClosesFromTheViewMenu) {
+  toolkit::Control paneView = session->findView(win->window(), "qzuiwv9");
+  QWidget* pane = session->widget(paneView);
+  ASSERT_TRUE(pane);
+  EXPECT_FALSE(pane->isHidden());
+  QAction* toggle = item(win->window(), "view/navigator");
+  ASSERT_TRUE(toggle->isChecked());
+  toggle->trigger();
+  EXPECT_TRUE(pane->isHidden());
+  toggle->trigger();
+  EXPECT_FALSE(pane->isHidden());
+  // The command pane closed and back.
+  auto* split = qobject_cast<QSplitter*>(session->widget(session->findView(win->window(), "qzuiwv10")));
+  ASSERT_TRUE(split);
+  QAction* lower = item(win->window(), "view/lowersplit");
+  lower->trigger();
+  EXPECT_EQ(split->sizes().value(1), 0);
+  lower->trigger();
+  EXPECT_GT(split->sizes().value(1), 0);
+
+  // Pane closed: Navigator ▸ List on the main window's selected unit.
+  ASSERT_TRUE(main->show());
+  type({"PROCEDURE q IS BEGIN NULL; END;"});
+  nav::Navigator& m = *main->navigator();
+  Node units = child(m, m.root(), "Program Units");
+  expand(m, units);
+  click(m, child(m, units, "Q"));
+  toggle->trigger();
+  item(win->window(), "navigator/list")->trigger();
+  EXPECT_NE(pane().find(".LIST PROCEDURE Q\n"), std::string::npos) << pane();
+}
+
+// Quit asks about the session's units in no library; no keeps everything.
+TEST_F(Windows, QuitAsksAboutUnitsInNoLibrary) {
+  type({"PROCEDURE keep_me IS BEGIN NULL; END;"});
+  answer = 0;
+  item(main->window(), "file/quit")->trigger();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("1 program units"), std::string::npos) << asked[0];
+  EXPECT_FALSE(ui->quitting);
+  EXPECT_TRUE(qz::qzppufind(ui->env(), *host->cx, "KEEP_ME", qz::kQzppuAnyKind));
+  // Typed at the prompt the same question is put.
+  type({".quit"});
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_FALSE(ui->quitting);
+}
+
+}  // namespace
