@@ -33,6 +33,7 @@
 #include "ui/qzusrwin.h"
 #include "units/qzpns.h"
 #include "units/qzpol.h"
+#include "units/qzppu.h"
 
 namespace dialogs {
 namespace {
@@ -320,7 +321,13 @@ bool confirmQuit(ui::UiContext& ui) {
       }
     }
   }
-  const std::size_t units = cx.rootNamespace ? cx.rootNamespace->units.count() : 0;
+  // The user's own units: not the built-in ones, the stubs or edit copies.
+  std::size_t units = 0;
+  if (cx.rootNamespace)
+    for (qz::qzppu* u : cx.rootNamespace->units)
+      if (u && !u->parent && !u->is(qz::kQzppuBuiltin | qz::kQzppuDebugStub | qz::kQzppuStoredStub |
+                                    qz::kQzppuDependencyStub))
+        ++units;
   if (units == 0) return true;
   const std::string n = std::to_string(units);
   const std::string_view args[] = {n};

@@ -105,7 +105,6 @@ bool MainWindow::show() {
 }
 
 void MainWindow::hide() {
-  if (!open_) return;
   open_ = false;
   navigator_.reset();
   ui_.pushStatus(ui_.session().hide(window_));

@@ -102,6 +102,7 @@ void actionEvent(Navigator& nav, outline::NodeEventRecord& e) {
   } else if (e.code == E::EnableWord) {
     // Disable for an enabled action, Enable for a disabled one.
     e.enableWord |= d->action->enabled() ? 0x2000000u : 0x4000000u;
+    e.enableWord |= 0x1000 | 0x20000;  // Open and List
   }
 }
 

@@ -342,6 +342,10 @@ void InterpreterWindow::viewCommand(std::uint16_t id) {
       if (on && navigator_) {
         share(lower, 1, 1);
         navigator_->outline().activate();
+      } else {
+        // The Navigator menu now works on the main window's tree, which
+        // decides what applies to its selection.
+        for (const outline::CommandRow& r : outline::commandTable()) dialogs::enableCommand(s, window_, r.id, true);
       }
       break;
     case Command::SourceSplit:

@@ -25,6 +25,7 @@
 #include "navigator/qzonav.h"
 #include "ui/qzupw.h"
 #include "units/qzpns.h"
+#include "units/qzppulookup.h"
 
 using namespace uitest;
 using outline::Node;
@@ -54,8 +55,14 @@ struct Windows : Ide {
   QWidget* widget(toolkit::Window w) { return session->widget(w); }
   // A menu item of a window by its name in the layout.
   QAction* item(toolkit::Window w, const char* name) {
-    for (QAction* a : widget(w)->findChildren<QAction*>())
-      if (a->objectName().endsWith(QString("/") + name)) return a;
+    // "submenu/item": the item of that name in the submenu of that name.
+    const QStringList parts = QString(name).split('/');
+    auto ends = [](const QString& full, const QString& last) { return full == last || full.endsWith("/" + last); };
+    for (QMenu* m : widget(w)->findChildren<QMenu*>()) {
+      if (!ends(m->objectName(), parts.value(0))) continue;
+      for (QAction* a : m->actions())
+        if (ends(a->objectName(), parts.value(1))) return a;
+    }
     ADD_FAILURE() << "no menu item " << name;
     return nullptr;
   }
@@ -157,7 +164,7 @@ TEST_F(Windows, MainWindowShowsTheNavigatorAndItsButtonsActOnTheSelection) {
   QTest::mouseClick(button(main->window(), "Open"), Qt::LeftButton);
   ASSERT_FALSE(n->editors().empty()) << ui->errorAlertText();
   ASSERT_TRUE(n->currentEditor());
-  EXPECT_EQ(n->currentEditor()->unit(), qz::qzppufind(ui->env(), *host->cx, "P2", qz::kQzppuAnyKind));
+  EXPECT_EQ(n->currentEditor()->original(), qz::qzppufind(ui->env(), *host->cx, "P2", qz::kQzppuAnyKind));
 
   // Delete on P1, the question answered yes: the unit goes.
   click(*n, child(*n, units, "P1"));
@@ -259,7 +266,7 @@ TEST_F(Windows, PopupsOfUnitsAndBreakpoints) {
   chooseInPopup("&List", offered);
   QTest::keyClick(tree(n), Qt::Key_F10, Qt::ShiftModifier);
   EXPECT_NE(std::find(offered.begin(), offered.end(), "Co&mpile"), offered.end());
-  EXPECT_NE(pane().find(".LIST PROCEDURE R\n"), std::string::npos) << pane();
+  EXPECT_NE(pane().find("Halvec> .LIST PROCEDURE R"), std::string::npos) << pane();
 
   Node actions = child(n, n.root(), "Debug Actions");
   expand(n, actions);
@@ -278,23 +285,22 @@ TEST_F(Windows, PopupsOfUnitsAndBreakpoints) {
   offered.clear();
   chooseInPopup("D&isable", offered);
   QTest::keyClick(tree(n), Qt::Key_F10, Qt::ShiftModifier);
-  EXPECT_NE(pane().find(".DISABLE 1"), std::string::npos) << pane();
+  EXPECT_NE(pane().find("Halvec> .DISABLE ACTION 1"), std::string::npos) << pane();
   EXPECT_EQ(labels(n, actions).at(0).rfind("*", 0), 0u) << labels(n, actions).at(0);
 }
 
 // View ▸ Navigator Pane closes and opens the pane; with it closed the
 // Navigator menu's commands go to the main window's tree.
 TEST_F(Windows, NavigatorPaneOpensAndClosesFromTheViewMenu) {
-  toolkit::Control paneView = session->findView(win->window(), "qzuiwv9");
-  QWidget* pane = session->widget(paneView);
-  ASSERT_TRUE(pane);
-  EXPECT_FALSE(pane->isHidden());
+  QWidget* navPane = session->widget(session->findView(win->window(), "qzuiwv9"));
+  ASSERT_TRUE(navPane);
+  EXPECT_FALSE(navPane->isHidden());
   QAction* toggle = item(win->window(), "view/navigator");
   ASSERT_TRUE(toggle->isChecked());
   toggle->trigger();
-  EXPECT_TRUE(pane->isHidden());
+  EXPECT_TRUE(navPane->isHidden());
   toggle->trigger();
-  EXPECT_FALSE(pane->isHidden());
+  EXPECT_FALSE(navPane->isHidden());
   // The command pane closed and back.
   auto* split = qobject_cast<QSplitter*>(session->widget(session->findView(win->window(), "qzuiwv10")));
   ASSERT_TRUE(split);
@@ -313,7 +319,7 @@ TEST_F(Windows, NavigatorPaneOpensAndClosesFromTheViewMenu) {
   click(m, child(m, units, "Q"));
   toggle->trigger();
   item(win->window(), "navigator/list")->trigger();
-  EXPECT_NE(pane().find(".LIST PROCEDURE Q\n"), std::string::npos) << pane();
+  EXPECT_NE(pane().find("Halvec> .LIST PROCEDURE Q"), std::string::npos) << pane();
 }
 
 // Quit asks about the session's units in no library; no keeps everything.
