@@ -252,6 +252,13 @@ common::MsgCode serverDebug(Call& c) {
   return pending(c.ui);
 }
 
+// Go, Reset and the steps from a window other than the interpreter's: the
+// interpreter window that takes input runs them.
+common::MsgCode runControl(Call& c) {
+  if (ui::InterpreterWindow* w = c.ui.activeInterpreter()) w->command(c.id);
+  return pending(c.ui);
+}
+
 // Sorted by first id.
 constexpr Row kTable[] = {
     {0x6001, 0x6001, newDialog},
@@ -263,7 +270,7 @@ constexpr Row kTable[] = {
     {0x6019, 0x6019, log},
     {0x6020, 0x6020, quit},
     {0x6021, 0x6022, serverDebug},
-    {0x6031, 0x6031, nothing},  // debugger rows act on the debugger session, which comes later
+    {0x6031, 0x6032, runControl},  // the debugger UI's session takes Go first when it has one
     {0x6033, 0x6033, step},
     {0x6035, 0x6035, newBreakpoint},
     {0x6036, 0x6036, newTrigger},
@@ -282,7 +289,7 @@ constexpr Row kTable[] = {
     {0x6056, 0x6056, disconnect},
     {0x6064, 0x6066, sourceHookRow},
     {0x6068, 0x6068, syntaxPalette},
-    {0x6076, 0x6078, nothing},
+    {0x6076, 0x6078, runControl},
     {0x6112, 0x6112, goToLine},
     {0x6201, 0x6209, nothing},
     {0x6210, 0x6210, nothing},

@@ -98,9 +98,15 @@ bool MainWindow::show() {
     return false;
   }
   open_ = true;
+  // Go, Reset and the steps apply while a run exists.
+  const bool runs = ui_.cx().runList && ui_.cx().runList->count() > 0;
+  for (std::uint16_t id : {0x6031, 0x6032, 0x6033, 0x6076, 0x6077, 0x6078}) enableCommand(s, window_, id, runs);
   ui_.toFront(window_);
   ui_.pushStatus(s.show(window_));
-  navigator_->outline().activate();
+  // The headings show at once: the root opens.
+  outline::Outline& o = navigator_->outline();
+  if (outline::Node first = o.next(navigator_->root(), outline::Relation::FirstChild)) o.showNode(first);
+  o.activate();
   return true;
 }
 

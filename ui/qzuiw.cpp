@@ -75,8 +75,13 @@ InterpreterWindow::InterpreterWindow(UiContext& ui) : ui_(ui) {
   // works; the error is shown.
   if (toolkit::Control pane = s.findView(window_, "qzuiwv9")) {
     navigator_ = std::make_unique<nav::Navigator>(ui_, pane);
-    if (navigator_->ok()) s.setViewShown(pane, true);
-    else navigator_.reset();
+    if (navigator_->ok()) {
+      s.setViewShown(pane, true);
+      outline::Outline& o = navigator_->outline();
+      if (outline::Node first = o.next(navigator_->root(), outline::Relation::FirstChild)) o.showNode(first);
+    } else {
+      navigator_.reset();
+    }
   }
   dialogs::checkCommand(s, window_, toolkit::id(Command::NavigatorPane), navigator_ != nullptr);
   dialogs::checkCommand(s, window_, toolkit::id(Command::SourceSplit), true);
@@ -226,10 +231,14 @@ void InterpreterWindow::updateCommands() {
   const Item items[] = {{Command::Go, "go", runs},         {Command::Reset, "reset", runs},
                         {Command::StepInto, "into", runs}, {Command::StepOver, "over", runs},
                         {Command::StepOut, "out", runs},   {Command::Hide, "hide", !runs}};
+  dialogs::MainWindow* main = dialogs::MainWindow::of(ui_);
   for (const Item& i : items) {
     s.setMenuItem(window_, i.id, i.on, false);
     if (toolkit::Control b = s.findView(window_, i.button)) s.setSensitive(b, i.on);
+    // The main window's Debug menu follows the runs too.
+    if (main && i.id != Command::Hide) dialogs::enableCommand(s, main->window(), toolkit::id(i.id), i.on);
   }
+  if (main) dialogs::enableCommand(s, main->window(), toolkit::id(Command::StepDialog), runs);
   // The stop entry and keys wait for the next run.
   stopArmed_ = false;
   for (QShortcut* k : stopKeys_) k->setEnabled(false);

@@ -236,7 +236,14 @@ TEST_F(Windows, EscapeAndTheDebugMenuStopARunningProgram) {
   std::string p = pane();
   EXPECT_EQ(p.substr(p.size() - 11), "Halvec(1)> ") << p;
   EXPECT_FALSE(item(win->window(), "debug/stoprun")->isEnabled());
-  type({".reset"});
+  // The main window's Debug ▸ Reset is on while the run exists and ends it.
+  ASSERT_TRUE(main->show());
+  QAction* reset = item(main->window(), "debug/reset");
+  ASSERT_TRUE(reset->isEnabled());
+  reset->trigger();
+  p = pane();
+  EXPECT_EQ(p.substr(p.size() - 8), "Halvec> ") << p;
+  EXPECT_FALSE(reset->isEnabled());
 
   // The Debug menu's entry does the same.
   QTimer::singleShot(300, [&] {
