@@ -335,13 +335,53 @@ TEST_F(Windows, QuitAsksAboutUnitsInNoLibrary) {
   answer = 0;
   item(main->window(), "file/quit")->trigger();
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_NE(asked[0].find("1 program units"), std::string::npos) << asked[0];
+  EXPECT_NE(asked[0].find("in no library: 1."), std::string::npos) << asked[0];
   EXPECT_FALSE(ui->quitting);
   EXPECT_TRUE(qz::qzppufind(ui->env(), *host->cx, "KEEP_ME", qz::kQzppuAnyKind));
   // Typed at the prompt the same question is put.
   type({".quit"});
   EXPECT_EQ(asked.size(), 2u);
   EXPECT_FALSE(ui->quitting);
+}
+
+}  // namespace
+
+namespace {
+
+// The Libraries heading's popup makes a library; the library's popup
+// closes it, asking first once it has changes: cancel keeps it open, no
+// closes without saving.
+TEST_F(Windows, LibraryPopupsCreateAndCloseWithTheThreeAnswerQuestion) {
+  nav::Navigator& n = *win->navigator();
+  if (labels(n, n.root()).at(1) != "Libraries") GTEST_SKIP() << "not a tool session";
+  Node libs = child(n, n.root(), "Libraries");
+  click(n, libs);
+  std::vector<std::string> offered;
+  chooseInPopup("&New Library", offered);
+  QTest::keyClick(tree(n), Qt::Key_F10, Qt::ShiftModifier);
+  EXPECT_NE(pane().find("Halvec> .CREATE LIB \"\" NAMESPACE /"), std::string::npos) << pane();
+  expand(n, libs);
+  ASSERT_EQ(labels(n, libs).size(), 1u) << pane() << ui->errorAlertText();
+  Node lib = n.outline().next(libs, Relation::FirstChild);
+  const std::string name = label(n, lib);
+  // A new library has never been saved: it counts as changed.
+  auto close = [&] {
+    offered.clear();
+    click(n, lib);
+    chooseInPopup("&Close", offered);
+    QTest::keyClick(tree(n), Qt::Key_F10, Qt::ShiftModifier);
+  };
+  answer = 3;  // cancel
+  asked.clear();
+  close();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find(name), std::string::npos) << asked[0];
+  EXPECT_EQ(pane().find(".CLOSE LIB"), std::string::npos) << pane();
+  EXPECT_EQ(labels(n, libs).size(), 1u);
+  answer = 2;  // no: closed without saving
+  close();
+  EXPECT_NE(pane().find(".CLOSE LIB " + name + " DISCARD"), std::string::npos) << pane();
+  EXPECT_TRUE(labels(n, libs).empty()) << pane();
 }
 
 }  // namespace
