@@ -109,16 +109,18 @@ common::MsgCode help(Call& c) {
 }
 
 common::MsgCode interpreterWindow(Call& c) {
-  if (ui::InterpreterWindow* w = c.ui.activeInterpreter()) {
-    c.ui.pushStatus(c.ui.session().raise(w->window()));
-    return 0;
-  }
+  // A hidden window is shown again; with every one shown a new one opens.
   for (ui::InterpreterWindow* w : c.ui.interpreters())
-    if (w->loaded()) {
+    if (w->loaded() && !w->isOpen()) {
       w->show();
       return 0;
     }
-  return notYet(c);
+  auto w = std::make_unique<ui::InterpreterWindow>(c.ui);
+  if (!w->loaded()) return pending(c.ui);
+  w->show();
+  if (!c.ui.opened) c.ui.opened = std::make_unique<ui::OpenedWindows>();
+  c.ui.opened->interpreters.push_back(std::move(w));
+  return 0;
 }
 
 common::MsgCode connect(Call& c) {

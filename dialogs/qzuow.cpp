@@ -5,6 +5,7 @@
 #include "common/observers.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
+#include "interp/qziin.h"
 #include "dialogs/qzuab.h"
 #include "dialogs/qzuji.h"
 #include "dialogs/qzumn.h"
@@ -101,6 +102,7 @@ bool MainWindow::show() {
   // Go, Reset and the steps apply while a run exists.
   const bool runs = ui_.cx().runList && ui_.cx().runList->count() > 0;
   for (std::uint16_t id : {0x6031, 0x6032, 0x6033, 0x6076, 0x6077, 0x6078}) enableCommand(s, window_, id, runs);
+  enableCommand(s, window_, 0x6041, static_cast<bool>(ui_.interpreter().log));
   ui_.toFront(window_);
   ui_.pushStatus(s.show(window_));
   // The headings show at once: the root opens.

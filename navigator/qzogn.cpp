@@ -8,6 +8,7 @@
 #include "foundation/qzxst.h"
 #include "navigator/qzonav.h"
 #include "prefs/resource.h"
+#include "dialogs/qzumn.h"
 #include "ui/qzucx.h"
 
 namespace nav {
@@ -127,7 +128,8 @@ void classPopup(Navigator& nav, std::string_view cls, outline::NodeEventRecord& 
   }
   const std::vector<outline::Node> sel = o.selection();
   if (std::find(sel.begin(), sel.end(), e.node) == sel.end()) o.select(e.node, true, true);
-  nav.command(chosen);
+  // Items that open a window (a new breakpoint) are the dispatcher's.
+  if (!nav.command(chosen)) dialogs::dispatch(nav.ui(), chosen);
 }
 
 // The class of that name, registered on first use.

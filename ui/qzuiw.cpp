@@ -239,6 +239,8 @@ void InterpreterWindow::updateCommands() {
     if (main && i.id != Command::Hide) dialogs::enableCommand(s, main->window(), toolkit::id(i.id), i.on);
   }
   if (main) dialogs::enableCommand(s, main->window(), toolkit::id(Command::StepDialog), runs);
+  // Window > Log shows an open log only.
+  dialogs::enableCommand(s, {}, toolkit::id(Command::LogWindow), static_cast<bool>(ui_.interpreter().log));
   // The stop entry and keys wait for the next run.
   stopArmed_ = false;
   for (QShortcut* k : stopKeys_) k->setEnabled(false);

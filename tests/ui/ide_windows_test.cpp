@@ -385,3 +385,30 @@ TEST_F(Windows, LibraryPopupsCreateAndCloseWithTheThreeAnswerQuestion) {
 }
 
 }  // namespace
+
+namespace {
+
+// Window > Interpreter: the shown window stays and a second one opens (it
+// takes input); once hidden, the menu shows a window again instead of
+// making another. Window > Log is on only while a log is open.
+TEST_F(Windows, WindowMenuOpensASecondInterpreterAndTheLogOnlyWhenThereIsOne) {
+  ASSERT_TRUE(main->show());
+  ASSERT_EQ(ui->interpreters().size(), 1u);
+  item(main->window(), "window/interp")->trigger();
+  ASSERT_EQ(ui->interpreters().size(), 2u) << ui->errorAlertText();
+  ui::InterpreterWindow* second = ui->activeInterpreter();
+  ASSERT_NE(second, win.get());
+  EXPECT_TRUE(win->isOpen() && second->isOpen());
+  second->hide();
+  item(main->window(), "window/interp")->trigger();
+  EXPECT_EQ(ui->interpreters().size(), 2u);
+  EXPECT_TRUE(second->isOpen());
+
+  QAction* log = item(main->window(), "window/log");
+  EXPECT_FALSE(log->isEnabled());
+  QTemporaryDir dir;
+  second->typeAtPrompt(".log file " + dir.path().toStdString() + "/session.log\n");
+  EXPECT_TRUE(log->isEnabled()) << pane();
+}
+
+}  // namespace
