@@ -13,6 +13,7 @@
 #include "toolkit/codes.h"
 #include "ui/qzudshw.h"
 #include "ui/qzucx.h"
+#include "navigator/qzoclasses.h"
 #include "navigator/qzonav.h"
 
 namespace dialogs {
@@ -105,6 +106,8 @@ bool MainWindow::show() {
   enableCommand(s, window_, 0x6041, static_cast<bool>(ui_.interpreter().log));
   ui_.toFront(window_);
   ui_.pushStatus(s.show(window_));
+  // This host keeps the tree of namespaces last, below the root's headings.
+  nav::qzonacreate(*navigator_, navigator_->root(), outline::Relation::LastChild, {});
   // The headings show at once: the root opens.
   outline::Outline& o = navigator_->outline();
   if (outline::Node first = o.next(navigator_->root(), outline::Relation::FirstChild)) o.showNode(first);

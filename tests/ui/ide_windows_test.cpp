@@ -412,3 +412,35 @@ TEST_F(Windows, WindowMenuOpensASecondInterpreterAndTheLogOnlyWhenThereIsOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The main window lists namespaces last: one made while it is shown joins
+// the list with its own headings, a library's namespace does not, and the
+// node's popup deletes it after the question.
+TEST_F(Windows, NamespacesFollowTheSessionAndGoThroughThePopup) {
+  ASSERT_TRUE(main->show());
+  nav::Navigator& n = *main->navigator();
+  EXPECT_EQ(labels(n, n.root()).back(), "Namespaces");
+  Node spaces = child(n, n.root(), "Namespaces");
+  expand(n, spaces);
+  type({".create namespace /work"});
+  ASSERT_EQ(labels(n, spaces), std::vector<std::string>{"WORK"}) << pane();
+  type({".create lib \"\" namespace /"});
+  EXPECT_EQ(labels(n, spaces), std::vector<std::string>{"WORK"}) << pane();
+  Node work = child(n, spaces, "WORK");
+  expand(n, work);
+  EXPECT_EQ(labels(n, work), (std::vector<std::string>{"Program Units", "Attached Libraries", "Namespaces"}));
+  std::vector<std::string> offered;
+  answer = 1;
+  asked.clear();
+  click(n, work);
+  chooseInPopup("&Delete", offered);
+  QTest::keyClick(tree(n), Qt::Key_F10, Qt::ShiftModifier);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("WORK"), std::string::npos);
+  EXPECT_NE(pane().find("Halvec> .DELETE NAMESPACE /WORK"), std::string::npos) << pane();
+  EXPECT_TRUE(labels(n, spaces).empty()) << pane();
+}
+
+}  // namespace
