@@ -244,6 +244,31 @@ ClassProcs triggerProcs() {
         e.handled = outline::kHandled;
       return;
     }
+    if (d && e.code == E::New) {
+      // A new trigger on the same table or view.
+      if (ui::openTriggerEditor(nav.ui(), d->owner, d->table, d->view, {}, true)) e.handled = outline::kHandled;
+      return;
+    }
+    if (d && (e.code == E::Delete || e.code == E::Clear)) {
+      const std::string_view args[] = {d->name};
+      if (nav.ui().confirm(common::msgcode("qzotr", 3), args) != 1) {
+        e.handled = outline::kHandled;
+        return;
+      }
+      const std::string statement =
+          "DROP TRIGGER " + ui::sqlName(d->owner, d->name, d->owner == connectedUser(nav)) + ";\n";
+      if (ui::interpretCommand(nav.ui(), statement) != 0) return;
+      nav.outline().deleteNode(e.node);
+      nav.outline().refresh(false);
+      e.handled = outline::kHandled;
+      return;
+    }
+    if (d && e.code == E::EnableWord) {
+      // Disable for an enabled trigger, Enable for a disabled one; New,
+      // Drop and Open.
+      e.enableWord |= (d->state == 2 ? 0x4000000u : 0x2000000u) | 0x1 | 0x2 | 0x1000;
+      return;
+    }
     if (!d || (e.code != E::Enable && e.code != E::Disable)) return;
     const bool enable = e.code == E::Enable;
     const std::string user = connectedUser(nav);

@@ -21,6 +21,8 @@
 #include "dialogs/qzuow.h"
 #include "dialogs/qzuwn.h"
 #include "foundation/qzpcx.h"
+#include "foundation/qzpoc.h"
+#include "db/session.h"
 #include "navigator/qzogn.h"
 #include "navigator/qzonav.h"
 #include "ui/qzupw.h"
@@ -441,6 +443,52 @@ TEST_F(Windows, NamespacesFollowTheSessionAndGoThroughThePopup) {
   EXPECT_NE(asked[0].find("WORK"), std::string::npos);
   EXPECT_NE(pane().find("Halvec> .DELETE NAMESPACE /WORK"), std::string::npos) << pane();
   EXPECT_TRUE(labels(n, spaces).empty()) << pane();
+}
+
+}  // namespace
+
+namespace {
+
+// A database trigger's popup offers Disable while it is enabled and Enable
+// while it is disabled, and Drop asks, runs DROP TRIGGER and the node goes.
+TEST_F(Windows, TriggerPopupFollowsItsStateAndDrops) {
+  ASSERT_EQ(qz::qzpoclogon(ui->env(), *host->cx, "/", 0, 0), 0u) << ui->errorAlertText();
+  const std::string user = host->cx->connection->main.service->user();
+  type({"CREATE TABLE emp (id NUMBER);",
+        "CREATE TRIGGER emp_ins BEFORE INSERT ON emp FOR EACH ROW BEGIN NULL; END;"});
+  nav::Navigator& n = *win->navigator();
+  Node db = child(n, n.root(), "Database Objects");
+  expand(n, db);
+  Node me = child(n, db, user);
+  expand(n, me);
+  Node tables = child(n, me, "Tables");
+  expand(n, tables);
+  Node emp = child(n, tables, "EMP");
+  expand(n, emp);
+  auto popup = [&](const char* choice) {
+    std::vector<std::string> offered;
+    Node trg = {};
+    for (Node c = n.outline().next(emp, Relation::FirstChild); c; c = n.outline().next(c, Relation::After))
+      if (label(n, c).find("EMP_INS") != std::string::npos) trg = c;
+    if (!trg) {
+      ADD_FAILURE() << "no trigger node";
+      return offered;
+    }
+    click(n, trg);
+    chooseInPopup(choice, offered);
+    QTest::keyClick(tree(n), Qt::Key_F10, Qt::ShiftModifier);
+    return offered;
+  };
+  std::vector<std::string> offered = popup("D&isable");
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "&Enable (off)"), offered.end());
+  EXPECT_NE(pane().find("ALTER TRIGGER EMP_INS DISABLE;"), std::string::npos) << pane();
+  offered = popup("&Enable");
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "D&isable (off)"), offered.end());
+  EXPECT_NE(pane().find("ALTER TRIGGER EMP_INS ENABLE;"), std::string::npos) << pane();
+  answer = 1;
+  popup("&Drop");
+  EXPECT_NE(pane().find("DROP TRIGGER EMP_INS;"), std::string::npos) << pane();
+  for (const std::string& l : labels(n, emp)) EXPECT_EQ(l.find("EMP_INS"), std::string::npos) << l;
 }
 
 }  // namespace
