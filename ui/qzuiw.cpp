@@ -201,6 +201,11 @@ int InterpreterWindow::run(qz::qzpxc& xc) {
 
 void InterpreterWindow::afterLine() {
   if (!window_) return;
+  if (hideAfterStatement_ && command_ && !command_->busy()) {
+    hideAfterStatement_ = false;
+    hide();
+    return;
+  }
   if (running_ && running_->state != qz::qzpxc::Suspended && open_) {
     hide();
     return;
@@ -388,10 +393,17 @@ void InterpreterWindow::handle(toolkit::Session&, toolkit::Event& e) {
       break;
     case EventCode::CloseBox:
     case EventCode::CloseRequest:
-      // A statement still running, or an execution the window drives,
-      // keeps the window.
-      if ((command_ && command_->busy()) || running_) e.done = 1;
-      else hide();
+      // An execution the window drives keeps the window; a statement still
+      // running keeps it too, but a close request then hides it once the
+      // statement is done.
+      if (running_) {
+        e.done = 1;
+      } else if (command_ && command_->busy()) {
+        e.done = 1;
+        if (e.code == EventCode::CloseRequest) hideAfterStatement_ = true;
+      } else {
+        hide();
+      }
       break;
     case EventCode::WindowDestroyed:
     case EventCode::Destroyed:

@@ -99,6 +99,7 @@ class InterpreterWindow {
   qz::qzpxc* running_ = nullptr;  // the execution run() drives
   std::vector<QShortcut*> stopKeys_;  // owned by the window's widget
   bool stopArmed_ = false;
+  bool hideAfterStatement_ = false;  // closed while a statement ran
 };
 
 }  // namespace ui

@@ -247,8 +247,11 @@ TEST_F(Windows, EscapeAndTheDebugMenuStopARunningProgram) {
   EXPECT_EQ(p.substr(p.size() - 8), "Halvec> ") << p;
   EXPECT_FALSE(reset->isEnabled());
 
-  // The Debug menu's entry does the same.
+  // The Debug menu's entry does the same. A close request meanwhile keeps
+  // the window until the statement is done, then hides it.
   QTimer::singleShot(300, [&] {
+    EXPECT_EQ(session->requestClose(win->window()), toolkit::Status::Refused);
+    EXPECT_TRUE(win->isOpen());
     QAction* stop = item(win->window(), "debug/stoprun");
     EXPECT_TRUE(stop && stop->isEnabled());
     if (stop) stop->trigger();
@@ -257,6 +260,8 @@ TEST_F(Windows, EscapeAndTheDebugMenuStopARunningProgram) {
   QTest::keyClick(cmd, Qt::Key_Return);
   p = pane();
   EXPECT_EQ(p.substr(p.size() - 11), "Halvec(1)> ") << p;
+  EXPECT_FALSE(win->isOpen());
+  win->show();
   type({".reset"});
   p = pane();
   EXPECT_EQ(p.substr(p.size() - 8), "Halvec> ") << p;
