@@ -32,6 +32,8 @@
 #include "ui/qzukd.h"
 #include "ui/qzusrwin.h"
 #include "units/qzpns.h"
+#include "units/qzpol.h"
+#include "units/qzppu.h"
 
 namespace dialogs {
 namespace {
@@ -88,8 +90,14 @@ common::MsgCode newDialog(Call& c) {
   return pending(c.ui);
 }
 
+// Set while the quit command the menu asked for runs: the question was put.
+bool gQuitAsked = false;
+
 common::MsgCode quit(Call& c) {
+  if (!confirmQuit(c.ui)) return 0;
+  gQuitAsked = true;
   const int rc = ui::runCommand(c.ui, common::msgcode("qzcqu", 1));
+  gQuitAsked = false;
   return rc == qz::kQziinFailed ? pending(c.ui) : 0;
 }
 
@@ -101,16 +109,18 @@ common::MsgCode help(Call& c) {
 }
 
 common::MsgCode interpreterWindow(Call& c) {
-  if (ui::InterpreterWindow* w = c.ui.activeInterpreter()) {
-    c.ui.pushStatus(c.ui.session().raise(w->window()));
-    return 0;
-  }
+  // A hidden window is shown again; with every one shown a new one opens.
   for (ui::InterpreterWindow* w : c.ui.interpreters())
-    if (w->loaded()) {
+    if (w->loaded() && !w->isOpen()) {
       w->show();
       return 0;
     }
-  return notYet(c);
+  auto w = std::make_unique<ui::InterpreterWindow>(c.ui);
+  if (!w->loaded()) return pending(c.ui);
+  w->show();
+  if (!c.ui.opened) c.ui.opened = std::make_unique<ui::OpenedWindows>();
+  c.ui.opened->interpreters.push_back(std::move(w));
+  return 0;
 }
 
 common::MsgCode connect(Call& c) {
@@ -244,6 +254,13 @@ common::MsgCode serverDebug(Call& c) {
   return pending(c.ui);
 }
 
+// Go, Reset and the steps from a window other than the interpreter's: the
+// interpreter window that takes input runs them.
+common::MsgCode runControl(Call& c) {
+  if (ui::InterpreterWindow* w = c.ui.activeInterpreter()) w->command(c.id);
+  return pending(c.ui);
+}
+
 // Sorted by first id.
 constexpr Row kTable[] = {
     {0x6001, 0x6001, newDialog},
@@ -255,7 +272,7 @@ constexpr Row kTable[] = {
     {0x6019, 0x6019, log},
     {0x6020, 0x6020, quit},
     {0x6021, 0x6022, serverDebug},
-    {0x6031, 0x6031, nothing},  // debugger rows act on the debugger session, which comes later
+    {0x6031, 0x6032, runControl},  // the debugger UI's session takes Go first when it has one
     {0x6033, 0x6033, step},
     {0x6035, 0x6035, newBreakpoint},
     {0x6036, 0x6036, newTrigger},
@@ -274,7 +291,7 @@ constexpr Row kTable[] = {
     {0x6056, 0x6056, disconnect},
     {0x6064, 0x6066, sourceHookRow},
     {0x6068, 0x6068, syntaxPalette},
-    {0x6076, 0x6078, nothing},
+    {0x6076, 0x6078, runControl},
     {0x6112, 0x6112, goToLine},
     {0x6201, 0x6209, nothing},
     {0x6210, 0x6210, nothing},
@@ -294,6 +311,37 @@ const Row* rowOf(std::uint16_t id) {
 }  // namespace
 
 bool hasRow(std::uint16_t command) { return rowOf(command) != nullptr; }
+
+bool confirmQuit(ui::UiContext& ui) {
+  if (gQuitAsked) return true;
+  qz::qzpcx& cx = ui.cx();
+  if (cx.allOpen) {
+    // Copied first: saving may change the list.
+    const std::vector<qz::qzpol*> open(cx.allOpen->begin(), cx.allOpen->end());
+    for (qz::qzpol* l : open) {
+      if (!l || !l->modified()) continue;
+      const std::string name = l->name();
+      const std::string_view args[] = {name};
+      const int answer = ui.confirm3(common::msgcode("qzumn", 1), args);
+      if (answer == 2) return false;
+      if (answer == 1) {
+        const ui::CommandOption o{common::msgcode("qzikw", 22), {name}};
+        if (ui::runCommand(ui, common::msgcode("qzcsa", 1), std::span(&o, 1)) != 0) return false;
+      }
+    }
+  }
+  // The user's own units: not the built-in ones, the stubs or edit copies.
+  std::size_t units = 0;
+  if (cx.rootNamespace)
+    for (qz::qzppu* u : cx.rootNamespace->units)
+      if (u && !u->parent && !u->is(qz::kQzppuBuiltin | qz::kQzppuDebugStub | qz::kQzppuStoredStub |
+                                    qz::kQzppuDependencyStub))
+        ++units;
+  if (units == 0) return true;
+  const std::string n = std::to_string(units);
+  const std::string_view args[] = {n};
+  return ui.confirm(common::msgcode("qzumn", 2), args) == 1;
+}
 
 // The toolkit's statuses are not examined: a window without the item
 // simply has nothing to change.

@@ -23,6 +23,11 @@ common::MsgCode dispatch(ui::UiContext& ui, std::uint16_t command, toolkit::Cont
 // Whether the command table has a row for the id (not passed on).
 bool hasRow(std::uint16_t command);
 
+// Asked before the environment ends: each modified open library (save it,
+// quit without saving it, or stay), then the session's program units that
+// are in no library. False when the user chose to stay.
+bool confirmQuit(ui::UiContext& ui);
+
 // Enables or checks the menu items of a command in the window, or in every
 // window when none is given; a window without the item is left alone.
 void enableCommand(toolkit::Session& s, toolkit::Window w, std::uint16_t command, bool on);

@@ -5,6 +5,7 @@
 #include "common/observers.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
+#include "interp/qziin.h"
 #include "dialogs/qzuab.h"
 #include "dialogs/qzuji.h"
 #include "dialogs/qzumn.h"
@@ -13,14 +14,14 @@
 #include "toolkit/codes.h"
 #include "ui/qzudshw.h"
 #include "ui/qzucx.h"
+#include "navigator/qzoclasses.h"
+#include "navigator/qzonav.h"
 
 namespace dialogs {
 namespace {
 
 // Heard before an old connection goes and once a new one is in place.
 constexpr std::uint32_t kConnectionSwitched = 0x200 | 0x400;
-// The outline's own command range.
-constexpr std::uint16_t kOutlineFirst = 0x6400, kOutlineLast = 0x6471;
 
 }  // namespace
 
@@ -56,13 +57,70 @@ common::MsgCode NavigatorTitle::onSwitch(common::Env&, void* data, std::uint32_t
   return 0;
 }
 
+namespace {
+
+// One main window per context: the interpreter window forwards navigator
+// commands to it while its own pane is closed.
+std::vector<std::pair<ui::UiContext*, MainWindow*>>& mains() {
+  static std::vector<std::pair<ui::UiContext*, MainWindow*>> m;
+  return m;
+}
+
+}  // namespace
+
+MainWindow* MainWindow::of(ui::UiContext& ui) {
+  for (auto& [u, w] : mains())
+    if (u == &ui) return w;
+  return nullptr;
+}
+
 MainWindow::MainWindow(ui::UiContext& ui, toolkit::Window w)
     : ui_(ui), window_(w), title_(std::make_unique<NavigatorTitle>(ui, w)) {
   ui_.session().addWindowHandler(
       window_, [this](toolkit::Session& s, toolkit::Event& e) { handle(s, e); }, toolkit::Coverage::Descendants);
+  mains().emplace_back(&ui_, this);
 }
 
-MainWindow::~MainWindow() { ui_.session().removeHandlers(window_); }
+MainWindow::~MainWindow() {
+  std::erase_if(mains(), [this](const auto& p) { return p.second == this; });
+  navigator_.reset();
+  ui_.session().removeHandlers(window_);
+}
+
+bool MainWindow::show() {
+  toolkit::Session& s = ui_.session();
+  if (open_) {
+    ui_.pushStatus(s.raise(window_));
+    return true;
+  }
+  // A fresh root each time: the tree is built again lazily as headings
+  // are expanded.
+  navigator_ = std::make_unique<nav::Navigator>(ui_, outline());
+  if (!navigator_->ok()) {
+    navigator_.reset();
+    return false;
+  }
+  open_ = true;
+  // Go, Reset and the steps apply while a run exists.
+  const bool runs = ui_.cx().runList && ui_.cx().runList->count() > 0;
+  for (std::uint16_t id : {0x6031, 0x6032, 0x6033, 0x6076, 0x6077, 0x6078}) enableCommand(s, window_, id, runs);
+  enableCommand(s, window_, 0x6041, static_cast<bool>(ui_.interpreter().log));
+  ui_.toFront(window_);
+  ui_.pushStatus(s.show(window_));
+  // This host keeps the tree of namespaces last, below the root's headings.
+  nav::qzonacreate(*navigator_, navigator_->root(), outline::Relation::LastChild, {});
+  // The headings show at once: the root opens.
+  outline::Outline& o = navigator_->outline();
+  if (outline::Node first = o.next(navigator_->root(), outline::Relation::FirstChild)) o.showNode(first);
+  o.activate();
+  return true;
+}
+
+void MainWindow::hide() {
+  open_ = false;
+  navigator_.reset();
+  ui_.pushStatus(ui_.session().hide(window_));
+}
 
 toolkit::Control MainWindow::outline() const { return ui_.session().findView(window_, "navigator"); }
 
@@ -82,26 +140,27 @@ void MainWindow::handle(toolkit::Session& s, toolkit::Event& e) {
       JavaImporterWindow::open(ui_);
     } else if (id == toolkit::id(toolkit::Command::Help)) {
       ui_.help("qzuow");
-    } else if (id >= kOutlineFirst && id <= kOutlineLast && e.view != outline()) {
-      // The outline carries out its own commands.
-      toolkit::Event o = e;
-      o.view = outline();
-      s.send(o);
+    } else if (nav::Navigator::isCommand(id)) {
+      // The tree carries out its own commands on its selection (the tool
+      // bar's Open, New and Delete among them).
+      if (navigator_) navigator_->command(id);
     } else if (id == qz::kCmdAttach && ui::debuggerUiOf(ui_)) {
       // Attach asks for the program's address and token first.
       AttachProgramDialog::open(ui_);
     } else if (ui::DebuggerUi* d = ui::debuggerUiOf(ui_); d && d->command(id)) {
       // The debugger UI's commands (and Go and the steps while its program
       // is suspended).
-    } else if (e.view != outline() || id < kOutlineFirst || id > kOutlineLast) {
+    } else {
       dispatch(ui_, id, e.view, e.word3);
     }
+  } else if (e.code == EventCode::Activated && navigator_) {
+    navigator_->outline().activate();
   } else if (e.code == EventCode::CloseBox || e.code == EventCode::CloseRequest) {
     if (ui_.quitting) return;
     bool others = false;
     for (toolkit::Window w : s.windows()) others = others || (w != window_ && s.isShown(w));
     if (others) {
-      s.hide(window_);
+      hide();
     } else {
       dispatch(ui_, 0x6020);
       // The quit was refused (or failed): the window stays.

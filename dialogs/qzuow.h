@@ -13,6 +13,7 @@
 
 namespace common { class Env; }
 namespace ui { class UiContext; }
+namespace nav { class Navigator; }
 
 namespace dialogs {
 
@@ -36,12 +37,24 @@ class MainWindow {
   toolkit::Window window() const { return window_; }
   // The outline control that shows the navigator's tree.
   toolkit::Control outline() const;
+  // Shows the window with a fresh tree from the root (an open window is
+  // only raised). False when the tree could not be made (errors pending).
+  bool show();
+  // Hides the window and drops its tree; showing it again rebuilds it.
+  void hide();
+  bool isOpen() const { return open_; }
+  // The tree while the window is open, else null.
+  nav::Navigator* navigator() { return navigator_.get(); }
+  // The main window of the context, while one lives.
+  static MainWindow* of(ui::UiContext& ui);
 
  private:
   void handle(toolkit::Session& s, toolkit::Event& e);
   ui::UiContext& ui_;
   toolkit::Window window_;
   std::unique_ptr<class NavigatorTitle> title_;
+  std::unique_ptr<nav::Navigator> navigator_;
+  bool open_ = false;
 };
 
 class NavigatorTitle {

@@ -11,6 +11,7 @@
 #include "exec/qzbcx.h"
 #include "exec/qzpxc.h"
 #include "foundation/qzpcx.h"
+#include "units/qzpsdacc.h"
 #include "units/qzpsddebug.h"
 
 namespace qz {
@@ -109,6 +110,9 @@ void qzpxchooks(qzpcx& cx, engine::vm::Session& session) {
     qzpsddebughook(env, cx, &run, dbg, kind, static_cast<std::uint32_t>(ev.exception));
   });
   engine::vm::setInterruptCheck(session, [pcx]() {
+    // The host's moment first (a windowed host repaints and reads its stop
+    // keys, which ask for a pause as Ctrl-C does).
+    if (qzpsdacc acc = qzpsdgetacc(pcx->serviceVector.get())) acc(*pcx);
     // One check for both: the terminal's Ctrl-C and the remote debugger's
     // request word (an abort is told to the host as it is taken).
     int remote = kQzbcxNoRequest;

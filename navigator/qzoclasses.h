@@ -29,6 +29,7 @@ Node qzodacreate(Navigator& nav, Node ref, Relation where, const Request& r);  /
 Node qzomscreate(Navigator& nav, Node ref, Relation where, const Request& r);  // Stack
 Node qzoalcreate(Navigator& nav, Node ref, Relation where, const Request& r);  // Attached Libraries
 Node qzolscreate(Navigator& nav, Node ref, Relation where, const Request& r);  // Libraries
+Node qzonacreate(Navigator& nav, Node ref, Relation where, const Request& r);  // Namespaces
 Node qzodbcreate(Navigator& nav, Node ref, Relation where, const Request& r);  // Database Objects
 Node qzolhcreate(Navigator& nav, Node ref, Relation where, const std::string& owner);  // Stored Libraries
 // The owner's Java Sources (kind 0) or Java Classes (kind 2) heading.

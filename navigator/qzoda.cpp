@@ -10,6 +10,7 @@
 #include "foundation/qzpcx.h"
 #include "navigator/qzoclasses.h"
 #include "navigator/qzonav.h"
+#include "dialogs/qzubk.h"
 #include "ui/qzucx.h"
 #include "units/qzppu.h"
 
@@ -92,9 +93,16 @@ void actionEvent(Navigator& nav, outline::NodeEventRecord& e) {
   if (verb) {
     if (actionCommand(nav, *d->action, verb) == 0) e.handled = outline::kHandled;
   } else if (e.code == E::Open) {
-    nav.ui().env().errors().push(ui::kUcxNotYet, {"qzubp"});
+    // Edited through its dialog, which replaces the action by commands.
+    qz::qzaac& a = *d->action;
+    const bool opened = a.kind == qz::kQzaacBreakpoint
+                            ? dialogs::BreakpointDialog::open(nav.ui(), static_cast<qz::qzabp*>(&a)) != nullptr
+                            : dialogs::TriggerDialog::open(nav.ui(), static_cast<qz::qzatr*>(&a)) != nullptr;
+    if (opened) e.handled = outline::kHandled;
   } else if (e.code == E::EnableWord) {
-    e.enableWord |= d->action->enabled() ? 0x4000000u : 0x8000000u;
+    // Disable for an enabled action, Enable for a disabled one.
+    e.enableWord |= d->action->enabled() ? 0x2000000u : 0x4000000u;
+    e.enableWord |= 0x1000 | 0x20000;  // Open and List
   }
 }
 

@@ -244,6 +244,31 @@ ClassProcs triggerProcs() {
         e.handled = outline::kHandled;
       return;
     }
+    if (d && e.code == E::New) {
+      // A new trigger on the same table or view.
+      if (ui::openTriggerEditor(nav.ui(), d->owner, d->table, d->view, {}, true)) e.handled = outline::kHandled;
+      return;
+    }
+    if (d && (e.code == E::Delete || e.code == E::Clear)) {
+      const std::string_view args[] = {d->name};
+      if (nav.ui().confirm(common::msgcode("qzotr", 3), args) != 1) {
+        e.handled = outline::kHandled;
+        return;
+      }
+      const std::string statement =
+          "DROP TRIGGER " + ui::sqlName(d->owner, d->name, d->owner == connectedUser(nav)) + ";\n";
+      if (ui::interpretCommand(nav.ui(), statement) != 0) return;
+      nav.outline().deleteNode(e.node);
+      nav.outline().refresh(false);
+      e.handled = outline::kHandled;
+      return;
+    }
+    if (d && e.code == E::EnableWord) {
+      // Disable for an enabled trigger, Enable for a disabled one; New,
+      // Drop and Open.
+      e.enableWord |= (d->state == 2 ? 0x4000000u : 0x2000000u) | 0x1 | 0x2 | 0x1000;
+      return;
+    }
     if (!d || (e.code != E::Enable && e.code != E::Disable)) return;
     const bool enable = e.code == E::Enable;
     const std::string user = connectedUser(nav);
@@ -493,13 +518,14 @@ void ownerHeadings(OwnerData& d) {
   Navigator& nav = *d.nav;
   listHeading(nav, d.node, d.owner, List::Units);
   qzolhcreate(nav, d.node, Relation::LastChild, d.owner);
-  for (List l : {List::Tables, List::Views, List::Types}) listHeading(nav, d.node, d.owner, l);
-  // The Java headings come with the server versions that hold Java; the
-  // database itself may still have none (expanding them says so).
+  // The Java headings come with the server versions that hold Java (the
+  // database itself may still have none: expanding them says so), between
+  // the stored libraries and the tables.
   if (nav.ui().cx().connection && db::serverVersion() >= kJavaVersion) {
     qzojacreate(nav, d.node, Relation::LastChild, 0, d.owner);
     qzojacreate(nav, d.node, Relation::LastChild, 2, d.owner);
   }
+  for (List l : {List::Tables, List::Views, List::Types}) listHeading(nav, d.node, d.owner, l);
 }
 
 // An owner that goes takes its node (and headings) with it.

@@ -7,6 +7,8 @@
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
 #include "navigator/qzonav.h"
+#include "prefs/resource.h"
+#include "dialogs/qzumn.h"
 #include "ui/qzucx.h"
 
 namespace nav {
@@ -84,6 +86,52 @@ outline::SuperclassId superclass(Navigator& nav) {
   return o.createSuperclass(std::move(spec));
 }
 
+// The popup menus of the node classes that have no popup of their own:
+// each item is a navigator command done on the selection, which takes in
+// the node the menu was asked for.
+struct ClassMenu {
+  std::string_view cls, menu;
+};
+constexpr ClassMenu kClassMenus[] = {
+    {"qzopu", "qzumn_pu"},  {"qzops", "qzumn_ps"},  {"qzoac", "qzumn_da"}, {"qzoda", "qzumn_dh"},
+    {"qzool", "qzumn_ol"},  {"qzoli", "qzumn_li"},  {"qzoal", "qzumn_al"}, {"qzols", "qzumn_ls"},
+    {"qzotr", "qzumn_tr"},  {"qzolb", "qzumn_lb"},  {"qzons", "qzumn_ns"},
+};
+
+void classPopup(Navigator& nav, std::string_view cls, outline::NodeEventRecord& e) {
+  const ClassMenu* m = nullptr;
+  for (const ClassMenu& c : kClassMenus)
+    if (c.cls == cls) m = &c;
+  if (!m) return;
+  outline::Outline& o = nav.outline();
+  // The bits the classes set say which of paste and enable or disable apply.
+  outline::NodeEventRecord word;
+  word.code = outline::NodeEvent::EnableWord;
+  word.node = e.node;
+  word.nodes = {e.node};
+  o.send(e.node, word);
+  std::vector<std::uint16_t> disabled;
+  if (!(word.enableWord & 0x2000)) disabled.push_back(0x6404);
+  if (word.enableWord & (0x2000000 | 0x4000000)) {
+    if (!(word.enableWord & 0x2000000)) disabled.push_back(0x6466);
+    if (!(word.enableWord & 0x4000000)) disabled.push_back(0x6467);
+  }
+  std::uint16_t chosen = 0;
+  prefs::LoadError error;
+  const toolkit::Status st =
+      nav.ui().session().showPopup(nav.ui().layouts(), m->menu, e.popupView, e.x, e.y, disabled, chosen, error);
+  e.handled = outline::kHandled;
+  if (st == toolkit::Status::Cancelled) return;
+  if (st != toolkit::Status::Ok) {
+    nav.ui().pushStatus(st);
+    return;
+  }
+  const std::vector<outline::Node> sel = o.selection();
+  if (std::find(sel.begin(), sel.end(), e.node) == sel.end()) o.select(e.node, true, true);
+  // Items that open a window (a new breakpoint) are the dispatcher's.
+  if (!nav.command(chosen)) dialogs::dispatch(nav.ui(), chosen);
+}
+
 // The class of that name, registered on first use.
 outline::ClassId classFor(Navigator& nav, std::string_view cls, const ClassProcs& procs, int titleNumber) {
   outline::Outline& o = nav.outline();
@@ -104,8 +152,10 @@ outline::ClassId classFor(Navigator& nav, std::string_view cls, const ClassProcs
     }
     return true;
   };
-  spec.event = [&nav, event = procs.event](outline::Outline& ol, outline::NodeEventRecord& e) {
+  spec.event = [&nav, event = procs.event, name = std::string(cls)](outline::Outline& ol,
+                                                                    outline::NodeEventRecord& e) {
     if (event && !nav.closing()) event(nav, e);
+    if (e.code == outline::NodeEvent::Popup && !e.handled && !nav.closing()) classPopup(nav, name, e);
     if (e.code == outline::NodeEvent::Destroyed) {
       // The record goes with the node; its destructor removes listeners.
       if (std::any* a = ol.data(e.node)) a->reset();

@@ -3,6 +3,8 @@
 // of the library's namespace. Opening and closing reach the tree through
 // the session's observers; paste puts units into the library, close and
 // save are interpreter commands.
+#include <functional>
+
 #include "common/env.h"
 #include "common/observers.h"
 #include "foundation/qzpcx.h"
@@ -12,6 +14,9 @@
 #include "ui/qzucx.h"
 #include "units/qzpns.h"
 #include "units/qzpol.h"
+#include "units/qzppu.h"
+#include "dialogs/qzuad.h"
+#include "ui/qzucxopen.h"
 
 namespace nav {
 
@@ -25,9 +30,39 @@ struct OpenData : NodeData {
   qz::qzpol* library = nullptr;
 };
 
-int libraryCommand(Navigator& nav, qz::qzpol& ol, std::string_view verb) {
-  const ui::CommandOption o{common::msgcode("qzikw", 22), {ol.name()}};
-  return command(nav.ui(), common::msgcode(verb, 1), std::span(&o, 1));
+int libraryCommand(Navigator& nav, qz::qzpol& ol, std::string_view verb, common::MsgCode extra = 0) {
+  std::vector<ui::CommandOption> o{{common::msgcode("qzikw", 22), {ol.name()}}};
+  if (extra) o.push_back({extra, {}});
+  return command(nav.ui(), common::msgcode(verb, 1), o);
+}
+
+// CREATE of a library without a name yet, opened in the namespace.
+int createLibrary(Navigator& nav, qz::qzpns* ns) {
+  const std::vector<ui::CommandOption> o{{common::msgcode("qzikw", 22), {"\"\""}, true},
+                                         {common::msgcode("qzikw", 93), {ns ? namespaceArgument(*ns) : "/"}, true}};
+  return command(nav.ui(), common::msgcode("qzccr", 1), o);
+}
+
+// Closes the library; a modified one asks first: save (yes), discard (no)
+// or keep it open (cancel, nothing is closed). 0 also when kept.
+int closeLibrary(Navigator& nav, qz::qzpol& ol) {
+  common::MsgCode how = common::msgcode("qzikw", 76);
+  if (ol.modified()) {
+    const std::string name = ol.name();
+    const std::string_view args[] = {name};
+    const int answer = nav.ui().confirm3(common::msgcode("qzool", 2), args);
+    if (answer == 2) return 0;
+    if (answer == 0) how = common::msgcode("qzikw", 96);
+  }
+  return libraryCommand(nav, ol, "qzccl", how);
+}
+
+// Compiles the library's units in the compile dialog.
+int compileLibrary(Navigator& nav, qz::qzpol& ol) {
+  std::vector<qz::qzppu*> units;
+  if (ol.ns)
+    for (qz::qzppu* u : ol.ns->units) units.push_back(u);
+  return ui::compileInDialog(nav.ui(), units) ? 0 : 1;
 }
 
 Node library(Navigator& nav, Node heading, qz::qzpol& ol) {
@@ -44,21 +79,52 @@ Node library(Navigator& nav, Node heading, qz::qzpol& ol) {
     auto* d = dataOf<OpenData>(nav.outline(), e.node);
     if (!d || !d->library) return;
     using E = outline::NodeEvent;
+    qz::qzpol& ol = *d->library;
+    int rc = -1;
     switch (e.code) {
       case E::Paste:
-        if (pasteUnits(nav, d->library->ns) == 0) e.handled = outline::kHandled;
+        if (pasteUnits(nav, ol.ns) == 0) e.handled = outline::kHandled;
         break;
+      case E::New:
+        rc = createLibrary(nav, ol.ns ? ol.ns->parent : nullptr);
+        break;
+      case E::Delete:
+      case E::Cut:
+      case E::Clear:
       case E::CloseLibrary:
-        if (libraryCommand(nav, *d->library, "qzccl") == 0) e.handled = outline::kHandled;
+        rc = closeLibrary(nav, ol);
         break;
       case E::SaveLibrary:
-        if (libraryCommand(nav, *d->library, "qzcsa") == 0) e.handled = outline::kHandled;
+        rc = libraryCommand(nav, ol, "qzcsa");
+        break;
+      case E::Revert: {
+        const std::string name = ol.name();
+        const std::string_view args[] = {name};
+        rc = nav.ui().confirm(common::msgcode("qzool", 1), args) == 1 ? libraryCommand(nav, ol, "qzcrv") : 0;
+        break;
+      }
+      case E::Generate:
+        rc = libraryCommand(nav, ol, "qzcge");
+        break;
+      case E::SaveAs:
+        rc = dialogs::OpenSaveDialog::open(nav.ui(), nullptr, &ol) ? 0 : 1;
+        break;
+      case E::CompileNotCompiled:
+      case E::CompileAll:
+      case E::CompileAllLibraries:
+        rc = compileLibrary(nav, ol);
+        break;
+      case E::OpenLibraryInto:
+        rc = dialogs::OpenSaveDialog::open(nav.ui(), ol.ns ? ol.ns->parent : nullptr) ? 0 : 1;
         break;
       case E::EnableWord:
         if (clipboardHolds(nav, kClipUnits)) e.enableWord |= 0x2000;
+        // What an opened library does itself.
+        e.enableWord |= 0x1 | 0x2 | 0x40 | 0x80 | 0x100 | 0x200 | 0x400 | 0x800 | 0x4000 | 0x10000 | 0x40000;
         break;
       default: break;
     }
+    if (rc == 0) e.handled = outline::kHandled;
   };
   Request r;
   r.object = &ol;
@@ -102,6 +168,40 @@ Node qzolscreate(Navigator& nav, Node ref, Relation where, const Request& r) {
     if (nav.ui().cx().observers) d->watch(*nav.ui().cx().observers, qz::kQzpolEvOpened | qz::kQzpolEvClosing, onSession);
     fill(out, d, true, outline::kHasChildren);
     return true;
+  };
+  procs.event = [](Navigator& nav, outline::NodeEventRecord& e) {
+    auto* d = dataOf<LibrariesData>(nav.outline(), e.node);
+    if (!d) return;
+    outline::Outline& o = nav.outline();
+    using E = outline::NodeEvent;
+    auto eachSelected = [&](const std::function<int(qz::qzpol&)>& fn) {
+      for (Node c = o.selectionNext(e.node, Relation::FirstChild); c; c = o.selectionNext(c, Relation::After))
+        if (auto* od = dataOf<OpenData>(o, c); od && od->library && fn(*od->library) != 0) return;
+      e.handled = outline::kHandled;
+    };
+    switch (e.code) {
+      case E::New:
+        if (createLibrary(nav, d->ns) == 0) e.handled = outline::kHandled;
+        break;
+      case E::Delete:
+      case E::Cut:
+      case E::Clear:
+      case E::CloseLibrary:
+        eachSelected([&](qz::qzpol& ol) { return closeLibrary(nav, ol); });
+        break;
+      case E::CompileNotCompiled:
+      case E::CompileAllLibraries:
+      case E::CompileAll:
+        eachSelected([&](qz::qzpol& ol) { return compileLibrary(nav, ol); });
+        break;
+      case E::OpenLibraryInto:
+        if (dialogs::OpenSaveDialog::open(nav.ui(), d->ns)) e.handled = outline::kHandled;
+        break;
+      case E::EnableWord:
+        e.enableWord |= 0x1 | 0x2 | 0x100 | 0x400 | 0x800 | 0x4000 | 0x40000;
+        break;
+      default: break;
+    }
   };
   Node n = createNode(nav, "qzols", procs, r, ref, where);
   auto* d = n ? dataOf<LibrariesData>(nav.outline(), n) : nullptr;

@@ -72,6 +72,25 @@ bool Navigator::pasteIntoEditor(std::string_view text) {
 
 namespace {
 
+// Menu ids that name outline commands by another id.
+constexpr std::uint16_t kEdit = 0x6429, kCompile = 0x6424, kOpen = 0x6411, kCompileAll = 0x6412;
+
+}  // namespace
+
+bool Navigator::isCommand(std::uint16_t id) {
+  return id == kEdit || id == kCompile || (id >= outline::kFirstCommand && id <= outline::kLastCommand);
+}
+
+bool Navigator::command(std::uint16_t id) {
+  if (!isCommand(id) || !outline_) return false;
+  if (id == kEdit) id = kOpen;
+  else if (id == kCompile) id = kCompileAll;
+  outline_->command(id);
+  return true;
+}
+
+namespace {
+
 // A name part as the tree shows it: upper case unless quoted.
 std::string part(std::string_view p) {
   if (p.size() >= 2 && p.front() == '"' && p.back() == '"') return std::string(p.substr(1, p.size() - 2));

@@ -3,6 +3,7 @@
 // interpreter window's navigator pane) make one over their outline view.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,6 +47,12 @@ class Navigator {
   toolkit::Control currentSourceView() const;
   // Replaces the current source editor's selection with the text.
   bool pasteIntoEditor(std::string_view text);
+
+  // A navigator command of a menu, a tool-bar button or a popup, done on
+  // the selection: the outline's own commands, Edit (as Open) and Compile
+  // (as Compile All). False for an id that is not one.
+  bool command(std::uint16_t id);
+  static bool isCommand(std::uint16_t id);
 
   // Finds a node by a qualified name, expanding only the headings on its
   // path, and selects it: "UNIT" under Program Units, "OWNER.UNIT" among

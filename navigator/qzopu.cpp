@@ -133,7 +133,11 @@ void event(Navigator& nav, outline::NodeEventRecord& e) {
       if (command(nav.ui(), common::msgcode("qzcli", 1), opts) == 0) e.handled = outline::kHandled;
       break;
     }
-    case E::EnableWord: enableUnitsPaste(nav, e); break;
+    case E::EnableWord:
+      enableUnitsPaste(nav, e);
+      // Open, Compile All and List, which a unit carries out itself.
+      e.enableWord |= 0x1000 | 0x4000 | 0x20000;
+      break;
     default: break;
   }
 }

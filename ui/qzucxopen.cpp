@@ -8,6 +8,7 @@
 #include "foundation/qzpcx.h"
 #include "ui/qzucx.h"
 #include "ui/qzuic.h"
+#include "ui/qzuiw.h"
 #include "ui/qzupw.h"
 #include "ui/qzusw.h"
 #include "ui/qzutg.h"

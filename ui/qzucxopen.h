@@ -19,6 +19,7 @@ class StoredUnitEditor;
 class TriggerEditor;
 class ProgramUnitEditor;
 class CompileDialog;
+class InterpreterWindow;
 
 struct OpenedWindows {
   OpenedWindows();
@@ -27,6 +28,9 @@ struct OpenedWindows {
   std::vector<std::unique_ptr<TriggerEditor>> triggers;
   std::vector<std::unique_ptr<ProgramUnitEditor>> programUnits;
   std::unique_ptr<CompileDialog> compile;
+  // Interpreter windows opened beside the host's (Window > Interpreter while
+  // every one is shown).
+  std::vector<std::unique_ptr<InterpreterWindow>> interpreters;
   // The units of the compile job running (the job keeps a reference).
   common::List<qz::qzppu> compileUnits;
 };

@@ -85,7 +85,10 @@ int runIde(int argc, char** argv) {
     std::fprintf(stderr, "halvec-ide: the debugger UI is not available: %s\n", ui.errorAlertText().c_str());
     ui.env().errors().clear();
   }
-  session.show(main);
+  if (!mainWindow.show()) {
+    ui.showErrors();
+    return 1;
+  }
   interp.show();
   if (splash) splash->close(session.widget(main));
   if (shots.empty()) {

@@ -11,7 +11,9 @@
 #include "common/env.h"
 #include "foundation/qzpcx.h"
 #include "interp/qziin.h"
+#include "foundation/qzpst.h"
 #include "ui/qzucx.h"
+#include "ui/qzuiwstop.h"
 
 namespace ui {
 namespace {
@@ -93,6 +95,7 @@ void CommandPane::setInput(const QString& text) {
 
 int CommandPane::typeLine(std::string_view line) {
   if (!view_) return qz::kQziinFailed;
+  if (inRunPoll()) return refuseWhileRunning();
   std::string l(line);
   if (l.empty() || l.back() != '\n') l += '\n';
   // What the user had begun to type is replaced; the echo never shows a
@@ -101,7 +104,31 @@ int CommandPane::typeLine(std::string_view line) {
   return process(std::move(l));
 }
 
+int CommandPane::refuseWhileRunning() {
+  // A statement is running: nothing re-enters the interpreter until it is
+  // done or stopped, and what it was given stays as it is in the pane.
+  std::string t;
+  {
+    common::ErrorFrame quiet(ui_.env().errors());
+    if (qz::qzpstfind(ui_.env(), ui_.cx(), 0, common::msgcode("qzuiw", 8), t)) t.clear();
+  }
+  if (!t.empty()) write("\n" + t + "\n");
+  return qz::kQziinFailed;
+}
+
+int CommandPane::sendLine(std::string_view line) {
+  if (!view_) return qz::kQziinFailed;
+  if (inRunPoll()) return refuseWhileRunning();
+  if (continuing_) {
+    write("\n");
+    emitPrompt();
+  }
+  continuing_ = false;
+  return typeLine(line);
+}
+
 int CommandPane::process(std::string line) {
+  if (inRunPoll()) return refuseWhileRunning();
   common::Env& env = ui_.env();
   qz::qzpcx& cx = ui_.cx();
   qz::qziin& in = ui_.interpreter();

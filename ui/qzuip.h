@@ -38,6 +38,10 @@ class CommandPane : public QObject {
   // Replaces what was typed after the prompt by the text (one line, with its
   // line end) and runs it as if typed: the interpreter's answer.
   int typeLine(std::string_view line);
+  // A command the UI sends: it starts a new statement. A statement the
+  // user had begun is given up (its lines stay in the pane) and the
+  // command runs after a fresh prompt.
+  int sendLine(std::string_view line);
   // What the user has typed after the prompt so far.
   std::string pendingInput() const;
   // The whole text of the pane.
@@ -57,6 +61,7 @@ class CommandPane : public QObject {
 
  private:
   int process(std::string line);
+  int refuseWhileRunning();
   void recall(int step);
   int inputStart() const;
   void setInput(const QString& text);

@@ -1,7 +1,12 @@
 // The interpreter window.
 #include "ui/qzuiw.h"
 
+#include <QKeySequence>
 #include <QPlainTextEdit>
+#include <QShortcut>
+#include <QSplitter>
+
+#include <algorithm>
 #include <QTimer>
 
 #include "common/env.h"
@@ -14,11 +19,15 @@
 #include "navigator/qzonav.h"
 #include "toolkit/codes.h"
 #include "dialogs/qzumn.h"
+#include "dialogs/qzuow.h"
+#include "toolkit/menus.h"
+#include "ui/qzucxopen.h"
 #include "ui/qzucx.h"
 #include "ui/qzuip.h"
 #include "ui/qzuis.h"
 #include "ui/qzukd.h"
 #include "ui/qzuiwsd.h"
+#include "ui/qzuiwstop.h"
 #include "units/qzppu.h"
 
 namespace ui {
@@ -54,6 +63,8 @@ InterpreterWindow::InterpreterWindow(UiContext& ui) : ui_(ui) {
   command_ = std::make_unique<CommandPane>(ui_, text);
   command_->afterLine = [this](int) { afterLine(); };
   command_->onQuit = [this] {
+    // Nothing unsaved goes without a question.
+    if (!dialogs::confirmQuit(ui_)) return;
     // Windows go once the handler that read the quit has returned.
     UiContext* ui = &ui_;
     QTimer::singleShot(0, command_.get(), [ui] { ui->quit(); });
@@ -64,10 +75,31 @@ InterpreterWindow::InterpreterWindow(UiContext& ui) : ui_(ui) {
   // works; the error is shown.
   if (toolkit::Control pane = s.findView(window_, "qzuiwv9")) {
     navigator_ = std::make_unique<nav::Navigator>(ui_, pane);
-    if (navigator_->ok()) s.setViewShown(pane, true);
-    else navigator_.reset();
+    if (navigator_->ok()) {
+      s.setViewShown(pane, true);
+      outline::Outline& o = navigator_->outline();
+      if (outline::Node first = o.next(navigator_->root(), outline::Relation::FirstChild)) o.showNode(first);
+    } else {
+      navigator_.reset();
+    }
   }
+  dialogs::checkCommand(s, window_, toolkit::id(Command::NavigatorPane), navigator_ != nullptr);
+  dialogs::checkCommand(s, window_, toolkit::id(Command::SourceSplit), true);
+  dialogs::checkCommand(s, window_, toolkit::id(Command::LowerSplit), true);
   serverDebug_ = std::make_unique<ServerDebugging>(ui_);
+  // Escape and Ctrl+Break stop a running program; they are on only while
+  // one runs, so that Escape keeps its other uses otherwise.
+  if (QWidget* w = s.widget(window_)) {
+    for (QKeySequence k : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_Pause),
+                           QKeySequence(Qt::CTRL | Qt::Key_Cancel)}) {
+      auto* sc = new QShortcut(k, w);
+      sc->setContext(Qt::WindowShortcut);
+      sc->setEnabled(false);
+      QObject::connect(sc, &QShortcut::activated, w, [this] { command(kStopRun); });
+      stopKeys_.push_back(sc);
+    }
+  }
+  startRunPoll(ui_);
   // Stop is enabled only while a server-debug unit name is set.
   if (!serverDebug_->unitName()) dialogs::enableCommand(s, window_, toolkit::id(Command::StopServerDebug), false);
   ui_.addInterpreter(this);
@@ -79,6 +111,7 @@ InterpreterWindow::~InterpreterWindow() {
   if (ui_.cx().observers) ui_.cx().observers->remove(this);
   serverDebug_.reset();
   ui_.removeInterpreter(this);
+  if (ui_.interpreters().empty()) stopRunPoll(ui_);
   navigator_.reset();
   source_.reset();
   if (window_) {
@@ -132,6 +165,17 @@ int InterpreterWindow::typeAtPrompt(std::string_view line) {
   return command_ ? command_->typeLine(line) : qz::kQziinFailed;
 }
 
+int InterpreterWindow::sendCommand(std::string_view line) {
+  return command_ ? command_->sendLine(line) : qz::kQziinFailed;
+}
+
+void InterpreterWindow::runPolled() {
+  if (stopArmed_ || !window_) return;
+  stopArmed_ = true;
+  for (QShortcut* k : stopKeys_) k->setEnabled(true);
+  ui_.session().setMenuItem(window_, static_cast<toolkit::Command>(kStopRun), true, false);
+}
+
 int InterpreterWindow::run(qz::qzpxc& xc) {
   if (!window_) return 2;
   common::Env& env = ui_.env();
@@ -157,6 +201,11 @@ int InterpreterWindow::run(qz::qzpxc& xc) {
 
 void InterpreterWindow::afterLine() {
   if (!window_) return;
+  if (hideAfterStatement_ && command_ && !command_->busy()) {
+    hideAfterStatement_ = false;
+    hide();
+    return;
+  }
   if (running_ && running_->state != qz::qzpxc::Suspended && open_) {
     hide();
     return;
@@ -187,10 +236,20 @@ void InterpreterWindow::updateCommands() {
   const Item items[] = {{Command::Go, "go", runs},         {Command::Reset, "reset", runs},
                         {Command::StepInto, "into", runs}, {Command::StepOver, "over", runs},
                         {Command::StepOut, "out", runs},   {Command::Hide, "hide", !runs}};
+  dialogs::MainWindow* main = dialogs::MainWindow::of(ui_);
   for (const Item& i : items) {
     s.setMenuItem(window_, i.id, i.on, false);
     if (toolkit::Control b = s.findView(window_, i.button)) s.setSensitive(b, i.on);
+    // The main window's Debug menu follows the runs too.
+    if (main && i.id != Command::Hide) dialogs::enableCommand(s, main->window(), toolkit::id(i.id), i.on);
   }
+  if (main) dialogs::enableCommand(s, main->window(), toolkit::id(Command::StepDialog), runs);
+  // Window > Log shows an open log only.
+  dialogs::enableCommand(s, {}, toolkit::id(Command::LogWindow), static_cast<bool>(ui_.interpreter().log));
+  // The stop entry and keys wait for the next run.
+  stopArmed_ = false;
+  for (QShortcut* k : stopKeys_) k->setEnabled(false);
+  s.setMenuItem(window_, static_cast<toolkit::Command>(kStopRun), false, false);
 }
 
 void InterpreterWindow::updateLabel() {
@@ -229,6 +288,17 @@ void InterpreterWindow::command(std::uint16_t id, toolkit::Control from, std::in
     case Command::Hide:
       hide();
       return;
+    case static_cast<Command>(kStopRun):
+      stopRun(ui_);
+      return;
+    case Command::EditShownUnit:
+      if (qz::qzppu* unit = source_ ? source_->unit() : nullptr) openProgramUnitEditor(ui_, *unit);
+      return;
+    case Command::NavigatorPane:
+    case Command::SourceSplit:
+    case Command::LowerSplit:
+      viewCommand(id);
+      return;
     case Command::StartServerDebug:
       serverDebug_->start();
       return;
@@ -251,9 +321,58 @@ void InterpreterWindow::command(std::uint16_t id, toolkit::Control from, std::in
       return;
     }
     default:
+      // The tree's commands: the navigator pane's while it is shown, else
+      // the main window's.
+      if (nav::Navigator::isCommand(id)) {
+        if (navigator_ && paneShown()) navigator_->command(id);
+        else if (dialogs::MainWindow* m = dialogs::MainWindow::of(ui_); m && m->navigator()) m->navigator()->command(id);
+        return;
+      }
       // Every other command is the dispatcher's.
       dialogs::dispatch(ui_, id, from, argument);
       return;
+  }
+}
+
+bool InterpreterWindow::paneShown() const {
+  toolkit::Session& s = ui_.session();
+  QWidget* pane = s.widget(s.findView(window_, "qzuiwv9"));
+  return pane && !pane->isHidden();
+}
+
+void InterpreterWindow::viewCommand(std::uint16_t id) {
+  toolkit::Session& s = ui_.session();
+  bool enabled = false, on = false;
+  toolkit::commandState(s, window_, id, enabled, on);
+  auto* upper = qobject_cast<QSplitter*>(s.widget(s.findView(window_, "qzuiwv8")));
+  auto* lower = qobject_cast<QSplitter*>(s.widget(s.findView(window_, "qzuiwv10")));
+  if (!upper || !lower) return;
+  // Two shares of a splitter's whole length: half and half, or all to one.
+  auto share = [](QSplitter* sp, int first, int second) {
+    const int total = std::max(2, sp->orientation() == Qt::Vertical ? sp->height() : sp->width());
+    sp->setSizes({total * first / 2, total * second / 2});
+  };
+  switch (static_cast<Command>(id)) {
+    case Command::NavigatorPane:
+      if (toolkit::Control pane = s.findView(window_, "qzuiwv9")) s.setViewShown(pane, on && navigator_);
+      if (on && navigator_) {
+        share(lower, 1, 1);
+        navigator_->outline().activate();
+      } else {
+        // The Navigator menu now works on the main window's tree, which
+        // decides what applies to its selection.
+        for (const outline::CommandRow& r : outline::commandTable()) dialogs::enableCommand(s, window_, r.id, true);
+      }
+      break;
+    case Command::SourceSplit:
+      share(upper, on ? 1 : 0, on ? 1 : 2);
+      break;
+    case Command::LowerSplit:
+      if (paneShown()) share(lower, on ? 1 : 2, on ? 1 : 0);
+      else share(upper, on ? 1 : 2, on ? 1 : 0);
+      break;
+    default:
+      break;
   }
 }
 
@@ -274,10 +393,17 @@ void InterpreterWindow::handle(toolkit::Session&, toolkit::Event& e) {
       break;
     case EventCode::CloseBox:
     case EventCode::CloseRequest:
-      // A statement still running, or an execution the window drives,
-      // keeps the window.
-      if ((command_ && command_->busy()) || running_) e.done = 1;
-      else hide();
+      // An execution the window drives keeps the window; a statement still
+      // running keeps it too, but a close request then hides it once the
+      // statement is done.
+      if (running_) {
+        e.done = 1;
+      } else if (command_ && command_->busy()) {
+        e.done = 1;
+        if (e.code == EventCode::CloseRequest) hideAfterStatement_ = true;
+      } else {
+        hide();
+      }
       break;
     case EventCode::WindowDestroyed:
     case EventCode::Destroyed:

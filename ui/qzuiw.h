@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/msgcode.h"
 #include "toolkit/session.h"
@@ -15,6 +16,8 @@ namespace qz {
 class qzppu;
 class qzpxc;
 }
+
+class QShortcut;
 
 namespace common { class Env; }
 namespace nav { class Navigator; }
@@ -28,6 +31,9 @@ class ServerDebugging;
 
 class InterpreterWindow {
  public:
+  // The Debug menu's entry that stops the running program (as Escape and
+  // Ctrl+Break do).
+  static constexpr std::uint16_t kStopRun = 0x6034;
   // Loads the window from its layout; a fault leaves it empty (loaded()
   // false) with the error pending.
   explicit InterpreterWindow(UiContext& ui);
@@ -54,6 +60,12 @@ class InterpreterWindow {
   void message(std::string_view text);
   // A command line typed at the prompt and run: the interpreter's answer.
   int typeAtPrompt(std::string_view line);
+  // A command the UI sends (a menu, a dialog, a node): it starts a new
+  // statement, giving up one the user had only begun.
+  int sendCommand(std::string_view line);
+  // A statement of this session is running and the toolkit has a moment:
+  // the stop entry and keys come on until the statement is done.
+  void runPolled();
   // Runs a window command (menu, tool bar or key).
   // from: the view a command was passed on to (null from a menu); the
   // dispatcher never passes a command on twice.
@@ -70,6 +82,9 @@ class InterpreterWindow {
   void afterLine();
   void updateCommands();
   void updateLabel();
+  // View menu: the navigator pane shown or not, the splitters' shares.
+  void viewCommand(std::uint16_t id);
+  bool paneShown() const;
   // The session's connection events while the window is shown.
   static common::MsgCode sessionEvent(common::Env& env, void* data, std::uint32_t bits, void* sender, void*);
 
@@ -82,6 +97,9 @@ class InterpreterWindow {
   toolkit::Control label_;
   bool open_ = false;
   qz::qzpxc* running_ = nullptr;  // the execution run() drives
+  std::vector<QShortcut*> stopKeys_;  // owned by the window's widget
+  bool stopArmed_ = false;
+  bool hideAfterStatement_ = false;  // closed while a statement ran
 };
 
 }  // namespace ui

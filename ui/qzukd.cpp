@@ -77,7 +77,7 @@ std::vector<CommandOption> unitOptions(UiContext& ui, qz::qzppu& unit) {
 
 int interpretCommand(UiContext& ui, std::string_view line) {
   if (ui.commandHook) return ui.commandHook(line);
-  if (InterpreterWindow* w = ui.activeInterpreter()) return w->typeAtPrompt(line);
+  if (InterpreterWindow* w = ui.activeInterpreter()) return w->sendCommand(line);
   common::Env& env = ui.env();
   qz::qziin& in = ui.interpreter();
   const bool wasQuiet = (in.flags & qz::kQziinQuiet) != 0;

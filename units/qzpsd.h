@@ -12,8 +12,12 @@ namespace qz {
 
 class qzpcx;
 
+struct qzpsdaccstate;
+
 struct qzpsd {
   std::array<void (*)(), 131> slots{};
+  // What the abort check keeps between polls (units/qzpsdacc.h).
+  std::shared_ptr<qzpsdaccstate> acc;
 };
 
 // Slot of the conversion callback. While it is set, every compile of the

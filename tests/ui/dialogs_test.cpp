@@ -219,14 +219,16 @@ TEST_F(Dialogs, AnUnknownCommandReachesTheFocusedViewOnce) {
   EXPECT_EQ(errors(), 0);
 }
 
-TEST_F(Dialogs, TheInterpreterCommandReopensTheSameWindow) {
+TEST_F(Dialogs, TheInterpreterCommandReopensAHiddenWindowElseOpensAnother) {
   const std::size_t before = session->windows().size();
   win->hide();
   ASSERT_FALSE(win->isOpen());
   dialogs::dispatch(*ui, 0x6054);
   EXPECT_TRUE(win->isOpen());
-  dialogs::dispatch(*ui, 0x6054);  // open: raised
   EXPECT_EQ(session->windows().size(), before);
+  dialogs::dispatch(*ui, 0x6054);  // every one shown: a second window
+  EXPECT_EQ(session->windows().size(), before + 1);
+  EXPECT_EQ(ui->interpreters().size(), 2u);
 }
 
 TEST_F(Dialogs, MenuRowsOpenTheirDialogs) {

@@ -29,7 +29,7 @@ TEST_F(MenuItems, EnableAndCheckAreSeparateAndReachEveryWindowWithoutOne) {
   EXPECT_EQ(state(iw, pane).first, false);
   dialogs::enableCommand(*session, {}, pane, true);
   EXPECT_EQ(state(nav, pane), std::make_pair(true, true));
-  EXPECT_EQ(state(iw, pane), std::make_pair(true, false));
+  EXPECT_EQ(state(iw, pane), std::make_pair(true, true));  // ticked: its navigator pane is shown
   // An item that cannot be checked keeps no mark; an id no menu has is
   // nothing to change.
   dialogs::checkCommand(*session, nav, 0x6053, true);

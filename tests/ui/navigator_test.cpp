@@ -407,8 +407,8 @@ TEST_F(Database, ListsAreReadOnlyWhenExpandedAndAgainByDifference) {
   // The owner's headings read nothing; its unit list is not read.
   EXPECT_EQ(runs(), owners);
   EXPECT_GT(owners, start);
-  EXPECT_EQ(labels(me), (std::vector<std::string>{"Stored Program Units", "Stored Libraries", "Tables", "Views",
-                                                  "Object Types", "Java Sources", "Java Classes"}));
+  EXPECT_EQ(labels(me), (std::vector<std::string>{"Stored Program Units", "Stored Libraries", "Java Sources",
+                                                  "Java Classes", "Tables", "Views", "Object Types"}));
 
   // A unit dropped on Stored Program Units: STORE at the prompt, the unit
   // at its sorted place.
@@ -594,9 +594,10 @@ TEST_F(Database, JavaSourcesAndClassesFollowTheModel) {
   };
   Node me = myOwner();
   const std::vector<std::string> headings = labels(me);
-  ASSERT_GE(headings.size(), 2u);
-  EXPECT_EQ(std::vector<std::string>(headings.end() - 2, headings.end()),
-            (std::vector<std::string>{"Java Sources", "Java Classes"}));
+  ASSERT_GE(headings.size(), 4u);
+  // Between the stored libraries and the tables.
+  EXPECT_EQ(std::vector<std::string>(headings.begin() + 1, headings.begin() + 5),
+            (std::vector<std::string>{"Stored Libraries", "Java Sources", "Java Classes", "Tables"}));
 
   // Sources in name order, the one that does not compile marked.
   Node sources = child(me, "Java Sources");

@@ -115,7 +115,9 @@ TEST_F(Editor, CloseAsksAboutEditsAndCancelKeepsThem) {
 TEST_F(Editor, CancelDuringAQuitKeepsTheEditsAndStopsTheQuit) {
   pw->applyWithoutAsking = false;
   int answer = 3;  // Cancel
-  ui->confirmHook = [&](common::MsgCode, std::string_view, int) { return answer; };
+  // The editor's question (no code) gets the answer; quitting with the
+  // session's units is agreed to.
+  ui->confirmHook = [&](common::MsgCode code, std::string_view, int) { return code ? 1 : answer; };
   text()->setCursorPosition(0, 0);
   QTest::keyClicks(text(), "-- kept");
   win->typeAtPrompt(".quit\n");

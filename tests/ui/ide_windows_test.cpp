@@ -1,0 +1,499 @@
+// The main window and the interpreter window as a user drives them: the
+// tool bar's buttons, the menus, the tree's keys and popups, the stop keys
+// of a running program, the quit question.
+// The engine's headers come before Qt's: they have members named like Qt's
+// keyword macros.
+#include "exec/qzacx.h"
+#include "units/qzppu.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include "fixture.h"
+#include "dialogs/qzubk.h"
+#include "dialogs/qzuow.h"
+#include "dialogs/qzuwn.h"
+#include "foundation/qzpcx.h"
+#include "foundation/qzpoc.h"
+#include "db/session.h"
+#include "navigator/qzogn.h"
+#include "navigator/qzonav.h"
+#include "ui/qzupw.h"
+#include "units/qzpns.h"
+#include "units/qzppulookup.h"
+
+using namespace uitest;
+using outline::Node;
+using outline::Relation;
+
+namespace {
+
+struct Windows : Ide {
+  std::unique_ptr<dialogs::MainWindow> main;
+  std::vector<std::string> asked;
+  int answer = 1;
+
+  void SetUp() override {
+    Ide::SetUp();
+    ui->confirmHook = [this](common::MsgCode, std::string_view text, int) {
+      asked.emplace_back(text);
+      return answer;
+    };
+    toolkit::Window w = ui->load("qzuow");
+    ASSERT_TRUE(w);
+    main = std::make_unique<dialogs::MainWindow>(*ui, w);
+  }
+  void TearDown() override {
+    main.reset();
+    Ide::TearDown();
+  }
+  QWidget* widget(toolkit::Window w) { return session->widget(w); }
+  // A menu item of a window by its name in the layout.
+  QAction* item(toolkit::Window w, const char* name) {
+    // "submenu/item": the item of that name in the submenu of that name.
+    const QStringList parts = QString(name).split('/');
+    auto ends = [](const QString& full, const QString& last) { return full == last || full.endsWith("/" + last); };
+    for (QMenu* m : widget(w)->findChildren<QMenu*>()) {
+      if (!ends(m->objectName(), parts.value(0))) continue;
+      for (QAction* a : m->actions())
+        if (ends(a->objectName(), parts.value(1))) return a;
+    }
+    ADD_FAILURE() << "no menu item " << name;
+    return nullptr;
+  }
+  QPushButton* button(toolkit::Window w, const char* text) {
+    for (QPushButton* b : widget(w)->findChildren<QPushButton*>())
+      if (b->text() == text && b->isVisible()) return b;
+    ADD_FAILURE() << "no button " << text;
+    return nullptr;
+  }
+  static QAbstractItemView* tree(nav::Navigator& n) {
+    return qobject_cast<QAbstractItemView*>(n.outline().session().widget(n.outline().view()));
+  }
+  static std::string label(nav::Navigator& n, Node c) {
+    outline::NodeDisplay d;
+    if (n.outline().nodeDisplay(c, d) != outline::Status::Ok) return "<stale>";
+    return d.heading ? n.outline().nodeClass(n.outline().classOf(c))->title : d.label;
+  }
+  static std::vector<std::string> labels(nav::Navigator& n, Node parent) {
+    std::vector<std::string> out;
+    for (Node c = n.outline().next(parent, Relation::FirstChild); c; c = n.outline().next(c, Relation::After))
+      out.push_back(label(n, c));
+    return out;
+  }
+  static Node child(nav::Navigator& n, Node parent, std::string_view prefix) {
+    for (Node c = n.outline().next(parent, Relation::FirstChild); c; c = n.outline().next(c, Relation::After))
+      if (label(n, c).rfind(prefix, 0) == 0) return c;
+    ADD_FAILURE() << "no child " << prefix;
+    return {};
+  }
+  // Makes the node current in the tree with the keyboard's own moves: a
+  // click on its row.
+  static void click(nav::Navigator& n, Node node) {
+    n.outline().showNode(node);
+    QAbstractItemView* t = tree(n);
+    QApplication::processEvents();
+    const QModelIndex i = t->model()->match(t->model()->index(0, 0), Qt::DisplayRole,
+                                            QString::fromStdString(label(n, node)), 1,
+                                            Qt::MatchExactly | Qt::MatchRecursive)
+                              .value(0);
+    ASSERT_TRUE(i.isValid()) << label(n, node);
+    t->scrollTo(i);
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(i).center());
+    QApplication::processEvents();
+  }
+  // Opens a node with the Right key (as a user expands it).
+  static void expand(nav::Navigator& n, Node node) {
+    click(n, node);
+    QTest::keyClick(tree(n), Qt::Key_Right);
+    QApplication::processEvents();
+  }
+};
+
+// Once a popup menu is up: notes its items and chooses the one of that text.
+void chooseInPopup(const QString& text, std::vector<std::string>& offered, int tries = 200) {
+  QTimer::singleShot(5, [text, &offered, tries] {
+    auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!m || !m->isVisible()) {
+      if (tries > 0) chooseInPopup(text, offered, tries - 1);
+      return;
+    }
+    QAction* pick = nullptr;
+    for (QAction* a : m->actions()) {
+      if (a->isSeparator()) continue;
+      offered.push_back(a->text().toStdString() + (a->isEnabled() ? "" : " (off)"));
+      if (a->text() == text) pick = a;
+    }
+    if (pick && pick->isEnabled()) {
+      m->setActiveAction(pick);
+      QTest::keyClick(m, Qt::Key_Return);
+    } else {
+      QTest::keyClick(m, Qt::Key_Escape);
+    }
+  });
+}
+
+// The main window shows the navigator: the root's headings on show, one
+// root however often it is shown, the tree gone while hidden and built
+// again from the root; Open, New (through the heading) and Delete on the
+// tool bar act on the selection.
+TEST_F(Windows, MainWindowShowsTheNavigatorAndItsButtonsActOnTheSelection) {
+  EXPECT_FALSE(main->navigator());
+  ASSERT_TRUE(main->show()) << ui->errorAlertText();
+  nav::Navigator* n = main->navigator();
+  ASSERT_TRUE(n);
+  const std::vector<std::string> headings = labels(*n, n->root());
+  ASSERT_FALSE(headings.empty());
+  EXPECT_EQ(headings.front(), "Program Units");
+  EXPECT_TRUE(main->show());
+  EXPECT_EQ(main->navigator(), n);  // raised, not rebuilt
+
+  type({"PROCEDURE p1 IS BEGIN NULL; END;", "PROCEDURE p2 IS BEGIN TEXT_IO.PUT_LINE('two'); END;"});
+  Node units = child(*n, n->root(), "Program Units");
+  expand(*n, units);
+  ASSERT_EQ(labels(*n, units).size(), 2u) << ui->errorAlertText();
+  EXPECT_TRUE(widget(main->window())->grab().save(QString(QZ_SHOTS) + "/main_window_tree.png"));
+
+  // Open on P2 opens the program-unit editor on it.
+  click(*n, child(*n, units, "P2"));
+  QTest::mouseClick(button(main->window(), "Open"), Qt::LeftButton);
+  ASSERT_FALSE(n->editors().empty()) << ui->errorAlertText();
+  ASSERT_TRUE(n->currentEditor());
+  EXPECT_EQ(n->currentEditor()->original(), qz::qzppufind(ui->env(), *host->cx, "P2", qz::kQzppuAnyKind));
+
+  // Delete on P1, the question answered yes: the unit goes.
+  click(*n, child(*n, units, "P1"));
+  QTest::mouseClick(button(main->window(), "Delete"), Qt::LeftButton);
+  EXPECT_FALSE(qz::qzppufind(ui->env(), *host->cx, "P1", qz::kQzppuAnyKind)) << ui->errorAlertText();
+  EXPECT_EQ(labels(*n, units).size(), 1u);
+
+  // Hidden: no tree; shown again: a fresh root with its headings closed.
+  main->hide();
+  EXPECT_FALSE(main->navigator());
+  ASSERT_TRUE(main->show());
+  n = main->navigator();
+  ASSERT_TRUE(n);
+  EXPECT_EQ(labels(*n, n->root()), headings);
+  EXPECT_EQ(n->outline().state(child(*n, n->root(), "Program Units")), 0);
+}
+
+// Navigator ▸ List and Compile from the main window's menu run their
+// commands on the selected unit, each as a statement of its own even while
+// the prompt holds a half-typed one.
+TEST_F(Windows, MenuCommandsOnTheSelectionStartANewStatement) {
+  ASSERT_TRUE(main->show());
+  nav::Navigator& n = *main->navigator();
+  type({"PROCEDURE sp IS BEGIN NULL; END;"});
+  Node units = child(n, n.root(), "Program Units");
+  expand(n, units);
+  click(n, child(n, units, "SP"));
+  // BEGIN typed and entered: the interpreter waits for the rest.
+  QPlainTextEdit* cmd = commandView();
+  cmd->setFocus();
+  QTest::keyClicks(cmd, "BEGIN");
+  QTest::keyClick(cmd, Qt::Key_Return);
+  ASSERT_NE(pane().rfind("BEGIN\n"), std::string::npos);
+  item(main->window(), "navigator/compile")->trigger();
+  const std::string after = pane();
+  EXPECT_NE(after.find("Halvec> .COMPILE PROCEDURE SP"), std::string::npos) << after;
+  EXPECT_EQ(after.find("+> .COMPILE"), std::string::npos) << after;
+  // The statement ran: a fresh prompt follows, and a new statement after
+  // it runs by itself.
+  EXPECT_EQ(after.substr(after.size() - 8), "Halvec> ") << after;
+  item(main->window(), "navigator/list")->trigger();
+  EXPECT_NE(pane().find("Halvec> .LIST PROCEDURE SP"), std::string::npos) << pane();
+  EXPECT_NE(pane().find("BEGIN NULL; END;"), std::string::npos) << pane();
+}
+
+// A runaway block stops with Escape in the interpreter window, another one
+// with the Debug menu's stop entry; while it runs the windows take their
+// events and a command from a menu does not reach the interpreter.
+TEST_F(Windows, EscapeAndTheDebugMenuStopARunningProgram) {
+  QWidget* w = widget(win->window());
+  w->activateWindow();
+  QApplication::setActiveWindow(w);
+  QPlainTextEdit* cmd = commandView();
+  cmd->setFocus();
+  bool ticked = false;
+  std::string refused;
+  QTimer::singleShot(300, [&] {
+    ticked = true;
+    // A command sent while the program runs is refused, not nested.
+    win->sendCommand(".list\n");
+    refused = pane();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Escape);
+  });
+  QTest::keyClicks(cmd, "BEGIN LOOP NULL; END LOOP; END;");
+  QTest::keyClick(cmd, Qt::Key_Return);
+  EXPECT_TRUE(ticked);
+  EXPECT_NE(refused.find("A program is running"), std::string::npos) << refused;
+  // Suspended: the prompt counts the run, as after Ctrl-C at the terminal.
+  std::string p = pane();
+  EXPECT_EQ(p.substr(p.size() - 11), "Halvec(1)> ") << p;
+  EXPECT_FALSE(item(win->window(), "debug/stoprun")->isEnabled());
+  // The main window's Debug ▸ Reset is on while the run exists and ends it.
+  ASSERT_TRUE(main->show());
+  QAction* reset = item(main->window(), "debug/reset");
+  ASSERT_TRUE(reset->isEnabled());
+  reset->trigger();
+  p = pane();
+  EXPECT_EQ(p.substr(p.size() - 8), "Halvec> ") << p;
+  EXPECT_FALSE(reset->isEnabled());
+
+  // The Debug menu's entry does the same. A close request meanwhile keeps
+  // the window until the statement is done, then hides it.
+  QTimer::singleShot(300, [&] {
+    EXPECT_EQ(session->requestClose(win->window()), toolkit::Status::Refused);
+    EXPECT_TRUE(win->isOpen());
+    QAction* stop = item(win->window(), "debug/stoprun");
+    EXPECT_TRUE(stop && stop->isEnabled());
+    if (stop) stop->trigger();
+  });
+  QTest::keyClicks(cmd, "BEGIN LOOP NULL; END LOOP; END;");
+  QTest::keyClick(cmd, Qt::Key_Return);
+  p = pane();
+  EXPECT_EQ(p.substr(p.size() - 11), "Halvec(1)> ") << p;
+  EXPECT_FALSE(win->isOpen());
+  win->show();
+  type({".reset"});
+  p = pane();
+  EXPECT_EQ(p.substr(p.size() - 8), "Halvec> ") << p;
+}
+
+// Popups on the interpreter window's tree, asked for with Shift+F10: a
+// program unit's List; a breakpoint's Open edits it in the breakpoint
+// dialog, and its Disable runs the command.
+TEST_F(Windows, PopupsOfUnitsAndBreakpoints) {
+  nav::Navigator& n = *win->navigator();
+  type({"PROCEDURE r IS", "BEGIN", "  NULL;", "END;", ".break procedure r line 3"});
+  Node units = child(n, n.root(), "Program Units");
+  expand(n, units);
+  click(n, child(n, units, "R"));
+  std::vector<std::string> offered;
+  chooseInPopup("&List", offered);
+  QTest::keyClick(tree(n), Qt::Key_F10, Qt::ShiftModifier);
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "Co&mpile"), offered.end());
+  EXPECT_NE(pane().find("Halvec> .LIST PROCEDURE R"), std::string::npos) << pane();
+
+  Node actions = child(n, n.root(), "Debug Actions");
+  expand(n, actions);
+  click(n, child(n, actions, "Breakpoint #1"));
+  offered.clear();
+  chooseInPopup("&Open", offered);
+  QTest::keyClick(tree(n), Qt::Key_F10, Qt::ShiftModifier);
+  // Enabled: Disable offered, Enable not.
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "D&isable"), offered.end());
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "&Enable (off)"), offered.end());
+  auto* dlg = dialogs::findModule<dialogs::BreakpointDialog>(*ui);
+  ASSERT_TRUE(dlg) << ui->errorAlertText();
+  EXPECT_TRUE(dlg->isOpen());
+  dlg->cancel();
+
+  offered.clear();
+  chooseInPopup("D&isable", offered);
+  QTest::keyClick(tree(n), Qt::Key_F10, Qt::ShiftModifier);
+  EXPECT_NE(pane().find("Halvec> .DISABLE ACTION 1"), std::string::npos) << pane();
+  EXPECT_EQ(labels(n, actions).at(0).rfind("*", 0), 0u) << labels(n, actions).at(0);
+}
+
+// View ▸ Navigator Pane closes and opens the pane; with it closed the
+// Navigator menu's commands go to the main window's tree.
+TEST_F(Windows, NavigatorPaneOpensAndClosesFromTheViewMenu) {
+  QWidget* navPane = session->widget(session->findView(win->window(), "qzuiwv9"));
+  ASSERT_TRUE(navPane);
+  EXPECT_FALSE(navPane->isHidden());
+  QAction* toggle = item(win->window(), "view/navigator");
+  ASSERT_TRUE(toggle->isChecked());
+  toggle->trigger();
+  EXPECT_TRUE(navPane->isHidden());
+  toggle->trigger();
+  EXPECT_FALSE(navPane->isHidden());
+  // The command pane closed and back.
+  auto* split = qobject_cast<QSplitter*>(session->widget(session->findView(win->window(), "qzuiwv10")));
+  ASSERT_TRUE(split);
+  QAction* lower = item(win->window(), "view/lowersplit");
+  lower->trigger();
+  EXPECT_EQ(split->sizes().value(1), 0);
+  lower->trigger();
+  EXPECT_GT(split->sizes().value(1), 0);
+
+  // Pane closed: Navigator ▸ List on the main window's selected unit.
+  ASSERT_TRUE(main->show());
+  type({"PROCEDURE q IS BEGIN NULL; END;"});
+  nav::Navigator& m = *main->navigator();
+  Node units = child(m, m.root(), "Program Units");
+  expand(m, units);
+  click(m, child(m, units, "Q"));
+  toggle->trigger();
+  item(win->window(), "navigator/list")->trigger();
+  EXPECT_NE(pane().find("Halvec> .LIST PROCEDURE Q"), std::string::npos) << pane();
+}
+
+// Quit asks about the session's units in no library; no keeps everything.
+TEST_F(Windows, QuitAsksAboutUnitsInNoLibrary) {
+  type({"PROCEDURE keep_me IS BEGIN NULL; END;"});
+  answer = 0;
+  item(main->window(), "file/quit")->trigger();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("in no library: 1."), std::string::npos) << asked[0];
+  EXPECT_FALSE(ui->quitting);
+  EXPECT_TRUE(qz::qzppufind(ui->env(), *host->cx, "KEEP_ME", qz::kQzppuAnyKind));
+  // Typed at the prompt the same question is put.
+  type({".quit"});
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_FALSE(ui->quitting);
+}
+
+}  // namespace
+
+namespace {
+
+// The Libraries heading's popup makes a library; the library's popup
+// closes it, asking first once it has changes: cancel keeps it open, no
+// closes without saving.
+TEST_F(Windows, LibraryPopupsCreateAndCloseWithTheThreeAnswerQuestion) {
+  nav::Navigator& n = *win->navigator();
+  if (labels(n, n.root()).at(1) != "Libraries") GTEST_SKIP() << "not a tool session";
+  Node libs = child(n, n.root(), "Libraries");
+  click(n, libs);
+  std::vector<std::string> offered;
+  chooseInPopup("&New Library", offered);
+  QTest::keyClick(tree(n), Qt::Key_F10, Qt::ShiftModifier);
+  EXPECT_NE(pane().find("Halvec> .CREATE LIB \"\" NAMESPACE /"), std::string::npos) << pane();
+  expand(n, libs);
+  ASSERT_EQ(labels(n, libs).size(), 1u) << pane() << ui->errorAlertText();
+  Node lib = n.outline().next(libs, Relation::FirstChild);
+  const std::string name = label(n, lib);
+  // A new library has never been saved: it counts as changed.
+  auto close = [&] {
+    offered.clear();
+    click(n, lib);
+    chooseInPopup("&Close", offered);
+    QTest::keyClick(tree(n), Qt::Key_F10, Qt::ShiftModifier);
+  };
+  answer = 3;  // cancel
+  asked.clear();
+  close();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find(name), std::string::npos) << asked[0];
+  EXPECT_EQ(pane().find(".CLOSE LIB"), std::string::npos) << pane();
+  EXPECT_EQ(labels(n, libs).size(), 1u);
+  answer = 2;  // no: closed without saving
+  close();
+  EXPECT_NE(pane().find(".CLOSE LIB " + name + " DISCARD"), std::string::npos) << pane();
+  EXPECT_TRUE(labels(n, libs).empty()) << pane();
+}
+
+}  // namespace
+
+namespace {
+
+// Window > Interpreter: the shown window stays and a second one opens (it
+// takes input); once hidden, the menu shows a window again instead of
+// making another. Window > Log is on only while a log is open.
+TEST_F(Windows, WindowMenuOpensASecondInterpreterAndTheLogOnlyWhenThereIsOne) {
+  ASSERT_TRUE(main->show());
+  ASSERT_EQ(ui->interpreters().size(), 1u);
+  item(main->window(), "window/interp")->trigger();
+  ASSERT_EQ(ui->interpreters().size(), 2u) << ui->errorAlertText();
+  ui::InterpreterWindow* second = ui->activeInterpreter();
+  ASSERT_NE(second, win.get());
+  EXPECT_TRUE(win->isOpen() && second->isOpen());
+  second->hide();
+  item(main->window(), "window/interp")->trigger();
+  EXPECT_EQ(ui->interpreters().size(), 2u);
+  EXPECT_TRUE(second->isOpen());
+
+  QAction* log = item(main->window(), "window/log");
+  EXPECT_FALSE(log->isEnabled());
+  QTemporaryDir dir;
+  second->typeAtPrompt(".log file " + dir.path().toStdString() + "/session.log\n");
+  EXPECT_TRUE(log->isEnabled()) << pane();
+}
+
+}  // namespace
+
+namespace {
+
+// The main window lists namespaces last: one made while it is shown joins
+// the list with its own headings, a library's namespace does not, and the
+// node's popup deletes it after the question.
+TEST_F(Windows, NamespacesFollowTheSessionAndGoThroughThePopup) {
+  ASSERT_TRUE(main->show());
+  nav::Navigator& n = *main->navigator();
+  EXPECT_EQ(labels(n, n.root()).back(), "Namespaces");
+  Node spaces = child(n, n.root(), "Namespaces");
+  expand(n, spaces);
+  type({".create namespace /work"});
+  ASSERT_EQ(labels(n, spaces), std::vector<std::string>{"WORK"}) << pane();
+  type({".create lib \"\" namespace /"});
+  EXPECT_EQ(labels(n, spaces), std::vector<std::string>{"WORK"}) << pane();
+  Node work = child(n, spaces, "WORK");
+  expand(n, work);
+  EXPECT_EQ(labels(n, work), (std::vector<std::string>{"Program Units", "Attached Libraries", "Namespaces"}));
+  std::vector<std::string> offered;
+  answer = 1;
+  asked.clear();
+  click(n, work);
+  chooseInPopup("&Delete", offered);
+  QTest::keyClick(tree(n), Qt::Key_F10, Qt::ShiftModifier);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("WORK"), std::string::npos);
+  EXPECT_NE(pane().find("Halvec> .DELETE NAMESPACE /WORK"), std::string::npos) << pane();
+  EXPECT_TRUE(labels(n, spaces).empty()) << pane();
+}
+
+}  // namespace
+
+namespace {
+
+// A database trigger's popup offers Disable while it is enabled and Enable
+// while it is disabled, and Drop asks, runs DROP TRIGGER and the node goes.
+TEST_F(Windows, TriggerPopupFollowsItsStateAndDrops) {
+  ASSERT_EQ(qz::qzpoclogon(ui->env(), *host->cx, "/", 0, 0), 0u) << ui->errorAlertText();
+  const std::string user = host->cx->connection->main.service->user();
+  type({"CREATE TABLE emp (id NUMBER);",
+        "CREATE TRIGGER emp_ins BEFORE INSERT ON emp FOR EACH ROW BEGIN NULL; END;"});
+  nav::Navigator& n = *win->navigator();
+  Node db = child(n, n.root(), "Database Objects");
+  expand(n, db);
+  Node me = child(n, db, user);
+  expand(n, me);
+  Node tables = child(n, me, "Tables");
+  expand(n, tables);
+  Node emp = child(n, tables, "EMP");
+  expand(n, emp);
+  auto popup = [&](const char* choice) {
+    std::vector<std::string> offered;
+    Node trg = {};
+    for (Node c = n.outline().next(emp, Relation::FirstChild); c; c = n.outline().next(c, Relation::After))
+      if (label(n, c).find("EMP_INS") != std::string::npos) trg = c;
+    if (!trg) {
+      ADD_FAILURE() << "no trigger node";
+      return offered;
+    }
+    click(n, trg);
+    chooseInPopup(choice, offered);
+    QTest::keyClick(tree(n), Qt::Key_F10, Qt::ShiftModifier);
+    return offered;
+  };
+  std::vector<std::string> offered = popup("D&isable");
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "&Enable (off)"), offered.end());
+  EXPECT_NE(pane().find("ALTER TRIGGER EMP_INS DISABLE;"), std::string::npos) << pane();
+  offered = popup("&Enable");
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "D&isable (off)"), offered.end());
+  EXPECT_NE(pane().find("ALTER TRIGGER EMP_INS ENABLE;"), std::string::npos) << pane();
+  answer = 1;
+  popup("&Drop");
+  EXPECT_NE(pane().find("DROP TRIGGER EMP_INS;"), std::string::npos) << pane();
+  for (const std::string& l : labels(n, emp)) EXPECT_EQ(l.find("EMP_INS"), std::string::npos) << l;
+}
+
+}  // namespace
