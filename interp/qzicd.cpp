@@ -129,7 +129,9 @@ int qzicdkwdsparse(common::Env& env, qzicd& cmd, qziin& in, qziprscan& s, qzipt&
     const std::string typed = qzisngname(env, kQzisnPath | kQzisnUpper, *name).value_or("");
     qzikw* k = qziktfind(env, cx, cmd, typed);
     if (!k) {
-      env.errors().push(kQzicdUnknownKeyword, {typed});
+      // A connect string typed without its keyword is no keyword either,
+      // and its password is never shown.
+      env.errors().push(kQzicdUnknownKeyword, {cmd.module == "qzcco" ? qziinmaskword(typed) : typed});
       return 1;
     }
     if (int rc = parseValue(env, *k, in, s, pt)) return rc;

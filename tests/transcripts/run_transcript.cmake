@@ -1,12 +1,18 @@
 # Runs one transcript: halvec reads NAME.hvs on standard input in a fresh
 # data directory (also the working directory, so files it writes stay
-# there); standard output must equal NAME.out, the exit status NAME.rc.
+# there); standard output must equal NAME.out, the exit status NAME.rc, and
+# NAME.log (when NAME.log.want exists) that file. No file the run leaves in
+# the working directory may hold a text of NAME.secret (when it exists).
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/data")
 file(GLOB extra "${DIR}/${CASE}_*.hvd")
 foreach(f ${extra})
   file(COPY ${f} DESTINATION ${WORK})
 endforeach()
+# NAME.files/ holds further files and folders the case reads.
+if(IS_DIRECTORY "${DIR}/${CASE}.files")
+  file(COPY "${DIR}/${CASE}.files/" DESTINATION ${WORK})
+endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E env "HALVEC_DATA_DIR=${WORK}/data" "HOME=${WORK}" ${HALVEC}
                 INPUT_FILE ${DIR}/${CASE}.hvs
                 WORKING_DIRECTORY ${WORK}
@@ -21,6 +27,22 @@ if(EXISTS ${DIR}/${CASE}.rc)
 endif()
 if(NOT rc EQUAL wantRc)
   message(FATAL_ERROR "expected exit ${wantRc}, got ${rc}\n${err}")
+endif()
+if(EXISTS ${DIR}/${CASE}.secret)
+  file(STRINGS ${DIR}/${CASE}.secret secrets)
+  file(GLOB_RECURSE left "${WORK}/*")
+  foreach(secret ${secrets})
+    string(FIND "${out}${err}" "${secret}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "the secret ${secret} was shown")
+    endif()
+    foreach(f ${left})
+      file(STRINGS ${f} hits REGEX "${secret}")
+      if(hits)
+        message(FATAL_ERROR "the secret ${secret} is in ${f}")
+      endif()
+    endforeach()
+  endforeach()
 endif()
 if(EXISTS ${DIR}/${CASE}.log.want)
   file(READ ${WORK}/${CASE}.log got)
