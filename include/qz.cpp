@@ -121,7 +121,6 @@ extern "C" unsigned qzsessionlogon(qzenv* env, qzsession* session, const char* c
   if (qz::qzpoclogon(e, cx, connect ? connect : "/", 0, 0) == 0) return 0;
   // The caller reports the failure, once.
   handOver(env, cx, e);
-  e.errors().clear();
   return env->env.errors().last() ? env->env.errors().last() : 1;
 }
 

@@ -52,8 +52,8 @@ constexpr const char* kUsage =
     "Runs the interpreter over the command files, then over standard input.\n"
     "CONNECT is user[/password][@database] (default \"/\"); without a password\n"
     "one is asked for. --debug-server waits for a Java debugger front end.\n"
-    "--convert converts a library's version-1 units without windows (--append\n"
-    "adds to an existing log instead of replacing it).\n";
+    "--convert converts a library's version-1 units without windows; a --log\n"
+    "file that exists is replaced, or added to with --append.\n";
 
 constexpr int kBadUsage = 2;
 

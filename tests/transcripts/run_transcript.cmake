@@ -1,8 +1,8 @@
 # Runs one transcript: halvec reads NAME.hvs on standard input in a fresh
 # data directory (also the working directory, so files it writes stay
 # there); standard output must equal NAME.out, the exit status NAME.rc, and
-# NAME.log (when NAME.log.want exists) that file. No file the run leaves in
-# the working directory may hold a text of NAME.secret (when it exists).
+# NAME.log (when NAME.log.want exists) that file. Neither the output nor any
+# file the run writes may hold a line of NAME.secret (when it exists).
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/data")
 file(GLOB extra "${DIR}/${CASE}_*.hvd")
@@ -13,7 +13,13 @@ endforeach()
 if(IS_DIRECTORY "${DIR}/${CASE}.files")
   file(COPY "${DIR}/${CASE}.files/" DESTINATION ${WORK})
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E env "HALVEC_DATA_DIR=${WORK}/data" "HOME=${WORK}" ${HALVEC}
+file(GLOB_RECURSE given "${WORK}/*")
+# NAME.env holds further environment settings, one NAME=VALUE a line.
+set(settings)
+if(EXISTS ${DIR}/${CASE}.env)
+  file(STRINGS ${DIR}/${CASE}.env settings)
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env "HALVEC_DATA_DIR=${WORK}/data" "HOME=${WORK}" ${settings} ${HALVEC}
                 INPUT_FILE ${DIR}/${CASE}.hvs
                 WORKING_DIRECTORY ${WORK}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
@@ -30,7 +36,11 @@ if(NOT rc EQUAL wantRc)
 endif()
 if(EXISTS ${DIR}/${CASE}.secret)
   file(STRINGS ${DIR}/${CASE}.secret secrets)
+  # Every file the run wrote (the case's own input files hold the secret).
   file(GLOB_RECURSE left "${WORK}/*")
+  if(given)
+    list(REMOVE_ITEM left ${given})
+  endif()
   foreach(secret ${secrets})
     string(FIND "${out}${err}" "${secret}" at)
     if(NOT at EQUAL -1)

@@ -115,7 +115,10 @@ TEST_F(Editor, CloseAsksAboutEditsAndCancelKeepsThem) {
 TEST_F(Editor, CancelDuringAQuitKeepsTheEditsAndStopsTheQuit) {
   pw->applyWithoutAsking = false;
   int answer = 3;  // Cancel
-  ui->confirmHook = [&](common::MsgCode, std::string_view, int) { return answer; };
+  // The quit's own question is answered yes; the editor's gets `answer`.
+  ui->confirmHook = [&](common::MsgCode code, std::string_view, int) {
+    return code == common::msgcode("qzcqu", 1) ? 1 : answer;
+  };
   text()->setCursorPosition(0, 0);
   QTest::keyClicks(text(), "-- kept");
   win->typeAtPrompt(".quit\n");

@@ -355,7 +355,7 @@ TEST_F(Debugger, AttachedProgramStopsAtAMarginBreakpointStepsRunsToTheCursorAndE
   // Go runs to the end; a second run passes lines 3 and 5 without a stop,
   // then the program quits: the mark goes, Attach is back.
   menu(qz::kCmdGo);
-  program.write(".execute procedure p\n.quit\n");
+  program.write(".execute procedure p\n.quit noconfirm\n");
   program.closeWriteChannel();
   ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::None; }));
   EXPECT_EQ(icon(5), 0u);
