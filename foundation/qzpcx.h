@@ -499,9 +499,6 @@ common::MsgCode qzpcxmessage(common::Env& env, qzpcx& cx, std::string_view text)
 // the confirm hook, else on the console (answer 1 yes, 0 no).
 common::MsgCode qzpcxconfirm(common::Env& env, qzpcx& cx, common::MsgCode code,
                              std::span<const std::string_view> args, int& answer);
-// The text of question `code` (class c) filled with its arguments.
-common::MsgCode qzpcxquestion(common::Env& env, qzpcx& cx, common::MsgCode code,
-                              std::span<const std::string_view> args, std::string& question);
 // Suspends the running program at its next opportunity, the stop credited
 // to `stopList` (qzpcx 2 when none runs). The session's stop hook takes the
 // commands once it has stopped.

@@ -6,6 +6,7 @@
 #include "common/env.h"
 #include "exec/qzpxc.h"
 #include "foundation/qzpcx.h"
+#include "foundation/qzpcxsvc.h"
 #include "foundation/qzpst.h"
 #include "foundation/qzpsu.h"
 #include "foundation/qzxst.h"

@@ -14,6 +14,7 @@
 #include "foundation/qzpcx.h"
 #include "foundation/qzpcxcreate.h"
 #include "foundation/qzpcxout.h"
+#include "foundation/qzpcxsvc.h"
 #include "foundation/qzper.h"
 #include "foundation/qzvge.h"
 #include "packages/qzpbu.h"
@@ -26,6 +27,7 @@
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
 #include "interp/qziin.h"
+#include "interp/qziinf.h"
 #include "packages/qzdio.h"
 
 // The environment handle holds the library's environment; a session handle

@@ -6,6 +6,7 @@
 #include "foundation/qzpsu.h"
 #include "interp/qzcmd.h"
 #include "interp/qziin.h"
+#include "interp/qziinf.h"
 
 namespace qz {
 

@@ -12,6 +12,7 @@
 #include "foundation/qzpoc.h"
 #include "foundation/qzpst.h"
 #include "interp/qziin.h"
+#include "interp/qziinf.h"
 #include "units/qzppu.h"
 #include "units/qzplustub.h"
 #include "units/qzppulookup.h"
@@ -89,6 +90,10 @@ qzppu* findUnit(common::Env& env, qzpcx& cx, const std::string& name, std::uint3
   common::ErrorFrame quiet(env.errors());
   return qzppufind(env, cx, name, kinds);
 }
+
+constexpr common::MsgCode kQzikpNoUser = common::msgcode("qzikp", 14);
+constexpr common::MsgCode kQzikpTwoOwners = common::msgcode("qzikp", 15);
+constexpr common::MsgCode kQzikpOwnerOffline = common::msgcode("qzikp", 16);
 
 // The stored kind a source stub is asked for: the body of the kinds a
 // location names (0: whichever the database has).

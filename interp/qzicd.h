@@ -128,9 +128,6 @@ inline constexpr common::MsgCode kQzikpNoUnit = common::msgcode("qzikp", 5);
 inline constexpr common::MsgCode kQzikpNoAction = common::msgcode("qzikp", 6);
 inline constexpr common::MsgCode kQzikpNoShownUnit = common::msgcode("qzikp", 8);
 inline constexpr common::MsgCode kQzikpTriggerNoUnit = common::msgcode("qzikp", 10);
-inline constexpr common::MsgCode kQzikpNoUser = common::msgcode("qzikp", 14);
-inline constexpr common::MsgCode kQzikpTwoOwners = common::msgcode("qzikp", 15);
-inline constexpr common::MsgCode kQzikpOwnerOffline = common::msgcode("qzikp", 16);
 inline constexpr common::MsgCode kQzikpNoName = common::msgcode("qzikp", 13);
 inline constexpr common::MsgCode kQzikpBuiltin = common::msgcode("qzikp", 17);
 

@@ -12,6 +12,7 @@
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
 #include "interp/qzcmd.h"
+#include "interp/qziinf.h"
 #include "interp/qzipr.h"
 #include "units/qzppa.h"
 #include "units/qzppu.h"

@@ -94,22 +94,10 @@ int qziinstep(common::Env& env, qziin& in, std::string_view text, bool newInput)
 // empty line).
 int qziinparse(common::Env& env, qziin& in, std::string_view text, bool newInput, std::unique_ptr<qzipt>& out);
 int qziinexecute(common::Env& env, qziin& in, qzipt& pt);
-// Runs the lines of a command file found along the search path (never a
-// library file): the result of the last line. Errors of each
+// Runs the lines of a command file found along the search path (name as
+// given, or with .hvd or .hvs): the result of the last line. Errors of each
 // line are printed and cleared, so a failing line does not stop the file.
 int qziinfinterpret(common::Env& env, qziin& in, std::string_view fileName);
-// The command file for a name along the session's search path: a name
-// without extension is tried with .hvd, then .hvs, then bare.
-common::MsgCode qziinfresolve(common::Env& env, qziin& in, std::string_view fileName, std::string& found);
-// A library (hvl) or executable library (hvx) is no command file: the
-// refusal is pushed with the path.
-common::MsgCode qziinfcheck(common::Env& env, std::string_view path, common::MsgCode refusal);
-// Runs the lines of the file at a path already found.
-int qziinfrun(common::Env& env, qziin& in, const std::string& path);
-
-// Whether a line outside a statement is blank or a comment only: such a
-// line does nothing and leaves the result of the line before it standing.
-bool qziinnostatus(std::string_view line);
 
 // Shows a ready text (it carries its own line ends) through the session's
 // message output, then copies it to the log. Nothing happens while quiet.
@@ -128,9 +116,6 @@ common::MsgCode qziinlist(common::Env& env, qziin& in, qzppu& unit, std::int32_t
 // The text as it may be shown, echoed, logged or kept in a history: the
 // password of a connect string is hidden.
 std::string qziinmask(std::string_view text);
-// One word of a connect command as it may be shown: user/******** and the
-// database, the password hidden.
-std::string qziinmaskword(std::string_view word);
 // The stop entry: decides at a stop of a run and reports it.
 common::MsgCode qziinstophook(common::Env& env, qziin& in, qzpxc& xc);
 
@@ -152,7 +137,6 @@ inline constexpr common::MsgCode kQziinUnknown = common::msgcode("qziin", 5);
 inline constexpr common::MsgCode kQziinNoText = common::msgcode("qziin", 6);
 inline constexpr common::MsgCode kQziinNotBuilt = common::msgcode("qziin", 7);
 inline constexpr common::MsgCode kQziinLineTooLong = common::msgcode("qziin", 8);
-inline constexpr common::MsgCode kQziinLibraryFile = common::msgcode("qziin", 9);
 
 // Lines of command files are at most this long; a longer one is refused
 // whole, never split.

@@ -143,6 +143,10 @@ common::MsgCode qzpmgwrap(common::Env&, std::string_view text, int width, int in
 
 namespace {
 
+// The compile's closing count, shown as a line of its own (string qzpmg 2)
+// and left out when the compile found neither errors nor warnings.
+constexpr common::MsgCode kQzpmgSummary = common::msgcode("qzpmg", 2);
+
 // The counts of the compile's closing message (number 0), whose text ends
 // "N errors, M warnings"; none for any other message.
 std::optional<std::array<std::int32_t, 2>> summaryCounts(const qzpmg& m) {

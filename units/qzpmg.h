@@ -67,9 +67,7 @@ struct qzpmglinestart {
 };
 std::uint32_t qzpmglocate(std::string_view text, std::uint32_t line, std::uint32_t column, qzpmglinestart& from);
 // Header line (string qzpmg 1 with number, line, column) and the text
-// wrapped at 80 columns, through the session's message output. The
-// compile's closing count (message 0) is one line of its own (string qzpmg
-// 2), left out when the compile found neither errors nor warnings.
+// wrapped at 80 columns, through the session's message output.
 common::MsgCode qzpmgprint(common::Env& env, qzpcx& cx, const qzpmg& msg);
 common::MsgCode qzpmgemit(common::Env& env, qzpcx& cx, const qzpmg& msg, int indent,
                           const qzpmgout& out);
@@ -78,7 +76,5 @@ common::MsgCode qzpmgwrap(common::Env& env, std::string_view text, int width, in
                           const qzpmgout& out);
 
 inline constexpr common::MsgCode kQzpmgHeader = common::msgcode("qzpmg", 1);
-// The compile's closing count, shown as a line of its own.
-inline constexpr common::MsgCode kQzpmgSummary = common::msgcode("qzpmg", 2);
 
 }  // namespace qz
