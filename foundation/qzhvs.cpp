@@ -74,6 +74,8 @@ void qzhvsinstance::linkSql(engine::vm::Session& s, db::Session* database) {
   s.setSqlConnection(database ? engine::dblink::connectionOver(
                                     std::shared_ptr<db::Session>(database, [](db::Session*) {}))
                               : nullptr);
+  // USER in a block names the user the block's SQL runs as.
+  s.setUserName(database ? database->user() : std::string());
   if (database) sqlLinks_[&s] = database;
   else sqlLinks_.erase(&s);
 }
@@ -85,6 +87,7 @@ void qzhvsinstance::unlinkSql(db::Session* database) {
       continue;
     }
     it->first->setSqlConnection(nullptr);
+    it->first->setUserName(std::string());
     it = sqlLinks_.erase(it);
   }
 }

@@ -6,6 +6,7 @@
 #include "common/env.h"
 #include "exec/qzpxc.h"
 #include "foundation/qzpcx.h"
+#include "foundation/qzpcxsvc.h"
 #include "foundation/qzpst.h"
 #include "foundation/qzpsu.h"
 #include "foundation/qzxst.h"
@@ -18,6 +19,16 @@ constexpr std::size_t kQuestionRoom = 256;
 constexpr common::MsgCode kNoRun = common::msgcode("qzpcx", 2);
 }  // namespace
 
+common::MsgCode qzpcxquestion(common::Env& env, qzpcx& cx, common::MsgCode code,
+                              std::span<const std::string_view> args, std::string& question) {
+  if (common::MsgCode rc = qzpstfind(env, cx, 2, code, question, kQuestionRoom - 1)) return rc;
+  if (args.empty()) return 0;
+  std::string formatted;
+  if (common::MsgCode rc = qzxstprintf(env, formatted, kQuestionRoom, question, args, {})) return rc;
+  question = std::move(formatted);
+  return 0;
+}
+
 common::MsgCode qzpcxconfirm(common::Env& env, qzpcx& cx, common::MsgCode code,
                              std::span<const std::string_view> args, int& answer) {
   if (qzpsuissuppressed(env, cx, 0, code)) {
@@ -26,13 +37,7 @@ common::MsgCode qzpcxconfirm(common::Env& env, qzpcx& cx, common::MsgCode code,
   }
   if (cx.confirmHook) return cx.confirmHook(env, cx, code, args, answer);
   std::string question;
-  if (common::MsgCode rc = qzpstfind(env, cx, 2, code, question, kQuestionRoom - 1)) return rc;
-  if (!args.empty()) {
-    std::string formatted;
-    if (common::MsgCode rc = qzxstprintf(env, formatted, kQuestionRoom, question, args, {}))
-      return rc;
-    question = std::move(formatted);
-  }
+  if (common::MsgCode rc = qzpcxquestion(env, cx, code, args, question)) return rc;
   common::Console console;
   std::optional<std::string> reply = console.ask(env, question);
   if (!reply) return env.errors().last();

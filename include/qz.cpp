@@ -8,11 +8,13 @@
 #include <optional>
 #include <string>
 
+#include "common/codes.h"
 #include "common/env.h"
 #include "convert/qzzcxfile.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpcxcreate.h"
 #include "foundation/qzpcxout.h"
+#include "foundation/qzpcxsvc.h"
 #include "foundation/qzper.h"
 #include "foundation/qzvge.h"
 #include "packages/qzpbu.h"
@@ -25,6 +27,7 @@
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
 #include "interp/qziin.h"
+#include "interp/qziinf.h"
 #include "packages/qzdio.h"
 #include "packages/qzpbujava.h"
 
@@ -33,6 +36,10 @@
 struct qzenv {
   common::Env env;
   std::string lastError;
+  // The text a session's resource file gave the newest error handed over
+  // from that session (the environment has no resource file of its own).
+  common::MsgCode formattedCode = 0;
+  std::string formatted;
 };
 
 namespace {
@@ -43,13 +50,29 @@ qzsession* wrap(qz::qzpcx* cx) { return reinterpret_cast<qzsession*>(cx); }
 // A database session handle is the database layer's session itself.
 db::Session* unwrap(qzdbsession* d) { return reinterpret_cast<db::Session*>(d); }
 
+// Hands the newest error of the session's environment to the caller's,
+// with the text the session's resource file gives it, and clears the
+// session's.
+void handOver(qzenv* env, qz::qzpcx& cx, common::Env& e) {
+  if (const common::ErrorEntry* last = e.errors().entry(-1)) {
+    const common::ErrorEntry entry = *last;
+    bool tooLong = false;
+    std::string text;
+    {
+      common::ErrorFrame quiet(e.errors());
+      qz::qzperformat(e, cx, entry, text, 1024, tooLong);
+    }
+    if (&e != &env->env) env->env.errors().pushv(entry.code, entry.args);
+    env->formattedCode = entry.code;
+    env->formatted = text;
+  }
+  if (&e != &env->env) e.errors().clear();
+}
+
 // The result of a call made in the session's environment: a failure's
 // error goes to the caller's environment (the session may keep its own).
-unsigned reported(qzenv* env, common::Env& e, common::MsgCode rc) {
-  if (rc && &e != &env->env) {
-    if (const common::ErrorEntry* last = e.errors().entry(-1)) env->env.errors().pushv(last->code, last->args);
-    e.errors().clear();
-  }
+unsigned reported(qzenv* env, qz::qzpcx& cx, common::Env& e, common::MsgCode rc) {
+  if (rc) handOver(env, cx, e);
   return rc;
 }
 
@@ -61,7 +84,8 @@ extern "C" void qzenvdestroy(qzenv* env) { delete env; }
 
 extern "C" const char* qzenverror(qzenv* env) {
   env->lastError.clear();
-  if (const common::ErrorEntry* e = env->env.errors().entry(-1)) env->lastError = common::errorText(*e);
+  if (const common::ErrorEntry* e = env->env.errors().entry(-1))
+    env->lastError = e->code == env->formattedCode && !env->formatted.empty() ? env->formatted : common::errorText(*e);
   return env->lastError.c_str();
 }
 
@@ -103,9 +127,8 @@ extern "C" unsigned qzsessionlogon(qzenv* env, qzsession* session, const char* c
   qz::qzpcx& cx = *unwrap(session);
   common::Env& e = qz::qzpcxsyscontext(cx);
   if (qz::qzpoclogon(e, cx, connect ? connect : "/", 0, 0) == 0) return 0;
-  const common::ErrorEntry* last = e.errors().entry(-1);
-  if (last) env->env.errors().pushv(last->code, last->args);
-  qz::qzpcxperrors(e, cx, true);
+  // The caller reports the failure, once.
+  handOver(env, cx, e);
   return env->env.errors().last() ? env->env.errors().last() : 1;
 }
 
@@ -121,6 +144,8 @@ extern "C" int qzinterpret(qzsession* session, const char* line, int newInput) {
   return rc;
 }
 
+extern "C" int qznostatus(const char* line) { return qz::qziinnostatus(line ? line : "") ? 1 : 0; }
+
 extern "C" void qzholdoutput(int hold) { qz::qzpcxoutputhold(hold != 0); }
 
 extern "C" void qzsetlinereader(qzsession* session, qzlinereader reader, void* data) {
@@ -134,6 +159,26 @@ extern "C" void qzsetlinereader(qzsession* session, qzlinereader reader, void* d
     if (!line) return std::nullopt;
     return std::string(line);
   });
+}
+
+extern "C" void qzsetconfirmreader(qzsession* session, qzlinereader reader, void* data) {
+  qz::qzpcx& cx = *unwrap(session);
+  if (!reader) {
+    cx.confirmHook = nullptr;
+    return;
+  }
+  cx.confirmHook = [reader, data](common::Env& env, qz::qzpcx& s, common::MsgCode code,
+                                  std::span<const std::string_view> args, int& answer) -> common::MsgCode {
+    std::string question;
+    if (common::MsgCode rc = qz::qzpcxquestion(env, s, code, args, question)) return rc;
+    const char* line = reader(data, question.c_str());
+    if (!line) {
+      env.errors().push(common::codes::kConsoleEnd);
+      return common::codes::kConsoleEnd;
+    }
+    answer = line[0] == 'y' || line[0] == 'Y' ? 1 : 0;
+    return 0;
+  };
 }
 
 extern "C" int qzinputfile(qzsession* session, const char* file) {
@@ -183,6 +228,7 @@ extern "C" int qzzcxbatchconvert(qzenv* env, qzsession* session, const qzconvers
   if (logPath && logPathSize) logPath[0] = '\0';
   if (!how || !how->library) {
     env->env.errors().push(common::msgcode("qzzcx", 1));
+    handOver(env, cx, env->env);
     return 4;
   }
   qz::qzzcxfile file;
@@ -200,10 +246,7 @@ extern "C" int qzzcxbatchconvert(qzenv* env, qzsession* session, const qzconvers
   }
   // The failure's error goes to the caller's environment (the session may
   // keep its own).
-  if (result == 4 && &e != &env->env) {
-    if (const common::ErrorEntry* last = e.errors().entry(-1)) env->env.errors().pushv(last->code, last->args);
-    e.errors().clear();
-  }
+  if (result == 4) handOver(env, cx, e);
   return result;
 }
 
@@ -265,7 +308,7 @@ unsigned onDatabase(qzenv* env, qzsession* session, qzdbsession* database,
   }
   qz::qzpcx& cx = *unwrap(session);
   common::Env& e = qz::qzpcxsyscontext(cx);
-  return reported(env, e, operation(e, cx, *unwrap(database)));
+  return reported(env, cx, e, operation(e, cx, *unwrap(database)));
 }
 
 }  // namespace
@@ -281,7 +324,7 @@ extern "C" unsigned qzpseunregister(qzenv* env, qzsession* session, qzdbsession*
 extern "C" unsigned qzpprreattach(qzenv* env, qzsession* session, const char* id) {
   qz::qzpcx& cx = *unwrap(session);
   common::Env& e = qz::qzpcxsyscontext(cx);
-  return reported(env, e, qz::qzpprreattach(e, cx, id ? id : ""));
+  return reported(env, cx, e, qz::qzpprreattach(e, cx, id ? id : ""));
 }
 
 extern "C" int qzpprdisconnect(qzenv*, qzsession*) { return 0; }

@@ -48,12 +48,21 @@ unsigned qzsessionlogon(qzenv* env, qzsession* session, const char* connect);
    2 the statement is incomplete (send the next line with newInput 0), 3
    quit. Errors of a failed line are printed and cleared. */
 int qzinterpret(qzsession* session, const char* line, int newInput);
+/* Whether a line typed outside a statement is blank or a comment only; such
+   a line does nothing and changes no status. */
+int qznostatus(const char* line);
 /* The host's reader of further lines while stored code stands stopped in
    the database under a line being interpreted (server-side debugging): it
    shows the prompt and returns the next line without its line end, valid
    until its next call, or null at the end of input. */
 typedef const char* (*qzlinereader)(void* data, const char* prompt);
 void qzsetlinereader(qzsession* session, qzlinereader reader, void* data);
+/* The host's reader of answers to the session's questions (confirmations):
+   it shows the question and returns the answer line without its line end,
+   valid until its next call, or null at the end of input. An answer that
+   begins with "y" or "Y" is yes. Without a reader questions are asked on
+   the console. */
+void qzsetconfirmreader(qzsession* session, qzlinereader reader, void* data);
 /* Nonzero: messages written to standard output stay in its buffer until
    the host flushes it (a message flushes it when the last flush is a fifth
    of a second old); 0 writes each message through and flushes what was

@@ -50,6 +50,6 @@ inline constexpr common::MsgCode kQzccrDeclined = common::msgcode("qzccr", 7);
 inline constexpr common::MsgCode kQzccrLibraryFile = common::msgcode("qzccr", 8);
 inline constexpr common::MsgCode kQzccrCommandRefused = common::msgcode("qzccr", 9);
 inline constexpr common::MsgCode kQzccrNameTooLong = common::msgcode("qzccr", 10);
-inline constexpr common::MsgCode kQzccrUnfinished = common::msgcode("qzcin", 3);
+inline constexpr common::MsgCode kQzccrUnfinished = common::msgcode("qzcin", 2);
 
 }  // namespace qz

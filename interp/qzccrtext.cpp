@@ -114,7 +114,7 @@ common::MsgCode qzccrloadtext(common::Env& env, qziin& in, qzpol& library, std::
       end = text.size();
       pos = text.size();
       if (!complete(text.substr(start))) {
-        env.errors().push(kQzccrUnfinished);
+        env.errors().push(kQzccrUnfinished, {library.name()});
         return kQzccrUnfinished;
       }
     }

@@ -1,8 +1,10 @@
 // HELP (the command list, a command's usage and help), QUIT and CONTEXT.
+#include <algorithm>
 #include <cctype>
 #include <string>
 
 #include "common/env.h"
+#include "foundation/qzpcl.h"
 #include "foundation/qzpst.h"
 #include "foundation/qzpsu.h"
 #include "interp/qzcmd.h"
@@ -12,62 +14,123 @@ namespace qz {
 
 namespace {
 constexpr common::MsgCode kHeUnknown = common::msgcode("qzche", 1);
-constexpr std::size_t kPerLine = 6;
-constexpr std::size_t kColumn = 13;
+constexpr common::MsgCode kHeHelpTitle = common::msgcode("qzche", 2);
+constexpr common::MsgCode kHeListTitle = common::msgcode("qzche", 5);
+constexpr common::MsgCode kHeListEnd = common::msgcode("qzche", 6);
+constexpr std::size_t kLineWidth = 80;
+constexpr common::MsgCode kQuQuestion = common::msgcode("qzcqu", 1);
+constexpr common::MsgCode kEveryMessage = common::msgcode("qzpsu", 0);
+
+// A command word with its minimum abbreviation in capitals and the rest in
+// small letters, so the word itself shows how far it can be shortened.
+std::string shownWord(common::Env& env, qzpcx& cx, qzicd& c) {
+  std::string word = qzicdword(env, cx, c);
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const auto ch = static_cast<unsigned char>(word[i]);
+    word[i] = static_cast<char>(i < c.abbrev.size() ? std::toupper(ch) : std::tolower(ch));
+  }
+  return word;
+}
+
+// Every command in columns as wide as the longest word and two blanks,
+// as many columns to a line as fit in 80, between a title and a closing
+// line.
+common::MsgCode listAll(common::Env& env, qziin& in) {
+  qzpcx& cx = in.session();
+  if (common::MsgCode rc = qziinprintf(env, in, kHeListTitle)) return rc;
+  std::size_t width = 0;
+  for (const auto& c : *in.table) width = std::max(width, qzicdword(env, cx, *c).size());
+  width += 2;
+  std::string block, line;
+  std::size_t column = 0;
+  for (const auto& c : *in.table) {
+    std::string word = shownWord(env, cx, *c);
+    word.resize(width, ' ');
+    line += word;
+    column += width;
+    if (column + width > kLineWidth) {
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      block += line + "\n";
+      line.clear();
+      column = 0;
+    }
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  if (!line.empty()) block += line + "\n";
+  if (common::MsgCode rc = qziinmessage(env, in, block)) return rc;
+  return qziinprintf(env, in, kHeListEnd);
+}
+
+common::MsgCode printHelp(common::Env& env, qziin& in, common::MsgCode code) {
+  std::string text;
+  if (common::MsgCode rc = qzpstfind(env, in.session(), 1, code, text)) return rc;
+  return qziinmessage(env, in, text + "\n");
+}
+
 }  // namespace
 
 int qzcheexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   std::vector<qzikp> list = pt.keywords;
   qzpcx& cx = in.session();
   auto command = qzikpfnd(list, kw::Command);
-  const bool full = qzikpfnd(list, kw::Full).has_value();
-  if (qzikpextra(env, cx, list)) return 1;
-  if (!command || command->names.empty()) {
-    // Every command, its minimum abbreviation in capitals.
-    std::string line;
-    std::size_t n = 0;
-    for (const auto& c : *in.table) {
-      std::string word = qzicdword(env, cx, *c);
-      for (std::size_t i = 0; i < c->abbrev.size() && i < word.size(); ++i)
-        word[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[i])));
-      word.resize(std::max(word.size() + 1, kColumn), ' ');
-      line += word;
-      if (++n % kPerLine == 0) {
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        qziinmessage(env, in, line + "\n");
-        line.clear();
-      }
-    }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    if (!line.empty()) qziinmessage(env, in, line + "\n");
-    return 0;
+  if (!command) {
+    // FULL alone explains nothing: it is left over once the list is shown.
+    if (listAll(env, in)) return 1;
+    return qzikpextra(env, cx, list) ? 1 : 0;
   }
-  const std::string typed = qzisngname(env, kQzisnPath, command->names.front()).value_or("");
-  qzicd* c = qzictfind(env, cx, *in.table, typed);
+  const bool full = qzikpfnd(list, kw::Full).has_value();
+  std::string typed;
+  if (!command->names.empty()) typed = qzisngname(env, kQzisnLast | kQzisnUpper, command->names.front()).value_or("");
+  qzicd* c = typed.empty() ? nullptr : qzictfind(env, cx, *in.table, typed);
   if (!c) {
     env.errors().push(kHeUnknown, {typed});
     return 1;
   }
-  std::string usage, help;
-  if (qzpstfind(env, cx, 1, c->nameCode, usage)) return 1;
-  qziinmessage(env, in, usage + "\n");
-  if (full) {
-    if (qzpstfind(env, cx, 1, c->helpCode, help)) return 1;
-    qziinmessage(env, in, help + "\n");
-  }
-  return 0;
+  if (qziinmessage(env, in, shownWord(env, cx, *c) + ":\n")) return 1;
+  if (printHelp(env, in, c->nameCode)) return 1;
+  if (full && (qziinprintf(env, in, kHeHelpTitle) || printHelp(env, in, c->helpCode))) return 1;
+  return qzikpextra(env, cx, list) ? 1 : 0;
 }
 
 int qzcquexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   std::vector<qzikp> list = pt.keywords;
   qzpcx& cx = in.session();
   const bool noConfirm = qzikpfnd(list, kw::Noconfirm).has_value();
-  qzikpfnd(list, kw::All);
-  // NOCONFIRM only answers questions; quitting asks none here, and the
-  // suppression never outlives the command.
-  (void)noConfirm;
+  const bool all = qzikpfnd(list, kw::All).has_value();
   if (qzikpextra(env, cx, list)) return 1;
-  return kQziinQuit;
+  const bool primary = !cx.sessionList || cx.sessionList->dflt == &cx;
+  qzpcl* sessions = cx.sessionList;
+  // A session of its own (no family) ends the program like the first one.
+  bool ending = primary || !sessions;
+  const bool reactivate = !ending && all && (cx.mode & kQzpcxSharedInterpreter) != 0;
+  auto activate = [&](qzpcx* which) {
+    qzpclattrs a;
+    a.mask = kQzpclActive;
+    a.activeSession = which;
+    return qzpclset(env, *sessions, a);
+  };
+  if (reactivate) {
+    if (activate(sessions->dflt)) return 1;
+    ending = true;
+  }
+  if (!noConfirm) {
+    int answer = 0;
+    const common::MsgCode rc = qzpcxconfirm(env, cx, kQuQuestion, {}, answer);
+    if (rc || !answer) {
+      if (reactivate) activate(&cx);
+      return rc ? 1 : 0;
+    }
+  }
+  // From here on nothing more is asked: open libraries close as they are.
+  if (qzpsusuppress(env, cx, 0, kEveryMessage)) return 1;
+  if (qzpcxclibs(env, cx)) {
+    // The session goes on, so its questions are asked again.
+    qzpsuunsuppress(env, cx, 0, kEveryMessage);
+    if (reactivate) activate(&cx);
+    return 1;
+  }
+  if (ending) return kQziinQuit;
+  return qzpcldelete(env, *sessions, &cx) ? 1 : 0;
 }
 
 }  // namespace qz

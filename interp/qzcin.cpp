@@ -6,15 +6,21 @@
 #include "foundation/qzpsu.h"
 #include "interp/qzcmd.h"
 #include "interp/qziin.h"
+#include "interp/qziinf.h"
 
 namespace qz {
 
 namespace {
 
 constexpr common::MsgCode kInNoFile = common::msgcode("qzcin", 1);
-constexpr common::MsgCode kInUnfinished = common::msgcode("qzcin", 3);
+constexpr common::MsgCode kInUnfinished = common::msgcode("qzcin", 2);
+constexpr common::MsgCode kInRunning = common::msgcode("qzcin", 2);  // class s
+constexpr common::MsgCode kInLibrary = common::msgcode("qzcin", 3);
 constexpr common::MsgCode kLgNoFile = common::msgcode("qzclg", 1);
-constexpr common::MsgCode kLgCannotOpen = common::msgcode("qzclg", 3);
+constexpr common::MsgCode kLgCannotOpen = common::msgcode("qzclg", 2);
+constexpr common::MsgCode kLgNoName = common::msgcode("qzclg", 3);
+constexpr common::MsgCode kLgOpened = common::msgcode("qzclg", 2);  // class s
+constexpr common::MsgCode kLgClosed = common::msgcode("qzclg", 3);  // class s
 constexpr common::MsgCode kWildcard = common::msgcode("qzpsu", 0);
 
 // Interpreter flags and the confirmation suppression switched for one
@@ -45,72 +51,96 @@ class Switched {
 int qzcinexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   std::vector<qzikp> list = pt.keywords;
   qzpcx& cx = in.session();
-  auto files = qzikpfnd(list, kw::Filename);
-  if (!files || files->names.empty()) {
-    env.errors().push(kInNoFile);
-    return 1;
-  }
   const bool echo = qzikpfnd(list, kw::Echo).has_value();
   const bool quiet = qzikpfnd(list, kw::Quiet).has_value();
   const bool noConfirm = qzikpfnd(list, kw::Noconfirm).has_value();
-  if (qzikpextra(env, cx, list)) return 1;
-  const std::uint32_t set = (echo ? std::uint32_t{kQziinEcho} : 0u) | (quiet ? std::uint32_t{kQziinQuiet} : 0u);
-  Switched during(env, in, set, 0, noConfirm);
-  int rc = 0;
-  for (const qzisn& name : files->names) {
-    const std::string file = qzisngname(env, kQzisnPath, name).value_or("");
-    rc = qziinfinterpret(env, in, file);
-    // A quit in an earlier file ends the command; it is not lost.
-    if (rc == kQziinQuit) return kQziinQuit;
-  }
-  if (rc == kQziinMore) {
-    env.errors().push(kInUnfinished);
+  auto files = qzikpfnd(list, kw::Filename);
+  if (!files) {
+    env.errors().push(kInNoFile);
     return 1;
   }
-  return rc == 0 ? 0 : 1;
+  const std::uint32_t set = (echo ? std::uint32_t{kQziinEcho} : 0u) | (quiet ? std::uint32_t{kQziinQuiet} : 0u);
+  int rc = 0;
+  {
+    Switched during(env, in, set, 0, noConfirm);
+    for (const qzisn& name : files->names) {
+      const std::string file = name.parts.empty() ? std::string() : qzisngname(env, kQzisnPath, name).value_or("");
+      if (file.empty()) {
+        env.errors().push(kInNoFile);
+        return 1;
+      }
+      std::string path;
+      if (qziinfresolve(env, in, file, path) || qziinfcheck(env, path, kInLibrary)) return 1;
+      const std::string_view args[] = {path};
+      if (qziinprintf(env, in, kInRunning, args)) return 1;
+      rc = qziinfrun(env, in, path);
+      // A quit in a file ends the command and the files after it: it is not
+      // lost.
+      if (rc == kQziinQuit) return kQziinQuit;
+      if (rc == kQziinMore) {
+        env.errors().push(kInUnfinished, {path});
+        return 1;
+      }
+    }
+  }
+  if (qzikpextra(env, cx, list)) return 1;
+  return rc;
 }
 
 int qzclgexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   std::vector<qzikp> list = pt.keywords;
   qzpcx& cx = in.session();
-  const bool append = qzikpfnd(list, kw::Append).has_value();
-  if (auto file = qzikpfnd(list, kw::Filename)) {
-    if (file->names.empty()) {
+  auto file = qzikpfnd(list, kw::Filename);
+  if (!file) {
+    if (!qzikpfnd(list, kw::Close)) {
       env.errors().push(kLgNoFile);
       return 1;
     }
-    std::string name = qzisngname(env, kQzisnPath, file->names.front()).value_or("");
-    if (name.find('.') == std::string::npos) name += ".log";
-    std::FILE* f = std::fopen(name.c_str(), append ? "a" : "w");
-    if (!f) {
-      env.errors().push(kLgCannotOpen, {name});
-      return 1;
-    }
+    // Closed first, so the closing line is not written to the old log.
     if (in.log) {
       std::fclose(in.log);
       in.log = nullptr;
       in.observers.notify(env, &in, kQziinEvLogClosed);
     }
-    in.log = f;
-    in.observers.notify(env, &in, kQziinEvLogOpened);
-    if (!(in.flags & kQziinLogging)) {
-      in.flags |= kQziinLogging;
-      in.observers.notify(env, &in, kQziinEvLogOn);
-    }
-  }
-  if (qzikpfnd(list, kw::On) && !(in.flags & kQziinLogging)) {
-    in.flags |= kQziinLogging;
-    in.observers.notify(env, &in, kQziinEvLogOn);
-  }
-  if (qzikpfnd(list, kw::Off) && (in.flags & kQziinLogging)) {
     in.flags &= ~kQziinLogging;
     in.observers.notify(env, &in, kQziinEvLogOff);
+    if (qziinprintf(env, in, kLgClosed)) return 1;
+    return qzikpextra(env, cx, list) ? 1 : 0;
   }
-  if (qzikpfnd(list, kw::Close) && in.log) {
+  std::string name;
+  if (!file->names.empty() && !file->names.front().parts.empty())
+    name = qzisngname(env, kQzisnPath, file->names.front()).value_or("");
+  if (name.empty()) {
+    env.errors().push(kLgNoName);
+    return 1;
+  }
+  // The extension belongs to the file name, not to the folders before it.
+  const std::string_view base = std::string_view(name).substr(name.find_last_of('/') + 1);
+  if (base.find('.') == std::string_view::npos) name += ".log";
+  const bool append = qzikpfnd(list, kw::Append).has_value();
+  qzikpfnd(list, kw::On);
+  const bool on = !qzikpfnd(list, kw::Off).has_value();
+  std::FILE* f = std::fopen(name.c_str(), append ? "a" : "w");
+  if (!f) {
+    env.errors().push(kLgCannotOpen, {name});
+    return 1;
+  }
+  if (in.log) {
     std::fclose(in.log);
     in.log = nullptr;
     in.observers.notify(env, &in, kQziinEvLogClosed);
   }
+  in.log = f;
+  in.observers.notify(env, &in, kQziinEvLogOpened);
+  if (on) {
+    in.flags |= kQziinLogging;
+    in.observers.notify(env, &in, kQziinEvLogOn);
+  } else {
+    in.flags &= ~kQziinLogging;
+    in.observers.notify(env, &in, kQziinEvLogOff);
+  }
+  const std::string_view args[] = {name};
+  if (qziinprintf(env, in, kLgOpened, args)) return 1;
   return qzikpextra(env, cx, list) ? 1 : 0;
 }
 

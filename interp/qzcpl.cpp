@@ -28,6 +28,7 @@ namespace {
 
 constexpr common::MsgCode kNotConnected = common::msgcode("qzcpl", 1);
 constexpr common::MsgCode kNoSemicolon = common::msgcode("qzcpl", 3);
+constexpr common::MsgCode kCallInto = common::msgcode("qzcpl", 4);
 
 qzisn oneName(std::string text) {
   qzisn n;
@@ -115,6 +116,12 @@ int qzcplexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
       return 1;
     }
     send = std::move(*cut);
+  }
+  // The prompt has no host variable a CALL could fill: rather than run the
+  // call and drop its result, the statement is refused.
+  if (c.verb == common::Tok::KwCall && qzcplhasinto(send)) {
+    env.errors().push(kCallInto);
+    return 1;
   }
   if (!qzpocisconnected(env, cx, 0)) {
     env.errors().push(kNotConnected);

@@ -162,6 +162,14 @@ std::optional<std::string> qzcplcut(std::string_view text) {
   return std::string(text.substr(0, scan.info(0)->offset));
 }
 
+bool qzcplhasinto(std::string_view text) {
+  auto step = [](std::uint32_t&, const common::Token& t) {
+    return t.tok == common::Tok::KwInto ? common::Verdict::KeepStop : common::Verdict::Skip;
+  };
+  common::TokenScan scan(text, step);
+  return scan.count() == 1;
+}
+
 bool qzcplselectinto(std::string_view text) {
   auto step = [](std::uint32_t&, const common::Token& t) {
     return t.tok == common::Tok::KwInto || t.tok == common::Tok::KwFrom ? common::Verdict::KeepStop

@@ -39,6 +39,8 @@ namespace qz {
 // The text before its first ";" token (a ";" inside a string or comment does
 // not count); none when it holds no ";".
 std::optional<std::string> qzcplcut(std::string_view text);
+// Whether the statement holds the word INTO (outside strings and comments).
+bool qzcplhasinto(std::string_view text);
 // Whether the first INTO or FROM word of a query is INTO: a SELECT INTO.
 bool qzcplselectinto(std::string_view text);
 

@@ -2,6 +2,8 @@
 // actions, the attached and open libraries, the variables of the frame the
 // debug scope selects, and the stack frames. Every subject and option is a
 // keyword without a value; keywords the listing did not use fail it.
+#include <algorithm>
+#include <set>
 #include <string>
 
 #include "common/env.h"
@@ -79,6 +81,37 @@ common::MsgCode listStored(common::Env& env, qziin& in, std::uint32_t mask) {
   return qzpocerrpush(env, cx.connection->errHandle, s);
 }
 
+// The Java packages of the database: the package parts of the stored
+// Java classes' names, each owner's packages once, in order.
+common::MsgCode listJavaPackages(common::Env& env, qziin& in) {
+  qzpcx& cx = in.session();
+  if (!qzpocisconnected(env, cx, 0)) {
+    env.errors().push(kQzpocNoService);
+    return kQzpocNoService;
+  }
+  db::Statement st;
+  db::Status s = st.prepare(*cx.connection->main.service,
+                            "SELECT OWNER, OBJECT_NAME FROM ALL_OBJECTS WHERE OBJECT_TYPE = 'JAVA CLASS' "
+                            "ORDER BY OWNER, OBJECT_NAME");
+  if (s.ok()) s = st.execute();
+  std::set<std::pair<std::string, std::string>> packages;
+  while (s.ok() && (s = st.fetch()).ok()) {
+    const std::string name = db::toText(st.value(2));
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string::npos || slash == 0) continue;  // the unnamed package
+    std::string package = name.substr(0, slash);
+    std::replace(package.begin(), package.end(), '/', '.');
+    packages.emplace(db::toText(st.value(1)), std::move(package));
+  }
+  if (s.number != db::err::kNoDataFound) return qzpocerrpush(env, cx.connection->errHandle, s);
+  const std::string word(qzpputname(env, cx, 0xc));
+  for (const auto& [owner, package] : packages) {
+    const std::string_view args[] = {word, owner, package};
+    if (common::MsgCode rc = qziinprintf(env, in, msg(31), args)) return rc;
+  }
+  return 0;
+}
+
 common::MsgCode listLocal(common::Env& env, qziin& in, std::uint32_t mask, bool user, bool builtin) {
   qzpcx& cx = in.session();
   if (!cx.currentNamespace) return 0;
@@ -130,8 +163,8 @@ int units(common::Env& env, qziin& in, std::vector<qzikp>& list, Lang lang) {
   if (lang == Lang::Halvec && qziinprintf(env, in, msg(39))) return 1;
   if (lang == Lang::Java && qziinprintf(env, in, msg(38))) return 1;
   if (qziinprintf(env, in, msg(kindTitle(kind->id, spec, body)))) return 1;
-  // Java packages are not kept by this database: nothing to list.
-  if (!mask) return 0;
+  // Java packages are the database's: only a STORED listing has them.
+  if (!mask) return stored && listJavaPackages(env, in) ? 1 : 0;
   const common::MsgCode rc = stored ? listStored(env, in, mask) : listLocal(env, in, mask, user, builtin);
   return rc ? 1 : 0;
 }

@@ -56,6 +56,9 @@ common::MsgCode activate(common::Env& env, qzpcl& list, qzpcx* cx) {
 qzpcx* newSession(common::Env& env, qzpcx& parent, const std::string& name) {
   qzpcx* cx = qzpbuhalveccxinit(env, &parent, name.c_str());
   if (!cx) return nullptr;
+  // Questions reach the user the way the first session's do.
+  cx->confirmHook = parent.confirmHook;
+  cx->confirmData = parent.confirmData;
   if (qzdioregister(env, *cx)) {
     if (parent.sessionList) qzpcldelete(env, *parent.sessionList, cx);
     return nullptr;

@@ -9,9 +9,12 @@
 #include "exec/qzatr.h"
 #include "exec/qzpms.h"
 #include "foundation/qzpcx.h"
+#include "foundation/qzpoc.h"
 #include "foundation/qzpst.h"
 #include "interp/qziin.h"
+#include "interp/qziinf.h"
 #include "units/qzppu.h"
+#include "units/qzplustub.h"
 #include "units/qzppulookup.h"
 
 namespace qz {
@@ -88,6 +91,18 @@ qzppu* findUnit(common::Env& env, qzpcx& cx, const std::string& name, std::uint3
   return qzppufind(env, cx, name, kinds);
 }
 
+constexpr common::MsgCode kQzikpNoUser = common::msgcode("qzikp", 14);
+constexpr common::MsgCode kQzikpTwoOwners = common::msgcode("qzikp", 15);
+constexpr common::MsgCode kQzikpOwnerOffline = common::msgcode("qzikp", 16);
+
+// The stored kind a source stub is asked for: the body of the kinds a
+// location names (0: whichever the database has).
+std::uint32_t storedKind(std::uint32_t kinds) {
+  for (std::uint32_t k : {0x8u, 0x80u, 0x20u})
+    if (kinds == k) return k;
+  return 0;
+}
+
 }  // namespace
 
 const std::string& qzicdword(common::Env& env, qzpcx& cx, qzicd& cmd) {
@@ -129,7 +144,9 @@ int qzicdkwdsparse(common::Env& env, qzicd& cmd, qziin& in, qziprscan& s, qzipt&
     const std::string typed = qzisngname(env, kQzisnPath | kQzisnUpper, *name).value_or("");
     qzikw* k = qziktfind(env, cx, cmd, typed);
     if (!k) {
-      env.errors().push(kQzicdUnknownKeyword, {typed});
+      // A connect string typed without its keyword is no keyword either,
+      // and its password is never shown.
+      env.errors().push(kQzicdUnknownKeyword, {cmd.module == "qzcco" ? qziinmaskword(typed) : typed});
       return 1;
     }
     if (int rc = parseValue(env, *k, in, s, pt)) return rc;
@@ -223,6 +240,19 @@ common::MsgCode qzikpsrclocation(common::Env& env, qziin& in, std::vector<qzikp>
   const auto lineKw = qzikpfnd(list, kw::Line);
   const bool lineGiven = lineKw && !lineKw->ints.empty();
   if (lineGiven) line = lineKw->ints.front();
+  auto connected = [&] { return qzpocisconnected(env, cx, 0) && cx.connection && cx.connection->main.service; };
+  std::optional<std::string> owner;
+  if (auto user = qzikpfnd(list, kw::User)) {
+    if (user->names.empty() || user->names.front().parts.empty()) {
+      env.errors().push(kQzikpNoUser);
+      return kQzikpNoUser;
+    }
+    if (!connected()) {
+      env.errors().push(kQzikpOwnerOffline);
+      return kQzikpOwnerOffline;
+    }
+    owner = qzisngname(env, kQzisnLast | kQzisnUpper, user->names.front()).value_or("");
+  }
   auto unitKw = qzikpprogunitfnd(list);
   if (!unitKw) {
     std::optional<qzikp> action = qzikpactionfnd(list, false);
@@ -274,11 +304,58 @@ common::MsgCode qzikpsrclocation(common::Env& env, qziin& in, std::vector<qzikp>
       env.errors().push(kQzikpNoName);
       return kQzikpNoName;
     }
-    const std::string name = qzisngname(env, kQzisnUpper, unitKw->names.front()).value_or("");
-    unit = findUnit(env, cx, name, kinds);
+    if (unitKw->names.front().parts.empty()) {
+      env.errors().push(kQzikpNoName);
+      return kQzikpNoName;
+    }
+    std::string name = qzisngname(env, kQzisnUpper, unitKw->names.front()).value_or("");
+    // OWNER.NAME names a stored unit of that owner.
+    if (const std::size_t dot = name.find('.'); dot != std::string::npos) {
+      if (owner) {
+        env.errors().push(kQzikpTwoOwners);
+        return kQzikpTwoOwners;
+      }
+      if (!connected()) {
+        env.errors().push(kQzikpOwnerOffline);
+        return kQzikpOwnerOffline;
+      }
+      owner = name.substr(0, dot);
+      name = name.substr(dot + 1);
+    }
+    if (!owner) {
+      unit = findUnit(env, cx, name, kinds);
+      if (unit && unit->is(kQzppuBuiltin)) {
+        env.errors().push(kQzikpBuiltin);
+        return kQzikpBuiltin;
+      }
+    } else {
+      common::ErrorFrame quiet(env.errors());
+      unit = qzppuownerpufind(env, cx, *owner, name, kinds);
+    }
+    if (!unit && connected()) {
+      // A stored unit: the one the session holds for the database user (or
+      // the owner named), else a stand-in made from the source the
+      // database keeps, so BREAK, LIST and STEP take it without a LOAD.
+      std::string user = owner.value_or("");
+      if (user.empty()) {
+        common::ErrorFrame quiet(env.errors());
+        qzpocorauser(env, cx, user);
+      }
+      if (!user.empty()) {
+        {
+          common::ErrorFrame quiet(env.errors());
+          unit = qzppuownerpufind(env, cx, user, name, kinds);
+        }
+        if (!unit) {
+          common::ErrorFrame quiet(env.errors());
+          unit = qzplucreatesourcestub(env, cx, *cx.connection->main.service, user, name, storedKind(kinds));
+        }
+        if (unit) name = user + "." + name;
+      }
+    }
     if (!unit) {
       const std::string word(qzpputname(env, cx, kinds));
-      env.errors().push(kQzikpNoUnit, {word, name});
+      env.errors().push(kQzikpNoUnit, {word, owner ? *owner + "." + name : name});
       return kQzikpNoUnit;
     }
   }

@@ -12,7 +12,9 @@
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
 #include "interp/qzcmd.h"
+#include "interp/qziinf.h"
 #include "interp/qzipr.h"
+#include "units/qzppa.h"
 #include "units/qzppu.h"
 #include "units/qzppucomp.h"
 #include "units/qzpspeval.h"
@@ -60,21 +62,6 @@ class PlainLevel {
   qziin& in_;
   bool pushed_;
 };
-
-std::optional<std::filesystem::path> resolve(std::string_view name) {
-  namespace fs = std::filesystem;
-  const fs::path given{std::string(name)};
-  std::error_code ec;
-  if (!given.has_extension()) {
-    for (const char* ext : {".hvd", ".hvs"}) {
-      fs::path p = given;
-      p += ext;
-      if (fs::is_regular_file(p, ec)) return p;
-    }
-  }
-  if (fs::is_regular_file(given, ec)) return given;
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -182,18 +169,26 @@ std::string qziinmask(std::string_view text) {
   while (k < text.size()) {
     std::size_t start = k;
     while (k < text.size() && !std::isspace(static_cast<unsigned char>(text[k]))) ++k;
-    std::string_view token = text.substr(start, k - start);
-    const std::size_t slash = token.find('/');
-    if (slash != std::string_view::npos && slash + 1 < token.size() && token[slash + 1] != '@') {
-      const std::size_t at = token.find('@', slash);
-      out += token.substr(0, slash + 1);
-      out += "********";
-      if (at != std::string_view::npos) out += token.substr(at);
-    } else {
-      out += token;
-    }
+    out += qziinmaskword(text.substr(start, k - start));
     while (k < text.size() && std::isspace(static_cast<unsigned char>(text[k]))) out += text[k++];
   }
+  return out;
+}
+
+bool qziinnostatus(std::string_view line) {
+  const std::size_t i = line.find_first_not_of(" \t\r\n\f\v");
+  return i == std::string_view::npos || line.substr(i).starts_with("--");
+}
+
+std::string qziinmaskword(std::string_view token) {
+  // user/password[@database]: the user and the database stay.
+  const std::size_t slash = token.find('/');
+  if (slash == std::string_view::npos || slash + 1 >= token.size() || token[slash + 1] == '@')
+    return std::string(token);
+  const std::size_t at = token.find('@', slash);
+  std::string out(token.substr(0, slash + 1));
+  out += "********";
+  if (at != std::string_view::npos) out += token.substr(at);
   return out;
 }
 
@@ -227,6 +222,11 @@ int qziinparse(common::Env& env, qziin& in, std::string_view text, bool newInput
     if (shown.empty() || shown.back() != '\n') shown += '\n';
     qziinmessage(env, in, shown);
   }
+  if (rc == 1 && in.current && in.current->module == "qzcco") {
+    // A connect line that failed its parse keeps no copy of its password.
+    std::fill(in.input.begin(), in.input.end(), '\0');
+    in.input.clear();
+  }
   return rc;
 }
 
@@ -258,12 +258,40 @@ int qziininterpret(common::Env& env, qziin& in, std::string_view text, bool newI
   return qziinstep(env, in, text, newInput);
 }
 
+common::MsgCode qziinfresolve(common::Env& env, qziin& in, std::string_view fileName, std::string& found) {
+  // A name with an extension is taken as it stands; one without finds the
+  // library text form before the source form before the bare name.
+  static constexpr std::string_view kBare[] = {"hvd", "hvs", ""};
+  static constexpr std::string_view kAsGiven[] = {""};
+  const std::string_view base = fileName.substr(fileName.find_last_of('/') + 1);
+  const bool hasExtension = base.find('.') != std::string_view::npos;
+  return qzppanresolve(env, in.session(), fileName, found,
+                       hasExtension ? std::span<const std::string_view>(kAsGiven) : std::span<const std::string_view>(kBare));
+}
+
+common::MsgCode qziinfcheck(common::Env& env, std::string_view path, common::MsgCode refusal) {
+  int type = 0;
+  {
+    common::ErrorFrame quiet(env.errors());
+    qzppagftype(env, path, nullptr, type);
+  }
+  if (type == kQzppaLibrary || type == kQzppaExecutable) {
+    env.errors().push(refusal, {path});
+    return refusal;
+  }
+  return 0;
+}
+
 int qziinfinterpret(common::Env& env, qziin& in, std::string_view fileName) {
-  auto path = resolve(fileName);
-  std::ifstream file;
-  if (path) file.open(*path);
-  if (!path || !file) {
-    env.errors().push(kQziinNoFile, {path ? path->string() : std::string(fileName)});
+  std::string path;
+  if (qziinfresolve(env, in, fileName, path) || qziinfcheck(env, path, kQziinLibraryFile)) return 1;
+  return qziinfrun(env, in, path);
+}
+
+int qziinfrun(common::Env& env, qziin& in, const std::string& path) {
+  std::ifstream file(path);
+  if (!file) {
+    env.errors().push(kQziinNoFile, {path});
     return 1;
   }
   in.levels.push_back({true});
@@ -275,7 +303,7 @@ int qziinfinterpret(common::Env& env, qziin& in, std::string_view fileName) {
       // Never split: the whole line is refused and the statement dropped.
       env.errors().push(kQziinLineTooLong, {std::to_string(kQziinFileLineMax)});
       rc = 1;
-    } else {
+    } else if (rc == 2 || !qziinnostatus(line)) {
       line += '\n';
       rc = qziinstep(env, in, line, rc != 2);
     }

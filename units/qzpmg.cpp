@@ -1,6 +1,8 @@
 #include "units/qzpmg.h"
 
 #include <array>
+#include <cstdio>
+#include <optional>
 
 #include "common/env.h"
 #include "foundation/qzpst.h"
@@ -141,8 +143,33 @@ common::MsgCode qzpmgwrap(common::Env&, std::string_view text, int width, int in
 
 namespace {
 
+// The compile's closing count, shown as a line of its own (string qzpmg 2)
+// and left out when the compile found neither errors nor warnings.
+constexpr common::MsgCode kQzpmgSummary = common::msgcode("qzpmg", 2);
+
+// The counts of the compile's closing message (number 0), whose text ends
+// "N errors, M warnings"; none for any other message.
+std::optional<std::array<std::int32_t, 2>> summaryCounts(const qzpmg& m) {
+  if (m.number != 0 || !m.text) return std::nullopt;
+  const std::size_t colon = m.text->rfind(':');
+  if (colon == std::string::npos) return std::nullopt;
+  int errors = 0, warnings = 0;
+  if (std::sscanf(m.text->c_str() + colon + 1, " %d errors, %d warnings", &errors, &warnings) != 2)
+    return std::nullopt;
+  return std::array<std::int32_t, 2>{errors, warnings};
+}
+
 common::MsgCode writeMessage(common::Env& env, qzpcx& cx, const qzpmg& m, int indent,
                              const qzpmgout& out) {
+  if (auto counts = summaryCounts(m)) {
+    // The compile's count is a summary line of its own, and nothing at all
+    // when there is nothing to report.
+    if ((*counts)[0] == 0 && (*counts)[1] == 0) return 0;
+    std::string format, line;
+    if (common::MsgCode rc = qzpstfind(env, cx, 0, kQzpmgSummary, format, 80)) return rc;
+    if (common::MsgCode rc = qzxstprintf(env, line, 80, format, {}, *counts)) return rc;
+    return qzpmgwrap(env, line, 80, indent, out);
+  }
   std::string format;
   if (common::MsgCode rc = qzpstfind(env, cx, 0, kQzpmgHeader, format, 80)) return rc;
   std::string header;

@@ -10,6 +10,7 @@
 
 #include "common/env.h"
 #include "common/errors.h"
+#include "common/usage.h"
 #include "db/script.h"
 #include "db/session.h"
 #include "dbobjects/qzpdb.h"
@@ -78,8 +79,13 @@ class Tree {
 }  // namespace
 
 int main(int argc, char** argv) {
+  static constexpr const char* kUsage =
+      "usage: hvdbtree [CONNECT]\n"
+      "Reads lines from standard input: \"tree [OWNER]\" prints the database model, \"runs\" the\n"
+      "dictionary runs made since the last one, anything else runs as a statement.\n";
+  if (auto rc = common::usageExit(argc, argv, kUsage)) return *rc;
   if (argc > 2) {
-    std::cerr << "usage: hvdbtree [connect-string]\n";
+    std::cerr << kUsage;
     return 2;
   }
   common::Env env;

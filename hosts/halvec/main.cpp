@@ -1,17 +1,22 @@
 // The terminal host: starts a language session, logs on, and runs the
 // interpreter over the command files given and then standard input. At a
 // terminal it shows a prompt and edits lines with history; otherwise it
-// prints only what the commands print.
+// prints only what the commands print. Questions of the session (QUIT's,
+// a replace confirmation) are answered from the same input as the commands,
+// so a piped script answers them with a line of its own.
 //
 //   halvec [--debug-server] [connect-string] [command-file...]
 //   halvec --convert LIBRARY [--log FILE] [--append] [--report-only] [--save-as NEWFILE]
+//   halvec --version | --help
 //
 // --convert converts the version-1 units of a library file without windows:
 // every change is applied (none with --report-only), the log is written, and
 // the converted library goes only to the --save-as file, never over the
 // original. It prints "conversion result N" and the log's path; the exit
-// status is 0 for results 0 to 3, 1 when the conversion failed and 64 for
-// wrong arguments.
+// status is 0 for results 0 to 3 and 1 when the conversion failed.
+//
+// --help prints the usage and exits 0; an unknown option prints it to
+// standard error and exits 2, as do wrong arguments of --convert.
 //
 // --debug-server makes the session a debugger server: the address and a
 // one-time token go to standard error, and the host waits until a Java
@@ -37,6 +42,25 @@
 #include "qz.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: halvec [--debug-server] [CONNECT] [COMMAND-FILE...]\n"
+    "       halvec --convert LIBRARY [--log FILE] [--append] [--report-only] [--save-as NEWFILE]\n"
+    "       halvec --version\n"
+    "       halvec --help\n"
+    "\n"
+    "Runs the interpreter over the command files, then over standard input.\n"
+    "CONNECT is user[/password][@database] (default \"/\"); without a password\n"
+    "one is asked for. --debug-server waits for a Java debugger front end.\n"
+    "--convert converts a library's version-1 units without windows; a --log\n"
+    "file that exists is replaced, or added to with --append.\n";
+
+constexpr int kBadUsage = 2;
+
+int usageError(const std::string& what) {
+  std::fprintf(stderr, "halvec: %s\n%s", what.c_str(), kUsage);
+  return kBadUsage;
+}
 
 std::atomic<int> gInterrupted{0};
 
@@ -75,6 +99,35 @@ const char* readNested(void* data, const char* prompt) {
   }
   if (!readInputLine(in.line)) return nullptr;
   return in.line.c_str();
+}
+
+// Answers to the session's questions, read from the same input as the
+// commands. Piped, the question and the answer are printed as one line, so
+// the output reads as it would at a terminal.
+struct Answers {
+  bool interactive = false;
+  std::string line;
+};
+
+const char* readAnswer(void* data, const char* question) {
+  auto& a = *static_cast<Answers*>(data);
+  std::string prompt(question);
+  if (!prompt.empty() && prompt.back() != ' ') prompt += ' ';
+  if (a.interactive) {
+    std::fflush(stdout);
+    char* got = readline(prompt.c_str());
+    if (!got) return nullptr;
+    a.line = got;
+    std::free(got);
+    return a.line.c_str();
+  }
+  std::fputs(prompt.c_str(), stdout);
+  if (!readInputLine(a.line)) {
+    std::fputs("\n", stdout);
+    return nullptr;
+  }
+  std::printf("%s\n", a.line.c_str());
+  return a.line.c_str();
 }
 
 bool isFile(const std::string& name) {
@@ -128,15 +181,10 @@ int convert(qzenv* env, qzsession* session, const std::vector<std::string>& args
       break;
     }
   }
-  if (!how.library) {
-    std::fprintf(stderr,
-                 "usage: halvec --convert LIBRARY [--log FILE] [--append] [--report-only] [--save-as NEWFILE]\n");
-    return 64;
-  }
+  if (!how.library) return usageError("--convert needs one library file and the options shown");
   if (reportOnly && how.saveAs) {
     // A report changes nothing: there is no converted library to write.
-    std::fprintf(stderr, "--report-only writes no library: leave out --save-as\n");
-    return 64;
+    return usageError("--report-only writes no library: leave out --save-as");
   }
   how.append = append ? 1 : 0;
   how.reportOnly = reportOnly ? 1 : 0;
@@ -152,6 +200,27 @@ int convert(qzenv* env, qzsession* session, const std::vector<std::string>& args
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // Options come first; what follows the first word that is no option (or
+  // "--") is a connect string and command files. --convert takes the rest.
+  for (const std::string& a : args) {
+    if (a == "--") break;
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--convert") break;
+    if (a == "--") {
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+    if (a == "--debug-server" && i == 0) continue;
+    if (a == "--version" && args.size() == 1) continue;
+    if (a.size() > 1 && a[0] == '-') return usageError("unknown option " + a);
+    break;
+  }
   const bool debugServer = !args.empty() && args.front() == "--debug-server";
   if (debugServer) args.erase(args.begin());
   const bool versionOnly = !args.empty() && args.front() == "--version";
@@ -230,6 +299,9 @@ int main(int argc, char** argv) {
   NestedInput nested;
   nested.interactive = interactive;
   qzsetlinereader(session, readNested, &nested);
+  Answers answers;
+  answers.interactive = interactive;
+  qzsetconfirmreader(session, readAnswer, &answers);
   bool newInput = true;
   while (!quit) {
     std::string line;
@@ -251,6 +323,9 @@ int main(int argc, char** argv) {
     } else {
       if (!readInputLine(line)) break;
     }
+    // A blank or comment line outside a statement leaves the status of the
+    // command before it: a script's exit status is its last command's.
+    if (newInput && !interactive && qznostatus(line.c_str())) continue;
     line += '\n';
     // With the next line already read nobody waits for this line's output;
     // a debugger front end may, so its server writes through.

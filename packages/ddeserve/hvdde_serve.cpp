@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "common/usage.h"
 #include "packages/qzdddconv.h"
 
 namespace {
@@ -32,8 +33,12 @@ std::string_view trimmed(std::string_view s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  static constexpr const char* kUsage =
+      "usage: hvdde-serve SERVICE TOPIC...\n"
+      "Serves DDE conversations on the topics: POKE keeps data, REQUEST answers it, EXECUTE is recorded.\n";
+  if (auto rc = common::usageExit(argc, argv, kUsage)) return *rc;
   if (argc < 3) {
-    std::cerr << "usage: hvdde-serve SERVICE TOPIC...\n";
+    std::cerr << kUsage;
     return 2;
   }
   std::map<std::string, std::string> items;  // topic '\n' item -> data

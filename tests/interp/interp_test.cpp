@@ -371,7 +371,7 @@ TEST_F(InterpreterTest, CommandFilesAndTheLog) {
   // A file that ends inside a statement; a file that quits.
   std::ofstream(dir / "open.hvs") << "BEGIN\n  NULL;\n";
   EXPECT_EQ(qziinfinterpret(env, *in, (dir / "open").string()), kQziinMore);
-  std::ofstream(dir / "quit.hvs") << ".quit\nBEGIN TEXT_IO.PUT_LINE('after'); END;\n";
+  std::ofstream(dir / "quit.hvs") << ".quit noconfirm\nBEGIN TEXT_IO.PUT_LINE('after'); END;\n";
   EXPECT_EQ(line(".input filename \"" + (dir / "quit").string() + "\""), kQziinQuit);
   EXPECT_EQ(take().find("after"), std::string::npos);
   // Over-long lines are refused whole.

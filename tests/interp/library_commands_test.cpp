@@ -177,7 +177,7 @@ TEST_F(LibraryCommandsTest, TextEdgesReadBackByteForByte) {
   write("cut.hvd", "\n\nPROCEDURE c IS\nBEGIN\n  NULL;\n");
   take();
   EXPECT_EQ(cmd(".create lib c text cut"), kQziinFailed);
-  EXPECT_NE(take().find("QZCIN-3"), std::string::npos);
+  EXPECT_NE(take().find("QZCIN-2"), std::string::npos);
 }
 
 TEST_F(LibraryCommandsTest, LibraryTextRunsNoOtherCommands) {

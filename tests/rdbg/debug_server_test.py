@@ -20,7 +20,7 @@ BEGIN
 END;
 .break procedure p line 3
 .execute procedure p
-.quit
+.quit noconfirm
 """
 
 with tempfile.TemporaryDirectory() as work:

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/usage.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
@@ -22,6 +24,10 @@ void replay(const std::filesystem::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  static constexpr const char* kUsage =
+      "usage: TARGET_replay FILE-OR-FOLDER...\n"
+      "Runs the fuzz target over each file (and each file of each folder).\n";
+  if (auto rc = common::usageExit(argc, argv, kUsage)) return *rc;
   int count = 0;
   for (int i = 1; i < argc; ++i) {
     const std::filesystem::path p(argv[i]);

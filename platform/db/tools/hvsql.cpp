@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "common/usage.h"
 #include "db/connect_string.h"
 #include "db/script.h"
 #include "db/session.h"
@@ -52,9 +53,19 @@ bool runOne(db::Session& session, const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: hvsql [CONNECT]\n"
+    "       hvsql --version\n"
+    "Runs SQL from standard input; CONNECT is user/password[@database] (default \"/\").\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (auto rc = common::usageExit(argc, argv, kUsage, {"--version"})) return *rc;
   if (argc > 2) {
-    std::cerr << "usage: hvsql [connect-string]\n";
+    std::cerr << kUsage;
     return 2;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

@@ -10,9 +10,15 @@
 #include <iterator>
 #include <vector>
 
+#include "common/usage.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 int main(int argc, char** argv) {
+  static constexpr const char* kUsage =
+      "usage: replay_TARGET FILE-OR-FOLDER...\n"
+      "Feeds each file (and each file of each folder) to the fuzz target once.\n";
+  if (auto rc = common::usageExit(argc, argv, kUsage)) return *rc;
   namespace fs = std::filesystem;
   std::vector<fs::path> files;
   for (int i = 1; i < argc; ++i) {

@@ -15,6 +15,7 @@
 // name.
 // Exit status 1 when any file has an error or cannot be read, 2 on bad usage.
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -22,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/usage.h"
 #include "engine/compile.h"
 #include "hvc_builtins.h"
 
@@ -71,7 +73,17 @@ void printMessages(const std::string& file, const engine::CompileResult& r) {
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: hvc [--tree] [--v1] [--stored] [--parse-only] [--image OUT=SYMBOL] FILE...\n"
+    "Compiles Halvec units from files and prints their messages as FILE:LINE:COLUMN: NUMBER TEXT.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (auto rc = common::usageExit(argc, argv, kUsage, {"--tree", "--v1", "--stored", "--parse-only", "--image"}))
+    return *rc;
   engine::CompileOptions options;
   FileUnits units;
   bool tree = false;
@@ -98,7 +110,7 @@ int main(int argc, char** argv) {
   }
   options.extensions = hvc::extensions();
   if (files.empty()) {
-    std::cerr << "usage: hvc [--tree] [--v1] [--stored] [--parse-only] FILE...\n";
+    std::cerr << kUsage;
     return 2;
   }
   bool failed = false;

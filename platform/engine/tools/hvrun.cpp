@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "common/env.h"
+#include "common/usage.h"
 #include "db/session.h"
 #include "engine/compile.h"
 #include "engine/db_link.h"
@@ -141,7 +142,17 @@ bool writeUnit(const std::string& dir, std::string_view source, std::string& err
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: hvrun [--db CONNECT] [--disabled-break] [--java-controller NAME] [--units-dir DIR] FILE...\n"
+    "Compiles the units of the files and runs their anonymous blocks in order.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (auto rc = common::usageExit(argc, argv, kUsage, {"--db", "--disabled-break", "--java-controller", "--units-dir"}))
+    return *rc;
   bool disabledBreak = false;
   std::shared_ptr<db::Session> database;
   std::vector<std::string> files;
@@ -170,7 +181,7 @@ int main(int argc, char** argv) {
     }
   }
   if (files.empty()) {
-    std::cerr << "usage: hvrun [--db CONNECT] [--disabled-break] [--java-controller NAME] [--units-dir DIR] FILE...\n";
+    std::cerr << kUsage;
     return 2;
   }
   engine::vm::Session session;

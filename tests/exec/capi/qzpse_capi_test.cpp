@@ -64,7 +64,7 @@ TEST_F(QzpseApi, AKeptIdIsAttachedAgainAndARefusalReachesTheHost) {
   const char* refused[] = {"0123456789ABCDEF0123456789ABCDEF", "", nullptr};
   for (const char* bad : refused) {
     EXPECT_EQ(qzpprreattach(host, session, bad), kQzpprNotAttached) << (bad ? bad : "null");
-    EXPECT_NE(std::string(qzenverror(host)).find("QZPPR-00005"), std::string::npos) << qzenverror(host);
+    EXPECT_NE(std::string(qzenverror(host)).find("QZPPR-5: The debug session could not be attached."), std::string::npos) << qzenverror(host);
     EXPECT_EQ(env.errors().count(), 0) << "the session keeps no copy";
   }
   EXPECT_NE(out.find("6516"), std::string::npos) << out;

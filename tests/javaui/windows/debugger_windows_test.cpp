@@ -414,7 +414,7 @@ TEST_F(Debugger, AttachedProgramStopsAtAMarginBreakpointStepsRunsToTheCursorAndE
   EXPECT_TRUE(alerts.empty()) << alerts.front();
   // Go, then the program quits: the mark goes, Attach is back.
   menu(qz::kCmdGo);
-  program.write(".quit\n");
+  program.write(".quit noconfirm\n");
   program.closeWriteChannel();
   ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::None; }));
   EXPECT_EQ(icon(6), 0u);

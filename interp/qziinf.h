@@ -1,0 +1,37 @@
+// Command files and typed lines: finding a command file along the search
+// path, refusing library files, reading a file found, the lines that carry
+// no command, and the connect word shown without its password.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/msgcode.h"
+
+namespace common { class Env; }
+
+namespace qz {
+
+class qziin;
+
+// The command file for a name along the session's search path: a name
+// without extension is tried with .hvd, then .hvs, then bare.
+common::MsgCode qziinfresolve(common::Env& env, qziin& in, std::string_view fileName, std::string& found);
+// A library (hvl) or executable library (hvx) is no command file: the
+// refusal is pushed with the path.
+common::MsgCode qziinfcheck(common::Env& env, std::string_view path, common::MsgCode refusal);
+// Runs the lines of the file at a path already found: the result of the
+// last line that carries a command.
+int qziinfrun(common::Env& env, qziin& in, const std::string& path);
+
+// Whether a line outside a statement is blank or a comment only: such a
+// line does nothing and leaves the result of the line before it standing.
+bool qziinnostatus(std::string_view line);
+
+// One word of a connect command as it may be shown: user/******** and the
+// database, the password hidden.
+std::string qziinmaskword(std::string_view word);
+
+inline constexpr common::MsgCode kQziinLibraryFile = common::msgcode("qziin", 9);
+
+}  // namespace qz
