@@ -47,7 +47,7 @@ MsgCode openStore(Env& env, qzpli& h) {
     h.store = qzplstorefile(path);
   }
   if (h.database) {
-    // The schema's tables are there or not; nothing is made for the open.
+    // The database's library tables are there or not; nothing is made for the open.
   } else if (h.mode & kQzpliCreate) {
     if (h.store->create(env)) return push(env, kQzpliNotCreated, {libName});
   } else if (!common::isFile(path)) {
@@ -417,7 +417,7 @@ std::unique_ptr<qzpli> qzpliopen(Env& env, qzpcx* cx, const qzpliattrs& attrs) {
                         !common::exists(h->location->name);
   if (h->ownsSession) {
     if (!isFileKind(*h->location)) {
-      // A database library lives in the schema of the session's connection.
+      // A database library lives in the library tables of the session's database.
       h->database = cx && cx->currentHost ? cx->currentHost->session : nullptr;
       if (!h->database) {
         push(env, kQzpliNoDatabase);
