@@ -1,6 +1,6 @@
 // The library tables every database carries: SYSTEM.TOOL_MODULE,
 // TOOL_HALVEC, TOOL_LRAW, TOOL_ACCESS and QZ_ATTACHED_LIBS with the
-// sequence SYSTEM.TOOL_MODID, owned by the schema user SYSTEM (no one logs
+// sequence SYSTEM.TOOL_MODID (with its public synonym), owned by the schema user SYSTEM (no one logs
 // on as it) and open to every user, so libraries can be kept in the
 // database from the first logon. Made when a data directory is created and
 // added, once, to one made before them.
@@ -94,6 +94,22 @@ Status makeTables(Connection& c) {
     if (!st) return st;
   }
   if (!(st = grantPublic(c, seq, "SELECT"))) return st;
+  // The tools draw library ids by the sequence's public name.
+  bool synonym = false;
+  st = c.run(R"(SELECT 1 FROM "SYS.OBJECTS" WHERE owner = 'PUBLIC' AND name = 'TOOL_MODID' AND type = 'SYNONYM')",
+             {}, [&](sqlite3_stmt*) { synonym = true; });
+  if (!st) return st;
+  if (!synonym) {
+    long long id = 0;
+    st = c.run(R"(INSERT INTO "SYS.OBJECTS"(owner, name, type, status, created, last_ddl)
+                  VALUES ('PUBLIC', 'TOOL_MODID', 'SYNONYM', 'VALID', datetime('now'), datetime('now'))
+                  RETURNING object_id)",
+               {}, [&](sqlite3_stmt* s) { id = sqlite3_column_int64(s, 0); });
+    if (st)
+      st = c.run(R"(INSERT INTO "SYS.SYNONYMS"(object_id, table_owner, table_name) VALUES (?1, ?2, 'TOOL_MODID'))",
+                 {std::int64_t{id}, std::string(kOwner)});
+    if (!st) return st;
+  }
   c.catalogChanged();
   return c.run(R"(INSERT INTO "SYS.META" VALUES ('library tables', ?1)
                   ON CONFLICT(key) DO UPDATE SET value = ?1)",

@@ -43,9 +43,11 @@ TEST_F(Catalog, UsersPrivilegesObjectsAndColumns) {
   const auto file = dir_ / "default" / "data.db";
   auto users = peek(file, R"(SELECT name, external, password_hash IS NULL,
                              substr(password_hash, 1, 10) FROM "SYS.USERS" ORDER BY user_id)");
-  ASSERT_EQ(users.size(), 2u);
+  ASSERT_EQ(users.size(), 3u);
   EXPECT_EQ(users[0], (std::vector<std::string>{admin->user(), "1", "1", ""}));
-  EXPECT_EQ(users[1], (std::vector<std::string>{"SCOTT", "0", "0", "$argon2id$"}));
+  // The owner of the library tables: no password, not external.
+  EXPECT_EQ(users[1], (std::vector<std::string>{"SYSTEM", "0", "1", ""}));
+  EXPECT_EQ(users[2], (std::vector<std::string>{"SCOTT", "0", "0", "$argon2id$"}));
   EXPECT_EQ(peek(file, R"(SELECT admin_option FROM "SYS.SYSTEM_PRIVS"
                           WHERE privilege = 'LOGON MODE 4' AND grantee = (SELECT name FROM "SYS.USERS" WHERE user_id = 1))"),
             (Rows{{"1"}}));
@@ -93,7 +95,9 @@ TEST_F(Catalog, UsersPrivilegesObjectsAndColumns) {
   ASSERT_TRUE(run(*scott, R"(DROP VIEW SCOTT.RICH)").ok());
   ASSERT_TRUE(run(*scott, R"(DROP TABLE SCOTT.EMP)").ok());
   EXPECT_EQ(peek(file, R"(SELECT count(*) FROM "SYS.OBJECTS" WHERE owner = 'SCOTT')"), (Rows{{"0"}}));
-  EXPECT_EQ(peek(file, R"(SELECT count(*) FROM "SYS.COLUMNS")"), (Rows{{"0"}}));
+  EXPECT_EQ(peek(file, R"(SELECT count(*) FROM "SYS.COLUMNS" WHERE object_id NOT IN
+                          (SELECT object_id FROM "SYS.OBJECTS" WHERE owner = 'SYSTEM'))"),
+            (Rows{{"0"}}));
 }
 
 TEST_F(Catalog, PasswordBuffersAreWipedOnEveryPath) {
@@ -216,6 +220,12 @@ TEST_F(Catalog, TheLibraryTablesComeWithEveryDirectoryAndOlderOnesGetThem) {
     const int rc = sqlite3_exec(raw, R"(
         DROP TABLE "SYSTEM.TOOL_MODULE"; DROP TABLE "SYSTEM.TOOL_HALVEC"; DROP TABLE "SYSTEM.TOOL_LRAW";
         DROP TABLE "SYSTEM.TOOL_ACCESS"; DROP TABLE "SYSTEM.QZ_ATTACHED_LIBS";
+        DELETE FROM "SYS.SEQUENCES" WHERE object_id IN (SELECT object_id FROM "SYS.OBJECTS"
+          WHERE owner = 'SYSTEM' AND type IN ('TABLE', 'SEQUENCE'));
+        DELETE FROM "SYS.OBJECT_PRIVS" WHERE object_id IN (SELECT object_id FROM "SYS.OBJECTS"
+          WHERE owner = 'SYSTEM' AND type IN ('TABLE', 'SEQUENCE'));
+        DELETE FROM "SYS.COLUMNS" WHERE object_id IN (SELECT object_id FROM "SYS.OBJECTS"
+          WHERE owner = 'SYSTEM' AND type IN ('TABLE', 'SEQUENCE'));
         DELETE FROM "SYS.OBJECTS" WHERE owner = 'SYSTEM' AND type IN ('TABLE', 'SEQUENCE');
         DELETE FROM "SYS.META" WHERE key = 'library tables';)",
                                 nullptr, nullptr, &msg);
