@@ -171,6 +171,8 @@ int attach(common::Env& env, qziin& in, std::vector<qzikp>& list) {
       return 1;
     }
     if (!qzclconnected(cx)) {
+      // Said first, so the reason stands above what could not be done.
+      env.errors().push(kQzclNotConnected);
       env.errors().push(file ? kAtNoFile : kAtNoDatabase, {last});
       return 1;
     }
@@ -183,7 +185,7 @@ int attach(common::Env& env, qziin& in, std::vector<qzikp>& list) {
     a.location = qzcldblocation(last);
     qzpal* al = qzpalcreate(env, cx, a);
     if (!al && env.errors().last() != kQzpalAttached) {
-      env.errors().pop();
+      // The library service's reason stays under the command's own message.
       env.errors().push(file ? kAtDatabaseFailed : kAtNoDatabase, {last});
       return 1;
     }

@@ -10,6 +10,7 @@
 #include "units/qzpliitem.h"
 #include "units/qzpns.h"
 #include "units/qzpol.h"
+#include "units/qzppa.h"
 #include "units/qzpliat.h"
 #include "units/qzppu.h"
 #include "units/qzppuint.h"
@@ -81,6 +82,20 @@ qzpal* qzpalcreate(common::Env& env, qzpcx& cx, const qzpalattrs& attrs) {
   if (!ns || !(attrs.mask & kQzpalLocation) || !attrs.location) {
     env.errors().push(kQzpalNoDescriptor);
     return nullptr;
+  }
+  // An executable library is attached only by a session in release mode
+  // that may not attach library files.
+  if (attrs.location->kind == common::Location::Kind::File) {
+    int type = kQzppaUnknown;
+    {
+      common::ErrorFrame frame(env.errors());  // a name without extension is no executable
+      qzppagftype(env, std::nullopt, attrs.location.get(), type);
+    }
+    const bool mayRun = (cx.mode & kQzpcxRestricted) && !(cx.mode & kQzpcxFeatureAttachFiles);
+    if (type == kQzppaExecutable && !mayRun) {
+      env.errors().push(kQzpalExecutable, {attrs.location->name});
+      return nullptr;
+    }
   }
   qzpliattrs open;
   open.mask = kQzpliMode | kQzpliLocation;

@@ -47,7 +47,7 @@ MsgCode openStore(Env& env, qzpli& h) {
     h.store = qzplstorefile(path);
   }
   if (h.database) {
-    // The schema's tables are there or not; nothing is made for the open.
+    // The database's library tables are there or not; nothing is made for the open.
   } else if (h.mode & kQzpliCreate) {
     if (h.store->create(env)) return push(env, kQzpliNotCreated, {libName});
   } else if (!common::isFile(path)) {
@@ -116,6 +116,24 @@ qzplimodule moduleFromRow(const store::Row& r) {
   take(r[16], m.qzVer);
   take(r[17], m.greskVer);
   return m;
+}
+
+// Another user's database library opens for reading only, and only for a
+// user it was granted to (by name or to PUBLIC).
+MsgCode checkAccess(Env& env, qzpli& h) {
+  const std::string& user = h.database->user();
+  if (h.row.owner == user) return 0;
+  if (!h.writable()) {
+    for (std::string_view grantee : {std::string_view(user), std::string_view("PUBLIC")}) {
+      Condition c;
+      c.add("PRODUCT", h.row.product).add("MODID", store::Value{h.row.modid}).add("GRANTEE", grantee);
+      std::vector<store::Row> rows;
+      Outcome o = h.session->select(env, kAccessTable, qzpliaccessdef().columns, c, rows);
+      if (o == Outcome::Failed) return push(env, kQzpliSelect, {kAccessTable});
+      if (o == Outcome::Done) return 0;
+    }
+  }
+  return push(env, kQzpliNoAccess, {h.row.modname, h.row.owner, user});
 }
 
 MsgCode loadItems(Env& env, qzpli& h) {
@@ -299,6 +317,8 @@ MsgCode openSteps(Env& env, qzpli& h, const qzpliattrs& attrs) {
     h.row = moduleFromRow(rows.front());
     if (h.isFile() && named) h.row.modname = given;
     h.session->setOwner(h.row.owner);
+    if (h.database)
+      if (MsgCode rc = checkAccess(env, h)) return rc;
     if (h.database && h.writable())
       if (MsgCode rc = qzplilock(env, *h.database, h)) return rc;
   }
@@ -417,7 +437,7 @@ std::unique_ptr<qzpli> qzpliopen(Env& env, qzpcx* cx, const qzpliattrs& attrs) {
                         !common::exists(h->location->name);
   if (h->ownsSession) {
     if (!isFileKind(*h->location)) {
-      // A database library lives in the schema of the session's connection.
+      // A database library lives in the library tables of the session's database.
       h->database = cx && cx->currentHost ? cx->currentHost->session : nullptr;
       if (!h->database) {
         push(env, kQzpliNoDatabase);

@@ -72,6 +72,11 @@ inline constexpr common::MsgCode kQzpliNotMoved = qzplicode(45);
 inline constexpr common::MsgCode kQzpliVersionMax = qzplicode(46);
 inline constexpr common::MsgCode kQzpliVersionZero = qzplicode(47);
 inline constexpr common::MsgCode kQzpliBadName = qzplicode(48);
+// An attached-library row names a file outside the places it may name.
+inline constexpr common::MsgCode kQzpliOutside = qzplicode(49);
+// Another user's database library: written only by its owner, read only by
+// those it was granted to.
+inline constexpr common::MsgCode kQzpliNoAccess = qzplicode(50);
 
 // Open modes.
 enum : std::uint32_t {

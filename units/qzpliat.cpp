@@ -130,7 +130,7 @@ MsgCode qzplirvoke(Env& env, store::Store& db, std::string_view user, std::strin
   c.add("PRODUCT", kProduct).add("OWNER", user).add("MODID", store::Value{*modid});
   c.add("GRANTEE", grantee);
   MsgCode rc = 0;
-  if (s->remove(env, kAccessTable, c) != Outcome::Done) rc = push(env, kQzpliDelete, {grantee});
+  if (s->remove(env, kAccessTable, c) != Outcome::Done) rc = push(env, kQzpliDelete, {name});
   return finish(env, *s, rc);
 }
 

@@ -1,6 +1,8 @@
 // Attaching what a library's rows name, and detaching and re-attaching the
 // attachments of a library around the replacement of its file.
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "common/env.h"
 #include "foundation/qzpcx.h"
@@ -36,6 +38,40 @@ std::string attachName(Env& env, std::string_view libname) {
   return last.quoted ? last.text : nls::toUpper(last.text);
 }
 
+// Whether `path` lies inside `dir` (both as the file system resolves them,
+// links and ".." followed).
+bool inside(const std::filesystem::path& path, const std::filesystem::path& dir) {
+  std::error_code ec;
+  const std::filesystem::path d = std::filesystem::weakly_canonical(dir.empty() ? "." : dir, ec);
+  if (ec) return false;
+  auto p = path.begin();
+  for (auto it = d.begin(); it != d.end(); ++it, ++p) {
+    if (it->empty()) continue;  // the trailing separator of a directory
+    if (p == path.end() || *p != *it) return false;
+  }
+  return true;
+}
+
+// A row may name a library file found along the session's search path or
+// beside the library that holds the row; a name that leads anywhere else
+// (an absolute path, a climb out with "..", a link) is refused, so opening
+// a library never reads files its rows point at elsewhere on disk.
+MsgCode checkPlace(Env& env, qzpcx& cx, const qzpli& handle, std::string_view libname,
+                   const std::string& found) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path file = fs::weakly_canonical(found, ec);
+  if (!ec) {
+    if (handle.isFile() && handle.location && inside(file, fs::path(handle.location->name).parent_path()))
+      return 0;
+    if (cx.searchPath)
+      for (const common::LocationRef& loc : cx.searchPath->locations())
+        if (loc && loc->kind == common::Location::Kind::File && inside(file, loc->name)) return 0;
+  }
+  env.errors().push(kQzpliOutside, {handle.name(), libname});
+  return kQzpliOutside;
+}
+
 }  // namespace
 
 MsgCode qzpliatlibs(Env& env, qzpcx& cx, qzpli& handle, qzpns& ns) {
@@ -61,6 +97,7 @@ MsgCode qzpliatlibs(Env& env, qzpcx& cx, qzpli& handle, qzpns& ns) {
       if (row.location && *row.location == kFileRows) {
         std::string found;
         if (MsgCode rc = qzppalibrary(env, cx, row.libname, found, kQzppaEdit)) return rc;
+        if (MsgCode rc = checkPlace(env, cx, handle, row.libname, found)) return rc;
         a.location = common::Location::file(found);
       } else {
         a.location = common::Location::database(name, 1);
@@ -88,11 +125,14 @@ std::optional<std::vector<qzplireattach>> qzplidtach(Env& env, qzpcx& cx, std::s
     for (std::size_t i = ns->attached.count(); i-- > 0;) {
       qzpal* al = ns->attached.at(i);
       if (al->name() != name || !al->storage || !al->storage->location) continue;
+      qzpalattrs got;
+      got.mask = kQzpalNamespace | kQzpalName | kQzpalLocation | kQzpalGivenName;
+      if (qzpalget(env, al, got) || !got.location) return std::nullopt;
       qzplireattach r;
-      r.ns = ns;
-      r.name = al->name();
-      r.location = std::make_shared<common::Location>(*al->storage->location);
-      r.givenName = al->givenName;
+      r.ns = got.ns;
+      r.name = got.name;
+      r.location = std::make_shared<common::Location>(*got.location);
+      if (!got.givenName.empty()) r.givenName = got.givenName;
       if (i == 0) {
         r.placement = 0;
       } else {

@@ -1,6 +1,9 @@
 #include "units/qzplidb.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +11,7 @@
 #include "db/session.h"
 #include "db/statement.h"
 #include "store/codes.h"
+#include "units/qzplitab.h"
 
 namespace qz {
 
@@ -42,12 +46,41 @@ std::string quoted(std::string_view schema, std::string_view name) {
   return "\"" + std::string(schema) + "\".\"" + std::string(name) + "\"";
 }
 
+// The date of a library row as the database keeps a DATE: the text
+// "YYYY-MM-DD HH24:MI:SS" (years 1 to 9999).
+std::optional<std::string> dateText(const store::DateBytes& d) {
+  const int year = (d[0] - 100) * 100 + (d[1] - 100);
+  if (year < 1 || year > 9999 || d[2] < 1 || d[2] > 12 || d[3] < 1 || d[3] > 31 || d[4] < 1 ||
+      d[4] > 24 || d[5] < 1 || d[5] > 60 || d[6] < 1 || d[6] > 60)
+    return std::nullopt;
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", year, d[2], d[3], d[4] - 1,
+                d[5] - 1, d[6] - 1);
+  return std::string(buf);
+}
+
+std::optional<store::DateBytes> dateBytes(std::string_view t) {
+  int y = 0, mo = 0, da = 0, h = 0, mi = 0, se = 0;
+  if (t.size() < 19 ||
+      std::sscanf(std::string(t).c_str(), "%4d-%2d-%2d %2d:%2d:%2d", &y, &mo, &da, &h, &mi, &se) != 6)
+    return std::nullopt;
+  return store::DateBytes{static_cast<std::uint8_t>(y / 100 + 100),
+                          static_cast<std::uint8_t>(y % 100 + 100),
+                          static_cast<std::uint8_t>(mo),
+                          static_cast<std::uint8_t>(da),
+                          static_cast<std::uint8_t>(h + 1),
+                          static_cast<std::uint8_t>(mi + 1),
+                          static_cast<std::uint8_t>(se + 1)};
+}
+
 // Texts travel as texts (an empty text is NULL in the database), numbers as
-// integers, dates as their 7 bytes.
+// integers, dates as DATE texts.
 db::Value toDb(const store::Value& v) {
   if (auto* t = std::get_if<std::string>(&v)) return *t;
   if (auto* n = std::get_if<std::uint32_t>(&v)) return static_cast<std::int64_t>(*n);
-  if (auto* d = std::get_if<store::DateBytes>(&v)) return db::Bytes(d->begin(), d->end());
+  if (auto* d = std::get_if<store::DateBytes>(&v)) {
+    if (auto text = dateText(*d)) return *text;
+  }
   return db::Null{};
 }
 
@@ -82,14 +115,19 @@ store::Value fromDb(const db::Value& v, store::ColumnType type) {
       if (auto n = intOf(v); n && *n >= 0 && *n <= 0xFFFFFFFFll) return static_cast<std::uint32_t>(*n);
       return {};
     case store::ValueClass::Date:
-      if (auto t = bytesOf(v); t && t->size() == 7) {
-        store::DateBytes d{};
-        std::copy(t->begin(), t->end(), d.begin());
-        return d;
-      }
+      if (auto t = bytesOf(v))
+        if (auto d = dateBytes(*t)) return *d;
       return {};
   }
   return {};
+}
+
+// The library tables as this program describes them (their columns in the
+// database are the same, with the database's types).
+const store::TableDef* libraryTable(std::string_view name) {
+  for (const store::TableDef* def : {&qzplimoduledef(), &qzpliitemdef(), &qzpliaccessdef(), &qzpliatdef()})
+    if (def->name == name) return def;
+  return nullptr;
 }
 
 class DbConnection final : public store::Connection {
@@ -121,6 +159,9 @@ class DbConnection final : public store::Connection {
     return rc;
   }
 
+  // A table is described by the database's dictionary: its columns in
+  // order, each by its type's class. The library tables keep the types this
+  // program gives them, when the database has every column of theirs.
   Outcome findTable(Env& env, std::string_view name, store::TableDef& table) override {
     if (name == kDual) {
       table = {std::string(kDual), "", {{"USER", store::ColumnType::CountedText, 0}}};
@@ -132,61 +173,55 @@ class DbConnection final : public store::Connection {
     }
     if (!qzplidbname(name)) return Outcome::NoRows;
     db::Statement st;
-    db::Status rc = st.prepare(s_, "SELECT \"DESCRIPTION\" FROM " + quoted(schema_, "STORE_TABLES") +
-                                        " WHERE \"NAME\" = :1");
-    if (!rc) return rc.number == db::err::kNoSuchObject || missingTable(rc) ? Outcome::NoRows
-                                                                           : failed(env, rc);
-    st.bind(1, std::string(name));
-    if (rc = st.execute(); !rc) return failed(env, rc);
-    rc = st.fetch();
-    if (rc.number == db::err::kNoDataFound) return Outcome::NoRows;
+    db::Status rc = prepareBind(st,
+                                "SELECT COLUMN_NAME, DATA_TYPE FROM ALL_TAB_COLUMNS WHERE OWNER = :1 "
+                                "AND TABLE_NAME = :2 ORDER BY COLUMN_ID",
+                                {schema_, std::string(name)});
+    if (rc) rc = st.execute();
     if (!rc) return failed(env, rc);
-    table.name = name;
-    table.description = bytesOf(st.value(1)).value_or("");
-    table.columns.clear();
-    db::Statement cols;
-    rc = cols.prepare(s_, "SELECT \"NAME\", \"TYPE\", \"SIZE\" FROM " +
-                              quoted(schema_, "STORE_COLUMNS") +
-                              " WHERE \"TNAME\" = :1 ORDER BY \"POS\"");
-    if (rc) rc = cols.bind(1, std::string(name));
-    if (rc) rc = cols.execute();
-    if (!rc) return failed(env, rc);
-    while ((rc = cols.fetch())) {
-      store::Column c;
-      c.name = bytesOf(cols.value(1)).value_or("");
-      auto type = intOf(cols.value(2));
-      auto t = type ? store::columnType(static_cast<std::uint16_t>(*type)) : std::nullopt;
-      if (!t) {
-        env.errors().push(store::codes::kDamaged, {name_, "a column type is unknown"});
-        return Outcome::Failed;
-      }
-      c.type = *t;
-      if (auto size = intOf(cols.value(3))) c.size = static_cast<std::uint32_t>(*size);
+    table = {std::string(name), "", {}};
+    while ((rc = st.fetch())) {
+      const std::string column = bytesOf(st.value(1)).value_or("");
+      const std::string type = bytesOf(st.value(2)).value_or("");
+      store::Column c{column, store::ColumnType::CountedText, 0};
+      if (type == "NUMBER")
+        c.type = store::ColumnType::Number;
+      else if (type == "DATE")
+        c = {column, store::ColumnType::Date, 7};
+      else if (type != "VARCHAR2" && type != "CHAR" && type != "VARCHAR")
+        continue;  // long fields and other types are not read as row values
       table.columns.push_back(std::move(c));
     }
     if (rc.number != db::err::kNoDataFound) return failed(env, rc);
+    if (table.columns.empty()) return Outcome::NoRows;
+    if (const store::TableDef* known = libraryTable(name)) {
+      bool all = true;
+      for (const store::Column& k : known->columns) {
+        auto it = std::find_if(table.columns.begin(), table.columns.end(),
+                               [&](const store::Column& c) { return c.name == k.name; });
+        all = all && it != table.columns.end() && store::valueClass(it->type) == store::valueClass(k.type);
+      }
+      if (all && table.columns.size() == known->columns.size()) table = *known;
+    }
     return Outcome::Done;
   }
 
+  // Tables the schema lacks are made with the database's types; a table
+  // that is there is left as it is.
   MsgCode createTable(Env& env, const store::TableDef& table) override {
     if (MsgCode rc = checkNames(env, table, table.columns)) return rc;
-    if (MsgCode rc = ensureCatalog(env)) return rc;
-    bool exists = false;
-    if (db::Status st = tableExists(table.name, exists); !st) return pushDb(env, name_, st);
-    if (!exists) {
-      std::string ddl = "CREATE TABLE " + quoted(schema_, table.name) +
-                        "(\"ROWSEQ\" NUMBER(20) PRIMARY KEY";
-      for (const store::Column& c : table.columns)
-        ddl += ", \"" + c.name + "\" " + sqlType(c.type);
-      ddl += ")";
-      if (db::Status st = s_.execute(ddl); !st) return pushDb(env, name_, st);
+    store::TableDef existing;
+    switch (findTable(env, table.name, existing)) {
+      case Outcome::Failed: return store::codes::kFailed;
+      case Outcome::Done: return 0;
+      case Outcome::NoRows: break;
     }
-    return atomic(env, [&] {
-      db::Status st = run("INSERT INTO " + quoted(schema_, "STORE_TABLES") +
-                              "(\"NAME\", \"DESCRIPTION\") VALUES (:1, :2)",
-                          {table.name, table.description});
-      return st ? describeColumns(table.name, 0, table.columns) : st;
-    });
+    std::string ddl = "CREATE TABLE " + quoted(schema_, table.name) + "(";
+    for (std::size_t i = 0; i < table.columns.size(); ++i)
+      ddl += (i ? ", \"" : "\"") + table.columns[i].name + "\" " + sqlType(table.columns[i].type);
+    ddl += ")";
+    if (db::Status st = s_.execute(ddl); !st) return pushDb(env, name_, st);
+    return 0;
   }
 
   MsgCode addColumns(Env& env, const store::TableDef& table,
@@ -197,7 +232,7 @@ class DbConnection final : public store::Connection {
                                  c.name + "\" " + sqlType(c.type) + ")");
       if (!st) return pushDb(env, name_, st);
     }
-    return atomic(env, [&] { return describeColumns(table.name, table.columns.size(), added); });
+    return 0;
   }
 
   Outcome select(Env& env, const store::TableDef& table, std::span<const std::size_t> columns,
@@ -221,8 +256,8 @@ class DbConnection final : public store::Connection {
     for (std::size_t i = 0; i < columns.size(); ++i)
       sql += (i ? ", \"" : "\"") + table.columns[columns[i]].name + "\"";
     std::vector<db::Value> binds;
-    sql += " FROM " + quoted(schema_, table.name) + whereClause(table, where, binds) +
-           " ORDER BY \"ROWSEQ\"";
+    // In the order the rows were inserted.
+    sql += " FROM " + quoted(schema_, table.name) + whereClause(table, where, binds) + " ORDER BY ROWID";
     db::Statement st;
     db::Status rc = prepareBind(st, sql, binds);
     if (rc) rc = st.execute();
@@ -239,14 +274,11 @@ class DbConnection final : public store::Connection {
 
   MsgCode insert(Env& env, const store::TableDef& table, std::span<const std::size_t> columns,
                  std::span<const store::Row> rows) override {
-    // Rows are numbered in insertion order; the insert holds the write lock
-    // while it reads the highest number, so no other session takes it.
-    const std::string target = quoted(schema_, table.name);
-    std::string sql = "INSERT INTO " + target + "(\"ROWSEQ\"";
-    std::string marks = "(SELECT NVL(MAX(\"ROWSEQ\"), 0) + 1 FROM " + target + ")";
+    std::string sql = "INSERT INTO " + quoted(schema_, table.name) + "(";
+    std::string marks;
     for (std::size_t i = 0; i < columns.size(); ++i) {
-      sql += ", \"" + table.columns[columns[i]].name + "\"";
-      marks += ", :" + std::to_string(i + 1);
+      sql += (i ? ", \"" : "\"") + table.columns[columns[i]].name + "\"";
+      marks += (i ? ", :" : ":") + std::to_string(i + 1);
     }
     sql += ") VALUES (" + marks + ")";
     return atomic(env, [&] {
@@ -277,20 +309,22 @@ class DbConnection final : public store::Connection {
     return n ? Outcome::Done : Outcome::NoRows;
   }
 
+  // Long fields are rows (MODID, LFID, LRAW) of the long-field table. A new
+  // id is one past the highest of the module's fields.
   MsgCode createLong(Env& env, std::string_view table, std::uint32_t modid,
                      std::uint32_t& id) override {
-    if (MsgCode rc = ensureCatalog(env)) return rc;
+    if (MsgCode rc = checkLongTable(env, table)) return rc;
     std::int64_t next = 1;
     {
       db::Statement st;
       db::Status rc = prepareBind(st,
-                                  "SELECT \"NEXT\" FROM " + quoted(schema_, "STORE_LONG_IDS") +
-                                      " WHERE \"TNAME\" = :1 AND \"MODID\" = :2",
-                                  {std::string(table), std::int64_t{modid}});
+                                  "SELECT MAX(\"LFID\") FROM " + quoted(schema_, table) +
+                                      " WHERE \"MODID\" = :1",
+                                  {std::int64_t{modid}});
       if (rc) rc = st.execute();
       if (rc) rc = st.fetch();
       if (rc) {
-        if (auto n = intOf(st.value(1))) next = *n;
+        if (auto n = intOf(st.value(1))) next = *n + 1;
       } else if (rc.number != db::err::kNoDataFound) {
         return pushDb(env, name_, rc);
       }
@@ -300,18 +334,9 @@ class DbConnection final : public store::Connection {
       return store::codes::kLongIdsExhausted;
     }
     MsgCode rc = atomic(env, [&] {
-      db::Status st = runValues("DELETE FROM " + quoted(schema_, "STORE_LONG_IDS") +
-                                    " WHERE \"TNAME\" = :1 AND \"MODID\" = :2",
-                                {std::string(table), std::int64_t{modid}});
-      if (st)
-        st = runValues("INSERT INTO " + quoted(schema_, "STORE_LONG_IDS") +
-                           "(\"TNAME\", \"MODID\", \"NEXT\") VALUES (:1, :2, :3)",
-                       {std::string(table), std::int64_t{modid}, next + 1});
-      if (st)
-        st = runValues("INSERT INTO " + quoted(schema_, "STORE_LONGS") +
-                           "(\"TNAME\", \"MODID\", \"ID\", \"BYTES\") VALUES (:1, :2, :3, :4)",
-                       {std::string(table), std::int64_t{modid}, next, db::Bytes{}});
-      return st;
+      return runValues("INSERT INTO " + quoted(schema_, table) +
+                           "(\"MODID\", \"LFID\", \"LRAW\") VALUES (:1, :2, NULL)",
+                       {std::int64_t{modid}, next});
     });
     if (!rc) id = static_cast<std::uint32_t>(next);
     return rc;
@@ -319,15 +344,15 @@ class DbConnection final : public store::Connection {
 
   MsgCode writeLong(Env& env, std::string_view table, std::uint32_t modid, std::uint32_t id,
                     store::ByteView bytes) override {
+    if (MsgCode rc = checkLongTable(env, table)) return rc;
     long long n = 0;
     MsgCode rc = atomic(env, [&] {
       db::Statement st;
       db::Status s = prepareBind(st,
-                                 "UPDATE " + quoted(schema_, "STORE_LONGS") +
-                                     " SET \"BYTES\" = :1 WHERE \"TNAME\" = :2 AND \"MODID\" = :3 "
-                                     "AND \"ID\" = :4",
-                                 {db::Bytes(bytes.begin(), bytes.end()), std::string(table),
-                                  std::int64_t{modid}, std::int64_t{id}});
+                                 "UPDATE " + quoted(schema_, table) +
+                                     " SET \"LRAW\" = :1 WHERE \"MODID\" = :2 AND \"LFID\" = :3",
+                                 {db::Bytes(bytes.begin(), bytes.end()), std::int64_t{modid},
+                                  std::int64_t{id}});
       if (s) s = st.execute();
       n = st.rowCount();
       return s;
@@ -346,14 +371,15 @@ class DbConnection final : public store::Connection {
 
   MsgCode readLong(Env& env, std::string_view table, std::uint32_t modid, std::uint32_t id,
                    store::Bytes& bytes) override {
+    if (MsgCode rc = checkLongTable(env, table)) return rc;
     db::Statement st;
     db::Status rc = prepareBind(st,
-                                "SELECT \"BYTES\" FROM " + quoted(schema_, "STORE_LONGS") +
-                                    " WHERE \"TNAME\" = :1 AND \"MODID\" = :2 AND \"ID\" = :3",
-                                {std::string(table), std::int64_t{modid}, std::int64_t{id}});
+                                "SELECT \"LRAW\" FROM " + quoted(schema_, table) +
+                                    " WHERE \"MODID\" = :1 AND \"LFID\" = :2",
+                                {std::int64_t{modid}, std::int64_t{id}});
     if (rc) rc = st.execute();
     if (rc) rc = st.fetch();
-    if (rc.number == db::err::kNoDataFound || missingTable(rc)) return noLong(env, table, modid, id);
+    if (rc.number == db::err::kNoDataFound) return noLong(env, table, modid, id);
     if (!rc) return pushDb(env, name_, rc);
     std::string b = bytesOf(st.value(1)).value_or("");
     bytes.assign(b.begin(), b.end());
@@ -362,13 +388,14 @@ class DbConnection final : public store::Connection {
 
   MsgCode deleteLong(Env& env, std::string_view table, std::uint32_t modid,
                      std::uint32_t id) override {
+    if (MsgCode rc = checkLongTable(env, table)) return rc;
     long long n = 0;
     MsgCode rc = atomic(env, [&] {
       db::Statement st;
       db::Status s = prepareBind(st,
-                                 "DELETE FROM " + quoted(schema_, "STORE_LONGS") +
-                                     " WHERE \"TNAME\" = :1 AND \"MODID\" = :2 AND \"ID\" = :3",
-                                 {std::string(table), std::int64_t{modid}, std::int64_t{id}});
+                                 "DELETE FROM " + quoted(schema_, table) +
+                                     " WHERE \"MODID\" = :1 AND \"LFID\" = :2",
+                                 {std::int64_t{modid}, std::int64_t{id}});
       if (s) s = st.execute();
       n = st.rowCount();
       return s;
@@ -377,39 +404,7 @@ class DbConnection final : public store::Connection {
     return n ? 0 : noLong(env, table, modid, id);
   }
 
-  MsgCode ensureCatalog(Env& env) {
-    if (catalogReady_) return 0;
-    struct Table {
-      std::string_view name, columns;
-    };
-    constexpr Table tables[] = {
-        {"STORE_TABLES", "(\"NAME\" VARCHAR2(30) PRIMARY KEY, \"DESCRIPTION\" LONG RAW)"},
-        {"STORE_COLUMNS",
-         "(\"TNAME\" VARCHAR2(30), \"POS\" NUMBER(10), \"NAME\" VARCHAR2(30), "
-         "\"TYPE\" NUMBER(5), \"SIZE\" NUMBER(10), PRIMARY KEY(\"TNAME\", \"POS\"))"},
-        {"STORE_LONGS",
-         "(\"TNAME\" VARCHAR2(30), \"MODID\" NUMBER(10), \"ID\" NUMBER(10), \"BYTES\" LONG RAW, "
-         "PRIMARY KEY(\"TNAME\", \"MODID\", \"ID\"))"},
-        {"STORE_LONG_IDS",
-         "(\"TNAME\" VARCHAR2(30), \"MODID\" NUMBER(10), \"NEXT\" NUMBER(11), "
-         "PRIMARY KEY(\"TNAME\", \"MODID\"))"},
-        {"STORE_SEQUENCES", "(\"NAME\" VARCHAR2(30) PRIMARY KEY, \"NEXT\" NUMBER(11))"}};
-    for (const Table& t : tables) {
-      bool exists = false;
-      db::Status st = tableExists(t.name, exists);
-      if (st && !exists)
-        st = s_.execute("CREATE TABLE " + quoted(schema_, t.name) + std::string(t.columns));
-      if (!st) return pushDb(env, name_, st);
-    }
-    catalogReady_ = true;
-    return 0;
-  }
-
  private:
-  static bool missingTable(const db::Status& st) {
-    return st.number == db::err::kNoSuchObject ||
-           st.text.find("no such table") != std::string::npos;
-  }
   Outcome failed(Env& env, const db::Status& st) {
     pushDb(env, name_, st);
     return Outcome::Failed;
@@ -419,31 +414,24 @@ class DbConnection final : public store::Connection {
                       {table, std::to_string(modid), std::to_string(id)});
     return store::codes::kNoLongField;
   }
-  // Texts up to the longest counted text; numbers unsigned 32-bit; dates
-  // their 7 bytes.
+  // The long-field table is named into statements: a plain name only.
+  MsgCode checkLongTable(Env& env, std::string_view table) {
+    if (qzplidbname(table)) return 0;
+    env.errors().push(store::codes::kBadTable, {table, "names in a database store are plain identifiers"});
+    return store::codes::kBadTable;
+  }
   static const char* sqlType(store::ColumnType type) {
     switch (store::valueClass(type)) {
-      case store::ValueClass::Text: return "VARCHAR2(65535)";
+      case store::ValueClass::Text: return "VARCHAR2(4000)";
       case store::ValueClass::Number: return "NUMBER(10)";
-      case store::ValueClass::Date: return "RAW(7)";
+      case store::ValueClass::Date: return "DATE";
     }
-    return "VARCHAR2(65535)";
-  }
-  // Whether the schema holds the table, from the dictionary.
-  db::Status tableExists(std::string_view table, bool& exists) {
-    db::Statement st;
-    db::Status rc = prepareBind(st,
-                                "SELECT 1 FROM ALL_TABLES WHERE OWNER = :1 AND TABLE_NAME = :2",
-                                {schema_, std::string(table)});
-    if (rc) rc = st.execute();
-    if (rc) rc = st.fetch();
-    exists = rc.ok();
-    return rc.number == db::err::kNoDataFound ? db::Status{} : rc;
+    return "VARCHAR2(4000)";
   }
   MsgCode checkNames(Env& env, const store::TableDef& table,
                      std::span<const store::Column> columns) {
     bool ok = qzplidbname(table.name);
-    for (const store::Column& c : columns) ok = ok && qzplidbname(c.name) && c.name != "ROWSEQ";
+    for (const store::Column& c : columns) ok = ok && qzplidbname(c.name);
     if (ok) return 0;
     env.errors().push(store::codes::kBadTable,
                       {table.name, "names in a database store are plain identifiers"});
@@ -477,47 +465,20 @@ class DbConnection final : public store::Connection {
     db::Status rc = prepareBind(st, sql, binds);
     return rc ? st.execute() : rc;
   }
-  db::Status run(const std::string& sql, std::initializer_list<std::string> texts) {
-    std::vector<db::Value> binds;
-    for (const std::string& t : texts) binds.push_back(db::Bytes(t.begin(), t.end()));
-    binds.front() = *texts.begin();  // the table name is a text, the rest are bytes
-    return runValues(sql, binds);
-  }
-  db::Status describeColumns(const std::string& table, std::size_t first,
-                             std::span<const store::Column> columns) {
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      db::Status st = runValues(
-          "INSERT INTO " + quoted(schema_, "STORE_COLUMNS") +
-              "(\"TNAME\", \"POS\", \"NAME\", \"TYPE\", \"SIZE\") VALUES (:1, :2, :3, :4, :5)",
-          {table, static_cast<std::int64_t>(first + i), columns[i].name,
-           static_cast<std::int64_t>(columns[i].type), static_cast<std::int64_t>(columns[i].size)});
-      if (!st) return st;
-    }
-    return {};
-  }
+  // The next value of the schema's sequence TOOL_MODID.
   MsgCode nextSequence(Env& env, std::uint32_t& value) {
-    if (MsgCode rc = ensureCatalog(env)) return rc;
-    return atomic(env, [&] {
-      const std::string seq = quoted(schema_, "STORE_SEQUENCES");
-      db::Statement st;
-      db::Status rc = prepareBind(st, "SELECT \"NEXT\" FROM " + seq + " WHERE \"NAME\" = :1",
-                                  {std::string("TOOL_MODID")});
-      if (rc) rc = st.execute();
-      std::int64_t next = 1;
-      if (rc) rc = st.fetch();
-      if (rc) {
-        if (auto n = intOf(st.value(1))) next = *n;
-      } else if (rc.number != db::err::kNoDataFound) {
-        return rc;
-      }
-      if (next > 0xFFFFFFFFll) return db::fail(db::err::kStorage, "sequence TOOL_MODID exhausted");
-      rc = runValues("DELETE FROM " + seq + " WHERE \"NAME\" = :1", {std::string("TOOL_MODID")});
-      if (rc)
-        rc = runValues("INSERT INTO " + seq + "(\"NAME\", \"NEXT\") VALUES (:1, :2)",
-                       {std::string("TOOL_MODID"), next + 1});
-      value = static_cast<std::uint32_t>(next);
-      return rc;
-    });
+    db::Statement st;
+    db::Status rc = st.prepare(s_, "SELECT " + quoted(schema_, "TOOL_MODID") + ".NEXTVAL FROM DUAL");
+    if (rc) rc = st.execute();
+    if (rc) rc = st.fetch();
+    if (!rc) return pushDb(env, name_, rc);
+    auto n = intOf(st.value(1));
+    if (!n || *n < 1 || *n > 0xFFFFFFFFll) {
+      env.errors().push(store::codes::kFailed, {name_, "sequence TOOL_MODID exhausted"});
+      return store::codes::kFailed;
+    }
+    value = static_cast<std::uint32_t>(*n);
+    return 0;
   }
   // Runs a group of writes so that a failure leaves none of them.
   template <class F>
@@ -538,7 +499,6 @@ class DbConnection final : public store::Connection {
   std::string name_;
   bool write_;
   bool open_ = true;
-  bool catalogReady_ = false;
 };
 
 class DbBackend final : public store::Backend {
@@ -546,13 +506,8 @@ class DbBackend final : public store::Backend {
   DbBackend(db::Session& s, std::string schema)
       : s_(s), schema_(std::move(schema)), name_(s.database() + ":" + schema_) {}
   const std::string& name() const override { return name_; }
-  MsgCode create(Env& env) override {
-    if (!qzplidbname(schema_)) return badSchema(env);
-    DbConnection c(s_, schema_, name_, true);
-    MsgCode rc = c.ensureCatalog(env);
-    c.close(env);
-    return rc;
-  }
+  // The library tables come with the database; there is nothing to make.
+  MsgCode create(Env& env) override { return qzplidbname(schema_) ? 0 : badSchema(env); }
   std::unique_ptr<store::Connection> connect(Env& env, bool write) override {
     if (!qzplidbname(schema_)) {
       badSchema(env);
@@ -574,7 +529,7 @@ class DbBackend final : public store::Backend {
 }  // namespace
 
 std::unique_ptr<store::Backend> qzplidbbackend(db::Session& session, std::string_view schema) {
-  return std::make_unique<DbBackend>(session, schema.empty() ? session.user() : std::string(schema));
+  return std::make_unique<DbBackend>(session, schema.empty() ? std::string(kQzplidbSchema) : std::string(schema));
 }
 
 }  // namespace qz

@@ -1,26 +1,22 @@
-// The library store in a database: the logical library tables kept as
-// tables of one schema of the connected database, reached through the
-// database client's session.
+// The library store in a database: the logical library tables are tables
+// of one schema of the connected database (SYSTEM, where every database
+// keeps TOOL_MODULE, TOOL_HALVEC, TOOL_LRAW, TOOL_ACCESS, QZ_ATTACHED_LIBS
+// and the sequence TOOL_MODID), reached through the database client's
+// session with the session user's privileges.
 //
-// Layout in schema S (tables named S.T, each part quoted so it keeps its case):
-//   S.STORE_TABLES(NAME, DESCRIPTION) and S.STORE_COLUMNS(TNAME, POS, NAME,
-//   TYPE, SIZE)          the descriptions of the logical tables;
-//   S.<table>(ROWSEQ NUMBER(20) PRIMARY KEY, one column per logical column
-//   under its own name)  the rows, numbered in insertion order;
-//   S.STORE_LONGS(TNAME, MODID, ID, BYTES LONG RAW) and S.STORE_LONG_IDS(TNAME,
-//   MODID, NEXT)         long fields and the ids already given;
-//   S.STORE_SEQUENCES(NAME, NEXT)  the sequence TOOL_MODID.
-// Tables are made when the dictionary (ALL_TABLES) does not list them. Texts
-// are VARCHAR2(65535), numbers NUMBER(10), dates RAW(7); an empty text is
-// NULL in the database, so it reads back as absent and is looked for as
-// absent. Every value is bound, never pasted into a statement. Two read-only
-// tables answer what a library asks its database: DUAL (column USER, the
-// session's user) and all_users (column "tool_modid.nextval", the next value
-// of TOOL_MODID).
+// A table is described by the dictionary (ALL_TAB_COLUMNS): VARCHAR2 and
+// CHAR columns hold texts, NUMBER columns numbers, DATE columns dates; the
+// library tables keep the column types this program gives them. Rows come
+// back in the order they were inserted. Long fields are rows (MODID, LFID,
+// LRAW) of the long-field table; a new id is one past the module's highest.
+// An empty text is NULL in the database, so it reads back as absent and is
+// looked for as absent. Every value is bound, never pasted into a
+// statement. Two read-only tables answer what a library asks its database:
+// DUAL (column USER, the session's user) and all_users (column
+// "tool_modid.nextval", the next value of TOOL_MODID).
 //
 // The database session is the caller's and is shared by every connection:
-// commit and rollback act on its transaction, and creating a table or adding
-// columns is DDL, which commits the session's open work.
+// commit and rollback act on its transaction.
 #pragma once
 
 #include <memory>
@@ -32,8 +28,10 @@ namespace db { class Session; }
 
 namespace qz {
 
-// A store over `session` in schema `schema` (a valid unquoted name; the
-// session's user when empty). The session must outlive the store and its
+inline constexpr std::string_view kQzplidbSchema = "SYSTEM";
+
+// A store over `session` in schema `schema` (a valid unquoted name;
+// SYSTEM when empty). The session must outlive the store and its
 // connections.
 std::unique_ptr<store::Backend> qzplidbbackend(db::Session& session, std::string_view schema = {});
 

@@ -8,6 +8,7 @@
 #include "core/date.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
+#include "units/qzpal.h"
 #include "units/qzpep.h"
 #include "units/qzplidb.h"
 #include "units/qzpliat.h"
@@ -56,32 +57,24 @@ std::optional<store::Bytes> readItem(Env& env, qzpli& h, const qzplic& item) {
   return bytes;
 }
 
-// A load guard on the session for one kind and name: a second load of the
-// same unit while the first is under way is refused.
+// The session's load guard for one kind and name, held for a scope: a
+// second load of the same unit while the first is under way is refused.
 class LoadGuard {
  public:
-  LoadGuard(qzpcx& cx, std::uint32_t kind, std::string_view name) : cx_(cx) {
-    key_ = std::to_string(kind) + ":" + std::string(name);
-    if (!cx_.loadGuards) cx_.loadGuards = std::make_unique<std::vector<std::unique_ptr<std::string>>>();
-    for (const auto& k : *cx_.loadGuards)
-      if (*k == key_) return;
-    cx_.loadGuards->push_back(std::make_unique<std::string>(key_));
-    held_ = true;
+  LoadGuard(Env& env, qzpcx& cx, std::uint32_t kind, std::string_view name)
+      : env_(env), cx_(cx), kind_(kind), name_(name) {
+    held_ = qzpallck(env_, cx_, kind_, name_, false) == 0;
   }
   ~LoadGuard() {
-    if (!held_ || !cx_.loadGuards) return;
-    auto& g = *cx_.loadGuards;
-    for (auto it = g.begin(); it != g.end(); ++it)
-      if (**it == key_) {
-        g.erase(it);
-        break;
-      }
+    if (held_) qzpallck(env_, cx_, kind_, name_, true);
   }
   bool held() const { return held_; }
 
  private:
+  Env& env_;
   qzpcx& cx_;
-  std::string key_;
+  std::uint32_t kind_;
+  std::string name_;
   bool held_ = false;
 };
 
@@ -207,7 +200,7 @@ MsgCode qzplicopy(Env& env, qzpli& source, qzpli& target) {
 
 qzppu* qzpliciload(Env& env, qzpcx& cx, qzpns* ns, qzpli& h, const qzplic& item,
                    std::array<std::uint32_t, 3> words, bool keep) {
-  LoadGuard guard(cx, item.kind, item.name);
+  LoadGuard guard(env, cx, item.kind, item.name);
   if (!guard.held()) return nullptr;
   auto bytes = readItem(env, h, item);
   if (!bytes) return nullptr;

@@ -14,6 +14,7 @@
 #include "db/session.h"
 #include "db/statement.h"
 #include "units/qzpli.h"
+#include "units/qzplidb.h"
 
 namespace qz {
 
@@ -106,10 +107,8 @@ MsgCode qzpliworkdone(Env& env, qzpli& h, bool keep) {
 }
 
 MsgCode qzplilock(Env& env, db::Session& connection, qzpli& h) {
-  // The library tables of a database library live in the connection
-  // user's schema.
   db::Statement st;
-  db::Status rc = st.prepare(connection, "SELECT \"MODID\" FROM \"" + connection.user() +
+  db::Status rc = st.prepare(connection, "SELECT \"MODID\" FROM \"" + std::string(kQzplidbSchema) +
                                              "\".\"TOOL_MODULE\" WHERE \"MODID\" = :n "
                                              "FOR UPDATE NOWAIT");
   if (rc) rc = st.bind("n", db::Value{static_cast<std::int64_t>(h.row.modid)});

@@ -6,9 +6,7 @@
 #include "session_fixture.h"
 #include "store/store.h"
 #include "units/qzpli.h"
-#include "units/qzplidb.h"
 #include "units/qzpliitem.h"
-#include "units/qzplitab.h"
 
 namespace {
 
@@ -64,13 +62,6 @@ TEST_F(LibraryTest, TheListFollowsTheStoreAfterEachInvalidation) {
   ASSERT_EQ(qzpowlsync(env, ow), 0u) << env.errors().last();
   EXPECT_TRUE(ow.libraries.empty());
   EXPECT_EQ(libraryRuns(), 1u);
-
-  store::Store st(qzplidbbackend(db()));
-  auto s = st.open(env, store::Access::Write);
-  ASSERT_TRUE(s);
-  for (auto* def : {&qzplimoduledef(), &qzpliitemdef(), &qzpliatdef(), &qzpliaccessdef()})
-    ASSERT_EQ(s->createTable(env, *def), 0u) << env.errors().last();
-  ASSERT_EQ(s->commit(env), 0u);
 
   store("ZLIB");
   store("ALIB");

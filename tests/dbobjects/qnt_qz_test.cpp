@@ -143,7 +143,8 @@ TEST_F(QntQz, EveryEntryHandsItsRowsOver) {
   const Lines scottUnits = {"unit SCOTT HELLO 192 1", "unit SCOTT NUMS 1024 1", "unit SCOTT PAY 4 1",
                             "unit SCOTT PAY 8 0",     "unit SCOTT POINT 1024 1", "unit SCOTT TWICE 48 1"};
   const Case cases[] = {
-      {"ALL_OBJ_OWNERS", listing, {"owner SCOTT"}},
+      // SYSTEM owns the library tables every user may read.
+      {"ALL_OBJ_OWNERS", listing, {"owner SCOTT", "owner SYSTEM"}},
       // The Java form: Java objects by their long names, and the server's Java packages.
       {"ALL_PROGUNITS", listing,
        {"unit SCOTT Greeter 8192 1", "unit SCOTT Greeter 4096 1", "unit SCOTT HELLO 192 1", "unit SCOTT NUMS 1024 1",

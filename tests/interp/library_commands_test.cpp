@@ -475,8 +475,14 @@ TEST_F(LibraryCommandsTest, GenerateMakesAnAttachableExecutableLibrary) {
     if (f.find(".work") == std::string::npos) listing += f + " ";
   }
   EXPECT_EQ(listing, listing.find("g.hvx") < listing.find("l.hvl") ? "g.hvx l.hvl " : "l.hvl g.hvx ");
+  // Executable libraries attach in release mode only.
+  EXPECT_EQ(cmd(".attach lib g.hvx"), kQziinFailed);
+  EXPECT_NE(take().find("QZPAL-15"), std::string::npos);
+  EXPECT_EQ(qzpns00allfind(env, *cx->currentNamespace, "G"), nullptr);
+  ASSERT_EQ(cmd(".enable release"), 0) << take();
   ASSERT_EQ(cmd(".attach lib g.hvx"), 0) << take();
   EXPECT_NE(qzpns00allfind(env, *cx->currentNamespace, "G"), nullptr);
+  ASSERT_EQ(cmd(".disable release"), 0) << take();
   // A failing generation restores the state and writes nothing.
   EXPECT_EQ(cmd(".generate lib l filename nodir/g"), kQziinFailed);
   take();
@@ -759,6 +765,7 @@ TEST_F(LibraryCommandsTest, PackagesSavedWithoutSourceRunFromTheirImages) {
   ASSERT_EQ(cmd(".generate lib l filename g"), 0) << take();
   ASSERT_EQ(cmd(".close lib l discard"), 0) << take();
   ASSERT_EQ(cmd(".detach lib l"), 0) << take();
+  ASSERT_EQ(cmd(".enable release"), 0) << take();
   ASSERT_EQ(cmd(".attach lib g.hvx"), 0) << take();
   take();
   ASSERT_EQ(cmd(kAcctUse), 0) << take();

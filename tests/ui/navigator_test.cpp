@@ -37,8 +37,6 @@
 #include "units/qzpal.h"
 #include "units/qzpli.h"
 #include "units/qzpep.h"
-#include "units/qzplidb.h"
-#include "units/qzplitab.h"
 #include "units/qzpns.h"
 #include "units/qzppulookup.h"
 #include "dialogs/qzuad.h"
@@ -873,16 +871,6 @@ TEST_F(Database, OpenOnStoredUnitAndTriggerNodesShowsTheirEditorsOnThem) {
 
 namespace {
 
-// The library tables of the connected database.
-void libraryTables(ui::UiContext& ui, ui::HostSession& host) {
-  store::Store st(qz::qzplidbbackend(*host.cx->connection->main.service));
-  auto s = st.open(ui.env(), store::Access::Write);
-  ASSERT_TRUE(s);
-  for (auto* def : {&qz::qzplimoduledef(), &qz::qzpliitemdef(), &qz::qzpliatdef(), &qz::qzpliaccessdef()})
-    ASSERT_EQ(s->createTable(ui.env(), *def), 0u);
-  ASSERT_EQ(s->commit(ui.env()), 0u);
-}
-
 TEST_F(Database, StoredLibrariesFollowTheStoreAndAnOpenOneIsNotDeleted) {
   Node db = child(win->navigator()->root(), "Database Objects");
   expand(db);
@@ -891,7 +879,6 @@ TEST_F(Database, StoredLibrariesFollowTheStoreAndAnOpenOneIsNotDeleted) {
   Node libs = child(me, "Stored Libraries");
   expand(libs);
   EXPECT_TRUE(labels(libs).empty());
-  libraryTables(*ui, *host);
   // Libraries stored from the prompt appear at their sorted place.
   type({".CREATE LIB zlib DATABASE", ".SAVE LIB zlib", ".CREATE LIB alib DATABASE", ".SAVE LIB alib"});
   ASSERT_EQ(labels(libs), (std::vector<std::string>{"ALIB", "ZLIB"})) << pane();
@@ -928,7 +915,6 @@ TEST_F(Database, StoredLibrariesFollowTheStoreAndAnOpenOneIsNotDeleted) {
 // the part of a package; the attached library stands for all its units
 // before it was expanded. Only units are taken.
 TEST_F(Database, LibraryUnitsLoadByDrop) {
-  libraryTables(*ui, *host);
   type({"PACKAGE lp IS PROCEDURE p; END;", "PACKAGE BODY lp IS PROCEDURE p IS BEGIN NULL; END; END;",
         "PROCEDURE lq IS BEGIN NULL; END;", ".CREATE LIB \"my \"\"odd\"\" lib\" DATABASE",
         ".INSERT PROGRAM lp, lq LIB \"my \"\"odd\"\" lib\" NOCONFIRM", ".SAVE LIB \"my \"\"odd\"\" lib\"",
@@ -992,7 +978,6 @@ struct RefuseAttach {
 // LA, B (a hostile name) and LC stored in the database and attached in that
 // order; the Attached Libraries heading.
 Node attachThree(Database& t, const std::string& b) {
-  libraryTables(*t.ui, *t.host);
   t.type({".CREATE LIB la DATABASE", ".SAVE LIB la", ".CLOSE LIB la", ".CREATE LIB \"" + b + "\" DATABASE",
           ".SAVE LIB \"" + b + "\"", ".CLOSE LIB \"" + b + "\"", ".CREATE LIB lc DATABASE", ".SAVE LIB lc",
           ".CLOSE LIB lc", ".ATTACH LIB la DATABASE END", ".ATTACH LIB \"" + b + "\" DATABASE END",
@@ -1146,7 +1131,6 @@ TEST_F(Navigator, AttachedFileLibrariesReorderByDrop) {
 // namespace (attaching at the front); on a library, one that attaches
 // after that library, also when its name needs quotes.
 TEST_F(Database, NewOnAttachedLibrariesOpensTheAttachDialog) {
-  libraryTables(*ui, *host);
   const std::string b = "b \"\"x\"\" lib";
   type({".CREATE LIB la DATABASE", ".SAVE LIB la", ".CLOSE LIB la", ".CREATE LIB \"" + b + "\" DATABASE",
         ".SAVE LIB \"" + b + "\"", ".CLOSE LIB \"" + b + "\"", ".ATTACH LIB \"" + b + "\" DATABASE"});

@@ -8,6 +8,7 @@
 #include "library_fixture.h"
 #include "units/qzpep.h"
 #include "units/qzpli.h"
+#include "units/qzpliat.h"
 #include "units/qzpliitem.h"
 #include "units/qzplstore.h"
 #include "units/qzpns.h"
@@ -175,6 +176,119 @@ TEST_F(AttachTest, AttachingMakesEarlierAnswersGoAndPlacement) {
   ASSERT_EQ(qzpalshutdown(env, *cx->rootNamespace), 0u);
   EXPECT_TRUE(cx->rootNamespace->attached.empty());
   EXPECT_EQ(qzpsdfindpu(env, *cx, "R", 0x200), nullptr);
+}
+
+TEST_F(AttachTest, ExecutableLibrariesAttachOnlyInReleaseMode) {
+  save("x.hvx", "X", {kProc});
+  // An ordinary session, and a release-mode one that may attach library
+  // files, both refuse it.
+  for (std::uint32_t mode : {0u, std::uint32_t{kQzpcxRestricted | kQzpcxFeatureAttachFiles}}) {
+    cx->mode = (cx->mode & ~(kQzpcxRestricted | kQzpcxFeatureAttachFiles)) | mode;
+    EXPECT_EQ(attach("x.hvx"), nullptr) << mode;
+    EXPECT_EQ(top(), kQzpalExecutable);
+    EXPECT_TRUE(cx->rootNamespace->attached.empty());
+    env.errors().clear();
+  }
+  cx->mode = (cx->mode & ~kQzpcxFeatureAttachFiles) | kQzpcxRestricted;
+  qzpal* al = attach("x.hvx");
+  ASSERT_TRUE(al) << env.errors().last();
+  EXPECT_TRUE(qzpsdfindpu(env, *cx, "Q", 0x200));
+}
+
+TEST_F(AttachTest, LoadGuardKeepsOneLoadOfAUnitAtATime) {
+  // Taken once per kind and name; a second take is answered, not pushed.
+  ASSERT_EQ(qzpallck(env, *cx, kQzppuProcedureBody, "Q", false), 0u);
+  const std::size_t pushed = env.errors().count();
+  EXPECT_EQ(qzpallck(env, *cx, kQzppuProcedureBody, "Q", false), kQzpalLoading);
+  EXPECT_EQ(env.errors().count(), pushed);
+  EXPECT_EQ(qzpallck(env, *cx, kQzppuPackageSpec, "Q", false), 0u);
+  ASSERT_EQ(qzpallck(env, *cx, kQzppuPackageSpec, "Q", true), 0u);
+  // While it is held, the library's Q is not loaded; released, it is.
+  save("lib.hvl", "LIB", {kSpec, kBody, kProc});
+  ASSERT_TRUE(attach("lib.hvl"));
+  EXPECT_EQ(qzpsdfindpu(env, *cx, "Q", 0x200), nullptr);
+  ASSERT_EQ(qzpallck(env, *cx, kQzppuProcedureBody, "Q", true), 0u);
+  env.errors().clear();
+  qzppu* q = qzpsdfindpu(env, *cx, "Q", 0x200);
+  ASSERT_TRUE(q) << env.errors().last();
+  // The load let its guard go: taking it again works.
+  ASSERT_EQ(qzpallck(env, *cx, kQzppuProcedureBody, "Q", false), 0u);
+  ASSERT_EQ(qzpallck(env, *cx, kQzppuProcedureBody, "Q", true), 0u);
+  // Releasing a guard nobody took is an error.
+  EXPECT_EQ(qzpallck(env, *cx, kQzppuProcedureBody, "Q", true), kQzpalNotGuarded);
+  EXPECT_EQ(top(), kQzpalNotGuarded);
+}
+
+TEST_F(AttachTest, PropertiesAreReadAndFixedOnesRefused) {
+  save("lib.hvl", "LIB", {kSpec, kBody, kProc});
+  qzpal* al = attach("lib.hvl");
+  ASSERT_TRUE(al);
+  qzpalattrs got;
+  got.mask = kQzpalNamespace | kQzpalPlacement | kQzpalName | kQzpalPath | kQzpalLocation |
+             kQzpalItems | kQzpalVersion | kQzpalStorage;
+  ASSERT_EQ(qzpalget(env, al, got), 0u);
+  EXPECT_EQ(got.ns, cx->rootNamespace);
+  EXPECT_EQ(got.placement, 1u);
+  EXPECT_EQ(got.name, "LIB");
+  EXPECT_EQ(got.path, "/LIB");
+  ASSERT_TRUE(got.location);
+  EXPECT_EQ(got.location->name, path("lib.hvl"));
+  ASSERT_TRUE(got.items);
+  EXPECT_EQ(got.items->size(), 3u);
+  EXPECT_EQ(got.version, 0u);
+  EXPECT_EQ(got.storage, al->storage.get());
+  for (std::uint32_t bit : {kQzpalNamespace, kQzpalPlacement, kQzpalItems, kQzpalLocation}) {
+    qzpalattrs set;
+    set.mask = bit;
+    EXPECT_EQ(qzpalset(env, al, set), kQzpalRefused) << bit;
+  }
+  // Renaming needs a library open for writing; the attached one is read only.
+  qzpalattrs rename;
+  rename.mask = kQzpalName;
+  rename.name = "OTHER";
+  EXPECT_EQ(qzpalset(env, al, rename), kQzpliNotWritable);
+  EXPECT_EQ(al->name(), "LIB");
+  EXPECT_EQ(qzpalget(env, nullptr, got), kQzpalNoLibrary);
+  EXPECT_EQ(qzpalset(env, nullptr, rename), kQzpalNoLibrary);
+  env.errors().clear();
+}
+
+TEST_F(AttachTest, RowsAttachOnlyLibrariesOnTheSearchPathOrBesideTheirLibrary) {
+  // A library elsewhere on disk, and one beside the attaching library.
+  std::string t = (fs::temp_directory_path() / "qzpal-other-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(t.data()), nullptr);
+  const fs::path other = t;
+  save((other / "evil.hvl").string(), "EVIL", {"PROCEDURE e IS BEGIN NULL; END;"});
+  save("good.hvl", "GOOD", {"PROCEDURE g IS BEGIN NULL; END;"});
+  cx->searchPath = std::make_unique<common::SearchPath>();
+  cx->searchPath->append(common::Location::file(dir.string()));
+  auto host = [&](const std::string& libname) {
+    fs::remove(path("host.hvl"));
+    save("host.hvl", "HOST", {kProc});
+    qzpliattrs a;
+    a.mask = kQzpliMode | kQzpliLocation;
+    a.mode = kQzpliWrite;
+    a.location = common::Location::file(path("host.hvl"));
+    auto h = qzpliopen(env, cx.get(), a);
+    ASSERT_NE(h, nullptr) << env.errors().last();
+    ASSERT_EQ(qzpliatinsert(env, *h, qzpliat{0, "", libname, 0, nullptr, std::string("FILESYSTEM")}, 1), 0u);
+    ASSERT_EQ(qzplifrc(env, h.get()), 0u);
+    ASSERT_EQ(qzpliclose(env, h, true), 0u);
+  };
+  // An absolute path elsewhere, and a climb out of the library's directory.
+  const std::string climb = "../" + other.filename().string() + "/evil.hvl";
+  for (const std::string& bad : {(other / "evil.hvl").string(), climb}) {
+    host(bad);
+    EXPECT_EQ(attach("host.hvl"), nullptr) << bad;
+    EXPECT_EQ(top(), kQzpliOutside);
+    EXPECT_TRUE(cx->rootNamespace->attached.empty());
+    env.errors().clear();
+  }
+  // A file along the search path is attached.
+  host("good.hvl");
+  ASSERT_TRUE(attach("host.hvl")) << env.errors().last();
+  EXPECT_NE(qzpns00allfind(env, *cx->rootNamespace, "GOOD"), nullptr);
+  fs::remove_all(other);
 }
 
 }  // namespace

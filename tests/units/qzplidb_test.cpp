@@ -7,6 +7,7 @@
 
 #include "common/env.h"
 #include "core/environment.h"
+#include "db/secret.h"
 #include "db/session.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
@@ -14,6 +15,7 @@
 #include "units/qzpli.h"
 #include "units/qzpliat.h"
 #include "units/qzplidb.h"
+#include "units/qzpliitem.h"
 
 using namespace qz;
 namespace fs = std::filesystem;
@@ -31,15 +33,7 @@ class DbLibraryTest : public ::testing::Test {
     core::setEnv("HALVEC_DATA_DIR", dir.string());
     ASSERT_TRUE(db::Session::logon("/", db::kLogonNormal, conn).ok());
     host.session = conn.get();
-    cx.currentHost = &host;
-    // The schema's library tables, made once as an administrator would.
-    store::Store st(qzplidbbackend(*conn));
-    ASSERT_EQ(st.create(env), 0u);
-    auto s = st.open(env, store::Access::Write);
-    ASSERT_NE(s, nullptr);
-    for (auto* def : {&qzplimoduledef(), &qzpliitemdef(), &qzpliatdef(), &qzpliaccessdef()})
-      ASSERT_EQ(s->createTable(env, *def), 0u) << env.errors().last();
-    ASSERT_EQ(s->commit(env), 0u);
+    cx.currentHost = &host;  // the database carries the library tables
   }
   void TearDown() override {
     cx.currentHost = nullptr;
@@ -214,4 +208,36 @@ TEST_F(DbLibraryTest, GrantsThroughTheDatabaseStore) {
   EXPECT_EQ(*list, std::vector<std::string>{"BOB"});
   EXPECT_EQ(qzpligrant(env, st, "SOMEONE", "SHARED", "BOB"), kQzpliDbNotFound);
   env.errors().clear();
+}
+
+TEST_F(DbLibraryTest, AnotherUsersLibraryOpensOnlyForReadingAndOnlyWhenGranted) {
+  create("MINE");
+  ASSERT_TRUE(conn->createUser("SCOTT", db::Secret("tiger")).ok());
+  std::unique_ptr<db::Session> scott;
+  ASSERT_TRUE(db::Session::logon("scott/tiger", db::kLogonNormal, scott).ok());
+  qzpochost scottHost{scott.get()};
+  qzpcx scottCx(env);
+  scottCx.currentHost = &scottHost;
+  store::Store st(qzplidbbackend(*conn));
+  auto expectRefused = [&](std::uint32_t mode) {
+    EXPECT_EQ(open(scottCx, mode, "MINE"), nullptr) << mode;
+    EXPECT_EQ(env.errors().last(), kQzpliNoAccess);
+    env.errors().clear();
+  };
+  expectRefused(kQzpliRead);
+  expectRefused(kQzpliWrite);
+  // Granted: read, never written; revoked: refused again.
+  ASSERT_EQ(qzpligrant(env, st, conn->user(), "MINE", "SCOTT"), 0u) << env.errors().last();
+  auto h = open(scottCx, kQzpliRead, "MINE");
+  ASSERT_NE(h, nullptr) << env.errors().last();
+  ASSERT_EQ(qzpliclose(env, h, false), 0u);
+  expectRefused(kQzpliWrite);
+  EXPECT_EQ(qzplilremove(env, scottCx, *common::Location::database("MINE", 1)), kQzpliNoAccess);
+  env.errors().clear();
+  ASSERT_EQ(qzplirvoke(env, st, conn->user(), "MINE", "SCOTT"), 0u) << env.errors().last();
+  expectRefused(kQzpliRead);
+  // A revoke of what is not granted fails.
+  EXPECT_EQ(qzplirvoke(env, st, conn->user(), "MINE", "SCOTT"), kQzpliDelete);
+  env.errors().clear();
+  scottCx.currentHost = nullptr;
 }

@@ -58,15 +58,6 @@ class ItemTest : public unitsfx::UnitTest {
     std::unique_ptr<db::Session> conn;
     EXPECT_TRUE(db::Session::logon("/", db::kLogonNormal, conn).ok());
     if (!conn) return nullptr;
-    store::Store st(qzplidbbackend(*conn));
-    auto s = st.open(env, store::Access::Write);
-    for (auto* def : {&qzplimoduledef(), &qzpliitemdef(), &qzpliatdef(), &qzpliaccessdef()}) {
-      if (s->createTable(env, *def) != 0u) {
-        ADD_FAILURE() << env.errors().last();
-        return nullptr;
-      }
-    }
-    EXPECT_EQ(s->commit(env), 0u);
     host.session = conn.get();
     cx->currentHost = &host;
     return conn;
@@ -284,9 +275,11 @@ TEST_F(ItemTest, DatabaseLibraryRemovalThatFailsLeavesEverything) {
   ASSERT_NE(h, nullptr) << env.errors().last();
   saveThree(*h);
   ASSERT_EQ(qzpliclose(env, h, true), 0u);
-  // The grants table is gone while the store still describes it: deleting
-  // the library's grants fails after its items were deleted.
-  db::Status drop = conn->execute("DROP TABLE \"" + conn->user() + "\".\"TOOL_ACCESS\"");
+  // The grants table has lost the columns a grant is found by: deleting the
+  // library's grants fails after its items were deleted.
+  db::Status drop = conn->execute("DROP TABLE \"SYSTEM\".\"TOOL_ACCESS\"");
+  ASSERT_TRUE(drop.ok()) << drop.render();
+  drop = conn->execute("CREATE TABLE \"SYSTEM\".\"TOOL_ACCESS\" (PRODUCT VARCHAR2(30))");
   ASSERT_TRUE(drop.ok()) << drop.render();
   EXPECT_EQ(qzplilremove(env, *cx, *loc), kQzpliDelete);
   env.errors().clear();

@@ -23,10 +23,8 @@
 #include "db/session.h"
 #include "foundation/qzpoc.h"
 #include "units/qzpliat.h"
-#include "units/qzplidb.h"
 #include "units/qzplilock.h"
 #include "units/qzplupurge.h"
-#include "units/qzplitab.h"
 #include "units/qzpol.h"
 
 namespace {
@@ -147,15 +145,7 @@ class LibraryScenarioTest : public ScenarioTest, public ::testing::WithParamInte
     core::setEnv("HALVEC_DATA_DIR", dir.string());
     ASSERT_TRUE(db::Session::logon("/", db::kLogonNormal, conn).ok());
     host.session = conn.get();
-    cx->currentHost = &host;
-    // The schema's library tables, made once as an administrator would.
-    store::Store st(qzplidbbackend(*conn));
-    ASSERT_EQ(st.create(env), 0u);
-    auto s = st.open(env, store::Access::Write);
-    ASSERT_NE(s, nullptr);
-    for (auto* def : {&qzplimoduledef(), &qzpliitemdef(), &qzpliatdef(), &qzpliaccessdef()})
-      ASSERT_EQ(s->createTable(env, *def), 0u) << env.errors().last();
-    ASSERT_EQ(s->commit(env), 0u);
+    cx->currentHost = &host;  // the database carries the library tables
   }
   void TearDown() override {
     if (cx) cx->currentHost = nullptr;

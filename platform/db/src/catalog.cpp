@@ -8,6 +8,7 @@
 #include "db/session.h"
 #include "dictionary.h"
 #include "format_upgrade.h"
+#include "library_tables.h"
 #include "nls/nls.h"
 
 namespace db::detail {
@@ -130,7 +131,8 @@ Status ensureCatalog(Connection& conn, std::string_view firstUser) {
                   "this data directory stores NUMBER columns as text (made by an earlier build); "
                   "export its data with that build and import it into a new data directory");
     if (!(st = upgradeFormat(conn))) return st;
-    return ensureDictionary(conn);
+    if (!(st = ensureDictionary(conn))) return st;
+    return ensureLibraryTables(conn);
   }
   st = conn.beginWrite(false);
   if (!st) return st;
@@ -153,7 +155,8 @@ Status ensureCatalog(Connection& conn, std::string_view firstUser) {
   }
   conn.catalogChanged();
   if (!(st = conn.commit())) return st;
-  return ensureDictionary(conn);
+  if (!(st = ensureDictionary(conn))) return st;
+  return ensureLibraryTables(conn);
 }
 
 bool validUserName(std::string_view name) {

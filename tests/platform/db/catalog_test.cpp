@@ -43,9 +43,11 @@ TEST_F(Catalog, UsersPrivilegesObjectsAndColumns) {
   const auto file = dir_ / "default" / "data.db";
   auto users = peek(file, R"(SELECT name, external, password_hash IS NULL,
                              substr(password_hash, 1, 10) FROM "SYS.USERS" ORDER BY user_id)");
-  ASSERT_EQ(users.size(), 2u);
+  ASSERT_EQ(users.size(), 3u);
   EXPECT_EQ(users[0], (std::vector<std::string>{admin->user(), "1", "1", ""}));
-  EXPECT_EQ(users[1], (std::vector<std::string>{"SCOTT", "0", "0", "$argon2id$"}));
+  // The owner of the library tables: no password, not external.
+  EXPECT_EQ(users[1], (std::vector<std::string>{"SYSTEM", "0", "1", ""}));
+  EXPECT_EQ(users[2], (std::vector<std::string>{"SCOTT", "0", "0", "$argon2id$"}));
   EXPECT_EQ(peek(file, R"(SELECT admin_option FROM "SYS.SYSTEM_PRIVS"
                           WHERE privilege = 'LOGON MODE 4' AND grantee = (SELECT name FROM "SYS.USERS" WHERE user_id = 1))"),
             (Rows{{"1"}}));
@@ -93,7 +95,9 @@ TEST_F(Catalog, UsersPrivilegesObjectsAndColumns) {
   ASSERT_TRUE(run(*scott, R"(DROP VIEW SCOTT.RICH)").ok());
   ASSERT_TRUE(run(*scott, R"(DROP TABLE SCOTT.EMP)").ok());
   EXPECT_EQ(peek(file, R"(SELECT count(*) FROM "SYS.OBJECTS" WHERE owner = 'SCOTT')"), (Rows{{"0"}}));
-  EXPECT_EQ(peek(file, R"(SELECT count(*) FROM "SYS.COLUMNS")"), (Rows{{"0"}}));
+  EXPECT_EQ(peek(file, R"(SELECT count(*) FROM "SYS.COLUMNS" WHERE object_id NOT IN
+                          (SELECT object_id FROM "SYS.OBJECTS" WHERE owner = 'SYSTEM'))"),
+            (Rows{{"0"}}));
 }
 
 TEST_F(Catalog, PasswordBuffersAreWipedOnEveryPath) {
@@ -196,4 +200,51 @@ TEST_F(Catalog, AVersion7DirectoryGetsTheJavaPackagesWhenOpened) {
   EXPECT_EQ(peek(file, R"(SELECT name FROM "SYS.OBJECTS" WHERE owner = 'PUBLIC' AND type = 'SYNONYM'
                          AND name IN ('DB_JAVA', 'QNT_QZ_REFLECTION') ORDER BY 1)"),
             (Rows{{"DB_JAVA"}, {"QNT_QZ_REFLECTION"}}));
+}
+
+TEST_F(Catalog, TheLibraryTablesComeWithEveryDirectoryAndOlderOnesGetThem) {
+  const std::filesystem::path file = dir_ / "default" / "data.db";
+  const char* tables = R"(SELECT name FROM "SYS.OBJECTS" WHERE owner = 'SYSTEM' AND type IN ('TABLE', 'SEQUENCE')
+                          ORDER BY 1)";
+  const Rows all{{"QZ_ATTACHED_LIBS"}, {"TOOL_ACCESS"}, {"TOOL_HALVEC"}, {"TOOL_LRAW"}, {"TOOL_MODID"}, {"TOOL_MODULE"}};
+  {
+    auto admin = adminWithScott();
+    ASSERT_TRUE(admin);
+  }
+  ASSERT_EQ(peek(file, tables), all);
+  // A directory made before them: no tables, no sequence, no marker.
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(raw, R"(
+        DROP TABLE "SYSTEM.TOOL_MODULE"; DROP TABLE "SYSTEM.TOOL_HALVEC"; DROP TABLE "SYSTEM.TOOL_LRAW";
+        DROP TABLE "SYSTEM.TOOL_ACCESS"; DROP TABLE "SYSTEM.QZ_ATTACHED_LIBS";
+        DELETE FROM "SYS.SEQUENCES" WHERE object_id IN (SELECT object_id FROM "SYS.OBJECTS"
+          WHERE owner = 'SYSTEM' AND type IN ('TABLE', 'SEQUENCE'));
+        DELETE FROM "SYS.OBJECT_PRIVS" WHERE object_id IN (SELECT object_id FROM "SYS.OBJECTS"
+          WHERE owner = 'SYSTEM' AND type IN ('TABLE', 'SEQUENCE'));
+        DELETE FROM "SYS.COLUMNS" WHERE object_id IN (SELECT object_id FROM "SYS.OBJECTS"
+          WHERE owner = 'SYSTEM' AND type IN ('TABLE', 'SEQUENCE'));
+        DELETE FROM "SYS.OBJECTS" WHERE owner = 'SYSTEM' AND type IN ('TABLE', 'SEQUENCE');
+        DELETE FROM "SYS.META" WHERE key = 'library tables';)",
+                                nullptr, nullptr, &msg);
+    EXPECT_EQ(rc, SQLITE_OK) << (msg ? msg : "");
+    sqlite3_free(msg);
+    sqlite3_close(raw);
+  }
+  ASSERT_TRUE(peek(file, tables).empty());
+  auto scott = logon("scott/tiger");
+  ASSERT_TRUE(scott);
+  EXPECT_EQ(peek(file, tables), all);
+  // Any user keeps libraries there and draws their ids; no one logs on as
+  // their owner.
+  EXPECT_TRUE(scott->execute("INSERT INTO system.tool_module (modname, owner, modid) VALUES ('L', USER, 1)").ok());
+  EXPECT_EQ(rowsOf(*scott, "SELECT modname, owner FROM system.tool_module"), (Rows{{"L", "SCOTT"}}));
+  EXPECT_EQ(rowsOf(*scott, "SELECT system.tool_modid.nextval FROM dual"), (Rows{{"1"}}));
+  EXPECT_EQ(rowsOf(*scott, "SELECT data_type FROM all_tab_columns WHERE owner = 'SYSTEM' AND table_name = 'TOOL_MODULE' "
+                           "AND column_name = 'CREATE_DATE'"),
+            (Rows{{"DATE"}}));
+  EXPECT_FALSE(tryLogon("system/").ok());
+  EXPECT_FALSE(tryLogon("system/system").ok());
 }

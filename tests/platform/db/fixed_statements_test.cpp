@@ -64,21 +64,17 @@ class FixedStatements : public DbTest {
     DbTest::SetUp();
     admin_ = logon("/");
     ASSERT_TRUE(admin_);
+    // SYSTEM comes with the database, owning the library tables; no one
+    // logs on as it until it is given a password.
     for (const char* sql : {"CREATE USER scott IDENTIFIED BY tiger",
-                            "CREATE USER system IDENTIFIED BY manager",
+                            "ALTER USER system IDENTIFIED BY manager",
                             "CREATE USER adam IDENTIFIED BY pw",
                             "GRANT CREATE PUBLIC SYNONYM TO system"})
       ASSERT_TRUE(admin_->execute(sql).ok()) << sql;
     system_ = logon("system/manager");
     ASSERT_TRUE(system_);
     for (const char* sql :
-         {"CREATE TABLE tool_module (product VARCHAR2(30), modtype VARCHAR2(30), owner VARCHAR2(30),"
-          " modname VARCHAR2(30), modid NUMBER(10) NOT NULL PRIMARY KEY, create_date DATE)",
-          "CREATE SEQUENCE tool_modid",
-          "CREATE PUBLIC SYNONYM tool_modid FOR system.tool_modid",
-          "GRANT SELECT ON tool_modid TO PUBLIC",
-          "GRANT SELECT ON tool_module TO scott",
-          "INSERT INTO tool_module (product, modtype, owner, modname, modid) "
+         {"INSERT INTO tool_module (product, modtype, owner, modname, modid) "
           "VALUES ('Halvec QZ', 'Halvec Library', 'SCOTT', 'LIB1', 1)",
           "COMMIT"})
       ASSERT_TRUE(system_->execute(sql).ok()) << sql;
