@@ -20,7 +20,19 @@ namespace db {
 namespace fs = std::filesystem;
 using detail::Connection;
 
-std::string_view serverBanner() { return "Halvec Database Release 8.1.7.0.0 - Production"; }
+namespace {
+std::string& bannerInUse() {
+  static std::string banner;
+  return banner;
+}
+}  // namespace
+
+std::string_view serverBanner() {
+  const std::string& set = bannerInUse();
+  return set.empty() ? std::string_view("Halvec Database Release 8.1.7.0.0 - Production") : std::string_view(set);
+}
+
+void setServerBanner(std::string_view banner) { bannerInUse() = std::string(banner); }
 
 namespace {
 
