@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "db/session.h"
+#include "db/version.h"
 #include "dbobjects/qzpdb.h"
 #include "dbobjects/qzpdblabel.h"
 #include "dbobjects/qzpowsync.h"

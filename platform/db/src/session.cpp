@@ -13,6 +13,7 @@
 #include "db/data_dir.h"
 #include "db/debug_link.h"
 #include "db/statement.h"
+#include "db/version.h"
 #include "nls/nls.h"
 
 namespace db {

@@ -51,10 +51,6 @@ inline constexpr std::string_view kObjectPrivileges[] = {"SELECT", "INSERT", "UP
 
 // The version banner; the version is its first run of digits.
 std::string_view serverBanner();
-// The banner the database answers with from now on in this process, so
-// that its callers' paths for other releases can be run against it; an
-// empty text restores the database's own.
-void setServerBanner(std::string_view banner);
 
 class Session {
  public:
