@@ -3,6 +3,8 @@
 // write it into the record the entry was given.
 #include "dbobjects/qzddeicd.h"
 
+#include <algorithm>
+
 #include <mutex>
 
 #include "db/version.h"
@@ -293,6 +295,11 @@ void triggerStatus(NativeCall& call) {
 
 // The new descriptor lives in the handle table until a row takes it over;
 // the runner frees what is left when the run ends.
+bool sizedByLength(const qzptd& t) {
+  static constexpr std::string_view kSized[] = {"CHAR", "VARCHAR2", "VARCHAR", "NCHAR", "NVARCHAR2", "RAW"};
+  return t.owner.empty() && std::find(std::begin(kSized), std::end(kSized), t.name) != std::end(kSized);
+}
+
 void makeDatatype(NativeCall& call) {
   Icd icd(call);
   auto type = std::make_unique<qzptd>();
@@ -306,6 +313,9 @@ void makeDatatype(NativeCall& call) {
     icd.finish(1);
     return;
   }
+  // The dictionary's length of a datatype declared without one (NUMBER,
+  // DATE, an object type) is its storage size, no part of the datatype.
+  if (!sizedByLength(*type)) type->length = 0;
   auto box = std::make_shared<std::unique_ptr<qzptd>>(std::move(type));
   const HandleId id = icd.packages().handles().add(HandleKind::Datatype, std::move(box));
   icd.finish(icd.args().setHandle(icd.position(), id));

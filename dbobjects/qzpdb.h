@@ -40,6 +40,8 @@ class qzpdb {
   std::vector<std::string> runs;
   // The trigger words (qzptrword.h), empty until first looked up.
   std::array<std::string, 12> triggerWords;
+  // The words of the procedure and function kinds, likewise.
+  std::array<std::string, 2> kindWords;
   // The node follows the DDL its connection commits (qzpdbddl.h).
   db::DdlSubscription ddl;
 

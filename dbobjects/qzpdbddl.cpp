@@ -27,7 +27,10 @@ void trigger(qzpdb& db, qzpow& ow, const db::DdlEvent& e) {
   // The trigger may sit on another owner's table.
   for (auto& o : db.owners)
     if (qzpta* t = triggerTable(*o, e)) {
+      // The list is read again; of its triggers only this one changed.
       t->synced &= ~kQzptaTriggers;
+      for (qzptr& tr : t->triggers)
+        if (tr.owner == e.owner && tr.name == e.name) qzptrinvalidate(tr);
       return;
     }
   qzpowinvalidate(ow, kQzpowTables | kQzpowViews);

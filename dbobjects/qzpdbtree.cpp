@@ -22,6 +22,7 @@ class Printer {
     return rc == 0;
   }
   common::MsgCode failed() const { return failed_; }
+  static qzpcx& cx(qzpow& ow) { return *ow.db->session; }
 
   void owner(qzpow& ow) {
     line(0, qzpdblabel(ow));
@@ -32,7 +33,7 @@ class Printer {
         if (!ok(qzpsoattrs(env_, ow, u, kQzpsoStatus))) continue;
         const bool invalid = u.state == 2;
         if (invalid && !ok(qzpsoattrs(env_, ow, u, kQzpsoErrors))) continue;
-        line(2, qzpdblabel(u));
+        line(2, qzpsolabel(env_, cx(ow), u));
         if (invalid)
           for (const qzpmsg& m : u.errors) line(3, qzpdblabel(m));
       }
@@ -42,20 +43,20 @@ class Printer {
     line(1, "Types");
     if (ok(qzpowysync(env_, ow))) {
       for (qzpso& t : ow.types) {
-        line(2, qzpdbtypelabel(t, ow.name));
+        line(2, qzptylabel(env_, ow, t));
         if (t.typeKind != 3) continue;
         if (!ok(qzptyattrs(env_, ow, t, kQzptyAttributes | kQzptyMethods))) continue;
         line(3, "Attributes");
-        for (const qzpat& a : t.attributes) line(4, qzpdblabel(a, ow.name));
+        for (const qzpat& a : t.attributes) line(4, qzpatlabel(env_, ow, a));
         line(3, "Methods");
-        for (const qzptm& m : t.methods) line(4, qzpdblabel(m));
+        for (const qzptm& m : t.methods) line(4, qzptmlabel(m));
       }
     }
     // Java, when the database has it.
     if (!ow.db->session || !ow.db->session->javaPresent) return;
     line(1, "Java sources");
     if (ok(qzpowjssync(env_, ow)))
-      for (const qzpso& u : ow.javaSources) line(2, qzpdblabel(u));
+      for (const qzpso& u : ow.javaSources) line(2, qzpsolabel(env_, cx(ow), u));
     line(1, "Java classes");
     package(ow, qzpowjroot(ow), 2);
   }
@@ -65,15 +66,19 @@ class Printer {
     line(1, view ? "Views" : "Tables");
     if (!ok(view ? qzpowvsync(env_, ow) : qzpowtsync(env_, ow))) return;
     for (qzpta& t : view ? ow.views : ow.tables) {
-      line(2, qzpdblabel(t));
+      line(2, qzptalabel(t, ow.name));
       line(3, "Columns");
       if (ok(qzptacsync(env_, ow, t, view)))
-        for (const qzpcol& c : t.columns) line(4, qzpdblabel(c, ow.name));
+        for (const qzpcol& c : t.columns) line(4, qzpcolabel(env_, ow, c));
       line(3, "Triggers");
       if (!ok(qzptatsync(env_, ow, t, view))) continue;
       for (qzptr& tr : t.triggers) {
-        line(4, qzpdblabel(tr));
-        if (!ok(qzptrdefine(env_, ow, t, tr))) continue;
+        // The definition brings the status the label shows.
+        const bool defined = ok(qzptrdefine(env_, ow, t, tr));
+        line(4, qzptrlabel(env_, ow, tr));
+        if (ok(qzptrmsync(env_, ow, tr)))
+          for (const qzpmsg& m : tr.messages) line(5, qzpdblabel(m));
+        if (!defined) continue;
         if (!tr.columns.empty()) {
           std::string of = "OF";
           for (const std::string& c : tr.columns) of += " " + c;
@@ -94,7 +99,7 @@ class Printer {
       }
     if (!ok(qzjpkjpsync(env_, ow, p))) return;
     for (qzpso& c : p.classes) {
-      line(depth, qzpdbjclasslabel(c));
+      line(depth, qzpdbjclasslabel(env_, cx(ow), c));
       if (!ok(qzpsoattrs(env_, ow, c, kQzpsoSupers | kQzpsoFields | kQzpsoJavaMethods))) continue;
       if (!c.java().superclass.empty()) line(depth + 1, "extends " + c.java().superclass);
       for (const std::string& i : c.java().interfaces) line(depth + 1, "implements " + i);

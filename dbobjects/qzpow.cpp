@@ -66,6 +66,23 @@ qzpso* qzptyifind(qzpow& owner, std::string_view name) {
   return nullptr;
 }
 
+qzptm* qzptmfind(std::vector<qzptm>& methods, std::string_view name, std::int32_t number) {
+  for (qzptm& m : methods)
+    if (m.name == name && m.number == number) return &m;
+  return nullptr;
+}
+
+qzptp* qzptpfind(qzptm& method, std::string_view name) {
+  for (qzptp& p : method.parameters)
+    if (p.name == name) return &p;
+  return nullptr;
+}
+
+void qzptatginvalidate(qzpta& table) {
+  table.synced &= ~kQzptaTriggers;
+  for (qzptr& t : table.triggers) qzptrinvalidate(t);
+}
+
 void qzpdbinvalidate(qzpdb& db) { db.ownersStale = true; }
 
 std::optional<bool> qzpowexists(common::Env& env, qzpcx& cx, std::string_view owner) {

@@ -132,6 +132,11 @@ struct qzptm {  // method of an object type
   bool operator==(const qzptm&) const = default;
 };
 
+// The method of that name and number in the type's list as it stands.
+qzptm* qzptmfind(std::vector<qzptm>& methods, std::string_view name, std::int32_t number);
+// The method's parameter of that name.
+qzptp* qzptpfind(qzptm& method, std::string_view name);
+
 // Detail groups of a stored unit and of an object type, as synced bits;
 // the Java groups of a Java class (the resolver also of a source).
 enum : std::uint32_t {
@@ -248,18 +253,28 @@ struct qzjpk {
   common::ObserverList listeners;
 };
 
-// A database trigger of a table or view.
+// A database trigger of a table or view. Its status, definition and
+// compile messages are each read on demand, once until the trigger is
+// invalidated; a trigger made here (state 0) reads none of them.
 struct qzptr {
   std::string owner;
   std::string name;
   int timing = 0;  // qzddetconstant
   int events = 0;  // qzddegconstant
   int state = 0;   // 1 enabled, 2 disabled; 0 made here, never read
+  bool statusRead = false;
   bool defined = false;  // the text parts below were read
+  bool messagesRead = false;
   std::string condition, newClause, oldClause, body;
   std::vector<std::string> columns;
+  std::vector<qzpmsg> messages;
   qzpowobs listeners;
 };
+
+// Events of a trigger's listeners beyond its going: it was invalidated,
+// its status changed, its definition was read.
+enum : std::uint32_t { kQzptrEvInvalidated = 0x2, kQzptrEvState = 0x4, kQzptrEvDefined = 0x8 };
+
 
 struct qzpcol {
   std::string name;
@@ -312,6 +327,11 @@ qzpso* qzptyifind(qzpow& owner, std::string_view name);
 void qzpdbinvalidate(qzpdb& db);
 inline void qzpowinvalidate(qzpow& owner, std::uint32_t lists) { owner.stale |= lists; }
 inline void qzpsoinvalidate(qzpso& unit) { unit.stale = true; }
+// The trigger's status, definition and messages are read again when next
+// asked for.
+inline void qzptrinvalidate(qzptr& trigger) { trigger.statusRead = trigger.defined = trigger.messagesRead = false; }
+// The table's trigger list, and each trigger's details, are read again.
+void qzptatginvalidate(qzpta& table);
 
 // Dictionary reads on the session's connection. Whether a database user of
 // that exact name exists; whether the owner has a stored unit of the name

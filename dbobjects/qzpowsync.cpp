@@ -7,7 +7,7 @@
 
 #include "common/env.h"
 #include "db/session.h"
-#include "db/version.h"
+#include "dbobjects/qzddeattr.h"
 #include "dbobjects/qzddecall.h"
 #include "dbobjects/qzddeicd.h"
 #include "dbobjects/qzddekind.h"
@@ -17,6 +17,7 @@
 #include "dbobjects/qzpdb.h"
 #include "dbobjects/qzpdbsync.h"
 #include "foundation/qzpcx.h"
+#include "foundation/qzpdi.h"
 #include "foundation/qzpoc.h"
 
 namespace qz {
@@ -29,14 +30,28 @@ qzpcx& sessionOf(qzpow& owner) { return *owner.db->session; }
 
 void logRun(qzpdb& db, std::string text) { db.runs.push_back(std::move(text)); }
 
-// Servers before 8.0.0 have no object tables and views.
-bool before8() { return db::serverVersion() < 0x08000000; }
+// Servers before 8.0.0 have no object tables and views, and list columns
+// without their types' owners.
+bool before8(common::Env& env, qzpow& owner) { return qzpdivcompare(env, sessionOf(owner), 0x08000000, 0, 1) != 0; }
 
 template <class T>
 bool replace(T& field, const T& value) {
   if (field == value) return false;
   field = value;
   return true;
+}
+
+// A datatype is replaced when it describes another one (qzptdissame);
+// true then.
+bool replaceType(qzptd& field, const qzptd& value) {
+  if (qzptdissame(field, value)) return false;
+  field = value;
+  return true;
+}
+bool replaceElement(std::optional<qzptd>& field, const std::optional<qzptd>& value) {
+  const bool same = field && value ? qzptdissame(*field, *value) : !field && !value;
+  field = value;
+  return !same;
 }
 
 // The owner's list word for a bit.
@@ -363,7 +378,7 @@ common::MsgCode tableSync(common::Env& env, qzpow& owner, bool view) {
         Rows sink;
         sink.tables = &rows;
         std::string entry = view ? "ALL_DBVIEWS" : "ALL_DBTABLES";
-        if (before8()) entry += "_V7";
+        if (before8(env, owner)) entry += "_V7";
         logRun(*owner.db, entry + " " + owner.name);
         return qzdde5run(env, sessionOf(owner), entry, sink, nullptr, owner.name);
       },
@@ -395,7 +410,7 @@ common::MsgCode qzpowysync(common::Env& env, qzpow& owner) {
         bool changed = replace(t.typeKind, row.typeKind);
         changed |= replace(t.incomplete, row.incomplete);
         changed |= replace(t.upperBound, row.upperBound);
-        changed |= replace(t.element, row.element);
+        changed |= replaceElement(t.element, row.element);
         if (changed) t.synced = 0;
         return changed;
       },
@@ -410,12 +425,12 @@ common::MsgCode qzptacsync(common::Env& env, qzpow& owner, qzpta& table, bool) {
       [&](std::vector<qzpcol>& rows) {
         Rows sink;
         sink.columns = &rows;
-        const std::string entry = before8() ? "ALL_COLUMNS_V7" : "ALL_COLUMNS";
+        const std::string entry = before8(env, owner) ? "ALL_COLUMNS_V7" : "ALL_COLUMNS";
         logRun(*owner.db, entry + " " + owner.name + " " + table.name);
         return qzdde4run(env, sessionOf(owner), entry, sink, nullptr, owner.name, table.name);
       },
       sameName<qzpcol, qzpcol>, inRowOrder<qzpcol, qzpcol>,
-      [](qzpcol& c, const qzpcol& row) { return replace(c.type, row.type); }, never<qzpcol>);
+      [](qzpcol& c, const qzpcol& row) { return replaceType(c.type, row.type); }, never<qzpcol>);
 }
 
 common::MsgCode qzptatsync(common::Env& env, qzpow& owner, qzpta& table, bool) {
@@ -437,25 +452,68 @@ common::MsgCode qzptatsync(common::Env& env, qzpow& owner, qzpta& table, bool) {
           t.timing = row.timing;
           t.events = row.events;
           t.state = row.state;
-          t.defined = false;
+          qzptrinvalidate(t);
         }
         return changed;
       },
       [](const qzptr& t) { return t.state == 0; }, tellGone<qzptr>(env, kQzptrEvDestroyed));
 }
 
-common::MsgCode qzptrdefine(common::Env& env, qzpow& owner, qzpta& table, qzptr& trigger) {
-  if (trigger.defined) return 0;
-  trigger.columns.clear();
+namespace {
+
+// One run of a trigger entry with the trigger as its record; the
+// trigger's watchers hear of a status the run changed.
+common::MsgCode triggerRun(common::Env& env, qzpow& owner, qzpta& table, qzptr& trigger, const char* entry) {
   TriggerTarget target(trigger);
   qzddecall call(*sessionOf(owner).packages);
   call.name(trigger.owner);
   call.name(table.name);
   call.name(trigger.name);
   call.object<qzddetriggertarget>(HandleKind::Trigger, &target);
-  logRun(*owner.db, "GET_TRIGGER " + trigger.owner + " " + table.name + " " + trigger.name);
-  const common::MsgCode rc = qzdderunentry(env, sessionOf(owner), "GET_TRIGGER", call);
-  trigger.defined = rc == 0;
+  logRun(*owner.db, std::string(entry) + " " + trigger.owner + " " + table.name + " " + trigger.name);
+  const int before = trigger.state;
+  const common::MsgCode rc = qzdderunentry(env, sessionOf(owner), entry, call);
+  if (trigger.state != before) trigger.listeners.notify(env, &trigger, kQzptrEvState);
+  return rc;
+}
+
+}  // namespace
+
+common::MsgCode qzptrsync(common::Env& env, qzpow& owner, qzpta& table, qzptr& trigger) {
+  if (trigger.statusRead) return 0;
+  trigger.statusRead = true;
+  if (trigger.state == 0) return 0;
+  const common::MsgCode rc = triggerRun(env, owner, table, trigger, "TRIGGER_STATUS");
+  if (rc) trigger.statusRead = false;
+  return rc;
+}
+
+common::MsgCode qzptrdefine(common::Env& env, qzpow& owner, qzpta& table, qzptr& trigger) {
+  if (trigger.defined) return 0;
+  // The definition brings the status with it.
+  trigger.defined = trigger.statusRead = true;
+  // A trigger made here and not stored has no definition to read.
+  if (trigger.state == 0) return 0;
+  trigger.columns.clear();
+  const common::MsgCode rc = triggerRun(env, owner, table, trigger, "GET_TRIGGER");
+  if (rc) {
+    trigger.defined = trigger.statusRead = false;
+    return rc;
+  }
+  trigger.listeners.notify(env, &trigger, kQzptrEvDefined);
+  return 0;
+}
+
+common::MsgCode qzptrmsync(common::Env& env, qzpow& owner, qzptr& trigger) {
+  if (trigger.messagesRead) return 0;
+  trigger.messagesRead = true;
+  if (trigger.state == 0) return 0;
+  trigger.messages.clear();
+  qzpcx& cx = sessionOf(owner);
+  const std::string& who = trigger.owner.empty() ? owner.name : trigger.owner;
+  logRun(*owner.db, "GET_OBJ_ERRORS " + who + " " + trigger.name + " TRIGGER");
+  const common::MsgCode rc = qzddegoerrors(env, cx, who, trigger.name, "TRIGGER", trigger.messages);
+  if (rc) trigger.messagesRead = false;
   return rc;
 }
 
@@ -479,9 +537,17 @@ common::MsgCode qzpsoattrs(common::Env& env, qzpow& owner, qzpso& unit, std::uin
                                       {kQzpsoJavaMethods, "PROGUNIT_METHODS", kQzpsoEvMethods},
                                       {kQzpsoResolver, "PROGUNIT_RESOLVER", kQzpsoEvResolver},
                                       {kQzpsoModifiers, "PROGUNIT_MODIFIERS", kQzpsoEvModifiers}};
+  // Groups only a valid Java class has: an invalid one shows them empty.
+  constexpr std::uint32_t kValidOnly = kQzpsoSupers | kQzpsoFields | kQzpsoJavaMethods | kQzpsoModifiers;
   qzpcx& cx = sessionOf(owner);
   for (const Group& g : kGroups) {
     if (!(groups & g.bit) || (unit.synced & g.bit)) continue;
+    // A unit not stored yet has nothing to read but its status; its
+    // groups stay read and empty until it is invalidated.
+    if (g.bit != kQzpsoStatus && unit.state == 0) {
+      unit.synced |= g.bit;
+      continue;
+    }
     // Each read starts from an empty list.
     if (g.bit == kQzpsoSource) unit.source.clear();
     if (g.bit == kQzpsoErrors) unit.errors.clear();
@@ -496,7 +562,9 @@ common::MsgCode qzpsoattrs(common::Env& env, qzpow& owner, qzpso& unit, std::uin
     if (g.bit == kQzpsoResolver) unit.java().resolver.clear();
     const int stateBefore = unit.state;
     common::MsgCode rc = 0;
-    if (g.bit == kQzpsoSource && unit.kind != 0x2000) {
+    if ((g.bit & kValidOnly) && unit.state != 1) {
+      // Nothing is read.
+    } else if (g.bit == kQzpsoSource && unit.kind != 0x2000) {
       rc = qzddesrclines(env, cx, owner.name, unit.name, unit.kind, unit.source);
     } else {
       UnitTarget target(unit);
@@ -534,7 +602,7 @@ common::MsgCode qzptyattrs(common::Env& env, qzpow& owner, qzpso& type, std::uin
           return qzdde4run(env, cx, "ALL_TY_ATTRS", sink, nullptr, owner.name, type.name);
         },
         sameName<qzpat, qzpat>, inRowOrder<qzpat, qzpat>,
-        [](qzpat& a, const qzpat& row) { return replace(a.type, row.type); }, never<qzpat>);
+        [](qzpat& a, const qzpat& row) { return replaceType(a.type, row.type); }, never<qzpat>);
     if (rc) return rc;
   }
   if (groups & kQzptyMethods) {

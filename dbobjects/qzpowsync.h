@@ -28,8 +28,15 @@ common::MsgCode qzpowysync(common::Env& env, qzpow& owner);
 // Columns and triggers of a table (or, with `view`, a view) of the owner.
 common::MsgCode qzptacsync(common::Env& env, qzpow& owner, qzpta& table, bool view);
 common::MsgCode qzptatsync(common::Env& env, qzpow& owner, qzpta& table, bool view);
-// A trigger's definition and update columns (read once).
+// A trigger's status (TRIGGER_STATUS), its definition with the update
+// columns and the status (GET_TRIGGER), and its compile messages
+// (GET_OBJ_ERRORS): each read once until the trigger is invalidated; a
+// trigger made here and never stored (state 0) reads none of them. The
+// trigger's watchers hear of a status that changed (kQzptrEvState) and of
+// a definition read (kQzptrEvDefined).
+common::MsgCode qzptrsync(common::Env& env, qzpow& owner, qzpta& table, qzptr& trigger);
 common::MsgCode qzptrdefine(common::Env& env, qzpow& owner, qzpta& table, qzptr& trigger);
+common::MsgCode qzptrmsync(common::Env& env, qzpow& owner, qzptr& trigger);
 
 // A stored unit's detail groups (kQzpsoStatus, kQzpsoSource, kQzpsoErrors,
 // kQzpsoRefs, kQzpsoRefBy), each read once until the unit is invalidated.

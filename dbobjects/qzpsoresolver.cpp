@@ -11,8 +11,8 @@ namespace {
 
 using common::Tok;
 
-void appendName(common::Env& env, std::string& out, std::string_view name) {
-  out += qzxstissql(env, name) ? std::string(name) : qzpdbquoted(name);
+void appendName(std::string& out, std::string_view name) {
+  out += qzxstissql(name) ? std::string(name) : qzpdbquoted(name);
 }
 
 // A name token's text: a quoted name without its quotes, "" standing for one.
@@ -31,13 +31,13 @@ bool isName(Tok t) { return t == Tok::Asterisk || common::isNameLike(t); }
 
 }  // namespace
 
-std::string qzpsofmtresolver(common::Env& env, const std::vector<qzpresolver>& entries) {
+std::string qzpsofmtresolver(const std::vector<qzpresolver>& entries) {
   std::string out = "(";
   for (const qzpresolver& e : entries) {
     out += '(';
-    appendName(env, out, e.pattern);
+    appendName(out, e.pattern);
     out += ' ';
-    appendName(env, out, e.schema);
+    appendName(out, e.schema);
     out += ')';
   }
   out += ')';

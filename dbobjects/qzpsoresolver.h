@@ -24,7 +24,10 @@ struct qzpresolver {
 inline constexpr common::MsgCode kQzpsoResolverUnbalanced = common::msgcode("qzpso", 5);
 
 // The text of the entries in list order.
-std::string qzpsofmtresolver(common::Env& env, const std::vector<qzpresolver>& entries);
+std::string qzpsofmtresolver(const std::vector<qzpresolver>& entries);
+inline std::string qzpsofmtresolver(common::Env&, const std::vector<qzpresolver>& entries) {
+  return qzpsofmtresolver(entries);
+}
 // Appends the entries of a resolver text: in each parenthesised pair within
 // the outer parentheses, the first name (with "/name" parts joined on) is
 // the pattern and the second the schema. A quoted name stands for its

@@ -18,6 +18,7 @@
 #include "dbobjects/qzpdb.h"
 #include "dbobjects/qzpow.h"
 #include "dbobjects/qzpowsync.h"
+#include "dbobjects/qzpdblabel.h"
 #include "dbobjects/qzptycgen.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpst.h"
@@ -434,7 +435,9 @@ void TypeWizard::refreshLists() {
   if (t) {
     common::ErrorFrame quiet(ui_.env().errors());
     for (const qz::qzpat& a : t->attributes) attributes.push_back(a.name + " " + qz::qzptdtext(a.type, true));
-    for (const qz::qzptm& m : t->methods) methods.push_back(qz::qzptmdecl(ui_.env(), m).value_or(m.name));
+    // Declarations as the type lists them, with the sizes chosen (the
+    // generated source leaves them out, as the language takes none there).
+    for (const qz::qzptm& m : t->methods) methods.push_back(qz::qzptmdecltext(m));
   }
   tc::setItems(s, view("qzutw_p2_tl"), attributes);
   tc::setItems(s, view("qzutw_p3_tl"), methods);

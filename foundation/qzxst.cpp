@@ -205,7 +205,9 @@ bool qzxstissql(common::Env& env, const char* text) {
   return text != nullptr && qzxstissql(env, std::string_view(text));
 }
 
-bool qzxstissql(common::Env&, std::string_view text) {
+bool qzxstissql(common::Env&, std::string_view text) { return qzxstissql(text); }
+
+bool qzxstissql(std::string_view text) {
   if (text.empty()) return false;
   common::Lexer lexer(text);
   common::Token first = lexer.next();

@@ -57,6 +57,8 @@ void qzxststrpblnks(common::Env& env, std::string_view text, std::string& out);
 // an empty or absent text) is written in double quotes by the callers.
 bool qzxstissql(common::Env& env, const char* text);
 bool qzxstissql(common::Env& env, std::string_view text);
+// The same where no environment is at hand (the test reads nothing of it).
+bool qzxstissql(std::string_view text);
 
 // Replaces the characters [start, end) of source by the replacement and puts
 // the whole text in result. Positions count characters from 0; start == end

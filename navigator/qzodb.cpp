@@ -87,7 +87,7 @@ common::MsgCode onObject(common::Env&, void* data, std::uint32_t bits, void* sen
   if ((bits & qz::kQzpsoEvState) && d.list == List::Units) {
     outline::NodeDisplay disp;
     if (nav.outline().nodeDisplay(d.node, disp) == outline::Status::Ok) {
-      disp.label = qz::qzpdblabel(*static_cast<qz::qzpso*>(sender));
+      disp.label = qz::qzpsolabel(nav.ui().env(), nav.ui().cx(), *static_cast<qz::qzpso*>(sender));
       nav.outline().setNodeDisplay(d.node, disp);
       nav.outline().refresh(false);
     }
@@ -96,9 +96,9 @@ common::MsgCode onObject(common::Env&, void* data, std::uint32_t bits, void* sen
 }
 
 struct TriggerData : NodeData {
-  std::string owner, table, name;
+  std::string owner, tableOwner, table, name;
   bool view = false;
-  int state = 0;
+  std::string label;  // the model's, as last shown
 };
 
 qz::qzpdb* database(Navigator& nav) { return nav.ui().cx().databaseNode.get(); }
@@ -117,7 +117,6 @@ std::string connectedUser(Navigator& nav) {
 
 // ---- objects of a list ----------------------------------------------------
 
-std::string objectLabel(const qz::qzpso& u, List list) { return list == List::Units ? qz::qzpdblabel(u) : u.name; }
 
 ClassProcs triggerProcs();
 common::MsgCode storeUnits(Navigator& nav, ListData& d, const std::vector<Node>& dragged);
@@ -133,17 +132,18 @@ void objectChildren(ObjectData& d) {
   if (qz::qzptacsync(nav.ui().env(), *owner, *t, view) == 0)
     for (const qz::qzpcol& c : t->columns) {
       Request r;
-      r.label = c.name;
+      r.label = qz::qzpcolabel(nav.ui().env(), *owner, c);
       createNode(nav, "qzoco", leafProcs(), r, d.node, Relation::LastChild);
     }
   if (qz::qzptatsync(nav.ui().env(), *owner, *t, view) == 0)
     for (const qz::qzptr& tr : t->triggers) {
       auto td = std::make_shared<TriggerData>();
       td->owner = tr.owner.empty() ? d.owner : tr.owner;
+      td->tableOwner = d.owner;
       td->table = d.name;
       td->name = tr.name;
       td->view = view;
-      td->state = tr.state;
+      td->label = qz::qzptrlabel(nav.ui().env(), *owner, tr);
       Request r;
       r.object = &td;
       createNode(nav, "qzotr", triggerProcs(), r, d.node, Relation::LastChild);
@@ -225,13 +225,22 @@ ClassProcs objectProcs() {
 
 // ---- triggers ---------------------------------------------------------------
 
-std::string triggerLabel(const TriggerData& d) { return (d.state == 2 ? "*" : "") + d.name; }
+// The trigger's record in the model, its table's trigger list read first
+// when it is not.
+qz::qzptr* triggerOf(Navigator& nav, const TriggerData& d, qz::qzpow*& tableOwner, qz::qzpta*& table) {
+  tableOwner = ownerOf(nav, d.tableOwner);
+  table = tableOwner ? qz::qzptafind(*tableOwner, d.table, d.view) : nullptr;
+  if (!table || qz::qzptatsync(nav.ui().env(), *tableOwner, *table, d.view)) return nullptr;
+  for (qz::qzptr& tr : table->triggers)
+    if (tr.name == d.name && tr.owner == d.owner) return &tr;
+  return nullptr;
+}
 
 ClassProcs triggerProcs() {
   ClassProcs procs;
   procs.display = [](Navigator&, Node, const Request& r, outline::NodeDisplay& out) {
     auto d = *static_cast<std::shared_ptr<TriggerData>*>(r.object);
-    out.label = triggerLabel(*d);
+    out.label = d->label;
     out.icon = 11;
     fill(out, d, false, 0);
     return true;
@@ -275,10 +284,16 @@ ClassProcs triggerProcs() {
     const std::string statement = "ALTER TRIGGER " + ui::sqlName(d->owner, d->name, d->owner == user) +
                                   (enable ? " ENABLE;\n" : " DISABLE;\n");
     if (ui::interpretCommand(nav.ui(), statement) != 0) return;
-    d->state = enable ? 1 : 2;
+    // The trigger's status is read again and its label follows it.
+    qz::qzpow* tableOwner = nullptr;
+    qz::qzpta* table = nullptr;
+    if (qz::qzptr* tr = triggerOf(nav, *d, tableOwner, table)) {
+      qz::qzptrinvalidate(*tr);
+      if (qz::qzptrsync(nav.ui().env(), *tableOwner, *table, *tr) == 0) d->label = qz::qzptrlabel(nav.ui().env(), *tableOwner, *tr);
+    }
     outline::NodeDisplay disp;
-    if (nav.outline().nodeDisplay(e.node, disp) == outline::Status::Ok) {
-      disp.label = triggerLabel(*d);
+    if (nav.outline().nodeDisplay(e.node, disp) == outline::Status::Ok && disp.label != d->label) {
+      disp.label = d->label;
       nav.outline().setNodeDisplay(e.node, disp);
     }
     e.handled = outline::kHandled;
@@ -312,17 +327,19 @@ common::MsgCode readList(Navigator& nav, qz::qzpow& owner, List list, std::vecto
   switch (list) {
     case List::Units:
       if ((rc = qz::qzpowssync(env, owner)) == 0)
-        for (qz::qzpso& u : owner.units) out.push_back({u.name, u.kind, objectLabel(u, list), &u.listeners.list()});
+        for (qz::qzpso& u : owner.units)
+          out.push_back({u.name, u.kind, qz::qzpsolabel(env, nav.ui().cx(), u), &u.listeners.list()});
       break;
     case List::Types:
       if ((rc = qz::qzpowysync(env, owner)) == 0)
-        for (qz::qzpso& u : owner.types) out.push_back({u.name, u.kind, u.name, &u.listeners.list()});
+        for (qz::qzpso& u : owner.types)
+          out.push_back({u.name, u.kind, qz::qzptylabel(env, owner, u), &u.listeners.list()});
       break;
     case List::Tables:
     case List::Views:
       if ((rc = list == List::Tables ? qz::qzpowtsync(env, owner) : qz::qzpowvsync(env, owner)) == 0)
         for (qz::qzpta& t : list == List::Tables ? owner.tables : owner.views)
-          out.push_back({t.name, 0, t.name, &t.listeners.list()});
+          out.push_back({t.name, 0, qz::qzptalabel(t, owner.name), &t.listeners.list()});
       break;
   }
   return rc;

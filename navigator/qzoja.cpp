@@ -154,7 +154,7 @@ common::MsgCode onUnit(common::Env& env, void* data, std::uint32_t bits, void* s
     return 0;
   }
   if (bits & qz::kQzpsoEvState) {
-    if (d.kind == 3) d.label = qz::qzpdbjclasslabel(u);
+    if (d.kind == 3) d.label = qz::qzpdbjclasslabel(env, d.nav->ui().cx(), u);
     redisplay(*d.nav, d, unitIcon(u, d.kind == 1));
   }
   return 0;
@@ -540,7 +540,7 @@ ClassProcs javaProcs() {
         d->nav = &nav;
         qz::qzpso* u = unitRecord(nav, *d);
         if (!u) return false;
-        d->label = r->kind == 1 ? sourceLabel(*u) : qz::qzpdbjclasslabel(*u);
+        d->label = r->kind == 1 ? sourceLabel(*u) : qz::qzpdbjclasslabel(nav.ui().env(), nav.ui().cx(), *u);
         icon = unitIcon(*u, r->kind == 1);
         d->unitWatch = &u->listeners.list();
         d->watch(*d->unitWatch, qz::kQzpsoEvDestroyed | qz::kQzpsoEvInvalidated | qz::kQzpsoEvState, onUnit);

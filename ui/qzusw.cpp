@@ -14,6 +14,7 @@
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
 #include "foundation/qzpst.h"
+#include "dbobjects/qzpsoname.h"
 #include "prefs/resource.h"
 #include "toolkit/controls.h"
 #include "toolkit/editor.h"
@@ -38,15 +39,6 @@ using toolkit::EventCode;
 constexpr std::uint32_t kOwnerEvents = qz::kQzpowEvDestroyed | qz::kQzpowEvUnitsInvalidated |
                                        qz::kQzpowEvUnitCreated | qz::kQzpowEvUnitsChanged;
 constexpr std::uint32_t kStoredKinds = 0x3cfc;
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) {
-    out += l;
-    if (out.empty() || out.back() != '\n') out += '\n';
-  }
-  return out;
-}
 
 // Texts compared as the database keeps them: line by line, without the
 // blanks a line or the text ends with.
@@ -264,7 +256,7 @@ void StoredUnitEditor::refresh() {
     keepText_ = false;
     modified_ = false;
   } else if (!fresh_) {
-    setText(unit ? joined(unit->source) : std::string());
+    setText(unit && o ? qz::qzpsogsource(env, *o, *unit).value_or(std::string()) : std::string());
   }
   fillMessages(unit);
   updateControls(unit);
@@ -393,7 +385,9 @@ common::MsgCode StoredUnitEditor::save() {
   if (java) {
     textName = name_;
     textKind = kind_;
-    if (common::MsgCode rc = saveJavaText(ui_, text, kind_, sqlName(owner_, name_, ownerIsUser()), sent_)) return rc;
+    if (common::MsgCode rc =
+            saveJavaText(ui_, text, kind_, qz::qzpsosqlname(env, ui_.cx(), owner_, name_, kind_), sent_))
+      return rc;
   } else {
     if (common::MsgCode rc = qz::qzpspownername(env, text, textOwner, textName)) return rc;
     textKind = qz::qzpsptype(env, text);
@@ -419,9 +413,8 @@ common::MsgCode StoredUnitEditor::save() {
   // or with the owner written in (a save into another owner's schema sends
   // the owner; the dictionary keeps the text as the statement named it).
   const std::string body = java ? text : sent_.substr(saveHead(kStoredProcedure, "").size());
-  const bool same = stored && !stored->source.empty() &&
-                    (normalised(joined(stored->source)) == normalised(body) ||
-                     normalised(joined(stored->source)) == normalised(text));
+  const std::optional<std::string> kept = stored ? qz::qzpsogsource(env, *o, *stored) : std::nullopt;
+  const bool same = kept && (normalised(*kept) == normalised(body) || normalised(*kept) == normalised(text));
   if (same || (stored && stored->state != 2)) {
     keepText_ = same;
     refresh();

@@ -1,6 +1,9 @@
 // Stored-unit and trigger statements.
 #include "ui/qzuswstmt.h"
 
+#include "dbobjects/qzpsoname.h"
+#include "dbobjects/qzpsoresolver.h"
+
 namespace ui {
 namespace {
 
@@ -29,18 +32,7 @@ bool isJava(std::uint32_t kind) { return (kind & 0x3000) != 0; }
 
 std::string_view sqlKindWord(std::uint32_t kind) { return kindWord(kind); }
 
-std::string sqlIdentifier(std::string_view part) {
-  bool plain = !part.empty() && upperLetter(part.front());
-  for (char c : part)
-    plain = plain && (upperLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#');
-  if (plain) return std::string(part);
-  std::string out = "\"";
-  for (char c : part) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + '"';
-}
+std::string sqlIdentifier(std::string_view part) { return qz::qzpsosqlident(part); }
 
 std::optional<std::string> sqlGrantee(std::string_view typed) {
   if (typed.size() >= 2 && typed.front() == '"' && typed.back() == '"') {
@@ -70,15 +62,15 @@ std::string grantStatement(std::string_view object, std::string_view grantee, bo
 }
 
 std::string sqlName(std::string_view owner, std::string_view name, bool ownerIsUser) {
-  if (ownerIsUser || owner.empty()) return sqlIdentifier(name);
-  return sqlIdentifier(owner) + "." + sqlIdentifier(name);
+  return qz::qzpsosqlname(owner, name, ownerIsUser);
 }
 
 std::string resolverSpec(std::span<const ResolverEntry> entries) {
   if (entries.empty()) return {};
-  std::string out = "(";
-  for (const ResolverEntry& e : entries) out += "(" + sqlIdentifier(e.pattern) + " " + sqlIdentifier(e.schema) + ")";
-  return out + ")";
+  std::vector<qz::qzpresolver> list;
+  list.reserve(entries.size());
+  for (const ResolverEntry& e : entries) list.push_back({e.schema, e.pattern});
+  return qz::qzpsofmtresolver(list);
 }
 
 std::string saveHead(std::uint32_t kind, std::string_view name, std::span<const ResolverEntry> resolver) {

@@ -100,19 +100,20 @@ TEST_F(DdlTest, TheNodeRereadsOnlyWhatTheDdlTouched) {
   // A column added through a program's SQL: that table's columns and triggers.
   block("BEGIN TOOL_SQL.DO_SQL('ALTER TABLE scott.dept ADD (budget NUMBER(10, 2))'); END;");
   const std::string second = tree();
-  EXPECT_NE(second.find("BUDGET NUMBER(10, 2)"), std::string::npos) << second;
+  EXPECT_NE(second.find("BUDGET (NUMBER(10, 2))"), std::string::npos) << second;
   EXPECT_EQ(runs(), (std::vector<std::string>{"ALL_COLUMNS SCOTT DEPT", "ALL_TRIGS SCOTT DEPT"}));
   // A body fixed: that unit alone (its state and, being valid, no errors).
   exec("CREATE OR REPLACE PACKAGE BODY scott.pay IS PROCEDURE raise_all(pct NUMBER) IS BEGIN NULL; END; END;");
-  EXPECT_NE(tree().find("PAY PACKAGE BODY\n"), std::string::npos);
+  EXPECT_NE(tree().find("PAY (Package Body)\n"), std::string::npos);
   EXPECT_EQ(runs(), (std::vector<std::string>{"PROGUNIT_STATUS SCOTT PAY"}));
   // A trigger the model holds: its table's triggers.
   exec("ALTER TRIGGER scott.emp_ad ENABLE");
-  EXPECT_NE(tree().find("EMP_AD AFTER STATEMENT DELETE\n"), std::string::npos);
-  EXPECT_EQ(runs(), (std::vector<std::string>{"ALL_TRIGS SCOTT EMP", "GET_TRIGGER SCOTT EMP EMP_AD"}));
+  EXPECT_NE(tree().find("EMP_AD (After Statement Delete)\n"), std::string::npos);
+  EXPECT_EQ(runs(), (std::vector<std::string>{"ALL_TRIGS SCOTT EMP", "GET_TRIGGER SCOTT EMP EMP_AD",
+                                              "GET_OBJ_ERRORS SCOTT EMP_AD TRIGGER"}));
   // A new procedure: the unit list, one query whatever its length.
   exec("CREATE PROCEDURE scott.zeta IS BEGIN NULL; END;");
-  EXPECT_NE(tree().find("ZETA PROCEDURE"), std::string::npos);
+  EXPECT_NE(tree().find("ZETA (Procedure)"), std::string::npos);
   EXPECT_EQ(runs(), (std::vector<std::string>{"UNITS SCOTT"}));
   // Another schema's object: the model holds no such owner yet.
   exec("CREATE TABLE adam.t (a NUMBER)");

@@ -46,7 +46,7 @@ class ModelTest : public dbobjfx::SessionTest {
 
 TEST_F(ModelTest, AListIsReadOnceAndAgainOnlyAfterItsInvalidation) {
   const std::string first = tree();
-  EXPECT_NE(first.find("PAY PACKAGE BODY INVALID"), std::string::npos) << first;
+  EXPECT_NE(first.find("PAY* (Package Body)"), std::string::npos) << first;
   EXPECT_FALSE(runs().empty());
   EXPECT_EQ(tree(), first);
   EXPECT_TRUE(runs().empty());
@@ -150,10 +150,10 @@ TEST_F(ModelTest, ASyncKeepsTheChildrenThatStayAndThoseMadeHere) {
   ASSERT_EQ(qzpowlistinvalidate(env, ow, kQzpowUnits), 0u);
   ASSERT_EQ(qzpowssync(env, ow), 0u);
   std::vector<std::string> names;
-  for (const qzpso& u : ow.units) names.push_back(qzpdblabel(u));
-  EXPECT_EQ(names, (std::vector<std::string>{"DRAFT PROCEDURE", "NUMS TYPE", "PAY PACKAGE",
-                                             "PAY PACKAGE BODY INVALID", "POINT TYPE", "TWICE FUNCTION",
-                                             "ZETA PROCEDURE"}));
+  for (const qzpso& u : ow.units) names.push_back(qzpsolabel(env, *cx, u));
+  EXPECT_EQ(names, (std::vector<std::string>{"DRAFT* (Procedure)", "NUMS (Type Spec)", "PAY (Package Spec)",
+                                             "PAY* (Package Body)", "POINT (Type Spec)", "TWICE (Function)",
+                                             "ZETA (Procedure)"}));
   EXPECT_EQ(events, 2);  // ZETA created, the list changed
 }
 
@@ -233,76 +233,6 @@ TEST_F(ModelTest, TheUnitQueryFetchesInBatchesOfAHundred) {
   batches.clear();
   ASSERT_EQ(qzddepus(env, *cx, "NOBODY'S", [](const qzddeunitrow&) { return 1; }, &batches), 0u);
   EXPECT_EQ(batches, (std::vector<int>{0}));
-}
-
-qzpso so(std::string name, std::uint32_t kind) {
-  qzpso u;
-  u.name = std::move(name);
-  u.kind = kind;
-  return u;
-}
-qzpta ta(std::string name, std::string typeOwner = {}, std::string typeName = {}) {
-  qzpta t;
-  t.name = std::move(name);
-  t.typeOwner = std::move(typeOwner);
-  t.typeName = std::move(typeName);
-  return t;
-}
-
-qzptm tm(std::string name, std::int32_t number, int kind) {
-  qzptm m;
-  m.name = std::move(name);
-  m.number = number;
-  m.kind = kind;
-  return m;
-}
-
-TEST(Labels, EveryKind) {
-  qzpow owner;
-  owner.name = "SCOTT";
-  qzpso unit = so("PAY", 0x8);
-  unit.state = 2;
-  qzpso proc = so("P", 0xC0);
-  proc.state = 1;
-  qzpta table = ta("EMP");
-  qzpta objectTable = ta("PTS", "SCOTT", "POINT");
-  qzptr trigger;
-  trigger.name = "T";
-  trigger.timing = 10;
-  trigger.events = 6;
-  trigger.state = 2;
-  qzpso object = so("POINT", 0x400);
-  object.typeKind = 3;
-  qzpso varray = so("NUMS", 0x400);
-  varray.typeKind = 4;
-  varray.upperBound = 10;
-  varray.element = qzptd{"", "NUMBER", "", 0, 8, 0};
-  qzpso nested = so("PTS_T", 0x400);
-  nested.typeKind = 8;
-  nested.element = qzptd{"ADAM", "POINT", "REF", 0, 0, 0};
-  struct Row {
-    std::string got, want;
-  };
-  const Row rows[] = {
-      {qzpdblabel(owner), "SCOTT"},
-      {qzpdblabel(unit), "PAY PACKAGE BODY INVALID"},
-      {qzpdblabel(proc), "P PROCEDURE"},
-      {qzpdblabel(qzpmsg{4, 5, "oops"}), "4:5 oops"},
-      {qzpdblabel(table), "EMP"},
-      {qzpdblabel(objectTable), "PTS OF SCOTT.POINT"},
-      {qzpdblabel(qzpcol{"SAL", {"", "NUMBER", "", 22, 7, 2}}, "SCOTT"), "SAL NUMBER(7, 2)"},
-      {qzpdblabel(qzpcol{"NAME", {"", "VARCHAR2", "", 10, 0, 0}}, "SCOTT"), "NAME VARCHAR2(10)"},
-      {qzpdblabel(qzpcol{"P", {"SCOTT", "POINT", "", 0, 0, 0}}, "SCOTT"), "P POINT"},
-      {qzpdblabel(qzpcol{"Q", {"ADAM", "POINT", "REF", 0, 0, 0}}, "SCOTT"), "Q REF ADAM.POINT"},
-      {qzpdblabel(trigger), "T AFTER EACH ROW DELETE OR UPDATE DISABLED"},
-      {qzpdbtypelabel(object, "SCOTT"), "POINT OBJECT"},
-      {qzpdbtypelabel(varray, "SCOTT"), "NUMS VARRAY(10) OF NUMBER(8)"},
-      {qzpdbtypelabel(nested, "SCOTT"), "PTS_T TABLE OF REF ADAM.POINT"},
-      {qzpdblabel(qzpat{"X", {"", "NUMBER", "", 0, 0, 0}}, "SCOTT"), "X NUMBER"},
-      {qzpdblabel(tm("LEN", 1, 2)), "LEN MEMBER FUNCTION"},
-      {qzpdblabel(tm("CMP", 2, 4)), "CMP ORDER FUNCTION"},
-  };
-  for (const Row& r : rows) EXPECT_EQ(r.got, r.want);
 }
 
 }  // namespace

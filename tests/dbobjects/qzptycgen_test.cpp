@@ -213,12 +213,12 @@ TEST_F(TypeSourceRun, GeneratedTypesRunAndAreListedByTheNextSync) {
   std::vector<std::string> tables;
   for (qzpta& table : hr->tables) {
     ASSERT_EQ(qzptacsync(env, *hr, table, false), 0u);
-    std::string line = qzpdblabel(table);
-    for (const qzpcol& c : table.columns) line += " | " + qzpdblabel(c, "HR");
+    std::string line = qzptalabel(table, "HR");
+    for (const qzpcol& c : table.columns) line += " | " + qzpcolabel(env, *hr, c);
     tables.push_back(line);
   }
-  EXPECT_EQ(tables, (std::vector<std::string>{"LISTS | N NUMS | S TS",
-                                              "TS_TAB OF HR.T | ID NUMBER(10) | NAME VARCHAR2(30)"}));
+  EXPECT_EQ(tables, (std::vector<std::string>{"LISTS | N (NUMS: VARRAY(5) of NUMBER(8)) | S (TS: Table of T)",
+                                              "TS_TAB (T) | ID (NUMBER(10)) | NAME (VARCHAR2(30))"}));
 }
 
 }  // namespace

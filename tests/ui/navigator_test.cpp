@@ -448,12 +448,13 @@ TEST_F(Database, ListsAreReadOnlyWhenExpandedAndAgainByDifference) {
   expand(tables);
   Node emp = child(tables, "EMP");
   expand(emp);
-  EXPECT_EQ(labels(emp), (std::vector<std::string>{"ID", "NAME", "EMP_INS"}));
-  send(child(emp, "EMP_INS"), NodeEvent::Disable);
-  ASSERT_EQ(labels(emp).back(), "*EMP_INS") << ui->errorAlertText();
+  EXPECT_EQ(labels(emp),
+            (std::vector<std::string>{"ID (NUMBER)", "NAME (VARCHAR2(20))", "EMP_INS (Before Each Row Insert)"}));
+  send(child(emp, "EMP_INS (Before Each Row Insert)"), NodeEvent::Disable);
+  ASSERT_EQ(labels(emp).back(), "EMP_INS* (Before Each Row Insert)") << ui->errorAlertText();
   EXPECT_NE(pane().find("ALTER TRIGGER EMP_INS DISABLE;"), std::string::npos) << pane();
-  send(child(emp, "*EMP_INS"), NodeEvent::Enable);
-  EXPECT_EQ(labels(emp).back(), "EMP_INS");
+  send(child(emp, "EMP_INS* (Before Each Row Insert)"), NodeEvent::Enable);
+  EXPECT_EQ(labels(emp).back(), "EMP_INS (Before Each Row Insert)");
   EXPECT_TRUE(alerts.empty()) << alerts.front();
   // The other owner is in the owner list and nothing of it was read.
   EXPECT_TRUE(child(db, "OTHER"));
@@ -612,15 +613,15 @@ TEST_F(Database, JavaSourcesAndClassesFollowTheModel) {
   std::vector<std::string> top = labels(classes);
   ASSERT_EQ(top.size(), 2u);
   EXPECT_EQ(top[0], "shapes");
-  EXPECT_TRUE(endsWith(top[1], "Top (JAVA CLASS)")) << top[1];
+  EXPECT_TRUE(endsWith(top[1], "Top (Java Class)")) << top[1];
   Node shapes = child(classes, "shapes");
   EXPECT_EQ(icon(shapes), 38);
   expand(shapes);
   const std::vector<std::string> inShapes = labels(shapes);
   ASSERT_EQ(inShapes.size(), 3u) << ::testing::PrintToString(inShapes) << ::testing::PrintToString(labels(sources));
   EXPECT_EQ(inShapes[0], "solid");
-  EXPECT_TRUE(endsWith(inShapes[1], "Circle (JAVA CLASS)")) << inShapes[1];
-  EXPECT_TRUE(endsWith(inShapes[2], "Shape (JAVA CLASS)")) << inShapes[2];
+  EXPECT_TRUE(endsWith(inShapes[1], "Circle (Java Class)")) << inShapes[1];
+  EXPECT_TRUE(endsWith(inShapes[2], "Shape (Java Class)")) << inShapes[2];
   Node circle = child(shapes, inShapes[1]);
   EXPECT_EQ(icon(circle), 36);
   EXPECT_EQ(icon(child(shapes, inShapes[2])), 34);
@@ -786,7 +787,7 @@ TEST_F(Database, ListNodesFollowTheModelsChildren) {
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].rfind("AAA ", 0), 0u) << shown[0];
   EXPECT_EQ(o().next(mid, Relation::Previous), o().next(stored, Relation::FirstChild));
-  EXPECT_NE(label(mid).find("INVALID"), std::string::npos) << label(mid);
+  EXPECT_EQ(label(mid), "MID* (Procedure)");
   EXPECT_EQ(label(tb), "<stale>");
   EXPECT_TRUE(labels(tables).empty());
   EXPECT_TRUE(alerts.empty()) << alerts.front();
@@ -858,7 +859,7 @@ TEST_F(Database, OpenOnStoredUnitAndTriggerNodesShowsTheirEditorsOnThem) {
   expand(tables);
   Node emp = child(tables, "EMP");
   expand(emp);
-  EXPECT_EQ(send(child(emp, "EMP_INS"), NodeEvent::Open).handled, outline::kHandled);
+  EXPECT_EQ(send(child(emp, "EMP_INS (Before Each Row Insert)"), NodeEvent::Open).handled, outline::kHandled);
   ASSERT_EQ(ui->opened->triggers.size(), 1u);
   ui::TriggerEditor& tg = *ui->opened->triggers[0];
   EXPECT_TRUE(tg.isOpen());

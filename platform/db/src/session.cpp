@@ -13,6 +13,7 @@
 #include "db/data_dir.h"
 #include "db/debug_link.h"
 #include "db/statement.h"
+#include "db/version.h"
 #include "nls/nls.h"
 
 namespace db {
@@ -20,7 +21,19 @@ namespace db {
 namespace fs = std::filesystem;
 using detail::Connection;
 
-std::string_view serverBanner() { return "Halvec Database Release 8.1.7.0.0 - Production"; }
+namespace {
+std::string& bannerInUse() {
+  static std::string banner;
+  return banner;
+}
+}  // namespace
+
+std::string_view serverBanner() {
+  const std::string& set = bannerInUse();
+  return set.empty() ? std::string_view("Halvec Database Release 8.1.7.0.0 - Production") : std::string_view(set);
+}
+
+void setServerBanner(std::string_view banner) { bannerInUse() = std::string(banner); }
 
 namespace {
 

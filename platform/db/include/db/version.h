@@ -15,4 +15,9 @@ std::uint32_t packVersion(std::string_view banner);
 // The packed version of this server (from serverBanner()).
 std::uint32_t serverVersion();
 
+// The banner the database answers with from now on in this process, so
+// that its callers' paths for other releases can be run against it; an
+// empty text restores the database's own.
+void setServerBanner(std::string_view banner);
+
 }  // namespace db
