@@ -752,6 +752,12 @@ SELECT d.name FROM departments d WHERE d.dept_id = '20' AND EXISTS (SELECT 1 FRO
 UPDATE employees SET salary = 1 WHERE emp_id = '3';
 DELETE FROM projects WHERE dept_id = '20';
 SELECT e.emp_id, p.proj_id FROM employees e LEFT JOIN projects p ON p.lead_id = e.emp_id WHERE e.salary = '1';
+-- convert: arithmetic over NUMBER columns against a text
+SELECT emp_id FROM employees WHERE salary * 2 > '10000' OR (emp_id + 100 = '103');
+-- convert: a query's text value against a NUMBER column [known: the peer compares no text with a number]
+SELECT emp_id FROM employees WHERE dept_id = (SELECT '20' FROM scratch WHERE k = 1);
+-- convert: DECODE's text search values against a NUMBER column [known: the peer has no DECODE]
+SELECT emp_id, DECODE(dept_id, '10', 'ten', '20', 'twenty', 'other') FROM employees;
 -- convert: text that is no number is refused
 SELECT emp_id FROM employees WHERE dept_id = 'ten';
 SELECT emp_id FROM employees WHERE salary IN ('1000', 'many');

@@ -6,7 +6,8 @@
 // name has the one kind in every table of the statement that has it is
 // taken, and only a literal or bind standing alone as the other operand is
 // wrapped: in comparisons, IN lists, BETWEEN and the WHEN values of a simple
-// CASE.
+// CASE; also a text compared with arithmetic over NUMBER columns, and a
+// scalar query compared with a column.
 #include <map>
 #include <set>
 
@@ -70,6 +71,36 @@ const std::string* kindStartingAt(const SqlTokens& t, std::size_t first, const K
   return it == kinds.end() ? nullptr : &it->second;
 }
 
+bool arithmetic(const SqlToken& k) {
+  return k.tok == Tok::Plus || k.tok == Tok::Minus || k.tok == Tok::Asterisk || k.tok == Tok::Slash;
+}
+
+// Whether the operand ending just before `end` is arithmetic over NUMBER
+// columns and number literals alone (salary * 2, n + k): a NUMBER.
+bool numberChainBefore(const SqlTokens& t, std::size_t end, const Kinds& kinds) {
+  int operators = 0;
+  for (std::size_t k = end;;) {
+    const auto first = primaryBefore(t, k);
+    if (!first) return false;
+    const bool literal = *first + 1 == k && common::isNumberLiteral(t[*first].tok);
+    const auto it = isNameLike(t[k - 1].tok) ? kinds.find(nameOf(t[k - 1])) : kinds.end();
+    const bool column = it != kinds.end() && it->second == "HV_NUM" &&
+                        (*first + 1 == k || (*first + 3 == k && t[*first + 1].tok == Tok::Period));
+    if (!literal && !column) return false;
+    if (*first == 0 || !arithmetic(t[*first - 1])) return operators > 0 && (*first == 0 || !continuesExpression(t, *first - 1) ||
+                                   t[*first - 1].tok == Tok::LParen);
+    ++operators;
+    k = *first - 1;
+  }
+}
+
+// The end of a parenthesised query opening at `open`, or 0.
+std::size_t subqueryEnd(const SqlTokens& t, std::size_t open) {
+  if (open + 1 >= t.size() || t[open].tok != Tok::LParen || !isWord(t[open + 1], "SELECT")) return 0;
+  const std::size_t close = closingParen(t, open, t.size());
+  return close < t.size() ? close + 1 : 0;
+}
+
 }  // namespace
 
 Status rewriteTypedComparisons(Connection& c, SqlTokens& t) {
@@ -84,16 +115,24 @@ Status rewriteTypedComparisons(Connection& c, SqlTokens& t) {
   if (!anyText || !anyComparison) return {};
   const Kinds kinds = typedColumns(c, t);
   if (kinds.empty()) return {};
-  std::map<std::size_t, std::string> wrapAt;
+  std::map<std::size_t, std::pair<std::size_t, std::string>> wrapAt;  // first -> (end, converter)
+  const auto wrapOne = [&](std::size_t at, const std::string& fn) { wrapAt.emplace(at, std::pair{at + 1, fn}); };
   const auto beforeNot = [&](std::size_t i) { return isWord(t[i - 1], "NOT") && i > 1 ? i - 2 : i - 1; };
   for (std::size_t i = 1; i + 1 < t.size(); ++i) {
     if (isComparison(t[i].tok)) {
       // col op 'text'
       if (const auto* fn = kindEndingAt(t, i - 1, kinds); fn && isTextOperand(t[i + 1]) && !continuesExpression(t, i + 2))
-        wrapAt.emplace(i + 1, *fn);
+        wrapOne(i + 1, *fn);
       // 'text' op col
       if (isTextOperand(t[i - 1]) && (i < 2 || !continuesExpression(t, i - 2) || t[i - 2].tok == Tok::LParen))
-        if (const auto* fn = kindStartingAt(t, i + 1, kinds)) wrapAt.emplace(i - 1, *fn);
+        if (const auto* fn = kindStartingAt(t, i + 1, kinds)) wrapOne(i - 1, *fn);
+      // salary * 2 > '100': arithmetic over NUMBER columns is a NUMBER
+      if (isTextOperand(t[i + 1]) && !continuesExpression(t, i + 2) && numberChainBefore(t, i, kinds))
+        wrapOne(i + 1, "HV_NUM");
+      // col op (SELECT ...): the query's value converted as a text would be
+      if (const auto* fn = kindEndingAt(t, i - 1, kinds))
+        if (const std::size_t end = subqueryEnd(t, i + 1); end && !continuesExpression(t, end))
+          wrapAt.emplace(i + 1, std::pair{end, *fn});
     } else if (isWord(t[i], "IN") && t[i + 1].tok == Tok::LParen) {
       // col [NOT] IN ('a', :b, ...): each item standing alone
       const auto* fn = kindEndingAt(t, beforeNot(i), kinds);
@@ -101,7 +140,7 @@ Status rewriteTypedComparisons(Connection& c, SqlTokens& t) {
       for (std::size_t k = i + 2; k < t.size(); k += 2) {
         if (isTextOperand(t[k]) && k + 1 < t.size() &&
             (t[k + 1].tok == Tok::Comma || t[k + 1].tok == Tok::RParen))
-          wrapAt.emplace(k, *fn);
+          wrapOne(k, *fn);
         // Only a plain list of single operands is walked.
         if (k + 1 >= t.size() || t[k + 1].tok != Tok::Comma) break;
       }
@@ -110,8 +149,8 @@ Status rewriteTypedComparisons(Connection& c, SqlTokens& t) {
       if (!fn) continue;
       if (i + 3 < t.size() && isTextOperand(t[i + 1]) && isWord(t[i + 2], "AND") && isTextOperand(t[i + 3]) &&
           !continuesExpression(t, i + 4)) {
-        wrapAt.emplace(i + 1, *fn);
-        wrapAt.emplace(i + 3, *fn);
+        wrapOne(i + 1, *fn);
+        wrapOne(i + 3, *fn);
       }
     } else if (isWord(t[i], "CASE") && !isWord(t[i + 1], "WHEN")) {
       // CASE col WHEN 'a' THEN ... WHEN :b THEN ... END
@@ -123,13 +162,13 @@ Status rewriteTypedComparisons(Connection& c, SqlTokens& t) {
         else if (t[k].tok == Tok::RParen || isWord(t[k], "END")) {
           if (depth-- == 0) break;
         } else if (depth == 0 && isWord(t[k], "WHEN") && isTextOperand(t[k + 1]) && isWord(t[k + 2], "THEN")) {
-          wrapAt.emplace(k + 1, *fn);
+          wrapOne(k + 1, *fn);
         }
       }
     }
   }
   // From the last back, so the earlier indices stay valid.
-  for (auto it = wrapAt.rbegin(); it != wrapAt.rend(); ++it) wrap(t, it->first, it->first + 1, it->second, "");
+  for (auto it = wrapAt.rbegin(); it != wrapAt.rend(); ++it) wrap(t, it->first, it->second.first, it->second.second, "");
   return {};
 }
 
