@@ -24,6 +24,10 @@
 namespace {
 
 constexpr std::uint64_t kStepBudget = 2000;
+// Registers of all frames together: a recursion of a large body stops with
+// STORAGE_ERROR at a few hundred kilobytes instead of the default's hundreds
+// of megabytes, which take seconds under the sanitizers.
+constexpr std::size_t kRegisterLimit = std::size_t{1} << 14;
 
 class SinkUnit : public engine::UnitResolver {
  public:
@@ -75,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::vm::Session session;
     addSink(session, first.output);
     session.setStepLimit(kStepBudget);
+    session.setRegisterLimit(kRegisterLimit);
     std::string error;
     session.load(units.findUnit({}, "SINK"), error);
     const engine::vm::Proto* main = session.load(r.unit, error);
@@ -104,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine::vm::Session session;
   addSink(session, again.output);
   session.setStepLimit(kStepBudget * 2);
+  session.setRegisterLimit(kRegisterLimit);
   engine::image::Linker linker(session);
   const engine::vm::Proto* main = linker.install(back);
   if (!main) std::abort();
