@@ -33,8 +33,9 @@ for t in "${targets[@]}"; do
   mkdir -p "$out/$t"
   seeds=()
   case $t in
-    fuzz_parse) seeds=("$build/fuzz-corpus/parse") ;;
-    fuzz_inflate) seeds=("$build/fuzz-corpus/inflate") ;;
+    fuzz_parse) seeds=("$build/fuzz-corpus/parse" "$here/platform/engine/fuzz/corpus/fuzz_parse") ;;
+    fuzz_inflate) seeds=("$build/fuzz-corpus/inflate" "$here/platform/engine/fuzz/corpus/fuzz_inflate") ;;
+    fuzz_run) seeds=("$here/platform/engine/fuzz/corpus/fuzz_run") ;;
     fuzz_sql) seeds=("$here/tests/platform/db/fuzz_sql_corpus") ;;
     fuzz_resfile) seeds=("$here/tests/packages_session/resfile_corpus") ;;
     fuzz_hvd) seeds=("$here/tests/interp/fuzz_hvd_corpus") ;;
