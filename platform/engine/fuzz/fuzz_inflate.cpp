@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/env.h"
+#include "engine/collection_budget.h"
 #include "engine/image.h"
 #include "engine/vm.h"
 #include "packages/builtin/bltsession.h"
@@ -23,12 +24,14 @@ namespace {
 
 // Each input's work stays well under a second under the sanitizers: images
 // beyond any real one's size are not read, a run takes at most this many
-// steps, and its frames this many registers together (a recursion of a
-// large body stops with STORAGE_ERROR instead of allocating hundreds of
-// megabytes).
+// steps, its frames this many registers together (a recursion of a large
+// body stops with STORAGE_ERROR instead of allocating hundreds of
+// megabytes), and EXTEND adds this many elements at most (it fills them one
+// by one).
 constexpr std::size_t kMaxImage = std::size_t{1} << 16;
 constexpr std::uint64_t kStepBudget = 5000;
 constexpr std::size_t kRegisterLimit = std::size_t{1} << 14;
+constexpr std::int64_t kCollectionBudget = std::int64_t{1} << 16;
 
 std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
   std::uint32_t c = 0xffffffffu;
@@ -58,6 +61,7 @@ void tryImage(std::span<const std::uint8_t> bytes) {
   }
   engine::vm::Session session;
   session.setStepLimit(kStepBudget);
+  engine::vm::setCollectionBudget(kCollectionBudget);
   session.setRegisterLimit(kRegisterLimit);
   // The built-in packages' natives (the images' TEXT_IO calls reach them),
   // their output going nowhere.
