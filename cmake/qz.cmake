@@ -39,24 +39,63 @@ function(qz_bench name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
 endfunction()
 
-# qz_static_runtime(<target> <project libraries>...): links the target's
-# outside libraries (ICU, PCRE2, SQLite, libsodium, the C++ runtime)
-# statically when their archives are installed: a process then starts
-# without binding thousands of dynamic symbols, which is most of a short
-# run's start-up. Without the archives the target stays dynamically linked.
+# qz_static_runtime(<target>): links the target's outside libraries (ICU,
+# PCRE2, SQLite, libsodium, libffi, the C++ runtime) statically when their
+# archives are installed: a process then starts without loading and binding
+# thousands of dynamic symbols, which is most of a short run's start-up.
+# Without the archives the target stays dynamically linked. The archives
+# must follow every project library that uses them, so the target's project
+# libraries are gathered once all targets exist (at the end of the
+# configuration) and named, in dependency order, before them.
 function(qz_static_runtime target)
-  set(project_libs ${ARGN})
   set(archives)
-  foreach(name icui18n icuuc icudata pcre2-8 sqlite3 sodium)
+  foreach(name icui18n icuuc icudata pcre2-8 sqlite3 sodium ffi)
     find_library(QZ_ARCHIVE_${name} NAMES lib${name}.a)
     if(NOT QZ_ARCHIVE_${name})
       return()
     endif()
     list(APPEND archives ${QZ_ARCHIVE_${name}})
   endforeach()
-  # The archives come after the project libraries that use them (named in
-  # link order) and before the shared libraries those name; --as-needed then
-  # drops the shared ones, which nothing references any more.
-  target_link_libraries(${target} PRIVATE ${project_libs} ${archives} dl pthread m)
-  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc LINKER:--as-needed)
+  set_property(GLOBAL APPEND PROPERTY QZ_STATIC_RUNTIME_TARGETS ${target})
+  set_property(GLOBAL PROPERTY QZ_STATIC_ARCHIVES ${archives})
+  get_property(deferred GLOBAL PROPERTY QZ_STATIC_RUNTIME_DEFERRED)
+  if(NOT deferred)
+    set_property(GLOBAL PROPERTY QZ_STATIC_RUNTIME_DEFERRED ON)
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _qz_static_runtime_finish)
+  endif()
+endfunction()
+
+# The project libraries `lib` links, itself first, each before those it uses.
+function(_qz_project_closure lib out)
+  set(seen ${${out}})
+  if(NOT TARGET ${lib} OR lib IN_LIST seen)
+    return()
+  endif()
+  get_target_property(type ${lib} TYPE)
+  if(NOT type STREQUAL "STATIC_LIBRARY" AND NOT type STREQUAL "EXECUTABLE")
+    return()
+  endif()
+  if(type STREQUAL "STATIC_LIBRARY")
+    list(APPEND seen ${lib})
+  endif()
+  get_target_property(deps ${lib} LINK_LIBRARIES)
+  if(deps)
+    foreach(dep ${deps})
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" dep "${dep}")
+      _qz_project_closure(${dep} seen)
+    endforeach()
+  endif()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+function(_qz_static_runtime_finish)
+  get_property(targets GLOBAL PROPERTY QZ_STATIC_RUNTIME_TARGETS)
+  get_property(archives GLOBAL PROPERTY QZ_STATIC_ARCHIVES)
+  foreach(target ${targets})
+    set(libs)
+    _qz_project_closure(${target} libs)
+    # Named twice: static libraries that use each other resolve in one pass.
+    target_link_libraries(${target} PRIVATE ${libs} ${libs} ${archives} dl pthread m)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc LINKER:--as-needed)
+  endforeach()
 endfunction()

@@ -20,7 +20,10 @@ void qzdsqregister() {
       builtin::PackageSession* p = &packages;
       qzdsqlink link;
       link.current = [p] { return p->database(); };
-      link.push = [p](std::string_view message) { p->errors().push(builtin::kClientMessage, {message}); };
+      link.push = [p](std::string_view message) {
+        if (message.empty()) p->errors().push(builtin::kClientNoText, {});
+        else p->errors().push(builtin::kClientMessage, {message});
+      };
       auto state = std::make_shared<qzdsqstate>(std::move(link), packages.handles());
       qzdsqstate* raw = state.get();
       const qzdsqof of = [raw](engine::native::NativeCall&) { return raw; };

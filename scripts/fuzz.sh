@@ -17,9 +17,15 @@ targets=("$@")
 ((${#targets[@]})) || targets=(fuzz_parse fuzz_inflate fuzz_run fuzz_sql fuzz_interp fuzz_resfile fuzz_hvd fuzz_textio fuzz_jvm_reply)
 command -v clang++ >/dev/null || { echo "fuzz.sh needs clang (apt-get install clang libclang-rt-14-dev)" >&2; exit 2; }
 
-CC=clang CXX=clang++ "$here/scripts/setup.sh" "$build" -DQZ_FUZZ=ON -DQZ_SANITIZE=ON -DQZ_BENCH=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" --target fuzz_corpus "${targets[@]}"
+# Only the targets that run are built (and the seed corpora when a target
+# reads them); QZ_JOBS bounds the build's parallel jobs.
+CC=clang CXX=clang++ QZ_SETUP_CONFIGURE_ONLY=1 "$here/scripts/setup.sh" "$build" -DQZ_FUZZ=ON -DQZ_SANITIZE=ON \
+  -DQZ_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build_targets=("${targets[@]}")
+for t in "${targets[@]}"; do
+  case $t in fuzz_parse | fuzz_inflate) build_targets+=(fuzz_corpus) ;; esac
+done
+cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target $(printf '%s\n' "${build_targets[@]}" | sort -u)
 
 out="$build/fuzz-out"
 pids=()
@@ -27,8 +33,9 @@ for t in "${targets[@]}"; do
   mkdir -p "$out/$t"
   seeds=()
   case $t in
-    fuzz_parse) seeds=("$build/fuzz-corpus/parse") ;;
-    fuzz_inflate) seeds=("$build/fuzz-corpus/inflate") ;;
+    fuzz_parse) seeds=("$build/fuzz-corpus/parse" "$here/platform/engine/fuzz/corpus/fuzz_parse") ;;
+    fuzz_inflate) seeds=("$build/fuzz-corpus/inflate" "$here/platform/engine/fuzz/corpus/fuzz_inflate") ;;
+    fuzz_run) seeds=("$here/platform/engine/fuzz/corpus/fuzz_run") ;;
     fuzz_sql) seeds=("$here/tests/platform/db/fuzz_sql_corpus") ;;
     fuzz_resfile) seeds=("$here/tests/packages_session/resfile_corpus") ;;
     fuzz_hvd) seeds=("$here/tests/interp/fuzz_hvd_corpus") ;;

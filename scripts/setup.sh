@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Shared by run.sh and test.sh: install what is missing, then configure and build.
 # Usage: scripts/setup.sh <build-dir> [extra cmake args...]
+#        (QZ_SETUP_CONFIGURE_ONLY=1: install and configure, build nothing)
 #        scripts/setup.sh --bench-peers   (only the peers bench/vs-peers.sh runs against)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,4 +38,6 @@ fi
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$here" -B "$build" -G Ninja "$@"
 fi
+# QZ_SETUP_CONFIGURE_ONLY=1: the caller builds the targets it needs itself.
+[ "${QZ_SETUP_CONFIGURE_ONLY:-0}" = 1 ] && exit 0
 cmake --build "$build" -j"$(nproc)"

@@ -21,6 +21,7 @@ constexpr Text kTexts[] = {
     {kNotAList, "The handle names no list."},
     {kBadListPosition, "Position %1 is outside the list."},
     {kClientMessage, "%1"},
+    {kClientNoText, "The database reported an error without a text."},
     // QNT_FFI (codes of module qzdff, qzpnu 2).
     {common::msgcode("qzdff", 1), "The C type is not supported as a parameter."},
     {common::msgcode("qzdff", 2), "The C type is not supported as a return type."},

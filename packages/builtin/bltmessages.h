@@ -24,8 +24,10 @@ inline constexpr common::MsgCode kFileIo = common::msgcode("qzdio", 5);         
 inline constexpr common::MsgCode kNoListItem = common::msgcode("qzdli", 1);       // position
 inline constexpr common::MsgCode kNotAList = common::msgcode("qzdli", 2);
 inline constexpr common::MsgCode kBadListPosition = common::msgcode("qzdli", 3);  // position
-// A database client's message, as the SQL packages pass it on.
-inline constexpr common::MsgCode kClientMessage = common::msgcode("qzdsq", 1);  // the message
+// A database client's error, as the SQL packages pass it on: its text, or
+// the code for an error without one.
+inline constexpr common::MsgCode kClientMessage = common::msgcode("qzpup", 1);  // the message
+inline constexpr common::MsgCode kClientNoText = common::msgcode("qzpup", 3);
 
 // The text of an entry: the packages' own wording with the arguments put
 // in, or the plain code and arguments for any other code.

@@ -725,3 +725,98 @@ SELECT COALESCE(commission, 0), COUNT(*) FROM employees GROUP BY COALESCE(commis
 SELECT MOD(12345678901234567, 10), ROUND(1.0049999999999999, 2), ROUND(99999999999999.995, 2) FROM employees WHERE emp_id = 2;
 -- numbers: ROUND and TRUNC to the left of the point
 SELECT ROUND(salary, -2), TRUNC(salary, -3), TRUNC(salary / 7, 3) FROM employees ORDER BY emp_id;
+
+-- convert: NUMBER columns against texts of digits
+SELECT COUNT(*) FROM employees WHERE dept_id = '20' OR salary = '3900';
+-- convert: text of digits on the left
+SELECT emp_id FROM employees WHERE '4100.50' = salary;
+-- convert: ordering by value, not by text
+SELECT emp_id FROM employees WHERE salary > '900' AND salary <= '4100.5';
+-- convert: texts as the bounds of BETWEEN
+SELECT emp_id FROM employees WHERE salary BETWEEN '4000' AND '6000';
+-- convert: NOT BETWEEN texts
+SELECT emp_id FROM employees WHERE salary NOT BETWEEN '4000' AND '6000';
+-- convert: IN list of texts
+SELECT emp_id FROM employees WHERE dept_id IN ('10', '30');
+-- convert: NOT IN list of texts
+SELECT emp_id FROM employees WHERE dept_id NOT IN ('10', '30');
+-- convert: IN list mixing texts and numbers
+SELECT emp_id FROM employees WHERE emp_id IN ('1', 2, '3.0');
+-- convert: simple CASE with text WHEN values
+SELECT emp_id, CASE dept_id WHEN '10' THEN 'ten' WHEN '20' THEN 'twenty' ELSE 'other' END FROM employees;
+-- convert: signed and scaled texts
+SELECT k FROM scratch WHERE n = '-3.25' OR n = '+1.5E0';
+-- convert: qualified columns in a join and a correlated subquery
+SELECT d.name FROM departments d WHERE d.dept_id = '20' AND EXISTS (SELECT 1 FROM employees e WHERE e.dept_id = d.dept_id AND e.salary > '6000');
+-- convert: text in the filters of UPDATE and DELETE
+UPDATE employees SET salary = 1 WHERE emp_id = '3';
+DELETE FROM projects WHERE dept_id = '20';
+SELECT e.emp_id, p.proj_id FROM employees e LEFT JOIN projects p ON p.lead_id = e.emp_id WHERE e.salary = '1';
+-- convert: arithmetic over NUMBER columns against a text
+SELECT emp_id FROM employees WHERE salary * 2 > '10000' OR (emp_id + 100 = '103');
+-- convert: a query's text value against a NUMBER column [known: the peer compares no text with a number]
+SELECT emp_id FROM employees WHERE dept_id = (SELECT '20' FROM scratch WHERE k = 1);
+-- convert: DECODE's text search values against a NUMBER column [known: the peer has no DECODE]
+SELECT emp_id, DECODE(dept_id, '10', 'ten', '20', 'twenty', 'other') FROM employees;
+-- convert: text that is no number is refused
+SELECT emp_id FROM employees WHERE dept_id = 'ten';
+SELECT emp_id FROM employees WHERE salary IN ('1000', 'many');
+SELECT emp_id FROM employees WHERE 'x' < salary;
+
+-- math: LN and EXP
+SELECT LN(10.0), EXP(1.0), LN(1), EXP(0), LN(0.5), EXP(-2) FROM scratch WHERE k = 1;
+-- math: LOG to a base
+SELECT LOG(10, 1000), LOG(2, 8), LOG(2.5, 6.25), LOG(10, 0.001) FROM scratch WHERE k = 1;
+-- math: POWER with fractional and negative exponents
+SELECT POWER(2, 0.5), POWER(9, 0.5), POWER(2, -2), POWER(1.5, 3), POWER(10, 2.5), POWER(-2, 3) FROM scratch WHERE k = 1;
+-- math: SQRT
+SELECT SQRT(2), SQRT(16), SQRT(0.25), SQRT(0) FROM scratch WHERE k = 1;
+-- math: trigonometric functions
+SELECT SIN(1), COS(1), TAN(1), ASIN(0.5), ACOS(0.5), ATAN(1), ATAN2(1, 2), SIN(0) FROM scratch WHERE k = 1;
+-- math: hyperbolic functions
+SELECT SINH(1), COSH(1), TANH(0.5) FROM scratch WHERE k = 1;
+-- math: functions over columns with NULLs
+SELECT emp_id, LN(salary), SQRT(salary), EXP(commission), POWER(salary, 0.5) FROM employees;
+-- math: MOD with negative and fractional operands
+SELECT MOD(7, 3), MOD(-7, 3), MOD(7, -3), MOD(7.5, 2), MOD(-7.5, -2) FROM scratch WHERE k = 1;
+-- math: ROUND and TRUNC to negative places
+SELECT ROUND(1234.5678, -2), TRUNC(1234.5678, -2), ROUND(1250, -2), ROUND(-1250, -2), TRUNC(-1299, -2), ROUND(1234.5678, 2), TRUNC(1234.5678, 1) FROM scratch WHERE k = 1;
+-- math: ROUND and TRUNC of columns
+SELECT emp_id, ROUND(salary, -3), TRUNC(salary, -2), ROUND(commission, 1) FROM employees;
+-- math: arguments outside the domain are refused
+SELECT LN(0) FROM scratch WHERE k = 1;
+SELECT LN(-1) FROM scratch WHERE k = 1;
+SELECT SQRT(-1) FROM scratch WHERE k = 1;
+SELECT ASIN(2) FROM scratch WHERE k = 1;
+SELECT POWER(-8, 0.5) FROM scratch WHERE k = 1;
+SELECT LOG(1, 10) FROM scratch WHERE k = 1;
+
+-- group: HAVING without GROUP BY
+SELECT 'many' FROM employees HAVING COUNT(*) > 1;
+-- group: HAVING without GROUP BY that fails
+SELECT 'many' FROM employees HAVING COUNT(*) > 100;
+-- group: HAVING without GROUP BY over no rows
+SELECT 'none', COUNT(*) FROM employees WHERE emp_id < 0 HAVING COUNT(*) = 0;
+-- group: HAVING without GROUP BY with an alias
+SELECT MAX(salary) AS top FROM employees HAVING MIN(salary) < 2000;
+-- group: HAVING without GROUP BY in EXISTS
+SELECT name FROM departments d WHERE EXISTS (SELECT 1 FROM employees e WHERE e.dept_id = d.dept_id HAVING MAX(e.salary) > 6000);
+-- group: HAVING without GROUP BY in an IN subquery
+SELECT dept_id FROM departments WHERE dept_id IN (SELECT MAX(dept_id) FROM employees HAVING COUNT(*) > 5);
+-- group: HAVING without GROUP BY in both branches of UNION
+SELECT 'a' FROM employees HAVING COUNT(*) > 1 UNION SELECT 'b' FROM projects HAVING COUNT(*) > 100;
+
+-- dml: UPDATE of two columns from one row
+UPDATE departments SET (city, budget) = (SELECT 'Nice', 1.5 FROM scratch WHERE k = 1) WHERE dept_id = 60;
+SELECT dept_id, city, budget FROM departments WHERE dept_id = 60;
+-- dml: UPDATE of two columns from a correlated row
+UPDATE departments d SET (city, budget) = (SELECT MIN(e.last_name), SUM(e.salary) FROM employees e WHERE e.dept_id = d.dept_id);
+SELECT dept_id, city, budget FROM departments;
+-- dml: UPDATE from a row subquery without rows sets NULLs
+UPDATE departments SET (city, budget) = (SELECT v, n FROM scratch WHERE k = 99) WHERE dept_id = 10;
+SELECT dept_id, city, budget FROM departments;
+-- dml: UPDATE from a row subquery of many rows is refused
+UPDATE departments SET (city, budget) = (SELECT v, n FROM scratch) WHERE dept_id = 10;
+-- dml: UPDATE of a row beside a single column, rounded to the column's scale
+UPDATE departments SET name = 'X', (budget, city) = (SELECT 1.239 AS b, 'Z' c FROM scratch WHERE k = 1) WHERE dept_id = 20;
+SELECT dept_id, name, city, budget FROM departments;

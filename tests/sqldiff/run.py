@@ -21,7 +21,9 @@ line, values tab-separated, NULL as nothing. A value that reads as a decimal
 number is compared by value (PostgreSQL prints a NUMERIC with its scale,
 "2.50", we print "2.5"); a value of more than 15 significant digits is
 compared rounded to 15, because decimal division carries 38 digits here and
-fewer there (a known dialect difference). Rows compare in order when the
+fewer there (a known dialect difference), and two such values agree when
+they differ by one unit in the 15th digit (a double's 16-digit text ending
+in 5 rounds the other way than the longer value it stands for). Rows compare in order when the
 case's last statement ends in a top-level ORDER BY, else as a sorted list.
 A statement both sides refuse agrees (error texts are not compared).
 
@@ -164,6 +166,25 @@ def shape(rows, statement):
     return rows if ordered(statement) else sorted(rows)
 
 
+def close(a, b):
+    """Values agree: the same canonical text, or numbers rounded to 15
+    digits that differ by one unit in the last (a 16-digit value ending in
+    5, as a double prints, rounds down where its longer form rounds up)."""
+    if a == b:
+        return True
+    if not (NUMBER.match(a) and NUMBER.match(b)):
+        return False
+    da, db = decimal.Decimal(a), decimal.Decimal(b)
+    unit = decimal.Decimal(1).scaleb(max(da.adjusted(), db.adjusted()) - 14)
+    return abs(da - db) <= unit
+
+
+def agree(ref, ours):
+    return len(ref) == len(ours) and all(
+        len(r.split("\t")) == len(o.split("\t")) and all(close(x, y) for x, y in zip(r.split("\t"), o.split("\t")))
+        for r, o in zip(ref, ours))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--hvsql", required=True)
@@ -199,7 +220,7 @@ def main():
         failed, agreed_pending, checked = [], [], 0
         for c, ((ref_rows, ref_err), (our_rows, our_err)) in zip(cases, results):
             last = c["statements"][-1]
-            same = shape(ref_rows, last) == shape(our_rows, last) and bool(ref_err) == bool(our_err) \
+            same = agree(shape(ref_rows, last), shape(our_rows, last)) and bool(ref_err) == bool(our_err) \
                 and len(ref_err) == len(our_err)
             if c["tag"] == "known":
                 continue

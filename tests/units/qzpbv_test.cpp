@@ -81,7 +81,7 @@ TEST(Qzpmg, LocateCountsCharacters) {
   EXPECT_EQ(qzpmglocate(env, "\xc3\xa9t\xc3\xa9\nx", 2, 1), 4u);  // a character counts once
   // Located from the line start of the one before, positions in any order
   // give what a walk from the start gives.
-  const std::string text = "\xc3\xa9a\nbc\n\nd\xc3\xa9f\ng";
+  const std::string text = "\xc3\xa9" "a\nbc\n\nd\xc3\xa9" "f\ng";
   qzpmglinestart from;
   for (auto [line, column] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
            {1, 2}, {2, 1}, {2, 3}, {4, 3}, {1, 1}, {5, 1}, {4, 2}, {6, 1}, {2, 9}})

@@ -279,6 +279,7 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
   if (!(st = detail::resolveTableNames(conn, t))) return st;
   dmlTarget(t, out);
   out.itemTypes = detail::selectItemTypes(conn, t);
+  if (!(st = detail::rewriteLoneHaving(t))) return st;
   if (!(st = detail::rewriteTokens(conn, t, out))) return st;
   if (!(st = detail::rewriteStoredCalls(conn, t))) return st;
   if (out.dmlEvent == 1 && !(st = detail::rewriteObjectRowInsert(conn, t, out.dmlTable))) return st;
@@ -289,7 +290,7 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
       !(st = detail::rewriteAddColumn(conn, t)))
     return st;
   if (!(st = detail::rewriteAssignments(conn, t))) return st;
-  if (!(st = detail::rewriteRawComparisons(conn, t))) return st;
+  if (!(st = detail::rewriteTypedComparisons(conn, t))) return st;
   if (!(st = detail::rewriteRownum(t))) return st;
   if (!(st = detail::rewriteOuterJoins(conn, t))) return st;
   // Tables' own definitions keep the storage's arithmetic (their checks are ours).

@@ -191,13 +191,29 @@ void rewriteInsert(Connection& c, SqlTokens& t) {
 }
 
 void rewriteUpdate(Connection& c, SqlTokens& t) {
-  // UPDATE "OWNER.NAME" [AS alias] SET column = expression, ...
+  // UPDATE "OWNER.NAME" [AS alias] SET column = expression | (column, ...) = (query), ...
   if (t.size() < 4 || t[1].stored.empty()) return;
   const auto columns = tableColumns(c, t[1].stored);
   std::size_t i = 2;
   while (i < t.size() && !isWord(t[i], "SET")) ++i;
   ++i;
   while (i + 2 < t.size()) {
+    // (column, ...) = (query): each column through its converter
+    if (t[i].tok == Tok::LParen) {
+      std::size_t close = 0;
+      std::vector<std::pair<std::string, std::string>> conv;
+      for (auto [a, b] : listItems(t, i, close)) {
+        conv.emplace_back();
+        for (const auto& col : columns)
+          if (b > a && col.name == nameOf(t[b - 1]))
+            if (auto cv = converterOf(col)) conv.back() = *cv;
+      }
+      if (close + 2 >= t.size() || t[close + 1].tok != Tok::Eq || t[close + 2].tok != Tok::LParen) return;
+      const std::size_t b = aggregateRow(t, close + 2, conv) + 1;
+      if (b >= t.size() || t[b].tok != Tok::Comma) return;
+      i = b + 1;
+      continue;
+    }
     // [alias .] column = expression
     std::size_t nameAt = i;
     if (t[i + 1].tok == Tok::Period) nameAt = i + 2;

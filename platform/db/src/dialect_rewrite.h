@@ -20,6 +20,9 @@ std::string bindName(std::string_view written);
 // Headings for the select list's expressions, from their text as written.
 Status addHeadings(SqlTokens& t);
 
+// HAVING without GROUP BY makes the query's rows one group.
+Status rewriteLoneHaving(SqlTokens& t);
+
 // Standard forms the storage lacks: TRIM(LEADING|TRAILING|BOTH c FROM s),
 // EXTRACT(YEAR|MONTH|DAY FROM d), DATE 'YYYY-MM-DD', a parenthesised query
 // as an operand of a set operator.
@@ -48,6 +51,17 @@ Status rewriteNullOrder(SqlTokens& t);
 // A subquery used as a value raises the single-row error for a second row.
 Status rewriteScalarSubqueries(SqlTokens& t);
 
+// The start of the alias ending the select item [a, end) (AS name, or a
+// name after an operand), or `end` when it has none.
+std::size_t aliasStart(const SqlTokens& t, std::size_t a, std::size_t end);
+
+// The subquery opening at `open` assigned to a row of columns: each column
+// takes HV_ONE_ROW of the query's item of its place, through conv[k] (a
+// converter and its second argument, none when empty). Returns the index
+// of the closing parenthesis.
+std::size_t aggregateRow(SqlTokens& t, std::size_t open,
+                         const std::vector<std::pair<std::string, std::string>>& conv);
+
 // x op ANY|SOME|ALL (subquery) with the comparison's three-valued result.
 Status rewriteQuantified(SqlTokens& t);
 
@@ -68,9 +82,10 @@ std::vector<Column> tableColumns(Connection& c, const std::string& stored);
 // returns the index just past the call.
 std::size_t wrap(SqlTokens& t, std::size_t a, std::size_t b, const std::string& fn, const std::string& arg);
 
-// Text compared with a RAW column is read as hexadecimal, as it is when
-// assigned: raw_col = 'C102', 'C102' < raw_col, raw_col IN ('C1', :b).
-Status rewriteRawComparisons(Connection& c, SqlTokens& t);
+// Text compared with a RAW column is read as hexadecimal, with a NUMBER
+// column as a number, as it is when assigned: raw_col = 'C102',
+// '20' < num_col, num_col IN ('10', :b), CASE num_col WHEN '20' THEN ...
+Status rewriteTypedComparisons(Connection& c, SqlTokens& t);
 
 // Values of INSERT ... VALUES and UPDATE ... SET for NUMBER(p,s) columns
 // (rounded, canonical) and CHAR(n) columns (padded).

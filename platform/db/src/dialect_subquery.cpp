@@ -5,6 +5,10 @@
 // (SELECT HV_ONE_ROW(HV_V) FROM (SELECT expr AS HV_V ...)); HV_ONE_ROW
 // (sql_single_row.cpp) counts the rows and raises the error.
 //
+// A row of columns assigned a query, UPDATE ... SET (a, b) = (query), takes
+// each column from HV_ONE_ROW over the query's item of its place, so the
+// single-row error holds there too.
+//
 // x op ANY|SOME|ALL (query), which the storage lacks, becomes one aggregate
 // over the query's rows with the comparison's three-valued result: ANY is
 // true when some row compares true, false when none is left or all compare
@@ -60,20 +64,36 @@ std::size_t selectListEnd(const SqlTokens& t, std::size_t select, std::size_t cl
 
 // Names the one column of the query in (open, close) HV_V, in place of an
 // alias of its own; returns the new index of `close`.
+// The start of the alias that ends the item [a, end), or `end` when none.
+}  // namespace
+
+std::size_t aliasStart(const SqlTokens& t, std::size_t a, std::size_t end) {
+  if (end < a + 2 || !isName(t[end - 1])) return end;
+  const SqlToken& before = t[end - 2];
+  if (isWord(before, "AS")) return end - 2;
+  // A bare alias: a name, or a word SQL does not reserve, after an operand.
+  const SqlToken& last = t[end - 1];
+  const bool aliasWord = last.tok == Tok::Identifier || last.tok == Tok::QuotedName ||
+                         (common::isWord(last.tok) && (common::tokCode(last.tok) & 0x80000000u) == 0);
+  if (aliasWord &&
+      (before.tok == Tok::RParen || before.tok == Tok::Identifier || before.tok == Tok::QuotedName ||
+       before.tok == Tok::StringLit || common::isNumberLiteral(before.tok)))
+    return end - 1;
+  return end;
+}
+
+namespace {
+
+// Names the one column of the query in (open, close) HV_V, in place of an
+// alias of its own; returns the new index of `close`.
 std::size_t nameColumn(SqlTokens& t, std::size_t open, std::size_t close) {
   const std::size_t select = open + 1;
   std::size_t end = selectListEnd(t, select, close);
-  if (end >= select + 3 && isName(t[end - 1])) {
-    const SqlToken& before = t[end - 2];
-    std::size_t alias = 0;
-    if (isWord(before, "AS")) alias = 2;
-    else if ((t[end - 1].tok == Tok::Identifier || t[end - 1].tok == Tok::QuotedName) &&
-             (before.tok == Tok::RParen || before.tok == Tok::Identifier || before.tok == Tok::QuotedName ||
-              before.tok == Tok::StringLit || common::isNumberLiteral(before.tok)))
-      alias = 1;
-    t.erase(t.begin() + static_cast<std::ptrdiff_t>(end - alias), t.begin() + static_cast<std::ptrdiff_t>(end));
-    end -= alias;
-    close -= alias;
+  if (end >= select + 3) {
+    const std::size_t alias = aliasStart(t, select + 1, end);
+    t.erase(t.begin() + static_cast<std::ptrdiff_t>(alias), t.begin() + static_cast<std::ptrdiff_t>(end));
+    close -= end - alias;
+    end = alias;
   }
   t.insert(t.begin() + static_cast<std::ptrdiff_t>(end), {madeToken(Tok::KwAs, "AS"), madeToken(Tok::Identifier, "HV_V")});
   return close + 2;
@@ -112,7 +132,66 @@ SqlTokens build(std::initializer_list<std::string_view> words, const SqlTokens& 
   return out;
 }
 
+// Whether the subquery opening at `open` is compared with or assigned to a
+// row: (a, b) = (SELECT ...).
+bool rowOperand(const SqlTokens& t, std::size_t open) {
+  if (open < 3 || t[open - 1].tok != Tok::Eq || t[open - 2].tok != Tok::RParen) return false;
+  int depth = 0;
+  bool comma = false;
+  for (std::size_t k = open - 2; k-- > 0;) {
+    if (t[k].tok == Tok::RParen) ++depth;
+    else if (t[k].tok == Tok::LParen && depth-- == 0) return comma && (k == 0 || !isCallName(t[k - 1]));
+    else if (depth == 0 && t[k].tok == Tok::Comma) comma = true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::size_t aggregateRow(SqlTokens& t, std::size_t open, const std::vector<std::pair<std::string, std::string>>& conv) {
+  std::size_t close = closingParen(t, open, t.size());
+  const std::size_t select = open + 1;
+  if (close >= t.size() || !isWord(t[select], "SELECT")) return close;
+  std::size_t first = select + 1;
+  if (first < close && isAnyWord(t[first], {"DISTINCT", "UNIQUE", "ALL"})) ++first;
+  const std::size_t end = selectListEnd(t, select, close);
+  std::vector<std::pair<std::size_t, std::size_t>> items;
+  int depth = 0;
+  std::size_t start = first;
+  for (std::size_t k = first; k <= end; ++k) {
+    if (k == end || (depth == 0 && t[k].tok == Tok::Comma)) {
+      items.emplace_back(start, k);
+      start = k + 1;
+    } else if (t[k].tok == Tok::LParen) {
+      ++depth;
+    } else if (t[k].tok == Tok::RParen) {
+      --depth;
+    }
+  }
+  // From the last item back, so the earlier positions stay valid.
+  for (std::size_t n = items.size(); n-- > 0;) {
+    const auto [a, b] = items[n];
+    const std::size_t alias = aliasStart(t, a, b);
+    t.erase(t.begin() + static_cast<std::ptrdiff_t>(alias), t.begin() + static_cast<std::ptrdiff_t>(b));
+    close -= b - alias;
+    t.insert(t.begin() + static_cast<std::ptrdiff_t>(alias),
+             {madeToken(Tok::KwAs, "AS"), madeToken(Tok::Identifier, "HV_V" + std::to_string(n + 1))});
+    close += 2;
+  }
+  SqlTokens head{bare(Tok::KwSelect, "SELECT")};
+  for (std::size_t n = 0; n < items.size(); ++n) {
+    std::string value = "HV_ONE_ROW(HV_V" + std::to_string(n + 1) + ")";
+    if (n < conv.size() && !conv[n].first.empty())
+      value = conv[n].first + "(" + value + (conv[n].second.empty() ? "" : ", " + conv[n].second) + ")";
+    if (n) head.push_back(bare(Tok::Comma, ","));
+    head.push_back(madeToken(Tok::Identifier, value));
+  }
+  head.push_back(madeToken(Tok::KwFrom, "FROM"));
+  head.push_back(madeToken(Tok::LParen, "("));
+  t.insert(t.begin() + static_cast<std::ptrdiff_t>(close), bare(Tok::RParen, ")"));
+  t.insert(t.begin() + static_cast<std::ptrdiff_t>(open + 1), head.begin(), head.end());
+  return close + 1 + head.size();
+}
 
 Status rewriteQuantified(SqlTokens& t) {
   for (std::size_t i = 1; i + 2 < t.size(); ++i) {
@@ -150,7 +229,7 @@ Status rewriteScalarSubqueries(SqlTokens& t) {
   std::vector<bool> inFrom{false};
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i].tok == Tok::LParen) {
-      if (i + 1 < t.size() && isWord(t[i + 1], "SELECT") && valuePlace(t, i, inFrom.back())) {
+      if (i + 1 < t.size() && isWord(t[i + 1], "SELECT") && valuePlace(t, i, inFrom.back()) && !rowOperand(t, i)) {
         const std::size_t close = closingParen(t, i, t.size());
         if (close == t.size()) return fail(err::kInvalidStatement, "a subquery lacks its ')'");
         aggregateOver(t, i, close,

@@ -20,7 +20,9 @@ constexpr std::string_view kFunctions[] = {
     "SIGN",    "SQRT",    "POWER",   "UPPER",      "LOWER",     "INITCAP",  "LPAD",
     "RPAD",    "LTRIM",   "RTRIM",   "REPLACE",    "TRANSLATE", "ASCII",    "CHR",
     "CONCAT",  "GREATEST", "LEAST",  "ADD_MONTHS", "LAST_DAY",  "MONTHS_BETWEEN",
-    "NEXT_DAY", "HEXTORAW", "RAWTOHEX"};
+    "NEXT_DAY", "HEXTORAW", "RAWTOHEX", "LN",  "EXP",      "LOG",       "SIN",      "COS",
+    "TAN",     "ASIN",    "ACOS",    "ATAN",       "ATAN2",     "SINH",     "COSH",     "TANH",
+    "REMAINDER"};
 
 bool isFunctionName(std::string_view upper) {
   return std::find(std::begin(kFunctions), std::end(kFunctions), upper) != std::end(kFunctions);

@@ -155,6 +155,7 @@ void avgFinal(sqlite3_context* ctx) { finish(ctx, true); }
 Status numberFailure(core::Status s) {
   if (s == core::Status::DivideByZero) return Status{1476, "divisor is equal to zero"};
   if (s == core::Status::BadNumberText) return Status{1722, "invalid number"};
+  if (s == core::Status::BadArgument) return Status{1428, "argument is out of range"};
   return Status{6502, std::string("numeric or value error: ") + core::statusText(s)};
 }
 

@@ -31,7 +31,7 @@ std::int64_t intArg(sqlite3_value* v);
 // A number result, always in the byte form.
 void resultNumber(sqlite3_context* ctx, const core::Number& n);
 // The dialect's error for a failed NUMBER operation: 1476 division by zero,
-// 1722 no number, 6502 otherwise (overflow, out of range).
+// 1722 no number, 1428 an argument outside the function's domain, 6502 otherwise (overflow, out of range).
 Status numberFailure(core::Status s);
 
 // Byte offsets of the characters of a UTF-8 text.

@@ -6,6 +6,7 @@
 #include <compare>
 
 #include "core/date.h"
+#include "core/number_math.h"
 #include "nls/nls.h"
 #include "nls/standard_text.h"
 #include "raw_form.h"
@@ -77,19 +78,20 @@ core::Result<core::Number> floorOf(const core::Number& x) { return x.floor(); }
 core::Result<core::Number> signOf(const core::Number& x) { return core::Number::fromInt64(x.sign()); }
 core::Result<core::Number> sqrtOf(const core::Number& x) { return x.sqrt(); }
 
-void fnMod(sqlite3_context* ctx, int n, sqlite3_value** v) {
-  if (anyNull(n, v)) return sqlite3_result_null(ctx);
-  core::Number x[2];
-  if (numbersOf(ctx, 2, v, x)) numberResult(ctx, x[0].mod(x[1]));
+core::Result<core::Number> modOf(const core::Number& x, const core::Number& y) { return x.mod(y); }
+
+template <core::NumberFn F>
+void fnMath(sqlite3_context* ctx, int, sqlite3_value** v) {
+  if (isNullArg(v[0])) return sqlite3_result_null(ctx);
+  core::Number x;
+  if (numbersOf(ctx, 1, v, &x)) numberResult(ctx, core::numberFn(F, x));
 }
 
-void fnPower(sqlite3_context* ctx, int n, sqlite3_value** v) {
+template <core::Result<core::Number> (*Op)(const core::Number&, const core::Number&)>
+void binary(sqlite3_context* ctx, int n, sqlite3_value** v) {
   if (anyNull(n, v)) return sqlite3_result_null(ctx);
   core::Number x[2];
-  if (!numbersOf(ctx, 2, v, x)) return;
-  auto e = x[1].toInt64();
-  if (!e) return resultFailure(ctx, kValueError);  // whole exponents only, as in the engine
-  numberResult(ctx, x[0].power(e.value()));
+  if (numbersOf(ctx, 2, v, x)) numberResult(ctx, Op(x[0], x[1]));
 }
 
 // ROUND and TRUNC of a number (places, negative left of the point) or of a
@@ -124,6 +126,10 @@ void fnNum(sqlite3_context* ctx, int, sqlite3_value** v) {
   core::Number x;
   if (numbersOf(ctx, 1, v, &x)) resultNumber(ctx, x);
 }
+
+// HV_KEEP(x, aggregate): x; the aggregate makes a query with HAVING and
+// no GROUP BY one group (dialect_having.cpp).
+void fnKeep(sqlite3_context* ctx, int, sqlite3_value** v) { sqlite3_result_value(ctx, v[0]); }
 
 // HV_DICT_VALUE(x): the catalog's integers as NUMBER values, others as they are.
 void fnDictValue(sqlite3_context* ctx, int, sqlite3_value** v) {
@@ -338,11 +344,19 @@ void registerStandardFunctions(Connection& c) {
   static constexpr Entry kFns[] = {
       {"HV_ABS", 1, unary<absOf>},       {"HV_CEIL", 1, unary<ceilOf>},
       {"HV_FLOOR", 1, unary<floorOf>},   {"HV_SIGN", 1, unary<signOf>},
-      {"HV_SQRT", 1, unary<sqrtOf>},     {"HV_MOD", 2, fnMod},
-      {"HV_POWER", 2, fnPower},          {"HV_ROUND", 1, fnRound},
+      {"HV_SQRT", 1, unary<sqrtOf>},     {"HV_MOD", 2, binary<modOf>},
+      {"HV_POWER", 2, binary<core::powerOf>}, {"HV_ROUND", 1, fnRound},
+      {"HV_LOG", 2, binary<core::logOf>},     {"HV_ATAN2", 2, binary<core::atan2Of>},
+      {"HV_REMAINDER", 2, binary<core::remainderOf>},
+      {"HV_LN", 1, fnMath<core::NumberFn::Ln>},     {"HV_EXP", 1, fnMath<core::NumberFn::Exp>},
+      {"HV_SIN", 1, fnMath<core::NumberFn::Sin>},   {"HV_COS", 1, fnMath<core::NumberFn::Cos>},
+      {"HV_TAN", 1, fnMath<core::NumberFn::Tan>},   {"HV_ASIN", 1, fnMath<core::NumberFn::Asin>},
+      {"HV_ACOS", 1, fnMath<core::NumberFn::Acos>}, {"HV_ATAN", 1, fnMath<core::NumberFn::Atan>},
+      {"HV_SINH", 1, fnMath<core::NumberFn::Sinh>}, {"HV_COSH", 1, fnMath<core::NumberFn::Cosh>},
+      {"HV_TANH", 1, fnMath<core::NumberFn::Tanh>},
       {"HV_ROUND", 2, fnRound},          {"HV_TRUNC", 1, fnTrunc},
       {"HV_TRUNC", 2, fnTrunc},          {"HV_NUM", 1, fnNum},
-      {"HV_DICT_VALUE", 1, fnDictValue},
+      {"HV_DICT_VALUE", 1, fnDictValue}, {"HV_KEEP", 2, fnKeep},
       {"HV_INT", 1, fnInt},              {"HV_CAST_NUMBER", 3, fnCastNumber},
       {"HV_CAST_CHAR", 3, fnCastChar},   {"HV_CAST_DATE", 1, fnCastDate},
       {"HV_UPPER", 1, fnUpper},          {"HV_LOWER", 1, fnLower},

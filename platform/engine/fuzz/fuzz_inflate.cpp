@@ -15,11 +15,23 @@
 #include <vector>
 
 #include "common/env.h"
+#include "engine/collection_budget.h"
 #include "engine/image.h"
 #include "engine/vm.h"
 #include "packages/builtin/bltsession.h"
 
 namespace {
+
+// Each input's work stays well under a second under the sanitizers: images
+// beyond any real one's size are not read, a run takes at most this many
+// steps, its frames this many registers together (a recursion of a large
+// body stops with STORAGE_ERROR instead of allocating hundreds of
+// megabytes), and EXTEND adds this many elements at most (it fills them one
+// by one).
+constexpr std::size_t kMaxImage = std::size_t{1} << 16;
+constexpr std::uint64_t kStepBudget = 5000;
+constexpr std::size_t kRegisterLimit = std::size_t{1} << 14;
+constexpr std::int64_t kCollectionBudget = std::int64_t{1} << 16;
 
 std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
   std::uint32_t c = 0xffffffffu;
@@ -48,7 +60,9 @@ void tryImage(std::span<const std::uint8_t> bytes) {
     std::abort();
   }
   engine::vm::Session session;
-  session.setStepLimit(20000);
+  session.setStepLimit(kStepBudget);
+  engine::vm::setCollectionBudget(kCollectionBudget);
+  session.setRegisterLimit(kRegisterLimit);
   // The built-in packages' natives (the images' TEXT_IO calls reach them),
   // their output going nowhere.
   common::Env env;
@@ -65,6 +79,7 @@ void tryImage(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > kMaxImage) return 0;
   const std::span<const std::uint8_t> bytes(data, size);
   tryImage(bytes);
   if (size < 16) return 0;

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "engine/compile.h"
+#include "engine/collection_budget.h"
 #include "engine/image.h"
 #include "engine/vm.h"
 #include "program_gen.h"
@@ -24,6 +25,12 @@
 namespace {
 
 constexpr std::uint64_t kStepBudget = 2000;
+// Registers of all frames together: a recursion of a large body stops with
+// STORAGE_ERROR at a few hundred kilobytes instead of the default's hundreds
+// of megabytes, which take seconds under the sanitizers.
+constexpr std::size_t kRegisterLimit = std::size_t{1} << 14;
+// Elements EXTEND may add in one run (it fills them one by one).
+constexpr std::int64_t kCollectionBudget = std::int64_t{1} << 16;
 
 class SinkUnit : public engine::UnitResolver {
  public:
@@ -75,6 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::vm::Session session;
     addSink(session, first.output);
     session.setStepLimit(kStepBudget);
+    engine::vm::setCollectionBudget(kCollectionBudget);
+    session.setRegisterLimit(kRegisterLimit);
     std::string error;
     session.load(units.findUnit({}, "SINK"), error);
     const engine::vm::Proto* main = session.load(r.unit, error);
@@ -104,6 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine::vm::Session session;
   addSink(session, again.output);
   session.setStepLimit(kStepBudget * 2);
+  engine::vm::setCollectionBudget(kCollectionBudget * 2);
+  session.setRegisterLimit(kRegisterLimit);
   engine::image::Linker linker(session);
   const engine::vm::Proto* main = linker.install(back);
   if (!main) std::abort();

@@ -3,10 +3,10 @@
 // conversions and TO_NUMBER with a format mask.
 #include "stdlib_extra.h"
 
-#include <cmath>
 #include <string>
 
 #include "core/number_format.h"
+#include "core/number_math.h"
 #include "nls/standard_text.h"
 
 namespace engine::vm::standard_fns {
@@ -15,22 +15,17 @@ namespace {
 
 bool missing(std::span<Value> a, std::size_t n, std::size_t i) { return i >= n || a[i].isNull(); }
 
-// f over the NUMBER argument as a double; `ok` refuses arguments outside the
-// function's domain (6502). The result is the nearest 17-digit decimal.
-template <class F, class Ok>
-int real1(std::span<Value> a, std::size_t n, F f, Ok ok) {
+// f over the NUMBER argument (core/number_math.h); an argument outside the
+// function's domain or a result beyond NUMBER's range is VALUE_ERROR.
+int real1(std::span<Value> a, std::size_t n, core::NumberFn f) {
   if (missing(a, n, 0)) return a[0].setNull(), 0;
   core::Number x;
   if (int e = toNumber(a[0], x)) return e;
-  const double d = x.toDouble();
-  if (!ok(d)) return kValueError;
-  auto r = core::Number::fromDouble(f(d));
+  auto r = core::numberFn(f, x);
   if (!r.ok()) return kValueError;
   a[0] = Value::number(r.value());
   return 0;
 }
-
-bool any(double) { return true; }
 
 }  // namespace
 
@@ -43,25 +38,18 @@ int translate(std::span<Value> a, std::size_t n) {
   return 0;
 }
 
-int exp(std::span<Value> a, std::size_t n) {
-  return real1(a, n, [](double d) { return std::exp(d); }, [](double d) { return d < 290.0; });
-}
-int ln(std::span<Value> a, std::size_t n) {
-  return real1(a, n, [](double d) { return std::log(d); }, [](double d) { return d > 0; });
-}
-int sin(std::span<Value> a, std::size_t n) { return real1(a, n, [](double d) { return std::sin(d); }, any); }
-int cos(std::span<Value> a, std::size_t n) { return real1(a, n, [](double d) { return std::cos(d); }, any); }
-int tan(std::span<Value> a, std::size_t n) { return real1(a, n, [](double d) { return std::tan(d); }, any); }
+int exp(std::span<Value> a, std::size_t n) { return real1(a, n, core::NumberFn::Exp); }
+int ln(std::span<Value> a, std::size_t n) { return real1(a, n, core::NumberFn::Ln); }
+int sin(std::span<Value> a, std::size_t n) { return real1(a, n, core::NumberFn::Sin); }
+int cos(std::span<Value> a, std::size_t n) { return real1(a, n, core::NumberFn::Cos); }
+int tan(std::span<Value> a, std::size_t n) { return real1(a, n, core::NumberFn::Tan); }
 
 int log(std::span<Value> a, std::size_t n) {
   if (missing(a, n, 0) || missing(a, n, 1)) return a[0].setNull(), 0;
   core::Number b, x;
   if (int e = toNumber(a[0], b)) return e;
   if (int e = toNumber(a[1], x)) return e;
-  const double bd = b.toDouble();
-  const double xd = x.toDouble();
-  if (bd <= 0 || bd == 1 || xd <= 0) return kValueError;
-  auto r = core::Number::fromDouble(std::log(xd) / std::log(bd));
+  auto r = core::logOf(b, x);
   if (!r.ok()) return kValueError;
   a[0] = Value::number(r.value());
   return 0;

@@ -204,6 +204,13 @@ const Type* Analyzer::resolveType(const Node* typeRef, bool formal, bool needLen
     }
     return unit_.types.constrain(t, sc);
   }
+  // A CHAR variable, field or element declared without a length holds one
+  // character (a formal takes its actual's length, a subtype stays open).
+  if (!formal && needLength && nm->kind == NodeKind::Ident && t->length < 0 && t->kind == TypeKind::Char) {
+    ScalarConstraint sc;
+    sc.length = 1;
+    return unit_.types.constrain(t, sc);
+  }
   if (!formal && needLength && !options_.version1 && nm->kind == NodeKind::Ident && t->length < 0 &&
       (t->kind == TypeKind::Varchar || t->kind == TypeKind::Raw)) {
     report(405, nm, std::string(nm->text) + " needs a length");

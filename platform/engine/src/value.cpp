@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "core/date_format.h"
+#include "core/number_math.h"
 #include "engine/types.h"
 #include "nls/standard_text.h"
 #include "stdlib_extra.h"
@@ -353,9 +354,7 @@ int power(const Value& a, const Value& b, Value& out) {
   if (nullOperand(a, b, out)) return 0;
   core::Number x, y;
   if (int e = toNumbers(a, b, x, y)) return e;
-  auto n = y.toInt64();
-  if (!n.ok()) return kValueError;
-  return store(x.power(n.value()), out);
+  return store(core::powerOf(x, y), out);
 }
 
 int negate(const Value& a, Value& out) {

@@ -39,11 +39,6 @@ namespace engine::vm {
 
 namespace {
 
-// Registers of all frames of a run together (about 100 bytes each): deep recursion
-// of bodies with many registers ends in STORAGE_ERROR at this bound, as deep
-// recursion does at the frame count, instead of exhausting memory.
-constexpr std::size_t kMaxRegisters = std::size_t{1} << 21;
-
 // No character value is longer than the longest VARCHAR2; a longer result
 // of || is VALUE_ERROR (a doubling loop would otherwise exhaust memory).
 constexpr std::size_t kMaxText = 32767;
@@ -278,6 +273,12 @@ RunResult Session::run(const Proto* main) {
   if (!main) {
     result.state = RunState::Failed;
     result.message = "nothing to run";
+    return result;
+  }
+  if (main->nregs + 64u > registerLimit_) {
+    result.state = RunState::Unhandled;
+    result.number = 6500;
+    result.message = "storage error";
     return result;
   }
   // Stacks of its own: the stacks of a run this one is nested in (a native
@@ -767,12 +768,15 @@ reload:;
             link = linkFor(callee, frames_.size() - 1);
           }
         }
-        if (base + callee->nregs > kMaxRegisters) {
+        // Deep recursion of bodies with many registers ends in STORAGE_ERROR
+        // at the register bound, as deep recursion does at the frame count,
+        // instead of exhausting memory.
+        if (base + callee->nregs > registerLimit_) {
           err = 6500;
           goto fail;
         }
         if (stack_.size() < base + callee->nregs) {
-          stack_.resize(std::min<std::size_t>((base + callee->nregs) * 2, kMaxRegisters));
+          stack_.resize(std::min<std::size_t>((base + callee->nregs) * 2, registerLimit_));
         }
         const std::int32_t handlerBelow =
             f->handling.empty() ? f->handlerBelow : static_cast<std::int32_t>(frames_.size() - 1);
@@ -1094,8 +1098,13 @@ reload:;
       pk.state = PackageState::State::Ready;
       goto reload;
     }
-    pk.state = PackageState::State::Initialising;
     std::uint32_t base = f->base + p->nregs;
+    if (std::size_t{base} + (pk.bodyInit ? pk.bodyInit->nregs : 0) + (pk.specInit ? pk.specInit->nregs : 0) >
+        registerLimit_) {
+      err = 6500;
+      goto fail;
+    }
+    pk.state = PackageState::State::Initialising;
     const std::int32_t below = f->handling.empty() ? f->handlerBelow : static_cast<std::int32_t>(frames_.size() - 1);
     for (const Proto* init : {pk.bodyInit, pk.specInit}) {
       if (!init) continue;

@@ -2,8 +2,10 @@
 // tables with numeric or character keys, nested tables and VARRAYs.
 #include <unistd.h>
 
+#include <atomic>
 #include <new>
 
+#include "engine/collection_budget.h"
 #include "engine/vm.h"
 
 namespace engine::vm {
@@ -29,8 +31,17 @@ bool changesTable(TableMethod m) {
   }
 }
 
+// The elements EXTEND may still add (setCollectionBudget), when bounded.
+std::atomic<bool> budgeted{false};
+std::atomic<std::int64_t> collectionBudget{0};
+
 // More elements than physical memory could hold even as bare values: asking
 // the allocator would only push the system into swapping or the OOM killer.
+// Takes n elements from a bounded host's budget; false when it has fewer.
+bool charge(std::int64_t n) {
+  return !budgeted.load(std::memory_order_relaxed) || collectionBudget.fetch_sub(n, std::memory_order_relaxed) >= n;
+}
+
 bool beyondMemory(std::int64_t n) {
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long pageSize = sysconf(_SC_PAGESIZE);
@@ -52,7 +63,7 @@ int element(const Composite& c, const Value& k, Value& out) {
 // 6500 with the collection as it was.
 int extend(Composite& c, std::int64_t n, const Value* with) {
   if (n < 0 || n > kMaxIndex - c.size || (c.limit >= 0 && c.size + n > c.limit)) return 6532;
-  if (beyondMemory(n)) return 6500;
+  if (beyondMemory(n) || !charge(n)) return 6500;
   const Value& fill = with ? *with : c.fill;
   try {
     for (std::int64_t i = 1; i <= n; ++i) c.ints.set(c.size + i, fill);
@@ -132,6 +143,11 @@ int textMethod(std::map<std::string, Value>& t, TableMethod m, const Value& a, c
 
 }  // namespace
 
+void setCollectionBudget(std::int64_t elements) {
+  collectionBudget.store(elements, std::memory_order_relaxed);
+  budgeted.store(elements > 0, std::memory_order_relaxed);
+}
+
 int tableMethod(Value& table, TableMethod m, Value* args) {
   Value& out = args[0];
   if (table.kind != VKind::Table) {
@@ -142,6 +158,9 @@ int tableMethod(Value& table, TableMethod m, Value* args) {
   // The arguments, before the result overwrites the first.
   const Value a = out;
   const Value b = m == TableMethod::DeleteRange || m == TableMethod::ExtendCopy ? args[1] : Value();
+  // A shared collection is copied before it changes: the copy's elements
+  // count against a bounded host's budget as EXTEND's do.
+  if (changesTable(m) && table.comp.use_count() > 1 && !charge(table.comp->size)) return 6500;
   Composite& c = changesTable(m) ? writable(table) : *table.comp;
   switch (m) {
     case TableMethod::Limit:

@@ -287,8 +287,17 @@ int main(int argc, char** argv) {
       std::cout.flush();
       if (r.state == engine::vm::RunState::Unhandled) {
         std::cerr << "unhandled exception " << r.number << ": " << r.message << '\n';
-        for (const auto& t : r.trace) {
-          std::cerr << "  at line " << t.line << (t.unit.empty() ? std::string() : " of " + t.unit) << '\n';
+        // A runaway recursion's frames repeat: each run of equal lines is
+        // printed once with its count.
+        for (std::size_t i = 0; i < r.trace.size();) {
+          const auto& t = r.trace[i];
+          std::size_t same = 1;
+          while (i + same < r.trace.size() && r.trace[i + same].line == t.line && r.trace[i + same].unit == t.unit)
+            ++same;
+          std::cerr << "  at line " << t.line << (t.unit.empty() ? std::string() : " of " + t.unit);
+          if (same > 1) std::cerr << " (" << same << " times)";
+          std::cerr << '\n';
+          i += same;
         }
       } else {
         std::cerr << "run failed: " << r.message << '\n';

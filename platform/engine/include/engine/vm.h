@@ -105,6 +105,10 @@ class Session {
   // Upper bound on executed instructions per run (0: none); a run past it
   // fails.
   void setStepLimit(std::uint64_t steps) { stepLimit_ = steps; }
+  // Upper bound on the registers of all frames of a run together (about
+  // 100 bytes each): a call beyond it raises STORAGE_ERROR, as a recursion
+  // that would exhaust memory does. The default allows 2M.
+  void setRegisterLimit(std::size_t registers) { registerLimit_ = registers; }
   // The connection embedded SQL and cursors run on (null: none, SQL then
   // raises 1012). Cursors open on an earlier connection are closed.
   void setSqlConnection(std::shared_ptr<sql::Connection> connection);
@@ -288,6 +292,7 @@ class Session {
   std::vector<Value> stack_;
   std::vector<Frame> frames_;
   std::uint64_t stepLimit_ = 0;
+  std::size_t registerLimit_ = std::size_t{1} << 21;
   std::uint32_t pkgToInit_ = 0;
   std::shared_ptr<SqlState> sql_;
   std::shared_ptr<HostValues> hosts_;

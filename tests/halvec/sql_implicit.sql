@@ -1,0 +1,5 @@
+CREATE TABLE staff (id NUMBER(4), dept NUMBER(4), pay NUMBER(8,2), city VARCHAR2(20));
+INSERT INTO staff VALUES (1, 10, 900, 'Oslo');
+INSERT INTO staff VALUES (2, 20, 1500.5, 'Rome');
+INSERT INTO staff VALUES (3, 20, 2100, NULL);
+COMMIT;
