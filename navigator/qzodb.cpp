@@ -275,7 +275,11 @@ ClassProcs triggerProcs() {
     if (d && e.code == E::EnableWord) {
       // Disable for an enabled trigger, Enable for a disabled one; New,
       // Drop and Open.
-      e.enableWord |= (d->state == 2 ? 0x4000000u : 0x2000000u) | 0x1 | 0x2 | 0x1000;
+      qz::qzpow* tableOwner = nullptr;
+      qz::qzpta* table = nullptr;
+      const qz::qzptr* tr = triggerOf(nav, *d, tableOwner, table);
+      const bool disabled = tr && tr->state == 2;
+      e.enableWord |= (disabled ? 0x4000000u : 0x2000000u) | 0x1 | 0x2 | 0x1000;
       return;
     }
     if (!d || (e.code != E::Enable && e.code != E::Disable)) return;

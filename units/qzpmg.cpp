@@ -170,6 +170,9 @@ common::MsgCode writeMessage(common::Env& env, qzpcx& cx, const qzpmg& m, int in
     if (common::MsgCode rc = qzxstprintf(env, line, 80, format, {}, *counts)) return rc;
     return qzpmgwrap(env, line, 80, indent, out);
   }
+  // A note of the session's own (no number, no place in the text) is its
+  // text alone: it is no compiler error.
+  if (m.number == 0 && m.line == 0 && m.column == 0 && m.text) return qzpmgwrap(env, *m.text, 80, indent, out);
   std::string format;
   if (common::MsgCode rc = qzpstfind(env, cx, 0, kQzpmgHeader, format, 80)) return rc;
   std::string header;

@@ -98,6 +98,8 @@ std::shared_ptr<const engine::CheckedUnit> qzpsdunits::findUnit(std::string_view
     const bool noSource = !unit->source && !unit->leading && !unit->trailing;
     if (noSource || qzppucompile(env_, *unit) != kQzppuCompileOk || !unit->checked) {
       note(*unit, noSource ? kQzpsdNoSource : kQzpsdNotCompiled);
+      // Outside a compile (a description, say) the note is all.
+      if (!cx_.unitBeingCompiled) return nullptr;
       qzppuprintmsgs(env_, *unit);
       const std::string kind(qzpputname(env_, cx_, unit->kind));
       engine::raiseKernelError(kUnitUnusable, kind + " " + qzppugname(env_, cx_, *unit).value_or(std::string(name)) +

@@ -75,7 +75,9 @@ void say(common::Env& env, qzpcx& cx, common::MsgCode code, std::span<const std:
   if (cx.interpreter) cx.interpreter->message(env, text + "\n");
 }
 
-[[noreturn]] void unusable(std::string_view owner, std::string_view name) {
+// Inside a compile, the compile ends there; outside one there is no unit.
+void unusable(qzpcx& cx, std::string_view owner, std::string_view name) {
+  if (!cx.unitBeingCompiled) return;
   engine::raiseKernelError(kUnitUnusable,
                            "the stored unit " + std::string(owner) + "." + std::string(name) + " cannot be used here");
 }
@@ -139,13 +141,15 @@ qzppu* qzpssfind(common::Env& env, qzpcx& cx, std::string_view owner, std::strin
       const std::string full = stub.owner + "." + stub.name;
       std::array<std::string_view, 2> args{full, error};
       say(env, cx, kQzpssCannotCall, args);
-      unusable(stub.owner, stub.name);
+      unusable(cx, stub.owner, stub.name);
+      return nullptr;
     }
     case engine::dblink::StubResult::Failed: {
       const std::string full = stub.owner.empty() ? std::string(name) : stub.owner + "." + stub.name;
       std::array<std::string_view, 2> args{full, error};
       say(env, cx, kQzpssStubFailed, args);
-      unusable(stub.owner, stub.name);
+      unusable(cx, stub.owner, stub.name);
+      return nullptr;
     }
   }
   if (stub.status != "VALID") {
@@ -155,7 +159,8 @@ qzppu* qzpssfind(common::Env& env, qzpcx& cx, std::string_view owner, std::strin
     say(env, cx, kQzpssInvalid, args);
     for (const std::string& e : engine::dblink::storedErrors(*database, stub.owner, stub.name, stub.type))
       if (cx.interpreter) cx.interpreter->message(env, "  " + e + "\n");
-    unusable(stub.owner, stub.name);
+    unusable(cx, stub.owner, stub.name);
+    return nullptr;
   }
   for (const std::string& why : stub.leftOut) {
     const std::string full = stub.owner + "." + stub.name;
@@ -183,7 +188,8 @@ qzppu* qzpssfind(common::Env& env, qzpcx& cx, std::string_view owner, std::strin
     std::vector<qzppu*> made{spec};
     if (body) made.push_back(body);
     drop(env, cx, made);
-    unusable(stub.owner, stub.name);
+    unusable(cx, stub.owner, stub.name);
+    return nullptr;
   }
   return spec;
 }

@@ -44,7 +44,7 @@ END;
 .execute procedure work
 .execute procedure spin
 .execute procedure work
-.quit
+.quit noconfirm
 """
 
 

@@ -58,7 +58,16 @@ TEST_F(Ide, TheMainRoadTypedInTheWindowPrintsWhatTheTerminalHostPrints) {
     QTest::keyClicks(v, QString::fromStdString(l));
     QTest::keyClick(v, Qt::Key_Return);
   }
-  EXPECT_EQ(withoutPrompts(pane()), expected);
+  // The window also says when a unit loses its compiled form; the terminal
+  // host shows that only in the listing.
+  std::string shown = withoutPrompts(pane());
+  for (const char* note : {"Procedure Body SHOW_EMP is no longer compiled.\n",
+                           "Procedure Body REPORT is no longer compiled.\n"}) {
+    const std::size_t at = shown.find(note);
+    ASSERT_NE(at, std::string::npos) << note;
+    shown.erase(at, std::string_view(note).size());
+  }
+  EXPECT_EQ(shown, expected);
   shot("main_road");
 }
 

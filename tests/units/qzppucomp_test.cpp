@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/compile.h"
+#include "foundation/qzfca.h"
 #include "units/qzpbr.h"
 #include "units/qzpbv.h"
 #include "units/qzpmg.h"
@@ -174,12 +175,15 @@ TEST_F(CompileTest, SpecificationWithErrorsInvalidatesItsDependants) {
   setText(spec, "PACKAGE pk IS\n  PROCEDURE inc(x nosuchtype);\nEND pk;");
   EXPECT_EQ(qzppucompile(env, *spec), kQzppuCompileErrors);
   EXPECT_FALSE(user->is(kQzppuCompiled));
-  // The user cannot use a specification with errors, and the
-  // specification says so among its messages.
-  EXPECT_EQ(qzppucompile(env, *user), kQzppuCompileErrors);
+  // The user cannot use a specification with errors: the specification
+  // says so among its messages, and the user's compile ends there (the
+  // engine's 6540) rather than reporting a name it does not know.
+  EXPECT_EQ(qzppucompile(env, *user), kQzppuCompileFailed);
   ASSERT_FALSE(spec->messages.empty());
   EXPECT_EQ(spec->messages.back()->text.value_or(""), "Package Spec PK did not compile.");
-  EXPECT_EQ(env.errors().count(), 0u);
+  EXPECT_EQ(top(), kQzfcaKernel);
+  for (const auto& m : user->messages) EXPECT_EQ(m->text.value_or("").find("no declaration found"), std::string::npos);
+  env.errors().clear();
 }
 
 TEST_F(CompileTest, RefusalsAndQuestions) {

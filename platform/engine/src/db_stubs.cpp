@@ -12,7 +12,6 @@
 #include "engine/compile.h"
 #include "engine/db_units.h"
 #include "engine/unit_view.h"
-#include "engine/vm.h"
 #include "nls/nls.h"
 
 namespace engine::dblink {
@@ -379,74 +378,6 @@ StubResult makeStoredStub(db::Session& database, RowDescriber* describer, std::s
   out.spec += "END " + stubName + ";\n";
   out.body += "END " + stubName + ";\n";
   return StubResult::Made;
-}
-
-StubUnits::StubUnits(std::shared_ptr<db::Session> database, vm::Session& engine, UnitResolver* fallback)
-    : database_(std::move(database)), engine_(engine), fallback_(fallback), describer_(database_) {}
-
-std::shared_ptr<const CheckedUnit> StubUnits::compileStub(const std::string& key, const std::string& text) {
-  CompileOptions options;
-  options.describer = &describer_;
-  CompileResult r = compileUnit({}, text, {}, options, this);
-  if (r.hasErrors() || !r.unit) {
-    lastFailure_ = "the stub of " + key + " does not compile";
-    for (const Diagnostic& d : r.diagnostics)
-      if (d.isError()) {
-        lastFailure_ += ": " + d.text;
-        break;
-      }
-    return nullptr;
-  }
-  std::string error;
-  engine_.load(r.unit, error);
-  if (!error.empty()) {
-    lastFailure_ = "the stub of " + key + " cannot be loaded: " + error;
-    return nullptr;
-  }
-  return r.unit;
-}
-
-std::shared_ptr<const CheckedUnit> StubUnits::findUnit(std::string_view owner, std::string_view name) {
-  if (fallback_) {
-    if (auto u = fallback_->findUnit(owner, name)) return u;
-  }
-  // A package body's compile asks for its own specification.
-  if (owner.empty() && !compiling_.empty() && nls::toUpper(name) == compiling_) {
-    if (auto it = stubs_.find(compiling_); it != stubs_.end()) return it->second;
-  }
-  const std::string asked = std::string(owner) + "." + std::string(name);
-  if (auto it = stubs_.find(asked); it != stubs_.end()) return it->second;
-  StoredStub stub;
-  std::string error;
-  switch (makeStoredStub(*database_, &describer_, owner, name, stub, error)) {
-    case StubResult::NotFound: return nullptr;
-    case StubResult::Made: break;
-    default:
-      lastFailure_ = error;
-      return nullptr;
-  }
-  const std::string key = stub.owner + "." + stub.name;
-  if (auto it = stubs_.find(key); it != stubs_.end()) return stubs_[asked] = it->second;
-  if (stub.status != "VALID") {
-    lastFailure_ = "the stored " + nls::toLower(stub.type) + " " + key + " is invalid in the database";
-    return nullptr;
-  }
-  std::shared_ptr<const CheckedUnit> spec = compileStub(key, stub.spec);
-  if (!spec) return nullptr;
-  stubs_[key] = spec;
-  if (!stub.body.empty()) {
-    const std::string was = std::exchange(compiling_, nls::toUpper(stub.name));
-    stubs_[compiling_] = spec;
-    const bool ok = compileStub(key, stub.body) != nullptr;
-    stubs_.erase(compiling_);
-    compiling_ = was;
-    if (!ok) {
-      stubs_.erase(key);
-      return nullptr;
-    }
-  }
-  stubs_[asked] = spec;
-  return spec;
 }
 
 }  // namespace engine::dblink

@@ -34,7 +34,6 @@
 #include "engine/compile.h"
 #include "engine/db_link.h"
 #include "engine/db_runners.h"
-#include "engine/db_stubs.h"
 #include "engine/db_units.h"
 #include "engine/host_values.h"
 #include "engine/debug.h"
@@ -208,16 +207,27 @@ int main(int argc, char** argv) {
   builtin::BuiltinUnits builtins(packages, session, &units);
   engine::CompileOptions options;
   options.extensions = packages.extensions();
-  std::unique_ptr<engine::dblink::StubUnits> stored;
+  std::unique_ptr<engine::dblink::Describer> describer;
+  std::unique_ptr<engine::dblink::CatalogUnits> stored;
   engine::UnitResolver* resolver = &builtins;
+  // The engine session goes before the database session (declared first):
+  // the share ends while both are still there.
+  struct EndShare {
+    std::shared_ptr<db::Session>& database;
+    ~EndShare() {
+      if (database) database->attachment().reset();
+    }
+  } endShare{database};
   if (database) {
     session.setSqlConnection(engine::dblink::connectionOver(database));
     session.setUserName(database->user());
-    // Stored units are called through their stubs: each call runs in the
-    // database session, as it does from the terminal host.
-    stored = std::make_unique<engine::dblink::StubUnits>(database, session, &builtins);
-    options.describer = &stored->describer();
+    describer = std::make_unique<engine::dblink::Describer>(database);
+    options.describer = describer.get();
+    stored = std::make_unique<engine::dblink::CatalogUnits>(database, session, &builtins);
     resolver = stored.get();
+    // The database's triggers and stored functions run in this same engine
+    // session: one package state for the blocks and the code they fire.
+    engine::shareEngineSession(*database, session, *stored, hosts);
   }
   std::string error;
   std::vector<const engine::vm::Proto*> blocks;
@@ -241,7 +251,6 @@ int main(int argc, char** argv) {
         continue;
       }
       if (r.hasErrors() || !r.unit) {
-        if (stored && !stored->lastFailure().empty()) std::cerr << piece.file << ": " << stored->lastFailure() << '\n';
         for (const engine::Diagnostic& d : engine::positionedMessages(r.diagnostics)) {
           std::cerr << engine::formatFileDiagnostic(piece.file, d) << '\n';
         }

@@ -6,22 +6,17 @@
 // cross as VARCHAR2 (at most 4000 bytes back), NUMBER, DATE or BOOLEAN.
 #pragma once
 
-#include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "engine/compile.h"
-#include "engine/db_link.h"
 
 namespace db {
 class Session;
 }  // namespace db
 
-namespace engine::vm {
-class Session;
-}  // namespace engine::vm
+namespace engine {
+class RowDescriber;
+}  // namespace engine
 
 namespace engine::dblink {
 
@@ -63,29 +58,5 @@ bool readStubSource(db::Session& database, const std::string& owner, const std::
 // The errors the database keeps for a stored unit, "LINE/COL text" each.
 std::vector<std::string> storedErrors(db::Session& database, const std::string& owner, const std::string& name,
                                       const std::string& type);
-
-// A resolver for a program run outside the library (hvrun): names that
-// `fallback` does not know are looked up among the stored units, whose
-// stubs are compiled (against `fallback`, which holds STPROC) and loaded
-// into the engine session once each.
-class StubUnits : public UnitResolver {
- public:
-  StubUnits(std::shared_ptr<db::Session> database, vm::Session& engine, UnitResolver* fallback);
-  std::shared_ptr<const CheckedUnit> findUnit(std::string_view owner, std::string_view name) override;
-  Describer& describer() { return describer_; }
-  // Why the last stored unit found could not be used; empty when none.
-  const std::string& lastFailure() const { return lastFailure_; }
-
- private:
-  std::shared_ptr<const CheckedUnit> compileStub(const std::string& key, const std::string& text);
-
-  std::shared_ptr<db::Session> database_;
-  vm::Session& engine_;
-  UnitResolver* fallback_;
-  Describer describer_;
-  std::map<std::string, std::shared_ptr<const CheckedUnit>> stubs_;  // by OWNER.NAME and plain NAME
-  std::string compiling_;  // the package whose body is being compiled
-  std::string lastFailure_;
-};
 
 }  // namespace engine::dblink
