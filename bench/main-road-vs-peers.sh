@@ -69,8 +69,8 @@ pg_start 54391
 if [ "$pg_running" = 1 ]; then
   psql() { "${as[@]}" "$pgbin/psql" -X -q -v ON_ERROR_STOP=1 "$@"; }
   psql -c "CREATE TABLE r (id NUMERIC, name VARCHAR(20));
-           INSERT INTO r SELECT i, 'name ' || i FROM generate_series(1, $rows) i;
-           VACUUM ANALYZE r;" >/dev/null
+           INSERT INTO r SELECT i, 'name ' || i FROM generate_series(1, $rows) i;" >/dev/null
+  psql -c "VACUUM ANALYZE r" >/dev/null
   plpgsql() {  # WHERE
     printf 'DO $$ DECLARE n NUMERIC := 0; x RECORD; BEGIN FOR x IN SELECT id, name FROM r %s LOOP n := n + 1; END LOOP; RAISE NOTICE %s, n; END $$;\n' \
       "$1" "'%'"
