@@ -41,8 +41,10 @@ common::MsgCode onSpace(common::Env&, void* data, std::uint32_t bits, void*, voi
   if (!d.nav || !(bits & qz::kQzpnsEvDestroy)) return 0;
   d.unwatch(d.ns->observers);
   d.ns = nullptr;
-  d.nav->outline().deleteNode(d.node);
-  d.nav->outline().refresh(false);
+  // Deleting the node frees this record: what is needed after is copied.
+  Navigator* nav = d.nav;
+  nav->outline().deleteNode(d.node);
+  nav->outline().refresh(false);
   return 0;
 }
 

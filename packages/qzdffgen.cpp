@@ -247,14 +247,17 @@ common::MsgCode qzdffgenerate(common::Env& env, const FfiTextSource& texts, cons
 common::MsgCode qzdffdefaulttext(common::Env& env, common::MsgCode code, std::string& text) {
   // Sessions without texts of their own (hvrun, the database's sessions)
   // read the library's resource file, once per process.
+  // The file lives as long as the process: destroyed among the other
+  // statics at exit, it would outlive the resource layer's own registry.
   static std::mutex mutex;
-  static std::unique_ptr<qzprf> file;
+  static qzprf* file = nullptr;
   std::lock_guard lock(mutex);
   if (!file) {
     qzprfattrs a;
     a.mask = kQzprfResourceName;
-    file = qzprfcreate(env, a);
+    file = qzprfcreate(env, a).release();
   }
+  if (!file) return env.errors().last();
   const common::DecodedCode d = common::decode(code);
   return qzprftext(env, *file, std::string(d.name()) + "s" + std::to_string(d.number), text, kQzprfWhole, true);
 }

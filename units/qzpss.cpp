@@ -155,7 +155,8 @@ qzppu* qzpssfind(common::Env& env, qzpcx& cx, std::string_view owner, std::strin
   if (stub.status != "VALID") {
     // The stored unit's own errors say why it cannot be called.
     const std::string full = stub.owner + "." + stub.name;
-    std::array<std::string_view, 2> args{nls::toLower(stub.type), full};
+    const std::string type = nls::toLower(stub.type);
+    std::array<std::string_view, 2> args{type, full};
     say(env, cx, kQzpssInvalid, args);
     for (const std::string& e : engine::dblink::storedErrors(*database, stub.owner, stub.name, stub.type))
       if (cx.interpreter) cx.interpreter->message(env, "  " + e + "\n");
