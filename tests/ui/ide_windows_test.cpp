@@ -118,7 +118,7 @@ struct Windows : Ide {
 };
 
 // Once a popup menu is up: notes its items and chooses the one of that text.
-void chooseInPopup(const QString& text, std::vector<std::string>& offered, int tries = 200) {
+void chooseInPopup(const QString& text, std::vector<std::string>& offered, int tries = 2000) {
   QTimer::singleShot(5, [text, &offered, tries] {
     auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (!m || !m->isVisible()) {
@@ -223,6 +223,9 @@ TEST_F(Windows, EscapeAndTheDebugMenuStopARunningProgram) {
   cmd->setFocus();
   bool ticked = false;
   std::string refused;
+  // Typed first, so that the timer runs out while the program runs, however
+  // slowly the keys go in.
+  QTest::keyClicks(cmd, "BEGIN LOOP NULL; END LOOP; END;");
   QTimer::singleShot(300, [&] {
     ticked = true;
     // A command sent while the program runs is refused, not nested.
@@ -230,7 +233,6 @@ TEST_F(Windows, EscapeAndTheDebugMenuStopARunningProgram) {
     refused = pane();
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Escape);
   });
-  QTest::keyClicks(cmd, "BEGIN LOOP NULL; END LOOP; END;");
   QTest::keyClick(cmd, Qt::Key_Return);
   EXPECT_TRUE(ticked);
   EXPECT_NE(refused.find("A program is running"), std::string::npos) << refused;
@@ -249,6 +251,7 @@ TEST_F(Windows, EscapeAndTheDebugMenuStopARunningProgram) {
 
   // The Debug menu's entry does the same. A close request meanwhile keeps
   // the window until the statement is done, then hides it.
+  QTest::keyClicks(cmd, "BEGIN LOOP NULL; END LOOP; END;");
   QTimer::singleShot(300, [&] {
     EXPECT_EQ(session->requestClose(win->window()), toolkit::Status::Refused);
     EXPECT_TRUE(win->isOpen());
@@ -256,7 +259,6 @@ TEST_F(Windows, EscapeAndTheDebugMenuStopARunningProgram) {
     EXPECT_TRUE(stop && stop->isEnabled());
     if (stop) stop->trigger();
   });
-  QTest::keyClicks(cmd, "BEGIN LOOP NULL; END LOOP; END;");
   QTest::keyClick(cmd, Qt::Key_Return);
   p = pane();
   EXPECT_EQ(p.substr(p.size() - 11), "Halvec(1)> ") << p;
