@@ -150,14 +150,18 @@ std::string qzptptext(const qzptp& p) {
   return out;
 }
 
+std::string_view qzptmheadword(int kind) {
+  switch (kind) {
+    case 1: return "MEMBER PROCEDURE ";
+    case 3: return "MAP MEMBER FUNCTION ";
+    case 4: return "ORDER MEMBER FUNCTION ";
+    default: return "MEMBER FUNCTION ";
+  }
+}
+
 std::string qzptmdecltext(const qzptm& m) {
   std::string out;
-  switch (m.kind) {
-    case 1: out = "MEMBER PROCEDURE "; break;
-    case 3: out = "MAP MEMBER FUNCTION "; break;
-    case 4: out = "ORDER MEMBER FUNCTION "; break;
-    default: out = "MEMBER FUNCTION "; break;
-  }
+  out = qzptmheadword(m.kind);
   out += m.name;
   if (!m.parameters.empty()) {
     out += "(";

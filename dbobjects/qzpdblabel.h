@@ -75,6 +75,9 @@ std::string qzptmlabel(const qzptm& method);
 // Its declaration as the type lists it, sizes kept: "MEMBER PROCEDURE
 // P(A IN NUMBER DEFAULT 0, B OUT VARCHAR2(10))", "MAP MEMBER FUNCTION F
 // RETURN NUMBER". Only an IN parameter shows its default.
+// The words a method's declaration begins with, by its kind (with the
+// space after them).
+std::string_view qzptmheadword(int kind);
 std::string qzptmdecltext(const qzptm& method);
 std::string qzptptext(const qzptp& parameter);
 

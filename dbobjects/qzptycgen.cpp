@@ -6,6 +6,7 @@
 #include "common/errors.h"
 #include "common/lexer.h"
 #include "common/token.h"
+#include "dbobjects/qzpdblabel.h"
 #include "dbobjects/qzpdbname.h"
 #include "engine/parser.h"
 #include "nls/nls.h"
@@ -125,12 +126,7 @@ std::string qzptmrestrictref(const qzptm* method, std::uint32_t purity, bool pra
 std::optional<std::string> qzptmdecl(common::Env& env, const qzptm& m) {
   if (!usableName(env, m.name)) return std::nullopt;
   std::string out;
-  switch (m.kind) {
-    case 1: out = "MEMBER PROCEDURE "; break;
-    case 3: out = "MAP MEMBER FUNCTION "; break;
-    case 4: out = "ORDER MEMBER FUNCTION "; break;
-    default: out = "MEMBER FUNCTION "; break;
-  }
+  out = qzptmheadword(m.kind);
   out += qzptyname(m.name);
   if (!m.parameters.empty()) {
     out += "(";
