@@ -147,9 +147,10 @@ qzppu* qzpfrunit(common::Env& env, qzpcx& cx, const engine::vm::FrameInfo& frame
   if (frame.unitName.empty()) return nullptr;
   common::ErrorFrame quiet(env.errors());
   // The frame's code tells a package's body from its specification.
+  const std::string_view owner = frame.unit ? std::string_view(frame.unit->owner) : std::string_view();
   if (frame.unit && frame.unit->kind)
-    if (qzppu* u = qzplu2progunit(env, cx, frame.unitName, frame.unit->kind)) return u;
-  return qzplu2progunit(env, cx, frame.unitName, 0);
+    if (qzppu* u = qzplu2progunit(env, cx, frame.unitName, frame.unit->kind, owner)) return u;
+  return qzplu2progunit(env, cx, frame.unitName, 0, owner);
 }
 
 std::string qzpfrname(common::Env& env, qzpcx& cx, const engine::vm::FrameInfo& frame) {

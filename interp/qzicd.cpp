@@ -15,6 +15,7 @@
 #include "interp/qziinf.h"
 #include "units/qzppu.h"
 #include "units/qzplustub.h"
+#include "units/qzppucomp.h"
 #include "units/qzppulookup.h"
 
 namespace qz {
@@ -287,9 +288,12 @@ common::MsgCode qzikpsrclocation(common::Env& env, qziin& in, std::vector<qzikp>
         if (common::MsgCode rc = qziinframe(env, in, -1, where, at)) return rc;
       } else {
         qzikpfnd(list, kw::Cursor);
-        // Without a source pane there is no unit shown.
-        env.errors().push(kQzikpNoShownUnit);
-        return kQzikpNoShownUnit;
+        std::int32_t column = 0;
+        if (common::MsgCode rc = qziinpane(env, in, where, at, column)) return rc;
+        if (!where) {
+          env.errors().push(kQzikpNoShownUnit);
+          return kQzikpNoShownUnit;
+        }
       }
       unit = where;
       if (!lineGiven) line = at;
@@ -349,6 +353,9 @@ common::MsgCode qzikpsrclocation(common::Env& env, qziin& in, std::vector<qzikp>
         if (!unit) {
           common::ErrorFrame quiet(env.errors());
           unit = qzplucreatesourcestub(env, cx, *cx.connection->main.service, user, name, storedKind(kinds));
+          // A stop is placed on compiled code: the stand-in is compiled
+          // from the stored source once.
+          if (unit && !unit->checked) qzppucompile(env, *unit);
         }
         if (unit) name = user + "." + name;
       }

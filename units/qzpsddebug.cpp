@@ -36,18 +36,34 @@ qzppu* storedUnit(common::Env& env, qzpcx& cx, const qzpsdstop& where) {
   return qzplucreatesourcestub(env, cx, *database, where.owner, where.name, where.unitKind);
 }
 
+// The one stored unit of that name the session holds, whoever owns it; none
+// when it holds none or several (the code's owner is then not known).
+qzppu* onlyStoredUnit(qzpcx& cx, std::string_view name, std::uint32_t kinds) {
+  qzppu* found = nullptr;
+  int count = 0;
+  unitint::forEachUnit(cx, [&](qzppu& u) {
+    if (u.parent || !u.remote || u.remote->call || !(u.kind & kinds) || u.remote->name != name) return;
+    if (!found || found->remote->owner != u.remote->owner) ++count;
+    found = &u;
+  });
+  return count == 1 ? found : nullptr;
+}
+
 }  // namespace
 
 qzppu* qzplu2progunit(common::Env& env, qzpcx& cx, std::string_view engineName,
-                      std::uint32_t kind) {
+                      std::uint32_t kind, std::string_view owner) {
   const std::uint32_t kinds = kind ? kind : kQzppuAnyKind;
   const std::string_view plain = qzppupkgn(engineName);
+  if (!owner.empty())
+    if (qzppu* u = qzppuownerpufind(env, cx, owner, plain, kinds)) return u;
   if (!engineName.empty() && engineName.front() == '/' && plain.size() < engineName.size()) {
     const std::string_view path = engineName.substr(0, engineName.size() - plain.size() - 1);
     if (qzpns* ns = path.empty() ? cx.rootNamespace : qzpnsbypuname(env, cx, path))
       if (qzppu* u = qzpns05pufind(env, ns, plain, kinds)) return u;
   }
-  return qzppufind(env, cx, plain, kinds);
+  if (qzppu* u = qzppufind(env, cx, plain, kinds)) return u;
+  return owner.empty() ? onlyStoredUnit(cx, plain, kinds) : nullptr;
 }
 
 bool qzpsdreadstop(common::Env& env, qzpcx& cx, const engine::vm::StopEvent& event, qzpsdstop& where) {

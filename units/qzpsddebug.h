@@ -104,8 +104,10 @@ int qzpsddebughook(common::Env& env, qzpcx& cx, qzpsdrun* run, qzpsddebugger& de
 // library unit of the stop. False when the engine cannot tell (its kernel
 // error reported, or qzpcx 26 pushed without a debugger).
 bool qzpsdreadstop(common::Env& env, qzpcx& cx, const engine::vm::StopEvent& event, qzpsdstop& where);
-// The program unit of an engine name the library cache gave for a stop.
+// The program unit of an engine name the library cache gave for a stop;
+// code of a stored unit (an owner given) is first looked for among the
+// stored units the session holds.
 qzppu* qzplu2progunit(common::Env& env, qzpcx& cx, std::string_view engineName,
-                      std::uint32_t kind);
+                      std::uint32_t kind, std::string_view owner = {});
 
 }  // namespace qz
