@@ -94,7 +94,7 @@ int qzcliexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   qzppu* unit = nullptr;
   std::int32_t line = 0;
   if (qzikpsrclocation(env, in, list, unit, line)) return 1;
-  if (unit && qziinlist(env, in, *unit, line)) return 1;
+  if (unit && in.currentLine && in.currentLine(env, in, in.callbackData, &pt, *unit, line)) return 1;
   return qzikpextra(env, cx, list) ? 1 : 0;
 }
 

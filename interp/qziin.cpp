@@ -68,6 +68,7 @@ class PlainLevel {
 qziin::qziin(qzpcx& cx) : cx_(&cx) {}
 
 qziin::~qziin() {
+  qziinremember(*this, nullptr, 0);
   if (log) std::fclose(log);
 }
 

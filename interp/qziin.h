@@ -40,6 +40,22 @@ enum : std::uint32_t {
 // Results of the entry points.
 enum : int { kQziinDone = 0, kQziinFailed = 1, kQziinMore = 2, kQziinQuit = 3 };
 
+class qziin;
+class qzipt;
+
+// Shows a line of a unit (line -1: the whole unit); args are the parsed
+// arguments of the command that asks (none for a caller without them).
+using qziinlinefn = common::MsgCode (*)(common::Env& env, qziin& in, void* data, qzipt* args, qzppu& unit,
+                                        std::int32_t line);
+// The unit a source pane shows and its cursor's line and column (counted
+// without the pane's margin); unit none when nothing is shown.
+using qziinpanefn = common::MsgCode (*)(common::Env& env, qziin& in, void* data, qzppu*& unit,
+                                        std::int32_t& line, std::int32_t& column);
+
+// The interpreter's default for showing a line: prints it (qziinlist) and
+// remembers it as the current place of a front end without a source pane.
+common::MsgCode qziinlistcb(common::Env& env, qziin& in, void* data, qzipt* args, qzppu& unit, std::int32_t line);
+
 class qziin : public MessageSink {
  public:
   explicit qziin(qzpcx& cx);
@@ -69,6 +85,17 @@ class qziin : public MessageSink {
   std::vector<Level> levels;
   // Suppression of confirmations (NOCONFIRM) while a command runs.
   int noConfirm = 0;
+  // How LIST shows a place, and how CURSOR learns the place a source pane
+  // shows; a windowed front end installs its own pair (one data for both).
+  qziinlinefn currentLine = &qziinlistcb;
+  qziinpanefn currentPane = nullptr;
+  void* callbackData = nullptr;
+  // The unit and line the default callback printed last (the current place
+  // of a front end without a source pane); cleared when the unit goes.
+  struct Shown {
+    qzppu* unit = nullptr;
+    std::int32_t line = 0;
+  } shown;
 
   common::MsgCode message(common::Env& env, std::string_view text) override;
 
@@ -113,6 +140,12 @@ common::MsgCode qziinprintf(common::Env& env, qziin& in, common::MsgCode code,
 common::MsgCode qziinframe(common::Env& env, qziin& in, int which, qzppu*& unit, std::int32_t& line);
 // Shows a line of a unit (or all of it for line -1).
 common::MsgCode qziinlist(common::Env& env, qziin& in, qzppu& unit, std::int32_t line);
+// The place a source pane shows (the current-pane callback), or without
+// one the place last printed by the default current-line callback (line 0
+// when the whole unit was printed); unit none when there is none.
+common::MsgCode qziinpane(common::Env& env, qziin& in, qzppu*& unit, std::int32_t& line, std::int32_t& column);
+// Remembers a unit and line as the place last shown (unit none forgets).
+void qziinremember(qziin& in, qzppu* unit, std::int32_t line);
 // The text as it may be shown, echoed, logged or kept in a history: the
 // password of a connect string is hidden.
 std::string qziinmask(std::string_view text);

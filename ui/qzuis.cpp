@@ -203,6 +203,13 @@ void SourcePane::updateCurrentLine() {
   }
 }
 
+void SourcePane::moveCaret(int line) {
+  ed::Attributes a;
+  a.mask = ed::Caret;
+  a.caret = {line, kSourceMargin};
+  ui_.pushStatus(ed::set(ui_.session(), view_, a));
+}
+
 void SourcePane::caret(int& line, int& column) const {
   ed::Attributes a;
   a.mask = ed::Caret;

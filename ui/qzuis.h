@@ -47,6 +47,8 @@ class SourcePane {
   int currentLine() const { return marked_; }
   // The caret's line and its column in the source (without the margin).
   void caret(int& line, int& column) const;
+  // Puts the caret at the start of a line's source, scrolled into view.
+  void moveCaret(int line);
   // Sets a breakpoint on the line, or deletes the action there: runs the
   // command; its answer.
   int toggleBreakpoint(int line);

@@ -38,6 +38,31 @@ using toolkit::EventCode;
 
 constexpr common::MsgCode kw(int n) { return common::msgcode("qzikw", n); }
 
+// LIST in a windowed session: the active interpreter window shows the unit
+// in its source pane with the caret on the line (line 1 for a whole unit);
+// without a window the text is printed as at a terminal.
+common::MsgCode showInPane(common::Env& env, qz::qziin& in, void* data, qz::qzipt* args, qz::qzppu& unit,
+                           std::int32_t line) {
+  InterpreterWindow* w = static_cast<UiContext*>(data)->activeInterpreter();
+  if (!w || !w->isOpen()) return qz::qziinlistcb(env, in, nullptr, args, unit, line);
+  w->showUnit(&unit);
+  w->sourcePane().moveCaret(line < 1 ? 1 : line);
+  return 0;
+}
+
+// CURSOR in a windowed session: the unit of the active window's source
+// pane and its caret.
+common::MsgCode paneCaret(common::Env&, qz::qziin&, void* data, qz::qzppu*& unit, std::int32_t& line,
+                          std::int32_t& column) {
+  InterpreterWindow* w = static_cast<UiContext*>(data)->activeInterpreter();
+  unit = w ? w->sourcePane().unit() : nullptr;
+  int l = 0, c = 0;
+  if (unit) w->sourcePane().caret(l, c);
+  line = l;
+  column = c;
+  return 0;
+}
+
 std::size_t runCount(qz::qzpcx& cx) { return cx.runList ? cx.runList->count() : 0; }
 
 // The session context's connection events.
@@ -103,6 +128,10 @@ InterpreterWindow::InterpreterWindow(UiContext& ui) : ui_(ui) {
   // Stop is enabled only while a server-debug unit name is set.
   if (!serverDebug_->unitName()) dialogs::enableCommand(s, window_, toolkit::id(Command::StopServerDebug), false);
   ui_.addInterpreter(this);
+  qz::qziin& in = ui_.interpreter();
+  in.currentLine = &showInPane;
+  in.currentPane = &paneCaret;
+  in.callbackData = &ui_;
   updateCommands();
   updateLabel();
 }
@@ -111,7 +140,14 @@ InterpreterWindow::~InterpreterWindow() {
   if (ui_.cx().observers) ui_.cx().observers->remove(this);
   serverDebug_.reset();
   ui_.removeInterpreter(this);
-  if (ui_.interpreters().empty()) stopRunPoll(ui_);
+  if (ui_.interpreters().empty()) {
+    stopRunPoll(ui_);
+    if (qz::qziin* in = qz::qziinof(ui_.cx()); in && in->callbackData == &ui_) {
+      in->currentLine = &qz::qziinlistcb;
+      in->currentPane = nullptr;
+      in->callbackData = nullptr;
+    }
+  }
   navigator_.reset();
   source_.reset();
   if (window_) {

@@ -141,6 +141,29 @@ TEST_F(Window, MarkersFollowActionsChangedAtThePrompt) {
   EXPECT_EQ(source()->text().toStdString(), "");
 }
 
+TEST_F(Window, ListShowsThePlaceInTheSourcePaneAndCursorTakesTheCaret) {
+  type({"PROCEDURE r IS", "BEGIN", "  NULL;", "  NULL;", "END;"});
+  const std::size_t before = pane().size();
+  type({".list procedure r line 4"});
+  // Shown in the pane, not printed.
+  EXPECT_EQ(pane().find("NULL", before), std::string::npos) << pane();
+  ASSERT_EQ(win->sourcePane().unit(), procedure("R"));
+  int line = 0, column = 0;
+  win->sourcePane().caret(line, column);
+  EXPECT_EQ(line, 4);
+  // A click on a line of the text moves the caret: CURSOR names that line.
+  QsciScintilla* e = source();
+  long pos = e->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, 2UL);
+  int y = static_cast<int>(e->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, pos)) + 2;
+  QTest::mouseClick(e->viewport(), Qt::LeftButton, {}, QPoint(e->viewport()->width() / 2, y));
+  type({".break cursor"});
+  EXPECT_NE(pane().find("Breakpoint #1 set at R line 3.\n"), std::string::npos) << pane();
+  // With nothing shown there is no place.
+  win->showUnit(nullptr);
+  type({".list cursor"});
+  EXPECT_NE(pane().find("QZIKP-8"), std::string::npos) << pane();
+}
+
 TEST_F(Window, AUnitThatLosesItsCompiledStateIsAnnouncedAtThePrompt) {
   ui->confirmHook = [](common::MsgCode, std::string_view, int) { return 1; };  // replace the package
   type({"PACKAGE s IS", "  n NUMBER := 1;", "END;", "PROCEDURE uses_s IS", "BEGIN", "  s.n := 2;", "END;",
