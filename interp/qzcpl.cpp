@@ -12,6 +12,7 @@
 #include "db/statement.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
+#include "foundation/qzpup.h"
 #include "interp/qzcmd.h"
 #include "interp/qzcplclass.h"
 #include "interp/qzcplinval.h"
@@ -80,7 +81,7 @@ int qzcplparse(common::Env& env, qzicd& cmd, qziin& in, qziprscan& s, std::uniqu
       owner = qzcplname(*c.owner);
     } else {
       common::ErrorFrame quiet(env.errors());
-      qzpocorauser(env, in.session(), owner);
+      qzpuporauser(env, in.session(), owner);
     }
     if (!owner.empty()) p.names.push_back(oneName(owner));
   }
@@ -143,7 +144,7 @@ int qzcplexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   if (c.verb == common::Tok::KwCreate && c.object == common::Tok::KwClass) {
     std::string made;
     common::ErrorFrame quiet(env.errors());
-    if (qzpoclastddlname(env, cx, made) == 0 && !made.empty()) name = made;
+    if (qzpuplastddlname(env, cx, made) == 0 && !made.empty()) name = made;
   }
   if (owner) {
     if (qzcplinvaldeps(env, cx, *owner, *name)) return 1;

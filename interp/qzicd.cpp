@@ -10,6 +10,7 @@
 #include "exec/qzpms.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
+#include "foundation/qzpup.h"
 #include "foundation/qzpst.h"
 #include "interp/qziin.h"
 #include "interp/qziinf.h"
@@ -343,7 +344,7 @@ common::MsgCode qzikpsrclocation(common::Env& env, qziin& in, std::vector<qzikp>
       std::string user = owner.value_or("");
       if (user.empty()) {
         common::ErrorFrame quiet(env.errors());
-        qzpocorauser(env, cx, user);
+        qzpuporauser(env, cx, user);
       }
       if (!user.empty()) {
         {
