@@ -13,6 +13,7 @@
 #include "dbobjects/qzpow.h"
 #include "dbobjects/qzpowsync.h"
 #include "dbobjects/qzptd.h"
+#include "dbobjects/qzptymsrc.h"
 #include "dialogs/qzutw.h"
 #include "foundation/qzpcx.h"
 #include "navigator/qzoclasses.h"
@@ -127,8 +128,20 @@ ClassProcs attributeProcs() {
 void methods(Navigator& nav, Node parent, const TypeKey& k) {
   qz::qzpow* owner = nullptr;
   qz::qzpso* t = typeOf(nav, k, owner);
-  if (!t || qz::qzptyattrs(nav.ui().env(), *owner, *t, qz::kQzptyMethods)) return;
-  for (const qz::qzptm& m : t->methods) {
+  common::Env& env = nav.ui().env();
+  if (!t || qz::qzptyattrs(env, *owner, *t, qz::kQzptyMethods)) return;
+  // Parameters and results as the specification declares them; without
+  // its text a method shows its name alone.
+  std::vector<qz::qzptm> declared = t->methods;
+  {
+    common::ErrorFrame quiet(env.errors());
+    if (qz::qzpsoattrs(env, *owner, *t, qz::kQzpsoSource) == 0) {
+      std::string text;
+      for (const std::string& line : t->source) text += line + "\n";
+      qz::qzptymfromsource(text, declared);
+    }
+  }
+  for (const qz::qzptm& m : declared) {
     Request r;
     r.label = qz::qzptmdecltext(m);
     r.icon = 26;

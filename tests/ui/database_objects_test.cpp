@@ -350,7 +350,7 @@ TEST_F(DatabaseObjects, ObjectTypesOpenDropAndStopExpandAllAtARepeat) {
   ASSERT_EQ(labels(pt), (std::vector<std::string>{"Attributes", "Methods"}));
   Node methods = child(pt, "Methods");
   open(methods);
-  EXPECT_EQ(labels(methods), (std::vector<std::string>{"MEMBER FUNCTION LEN", "MEMBER PROCEDURE MOVE"}));
+  EXPECT_EQ(labels(methods), (std::vector<std::string>{"MEMBER FUNCTION LEN RETURN NUMBER", "MEMBER PROCEDURE MOVE(DX IN NUMBER)"}));
 
   // Edit Body from the popup; a type without a body offers it disabled.
   std::vector<std::string> offered = popup(pt, "Edit &Body");
