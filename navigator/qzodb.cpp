@@ -348,24 +348,28 @@ void syncList(ListData& d, bool reread) {
     o.refresh(true);
     return;
   }
-  auto key = [](const std::string& name, std::uint32_t kind) { return name + '\x01' + std::to_string(kind); };
+  // A node whose icon or children no longer fit its entry (a type redefined
+  // from an object to a collection) is made anew at its place.
+  auto key = [](const std::string& name, std::uint32_t kind, int icon, bool opens) {
+    return name + '\x01' + std::to_string(kind) + '\x01' + std::to_string(icon) + (opens ? "+" : "-");
+  };
   std::unordered_set<std::string> present;
   {
     std::unordered_set<std::string> wanted;
     wanted.reserve(entries.size());
-    for (const Entry& e : entries) wanted.insert(key(e.name, e.kind));
+    for (const Entry& e : entries) wanted.insert(key(e.name, e.kind, e.icon, e.opens));
     for (Node c = o.next(d.node, Relation::FirstChild); c;) {
       Node next = o.next(c, Relation::After);
       auto* od = dataOf<ObjectData>(o, c);
-      if (!od || !wanted.count(key(od->name, od->kind))) o.deleteNode(c);
-      else present.insert(key(od->name, od->kind));
+      if (!od || !wanted.count(key(od->name, od->kind, od->icon, od->opens))) o.deleteNode(c);
+      else present.insert(key(od->name, od->kind, od->icon, od->opens));
       c = next;
     }
   }
   o.setOption(outline::kOptionBulk, true);
   Node at;  // the child of the previous entry
   for (const Entry& e : entries) {
-    if (!present.empty() && present.count(key(e.name, e.kind))) {
+    if (!present.empty() && present.count(key(e.name, e.kind, e.icon, e.opens))) {
       at = at ? o.next(at, Relation::After) : o.next(d.node, Relation::FirstChild);
       if (auto* od = dataOf<ObjectData>(o, at)) {
         outline::NodeDisplay disp;

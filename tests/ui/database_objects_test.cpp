@@ -322,7 +322,8 @@ TEST_F(DatabaseObjects, TriggerCommandsFromPopupsAndTheMenu) {
 // opens into its element's attributes, one of scalars not at all. The
 // popup opens the specification or the body (off without one), drops
 // after the question. A type whose attribute is of its own type stops
-// Expand All at the repeat, and the user can still open it by hand.
+// Expand All at the repeat, and the user can still open it by hand. A type
+// redefined as another kind gets a new node.
 TEST_F(DatabaseObjects, ObjectTypesOpenDropAndStopExpandAllAtARepeat) {
   sql({"CREATE TYPE pt AS OBJECT (x NUMBER, y NUMBER, MEMBER FUNCTION len RETURN NUMBER, "
        "MEMBER PROCEDURE move(dx NUMBER))",
@@ -379,6 +380,24 @@ TEST_F(DatabaseObjects, ObjectTypesOpenDropAndStopExpandAllAtARepeat) {
   key(Qt::Key_Right);
   EXPECT_EQ(labels(next), (std::vector<std::string>{"ID (NUMBER(10))", "NEXT (REF CELL)"}));
   shot("navigator_object_types");
+
+  // A type redefined from an object to a collection is shown anew when the
+  // heading is read again: no Attributes and Methods any more.
+  sql({"CREATE TYPE shape AS OBJECT (n NUMBER)"});
+  click(types);
+  key(Qt::Key_Left);
+  key(Qt::Key_Right);
+  Node shape = child(types, "SHAPE (Object Type)");
+  open(shape);
+  EXPECT_EQ(labels(shape), (std::vector<std::string>{"Attributes", "Methods"}));
+  sql({"CREATE OR REPLACE TYPE shape AS VARRAY(2) OF NUMBER"});
+  click(types);
+  key(Qt::Key_Left);
+  key(Qt::Key_Right);
+  EXPECT_EQ(label(shape), "<stale>");
+  shape = child(types, "SHAPE (VARRAY(2) of NUMBER)");
+  EXPECT_EQ(icon(shape), 21);
+  EXPECT_TRUE(labels(shape).empty());
 
   // Drop from the popup: declined keeps the type, agreed runs DROP TYPE.
   answer = 0;
