@@ -5,6 +5,7 @@
 // one or all) run through the interpreter with quoted names; a column whose
 // datatype is an object type, a reference to one or a collection of one
 // opens into that type's attributes.
+#include <algorithm>
 #include <utility>
 
 #include "common/env.h"
@@ -36,7 +37,9 @@ struct BaseKey {
 
 struct BaseData : NodeData {
   BaseKey base;
-  bool read = false;  // read once: the next build reads the list again
+  bool read = false;     // read once: the next build reads the list again
+  bool syncing = false;  // its own read runs: the list's events are its own
+  common::ObserverList* watching = nullptr;  // the table's or view's listeners
 };
 
 struct TriggerData : NodeData {
@@ -86,6 +89,8 @@ bool newTrigger(Navigator& nav, const BaseKey& base) {
   return true;
 }
 
+void setLabel(Navigator& nav, TriggerData& d, std::string label);
+
 // The trigger's label read again from the model; the node's text changes
 // only when the label did.
 void relabel(Navigator& nav, TriggerData& d, bool reread) {
@@ -97,7 +102,10 @@ void relabel(Navigator& nav, TriggerData& d, bool reread) {
     qz::qzptrinvalidate(*tr);
     if (qz::qzptrsync(nav.ui().env(), *owner, *base, *tr)) return;
   }
-  std::string label = qz::qzptrlabel(nav.ui().env(), *owner, *tr);
+  setLabel(nav, d, qz::qzptrlabel(nav.ui().env(), *owner, *tr));
+}
+
+void setLabel(Navigator& nav, TriggerData& d, std::string label) {
   if (label == d.label) return;
   d.label = std::move(label);
   outline::NodeDisplay disp;
@@ -178,24 +186,77 @@ ClassProcs triggerProcs() {
 
 // ---- Triggers heading -------------------------------------------------------
 
+
+// A trigger node of the heading.
+Node triggerNode(Navigator& nav, const BaseData& d, qz::qzpow& owner, const qz::qzptr& tr, Node ref,
+                 Relation where) {
+  auto td = std::make_shared<TriggerData>();
+  td->base = d.base;
+  td->owner = tr.owner.empty() ? d.base.owner : tr.owner;
+  td->name = tr.name;
+  td->label = qz::qzptrlabel(nav.ui().env(), owner, tr);
+  Request r;
+  r.object = &td;
+  return createNode(nav, "qzotr", triggerProcs(), r, ref, where);
+}
+
+// The trigger list read again elsewhere (the trigger editor's save, a
+// trigger node's own re-read): the nodes follow it by difference, so a node
+// whose trigger stays is kept (its event may be running) and relabelled.
+common::MsgCode onTriggers(common::Env&, void* data, std::uint32_t, void* sender, void*) {
+  auto& d = *static_cast<BaseData*>(data);
+  if (!d.nav || d.syncing || d.notBuilt || !sender) return 0;
+  Navigator& nav = *d.nav;
+  outline::Outline& o = nav.outline();
+  // The list as the sender (the table or view) has it now: nothing is read.
+  const auto* base = static_cast<const qz::qzpta*>(sender);
+  qz::qzpow* owner = ownerNamed(nav, d.base.owner);
+  if (!owner) return 0;
+  auto keyOf = [&d](const qz::qzptr& tr) { return (tr.owner.empty() ? d.base.owner : tr.owner) + '.' + tr.name; };
+  std::vector<std::string> wanted;
+  for (const qz::qzptr& tr : base->triggers) wanted.push_back(keyOf(tr));
+  for (Node c = o.next(d.node, Relation::FirstChild); c;) {
+    const Node next = o.next(c, Relation::After);
+    auto* td = dataOf<TriggerData>(o, c);
+    if (!td || std::find(wanted.begin(), wanted.end(), td->owner + '.' + td->name) == wanted.end()) o.deleteNode(c);
+    c = next;
+  }
+  Node at;  // the node of the previous trigger
+  for (const qz::qzptr& tr : base->triggers) {
+    Node found;
+    for (Node c = o.next(d.node, Relation::FirstChild); c && !found; c = o.next(c, Relation::After))
+      if (auto* td = dataOf<TriggerData>(o, c); td && td->owner + '.' + td->name == keyOf(tr)) found = c;
+    if (found) {
+      setLabel(nav, *dataOf<TriggerData>(o, found), qz::qzptrlabel(nav.ui().env(), *owner, tr));
+      at = found;
+      continue;
+    }
+    const Node made = at ? triggerNode(nav, d, *owner, tr, at, Relation::After)
+                         : triggerNode(nav, d, *owner, tr, d.node, Relation::FirstChild);
+    if (made) at = made;
+  }
+  o.refresh(false);
+  return 0;
+}
+
 void triggers(BaseData& d) {
   Navigator& nav = *d.nav;
   qz::qzpow* owner = nullptr;
   qz::qzpta* base = baseOf(nav, d.base, owner);
   if (!base) return;
+  if (!d.watching) {
+    d.watching = &base->listeners.list();
+    d.watch(*d.watching, qz::kQzptaEvTriggersChanged, onTriggers);
+  }
+  d.syncing = true;
+  struct Done {
+    BaseData& d;
+    ~Done() { d.syncing = false; }
+  } done{d};
   // Every build after the first reads the list again.
   if (std::exchange(d.read, true)) qz::qzptatginvalidate(*base);
   if (qz::qzptatsync(nav.ui().env(), *owner, *base, d.base.view)) return;
-  for (const qz::qzptr& tr : base->triggers) {
-    auto td = std::make_shared<TriggerData>();
-    td->base = d.base;
-    td->owner = tr.owner.empty() ? d.base.owner : tr.owner;
-    td->name = tr.name;
-    td->label = qz::qzptrlabel(nav.ui().env(), *owner, tr);
-    Request r;
-    r.object = &td;
-    createNode(nav, "qzotr", triggerProcs(), r, d.node, Relation::LastChild);
-  }
+  for (const qz::qzptr& tr : base->triggers) triggerNode(nav, d, *owner, tr, d.node, Relation::LastChild);
 }
 
 // Expand and collapse of a heading whose collapse drops its nodes at once,

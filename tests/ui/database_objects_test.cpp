@@ -252,8 +252,8 @@ TEST_F(DatabaseObjects, OlderServersShowNeitherViewTriggersNorObjectTypes) {
 
 // The Triggers heading's popup starts a new trigger on its table and
 // disables or enables all of them; the trigger's popup opens it, offers
-// Enable or Disable by its state and drops it after the question; Delete
-// on the heading drops the selected triggers.
+// Enable or Disable by its state and drops it after the question; a
+// trigger saved in the editor shows at once.
 TEST_F(DatabaseObjects, TriggerCommandsFromPopupsAndTheMenu) {
   sql({"CREATE TABLE emp (id NUMBER)",
        "CREATE TRIGGER emp_bi BEFORE INSERT ON emp FOR EACH ROW BEGIN NULL; END;",
@@ -297,24 +297,35 @@ TEST_F(DatabaseObjects, TriggerCommandsFromPopupsAndTheMenu) {
   EXPECT_EQ(ui->opened->triggers[0]->trigger(), "EMP_AU");
   EXPECT_EQ(ui->opened->triggers[0]->base(), "EMP");
   popup(triggers, "&New Trigger...");
-  EXPECT_EQ(ui->opened->triggers[0]->base(), "EMP");
-  EXPECT_NE(ui->opened->triggers[0]->trigger(), "EMP_AU");
+  ui::TriggerEditor& tg = *ui->opened->triggers[0];
+  EXPECT_EQ(tg.base(), "EMP");
+  ASSERT_TRUE(tg.isNew());
+  // Saved in the editor: the heading shows the new trigger at once.
+  auto control = [&](int n) { return session->widget(session->findView(tg.window(), "qzutgv" + std::to_string(n))); };
+  QTest::mouseClick(control(8), Qt::LeftButton);  // INSERT
+  QTest::mouseClick(control(28), Qt::LeftButton);  // Save
+  QApplication::processEvents();
+  ASSERT_FALSE(tg.isNew()) << ui->errorAlertText();
+  EXPECT_EQ(labels(triggers).size(), 3u) << ::testing::PrintToString(labels(triggers));
+  EXPECT_TRUE(has(labels(triggers), tg.trigger() + " (Before Statement Insert)"))
+      << ::testing::PrintToString(labels(triggers));
 
   // Drop declined keeps the trigger; agreed drops it.
   answer = 0;
   popup(child(triggers, "EMP_AU (After Statement Update)"), "&Drop");
-  EXPECT_EQ(labels(triggers).size(), 2u);
+  EXPECT_EQ(labels(triggers).size(), 3u);
   answer = 1;
   click(child(triggers, "EMP_AU (After Statement Update)"));
   key(Qt::Key_Delete);
   EXPECT_NE(pane().find("DROP TRIGGER EMP_AU;"), std::string::npos) << pane();
-  EXPECT_EQ(labels(triggers), std::vector<std::string>{"EMP_BI (Before Each Row Insert)"});
+  EXPECT_FALSE(has(labels(triggers), "EMP_AU (After Statement Update)"));
+  EXPECT_EQ(labels(triggers).size(), 2u);
   // The dictionary agrees when the heading is read again.
-  key(Qt::Key_Up);
+  const std::vector<std::string> shown = labels(triggers);
   click(triggers);
   key(Qt::Key_Left);
   key(Qt::Key_Right);
-  EXPECT_EQ(labels(triggers), std::vector<std::string>{"EMP_BI (Before Each Row Insert)"});
+  EXPECT_EQ(labels(triggers), shown);
   EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
