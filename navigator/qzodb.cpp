@@ -98,7 +98,6 @@ common::MsgCode onObject(common::Env&, void* data, std::uint32_t bits, void* sen
   return 0;
 }
 
-
 qz::qzpdb* database(Navigator& nav) { return nav.ui().cx().databaseNode.get(); }
 
 qz::qzpow* ownerOf(Navigator& nav, const std::string& name) {
@@ -106,9 +105,7 @@ qz::qzpow* ownerOf(Navigator& nav, const std::string& name) {
   return db ? qz::qzpowifind(*db, name) : nullptr;
 }
 
-
 // ---- objects of a list ----------------------------------------------------
-
 
 common::MsgCode storeUnits(Navigator& nav, ListData& d, const std::vector<Node>& dragged);
 void syncList(ListData& d, bool reread = true);
