@@ -8,7 +8,11 @@
 #include "navigator/qzogn.h"
 
 namespace common { template <class T> class List; }
-namespace qz { class qzpal; }
+namespace qz {
+class qzpal;
+class qzpow;
+struct qzptd;
+}  // namespace qz
 
 namespace nav {
 
@@ -34,6 +38,53 @@ Node qzodbcreate(Navigator& nav, Node ref, Relation where, const Request& r);  /
 Node qzolhcreate(Navigator& nav, Node ref, Relation where, const std::string& owner);  // Stored Libraries
 // The owner's Java Sources (kind 0) or Java Classes (kind 2) heading.
 Node qzojacreate(Navigator& nav, Node ref, Relation where, int kind, const std::string& owner);
+// The Triggers and Columns headings of a table (or, with `view`, a view)
+// of the owner.
+Node qzorhcreate(Navigator& nav, Node ref, Relation where, const std::string& owner, const std::string& name,
+                 bool view);
+Node qzochcreate(Navigator& nav, Node ref, Relation where, const std::string& owner, const std::string& name,
+                 bool view);
+
+// An object type by its owner and name.
+struct TypeKey {
+  std::string owner, name;
+};
+// The object type a datatype opens into in the tree: the type itself for an
+// object type or a reference to one, the element type for a collection of
+// objects; none for any other datatype. A name without an owner is looked
+// up in `schema`.
+std::optional<TypeKey> qzotyopensinto(Navigator& nav, const qz::qzptd& type, std::string_view schema);
+// The icon of a column or attribute of the datatype in `owner`'s schema: by
+// what object type it names, else by its built-in name (exact); -1 none.
+int qzotydatatypeicon(Navigator& nav, qz::qzpow& owner, const qz::qzptd& type);
+// The icon of a built-in datatype's name; kIconCount when it has none.
+int qzotyreticonid(std::string_view typeName);
+// One attribute node per attribute of the type, in the type's order, as the
+// parent's last children; 0 or the error code (pending).
+common::MsgCode qzotyacreate(Navigator& nav, Node parent, const TypeKey& type);
+// What a type node of the Object Types heading shows: its icon, and whether
+// it opens (an object type, or a collection of objects).
+struct TypeLook {
+  int icon = -1;
+  bool opens = false;
+};
+TypeLook qzotylook(Navigator& nav, const std::string& owner, const std::string& name);
+// A type node's children: Attributes and Methods for an object type, the
+// element type's attributes for a collection of objects.
+void qzotychildren(Navigator& nav, Node node, const TypeKey& type);
+// The events of a type node (open, open body, popup, new, drop, enable
+// word); true when the event was one of these. `relist` reads the heading's
+// list again after a drop or a new type.
+bool qzotyevent(Navigator& nav, outline::NodeEventRecord& e, const TypeKey& type, const std::function<void()>& relist);
+// New on the Object Types heading: the object-type wizard for the owner;
+// true when it ran.
+bool qzotynew(Navigator& nav, const std::string& owner);
+// DROP TYPE after the user agreed; 0 also when not.
+common::MsgCode qzotydrop(Navigator& nav, const TypeKey& type);
+
+// The connected user's name ("" when not connected).
+std::string qzosouser(ui::UiContext& ui);
+
 // Deletes a stored library node's library from the database (after the
 // user agreed when `confirm`); 0 or the error code (errors pending).
 common::MsgCode qzolbdelete(Navigator& nav, Node library, bool confirm);

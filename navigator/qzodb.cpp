@@ -1,10 +1,11 @@
 // The Database Objects heading over the database node of the session's
-// connection: owners, and under an owner its Stored Program Units, Tables
-// and Views (with columns and triggers), Object Types and, for the server
-// versions that have them, Java objects. Every list is read from the model
-// only when its heading is expanded; a re-expansion reads the list again
-// and changes only the nodes that differ. Trigger enable and disable and
-// STORE by drop go through the interpreter with quoted identifiers.
+// connection: owners, and under an owner its Stored Program Units, Stored
+// Libraries, Tables and Views (each with its Triggers and Columns headings)
+// and, for the server versions that have them, Java objects and Object
+// Types. Every list is read from the model only when its heading is
+// expanded; a re-expansion reads the list again and changes only the nodes
+// that differ. STORE by drop goes through the interpreter with quoted
+// identifiers.
 #include <algorithm>
 #include <utility>
 #include <unordered_set>
@@ -24,7 +25,6 @@
 #include "ui/qzucx.h"
 #include "ui/qzucxopen.h"
 #include "ui/qzukd.h"
-#include "ui/qzuswstmt.h"
 #include "units/qzppu.h"
 
 namespace nav {
@@ -33,7 +33,8 @@ namespace {
 
 constexpr std::uint32_t kConnectionGoing = 0x400;
 constexpr common::MsgCode kNotConnected = common::msgcode("qzodb", 3);
-constexpr std::uint32_t kJavaVersion = 0x08100000;  // 8.1.0
+constexpr std::uint32_t kJavaVersion = 0x08100000;   // 8.1.0
+constexpr std::uint32_t kObjectVersion = 0x08000000;  // 8.0.0: object types, triggers on views
 
 // Which list a heading under an owner shows.
 enum class List { Units, Tables, Views, Types };
@@ -62,6 +63,8 @@ struct ObjectData : NodeData {
   std::string name;
   std::uint32_t kind = 0;
   List list = List::Units;
+  int icon = -1;
+  bool opens = false;  // has children to show
   common::ObserverList* recordWatch = nullptr;  // the record's listeners
 };
 
@@ -95,12 +98,6 @@ common::MsgCode onObject(common::Env&, void* data, std::uint32_t bits, void* sen
   return 0;
 }
 
-struct TriggerData : NodeData {
-  std::string owner, tableOwner, table, name;
-  bool view = false;
-  std::string label;  // the model's, as last shown
-};
-
 qz::qzpdb* database(Navigator& nav) { return nav.ui().cx().databaseNode.get(); }
 
 qz::qzpow* ownerOf(Navigator& nav, const std::string& name) {
@@ -108,46 +105,31 @@ qz::qzpow* ownerOf(Navigator& nav, const std::string& name) {
   return db ? qz::qzpowifind(*db, name) : nullptr;
 }
 
-std::string connectedUser(Navigator& nav) {
-  qz::qzpcx& cx = nav.ui().cx();
-  common::ErrorFrame quiet(nav.ui().env().errors());
-  if (!cx.connection || !qz::qzpocisconnected(nav.ui().env(), cx, 0)) return {};
-  return cx.connection->main.service ? cx.connection->main.service->user() : std::string();
-}
-
 // ---- objects of a list ----------------------------------------------------
 
-
-ClassProcs triggerProcs();
 common::MsgCode storeUnits(Navigator& nav, ListData& d, const std::vector<Node>& dragged);
 void syncList(ListData& d, bool reread = true);
 
+bool serverFrom(std::uint32_t version) { return db::serverVersion() >= version; }
+
+// A table carries its Triggers and Columns headings; a view its Columns
+// heading, and Triggers from the server version that has triggers on
+// views; a type its attributes and methods.
 void objectChildren(ObjectData& d) {
   Navigator& nav = *d.nav;
-  qz::qzpow* owner = ownerOf(nav, d.owner);
-  if (!owner || (d.list != List::Tables && d.list != List::Views)) return;
+  if (d.list == List::Types) {
+    qzotychildren(nav, d.node, {d.owner, d.name});
+    return;
+  }
+  if (d.list != List::Tables && d.list != List::Views) return;
   const bool view = d.list == List::Views;
-  qz::qzpta* t = qz::qzptafind(*owner, d.name, view);
-  if (!t) return;
-  if (qz::qzptacsync(nav.ui().env(), *owner, *t, view) == 0)
-    for (const qz::qzpcol& c : t->columns) {
-      Request r;
-      r.label = qz::qzpcolabel(nav.ui().env(), *owner, c);
-      createNode(nav, "qzoco", leafProcs(), r, d.node, Relation::LastChild);
-    }
-  if (qz::qzptatsync(nav.ui().env(), *owner, *t, view) == 0)
-    for (const qz::qzptr& tr : t->triggers) {
-      auto td = std::make_shared<TriggerData>();
-      td->owner = tr.owner.empty() ? d.owner : tr.owner;
-      td->tableOwner = d.owner;
-      td->table = d.name;
-      td->name = tr.name;
-      td->view = view;
-      td->label = qz::qzptrlabel(nav.ui().env(), *owner, tr);
-      Request r;
-      r.object = &td;
-      createNode(nav, "qzotr", triggerProcs(), r, d.node, Relation::LastChild);
-    }
+  if (!view || serverFrom(kObjectVersion)) qzorhcreate(nav, d.node, Relation::LastChild, d.owner, d.name, view);
+  qzochcreate(nav, d.node, Relation::LastChild, d.owner, d.name, view);
+}
+
+// The heading's list read again (after a drop or a new object).
+void relistParent(Navigator& nav, Node n) {
+  if (auto* h = dataOf<ListData>(nav.outline(), nav.outline().parent(n))) syncList(*h);
 }
 
 ClassProcs objectProcs() {
@@ -160,17 +142,24 @@ ClassProcs objectProcs() {
       d->recordWatch = req->listeners;
       d->watch(*req->listeners, qz::kQzpsoEvDestroyed | qz::kQzpsoEvState, onObject);
     }
-    const bool table = d->list == List::Tables || d->list == List::Views;
-    d->notBuilt = table;
+    d->notBuilt = d->opens;
     out.label = r.label;
-    out.icon = d->list == List::Units ? 9 : d->list == List::Tables ? 10 : d->list == List::Views ? 12 : 18;
-    fill(out, d, false, table ? outline::kHasChildren | outline::kNotBuilt : 0);
+    out.icon = d->icon;
+    fill(out, d, false, d->opens ? outline::kHasChildren | outline::kNotBuilt : 0);
     return true;
   };
   procs.event = [](Navigator& nav, outline::NodeEventRecord& e) {
     auto* d = dataOf<ObjectData>(nav.outline(), e.node);
     if (!d) return;
-    if (lazyChildren(nav, e, *d, [d] { objectChildren(*d); }, true, true)) return;
+    // Tables and views make their headings again after a collapse; a type
+    // keeps what it showed.
+    if (d->opens && lazyChildren(nav, e, *d, [d] { objectChildren(*d); }, d->list != List::Types, true)) return;
+    if (d->list == List::Types) {
+      Navigator* n = &nav;
+      const Node node = e.node;
+      qzotyevent(nav, e, {d->owner, d->name}, [n, node] { relistParent(*n, node); });
+      return;
+    }
     if (d->list != List::Units) return;
     using E = outline::NodeEvent;
     const StoredUnitKey key{d->owner, d->name, d->kind};
@@ -223,88 +212,6 @@ ClassProcs objectProcs() {
   return procs;
 }
 
-// ---- triggers ---------------------------------------------------------------
-
-// The trigger's record in the model, its table's trigger list read first
-// when it is not.
-qz::qzptr* triggerOf(Navigator& nav, const TriggerData& d, qz::qzpow*& tableOwner, qz::qzpta*& table) {
-  tableOwner = ownerOf(nav, d.tableOwner);
-  table = tableOwner ? qz::qzptafind(*tableOwner, d.table, d.view) : nullptr;
-  if (!table || qz::qzptatsync(nav.ui().env(), *tableOwner, *table, d.view)) return nullptr;
-  for (qz::qzptr& tr : table->triggers)
-    if (tr.name == d.name && tr.owner == d.owner) return &tr;
-  return nullptr;
-}
-
-ClassProcs triggerProcs() {
-  ClassProcs procs;
-  procs.display = [](Navigator&, Node, const Request& r, outline::NodeDisplay& out) {
-    auto d = *static_cast<std::shared_ptr<TriggerData>*>(r.object);
-    out.label = d->label;
-    out.icon = 11;
-    fill(out, d, false, 0);
-    return true;
-  };
-  procs.event = [](Navigator& nav, outline::NodeEventRecord& e) {
-    auto* d = dataOf<TriggerData>(nav.outline(), e.node);
-    using E = outline::NodeEvent;
-    if (d && e.code == E::Open) {
-      if (ui::openTriggerEditor(nav.ui(), d->owner, d->table, d->view, d->name, e.newEditor))
-        e.handled = outline::kHandled;
-      return;
-    }
-    if (d && e.code == E::New) {
-      // A new trigger on the same table or view.
-      if (ui::openTriggerEditor(nav.ui(), d->owner, d->table, d->view, {}, true)) e.handled = outline::kHandled;
-      return;
-    }
-    if (d && (e.code == E::Delete || e.code == E::Clear)) {
-      const std::string_view args[] = {d->name};
-      if (nav.ui().confirm(common::msgcode("qzotr", 3), args) != 1) {
-        e.handled = outline::kHandled;
-        return;
-      }
-      const std::string statement =
-          "DROP TRIGGER " + ui::sqlName(d->owner, d->name, d->owner == connectedUser(nav)) + ";\n";
-      if (ui::interpretCommand(nav.ui(), statement) != 0) return;
-      nav.outline().deleteNode(e.node);
-      nav.outline().refresh(false);
-      e.handled = outline::kHandled;
-      return;
-    }
-    if (d && e.code == E::EnableWord) {
-      // Disable for an enabled trigger, Enable for a disabled one; New,
-      // Drop and Open.
-      qz::qzpow* tableOwner = nullptr;
-      qz::qzpta* table = nullptr;
-      const qz::qzptr* tr = triggerOf(nav, *d, tableOwner, table);
-      const bool disabled = tr && tr->state == 2;
-      e.enableWord |= (disabled ? 0x4000000u : 0x2000000u) | 0x1 | 0x2 | 0x1000;
-      return;
-    }
-    if (!d || (e.code != E::Enable && e.code != E::Disable)) return;
-    const bool enable = e.code == E::Enable;
-    const std::string user = connectedUser(nav);
-    const std::string statement = "ALTER TRIGGER " + ui::sqlName(d->owner, d->name, d->owner == user) +
-                                  (enable ? " ENABLE;\n" : " DISABLE;\n");
-    if (ui::interpretCommand(nav.ui(), statement) != 0) return;
-    // The trigger's status is read again and its label follows it.
-    qz::qzpow* tableOwner = nullptr;
-    qz::qzpta* table = nullptr;
-    if (qz::qzptr* tr = triggerOf(nav, *d, tableOwner, table)) {
-      qz::qzptrinvalidate(*tr);
-      if (qz::qzptrsync(nav.ui().env(), *tableOwner, *table, *tr) == 0) d->label = qz::qzptrlabel(nav.ui().env(), *tableOwner, *tr);
-    }
-    outline::NodeDisplay disp;
-    if (nav.outline().nodeDisplay(e.node, disp) == outline::Status::Ok && disp.label != d->label) {
-      disp.label = d->label;
-      nav.outline().setNodeDisplay(e.node, disp);
-    }
-    e.handled = outline::kHandled;
-  };
-  return procs;
-}
-
 // ---- list headings under an owner ------------------------------------------
 
 std::string_view listClass(List l) {
@@ -317,11 +224,24 @@ std::string_view listClass(List l) {
   return "qzoss";
 }
 
+// The class of a list's objects.
+std::string_view objectClass(List l) {
+  switch (l) {
+    case List::Units: return "qzoso";
+    case List::Tables: return "qzota";
+    case List::Views: return "qzovw";
+    case List::Types: return "qzotn";
+  }
+  return "qzoso";
+}
+
 // The list's current entries as (name, kind, label), in the model's order.
 struct Entry {
   std::string name;
   std::uint32_t kind = 0;
   std::string label;
+  int icon = -1;
+  bool opens = false;
   common::ObserverList* listeners = nullptr;  // the record's
 };
 
@@ -332,18 +252,30 @@ common::MsgCode readList(Navigator& nav, qz::qzpow& owner, List list, std::vecto
     case List::Units:
       if ((rc = qz::qzpowssync(env, owner)) == 0)
         for (qz::qzpso& u : owner.units)
-          out.push_back({u.name, u.kind, qz::qzpsolabel(env, nav.ui().cx(), u), &u.listeners.list()});
+          out.push_back({u.name, u.kind, qz::qzpsolabel(env, nav.ui().cx(), u), 9, false, &u.listeners.list()});
       break;
     case List::Types:
       if ((rc = qz::qzpowysync(env, owner)) == 0)
         for (qz::qzpso& u : owner.types)
-          out.push_back({u.name, u.kind, qz::qzptylabel(env, owner, u), &u.listeners.list()});
+          out.push_back({u.name, u.kind, qz::qzptylabel(env, owner, u), -1, false, &u.listeners.list()});
+      // Whether a collection opens asks for its element type, which may read
+      // another owner's list: the records are not held meanwhile.
+      if (rc == 0)
+        for (Entry& e : out) {
+          const TypeLook look = qzotylook(nav, owner.name, e.name);
+          e.icon = look.icon;
+          e.opens = look.opens;
+        }
       break;
     case List::Tables:
     case List::Views:
       if ((rc = list == List::Tables ? qz::qzpowtsync(env, owner) : qz::qzpowvsync(env, owner)) == 0)
-        for (qz::qzpta& t : list == List::Tables ? owner.tables : owner.views)
-          out.push_back({t.name, 0, qz::qzptalabel(t, owner.name), &t.listeners.list()});
+        for (qz::qzpta& t : list == List::Tables ? owner.tables : owner.views) {
+          // A table or view of an object type shows its own icon.
+          const bool typed = !t.typeName.empty();
+          const int icon = list == List::Tables ? (typed ? 25 : 10) : (typed ? 24 : 12);
+          out.push_back({t.name, 0, qz::qzptalabel(t, owner.name), icon, true, &t.listeners.list()});
+        }
       break;
   }
   return rc;
@@ -393,6 +325,8 @@ void syncList(ListData& d, bool reread) {
     od->name = e.name;
     od->kind = e.kind;
     od->list = d.list;
+    od->icon = e.icon;
+    od->opens = e.opens;
     return od;
   };
   // A first build has no children to keep: every entry gets a node, all
@@ -401,7 +335,7 @@ void syncList(ListData& d, bool reread) {
     std::shared_ptr<ObjectData> od;
     ObjectRequest req;
     o.setOption(outline::kOptionBulk, true);
-    createNodes(nav, "qzoso", objectProcs(), entries.size(), [&](std::size_t i, Request& r) {
+    createNodes(nav, objectClass(d.list), objectProcs(), entries.size(), [&](std::size_t i, Request& r) {
       od = objectData(entries[i]);
       req = {&od, entries[i].listeners};
       r.label = std::move(entries[i].label);
@@ -411,24 +345,28 @@ void syncList(ListData& d, bool reread) {
     o.refresh(true);
     return;
   }
-  auto key = [](const std::string& name, std::uint32_t kind) { return name + '\x01' + std::to_string(kind); };
+  // A node whose icon or children no longer fit its entry (a type redefined
+  // from an object to a collection) is made anew at its place.
+  auto key = [](const std::string& name, std::uint32_t kind, int icon, bool opens) {
+    return name + '\x01' + std::to_string(kind) + '\x01' + std::to_string(icon) + (opens ? "+" : "-");
+  };
   std::unordered_set<std::string> present;
   {
     std::unordered_set<std::string> wanted;
     wanted.reserve(entries.size());
-    for (const Entry& e : entries) wanted.insert(key(e.name, e.kind));
+    for (const Entry& e : entries) wanted.insert(key(e.name, e.kind, e.icon, e.opens));
     for (Node c = o.next(d.node, Relation::FirstChild); c;) {
       Node next = o.next(c, Relation::After);
       auto* od = dataOf<ObjectData>(o, c);
-      if (!od || !wanted.count(key(od->name, od->kind))) o.deleteNode(c);
-      else present.insert(key(od->name, od->kind));
+      if (!od || !wanted.count(key(od->name, od->kind, od->icon, od->opens))) o.deleteNode(c);
+      else present.insert(key(od->name, od->kind, od->icon, od->opens));
       c = next;
     }
   }
   o.setOption(outline::kOptionBulk, true);
   Node at;  // the child of the previous entry
   for (const Entry& e : entries) {
-    if (!present.empty() && present.count(key(e.name, e.kind))) {
+    if (!present.empty() && present.count(key(e.name, e.kind, e.icon, e.opens))) {
       at = at ? o.next(at, Relation::After) : o.next(d.node, Relation::FirstChild);
       if (auto* od = dataOf<ObjectData>(o, at)) {
         outline::NodeDisplay disp;
@@ -445,8 +383,8 @@ void syncList(ListData& d, bool reread) {
     Request r;
     r.label = e.label;
     r.object = &req;
-    Node n = at ? createNode(nav, "qzoso", objectProcs(), r, at, Relation::After)
-                : createNode(nav, "qzoso", objectProcs(), r, d.node, Relation::FirstChild);
+    Node n = at ? createNode(nav, objectClass(d.list), objectProcs(), r, at, Relation::After)
+                : createNode(nav, objectClass(d.list), objectProcs(), r, d.node, Relation::FirstChild);
     if (!n) break;
     at = n;
   }
@@ -493,6 +431,32 @@ bool unitsOfHeading(Navigator& nav, ListData& d, outline::NodeEvent code) {
   return done;
 }
 
+// New and drop on the Object Types heading: the wizard makes a type; drop
+// takes the selected types (all of them when none is), one after the
+// other, stopping at the first failure. The list is read again after.
+void typesOfHeading(Navigator& nav, ListData& d, outline::NodeEventRecord& e) {
+  using E = outline::NodeEvent;
+  outline::Outline& o = nav.outline();
+  if (e.code == E::New) {
+    if (qzotynew(nav, d.owner)) e.handled = outline::kHandled;
+    if (!d.notBuilt) syncList(d);
+  } else if (e.code == E::Delete || e.code == E::Clear) {
+    std::vector<std::string> names;
+    for (Node k = o.selectionNext(d.node, Relation::FirstChild); k; k = o.selectionNext(k, Relation::After))
+      if (auto* od = dataOf<ObjectData>(o, k)) names.push_back(od->name);
+    bool done = true;
+    for (const std::string& name : names)
+      if (qzotydrop(nav, {d.owner, name})) {
+        done = false;
+        break;
+      }
+    syncList(d);
+    if (done) e.handled = outline::kHandled;
+  } else if (e.code == E::EnableWord) {
+    e.enableWord |= 0x1 | 0x2;
+  }
+}
+
 Node listHeading(Navigator& nav, Node owner, const std::string& ownerName, List list) {
   ClassProcs procs;
   procs.display = [](Navigator&, Node, const Request& r, outline::NodeDisplay& out) {
@@ -511,6 +475,10 @@ Node listHeading(Navigator& nav, Node owner, const std::string& ownerName, List 
       if (d->notBuilt && nav.outline().setStyle(e.node, outline::kNotBuilt, false) == outline::Status::Ok)
         d->notBuilt = false;
       syncList(*d);
+      return;
+    }
+    if (d->list == List::Types) {
+      typesOfHeading(nav, *d, e);
       return;
     }
     if (d->list != List::Units) return;
@@ -546,7 +514,9 @@ void ownerHeadings(OwnerData& d) {
     qzojacreate(nav, d.node, Relation::LastChild, 0, d.owner);
     qzojacreate(nav, d.node, Relation::LastChild, 2, d.owner);
   }
-  for (List l : {List::Tables, List::Views, List::Types}) listHeading(nav, d.node, d.owner, l);
+  listHeading(nav, d.node, d.owner, List::Tables);
+  listHeading(nav, d.node, d.owner, List::Views);
+  if (serverFrom(kObjectVersion)) listHeading(nav, d.node, d.owner, List::Types);
 }
 
 // An owner that goes takes its node (and headings) with it.

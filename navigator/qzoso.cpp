@@ -91,6 +91,8 @@ constexpr std::array<MenuItem, 6> kMenu{{{0x6411, 0x1000}, {kMenuEdit, 0x1000}, 
 
 }  // namespace
 
+std::string qzosouser(ui::UiContext& ui) { return connectedUser(ui); }
+
 bool qzosocandrop(Navigator& nav, const std::vector<Node>& dragged) {
   return allOfClasses(nav.outline(), dragged, "qzopu", "qzops");
 }

@@ -90,6 +90,8 @@ struct DatabaseLabels : Ide {
         out.push_back(label(c));
         continue;
       }
+      // An open heading is closed first: opened again, it reads its list.
+      if (o().state(c) == 1) close(c);
       open(c);
       for (std::string& l : shown(c)) out.push_back(std::move(l));
     }

@@ -472,10 +472,12 @@ TEST_F(Windows, TriggerPopupFollowsItsStateAndDrops) {
   expand(n, tables);
   Node emp = child(n, tables, "EMP");
   expand(n, emp);
+  Node triggers = child(n, emp, "Triggers");
+  expand(n, triggers);
   auto popup = [&](const char* choice) {
     std::vector<std::string> offered;
     Node trg = {};
-    for (Node c = n.outline().next(emp, Relation::FirstChild); c; c = n.outline().next(c, Relation::After))
+    for (Node c = n.outline().next(triggers, Relation::FirstChild); c; c = n.outline().next(c, Relation::After))
       if (label(n, c).find("EMP_INS") != std::string::npos) trg = c;
     if (!trg) {
       ADD_FAILURE() << "no trigger node";
@@ -495,7 +497,7 @@ TEST_F(Windows, TriggerPopupFollowsItsStateAndDrops) {
   answer = 1;
   popup("&Drop");
   EXPECT_NE(pane().find("DROP TRIGGER EMP_INS;"), std::string::npos) << pane();
-  for (const std::string& l : labels(n, emp)) EXPECT_EQ(l.find("EMP_INS"), std::string::npos) << l;
+  for (const std::string& l : labels(n, triggers)) EXPECT_EQ(l.find("EMP_INS"), std::string::npos) << l;
 }
 
 }  // namespace

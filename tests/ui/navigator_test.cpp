@@ -448,13 +448,17 @@ TEST_F(Database, ListsAreReadOnlyWhenExpandedAndAgainByDifference) {
   expand(tables);
   Node emp = child(tables, "EMP");
   expand(emp);
-  EXPECT_EQ(labels(emp),
-            (std::vector<std::string>{"ID (NUMBER)", "NAME (VARCHAR2(20))", "EMP_INS (Before Each Row Insert)"}));
-  send(child(emp, "EMP_INS (Before Each Row Insert)"), NodeEvent::Disable);
-  ASSERT_EQ(labels(emp).back(), "EMP_INS* (Before Each Row Insert)") << ui->errorAlertText();
+  ASSERT_EQ(labels(emp), (std::vector<std::string>{"Triggers", "Columns"}));
+  Node columns = child(emp, "Columns"), triggers = child(emp, "Triggers");
+  expand(columns);
+  expand(triggers);
+  EXPECT_EQ(labels(columns), (std::vector<std::string>{"ID (NUMBER)", "NAME (VARCHAR2(20))"}));
+  EXPECT_EQ(labels(triggers), std::vector<std::string>{"EMP_INS (Before Each Row Insert)"});
+  send(child(triggers, "EMP_INS (Before Each Row Insert)"), NodeEvent::Disable);
+  ASSERT_EQ(labels(triggers).back(), "EMP_INS* (Before Each Row Insert)") << ui->errorAlertText();
   EXPECT_NE(pane().find("ALTER TRIGGER EMP_INS DISABLE;"), std::string::npos) << pane();
-  send(child(emp, "EMP_INS* (Before Each Row Insert)"), NodeEvent::Enable);
-  EXPECT_EQ(labels(emp).back(), "EMP_INS (Before Each Row Insert)");
+  send(child(triggers, "EMP_INS* (Before Each Row Insert)"), NodeEvent::Enable);
+  EXPECT_EQ(labels(triggers).back(), "EMP_INS (Before Each Row Insert)");
   EXPECT_TRUE(alerts.empty()) << alerts.front();
   // The other owner is in the owner list and nothing of it was read.
   EXPECT_TRUE(child(db, "OTHER"));
@@ -859,7 +863,9 @@ TEST_F(Database, OpenOnStoredUnitAndTriggerNodesShowsTheirEditorsOnThem) {
   expand(tables);
   Node emp = child(tables, "EMP");
   expand(emp);
-  EXPECT_EQ(send(child(emp, "EMP_INS (Before Each Row Insert)"), NodeEvent::Open).handled, outline::kHandled);
+  Node triggers = child(emp, "Triggers");
+  expand(triggers);
+  EXPECT_EQ(send(child(triggers, "EMP_INS (Before Each Row Insert)"), NodeEvent::Open).handled, outline::kHandled);
   ASSERT_EQ(ui->opened->triggers.size(), 1u);
   ui::TriggerEditor& tg = *ui->opened->triggers[0];
   EXPECT_TRUE(tg.isOpen());
