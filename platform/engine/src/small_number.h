@@ -113,4 +113,11 @@ inline constexpr std::array<Pow5, 19> kPow5 = makePow5();
   return store(r, ex + ey, out);
 }
 
+// The same, out of line: the run loop calls these once its Int paths did not
+// apply, so inlining them cannot reshape the code of those paths.
+[[gnu::noinline]] inline bool addCold(const Value& a, const Value& b, bool subtract, Value& out) {
+  return small::add(a, b, subtract, out);
+}
+[[gnu::noinline]] inline bool mulCold(const Value& a, const Value& b, Value& out) { return small::mul(a, b, out); }
+
 }  // namespace engine::vm::small

@@ -507,7 +507,7 @@ reload:;
             VM_NEXT();
           }
         }
-        if (small::add(R[ip->b], R[ip->c], false, R[ip->a])) VM_NEXT();
+        if (small::addCold(R[ip->b], R[ip->c], false, R[ip->a])) VM_NEXT();
         if ((err = add(R[ip->b], R[ip->c], R[ip->a])) != 0) goto fail;
         VM_NEXT();
       VM_CASE(Sub):
@@ -518,7 +518,7 @@ reload:;
             VM_NEXT();
           }
         }
-        if (small::add(R[ip->b], R[ip->c], true, R[ip->a])) VM_NEXT();
+        if (small::addCold(R[ip->b], R[ip->c], true, R[ip->a])) VM_NEXT();
         if ((err = sub(R[ip->b], R[ip->c], R[ip->a])) != 0) goto fail;
         VM_NEXT();
       VM_CASE(Mul):
@@ -1060,7 +1060,7 @@ reload:;
             VM_NEXT();
           }
         }
-        if (small::add(x, k, !isAdd, R[ip->a])) VM_NEXT();
+        if (small::addCold(x, k, !isAdd, R[ip->a])) VM_NEXT();
         if ((err = isAdd ? add(x, k, R[ip->a]) : sub(x, k, R[ip->a])) != 0) goto fail;
         VM_NEXT();
       }
