@@ -1,6 +1,7 @@
 // Exact NUMBER arithmetic on operands whose coefficients fit in 64 bits
-// (Int, or a NUMBER of at most 18 digits), inline so that the run loop does
-// it without a call; anything else answers false and takes the general path.
+// (Int, or a NUMBER of at most 18 digits), small enough for the run loop to
+// do without the general decimal code; anything else answers false and
+// takes the general path.
 #pragma once
 
 #include <array>
