@@ -763,6 +763,40 @@ SELECT emp_id FROM employees WHERE dept_id = 'ten';
 SELECT emp_id FROM employees WHERE salary IN ('1000', 'many');
 SELECT emp_id FROM employees WHERE 'x' < salary;
 
+-- convert: a character column against a number is read as a number
+SELECT id FROM codes WHERE code = 5;
+--peer: SELECT id FROM codes WHERE CAST(code AS NUMERIC) = 5;
+-- convert: a character column ordered against a number by value, not by text
+SELECT id FROM codes WHERE code > 6 ORDER BY id;
+--peer: SELECT id FROM codes WHERE CAST(code AS NUMERIC) > 6 ORDER BY id;
+-- convert: a number on the left, a signed number, a qualified column
+SELECT id FROM codes WHERE 7 = code OR codes.code = -3.5;
+--peer: SELECT id FROM codes WHERE 7 = CAST(code AS NUMERIC) OR CAST(codes.code AS NUMERIC) = -3.5;
+-- convert: a character column against a NUMBER column
+SELECT c.id FROM codes c WHERE c.code = c.amount OR c.amount < c.code;
+--peer: SELECT c.id FROM codes c WHERE CAST(c.code AS NUMERIC) = c.amount OR c.amount < CAST(c.code AS NUMERIC);
+-- convert: a character column in an IN list of numbers
+SELECT id FROM codes WHERE code IN (5, 10);
+--peer: SELECT id FROM codes WHERE CAST(code AS NUMERIC) IN (5, 10);
+-- convert: a character column in NOT IN and BETWEEN of numbers
+SELECT id FROM codes WHERE code NOT IN (5, 10) AND code NOT BETWEEN -4 AND -3;
+--peer: SELECT id FROM codes WHERE CAST(code AS NUMERIC) NOT IN (5, 10) AND CAST(code AS NUMERIC) NOT BETWEEN -4 AND -3;
+-- convert: simple CASE over a character column with number WHEN values
+SELECT id, CASE code WHEN 5 THEN 'five' WHEN 7 THEN 'seven' ELSE 'other' END FROM codes;
+--peer: SELECT id, CASE CAST(code AS NUMERIC) WHEN 5 THEN 'five' WHEN 7 THEN 'seven' ELSE 'other' END FROM codes;
+-- convert: a character column against a number in a join and in DELETE
+DELETE FROM codes WHERE code = 10;
+--peer: DELETE FROM codes WHERE CAST(code AS NUMERIC) = 10;
+SELECT c.id, e.last_name FROM codes c JOIN employees e ON e.emp_id = c.id WHERE c.code < 6;
+--peer: SELECT c.id, e.last_name FROM codes c JOIN employees e ON e.emp_id = c.id WHERE CAST(c.code AS NUMERIC) < 6;
+-- convert: a character column against a text stays a comparison of texts
+SELECT id FROM codes WHERE code = '5' OR code < '1';
+-- convert: a character column holding no number against a number is refused
+SELECT k FROM scratch WHERE v = 1;
+--peer: SELECT k FROM scratch WHERE CAST(v AS NUMERIC) = 1;
+SELECT emp_id FROM employees WHERE last_name IN (1, 2);
+--peer: SELECT emp_id FROM employees WHERE CAST(last_name AS NUMERIC) IN (1, 2);
+
 -- math: LN and EXP
 SELECT LN(10.0), EXP(1.0), LN(1), EXP(0), LN(0.5), EXP(-2) FROM scratch WHERE k = 1;
 -- math: LOG to a base

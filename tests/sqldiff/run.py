@@ -15,6 +15,9 @@ follow, each ending with ";" at the end of a line. A title may carry a tag:
                   when it already agrees, never failing
   [commits]       the case ends its own transactions; otherwise both sides
                   run it in a transaction that is rolled back afterwards.
+A line "--peer: STATEMENT" right after a statement gives PostgreSQL's text
+of it, where our dialect converts implicitly what the peer wants written
+out (a character column compared with a number: CAST there, nothing here).
 
 Presentation rule (the only normalisation): both sides print one row per
 line, values tab-separated, NULL as nothing. A value that reads as a decimal
@@ -115,8 +118,13 @@ def parse_cases(text):
     pending = ""
     for line in text.splitlines():
         if line.startswith("-- "):
-            current = {"title": line[3:].strip(), "statements": []}
+            current = {"title": line[3:].strip(), "statements": [], "peer": {}}
             cases.append(current)
+            continue
+        if line.startswith("--peer:"):
+            if current is None or pending.strip() or not current["statements"]:
+                sys.exit(f"sqldiff: --peer: without a statement before it: {line!r}")
+            current["peer"][len(current["statements"]) - 1] = line[len("--peer:"):].strip()
             continue
         if not line.strip() or current is None:
             continue
@@ -214,7 +222,11 @@ def main():
         # Each side runs the cases in order (one may see what an earlier one
         # committed); the two sides run side by side.
         with concurrent.futures.ThreadPoolExecutor(2) as pool:
-            sides = [pool.submit(lambda side=side: [side.run(c["statements"], c["tag"] != "commits")
+            def texts(c, side):
+                if side is ours:
+                    return c["statements"]
+                return [c["peer"].get(k, s) for k, s in enumerate(c["statements"])]
+            sides = [pool.submit(lambda side=side: [side.run(texts(c, side), c["tag"] != "commits")
                                                      for c in cases]) for side in (pg, ours)]
             results = list(zip(sides[0].result(), sides[1].result()))
         failed, agreed_pending, checked = [], [], 0

@@ -30,6 +30,11 @@ CREATE TABLE scratch (
   n NUMERIC(10,2),
   d DATE
 );
+CREATE TABLE codes (
+  id NUMERIC(4) PRIMARY KEY,
+  code VARCHAR(10),
+  amount NUMERIC(6,2)
+);
 INSERT INTO departments VALUES (10, 'Sales', 'Boston', 150000.00);
 INSERT INTO departments VALUES (20, 'Research', 'Denver', 275000.50);
 INSERT INTO departments VALUES (30, 'Operations', NULL, 90000.00);
@@ -55,4 +60,11 @@ INSERT INTO projects VALUES (105, '50% Off', 10, 2, 50.50);
 INSERT INTO scratch VALUES (1, 'one', 1.50, TO_DATE('2024-01-31', 'YYYY-MM-DD'));
 INSERT INTO scratch VALUES (2, 'two', NULL, NULL);
 INSERT INTO scratch VALUES (3, NULL, -3.25, TO_DATE('2024-02-28', 'YYYY-MM-DD'));
+INSERT INTO codes VALUES (1, '5', 5);
+INSERT INTO codes VALUES (2, '5.0', 10);
+INSERT INTO codes VALUES (3, ' 7 ', 7);
+INSERT INTO codes VALUES (4, '10', NULL);
+INSERT INTO codes VALUES (5, NULL, 2.5);
+INSERT INTO codes VALUES (6, '-3.5', -3.5);
+INSERT INTO codes VALUES (7, '007', 1);
 COMMIT;

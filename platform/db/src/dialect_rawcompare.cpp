@@ -8,6 +8,11 @@
 // wrapped: in comparisons, IN lists, BETWEEN and the WHEN values of a simple
 // CASE; also a text compared with arithmetic over NUMBER columns, and a
 // scalar query compared with a column.
+//
+// The other way round, a character column compared with a number (a number
+// literal or a NUMBER column) is read as a number, so '10' > 6 holds and a
+// text that is no number is the invalid-number error: the storage would
+// otherwise order every number before every text.
 #include <map>
 #include <set>
 
@@ -29,6 +34,14 @@ bool continuesExpression(const SqlTokens& t, std::size_t i) {
          k == Tok::LParen || k == Tok::Period;
 }
 
+// The kind of a character column: it is the side converted, to a number,
+// when compared with one.
+const std::string kText = "TEXT";
+bool characterType(const std::string& type) {
+  return type == "VARCHAR2" || type == "VARCHAR" || type == "CHAR" || type == "NCHAR" || type == "NVARCHAR2" ||
+         type == "CHARACTER";
+}
+
 // Column names of the statement's tables by the converter text compared
 // with them needs: a name of one kind wherever it occurs.
 using Kinds = std::map<std::string, std::string>;
@@ -42,6 +55,7 @@ Kinds typedColumns(Connection& c, const SqlTokens& t) {
       const std::string& type = col.type.name;
       const std::string fn = type == "RAW" || type == "LONG RAW" ? "HV_RAW_VALUE"
                              : type == "NUMBER"                  ? "HV_NUM"
+                             : characterType(type)               ? kText
                                                                  : "";
       auto [it, fresh] = kinds.emplace(col.name, fn);
       if (!fresh && it->second != fn) it->second.clear();
@@ -50,8 +64,8 @@ Kinds typedColumns(Connection& c, const SqlTokens& t) {
   return kinds;
 }
 
-// The converter of the column reference ending at `last`, or null.
-const std::string* kindEndingAt(const SqlTokens& t, std::size_t last, const Kinds& kinds) {
+// The kind of the column reference ending at `last`, or null.
+const std::string* columnEndingAt(const SqlTokens& t, std::size_t last, const Kinds& kinds) {
   if (!isNameLike(t[last].tok)) return nullptr;
   const auto it = kinds.find(nameOf(t[last]));
   if (it == kinds.end()) return nullptr;
@@ -62,13 +76,45 @@ const std::string* kindEndingAt(const SqlTokens& t, std::size_t last, const Kind
   return &it->second;
 }
 
-// The converter of the column reference starting at `first`, or null.
-const std::string* kindStartingAt(const SqlTokens& t, std::size_t first, const Kinds& kinds) {
+// The kind of the column reference starting at `first`, or null.
+const std::string* columnStartingAt(const SqlTokens& t, std::size_t first, const Kinds& kinds) {
   std::size_t last = first;
   if (first + 2 < t.size() && t[first + 1].tok == Tok::Period) last = first + 2;
   if (last >= t.size() || !isNameLike(t[last].tok) || continuesExpression(t, last + 1)) return nullptr;
   const auto it = kinds.find(nameOf(t[last]));
   return it == kinds.end() ? nullptr : &it->second;
+}
+
+// The converter a text compared with the column ending at `last` (or
+// starting at `first`) needs, or null (a character column needs none).
+const std::string* kindEndingAt(const SqlTokens& t, std::size_t last, const Kinds& kinds) {
+  const std::string* k = columnEndingAt(t, last, kinds);
+  return k && *k != kText ? k : nullptr;
+}
+const std::string* kindStartingAt(const SqlTokens& t, std::size_t first, const Kinds& kinds) {
+  const std::string* k = columnStartingAt(t, first, kinds);
+  return k && *k != kText ? k : nullptr;
+}
+
+// The end of the character column reference ending at `last`, as [first, last]:
+// its first token, or npos when it is no character column.
+std::size_t textColumnEndingAt(const SqlTokens& t, std::size_t last, const Kinds& kinds) {
+  const std::string* k = columnEndingAt(t, last, kinds);
+  if (!k || *k != kText) return std::string::npos;
+  return last >= 2 && t[last - 1].tok == Tok::Period ? last - 2 : last;
+}
+// The end (one past) of the character column reference starting at `first`,
+// or 0 when it is no character column.
+std::size_t textColumnStartingAt(const SqlTokens& t, std::size_t first, const Kinds& kinds) {
+  const std::string* k = columnStartingAt(t, first, kinds);
+  if (!k || *k != kText) return 0;
+  return first + 2 < t.size() && t[first + 1].tok == Tok::Period ? first + 3 : first + 1;
+}
+
+// One past a number literal (optionally signed) starting at `at`, or 0.
+std::size_t numberLiteralAt(const SqlTokens& t, std::size_t at) {
+  if (at < t.size() && (t[at].tok == Tok::Minus || t[at].tok == Tok::Plus)) ++at;
+  return at < t.size() && common::isNumberLiteral(t[at].tok) ? at + 1 : 0;
 }
 
 bool arithmetic(const SqlToken& k) {
@@ -105,13 +151,17 @@ std::size_t subqueryEnd(const SqlTokens& t, std::size_t open) {
 
 Status rewriteTypedComparisons(Connection& c, SqlTokens& t) {
   // Every statement passes here: the table columns are read only when a
-  // text operand and a comparison both occur (not for INSERT ... VALUES).
+  // text or number operand (or two names compared) and a comparison both
+  // occur (not for INSERT ... VALUES).
   bool anyText = false, anyComparison = false;
   for (const SqlToken& k : t) {
-    anyText = anyText || isTextOperand(k);
+    anyText = anyText || isTextOperand(k) || common::isNumberLiteral(k.tok);
     anyComparison = anyComparison || isComparison(k.tok) || isWord(k, "IN") || isWord(k, "BETWEEN") ||
                     isWord(k, "CASE");
   }
+  // Two names compared (text_col = num_col) may need a conversion too.
+  for (std::size_t i = 1; !anyText && i + 1 < t.size(); ++i)
+    anyText = isComparison(t[i].tok) && isNameLike(t[i - 1].tok) && isNameLike(t[i + 1].tok);
   if (!anyText || !anyComparison) return {};
   const Kinds kinds = typedColumns(c, t);
   if (kinds.empty()) return {};
@@ -129,11 +179,41 @@ Status rewriteTypedComparisons(Connection& c, SqlTokens& t) {
       // salary * 2 > '100': arithmetic over NUMBER columns is a NUMBER
       if (isTextOperand(t[i + 1]) && !continuesExpression(t, i + 2) && numberChainBefore(t, i, kinds))
         wrapOne(i + 1, "HV_NUM");
+      // text_col op 5, text_col op num_col: the character column read as a number
+      if (const std::size_t first = textColumnEndingAt(t, i - 1, kinds); first != std::string::npos) {
+        const std::size_t end = numberLiteralAt(t, i + 1);
+        const std::string* other = columnStartingAt(t, i + 1, kinds);
+        if ((end && !continuesExpression(t, end)) || (other && *other == "HV_NUM"))
+          wrapAt.emplace(first, std::pair{i, std::string("HV_NUM")});
+      }
+      // 5 op text_col, num_col op text_col
+      if (const std::size_t end = textColumnStartingAt(t, i + 1, kinds)) {
+        const std::string* other = columnEndingAt(t, i - 1, kinds);
+        const bool literal = common::isNumberLiteral(t[i - 1].tok) &&
+                             (i < 2 || !continuesExpression(t, i - 2) || t[i - 2].tok == Tok::LParen);
+        if (literal || (other && *other == "HV_NUM")) wrapAt.emplace(i + 1, std::pair{end, std::string("HV_NUM")});
+      }
       // col op (SELECT ...): the query's value converted as a text would be
       if (const auto* fn = kindEndingAt(t, i - 1, kinds))
         if (const std::size_t end = subqueryEnd(t, i + 1); end && !continuesExpression(t, end))
           wrapAt.emplace(i + 1, std::pair{end, *fn});
     } else if (isWord(t[i], "IN") && t[i + 1].tok == Tok::LParen) {
+      // text_col [NOT] IN (5, 7, ...): the column read as a number when every item is a number
+      if (const std::size_t first = textColumnEndingAt(t, beforeNot(i), kinds); first != std::string::npos) {
+        bool numbers = true;
+        std::size_t k = i + 2;
+        for (;;) {
+          const std::size_t end = numberLiteralAt(t, k);
+          if (!end || end >= t.size() || (t[end].tok != Tok::Comma && t[end].tok != Tok::RParen)) {
+            numbers = false;
+            break;
+          }
+          if (t[end].tok == Tok::RParen) break;
+          k = end + 1;
+        }
+        if (numbers) wrapAt.emplace(first, std::pair{beforeNot(i) + 1, std::string("HV_NUM")});
+        continue;
+      }
       // col [NOT] IN ('a', :b, ...): each item standing alone
       const auto* fn = kindEndingAt(t, beforeNot(i), kinds);
       if (!fn) continue;
@@ -145,6 +225,13 @@ Status rewriteTypedComparisons(Connection& c, SqlTokens& t) {
         if (k + 1 >= t.size() || t[k + 1].tok != Tok::Comma) break;
       }
     } else if (isWord(t[i], "BETWEEN")) {
+      // text_col [NOT] BETWEEN 4 AND 8
+      if (const std::size_t first = textColumnEndingAt(t, beforeNot(i), kinds); first != std::string::npos) {
+        const std::size_t low = numberLiteralAt(t, i + 1);
+        const std::size_t high = low && low < t.size() && isWord(t[low], "AND") ? numberLiteralAt(t, low + 1) : 0;
+        if (high && !continuesExpression(t, high)) wrapAt.emplace(first, std::pair{beforeNot(i) + 1, std::string("HV_NUM")});
+        continue;
+      }
       const auto* fn = kindEndingAt(t, beforeNot(i), kinds);
       if (!fn) continue;
       if (i + 3 < t.size() && isTextOperand(t[i + 1]) && isWord(t[i + 2], "AND") && isTextOperand(t[i + 3]) &&
@@ -153,6 +240,23 @@ Status rewriteTypedComparisons(Connection& c, SqlTokens& t) {
         wrapOne(i + 3, *fn);
       }
     } else if (isWord(t[i], "CASE") && !isWord(t[i + 1], "WHEN")) {
+      // CASE text_col WHEN 5 THEN ...: the selector read as a number when every WHEN value is a number
+      if (const std::size_t end = textColumnStartingAt(t, i + 1, kinds); end && isWord(t[end], "WHEN")) {
+        bool numbers = true, any = false;
+        int depth = 0;
+        for (std::size_t k = end; k < t.size(); ++k) {
+          if (t[k].tok == Tok::LParen || isWord(t[k], "CASE")) ++depth;
+          else if (t[k].tok == Tok::RParen || isWord(t[k], "END")) {
+            if (depth-- == 0) break;
+          } else if (depth == 0 && isWord(t[k], "WHEN")) {
+            const std::size_t v = numberLiteralAt(t, k + 1);
+            numbers = numbers && v && v < t.size() && isWord(t[v], "THEN");
+            any = true;
+          }
+        }
+        if (numbers && any) wrapAt.emplace(i + 1, std::pair{end, std::string("HV_NUM")});
+        continue;
+      }
       // CASE col WHEN 'a' THEN ... WHEN :b THEN ... END
       const auto* fn = kindStartingAt(t, i + 1, kinds);
       if (!fn) continue;

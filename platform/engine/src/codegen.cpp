@@ -305,10 +305,12 @@ bool Gen::needsCoerce(const Type* target, const Type* source) const {
 }
 
 // A variable, constant, parameter or loop index of an HVS_INTEGER type read
-// as it is: every store into it was checked already, so an unranged
-// HVS_INTEGER target needs no second check.
+// as it is, or integer arithmetic over them: every store into it was checked
+// already, so an unranged HVS_INTEGER target needs no second check.
 bool Gen::alreadyFits(const Type* target, const Node* src) const {
   if (!target || target->kind != TypeKind::Integer || target->hasRange || target->notNull) return false;
+  // +, -, * and unary - of HVS_INTEGERs were checked as they were computed.
+  if (src && integerArithmetic(src) && static_cast<Op>(src->op) != Op::Div) return true;
   if (!src || src->kind != NodeKind::Ident) return false;
   const Symbol* s = symbolOf(src);
   if (!s || !s->type || s->type->kind != TypeKind::Integer) return false;

@@ -8,6 +8,7 @@
 #include "core/number_math.h"
 #include "engine/types.h"
 #include "nls/standard_text.h"
+#include "small_number.h"
 #include "stdlib_extra.h"
 
 namespace engine::vm {
@@ -32,112 +33,6 @@ int store(const core::Result<core::Number>& r, Value& out) {
 inline int storeInt(std::int64_t r, Value& out) {
   out.setInt(r);
   return 0;
-}
-
-// NUMBER operands as 64-bit coefficient and decimal exponent (Int: exponent 0).
-inline bool smallParts(const Value& v, std::int64_t& c, int& e) {
-  if (v.kind == VKind::Int) {
-    c = v.i;
-    e = 0;
-    return true;
-  }
-  return v.kind == VKind::Num && v.num.smallParts(c, e);
-}
-
-// c divided by 10^k when that is exact (0 < k <= 18), with constant divisors.
-inline bool exactPow10Quotient(std::int64_t c, int k, std::int64_t& q) {
-  auto by = [&](std::int64_t d) {
-    if (c % d != 0) return false;
-    q = c / d;
-    return true;
-  };
-  switch (k) {
-    case 1: return by(10);
-    case 2: return by(100);
-    case 3: return by(1000);
-    case 4: return by(10000);
-    case 5: return by(100000);
-    case 6: return by(1000000);
-    case 7: return by(10000000);
-    case 8: return by(100000000);
-    case 9: return by(1000000000);
-    default: {
-      std::int64_t d = 1;
-      for (int j = 0; j < k; ++j) d *= 10;
-      return by(d);
-    }
-  }
-}
-
-// Stores c × 10^e: an Int when whole, else a NUMBER. False when the result
-// needs the general path.
-inline bool storeSmall(std::int64_t c, int e, Value& out) {
-  if (e == 0 || c == 0) {
-    out.setInt(c);
-    return true;
-  }
-  if (e < 0 && e >= -18) {
-    std::int64_t q;
-    if (exactPow10Quotient(c, -e, q)) {
-      out.setInt(q);
-      return true;
-    }
-  }
-  if (e < core::Number::kSmallExpLow || e > core::Number::kSmallExpHigh) return false;
-  if (e > 0) {
-    core::Number n;
-    core::Number::fromSmallParts(c, e, n);
-    out = Value::number(n);
-    return true;
-  }
-  if (out.kind != VKind::Num) {
-    out.setNull();
-    out.kind = VKind::Num;
-  }
-  core::Number::fromSmallParts(c, e, out.num);
-  return true;
-}
-
-// 10^k for 0 <= k <= 18.
-inline std::int64_t pow10(int k) {
-  static constexpr std::int64_t t[19] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
-                                         1000000000, 10000000000, 100000000000, 1000000000000,
-                                         10000000000000, 100000000000000, 1000000000000000,
-                                         10000000000000000, 100000000000000000, 1000000000000000000};
-  return t[k];
-}
-
-// a + b (or a − b) of NUMBERs with 64-bit coefficients, exactly; false
-// when an operand or the result does not fit.
-inline bool smallAdd(const Value& a, const Value& b, bool subtract, Value& out) {
-  std::int64_t x, y;
-  int ex, ey;
-  if (!smallParts(a, x, ex) || !smallParts(b, y, ey)) return false;
-  if (subtract) {
-    if (y == INT64_MIN) return false;
-    y = -y;
-  }
-  // Bring both to the smaller exponent.
-  if (ex != ey) {
-    if (ex < ey) {
-      std::swap(x, y);
-      std::swap(ex, ey);
-    }
-    const int d = ex - ey;
-    if (d > 18 || __builtin_mul_overflow(x, pow10(d), &x)) return false;
-    ex = ey;
-  }
-  std::int64_t r;
-  if (__builtin_add_overflow(x, y, &r)) return false;
-  return storeSmall(r, ex, out);
-}
-
-inline bool smallMul(const Value& a, const Value& b, Value& out) {
-  std::int64_t x, y, r;
-  int ex, ey;
-  if (!smallParts(a, x, ex) || !smallParts(b, y, ey)) return false;
-  if (__builtin_mul_overflow(x, y, &r)) return false;
-  return storeSmall(r, ex + ey, out);
 }
 
 // NULL in either operand gives NULL.
@@ -286,7 +181,7 @@ int add(const Value& a, const Value& b, Value& out) {
     std::int64_t r;
     if (!__builtin_add_overflow(a.i, b.i, &r)) return storeInt(r, out);
   }
-  if (smallAdd(a, b, false, out)) return 0;
+  if (small::add(a, b, false, out)) return 0;
   if (nullOperand(a, b, out)) return 0;
   if (a.kind == VKind::Date || b.kind == VKind::Date) {
     const Value& d = a.kind == VKind::Date ? a : b;
@@ -308,7 +203,7 @@ int sub(const Value& a, const Value& b, Value& out) {
     std::int64_t r;
     if (!__builtin_sub_overflow(a.i, b.i, &r)) return storeInt(r, out);
   }
-  if (smallAdd(a, b, true, out)) return 0;
+  if (small::add(a, b, true, out)) return 0;
   if (nullOperand(a, b, out)) return 0;
   if (a.kind == VKind::Date) {
     if (b.kind == VKind::Date) {
@@ -332,7 +227,7 @@ int mul(const Value& a, const Value& b, Value& out) {
     std::int64_t r;
     if (!__builtin_mul_overflow(a.i, b.i, &r)) return storeInt(r, out);
   }
-  if (smallMul(a, b, out)) return 0;
+  if (small::mul(a, b, out)) return 0;
   if (nullOperand(a, b, out)) return 0;
   core::Number x, y;
   if (int e = toNumbers(a, b, x, y)) return e;

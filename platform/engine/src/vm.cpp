@@ -12,6 +12,7 @@
 #include "engine/compile.h"
 #include "engine/run.h"
 #include "run_state.h"
+#include "small_number.h"
 #include "type_spec.h"
 
 // Dispatch: with GCC and Clang each hot instruction ends in a jump of its
@@ -506,6 +507,7 @@ reload:;
             VM_NEXT();
           }
         }
+        if (small::addCold(R[ip->b], R[ip->c], false, R[ip->a])) VM_NEXT();
         if ((err = add(R[ip->b], R[ip->c], R[ip->a])) != 0) goto fail;
         VM_NEXT();
       VM_CASE(Sub):
@@ -516,6 +518,7 @@ reload:;
             VM_NEXT();
           }
         }
+        if (small::addCold(R[ip->b], R[ip->c], true, R[ip->a])) VM_NEXT();
         if ((err = sub(R[ip->b], R[ip->c], R[ip->a])) != 0) goto fail;
         VM_NEXT();
       VM_CASE(Mul):
@@ -526,6 +529,7 @@ reload:;
             VM_NEXT();
           }
         }
+        if (small::mul(R[ip->b], R[ip->c], R[ip->a])) VM_NEXT();
         if ((err = mul(R[ip->b], R[ip->c], R[ip->a])) != 0) goto fail;
         VM_NEXT();
       VM_CASE(Div):
@@ -1056,6 +1060,7 @@ reload:;
             VM_NEXT();
           }
         }
+        if (small::addCold(x, k, !isAdd, R[ip->a])) VM_NEXT();
         if ((err = isAdd ? add(x, k, R[ip->a]) : sub(x, k, R[ip->a])) != 0) goto fail;
         VM_NEXT();
       }

@@ -72,5 +72,40 @@ TEST(ValueArithmetic, SmallCoefficientsMatchExactDecimals) {
   }
 }
 
+// Results that are whole come back as Int, also when a fractional operand
+// makes them (divisible by a power of two but not of five, and the other
+// way round, negative, at the 18-digit end); the rest stay NUMBER.
+TEST(ValueArithmetic, WholeResultsOfFractionsAreInts) {
+  const Value big = Value::integer(1000000000000000000LL);
+  struct Case {
+    int (*op)(const Value&, const Value&, Value&);
+    Value a, b;
+    const char* text;
+    VKind kind;
+  } cases[] = {
+      {mul, Value::integer(4), decimal(125, -2), "5", VKind::Int},
+      {mul, Value::integer(3), decimal(125, -2), "3.75", VKind::Num},
+      {mul, Value::integer(-8), decimal(125, -3), "-1", VKind::Int},
+      {mul, Value::integer(8), decimal(25, -2), "2", VKind::Int},
+      {mul, Value::integer(1024), decimal(1, -2), "10.24", VKind::Num},
+      {mul, Value::integer(625), decimal(16, -4), "1", VKind::Int},
+      {mul, Value::integer(625), decimal(8, -4), ".5", VKind::Num},
+      {mul, big, decimal(-7, -18), "-7", VKind::Int},
+      {mul, big, decimal(7, -19), ".7", VKind::Num},
+      {add, decimal(5, -1), decimal(5, -1), "1", VKind::Int},
+      {add, decimal(-15, -1), decimal(-25, -1), "-4", VKind::Int},
+      {add, decimal(-15, -1), Value::integer(1), "-.5", VKind::Num},
+      {sub, decimal(1, -18), decimal(1, -18), "0", VKind::Int},
+      {sub, decimal(INT64_MIN + 1, -18), decimal(1, -18), "-9.223372036854775808", VKind::Num},
+      {add, decimal(INT64_MAX, -3), decimal(1, -3), "9223372036854775.808", VKind::Num},
+  };
+  for (const Case& c : cases) {
+    Value out = Value::text("previous");
+    ASSERT_EQ(c.op(c.a, c.b, out), 0) << c.text;
+    EXPECT_EQ(toText(out), c.text);
+    EXPECT_EQ(out.kind, c.kind) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace engine::vm

@@ -1,0 +1,124 @@
+// Exact NUMBER arithmetic on operands whose coefficients fit in 64 bits
+// (Int, or a NUMBER of at most 18 digits), small enough for the run loop to
+// do without the general decimal code; anything else answers false and
+// takes the general path.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "engine/value.h"
+
+namespace engine::vm::small {
+
+// An operand as 64-bit coefficient and decimal exponent (Int: exponent 0).
+[[gnu::always_inline]] inline bool parts(const Value& v, std::int64_t& c, int& e) {
+  if (v.kind == VKind::Int) {
+    c = v.i;
+    e = 0;
+    return true;
+  }
+  return v.kind == VKind::Num && v.num.smallParts(c, e);
+}
+
+// 10^k for 0 <= k <= 18.
+inline std::int64_t pow10(int k) {
+  static constexpr std::int64_t t[19] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+                                         1000000000, 10000000000, 100000000000, 1000000000000,
+                                         10000000000000, 100000000000000, 1000000000000000,
+                                         10000000000000000, 100000000000000000, 1000000000000000000};
+  return t[k];
+}
+
+// Divisibility by 5^k without dividing: for odd d, v is a multiple of d
+// exactly when v × d⁻¹ (mod 2^64) is at most (2^64 − 1) / d, and that
+// product is then v / d.
+struct Pow5 {
+  std::uint64_t inverse;
+  std::uint64_t limit;
+};
+constexpr std::array<Pow5, 19> makePow5() {
+  std::array<Pow5, 19> t{};
+  std::uint64_t d = 1;
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    std::uint64_t x = d;  // Newton's iteration doubles the correct low bits: 3, 6, 12, 24, 48, 96
+    for (int i = 0; i < 5; ++i) x *= 2 - d * x;
+    t[k] = {x, ~std::uint64_t{0} / d};
+    d *= 5;
+  }
+  return t;
+}
+inline constexpr std::array<Pow5, 19> kPow5 = makePow5();
+
+// c / 10^k into q when that is exact (1 <= k <= 18).
+[[gnu::always_inline]] inline bool exactQuotient(std::int64_t c, int k, std::int64_t& q) {
+  const std::uint64_t u = c < 0 ? 0 - static_cast<std::uint64_t>(c) : static_cast<std::uint64_t>(c);
+  if ((u & ((std::uint64_t{1} << k) - 1)) != 0) return false;
+  const std::uint64_t m = (u >> k) * kPow5[static_cast<std::size_t>(k)].inverse;
+  if (m > kPow5[static_cast<std::size_t>(k)].limit) return false;
+  q = c < 0 ? -static_cast<std::int64_t>(m) : static_cast<std::int64_t>(m);
+  return true;
+}
+
+// Stores c × 10^e: an Int when whole, else a NUMBER. False when the result
+// needs the general path (a positive exponent, or one out of range).
+[[gnu::always_inline]] inline bool store(std::int64_t c, int e, Value& out) {
+  if (e == 0 || c == 0) {
+    out.setInt(c);
+    return true;
+  }
+  if (e > 0 || e < core::Number::kSmallExpLow) return false;
+  std::int64_t q;
+  if (e >= -18 && exactQuotient(c, -e, q)) {
+    out.setInt(q);
+    return true;
+  }
+  if (out.kind != VKind::Num) {
+    out.setNull();
+    out.kind = VKind::Num;
+  }
+  core::Number::fromSmallParts(c, e, out.num);
+  return true;
+}
+
+// a + b (or a − b), exactly; false when an operand or the result does not fit.
+[[gnu::always_inline]] inline bool add(const Value& a, const Value& b, bool subtract, Value& out) {
+  std::int64_t x, y;
+  int ex, ey;
+  if (!parts(a, x, ex) || !parts(b, y, ey)) return false;
+  if (subtract) {
+    if (y == INT64_MIN) return false;
+    y = -y;
+  }
+  // Both to the smaller exponent.
+  if (ex != ey) {
+    if (ex < ey) {
+      std::swap(x, y);
+      std::swap(ex, ey);
+    }
+    const int d = ex - ey;
+    if (d > 18 || __builtin_mul_overflow(x, pow10(d), &x)) return false;
+    ex = ey;
+  }
+  std::int64_t r;
+  if (__builtin_add_overflow(x, y, &r)) return false;
+  return store(r, ex, out);
+}
+
+[[gnu::always_inline]] inline bool mul(const Value& a, const Value& b, Value& out) {
+  std::int64_t x, y, r;
+  int ex, ey;
+  if (!parts(a, x, ex) || !parts(b, y, ey)) return false;
+  if (__builtin_mul_overflow(x, y, &r)) return false;
+  return store(r, ex + ey, out);
+}
+
+// The same, out of line: the run loop calls these once its Int paths did not
+// apply, so inlining them cannot reshape the code of those paths.
+[[gnu::noinline]] inline bool addCold(const Value& a, const Value& b, bool subtract, Value& out) {
+  return small::add(a, b, subtract, out);
+}
+[[gnu::noinline]] inline bool mulCold(const Value& a, const Value& b, Value& out) { return small::mul(a, b, out); }
+
+}  // namespace engine::vm::small
