@@ -323,9 +323,11 @@ bool hasRow(std::uint16_t command) { return rowOf(command) != nullptr; }
 bool confirmQuit(ui::UiContext& ui) {
   if (gQuitAsked) return true;
   qz::qzpcx& cx = ui.cx();
-  if (cx.allOpen) {
+  qz::qzpcxattrs all;
+  all.mask = {qz::kQzpcxMore, qz::w2::kAllOpen, 0};
+  if (qz::qzpcxget(cx, all) == 0 && all.allOpen) {
     // Copied first: saving may change the list.
-    const std::vector<qz::qzpol*> open(cx.allOpen->begin(), cx.allOpen->end());
+    const std::vector<qz::qzpol*> open(all.allOpen->begin(), all.allOpen->end());
     for (qz::qzpol* l : open) {
       if (!l || !l->modified()) continue;
       const std::string name = l->name();

@@ -3,6 +3,7 @@
 // of the library's namespace. Opening and closing reach the tree through
 // the session's observers; paste puts units into the library, close and
 // save are interpreter commands.
+#include <algorithm>
 #include <functional>
 
 #include "common/env.h"
@@ -17,6 +18,10 @@
 #include "units/qzppu.h"
 #include "dialogs/qzuad.h"
 #include "ui/qzucxopen.h"
+
+// Qt's after the engine's: they have members named like Qt's keyword macros.
+#include <QTimer>
+#include <QWidget>
 
 namespace nav {
 
@@ -83,12 +88,23 @@ common::MsgCode onLibraryNamespace(common::Env&, void* data, std::uint32_t bits,
   return 0;
 }
 
-// A save of a library that has no place yet: instead of the error, the
-// save dialog asks where it goes (its OK saves it there).
+// A save of a library that has no place yet: the save dialog asks where it
+// goes (its OK saves it there). It opens once the command is done: its own
+// events would show and clear the save's error while the command runs, and a
+// close that asked for the save would then go on and close the library.
 void askWhereToSave(Navigator& nav, qz::qzpol& ol) {
-  common::Env& env = nav.ui().env();
-  if (env.errors().last() == qz::kQzpolNoStorage) env.errors().pop();
-  dialogs::OpenSaveDialog::open(nav.ui(), nullptr, &ol);
+  ui::UiContext* u = &nav.ui();
+  QWidget* tree = u->session().widget(nav.outline().view());
+  if (!tree) return;
+  QTimer::singleShot(0, tree, [u, library = &ol] {
+    // Still open, and still without a place.
+    qz::qzpcxattrs a;
+    a.mask = {qz::kQzpcxMore, qz::w2::kAllOpen, 0};
+    if (qz::qzpcxget(u->cx(), a) || !a.allOpen) return;
+    if (std::find(a.allOpen->begin(), a.allOpen->end(), library) == a.allOpen->end() || library->storage) return;
+    dialogs::OpenSaveDialog::open(*u, nullptr, library);
+    u->showErrors();
+  });
 }
 
 Node library(Navigator& nav, Node heading, qz::qzpol& ol) {

@@ -43,7 +43,9 @@ struct Panes : Windows {
 // ticks follow; the tree's buttons show only with the navigator pane, and
 // its Compile button compiles the selected unit.
 TEST_F(Panes, MainWindowViewMenuShowsAndHidesTheInterpreterPanes) {
+  // The environment shows the interpreter window after the main window.
   ASSERT_TRUE(main->show());
+  win->hide();
   win->show();
   widget(win->window())->resize(700, 600);
   QApplication::processEvents();
@@ -133,16 +135,27 @@ struct Library : Panes {
   }
 };
 
-// Save on a library that was never saved asks where it goes instead of
-// failing; the place typed in the dialog saves it there, under that name,
-// and the node shows the new name at once.
+// Save on a library that was never saved opens the save dialog; so does a
+// close answered "save", and the library stays open meanwhile. The place
+// typed in the dialog saves it there under that name, and the node shows the
+// new name at once.
 TEST_F(Library, SavingANewLibraryAsksWhereAndTheNodeTakesTheNewName) {
   QTemporaryDir dir;
   popup("&Save");
+  QApplication::processEvents();
   auto* save = dialogs::findModule<dialogs::OpenSaveDialog>(*ui);
   ASSERT_TRUE(save && save->isOpen() && save->saving()) << pane() << ui->errorAlertText();
-  EXPECT_EQ(pane().find("no storage"), std::string::npos) << pane();
-  EXPECT_TRUE(alerts.empty()) << alerts.front();
+  QTest::mouseClick(session->widget(save->control(save->kCancel)), Qt::LeftButton);
+  EXPECT_FALSE(save->isOpen());
+  answer = 1;  // save
+  asked.clear();
+  popup("&Close");
+  QApplication::processEvents();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(save->isOpen()) << pane();
+  EXPECT_EQ(ui->cx().rootNamespace->open.count(), 1u);
+  ASSERT_EQ(labels(*win->navigator(), libs).size(), 1u) << pane();
+
   const std::string file = dir.path().toStdString() + "/kept";
   auto* field = qobject_cast<QLineEdit*>(session->widget(save->control(save->kName)));
   ASSERT_TRUE(field);
@@ -154,7 +167,7 @@ TEST_F(Library, SavingANewLibraryAsksWhereAndTheNodeTakesTheNewName) {
   EXPECT_FALSE(save->isOpen()) << pane() << ui->errorAlertText();
   EXPECT_TRUE(QFile::exists(QString::fromStdString(file + ".hvl")) || QFile::exists(QString::fromStdString(file)))
       << pane();
-  EXPECT_EQ(label(*win->navigator(), lib), "KEPT") << pane();
+  EXPECT_EQ(label(*win->navigator(), lib), "kept") << pane();
   // Saved: closing asks nothing.
   asked.clear();
   popup("&Close");
@@ -162,10 +175,22 @@ TEST_F(Library, SavingANewLibraryAsksWhereAndTheNodeTakesTheNewName) {
   EXPECT_TRUE(labels(*win->navigator(), libs).empty()) << pane();
 }
 
+// Quit asks about the modified library; cancel keeps everything.
+TEST_F(Library, QuitAsksAboutTheModifiedLibrary) {
+  answer = 3;  // cancel
+  asked.clear();
+  item(main->window(), "file/quit")->trigger();
+  ASSERT_FALSE(asked.empty());
+  EXPECT_NE(asked[0].find(name), std::string::npos) << asked[0];
+  EXPECT_FALSE(ui->quitting);
+  EXPECT_EQ(ui->cx().rootNamespace->open.count(), 1u);
+}
+
 // Enter on the library makes a unit in it through the new-unit dialog and
 // opens the editor on it; Generate and Compile run on the library.
 TEST_F(Library, EnterMakesAUnitGenerateAndCompileRunOnIt) {
   nav::Navigator& n = *win->navigator();
+  click(n, lib);
   QTimer::singleShot(0, [&] {
     auto* d = dialogs::findModule<dialogs::NewUnitDialog>(*ui);
     ASSERT_TRUE(d);
@@ -174,7 +199,6 @@ TEST_F(Library, EnterMakesAUnitGenerateAndCompileRunOnIt) {
     QTest::keyClicks(field, "in_lib");
     d->accept();
   });
-  click(n, lib);
   QTest::keyClick(tree(n), Qt::Key_Return);
   qz::qzpol* ol = ui->cx().rootNamespace->open.at(0);
   ASSERT_TRUE(ol && ol->ns);

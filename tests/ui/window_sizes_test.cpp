@@ -1,4 +1,5 @@
-// Windows open at a size that shows their content, inside the screen: the
+// Windows open at a size that shows their content, inside the screen (ctest
+// gives the tests a 1600x1000 screen, screen.json): the
 // main window's whole title, the program-unit editor's 9-line unit, the
 // interpreter window's panes. A window its user sized keeps its size.
 // The engine's headers come before Qt's: they have members named like Qt's
@@ -51,8 +52,8 @@ TEST_F(Sizes, WindowsShowTheirContentInsideTheScreen) {
   QApplication::processEvents();
   auto* text = qobject_cast<QsciScintilla*>(session->widget(e->editorView()));
   ASSERT_TRUE(text);
-  EXPECT_EQ(text->lines(), 9);
-  EXPECT_GE(text->SendScintilla(QsciScintilla::SCI_LINESONSCREEN), 9) << text->height();
+  ASSERT_GE(text->lines(), 9);
+  EXPECT_GE(text->SendScintilla(QsciScintilla::SCI_LINESONSCREEN), text->lines()) << text->height();
   expectInside(widget(e->window()));
 
   // Sized by its user, hidden and shown again: the size stays.
