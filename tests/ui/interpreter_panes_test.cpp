@@ -16,6 +16,7 @@
 #include "dialogs/qzuad.h"
 #include "dialogs/qzulw.h"
 #include "dialogs/qzunu.h"
+#include "toolkit/editor.h"
 #include "ui/qzucxopen.h"
 #include "ui/qzuic.h"
 #include "ui/qzupw.h"
@@ -40,13 +41,16 @@ struct Panes : Windows {
 
 // View ▸ Navigator Pane, Source Pane and Command Pane chosen in the main
 // window show and hide the interpreter window's panes, and both windows'
-// ticks follow; the tree's buttons show only with the navigator pane, and
+// ticks follow (Go and Reset stay off while nothing runs); the tree's buttons show only with the navigator pane, and
 // its Compile button compiles the selected unit.
 TEST_F(Panes, MainWindowViewMenuShowsAndHidesTheInterpreterPanes) {
   // The environment shows the interpreter window after the main window.
   ASSERT_TRUE(main->show());
   win->hide();
   win->show();
+  // Nothing runs: Go and Reset are off in the main window's Debug menu.
+  EXPECT_FALSE(item(main->window(), "debug/reset")->isEnabled());
+  EXPECT_FALSE(item(main->window(), "debug/go")->isEnabled());
   widget(win->window())->resize(700, 600);
   QApplication::processEvents();
   QWidget* navPane = session->widget(session->findView(win->window(), "qzuiwv9"));
@@ -107,6 +111,31 @@ TEST_F(Panes, WindowLogOpensTheLogWindow) {
   auto* w = dialogs::findModule<dialogs::LogWindow>(*ui);
   ASSERT_TRUE(w) << ui->errorAlertText();
   EXPECT_TRUE(w->isOpen());
+}
+
+// View ▸ Edit Shown Unit is off while the source pane shows nothing; on a
+// shown unit it opens the program-unit editor with the caret on the source
+// pane's line.
+TEST_F(Panes, EditShownUnitOpensTheEditorAtTheSourcePanesLine) {
+  QAction* edit = item(win->window(), "view/editunit");
+  EXPECT_FALSE(edit->isEnabled());
+  type({"PROCEDURE shown IS", "BEGIN", "  NULL;", "END;"});
+  qz::qzppu* unit = qz::qzppufind(ui->env(), *host->cx, "SHOWN", qz::kQzppuAnyKind);
+  ASSERT_TRUE(unit);
+  win->showUnit(unit);
+  ASSERT_TRUE(edit->isEnabled());
+  toolkit::editor::Attributes a;
+  a.mask = toolkit::editor::Caret;
+  a.caret = {3, 0};
+  ASSERT_EQ(toolkit::editor::set(*session, win->sourcePane().view(), a), toolkit::Status::Ok);
+  edit->trigger();
+  ASSERT_FALSE(ui->programUnitEditors.empty()) << ui->errorAlertText();
+  ui::ProgramUnitEditor* e = ui->programUnitEditors.back();
+  EXPECT_EQ(e->original(), unit);
+  toolkit::editor::Attributes got;
+  got.mask = toolkit::editor::Caret;
+  ASSERT_EQ(toolkit::editor::get(*session, e->editorView(), got), toolkit::Status::Ok);
+  EXPECT_EQ(got.caret.line, 3);
 }
 
 // An opened library's node, reached with the mouse and its popup (tool
