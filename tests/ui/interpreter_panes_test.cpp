@@ -239,8 +239,14 @@ TEST_F(Library, EnterMakesAUnitGenerateAndCompileRunOnIt) {
   ASSERT_TRUE(n.currentEditor());
   EXPECT_EQ(n.currentEditor()->original(), made);
 
+  // The executable library is written beside the session's files.
+  QTemporaryDir out;
+  const QString was = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(out.path()));
   popup("&Generate");
+  QDir::setCurrent(was);
   EXPECT_NE(pane().find(".GENERATE LIB " + name), std::string::npos) << pane();
+  EXPECT_FALSE(QDir(out.path()).entryList(QDir::Files).isEmpty()) << pane();
   popup("Co&mpile");
   ASSERT_TRUE(ui->opened && ui->opened->compile) << ui->errorAlertText();
   EXPECT_TRUE(session->isShown(ui->opened->compile->window()));
