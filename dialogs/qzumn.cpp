@@ -261,6 +261,13 @@ common::MsgCode runControl(Call& c) {
   return pending(c.ui);
 }
 
+// The View menu's panes from another window: the interpreter window that
+// takes input shows or hides them.
+common::MsgCode interpreterView(Call& c) {
+  if (ui::InterpreterWindow* w = c.ui.activeInterpreter()) w->toggleView(c.id);
+  return pending(c.ui);
+}
+
 // Sorted by first id.
 constexpr Row kTable[] = {
     {0x6001, 0x6001, newDialog},
@@ -289,6 +296,7 @@ constexpr Row kTable[] = {
     {0x6054, 0x6054, interpreterWindow},
     {0x6055, 0x6055, connect},
     {0x6056, 0x6056, disconnect},
+    {0x6060, 0x6062, interpreterView},
     {0x6064, 0x6066, sourceHookRow},
     {0x6068, 0x6068, syntaxPalette},
     {0x6076, 0x6078, runControl},
@@ -315,9 +323,11 @@ bool hasRow(std::uint16_t command) { return rowOf(command) != nullptr; }
 bool confirmQuit(ui::UiContext& ui) {
   if (gQuitAsked) return true;
   qz::qzpcx& cx = ui.cx();
-  if (cx.allOpen) {
+  qz::qzpcxattrs all;
+  all.mask = {qz::kQzpcxMore, qz::w2::kAllOpen, 0};
+  if (qz::qzpcxget(cx, all) == 0 && all.allOpen) {
     // Copied first: saving may change the list.
-    const std::vector<qz::qzpol*> open(cx.allOpen->begin(), cx.allOpen->end());
+    const std::vector<qz::qzpol*> open(all.allOpen->begin(), all.allOpen->end());
     for (qz::qzpol* l : open) {
       if (!l || !l->modified()) continue;
       const std::string name = l->name();

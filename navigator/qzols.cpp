@@ -3,6 +3,7 @@
 // of the library's namespace. Opening and closing reach the tree through
 // the session's observers; paste puts units into the library, close and
 // save are interpreter commands.
+#include <algorithm>
 #include <functional>
 
 #include "common/env.h"
@@ -17,6 +18,10 @@
 #include "units/qzppu.h"
 #include "dialogs/qzuad.h"
 #include "ui/qzucxopen.h"
+
+// Qt's after the engine's: they have members named like Qt's keyword macros.
+#include <QTimer>
+#include <QWidget>
 
 namespace nav {
 
@@ -57,12 +62,49 @@ int closeLibrary(Navigator& nav, qz::qzpol& ol) {
   return libraryCommand(nav, ol, "qzccl", how);
 }
 
-// Compiles the library's units in the compile dialog.
-int compileLibrary(Navigator& nav, qz::qzpol& ol) {
+// Compiles the library's units in the compile dialog: every one, or only
+// those without a current compiled form.
+int compileLibrary(Navigator& nav, qz::qzpol& ol, bool onlyNotCompiled) {
   std::vector<qz::qzppu*> units;
   if (ol.ns)
-    for (qz::qzppu* u : ol.ns->units) units.push_back(u);
+    for (qz::qzppu* u : ol.ns->units)
+      if (u && !u->parent && !u->is(qz::kQzppuDependencyStub) && !(onlyNotCompiled && qz::qzppucompiledunit(*u)))
+        units.push_back(u);
+  if (units.empty()) return 0;
   return ui::compileInDialog(nav.ui(), units) ? 0 : 1;
+}
+
+// The library's namespace got a new name (a save under another name): the
+// node shows it at once.
+common::MsgCode onLibraryNamespace(common::Env&, void* data, std::uint32_t bits, void*, void*) {
+  auto& d = *static_cast<OpenData*>(data);
+  if (!d.nav || !d.library || !(bits & qz::kQzpnsEvRenamed)) return 0;
+  outline::Outline& o = d.nav->outline();
+  outline::NodeDisplay disp;
+  if (o.nodeDisplay(d.node, disp) != outline::Status::Ok) return 0;
+  disp.label = d.library->name();
+  o.setNodeDisplay(d.node, disp);
+  o.refresh(false);
+  return 0;
+}
+
+// A save of a library that has no place yet: the save dialog asks where it
+// goes (its OK saves it there). It opens once the command is done: its own
+// events would show and clear the save's error while the command runs, and a
+// close that asked for the save would then go on and close the library.
+void askWhereToSave(Navigator& nav, qz::qzpol& ol) {
+  ui::UiContext* u = &nav.ui();
+  QWidget* tree = u->session().widget(nav.outline().view());
+  if (!tree) return;
+  QTimer::singleShot(0, tree, [u, library = &ol] {
+    // Still open, and still without a place.
+    qz::qzpcxattrs a;
+    a.mask = {qz::kQzpcxMore, qz::w2::kAllOpen, 0};
+    if (qz::qzpcxget(u->cx(), a) || !a.allOpen) return;
+    if (std::find(a.allOpen->begin(), a.allOpen->end(), library) == a.allOpen->end() || library->storage) return;
+    dialogs::OpenSaveDialog::open(*u, nullptr, library);
+    u->showErrors();
+  });
 }
 
 Node library(Navigator& nav, Node heading, qz::qzpol& ol) {
@@ -70,6 +112,7 @@ Node library(Navigator& nav, Node heading, qz::qzpol& ol) {
   procs.display = [](Navigator&, Node, const Request& r, outline::NodeDisplay& out) {
     auto d = std::make_shared<OpenData>();
     d->library = static_cast<qz::qzpol*>(r.object);
+    if (d->library->ns) d->watch(d->library->ns->observers, qz::kQzpnsEvRenamed, onLibraryNamespace);
     out.label = d->library->name();
     out.icon = 6;
     fill(out, d, false, outline::kHasChildren);
@@ -87,6 +130,10 @@ Node library(Navigator& nav, Node heading, qz::qzpol& ol) {
         break;
       case E::New:
         rc = createLibrary(nav, ol.ns ? ol.ns->parent : nullptr);
+        break;
+      case E::Open:
+        // Enter on the library makes a new unit in it.
+        if (e.headingActs && ol.ns) rc = newUnit(nav, ol.ns);
         break;
       case E::Delete:
       case E::Cut:
@@ -112,7 +159,7 @@ Node library(Navigator& nav, Node heading, qz::qzpol& ol) {
       case E::CompileNotCompiled:
       case E::CompileAll:
       case E::CompileAllLibraries:
-        rc = compileLibrary(nav, ol);
+        rc = compileLibrary(nav, ol, e.code == E::CompileNotCompiled);
         break;
       case E::OpenLibraryInto:
         rc = dialogs::OpenSaveDialog::open(nav.ui(), ol.ns ? ol.ns->parent : nullptr) ? 0 : 1;
@@ -143,6 +190,11 @@ common::MsgCode onSession(common::Env&, void* data, std::uint32_t bits, void* se
   auto* ol = static_cast<qz::qzpol*>(sender);
   if (!d.nav || !ol) return 0;
   outline::Outline& o = d.nav->outline();
+  if (bits & qz::kQzpolEvNoStorage) {
+    // Only for the libraries opened in this heading's namespace.
+    if (ol->ns && ol->ns->parent == d.ns && !ol->storage) askWhereToSave(*d.nav, *ol);
+    return 0;
+  }
   if (bits & qz::kQzpolEvClosing) {
     for (Node c = o.next(d.node, Relation::FirstChild); c; c = o.next(c, Relation::After))
       if (auto* od = dataOf<OpenData>(o, c); od && od->library == ol) {
@@ -165,7 +217,8 @@ Node qzolscreate(Navigator& nav, Node ref, Relation where, const Request& r) {
   procs.display = [](Navigator& nav, Node, const Request& r, outline::NodeDisplay& out) {
     auto d = std::make_shared<LibrariesData>();
     d->ns = r.ns ? r.ns : nav.ui().cx().rootNamespace;
-    if (nav.ui().cx().observers) d->watch(*nav.ui().cx().observers, qz::kQzpolEvOpened | qz::kQzpolEvClosing, onSession);
+    if (nav.ui().cx().observers) d->watch(*nav.ui().cx().observers, qz::kQzpolEvOpened | qz::kQzpolEvClosing | qz::kQzpolEvNoStorage,
+                 onSession);
     fill(out, d, true, outline::kHasChildren);
     return true;
   };
@@ -192,7 +245,7 @@ Node qzolscreate(Navigator& nav, Node ref, Relation where, const Request& r) {
       case E::CompileNotCompiled:
       case E::CompileAllLibraries:
       case E::CompileAll:
-        eachSelected([&](qz::qzpol& ol) { return compileLibrary(nav, ol); });
+        eachSelected([&](qz::qzpol& ol) { return compileLibrary(nav, ol, e.code == E::CompileNotCompiled); });
         break;
       case E::OpenLibraryInto:
         if (dialogs::OpenSaveDialog::open(nav.ui(), d->ns)) e.handled = outline::kHandled;

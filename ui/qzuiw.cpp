@@ -18,6 +18,7 @@
 #include "interp/qziin.h"
 #include "navigator/qzonav.h"
 #include "toolkit/codes.h"
+#include "toolkit/editor.h"
 #include "dialogs/qzumn.h"
 #include "dialogs/qzuow.h"
 #include "toolkit/menus.h"
@@ -26,6 +27,7 @@
 #include "ui/qzuip.h"
 #include "ui/qzuis.h"
 #include "ui/qzukd.h"
+#include "ui/qzupw.h"
 #include "ui/qzuiwsd.h"
 #include "ui/qzuiwstop.h"
 #include "units/qzppu.h"
@@ -111,6 +113,7 @@ InterpreterWindow::InterpreterWindow(UiContext& ui) : ui_(ui) {
   dialogs::checkCommand(s, window_, toolkit::id(Command::NavigatorPane), navigator_ != nullptr);
   dialogs::checkCommand(s, window_, toolkit::id(Command::SourceSplit), true);
   dialogs::checkCommand(s, window_, toolkit::id(Command::LowerSplit), true);
+  afterViewChange();
   serverDebug_ = std::make_unique<ServerDebugging>(ui_);
   // Escape and Ctrl+Break stop a running program; they are on only while
   // one runs, so that Escape keeps its other uses otherwise.
@@ -173,6 +176,7 @@ void InterpreterWindow::show() {
   open_ = true;
   command_->clear();
   updateCommands();
+  afterViewChange();
   ui_.pushStatus(s.show(window_));
   if (QWidget* w = s.widget(s.findView(window_, "command"))) w->setFocus();
 }
@@ -288,7 +292,32 @@ void InterpreterWindow::updateCommands() {
   s.setMenuItem(window_, static_cast<toolkit::Command>(kStopRun), false, false);
 }
 
+// Debugger stubs and dependency stubs have no text of their own to edit.
+static bool editable(const qz::qzppu* unit) {
+  return unit && !unit->is(qz::kQzppuDebugStub | qz::kQzppuDependencyStub);
+}
+
+void InterpreterWindow::editShownUnit() {
+  qz::qzppu* unit = source_ ? source_->unit() : nullptr;
+  if (!editable(unit)) return;
+  int line = 1, column = 0;
+  source_->caret(line, column);
+  ProgramUnitEditor* e = openProgramUnitEditor(ui_, *unit);
+  if (!e || !e->editorView()) return;
+  // The editor's caret where the source pane's was.
+  toolkit::editor::Attributes a;
+  a.mask = toolkit::editor::Caret;
+  a.caret = {std::max(1, line), column};
+  if (toolkit::editor::set(ui_.session(), e->editorView(), a) == toolkit::Status::BadValue) {
+    a.caret = {std::max(1, line), 0};
+    toolkit::editor::set(ui_.session(), e->editorView(), a);
+  }
+}
+
 void InterpreterWindow::updateLabel() {
+  if (window_)
+    dialogs::enableCommand(ui_.session(), window_, toolkit::id(Command::EditShownUnit),
+                           editable(source_ ? source_->unit() : nullptr));
   if (!label_) return;
   std::string text;
   if (qz::qzppu* unit = source_ ? source_->unit() : nullptr) {
@@ -328,7 +357,7 @@ void InterpreterWindow::command(std::uint16_t id, toolkit::Control from, std::in
       stopRun(ui_);
       return;
     case Command::EditShownUnit:
-      if (qz::qzppu* unit = source_ ? source_->unit() : nullptr) openProgramUnitEditor(ui_, *unit);
+      editShownUnit();
       return;
     case Command::NavigatorPane:
     case Command::SourceSplit:
@@ -376,6 +405,29 @@ bool InterpreterWindow::paneShown() const {
   return pane && !pane->isHidden();
 }
 
+void InterpreterWindow::toggleView(std::uint16_t id) {
+  toolkit::Session& s = ui_.session();
+  bool enabled = false, on = false;
+  if (toolkit::commandState(s, window_, id, enabled, on) != toolkit::Status::Ok) return;
+  dialogs::checkCommand(s, window_, id, !on);
+  viewCommand(id);
+}
+
+void InterpreterWindow::afterViewChange() {
+  toolkit::Session& s = ui_.session();
+  const bool pane = paneShown();
+  dialogs::checkCommand(s, window_, toolkit::id(Command::NavigatorPane), pane);
+  for (const char* b : {"qzuiwv1", "qzuiwv2", "qzuiwv3", "qzuiwv4"})
+    if (toolkit::Control c = s.findView(window_, b)) s.setViewShown(c, pane);
+  dialogs::MainWindow* main = dialogs::MainWindow::of(ui_);
+  if (!main || this != ui_.activeInterpreter()) return;
+  for (Command c : {Command::NavigatorPane, Command::SourceSplit, Command::LowerSplit}) {
+    bool enabled = false, on = false;
+    if (toolkit::commandState(s, window_, toolkit::id(c), enabled, on) == toolkit::Status::Ok)
+      dialogs::checkCommand(s, main->window(), toolkit::id(c), on);
+  }
+}
+
 void InterpreterWindow::viewCommand(std::uint16_t id) {
   toolkit::Session& s = ui_.session();
   bool enabled = false, on = false;
@@ -410,6 +462,7 @@ void InterpreterWindow::viewCommand(std::uint16_t id) {
     default:
       break;
   }
+  afterViewChange();
 }
 
 common::MsgCode InterpreterWindow::sessionEvent(common::Env&, void* data, std::uint32_t bits, void*, void*) {

@@ -75,6 +75,9 @@ class InterpreterWindow {
   // it. 0 finished, 2 failed (errors pending).
   int run(qz::qzpxc& xc);
   bool running() const { return running_ != nullptr; }
+  // A View menu entry (navigator pane, source pane, command pane) chosen in
+  // another window: the pane flips as if chosen here.
+  void toggleView(std::uint16_t id);
   ServerDebugging& serverDebugging() { return *serverDebug_; }
 
  private:
@@ -82,9 +85,15 @@ class InterpreterWindow {
   void afterLine();
   void updateCommands();
   void updateLabel();
+  // Opens the program-unit editor on the shown unit, its caret at the
+  // source pane's.
+  void editShownUnit();
   // View menu: the navigator pane shown or not, the splitters' shares.
   void viewCommand(std::uint16_t id);
   bool paneShown() const;
+  // The View ticks of the main window follow this window's panes; the
+  // tool bar's tree buttons show with the navigator pane.
+  void afterViewChange();
   // The session's connection events while the window is shown.
   static common::MsgCode sessionEvent(common::Env& env, void* data, std::uint32_t bits, void* sender, void*);
 

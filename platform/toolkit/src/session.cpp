@@ -185,6 +185,7 @@ Status Session::show(Window w) {
   Entry* e = impl_->window(w);
   if (!e) return Status::StaleHandle;
   bool wasShown = e->widget->isVisible();
+  if (!wasShown && e->widget->isWindow()) fitFirstShow(*e->widget);
   e->widget->show();
   if (!wasShown) {
     Event ev;

@@ -97,3 +97,12 @@ Window buildWindow(Session::Impl& s, std::string_view name, const prefs::Node& l
                    const prefs::Node& container, const std::string& file, prefs::LoadError& error);
 
 }  // namespace toolkit
+
+namespace toolkit {
+
+// Before a window's first show: the size its content asks for, wide enough
+// for its title, each editor and list a readable page, inside the screen
+// (fit.cpp). A window its owner sized already keeps that size.
+void fitFirstShow(QWidget& window);
+
+}  // namespace toolkit
