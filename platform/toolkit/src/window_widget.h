@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QPushButton>
 
 #include "session_impl.h"
 
@@ -35,8 +36,21 @@ class WindowWidget : public QMainWindow {
     ev.word3 = static_cast<std::int32_t>(k->modifiers().toInt());
     ev.text = k->text().toStdString();
     s_->deliver(ev);
-    if (ev.done) k->accept();
+    if (ev.done || pressDefault(k)) k->accept();
     else QMainWindow::keyPressEvent(k);
+  }
+  // Enter that nobody took presses the window's default button, as in any
+  // dialog (a main window has none of its own).
+  bool pressDefault(const QKeyEvent* k) {
+    if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) ||
+        (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+      return false;
+    for (QPushButton* b : findChildren<QPushButton*>())
+      if (b->isDefault() && b->isVisibleTo(this) && b->isEnabled()) {
+        b->click();
+        return true;
+      }
+    return false;
   }
   void changeEvent(QEvent* e) override {
     if (s_ && e->type() == QEvent::ActivationChange) {

@@ -1,0 +1,245 @@
+// The program-unit editor and the stored-unit editor as a user drives
+// them: nothing is applied without a question, breakpoints of units not
+// edited stay, the status after Revert, the unit poplist, New and Delete,
+// a unit deleted elsewhere, and the usual keys.
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <Qsci/qsciscintilla.h>
+
+#include "fixture.h"
+#include "common/env.h"
+#include "dialogs/qzunu.h"
+#include "ui/qzupw.h"
+#include "ui/qzusrwin.h"
+#include "units/qzppu.h"
+#include "units/qzppulookup.h"
+
+using namespace uitest;
+
+namespace {
+
+struct Units : Ide {
+  std::unique_ptr<ui::ProgramUnitEditor> pw;
+  std::vector<std::string> messages;
+  void SetUp() override {
+    Ide::SetUp();
+    type({"PROCEDURE pa IS", "BEGIN", "  NULL;", "END;"});
+    type({"PROCEDURE pb IS", "BEGIN", "  NULL;", "END;"});
+    pw = std::make_unique<ui::ProgramUnitEditor>(*ui);
+    ASSERT_TRUE(pw->loaded());
+  }
+  void TearDown() override {
+    pw.reset();
+    Ide::TearDown();
+  }
+  qz::qzppu* unit(const char* name) { return qz::qzppufind(ui->env(), *host->cx, name, qz::kQzppuProcedures); }
+  void open(const char* name) {
+    qz::qzppu* u = unit(name);
+    ASSERT_TRUE(u) << name << pane();
+    pw->open(*u);
+    QApplication::processEvents();
+    QWidget* w = session->widget(pw->window());
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+  }
+  QWidget* window() { return session->widget(pw->window()); }
+  QsciScintilla* text() { return qobject_cast<QsciScintilla*>(session->widget(pw->editorView())); }
+  void typeAt(int line, const char* what) {
+    text()->setFocus();
+    text()->setCursorPosition(line, 0);
+    QTest::keyClicks(text(), what);
+  }
+  void click(const char* button) {
+    auto* b = window()->findChild<QPushButton*>(button);
+    ASSERT_TRUE(b && b->isEnabled()) << button;
+    QTest::mouseClick(b, Qt::LeftButton);
+    QApplication::processEvents();
+  }
+  QComboBox* poplist() { return window()->findChild<QComboBox*>("qzupwv13"); }
+  std::string source(const char* name) { return unit(name) ? unit(name)->source.value_or("") : std::string(); }
+};
+
+TEST_F(Units, CloseAsksAndOnlyTheAnswerDecides) {
+  open("PA");
+  int answer = 3;
+  int asked = 0;
+  ui->confirmHook = [&](common::MsgCode, std::string_view, int) {
+    ++asked;
+    return answer;
+  };
+  typeAt(2, "  -- one\n");
+  // The close box with Cancel: the window and the edit stay, nothing applied.
+  window()->close();
+  QApplication::processEvents();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(pw->isOpen());
+  EXPECT_EQ(source("PA").find("-- one"), std::string::npos);
+  // Discard: closed, the unit as it was.
+  answer = 2;
+  click("qzupwv5");
+  EXPECT_FALSE(pw->isOpen());
+  EXPECT_EQ(source("PA").find("-- one"), std::string::npos);
+  // Apply: closed, the unit has the edit.
+  open("PA");
+  typeAt(2, "  -- two\n");
+  answer = 1;
+  click("qzupwv5");
+  EXPECT_FALSE(pw->isOpen());
+  EXPECT_NE(source("PA").find("-- two"), std::string::npos) << source("PA");
+  EXPECT_EQ(asked, 3);
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+TEST_F(Units, AnEditDropsOnlyTheBreakpointsOfItsOwnUnit) {
+  type({".BREAK PROCEDURE pa LINE 3", ".BREAK PROCEDURE pb LINE 3"});
+  open("PA");
+  typeAt(2, "  NULL;\n");
+  ui->confirmHook = [](common::MsgCode, std::string_view, int) { return 1; };
+  click("qzupwv5");
+  const std::size_t before = pane().size();
+  type({".SHOW BREAKPOINTS"});
+  const std::string shown = pane().substr(before);
+  EXPECT_NE(shown.find(" PB at line 3"), std::string::npos) << pane();
+  EXPECT_EQ(shown.find(" PA at line"), std::string::npos) << pane();
+  // The user is told which breakpoint went.
+  EXPECT_NE(pane().substr(0, before).find("#1"), std::string::npos) << pane();
+}
+
+TEST_F(Units, RevertShowsTheStatusOfTheTextItGoesBackTo) {
+  // A unit made from its template was never compiled.
+  dialogs::CreatedUnit made;
+  ASSERT_EQ(dialogs::makeUnit(*ui, {"qzunp", false, nullptr}, dialogs::kUnitProcedure, "fresh", made), 0)
+      << ui->errorAlertText();
+  ASSERT_TRUE(made.unit);
+  pw->open(*made.unit);
+  EXPECT_EQ(pw->compileStatus(), "Not compiled");
+  typeAt(0, "x := ;\n");
+  click("qzupwv0");
+  EXPECT_EQ(pw->compileStatus(), "Compiled with errors");
+  click("qzupwv2");
+  EXPECT_EQ(pw->compileStatus(), "Not compiled");
+  EXPECT_EQ(pw->modifiedStatus(), "Not modified");
+  // A compiled unit reverts to "Compiled".
+  ui->confirmHook = [](common::MsgCode, std::string_view, int) { return 2; };
+  open("PA");
+  EXPECT_EQ(pw->compileStatus(), "Compiled");
+  typeAt(2, "x := ;\n");
+  click("qzupwv0");
+  EXPECT_EQ(pw->compileStatus(), "Compiled with errors");
+  click("qzupwv2");
+  EXPECT_EQ(pw->compileStatus(), "Compiled");
+}
+
+TEST_F(Units, ThePoplistSwitchesUnitsAfterAskingAboutEdits) {
+  open("PA");
+  ASSERT_TRUE(poplist());
+  ASSERT_EQ(poplist()->count(), 2) << pane();
+  EXPECT_EQ(poplist()->currentText().toStdString().find("PA") != std::string::npos, true);
+  typeAt(2, "  -- kept\n");
+  int answer = 3;
+  ui->confirmHook = [&](common::MsgCode, std::string_view, int) { return answer; };
+  // Cancel: still on PA with the edit, the poplist back on PA.
+  poplist()->setFocus();
+  QTest::keyClick(poplist(), Qt::Key_Down);
+  QApplication::processEvents();
+  EXPECT_EQ(pw->original(), unit("PA"));
+  EXPECT_NE(text()->text().toStdString().find("-- kept"), std::string::npos);
+  EXPECT_NE(poplist()->currentText().toStdString().find("PA"), std::string::npos);
+  // Apply: PB shown, PA has the edit.
+  answer = 1;
+  QTest::keyClick(poplist(), Qt::Key_Down);
+  QApplication::processEvents();
+  EXPECT_EQ(pw->original(), unit("PB"));
+  EXPECT_NE(source("PA").find("-- kept"), std::string::npos);
+  // A unit another editor shows is raised there, not opened twice.
+  ui::ProgramUnitEditor other(*ui);
+  other.open(*unit("PA"));
+  QTest::keyClick(poplist(), Qt::Key_Up);
+  QApplication::processEvents();
+  EXPECT_EQ(pw->original(), unit("PB"));
+  EXPECT_NE(ui->errorAlertText().find("open in another editor"), std::string::npos);
+  ui->env().errors().clear();
+  // A unit made at the prompt joins the poplist.
+  type({"PROCEDURE pc IS", "BEGIN", "  NULL;", "END;"});
+  QApplication::processEvents();
+  EXPECT_EQ(poplist()->count(), 3);
+}
+
+TEST_F(Units, DeleteAsksAndAUnitDeletedElsewhereClosesItsEditor) {
+  open("PA");
+  int answer = 0;
+  ui->confirmHook = [&](common::MsgCode, std::string_view, int) { return answer; };
+  click("qzupwv4");
+  EXPECT_TRUE(unit("PA"));
+  EXPECT_TRUE(pw->isOpen());
+  answer = 1;
+  click("qzupwv4");
+  EXPECT_FALSE(unit("PA"));
+  EXPECT_FALSE(pw->isOpen());
+  // Deleted at the prompt while shown, with edits: the editor goes too.
+  open("PB");
+  typeAt(2, "  -- lost with the unit\n");
+  type({".DELETE PROCEDURE pb"});
+  QApplication::processEvents();
+  EXPECT_FALSE(unit("PB"));
+  EXPECT_FALSE(pw->isOpen());
+  EXPECT_FALSE(pw->copy());
+}
+
+TEST_F(Units, NewMakesAUnitInTheEditorsNamespace) {
+  open("PA");
+  // The new-unit dialog runs modally: named and accepted from within.
+  QTimer::singleShot(0, [&] {
+    auto* d = dialogs::findModule<dialogs::NewUnitDialog>(*ui);
+    ASSERT_TRUE(d);
+    auto* name = qobject_cast<QLineEdit*>(session->widget(d->control(d->kName)));
+    ASSERT_TRUE(name);
+    QTest::keyClicks(name, "made_here");
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  click("qzupwv3");
+  ASSERT_TRUE(pw->original()) << ui->errorAlertText();
+  EXPECT_EQ(pw->original()->nameCache, "MADE_HERE");
+  EXPECT_EQ(poplist()->count(), 3);
+}
+
+TEST_F(Units, TheEditorsKeys) {
+  open("PA");
+  // Ctrl+F opens find and replace on this editor.
+  text()->setFocus();
+  QTest::keyClick(text(), Qt::Key_F, Qt::ControlModifier);
+  QApplication::processEvents();
+  auto* find = ui::FindReplaceWindow::find(*ui);
+  ASSERT_TRUE(find);
+  EXPECT_TRUE(find->isOpen());
+  EXPECT_EQ(ui->currentSourceView, pw->editorView());
+  find->close();
+  // Cut, paste and undo through the keys.
+  window()->activateWindow();
+  text()->setFocus();
+  text()->setSelection(2, 2, 2, 7);
+  QTest::keyClick(text(), Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(text()->text(2).toStdString(), "  \n");
+  text()->setCursorPosition(0, 0);
+  QTest::keyClick(text(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(text()->text(0).toStdString().substr(0, 5), "NULL;");
+  QTest::keyClick(text(), Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(text(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(text()->text(2).toStdString(), "  NULL;\n");
+  // The same from the menu while the focus is elsewhere: Copy, then Paste.
+  text()->setSelection(0, 0, 0, 9);
+  poplist()->setFocus();
+  for (std::uint16_t id : {std::uint16_t{0x8014}, std::uint16_t{0x8015}}) {
+    toolkit::Event e{toolkit::EventCode::MenuCommand};
+    e.window = pw->window();
+    e.word2 = id;
+    session->send(e);
+  }
+  EXPECT_EQ(text()->text(0).toStdString(), "PROCEDURE PA IS\n");
+}
+
+}  // namespace
