@@ -3,8 +3,8 @@
 #include "dialogs/qzuwn.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QPushButton>
-#include <QApplication>
 #include <QWidget>
 
 #include <algorithm>
@@ -144,8 +144,12 @@ bool Dialog::dialogKey(toolkit::Event& e) {
     return true;
   }
   if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+  // Enter in a list opens its row: the list's own answer, not OK.
+  // The window's own focus child: the key came to this window.
+  QWidget* focus = top ? top->focusWidget() : nullptr;
+  if (qobject_cast<QAbstractItemView*>(focus)) return true;
   // Enter on a button presses that button; anywhere else it is OK.
-  if (auto* b = qobject_cast<QAbstractButton*>(QApplication::focusWidget()); b && top && top->isAncestorOf(b)) {
+  if (auto* b = qobject_cast<QAbstractButton*>(focus)) {
     if (b->isEnabled()) b->click();
     return true;
   }

@@ -87,6 +87,14 @@ ProgramUnitEditor::ProgramUnitEditor(UiContext& ui) : ui_(ui) {
       if (QWidget* e = ui_.session().widget(editor_)) e->setFocus();
     });
   }
+  if (QWidget* w = s.widget(editor_)) {
+    // The editor's own popup: editing, and the debugger's line commands.
+    w->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(w, &QWidget::customContextMenuRequested, w, [this](const QPoint& at) {
+      popup(at.x(), at.y());
+      ui_.showErrors();
+    });
+  }
   ed::Attributes tabs;
   tabs.mask = ed::TabSize;
   tabs.tabSize = ui_.tabSize();
@@ -545,6 +553,13 @@ void ProgramUnitEditor::command(std::uint16_t id, toolkit::Control from, std::in
     case toolkit::Command::Unindent:
       ed::unindent(ui_.session(), editor_);
       return;
+    case toolkit::Command::ToggleBreakpoint:
+      if (DebuggerUi* d = debuggerUiOf(ui_); d && copy_) {
+        ed::Attributes a;
+        a.mask = ed::Caret;
+        if (ed::get(ui_.session(), editor_, a) == toolkit::Status::Ok) d->toggleBreak(*this, a.caret.line);
+      }
+      return;
     case toolkit::Command::RunToCursor:
       // Without a debugger-UI session there is nothing to run.
       if (DebuggerUi* d = debuggerUiOf(ui_)) {
@@ -558,6 +573,26 @@ void ProgramUnitEditor::command(std::uint16_t id, toolkit::Control from, std::in
       dialogs::dispatch(ui_, id, from, argument);
       return;
   }
+}
+
+void ProgramUnitEditor::popup(int x, int y) {
+  std::vector<std::uint16_t> disabled;
+  if (!editable()) {
+    for (auto id : {ClipboardCommand::Cut, ClipboardCommand::Paste}) disabled.push_back(static_cast<std::uint16_t>(id));
+    disabled.push_back(static_cast<std::uint16_t>(toolkit::Command::Undo));
+    disabled.push_back(static_cast<std::uint16_t>(toolkit::Command::Redo));
+  }
+  // Breakpoints belong to a debugger session on a unit.
+  if (!copy_ || !debuggerUiOf(ui_)) {
+    disabled.push_back(static_cast<std::uint16_t>(toolkit::Command::ToggleBreakpoint));
+    disabled.push_back(static_cast<std::uint16_t>(toolkit::Command::RunToCursor));
+  }
+  std::uint16_t chosen = 0;
+  prefs::LoadError error;
+  const toolkit::Status st =
+      ui_.session().showPopup(ui_.layouts(), "qzumn_editor", editor_, x, y, disabled, chosen, error);
+  if (st == toolkit::Status::Ok && chosen) command(chosen, editor_);
+  else if (st != toolkit::Status::Cancelled) ui_.pushStatus(st);
 }
 
 void ProgramUnitEditor::handle(toolkit::Session&, toolkit::Event& e) {

@@ -110,6 +110,8 @@ class ProgramUnitEditor {
 
  private:
   void handle(toolkit::Session& s, toolkit::Event& e);
+  // The editor's popup at a point of the source view.
+  void popup(int x, int y);
   // from: the view a command was passed on to (null from a menu); the
   // dispatcher never passes a command on twice.
   void command(std::uint16_t id, toolkit::Control from = {}, std::int32_t argument = 0);

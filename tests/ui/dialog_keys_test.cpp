@@ -81,6 +81,7 @@ TEST_F(DialogKeys, EnterIsOkAndEscapeIsCancel) {
 TEST_F(DialogKeys, TheConnectDialogTakesWhatThePromptTakes) {
   makeUser("tig", "tig!er");
   makeUser("pun", "a;b%c&d'e");
+  const std::size_t made = pane().size();  // the passwords were typed to make the users
   struct Case {
     const char *user, *password, *as;
   } cases[] = {
@@ -100,7 +101,7 @@ TEST_F(DialogKeys, TheConnectDialogTakesWhatThePromptTakes) {
     EXPECT_EQ(connectedAs(), c.as) << c.user;
     ui->env().errors().clear();
   }
-  EXPECT_EQ(pane().find("tig!er"), std::string::npos) << pane();
+  EXPECT_EQ(pane().substr(made).find("tig!er"), std::string::npos) << pane();
 
   // What the command line would change is refused, never sent changed: an
   // empty part ("//") would log on with another password.

@@ -4,6 +4,7 @@
 // a unit deleted elsewhere, and the usual keys.
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -48,10 +49,16 @@ struct Units : Ide {
   }
   QWidget* window() { return session->widget(pw->window()); }
   QsciScintilla* text() { return qobject_cast<QsciScintilla*>(session->widget(pw->editorView())); }
-  void typeAt(int line, const char* what) {
+  // Typed at the start of a line; a line end is the Return key.
+  void typeAt(int line, std::string_view what) {
     text()->setFocus();
     text()->setCursorPosition(line, 0);
-    QTest::keyClicks(text(), what);
+    for (std::size_t at = 0; at <= what.size();) {
+      const std::size_t nl = std::min(what.find('\n', at), what.size());
+      QTest::keyClicks(text(), QString::fromUtf8(what.substr(at, nl - at)));
+      if (nl < what.size()) QTest::keyClick(text(), Qt::Key_Return);
+      at = nl + 1;
+    }
   }
   void click(const char* button) {
     auto* b = window()->findChild<QPushButton*>(button);
@@ -99,14 +106,16 @@ TEST_F(Units, AnEditDropsOnlyTheBreakpointsOfItsOwnUnit) {
   open("PA");
   typeAt(2, "  NULL;\n");
   ui->confirmHook = [](common::MsgCode, std::string_view, int) { return 1; };
+  const std::size_t closed = pane().size();
   click("qzupwv5");
+  // The user is told which breakpoint went.
+  const std::string told = pane().substr(closed);
+  EXPECT_NE(told.find("PA removed the breakpoints and triggers placed in its lines: #1."), std::string::npos) << told;
   const std::size_t before = pane().size();
   type({".SHOW BREAKPOINTS"});
   const std::string shown = pane().substr(before);
   EXPECT_NE(shown.find(" PB at line 3"), std::string::npos) << pane();
   EXPECT_EQ(shown.find(" PA at line"), std::string::npos) << pane();
-  // The user is told which breakpoint went.
-  EXPECT_NE(pane().substr(0, before).find("#1"), std::string::npos) << pane();
 }
 
 TEST_F(Units, RevertShowsTheStatusOfTheTextItGoesBackTo) {
@@ -117,7 +126,8 @@ TEST_F(Units, RevertShowsTheStatusOfTheTextItGoesBackTo) {
   ASSERT_TRUE(made.unit);
   pw->open(*made.unit);
   EXPECT_EQ(pw->compileStatus(), "Not compiled");
-  typeAt(0, "x := ;\n");
+  const int last = text()->lines() - 2;  // inside the body, before END
+  typeAt(last, "x := ;\n");
   click("qzupwv0");
   EXPECT_EQ(pw->compileStatus(), "Compiled with errors");
   click("qzupwv2");
@@ -158,11 +168,12 @@ TEST_F(Units, ThePoplistSwitchesUnitsAfterAskingAboutEdits) {
   // A unit another editor shows is raised there, not opened twice.
   ui::ProgramUnitEditor other(*ui);
   other.open(*unit("PA"));
+  alerts.clear();
   QTest::keyClick(poplist(), Qt::Key_Up);
   QApplication::processEvents();
   EXPECT_EQ(pw->original(), unit("PB"));
-  EXPECT_NE(ui->errorAlertText().find("open in another editor"), std::string::npos);
-  ui->env().errors().clear();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_NE(alerts.front().find("PA is open in another editor"), std::string::npos) << alerts.front();
   // A unit made at the prompt joins the poplist.
   type({"PROCEDURE pc IS", "BEGIN", "  NULL;", "END;"});
   QApplication::processEvents();
@@ -231,15 +242,18 @@ TEST_F(Units, TheEditorsKeys) {
   QTest::keyClick(text(), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(text()->text(2).toStdString(), "  NULL;\n");
   // The same from the menu while the focus is elsewhere: Copy, then Paste.
-  text()->setSelection(0, 0, 0, 9);
-  poplist()->setFocus();
-  for (std::uint16_t id : {std::uint16_t{0x8014}, std::uint16_t{0x8015}}) {
+  auto menu = [&](std::uint16_t id) {
     toolkit::Event e{toolkit::EventCode::MenuCommand};
     e.window = pw->window();
     e.word2 = id;
     session->send(e);
-  }
-  EXPECT_EQ(text()->text(0).toStdString(), "PROCEDURE PA IS\n");
+  };
+  text()->setSelection(0, 0, 0, 9);
+  poplist()->setFocus();
+  menu(0x8014);
+  text()->setCursorPosition(3, 0);
+  menu(0x8015);
+  EXPECT_EQ(text()->text(3).toStdString().substr(0, 13), "PROCEDUREEND;");
 }
 
 }  // namespace
