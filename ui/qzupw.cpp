@@ -28,6 +28,7 @@
 #include "units/qzppu.h"
 #include "units/qzppucomp.h"
 #include "units/qzppuint.h"
+#include "units/qzpui.h"
 
 namespace ui {
 namespace {
@@ -42,6 +43,11 @@ constexpr std::uint32_t kCopyEvents = qz::kQzppuEvDestroy | qz::kQzppuEvRead | q
                                       qz::kQzppuEvSource | qz::kQzppuEvResults | qz::kQzppuEvName;
 // Units of the session made, destroyed or renamed: the poplist follows.
 constexpr std::uint32_t kSessionEvents = qz::kQzpcxEvNewUnit | qz::kQzpcxEvDestroy | qz::kQzpcxEvName;
+
+// The fields of the unit's editor view record the editor keeps: window
+// position, size, caret and the source's share of the splitter.
+constexpr std::uint32_t kHistoryPosition = 0x08, kHistorySize = 0x10, kHistoryCaret = 0x20, kHistorySplit = 0x40;
+constexpr std::uint32_t kHistoryFields = kHistoryPosition | kHistorySize | kHistoryCaret | kHistorySplit;
 
 // The developer's own units: no edit copy, built-in unit or stub.
 bool ordinaryUnit(const qz::qzppu& u) {
@@ -136,6 +142,7 @@ void ProgramUnitEditor::open(qz::qzppu& unit) {
   if (!copy_ || original() != qz::qzppuzero(&unit)) {
     if (copy_) {
       if (askUnapplied() != 0) return;
+      storeHistory();
       qz::qzppu* c = copy_;
       forgetCopy();
       qz::qzppucancel(ui_.env(), *c);
@@ -155,8 +162,68 @@ void ProgramUnitEditor::open(qz::qzppu& unit) {
     }
     s.setTitle(window_, "Program Unit " + name);
     fillPoplist();
+    restoreHistory();
   }
   show();
+}
+
+void ProgramUnitEditor::storeHistory() {
+  qz::qzppu* unit = original();
+  QWidget* w = ui_.session().widget(window_);
+  if (!unit || !w) return;
+  qz::qzpuiattrs a;
+  a.mask = kHistoryFields;
+  a.first = {static_cast<std::uint32_t>(w->x()), static_cast<std::uint32_t>(w->y())};
+  a.second = {static_cast<std::uint32_t>(w->width()), static_cast<std::uint32_t>(w->height())};
+  ed::Attributes c;
+  c.mask = ed::Caret;
+  if (ed::get(ui_.session(), editor_, c) == toolkit::Status::Ok)
+    a.third = {static_cast<std::uint32_t>(std::max(1, c.caret.line)), static_cast<std::uint32_t>(std::max(0, c.caret.column))};
+  else a.mask &= ~kHistoryCaret;
+  // With the message list closed the splitter says nothing worth keeping.
+  if (!messages_.empty()) a.split = static_cast<std::uint32_t>(100 - messageShare());
+  else a.mask &= ~kHistorySplit;
+  // The unit keeps the record for the session (and a library that saves the
+  // unit keeps it with it); only the fields a record already keeps are
+  // written, a new record keeps all of them.
+  common::ErrorFrame quiet(ui_.env().errors());
+  if (!unit->view) {
+    unit->view = qz::qzpuicreate(ui_.env(), a);
+  } else {
+    a.mask &= unit->view->fieldMask;
+    if (a.mask) qz::qzpuiset(ui_.env(), *unit->view, a);
+  }
+}
+
+void ProgramUnitEditor::restoreHistory() {
+  qz::qzppu* unit = original();
+  QWidget* w = ui_.session().widget(window_);
+  if (!unit || !unit->view || !w) return;
+  qz::qzpuiattrs a;
+  a.mask = 0xff;
+  common::ErrorFrame quiet(ui_.env().errors());
+  if (qz::qzpuiget(ui_.env(), *unit->view, a)) return;
+  const std::uint32_t kept = unit->view->fieldMask;
+  constexpr std::uint32_t kUnset = 0x80000000u;
+  auto set = [&](std::uint32_t v) { return v != kUnset; };
+  if ((kept & kHistoryPosition) && set(a.first[0]) && set(a.first[1]))
+    w->move(static_cast<int>(a.first[0]), static_cast<int>(a.first[1]));
+  if ((kept & kHistorySize) && set(a.second[0]) && set(a.second[1]) && a.second[0] > 0 && a.second[1] > 0)
+    w->resize(static_cast<int>(std::min<std::uint32_t>(a.second[0], 10000)),
+              static_cast<int>(std::min<std::uint32_t>(a.second[1], 10000)));
+  if (kept & kHistoryCaret) {
+    ed::Attributes c;
+    c.mask = ed::Caret;
+    c.caret.line = set(a.third[0]) ? std::max(1, static_cast<int>(a.third[0])) : 1;
+    c.caret.column = set(a.third[1]) ? std::max(0, static_cast<int>(a.third[1])) : 0;
+    ed::set(ui_.session(), editor_, c);
+  }
+  if ((kept & kHistorySplit) && a.split <= 100 && !messages_.empty())
+    if (auto* split = qobject_cast<QSplitter*>(ui_.session().widget(splitter_))) {
+      const int total = std::max(100, split->orientation() == Qt::Vertical ? split->height() : split->width());
+      const int p = static_cast<int>(a.split);
+      split->setSizes({total * p / 100, total * (100 - p) / 100});
+    }
 }
 
 int ProgramUnitEditor::compileState() const {
@@ -272,6 +339,7 @@ void ProgramUnitEditor::newUnit() {
   if (!made.unit) return;
   // The edits were settled above: leaving the old unit asks nothing more.
   if (copy_) {
+    storeHistory();
     qz::qzppu* c = copy_;
     forgetCopy();
     qz::qzppucancel(ui_.env(), *c);
@@ -403,6 +471,7 @@ int ProgramUnitEditor::close() {
   if (!window_) return 0;
   if (copy_) {
     if (const int rc = askUnapplied(); rc != 0) return rc;
+    storeHistory();
     qz::qzppu* c = copy_;
     forgetCopy();
     if (qz::qzppucancel(ui_.env(), *c)) return qz::kQzppuFailed;

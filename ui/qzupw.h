@@ -128,6 +128,9 @@ class ProgramUnitEditor {
   void watchNamespace(qz::qzpns* ns);
   void unitGone();
   void updateEditable();
+  // The window's place, size, caret and splitter, kept per unit.
+  void storeHistory();
+  void restoreHistory();
   int compileState() const;
   static common::MsgCode onUnit(common::Env& env, void* data, std::uint32_t bits, void* sender, void* data2);
   static common::MsgCode onSession(common::Env& env, void* data, std::uint32_t bits, void* sender, void* data2);

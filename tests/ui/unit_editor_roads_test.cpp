@@ -218,6 +218,25 @@ TEST_F(Units, NewMakesAUnitInTheEditorsNamespace) {
   EXPECT_EQ(poplist()->count(), 3);
 }
 
+TEST_F(Units, AUnitReopensWhereItWasLeft) {
+  open("PA");
+  text()->setCursorPosition(2, 4);  // line 3, column 4
+  window()->resize(900, 460);
+  click("qzupwv5");
+  open("PB");
+  EXPECT_EQ(text()->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS), 0);
+  window()->resize(850, 300);
+  // Switching units in one editor keeps each unit's place.
+  pw->switchTo(*unit("PA"));
+  int line = 0, column = 0;
+  text()->getCursorPosition(&line, &column);
+  EXPECT_EQ(line, 2);
+  EXPECT_EQ(column, 4);
+  EXPECT_EQ(window()->size(), QSize(900, 460));
+  pw->switchTo(*unit("PB"));
+  EXPECT_EQ(window()->size(), QSize(850, 300));
+}
+
 TEST_F(Units, TheEditorsKeys) {
   open("PA");
   // Ctrl+F opens find and replace on this editor.
