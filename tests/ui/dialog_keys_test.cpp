@@ -5,13 +5,18 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <Qsci/qsciscintilla.h>
+
 #include "fixture.h"
 #include "common/env.h"
 #include "dialogs/qzucn.h"
 #include "dialogs/qzugl.h"
+#include "dialogs/qzugs.h"
 #include "foundation/qzpoc.h"
 #include "toolkit/editor.h"
+#include "toolkit/controls.h"
 #include "ui/qzupw.h"
+#include "ui/qzusw.h"
 
 using namespace uitest;
 
@@ -119,6 +124,41 @@ TEST_F(DialogKeys, TheConnectDialogTakesWhatThePromptTakes) {
   const int x = field(*d, d->kUser)->mapTo(session->widget(d->window()), QPoint()).x();
   for (int f : {d->kPassword, d->kDatabase})
     EXPECT_EQ(field(*d, f)->mapTo(session->widget(d->window()), QPoint()).x(), x) << f;
+}
+
+TEST_F(DialogKeys, GlobalSearchOffersOnlyTheDevelopersNamespaces) {
+  auto* g = dialogs::GlobalSearch::open(*ui);
+  ASSERT_TRUE(g);
+  std::vector<std::string> rows;
+  toolkit::controls::items(*session, g->control(g->kNamespaces), rows);
+  ASSERT_FALSE(rows.empty());
+  for (const std::string& r : rows) EXPECT_EQ(r.find("QNT_TBZ_OWNERS_NAMESPACES"), std::string::npos) << r;
+  // Escape closes it as every dialog.
+  QTest::keyClick(session->widget(g->control(g->kFind)), Qt::Key_Escape);
+  EXPECT_FALSE(g->isOpen());
+}
+
+TEST_F(DialogKeys, CtrlSSavesTheStoredUnit) {
+  ui::StoredUnitEditor sw(*ui);
+  ASSERT_TRUE(sw.loaded());
+  sw.open();
+  QWidget* w = session->widget(sw.window());
+  w->activateWindow();
+  QApplication::setActiveWindow(w);
+  auto* b = w->findChild<QPushButton*>("qzuswv0");  // New
+  ASSERT_TRUE(b);
+  QTest::mouseClick(b, Qt::LeftButton);
+  auto* text = qobject_cast<QsciScintilla*>(session->widget(sw.editorView()));
+  ASSERT_TRUE(text);
+  text->setFocus();
+  const std::string typed = "PROCEDURE keyed IS\nBEGIN\n  NULL;\nEND;";
+  text->setText(QString::fromStdString(typed));
+  ASSERT_TRUE(sw.modified());
+  QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(sw.lastSent(), "CREATE OR REPLACE\n" + typed + "\n");
+  EXPECT_FALSE(sw.modified());
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
 }  // namespace

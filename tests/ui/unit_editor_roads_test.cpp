@@ -148,6 +148,7 @@ TEST_F(Units, ThePoplistSwitchesUnitsAfterAskingAboutEdits) {
   open("PA");
   ASSERT_TRUE(poplist());
   ASSERT_EQ(poplist()->count(), 2) << pane();
+  EXPECT_TRUE(window()->grab().save(QString(QZ_SHOTS) + "/qzupw_units.png"));
   EXPECT_EQ(poplist()->currentText().toStdString().find("PA") != std::string::npos, true);
   typeAt(2, "  -- kept\n");
   int answer = 3;
