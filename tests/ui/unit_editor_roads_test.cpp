@@ -238,6 +238,21 @@ TEST_F(Units, AUnitReopensWhereItWasLeft) {
   EXPECT_EQ(window()->size(), QSize(850, 300));
 }
 
+TEST_F(Units, WhoeverReadsTheEditCopyGetsWhatIsTyped) {
+  open("PA");
+  typeAt(2, "  -- pending\n");
+  ASSERT_TRUE(pw->copy());
+  EXPECT_EQ(pw->copy()->source.value_or("").find("-- pending"), std::string::npos);
+  // A reader of the copy's source (find and replace over units, say).
+  qz::qzppuattrs a;
+  a.words(qz::pa::kSource);
+  ASSERT_EQ(qz::qzppuget(ui->env(), pw->copy(), a), 0);
+  EXPECT_NE(pw->copy()->source.value_or("").find("-- pending"), std::string::npos);
+  // Still not applied: the unit has its old text until Apply.
+  EXPECT_EQ(source("PA").find("-- pending"), std::string::npos);
+  EXPECT_EQ(pw->modifiedStatus(), "Modified");
+}
+
 TEST_F(Units, TheEditorsKeys) {
   open("PA");
   // Ctrl+F opens find and replace on this editor.
