@@ -8,6 +8,11 @@
 #include "foundation/qzpcx.h"
 #include "foundation/qzpst.h"
 #include "interp/qziin.h"
+#include "interp/qzipr.h"
+#include "interp/qzisn.h"
+#include <QLabel>
+#include <QWidget>
+
 #include "toolkit/controls.h"
 #include "ui/qzucx.h"
 #include "ui/qzukd.h"
@@ -29,11 +34,26 @@ std::string separator(ui::UiContext& ui, int number, std::string_view fallback) 
   return t;
 }
 
-// Characters the prompt reads unquoted inside a connect string.
+// Characters the prompt's CONNECT reads as they are inside a connect
+// string: everything printable but blanks, commas (they end the name) and
+// double quotes (they start a quoted part the logon would get with its
+// quotes).
 bool safe(std::string_view t) {
   for (unsigned char c : t)
-    if (!(std::isalnum(c) || c == '_' || c == '$' || c == '#' || c == '.' || c == '-')) return false;
+    if (c <= ' ' || c == 0x7f || c == ',' || c == '"') return false;
   return true;
+}
+
+// True when CONNECT hands the logon exactly this text: the prompt reads it
+// as a path of parts at "/", so an empty part ("//", a trailing "/") would
+// vanish and connect with another password.
+bool carriedUnchanged(common::Env& env, const std::string& connect) {
+  common::ErrorFrame quiet(env.errors());
+  qz::qziprscan scan{connect};
+  std::optional<qz::qzisn> name;
+  if (qz::qziprsname(env, scan, name, '/') || !name || !scan.atEnd()) return false;
+  const std::optional<std::string> back = qz::qzisngname(env, qz::kQzisnPath | qz::kQzisnQuotes, *name);
+  return back && *back == connect;
 }
 
 }  // namespace
@@ -85,6 +105,12 @@ ConnectDialog* ConnectDialog::open(ui::UiContext& ui, const Descriptor& d) {
 }
 
 void ConnectDialog::prepare() {
+  // The three fields start at one column: every label as wide as the widest.
+  int width = 0;
+  for (int label : {0, 2, 4})
+    if (QWidget* w = session().widget(control(label))) width = std::max(width, w->sizeHint().width());
+  for (int label : {0, 2, 4})
+    if (QWidget* w = session().widget(control(label))) w->setMinimumWidth(width);
   setText(kPassword, "");
   if (toolkit::Control c = control(kUser)) toolkit::controls::focusSelect(session(), c);
 }
@@ -95,8 +121,17 @@ common::MsgCode ConnectDialog::accept() {
   const std::string sep1 = separator(u, 1, "/"), sep2 = separator(u, 2, "@");
   ConnectParts typed{text(kUser), text(kPassword), text(kDatabase)};
   if (control(kUser) && typed.user.empty()) return fail(2);
-  // A whole connect string typed into the user field alone.
-  if (typed.password.empty() && typed.database.empty()) typed = splitConnect(std::string(typed.user), sep1, sep2);
+  // The operating system's logon: "/" as the user (a database may follow,
+  // in its field or after the separator).
+  const bool osLogon = typed.user.starts_with(sep1) && typed.password.empty();
+  if (osLogon) {
+    ConnectParts rest = splitConnect(std::string_view(typed.user).substr(sep1.size()), sep1, sep2);
+    typed.user.clear();
+    if (typed.database.empty()) typed.database = rest.user.empty() ? rest.database : rest.user;
+  } else if (typed.password.empty() && typed.database.empty()) {
+    // A whole connect string typed into the user field alone.
+    typed = splitConnect(std::string(typed.user), sep1, sep2);
+  }
   // Over-long fields are refused, never cut: cut credentials connect as
   // someone else or fail for no visible reason. Characters the command line
   // cannot carry bare are refused too, never sent in another form.
@@ -110,6 +145,7 @@ common::MsgCode ConnectDialog::accept() {
   }
   ui::CommandOption opts[] = {connectOption(typed, sep1, sep2)};
   std::string& connect = opts[0].args[0];
+  if (osLogon) connect = sep1 + (typed.database.empty() ? std::string() : sep2 + typed.database);
   std::string line;
   qz::qziin& in = u.interpreter();
   // Every copy of the password is wiped on every way out.
@@ -121,8 +157,8 @@ common::MsgCode ConnectDialog::accept() {
       wipe(b);
     }
   } wiper{connect, line};
-  if (joinConnect(typed, sep1, sep2).size() > kCnStringMax)
-    return fail(3, {"connect string", std::to_string(kCnStringMax)});
+  if (connect.size() > kCnStringMax) return fail(3, {"connect string", std::to_string(kCnStringMax)});
+  if (!carriedUnchanged(u.env(), connect)) return fail(5, {"connect string"});
   if (common::MsgCode rc = ui::formatCommand(u, common::msgcode("qzcco", 1), opts, line)) return rc;
   // Straight to the interpreter, quietly: the line holds the password.
   const bool wasQuiet = (in.flags & qz::kQziinQuiet) != 0;

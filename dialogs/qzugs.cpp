@@ -95,8 +95,13 @@ void GlobalSearch::prepare() {
   if (cx.namespaces)
     for (std::size_t i = 0; i < cx.namespaces->count(); ++i) {
       qz::qzpns* ns = cx.namespaces->at(i);
+      // The owners' namespace and the database schemas under it hold no
+      // client units: they are the session's own bookkeeping.
+      if (!ns || (cx.ownersNamespace && (ns == cx.ownersNamespace || ns->parent == cx.ownersNamespace))) continue;
+      std::string label = qz::qzpnspath(owner().env(), *ns);
+      if (label.empty()) continue;
       namespaces_.push_back(ns);
-      labels.push_back(qz::qzpnspath(owner().env(), *ns));
+      labels.push_back(std::move(label));
     }
   tc::setItems(session(), control(kNamespaces), labels);
   std::vector<int> all(labels.size());

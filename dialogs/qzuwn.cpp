@@ -2,6 +2,11 @@
 // destroy and the event procedure shared by every window module.
 #include "dialogs/qzuwn.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QPushButton>
+#include <QWidget>
+
 #include <algorithm>
 
 #include "common/env.h"
@@ -127,6 +132,44 @@ common::MsgCode Dialog::attach(toolkit::Window w, std::string resource, bool mod
       toolkit::Coverage::Descendants));
 }
 
+bool Dialog::dialogKey(toolkit::Event& e) {
+  const int key = e.word2;
+  const auto mods = Qt::KeyboardModifiers::fromInt(e.word3) & ~Qt::KeypadModifier;
+  if (mods != Qt::NoModifier) return false;
+  QWidget* top = session().widget(window_);
+  if (key == Qt::Key_Escape) {
+    // Escape is Cancel; a dialog without one closes as its close box does.
+    if (info_.cancel >= 0 && !enabled(control(info_.cancel))) return true;
+    cancel();
+    return true;
+  }
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+  // Enter in a list opens its row: the list's own answer, not OK.
+  // The window's own focus child: the key came to this window.
+  QWidget* focus = top ? top->focusWidget() : nullptr;
+  if (qobject_cast<QAbstractItemView*>(focus)) return true;
+  // Enter on a button presses that button; anywhere else it is OK.
+  if (auto* b = qobject_cast<QAbstractButton*>(focus)) {
+    if (b->isEnabled()) b->click();
+    return true;
+  }
+  // The layout's default button (a window may move it), else OK.
+  if (top)
+    for (QPushButton* b : top->findChildren<QPushButton*>())
+      if (b->isDefault() && b->isVisibleTo(top)) {
+        if (b->isEnabled()) b->click();
+        return true;
+      }
+  if (info_.ok < 0) return false;
+  if (enabled(control(info_.ok))) accept();
+  return true;
+}
+
+bool Dialog::enabled(toolkit::Control c) const {
+  QWidget* w = session().widget(c);
+  return w && w->isEnabled() && w->isVisibleTo(session().widget(window_));
+}
+
 void Dialog::event(toolkit::Session& s, toolkit::Event& e) {
   if (freed_) return;
   std::shared_ptr<Dialog> self = shared_from_this();
@@ -161,6 +204,11 @@ void Dialog::event(toolkit::Session& s, toolkit::Event& e) {
     case EventCode::Destroyed:
       released();
       return;
+    case EventCode::Key:
+      // Keys no control took: the module first, then Enter and Escape.
+      other(e);
+      if (!e.done && !freed_ && dialogKey(e)) e.done = 1;
+      break;
     default:
       other(e);
       break;

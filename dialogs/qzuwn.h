@@ -115,6 +115,12 @@ class Dialog : public std::enable_shared_from_this<Dialog> {
   virtual void freed() {}
 
  private:
+  // Enter presses the focused button or OK; Escape is Cancel. True when
+  // the key was the dialog's.
+  bool dialogKey(toolkit::Event& e);
+  bool enabled(toolkit::Control c) const;
+
+ private:
   ui::UiContext& owner_;
   const ModuleInfo& info_;
   toolkit::Window window_;

@@ -8,7 +8,10 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <charconv>
+
 #include "common/env.h"
+#include "core/environment.h"
 #include "foundation/qzpcx.h"
 #include "interp/qziin.h"
 #include "foundation/qzpst.h"
@@ -22,7 +25,23 @@ QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 
 }  // namespace
 
+int commandPaneLineLimit(common::Env& env) {
+  const std::optional<std::string> v = core::getEnv("QZ_PREFS_SCROLLBACK");
+  if (!v) return kCommandPaneLines;
+  std::string_view t = *v;
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  int n = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+  if (ec != std::errc() || end != t.data() + t.size() || n < kCommandPaneLinesMin || n > kCommandPaneLinesMax) {
+    env.errors().push(kUipBadScrollback, {*v});
+    return kCommandPaneLines;
+  }
+  return n;
+}
+
 CommandPane::CommandPane(UiContext& ui, QPlainTextEdit* view) : ui_(ui), view_(view) {
+  lineLimit = commandPaneLineLimit(ui_.env());
   view_->setUndoRedoEnabled(false);
   view_->setContextMenuPolicy(Qt::NoContextMenu);
   view_->setLineWrapMode(QPlainTextEdit::NoWrap);

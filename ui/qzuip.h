@@ -14,11 +14,23 @@
 #include <string_view>
 #include <vector>
 
+#include "common/msgcode.h"
+
 class QPlainTextEdit;
+namespace common { class Env; }
 
 namespace ui {
 
 class UiContext;
+
+// The lines the pane keeps: 100 unless the user's QZ_PREFS_SCROLLBACK says
+// another number from 10 to 100000 (another value pushes qzuip 2 with it and
+// keeps 100).
+inline constexpr int kCommandPaneLines = 100;
+inline constexpr int kCommandPaneLinesMin = 10;
+inline constexpr int kCommandPaneLinesMax = 100000;
+inline constexpr common::MsgCode kUipBadScrollback = common::msgcode("qzuip", 2);
+int commandPaneLineLimit(common::Env& env);
 
 class CommandPane : public QObject {
  public:
@@ -48,7 +60,7 @@ class CommandPane : public QObject {
   std::string text() const;
 
   bool busy() const { return busy_; }
-  int lineLimit = 100;
+  int lineLimit = kCommandPaneLines;
   // Called after every processed line (the window refreshes its panes).
   std::function<void(int answer)> afterLine;
   // Called when the interpreter answered quit.

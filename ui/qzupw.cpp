@@ -4,20 +4,31 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QSplitter>
+#include <QTimer>
+
+#include <algorithm>
 
 #include "common/env.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
 #include "prefs/resource.h"
+#include "toolkit/controls.h"
 #include "toolkit/editor.h"
+#include "toolkit/menus.h"
 #include "dialogs/qzumn.h"
+#include "dialogs/qzunu.h"
 #include "ui/qzubp.h"
 #include "ui/qzucx.h"
 #include "ui/qzudshw.h"
+#include "ui/qzupwbp.h"
+#include "ui/qzutecmd.h"
 #include "units/qzpmg.h"
+#include "units/qzpns.h"
 #include "units/qzppu.h"
 #include "units/qzppucomp.h"
+#include "units/qzppuint.h"
+#include "units/qzpui.h"
 
 namespace ui {
 namespace {
@@ -25,7 +36,24 @@ namespace {
 namespace ed = toolkit::editor;
 using toolkit::EventCode;
 
-constexpr std::uint32_t kCopyEvents = qz::kQzppuEvDestroy;
+// The copy's destruction, a reader of its source (pending edits go in
+// first), an edit copy opened on it (read-only meanwhile), its source, its
+// compile results and its name.
+constexpr std::uint32_t kCopyEvents = qz::kQzppuEvDestroy | qz::kQzppuEvRead | qz::kQzppuEvOpened |
+                                      qz::kQzppuEvSource | qz::kQzppuEvResults | qz::kQzppuEvName;
+// Units of the session made, destroyed or renamed: the poplist follows.
+constexpr std::uint32_t kSessionEvents = qz::kQzpcxEvNewUnit | qz::kQzpcxEvDestroy | qz::kQzpcxEvName;
+
+// The fields of the unit's editor view record the editor keeps: window
+// position, size, caret and the source's share of the splitter.
+constexpr std::uint32_t kHistoryPosition = 0x08, kHistorySize = 0x10, kHistoryCaret = 0x20, kHistorySplit = 0x40;
+constexpr std::uint32_t kHistoryFields = kHistoryPosition | kHistorySize | kHistoryCaret | kHistorySplit;
+
+// The developer's own units: no edit copy, built-in unit or stub.
+bool ordinaryUnit(const qz::qzppu& u) {
+  return !u.parent && !u.is(qz::kQzppuBuiltin | qz::kQzppuStoredStub | qz::kQzppuDebugStub |
+                            qz::kQzppuDependencyStub | qz::kQzppuPreDestroyed);
+}
 
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -45,6 +73,10 @@ ProgramUnitEditor::ProgramUnitEditor(UiContext& ui) : ui_(ui) {
   applyButton_ = s.findView(window_, "qzupwv1");
   revertButton_ = s.findView(window_, "qzupwv2");
   closeButton_ = s.findView(window_, "qzupwv5");
+  newButton_ = s.findView(window_, "qzupwv3");
+  deleteButton_ = s.findView(window_, "qzupwv4");
+  helpButton_ = s.findView(window_, "qzupwv6");
+  poplist_ = s.findView(window_, "qzupwv13");
   if (!editor_ || !ed::isEditor(s, editor_) || !qobject_cast<QListWidget*>(s.widget(list_))) {
     ui_.env().errors().push(kUcxNoLayout, {"qzupw", "no source editor or message list"});
     ui_.forget(window_);
@@ -61,6 +93,14 @@ ProgramUnitEditor::ProgramUnitEditor(UiContext& ui) : ui_(ui) {
       if (QWidget* e = ui_.session().widget(editor_)) e->setFocus();
     });
   }
+  if (QWidget* w = s.widget(editor_)) {
+    // The editor's own popup: editing, and the debugger's line commands.
+    w->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(w, &QWidget::customContextMenuRequested, w, [this](const QPoint& at) {
+      popup(at.x(), at.y());
+      ui_.showErrors();
+    });
+  }
   ed::Attributes tabs;
   tabs.mask = ed::TabSize;
   tabs.tabSize = ui_.tabSize();
@@ -72,6 +112,7 @@ ProgramUnitEditor::ProgramUnitEditor(UiContext& ui) : ui_(ui) {
 
 ProgramUnitEditor::~ProgramUnitEditor() {
   std::erase(ui_.programUnitEditors, this);
+  watchNamespace(nullptr);
   if (copy_) {
     common::ErrorFrame quiet(ui_.env().errors());
     qz::qzppu* c = copy_;
@@ -101,6 +142,7 @@ void ProgramUnitEditor::open(qz::qzppu& unit) {
   if (!copy_ || original() != qz::qzppuzero(&unit)) {
     if (copy_) {
       if (askUnapplied() != 0) return;
+      storeHistory();
       qz::qzppu* c = copy_;
       forgetCopy();
       qz::qzppucancel(ui_.env(), *c);
@@ -109,7 +151,8 @@ void ProgramUnitEditor::open(qz::qzppu& unit) {
     if (!c) return;
     copy_ = qz::qzppulast(c);
     copy_->observers.add(kCopyEvents, &ProgramUnitEditor::onUnit, this);
-    compiled_ = qz::qzppucompiledunit(*copy_) ? 1 : 0;
+    compiled_ = compileState();
+    watchNamespace(qz::qzppuzero(copy_)->ns);
     showText();
     fillMessages();
     std::string name;
@@ -118,8 +161,204 @@ void ProgramUnitEditor::open(qz::qzppu& unit) {
       name = qz::qzppugname(ui_.env(), ui_.cx(), *copy_).value_or("");
     }
     s.setTitle(window_, "Program Unit " + name);
+    fillPoplist();
+    restoreHistory();
   }
   show();
+}
+
+void ProgramUnitEditor::storeHistory() {
+  qz::qzppu* unit = original();
+  QWidget* w = ui_.session().widget(window_);
+  if (!unit || !w) return;
+  qz::qzpuiattrs a;
+  a.mask = kHistoryFields;
+  a.first = {static_cast<std::uint32_t>(w->x()), static_cast<std::uint32_t>(w->y())};
+  a.second = {static_cast<std::uint32_t>(w->width()), static_cast<std::uint32_t>(w->height())};
+  ed::Attributes c;
+  c.mask = ed::Caret;
+  if (ed::get(ui_.session(), editor_, c) == toolkit::Status::Ok)
+    a.third = {static_cast<std::uint32_t>(std::max(1, c.caret.line)), static_cast<std::uint32_t>(std::max(0, c.caret.column))};
+  else a.mask &= ~kHistoryCaret;
+  // With the message list closed the splitter says nothing worth keeping.
+  if (!messages_.empty()) a.split = static_cast<std::uint32_t>(100 - messageShare());
+  else a.mask &= ~kHistorySplit;
+  // The unit keeps the record for the session (and a library that saves the
+  // unit keeps it with it); only the fields a record already keeps are
+  // written, a new record keeps all of them.
+  common::ErrorFrame quiet(ui_.env().errors());
+  if (!unit->view) {
+    unit->view = qz::qzpuicreate(ui_.env(), a);
+  } else {
+    a.mask &= unit->view->fieldMask;
+    if (a.mask) qz::qzpuiset(ui_.env(), *unit->view, a);
+  }
+}
+
+void ProgramUnitEditor::restoreHistory() {
+  qz::qzppu* unit = original();
+  QWidget* w = ui_.session().widget(window_);
+  if (!unit || !unit->view || !w) return;
+  qz::qzpuiattrs a;
+  a.mask = 0xff;
+  common::ErrorFrame quiet(ui_.env().errors());
+  if (qz::qzpuiget(ui_.env(), *unit->view, a)) return;
+  const std::uint32_t kept = unit->view->fieldMask;
+  constexpr std::uint32_t kUnset = 0x80000000u;
+  auto set = [&](std::uint32_t v) { return v != kUnset; };
+  if ((kept & kHistoryPosition) && set(a.first[0]) && set(a.first[1]))
+    w->move(static_cast<int>(a.first[0]), static_cast<int>(a.first[1]));
+  if ((kept & kHistorySize) && set(a.second[0]) && set(a.second[1]) && a.second[0] > 0 && a.second[1] > 0)
+    w->resize(static_cast<int>(std::min<std::uint32_t>(a.second[0], 10000)),
+              static_cast<int>(std::min<std::uint32_t>(a.second[1], 10000)));
+  if (kept & kHistoryCaret) {
+    ed::Attributes c;
+    c.mask = ed::Caret;
+    c.caret.line = set(a.third[0]) ? std::max(1, static_cast<int>(a.third[0])) : 1;
+    c.caret.column = set(a.third[1]) ? std::max(0, static_cast<int>(a.third[1])) : 0;
+    ed::set(ui_.session(), editor_, c);
+  }
+  if ((kept & kHistorySplit) && a.split <= 100 && !messages_.empty())
+    if (auto* split = qobject_cast<QSplitter*>(ui_.session().widget(splitter_))) {
+      const int total = std::max(100, split->orientation() == Qt::Vertical ? split->height() : split->width());
+      const int p = static_cast<int>(a.split);
+      split->setSizes({total * p / 100, total * (100 - p) / 100});
+    }
+}
+
+int ProgramUnitEditor::compileState() const {
+  if (!copy_) return 0;
+  if (qz::qzppucompiledunit(*copy_)) return 1;
+  // Text never compiled has no messages; a failed compile leaves them.
+  return hasListedMessages(*copy_) ? 2 : 0;
+}
+
+bool ProgramUnitEditor::editable() const {
+  return copy_ && !copy_->is(qz::kQzppuReadOnly) && !copy_->openCopy;
+}
+
+void ProgramUnitEditor::updateEditable() {
+  ed::Attributes a;
+  a.mask = ed::Editable;
+  a.editable = editable();
+  ui_.pushStatus(ed::set(ui_.session(), editor_, a));
+  toolkit::setCommandEnabled(ui_.session(), window_, static_cast<std::uint16_t>(toolkit::Command::Import), a.editable);
+}
+
+void ProgramUnitEditor::watchNamespace(qz::qzpns* ns) {
+  ns_ = ns;
+  const bool want = ns && poplist_;
+  if (want == watchingSession_ || !ui_.cx().observers) return;
+  if (want) ui_.cx().observers->add(kSessionEvents, &ProgramUnitEditor::onSession, this);
+  else ui_.cx().observers->remove(this);
+  watchingSession_ = want;
+}
+
+void ProgramUnitEditor::fillPoplist() {
+  poplistPending_ = false;
+  if (!poplist_) return;
+  units_.clear();
+  if (ns_)
+    for (std::size_t i = 0; i < ns_->units.count(); ++i)
+      if (qz::qzppu* u = ns_->units.at(i); u && ordinaryUnit(*u)) units_.push_back(u);
+  common::Env& env = ui_.env();
+  std::vector<std::pair<std::string, qz::qzppu*>> labelled;
+  {
+    common::ErrorFrame quiet(env.errors());
+    for (qz::qzppu* u : units_) labelled.emplace_back(qz::qzppulabel(env, ui_.cx(), *u), u);
+  }
+  std::stable_sort(labelled.begin(), labelled.end(), [](const auto& a, const auto& b) {
+    return QString::localeAwareCompare(QString::fromStdString(a.first), QString::fromStdString(b.first)) < 0;
+  });
+  std::vector<std::string> labels;
+  units_.clear();
+  for (auto& [label, u] : labelled) {
+    labels.push_back(label);
+    units_.push_back(u);
+  }
+  const bool wasLoading = loading_;
+  loading_ = true;
+  ui_.pushStatus(toolkit::controls::setItems(ui_.session(), poplist_, labels));
+  const auto at = std::find(units_.begin(), units_.end(), original());
+  if (at != units_.end()) {
+    const int row[] = {static_cast<int>(at - units_.begin())};
+    toolkit::controls::setSelected(ui_.session(), poplist_, row);
+  }
+  loading_ = wasLoading;
+  ui_.session().setSensitive(poplist_, !units_.empty());
+}
+
+void ProgramUnitEditor::requestPoplist() {
+  if (poplistPending_ || !poplist_) return;
+  poplistPending_ = true;
+  // Many unit events give one refill, once the unit list is settled (a
+  // unit being destroyed is still in it while it says so).
+  std::weak_ptr<int> alive = alive_;
+  QTimer::singleShot(0, QApplication::instance(), [this, alive] {
+    if (alive.lock() && poplistPending_) fillPoplist();
+  });
+}
+
+common::MsgCode ProgramUnitEditor::onSession(common::Env&, void* data, std::uint32_t bits, void* sender, void*) {
+  auto* self = static_cast<ProgramUnitEditor*>(data);
+  auto* unit = static_cast<qz::qzppu*>(sender);
+  if (!unit || unit->parent) return 0;
+  // A unit going away leaves the poplist at once: nothing chosen meanwhile
+  // can reach it.
+  if (bits & qz::kQzpcxEvDestroy) std::erase(self->units_, unit);
+  if (unit->ns == self->ns_ || (bits & qz::kQzpcxEvDestroy)) self->requestPoplist();
+  return 0;
+}
+
+bool ProgramUnitEditor::switchTo(qz::qzppu& unit) {
+  if (copy_ && original() == &unit) return true;
+  for (ProgramUnitEditor* other : ui_.programUnitEditors)
+    if (other != this && other->copy_ && other->original() == &unit) {
+      std::string name;
+      {
+        common::ErrorFrame quiet(ui_.env().errors());
+        name = qz::qzppugname(ui_.env(), ui_.cx(), unit).value_or("");
+      }
+      ui_.env().errors().push(kUpwShownElsewhere, {name});
+      other->show();
+      fillPoplist();  // the selection back on this editor's unit
+      return false;
+    }
+  open(unit);
+  const bool moved = copy_ && original() == &unit;
+  if (!moved) fillPoplist();
+  return moved;
+}
+
+void ProgramUnitEditor::newUnit() {
+  if (copy_ && askUnapplied() != 0) return;
+  dialogs::UnitPlace place{"qzunp", false, ns_ ? ns_ : ui_.cx().currentNamespace};
+  dialogs::NewUnitDialog* d = dialogs::NewUnitDialog::instantiate(ui_, place);
+  if (!d) return;
+  const dialogs::CreatedUnit made = d->run();
+  if (!made.unit) return;
+  // The edits were settled above: leaving the old unit asks nothing more.
+  if (copy_) {
+    storeHistory();
+    qz::qzppu* c = copy_;
+    forgetCopy();
+    qz::qzppucancel(ui_.env(), *c);
+  }
+  open(*made.unit);
+}
+
+void ProgramUnitEditor::deleteUnit() {
+  qz::qzppu* unit = original();
+  if (!unit) return;
+  std::string name;
+  {
+    common::ErrorFrame quiet(ui_.env().errors());
+    name = qz::qzppugname(ui_.env(), ui_.cx(), *unit).value_or("");
+  }
+  const std::string_view args[] = {name};
+  if (ui_.confirm(kUpwDeleteQuestion, args) != 1) return;
+  // The unit's destruction cancels the copy; the editor closes with it.
+  qz::qzppudestroy(ui_.env(), unit);
 }
 
 void ProgramUnitEditor::show() {
@@ -138,16 +377,17 @@ void ProgramUnitEditor::showText() {
   ed::Attributes a;
   a.mask = ed::Text | ed::Modified | ed::Editable | ed::LanguageWord;
   a.text = copy_ && copy_->source ? *copy_->source : std::string();
-  a.editable = copy_ != nullptr;
+  a.editable = editable();
   a.language = ed::Language::Halvec;
   loading_ = true;
   ui_.pushStatus(ed::set(ui_.session(), editor_, a));
   loading_ = false;
   modified_ = false;
+  dirty_ = false;
 }
 
 bool ProgramUnitEditor::pushText() {
-  if (!copy_ || !modified_) return copy_ != nullptr;
+  if (!copy_ || !dirty_) return copy_ != nullptr;
   ed::Attributes a;
   a.mask = ed::Text;
   if (ui_.pushStatus(ed::get(ui_.session(), editor_, a))) return false;
@@ -156,7 +396,11 @@ bool ProgramUnitEditor::pushText() {
   u.source.text = a.text.c_str();
   u.source.length = a.text.size();
   // A text the unit refuses (no unit name in it, say) stays in the editor.
-  return qz::qzppusset(ui_.env(), ui_.cx(), *copy_, u, 1) == 0;
+  pushing_ = true;
+  const bool ok = qz::qzppusset(ui_.env(), ui_.cx(), *copy_, u, 1) == 0;
+  pushing_ = false;
+  if (ok) dirty_ = false;
+  return ok;
 }
 
 int ProgramUnitEditor::compile() {
@@ -181,7 +425,17 @@ int ProgramUnitEditor::compile() {
 int ProgramUnitEditor::apply() {
   if (!copy_) return qz::kQzppuFailed;
   if (!pushText()) return qz::kQzppuFailed;
+  // Breakpoints and triggers placed in the unit's lines go with the old
+  // text (they stand on lines that may now say something else); those of
+  // other units stay. The user learns which went.
+  const std::vector<int> placed = actionsIn(ui_, *original());
+  std::string name;
+  {
+    common::ErrorFrame quiet(ui_.env().errors());
+    name = qz::qzppugname(ui_.env(), ui_.cx(), *copy_).value_or("");
+  }
   const int rc = qz::qzppuapply(ui_.env(), *copy_);
+  if (rc == 0) reportDropped(ui_, placed, name);
   if (rc == 0) {
     modified_ = false;
     ed::Attributes a;
@@ -196,6 +450,7 @@ void ProgramUnitEditor::revert() {
   if (!copy_) return;
   if (qz::qzppurevert(ui_.env(), *copy_)) return;
   showText();
+  compiled_ = compileState();
   fillMessages();
   refreshStatus();
 }
@@ -216,6 +471,7 @@ int ProgramUnitEditor::close() {
   if (!window_) return 0;
   if (copy_) {
     if (const int rc = askUnapplied(); rc != 0) return rc;
+    storeHistory();
     qz::qzppu* c = copy_;
     forgetCopy();
     if (qz::qzppucancel(ui_.env(), *c)) return qz::kQzppuFailed;
@@ -223,6 +479,8 @@ int ProgramUnitEditor::close() {
   showText();
   fillMessages();
   refreshStatus();
+  watchNamespace(nullptr);
+  units_.clear();
   open_ = false;
   ui_.pushStatus(ui_.session().hide(window_));
   return 0;
@@ -318,10 +576,12 @@ void ProgramUnitEditor::refreshStatus() {
                                           : "qzupw_notcompiled");
   s.setSensitive(applyButton_, unit && modified_);
   s.setSensitive(revertButton_, unit && modified_);
-  s.setSensitive(compileButton_, unit);
+  s.setSensitive(compileButton_, unit && editable());
+  s.setSensitive(deleteButton_, unit);
   s.setMenuItem(window_, static_cast<toolkit::Command>(EditorCommand::Apply), unit && modified_, false);
   s.setMenuItem(window_, static_cast<toolkit::Command>(EditorCommand::Revert), unit && modified_, false);
-  s.setMenuItem(window_, static_cast<toolkit::Command>(EditorCommand::Compile), unit, false);
+  s.setMenuItem(window_, static_cast<toolkit::Command>(EditorCommand::Compile), unit && editable(), false);
+  s.setMenuItem(window_, static_cast<toolkit::Command>(EditorCommand::DeleteUnit), unit, false);
 }
 
 void ProgramUnitEditor::command(std::uint16_t id, toolkit::Control from, std::int32_t argument) {
@@ -341,19 +601,33 @@ void ProgramUnitEditor::command(std::uint16_t id, toolkit::Control from, std::in
     case EditorCommand::PreviousMessage:
       selectMessage(selectedMessage() - 1);
       return;
-  }
-  switch (static_cast<toolkit::Command>(id)) {
-    case toolkit::Command::Undo:
-      ed::undo(ui_.session(), editor_);
+    case EditorCommand::NewUnit:
+      newUnit();
       return;
-    case toolkit::Command::Redo:
-      ed::redo(ui_.session(), editor_);
+    case EditorCommand::DeleteUnit:
+      deleteUnit();
+      return;
+    case EditorCommand::CloseEditor:
+      close();
+      return;
+  }
+  if (editorCommand(ui_, editor_, id)) return;
+  switch (static_cast<toolkit::Command>(id)) {
+    case toolkit::Command::Help:
+      ui_.help("qzupw");
       return;
     case toolkit::Command::Indent:
       ed::indent(ui_.session(), editor_);
       return;
     case toolkit::Command::Unindent:
       ed::unindent(ui_.session(), editor_);
+      return;
+    case toolkit::Command::ToggleBreakpoint:
+      if (DebuggerUi* d = debuggerUiOf(ui_); d && copy_) {
+        ed::Attributes a;
+        a.mask = ed::Caret;
+        if (ed::get(ui_.session(), editor_, a) == toolkit::Status::Ok) d->toggleBreak(*this, a.caret.line);
+      }
       return;
     case toolkit::Command::RunToCursor:
       // Without a debugger-UI session there is nothing to run.
@@ -370,6 +644,26 @@ void ProgramUnitEditor::command(std::uint16_t id, toolkit::Control from, std::in
   }
 }
 
+void ProgramUnitEditor::popup(int x, int y) {
+  std::vector<std::uint16_t> disabled;
+  if (!editable()) {
+    for (auto id : {ClipboardCommand::Cut, ClipboardCommand::Paste}) disabled.push_back(static_cast<std::uint16_t>(id));
+    disabled.push_back(static_cast<std::uint16_t>(toolkit::Command::Undo));
+    disabled.push_back(static_cast<std::uint16_t>(toolkit::Command::Redo));
+  }
+  // Breakpoints belong to a debugger session on a unit.
+  if (!copy_ || !debuggerUiOf(ui_)) {
+    disabled.push_back(static_cast<std::uint16_t>(toolkit::Command::ToggleBreakpoint));
+    disabled.push_back(static_cast<std::uint16_t>(toolkit::Command::RunToCursor));
+  }
+  std::uint16_t chosen = 0;
+  prefs::LoadError error;
+  const toolkit::Status st =
+      ui_.session().showPopup(ui_.layouts(), "qzumn_editor", editor_, x, y, disabled, chosen, error);
+  if (st == toolkit::Status::Ok && chosen) command(chosen, editor_);
+  else if (st != toolkit::Status::Cancelled) ui_.pushStatus(st);
+}
+
 void ProgramUnitEditor::handle(toolkit::Session&, toolkit::Event& e) {
   switch (e.code) {
     case EventCode::MenuCommand:
@@ -380,8 +674,20 @@ void ProgramUnitEditor::handle(toolkit::Session&, toolkit::Event& e) {
       else if (e.view == applyButton_) apply();
       else if (e.view == revertButton_) revert();
       else if (e.view == closeButton_) close();
+      else if (e.view == newButton_) newUnit();
+      else if (e.view == deleteButton_) deleteUnit();
+      else if (e.view == helpButton_) ui_.help("qzupw");
+      break;
+    case EventCode::PoplistSelection:
+      if (e.view == poplist_ && !loading_) {
+        std::vector<int> rows;
+        toolkit::controls::selected(ui_.session(), poplist_, rows);
+        if (!rows.empty() && rows.front() >= 0 && static_cast<std::size_t>(rows.front()) < units_.size())
+          switchTo(*units_[static_cast<std::size_t>(rows.front())]);
+      }
       break;
     case EventCode::EditorChanged:
+      if (e.view == editor_ && !loading_ && copy_) dirty_ = true;
       if (e.view == editor_ && !loading_ && copy_ && !modified_) {
         modified_ = true;
         if (compiled_ == 1) compiled_ = 0;
@@ -404,8 +710,10 @@ void ProgramUnitEditor::handle(toolkit::Session&, toolkit::Event& e) {
       if (close() == qz::kQzppuCancelled) e.done = 1;
       break;
     case EventCode::Activated:
-      // The go-to-line dialog acts on the editor that was active last.
+      // Find and replace and go-to-line act on the editor active last.
       ui_.currentSourceView = editor_;
+      updateEditable();
+      if (poplistPending_) fillPoplist();
       break;
     case EventCode::WindowDestroyed:
     case EventCode::Destroyed:
@@ -418,14 +726,39 @@ void ProgramUnitEditor::handle(toolkit::Session&, toolkit::Event& e) {
   ui_.showErrors();
 }
 
+void ProgramUnitEditor::unitGone() {
+  copy_ = nullptr;
+  messages_.clear();
+  modified_ = false;
+  compiled_ = 0;
+  // The window's panes follow at once: nothing borrowed from the unit stays.
+  if (auto* l = qobject_cast<QListWidget*>(ui_.session().widget(list_))) l->clear();
+  showText();
+  refreshStatus();
+  // Destroyed elsewhere (deleted, its namespace gone): the editor closes.
+  watchNamespace(nullptr);
+  units_.clear();
+  if (open_) {
+    open_ = false;
+    if (ui_.currentSourceView == editor_) ui_.currentSourceView = {};
+    ui_.pushStatus(ui_.session().hide(window_));
+  }
+}
+
 common::MsgCode ProgramUnitEditor::onUnit(common::Env&, void* data, std::uint32_t bits, void*, void*) {
   auto* self = static_cast<ProgramUnitEditor*>(data);
+  if (bits & qz::kQzppuEvRead) {
+    // Whoever reads the unit's source gets what the editor holds.
+    if (!self->pushing_ && !self->loading_) self->pushText();
+  }
+  if (bits & qz::kQzppuEvOpened) self->updateEditable();
   if (bits & qz::kQzppuEvDestroy) {
-    self->copy_ = nullptr;
-    self->messages_.clear();
-    self->modified_ = false;
-    // The window's panes follow at once: nothing borrowed from the unit stays.
-    if (auto* l = qobject_cast<QListWidget*>(self->ui_.session().widget(self->list_))) l->clear();
+    self->unitGone();
+    return 0;
+  }
+  // Text typed since the last store was never compiled, whatever the copy says.
+  if ((bits & (qz::kQzppuEvResults | qz::kQzppuEvSource)) && !self->pushing_ && !self->dirty_ && self->copy_) {
+    self->compiled_ = self->compileState();
     self->refreshStatus();
   }
   return 0;

@@ -2,10 +2,15 @@
 // reaches the unit until the copy is applied), compiles it, lists the
 // compiler's messages below the source and puts the caret on a message's
 // place when one is chosen. Two status lines say whether the text is
-// modified and whether it is compiled.
+// modified and whether it is compiled. A poplist switches to another unit
+// of the same namespace; New and Delete make and remove units. The editor
+// follows its unit: a reader of the unit gets the pending edits, a unit
+// opened for editing elsewhere (or read-only) makes the text read-only, and
+// a unit destroyed elsewhere closes the editor.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +22,7 @@ namespace common { class Env; }
 namespace qz {
 class qzppu;
 class qzpmg;
+class qzpns;
 }  // namespace qz
 
 namespace ui {
@@ -24,6 +30,8 @@ namespace ui {
 class UiContext;
 
 inline constexpr common::MsgCode kUpwNoUnit = common::msgcode("qzupw", 2);
+inline constexpr common::MsgCode kUpwShownElsewhere = common::msgcode("qzupw", 4);
+inline constexpr common::MsgCode kUpwDeleteQuestion = common::msgcode("qzupw", 1);
 
 // Commands of the editor's menu and keys.
 enum class EditorCommand : std::uint16_t {
@@ -32,6 +40,9 @@ enum class EditorCommand : std::uint16_t {
   Revert = 0x6503,
   NextMessage = 0x6504,
   PreviousMessage = 0x6505,
+  NewUnit = 0x6506,
+  DeleteUnit = 0x6507,
+  CloseEditor = 0x6508,
 };
 
 class ProgramUnitEditor {
@@ -62,6 +73,20 @@ class ProgramUnitEditor {
   int apply();
   // Drops the edits: the text of the unit again.
   void revert();
+  // Makes a unit in the namespace with the new-unit dialog and shows it
+  // (after asking about edits not applied).
+  void newUnit();
+  // Asks, then destroys the unit shown (the editor closes with it).
+  void deleteUnit();
+  // Shows another unit of the namespace, as the poplist does: asks about
+  // edits first (false when the user kept them); a unit another editor
+  // shows is raised there instead.
+  bool switchTo(qz::qzppu& unit);
+  // The units the poplist offers, in its order.
+  const std::vector<qz::qzppu*>& poplistUnits() const { return units_; }
+  bool isOpen() const { return open_; }
+  // Whether the source text can be edited.
+  bool editable() const;
   // Closes: asks about changes not applied first (Cancel keeps the window
   // and answers 3), then drops the copy and hides the window.
   int close();
@@ -80,10 +105,13 @@ class ProgramUnitEditor {
   std::string modifiedStatus() const;
   std::string compileStatus() const;
   bool applyAfterCompile = true;
-  bool applyWithoutAsking = true;
+  // Off: closing or leaving a modified unit asks (apply, discard, cancel).
+  bool applyWithoutAsking = false;
 
  private:
   void handle(toolkit::Session& s, toolkit::Event& e);
+  // The editor's popup at a point of the source view.
+  void popup(int x, int y);
   // from: the view a command was passed on to (null from a menu); the
   // dispatcher never passes a command on twice.
   void command(std::uint16_t id, toolkit::Control from = {}, std::int32_t argument = 0);
@@ -95,12 +123,31 @@ class ProgramUnitEditor {
   void setLabel(toolkit::Control label, const std::string& key);
   int askUnapplied();
   void forgetCopy();
+  void fillPoplist();
+  void requestPoplist();
+  void watchNamespace(qz::qzpns* ns);
+  void unitGone();
+  void updateEditable();
+  // The window's place, size, caret and splitter, kept per unit.
+  void storeHistory();
+  void restoreHistory();
+  int compileState() const;
   static common::MsgCode onUnit(common::Env& env, void* data, std::uint32_t bits, void* sender, void* data2);
+  static common::MsgCode onSession(common::Env& env, void* data, std::uint32_t bits, void* sender, void* data2);
 
   UiContext& ui_;
   toolkit::Window window_;
   toolkit::Control editor_, list_, splitter_, modifiedLine_, compileLine_;
   toolkit::Control compileButton_, applyButton_, revertButton_, closeButton_;
+  toolkit::Control newButton_, deleteButton_, helpButton_, poplist_;
+  std::vector<qz::qzppu*> units_;  // the poplist's units
+  qz::qzpns* ns_ = nullptr;        // the namespace the poplist lists
+  bool watchingSession_ = false;
+  bool pushing_ = false;           // the text is being stored into the copy
+  bool dirty_ = false;             // typed since the text was last stored
+  // A deferred poplist refill runs only while the editor lives.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  bool poplistPending_ = false;
   qz::qzppu* copy_ = nullptr;
   std::vector<const qz::qzpmg*> messages_;
   bool loading_ = false;

@@ -26,6 +26,7 @@
 #include "ui/qzuswops.h"
 #include "ui/qzuswstmt.h"
 #include "ui/qzute.h"
+#include "ui/qzutecmd.h"
 #include "units/qzppu.h"
 #include "units/qzpsp.h"
 
@@ -39,6 +40,8 @@ using toolkit::EventCode;
 constexpr std::uint32_t kOwnerEvents = qz::kQzpowEvDestroyed | qz::kQzpowEvUnitsInvalidated |
                                        qz::kQzpowEvUnitCreated | qz::kQzpowEvUnitsChanged;
 constexpr std::uint32_t kStoredKinds = 0x3cfc;
+// The menu's Save (Ctrl+S), the Save button's twin.
+constexpr std::uint16_t kSaveCommand = 0x6425;
 
 // Texts compared as the database keeps them: line by line, without the
 // blanks a line or the text ends with.
@@ -498,22 +501,15 @@ void StoredUnitEditor::handle(toolkit::Session&, toolkit::Event& e) {
         if (auto* l = qobject_cast<QListWidget*>(ui_.session().widget(messageList_))) selectMessage(l->currentRow());
       break;
     case EventCode::MenuCommand:
+      if (editorCommand(ui_, editor_, static_cast<std::uint16_t>(e.word2))) break;
       switch (static_cast<std::uint16_t>(e.word2)) {
         case 0x6424:
         case 0x6426:
           compile();
           break;
-        case static_cast<std::uint16_t>(toolkit::Command::Undo):
-          ed::undo(ui_.session(), editor_);
-          break;
-        case static_cast<std::uint16_t>(toolkit::Command::Redo):
-          ed::redo(ui_.session(), editor_);
-          break;
-        case static_cast<std::uint16_t>(toolkit::Command::Import):
-          importText(ui_, editor_);
-          break;
-        case static_cast<std::uint16_t>(toolkit::Command::Export):
-          exportText(ui_, editor_);
+        case kSaveCommand:
+          // As the Save button: a unit the server refused stays modified.
+          if (save() == kUswNotStored) ui_.env().errors().clear();
           break;
         case static_cast<std::uint16_t>(toolkit::Command::RunToCursor):
           // Without a debugger-UI session there is nothing to run.

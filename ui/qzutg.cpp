@@ -15,6 +15,7 @@
 #include "foundation/qzpoc.h"
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
+#include "dialogs/qzuco.h"
 #include "dialogs/qzumn.h"
 #include "toolkit/codes.h"
 #include "toolkit/controls.h"
@@ -97,6 +98,7 @@ TriggerEditor::TriggerEditor(UiContext& ui)
       window_ = {};
       return;
     }
+  columns_ = std::make_unique<dialogs::ColumnListPane>(ui_, v(kColumns));
   ui_.session().addWindowHandler(window_, [this](toolkit::Session& ss, toolkit::Event& e) { handle(ss, e); },
                                  toolkit::Coverage::Descendants);
 }
@@ -242,17 +244,10 @@ void TriggerEditor::fillPoplists() {
 }
 
 void TriggerEditor::fillColumns(const std::vector<std::string>& chosen) {
-  toolkit::Session& s = ui_.session();
-  std::vector<std::string> names;
-  qz::qzpow* o = ownerRecord();
-  qz::qzpta* t = baseRecord();
-  if (o && t && !view_ && qz::qzptacsync(ui_.env(), *o, *t, false) == 0)
-    for (const qz::qzpcol& c : t->columns) names.push_back(c.name);
-  ctl::setItems(s, v(kColumns), names);
-  std::vector<int> rows;
-  for (std::size_t i = 0; i < names.size(); ++i)
-    if (std::find(chosen.begin(), chosen.end(), names[i]) != chosen.end()) rows.push_back(static_cast<int>(i));
-  ctl::setSelected(s, v(kColumns), rows);
+  // A view's triggers fire on no column list.
+  columns_->setTable(ownerRecord(), view_ ? nullptr : baseRecord());
+  columns_->refresh();
+  columns_->select(chosen);
 }
 
 void TriggerEditor::showDefinition(const qz::qzptr* t) {
@@ -326,11 +321,9 @@ TriggerDefinition TriggerEditor::definition() {
   t.onDelete = checkedOf(s, v(kDelete));
   t.onUpdate = checkedOf(s, v(kUpdate));
   if (t.onUpdate && !view_) {
-    std::vector<std::string> names;
-    std::vector<int> rows;
-    ctl::items(s, v(kColumns), names);
-    ctl::selected(s, v(kColumns), rows);
-    for (int r : rows) t.updateColumns.push_back(names[static_cast<std::size_t>(r)]);
+    std::optional<std::vector<std::string>> chosen;
+    columns_->selection(chosen);
+    if (chosen) t.updateColumns = std::move(*chosen);
   }
   t.rowLevel = checkedOf(s, v(kRowLevel));
   if (t.rowLevel) {

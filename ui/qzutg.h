@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,8 @@ class qzpow;
 struct qzpta;
 struct qzptr;
 }  // namespace qz
+
+namespace dialogs { class ColumnListPane; }
 
 namespace ui {
 
@@ -95,6 +98,8 @@ class TriggerEditor {
   bool fresh_ = false, modified_ = false, loading_ = false, open_ = false;
   bool refreshing_ = false, refreshPending_ = false;
   std::vector<std::string> owners_, bases_, triggers_;
+  // The columns an UPDATE trigger fires on.
+  std::unique_ptr<dialogs::ColumnListPane> columns_;
   std::string statement_;
 };
 

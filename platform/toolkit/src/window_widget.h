@@ -2,9 +2,11 @@
 // box and activation changes into toolkit events instead of acting on them.
 #pragma once
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QPushButton>
 
 #include "session_impl.h"
 
@@ -35,8 +37,26 @@ class WindowWidget : public QMainWindow {
     ev.word3 = static_cast<std::int32_t>(k->modifiers().toInt());
     ev.text = k->text().toStdString();
     s_->deliver(ev);
-    if (ev.done) k->accept();
+    if (ev.done || pressDefault(k)) k->accept();
     else QMainWindow::keyPressEvent(k);
+  }
+  // Enter that nobody took presses the window's default button, and Escape
+  // its Cancel button (a wizard's), as in any dialog; a window without them
+  // lets the key go on.
+  bool pressDefault(const QKeyEvent* k) {
+    if ((k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+    if (!enter && k->key() != Qt::Key_Escape) return false;
+    // Enter in a list opens its row; that is the list's answer.
+    if (enter && qobject_cast<QAbstractItemView*>(focusWidget())) return false;
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+      const bool wanted = enter ? b->isDefault() : b->objectName() == QLatin1String("cancel");
+      if (wanted && b->isVisibleTo(this) && b->isEnabled()) {
+        b->click();
+        return true;
+      }
+    }
+    return false;
   }
   void changeEvent(QEvent* e) override {
     if (s_ && e->type() == QEvent::ActivationChange) {

@@ -1,0 +1,21 @@
+// The debug actions an applied edit takes with it: a unit whose text
+// changed loses the breakpoints and triggers placed in its lines, and the
+// user is told which ones went.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace qz { class qzppu; }
+
+namespace ui {
+
+class UiContext;
+
+// The ids of the session's breakpoints and triggers placed in the unit.
+std::vector<int> actionsIn(UiContext& ui, const qz::qzppu& unit);
+// Says which of the ids are no longer in the session (nothing when all
+// stayed); `name` names the unit.
+void reportDropped(UiContext& ui, const std::vector<int>& before, std::string_view name);
+
+}  // namespace ui
