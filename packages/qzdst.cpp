@@ -157,10 +157,13 @@ void bind(qzdsqstate& s, NativeCall& c, Kind kind, ArgMode mode) {
   r->indicators[k] = has ? 0 : -1;
   std::span<unsigned char> data(b.bytes);
   if (b.type == kTypeDate) data = data.first(7);
-  const db::ValueBuffer vb{data, b.type, &r->indicators[k], nullptr, nullptr};
+  // The bind keeps its direction on the native road too: our database then
+  // neither reads an OUT buffer nor writes back into an IN one.
+  const int bindKind = static_cast<int>(mode);  // 1 IN, 2 OUT, 3 IN OUT
+  const db::ValueBuffer vb{data, b.type, &r->indicators[k], nullptr, nullptr, sqzoddirection(bindKind)};
   db::Host& host = s.stproc()->host();
   const int position = static_cast<int>(k) + 1;
-  const bool bound = sqzodstbind(host.nonNative(), host, r->cursor, position, vb) == 1 ||
+  const bool bound = sqzodstbind(host.nonNative(), host, r->cursor, position, vb, bindKind) == 1 ||
                      host.bind(r->cursor, position, vb) == 0;
   if (!bound) {
     if (!r->executed) r->buffers.clear();
@@ -202,7 +205,9 @@ void retrieve(qzdsqstate& s, NativeCall& c, Kind kind) {
     case kText: {
       std::uint16_t n = 0;
       std::memcpy(&n, b.data(), 2);
-      n = static_cast<std::uint16_t>(std::min<std::size_t>(n, b.size() - 3));
+      // A value longer than the room a text crosses in is an error, not a
+      // value cut short without a word.
+      if (n > b.size() - 3) return c.raise(kQzdstFailed, "a text longer than 4000 characters came back");
       status = c.setText(1, std::string_view(reinterpret_cast<const char*>(b.data()) + 2, n));
       break;
     }

@@ -65,7 +65,7 @@ int sqzodconnection(db::Host* host, const char* version) {
   return host->versionText().find("ODBC") != std::string_view::npos ? 1 : 0;
 }
 
-std::optional<std::string> sqzodpufind(bool nonNative, db::Host* host, std::string_view name) {
+std::optional<std::string> sqzodpufind(bool nonNative, void* host, std::string_view name) {
   if (!nonNative) return std::nullopt;
   Adapter* a = loaded();
   if (!a) return std::nullopt;
@@ -79,9 +79,21 @@ std::optional<std::string> sqzodpufind(bool nonNative, db::Host* host, std::stri
   return out;
 }
 
-int sqzodstbind(bool nonNative, db::Host& host, int cursor, int position, const db::ValueBuffer& buffer) {
+db::BindDirection sqzoddirection(int kind) {
+  switch (kind) {
+    case 1: return db::BindDirection::In;
+    case 2: return db::BindDirection::Out;
+    case 3: return db::BindDirection::InOut;
+    default: return db::BindDirection::Both;
+  }
+}
+
+int sqzodstbind(bool nonNative, db::Host& host, int cursor, int position, const db::ValueBuffer& buffer,
+                int kind) {
   if (!nonNative || !host.nonNative()) return 0;
-  return host.bind(cursor, position, buffer) == 0 ? 1 : 0;
+  db::ValueBuffer directed = buffer;
+  directed.direction = sqzoddirection(kind);
+  return host.bind(cursor, position, directed) == 0 ? 1 : 0;
 }
 
 int sqzeqmoreresultsets(qzdeqconn* conn, int cursor) {

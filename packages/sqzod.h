@@ -27,14 +27,18 @@ void sqzodsetpath(std::string_view absolutePath);
 int sqzodconnection(db::Host* host, const char* version);
 
 // The source of the adapter's stub for a stored subprogram `name`, when the
-// session goes through the adapter and the adapter has one.
-std::optional<std::string> sqzodpufind(bool nonNative, db::Host* host, std::string_view name);
+// session goes through the adapter and the adapter has one. `host` is the
+// session's host as the adapter is handed it (opaque here).
+std::optional<std::string> sqzodpufind(bool nonNative, void* host, std::string_view name);
 
 // Binds a STPROC argument on a non-native host: 1 when bound, 0 when the
-// caller binds it the native way (a native session, or a refused bind).
-// Our database binds every direction by position alike, so the direction
-// (1 IN, 2 OUT, 3 IN OUT) has no channel to travel on and is not sent.
-int sqzodstbind(bool nonNative, db::Host& host, int cursor, int position, const db::ValueBuffer& buffer);
+// caller binds it the native way (a native session, or a refused bind). The
+// bind kind (1 IN, 2 OUT, 3 IN OUT) travels as the adapter's direction byte
+// (1, 4, 2) in the buffer's direction.
+int sqzodstbind(bool nonNative, db::Host& host, int cursor, int position, const db::ValueBuffer& buffer,
+                int kind);
+// The direction byte of a STPROC bind kind (1 IN, 2 OUT, 3 IN OUT).
+db::BindDirection sqzoddirection(int kind);
 
 // 1 when the adapter has another result set ready for an open cursor of a
 // non-native connection, else 0.

@@ -5,6 +5,7 @@
 
 #include "common/env.h"
 #include "units/qzpepfields.h"
+#include "units/qzppuimage.h"
 #include "units/qzppuint.h"
 
 namespace qz {
@@ -23,23 +24,8 @@ std::string_view qzpepcharsetname(std::uint16_t id) {
 
 namespace {
 
-// The masks a unit's own properties give (options with 0x40000000).
-void ownMasks(const qzppu& u, std::uint32_t& a, std::uint32_t& b) {
-  a = 0x80010088u;
-  b = 0x2400u;
-  if (u.source) a |= pa::kSource;
-  if (u.leading) a |= pa::kLeading;
-  if (u.trailing) a |= pa::kTrailing;
-  if (unitint::head(const_cast<qzppu&>(u)).title) a |= pa::kTitle;
-  if (qzppucompiledunit(u)) a |= pa::kImage | pa::kImagePartA | pa::kImagePartB;
-  if (!u.bindRefs.empty()) b |= pb::kBindRefs;
-  if (u.view) b |= pb::kView;
-  if (u.explicitName) b |= pb::kExplicitName;
-  b |= pb::kStoredWords;
-}
-
 // The mask words from the store options.
-void optionMasks(const qzpepoptions& o, const qzppu& u, std::uint32_t& a, std::uint32_t& b) {
+void optionMasks(common::Env& env, const qzpepoptions& o, const qzppu& u, std::uint32_t& a, std::uint32_t& b) {
   const std::uint32_t w = o[0], w2 = o[1];
   if (!(w & 0x40000000u)) {
     a = 0x80010088u;
@@ -58,7 +44,8 @@ void optionMasks(const qzpepoptions& o, const qzppu& u, std::uint32_t& a, std::u
       if (w2 & 0x4) b |= pb::kView;
     }
   } else {
-    ownMasks(u, a, b);
+    std::uint32_t c = 0;
+    qzppuvalid(env, u, a, b, c);
   }
   if (w & 0x80000000u) {
     if (w2 & 0x20000) a &= ~pa::kSource;
@@ -89,7 +76,7 @@ common::MsgCode gather(common::Env& env, qzppu& u, const qzpepoptions& given, qz
   qzpepoptions o = given;
   if (o[0] == 0 && u.context) o = {u.context->storedFormOptions[0], u.context->storedFormOptions[1], 0};
   std::uint32_t a = 0, b = 0;
-  optionMasks(o, u, a, b);
+  optionMasks(env, o, u, a, b);
   if (a & pa::kImage) {
     a |= kQzppuMore;
     b |= pb::kCompiledUnit;
@@ -118,12 +105,11 @@ common::MsgCode gather(common::Env& env, qzppu& u, const qzpepoptions& given, qz
     // Without its source the unit is read back from its image alone: the
     // engine's code of it (part B), with the debugger's tables (part A)
     // unless they are left out.
-    std::optional<std::vector<std::uint8_t>> made = imageMaker()(env, u, (a & pa::kImagePartA) != 0);
-    if (!made) {
+    if (qzppuencode(env, &u, (a & pa::kImagePartA) != 0)) {
       env.errors().push(kQzpepUnit);
       return kQzpepUnit;
     }
-    r.image = std::move(*made);
+    r.image = u.image;
     if (r.image.empty()) a &= ~(pa::kImage | pa::kImagePartA | pa::kImagePartB);
     // The texts around the main piece are source too.
     else a &= ~(pa::kLeading | pa::kTrailing);
@@ -307,6 +293,7 @@ std::optional<std::vector<std::uint8_t>> attempt(common::Env& env, qzppu& unit,
 }  // namespace
 
 void qzpepsetimagemaker(qzpepimagemaker hook) { imageMaker() = std::move(hook); }
+const qzpepimagemaker& qzpepgetimagemaker() { return imageMaker(); }
 
 bool qzpepimagecapable(const qzppu& unit) {
   if (!imageMaker()) return false;

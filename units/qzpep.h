@@ -74,6 +74,7 @@ struct qzpep {
 using qzpepinflate = std::function<bool(common::Env&, qzpcx&, qzppu&, std::string_view engineName,
                                         std::span<const std::uint8_t> image)>;
 void qzpepsetinflate(qzpepinflate hook);
+const qzpepinflate& qzpepgetinflate();
 // A unit written without its source is written with the compiled image
 // this hook makes (with part A, the debugger's tables, when `partA`); an
 // empty answer means none, an absent one a failure (error pushed). The
@@ -81,6 +82,7 @@ void qzpepsetinflate(qzpepinflate hook);
 // compiled from its source when it is read back.
 using qzpepimagemaker = std::function<std::optional<std::vector<std::uint8_t>>(common::Env&, qzppu&, bool partA)>;
 void qzpepsetimagemaker(qzpepimagemaker hook);
+const qzpepimagemaker& qzpepgetimagemaker();
 // Whether the unit could be read back from a compiled image alone: a
 // compiled procedure, function, package, object type or body of one, or a
 // unit read back that way.

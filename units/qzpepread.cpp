@@ -13,6 +13,7 @@
 #include "units/qzppuint.h"
 #include "units/qzpsp.h"
 #include "foundation/qzxst.h"
+#include "units/qzppuimage.h"
 
 namespace qz {
 
@@ -161,6 +162,7 @@ void setText(qzpcxtext& slot, const std::optional<std::string>& text, std::uint3
 }  // namespace
 
 void qzpepsetinflate(qzpepinflate hook) { inflateHook() = std::move(hook); }
+const qzpepinflate& qzpepgetinflate() { return inflateHook(); }
 
 common::MsgCode qzpeptconvert(common::Env& env, std::uint16_t target, std::uint16_t source,
                               std::string& text) {
@@ -350,11 +352,10 @@ qzppu* qzpepdecode(common::Env& env, qzpcx& cx, qzpns* ns, std::span<const std::
   };
   cx.unitBeingCompiled = unit;
   if (imageWanted) {
-    std::string engineName = qzppugkgn(env, target, name, std::nullopt);
-    const auto& hook = inflateHook();
-    const bool usable = !r.image.empty() && hook && hook(env, cx, *unit, engineName, r.image);
+    unit->image = r.image;
+    const bool usable = qzppudcode(env, cx, *unit);
+    if (!usable) unit->image.clear();
     if (usable) {
-      unit->image = r.image;
       unit->setFlag(kQzppuCompiled, true);
       unit->setFlag(kQzppuModified, false);
     } else if (!hasMain) {

@@ -1,4 +1,5 @@
 #include "units/qzppu.h"
+#include "units/qzppurun.h"
 
 #include <algorithm>
 
@@ -573,10 +574,7 @@ common::MsgCode qzppuinvalidate(common::Env& env, qzppu& u, bool cascade, bool n
   qzpcx* cx = u.context;
   if (!cx || !cx->canCompile) return 0;
   if ((cx->mode & kQzpcxRestricted) && !(cx->mode & kQzpcxFeatureInvalidate)) return 0;
-  if (u.runs > 0) {
-    env.errors().push(kQzppuRunning, {peekName(u)});
-    return kQzppuRunning;
-  }
+  if (common::MsgCode rc = qzppurunning(env, *u.context, &u)) return rc;
   if (!u.is(kQzppuCompiled)) {
     u.bindRefs.clear();
     return 0;
@@ -600,7 +598,7 @@ common::MsgCode qzppuinvalidate(common::Env& env, qzppu& u, bool cascade, bool n
     if (rc && !first) first = rc;
   };
   if (compiledBase) {
-    keep(qzppunotify(env, u, kQzppuEvDropState, kQzpcxEvDropState));
+    keep(qzppudinstantiate(env, u));
     if (!u.is(kQzppuBuiltin)) keep(qzppunotify(env, u, kQzppuEvReleased, kQzpcxEvReleased));
   }
   u.image.clear();
@@ -622,10 +620,8 @@ common::MsgCode qzppuinvalidate(common::Env& env, qzppu& u, bool cascade, bool n
 }
 
 common::MsgCode qzppupredestroy(common::Env& env, qzppu& u) {
-  if (u.runs > 0) {
-    env.errors().push(kQzppuRunning, {peekName(u)});
-    return kQzppuRunning;
-  }
+  if (u.context)
+    if (common::MsgCode rc = qzppurunning(env, *u.context, &u)) return rc;
   if (!u.parent && qzppucompiledunit(u)) {
     if (!varShare())
       qzppunotify(env, u, kQzppuEvDropState, kQzpcxEvDropState);
@@ -640,10 +636,8 @@ common::MsgCode qzppudestroy(common::Env& env, qzppu* unit) {
   if (!unit) return 0;
   qzppu& u = *unit;
   qzpcx* cx = u.context;
-  if (cx && u.runs > 0) {
-    env.errors().push(kQzppuRunning, {peekName(u)});
-    return kQzppuRunning;
-  }
+  if (cx)
+    if (common::MsgCode rc = qzppurunning(env, *cx, &u)) return rc;
   if (!u.parent) u.flags |= kQzppuKeep;
   else u.parent->observers.remove(&u);
   common::MsgCode first = qzppumcancel(env, u, 1);

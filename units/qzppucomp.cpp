@@ -16,6 +16,7 @@
 #include "units/qzppu.h"
 #include "units/qzppuint.h"
 #include "units/qzppulookup.h"
+#include "units/qzppurun.h"
 #include "units/qzpsd.h"
 #include "units/qzpsdfind.h"
 
@@ -147,8 +148,7 @@ common::MsgCode qzppuluapply(common::Env& env, qzppu& u, bool specChanged,
   auto keep = [&](common::MsgCode rc) {
     if (rc && !first) first = rc;
   };
-  if (u.context && unitint::head(u).is(kQzppuCompiled))
-    keep(qzppunotify(env, u, kQzppuEvDropState, kQzpcxEvDropState));
+  if (u.context && unitint::head(u).is(kQzppuCompiled)) keep(qzppudinstantiate(env, u));
   const bool invalidate = !(errors == 0 && (!specChanged || u.kind == kQzppuPackageBody));
   if (invalidate && u.context) {
     for (qzppu* d : dependants) {
@@ -191,10 +191,9 @@ int qzppucompile(common::Env& env, qzppu& u) {
     env.errors().push(kQzppuNoSource, {unitint::peekName(h)});
     return kQzppuCompileFailed;
   }
-  if (h.runs > 0) {
-    env.errors().push(kQzppuRunning, {unitint::peekName(h)});
-    return kQzppuCompileFailed;
-  }
+  // Not while a run, going or paused, uses it: the run would go on with
+  // code its source no longer shows.
+  if (qzppurunning(env, cx, &h)) return kQzppuCompileFailed;
   if (h.is(kQzppuCompiling)) {
     env.errors().push(kQzppuNoName);
     return kQzppuCompileFailed;

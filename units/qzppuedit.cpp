@@ -4,6 +4,7 @@
 #include "units/qzpbr.h"
 #include "units/qzpmg.h"
 #include "units/qzppu.h"
+#include "units/qzppurun.h"
 #include "units/qzppucomp.h"
 #include "units/qzppuint.h"
 #include "units/qzpsp.h"
@@ -175,10 +176,7 @@ int qzppuapply(common::Env& env, qzppu& c) {
   if (!c.parent) return kQzppuDone;
   qzppu& p = *c.parent;
   qzpcx& cx = *c.context;
-  if (p.runs > 0) {
-    env.errors().push(kQzppuRunning, {peekName(p)});
-    return kQzppuFailed;
-  }
+  if (qzppurunning(env, cx, &p)) return kQzppuFailed;
   std::string name = qzppugname(env, cx, c).value_or("");
   int found = 0;
   if (qzppugclashes(env, cx, c, std::nullopt, 0, nullptr, found, nullptr)) return kQzppuFailed;

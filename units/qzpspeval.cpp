@@ -8,6 +8,7 @@
 #include "foundation/qzpcx.h"
 #include "units/qzpmg.h"
 #include "units/qzppu.h"
+#include "units/qzppurun.h"
 #include "units/qzppucomp.h"
 #include "units/qzppuint.h"
 #include "units/qzppulookup.h"
@@ -69,6 +70,12 @@ int qzpspeval(common::Env& env, qzpcx& cx, std::string_view textIn, qzppu*& unit
   auto finish = [&](int rc) {
     if (copy) {
       int end = copySet ? qzppuaccept(env, *copy) : (qzppucancel(env, *copy) ? 2 : 0);
+      // A copy that could not be taken over (its unit is in use) goes: left
+      // open, every later replace would edit it instead of the unit.
+      if (copySet && end != 0 && copy->parent) {
+        common::ErrorFrame quiet(env.errors());
+        qzppucancel(env, *copy);
+      }
       if (rc == 0 && end != 0) rc = 2;
       copy = nullptr;
     }
@@ -85,6 +92,8 @@ int qzpspeval(common::Env& env, qzpcx& cx, std::string_view textIn, qzppu*& unit
         std::array<std::string_view, 1> args{*name};
         asked = qzpcxconfirm(env, cx, kQzpspAskReplaceStub, args, yes);
       } else {
+        // A unit a run (going or paused) uses cannot be replaced now.
+        if (qzppurunning(env, cx, existing)) return 2;
         std::string word(qzpputname(env, cx, last->kind));
         std::array<std::string_view, 2> args{word, *name};
         asked = qzpcxconfirm(env, cx, kQzpspAskReplace, args, yes);

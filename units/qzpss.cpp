@@ -17,6 +17,7 @@
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
 #include "nls/nls.h"
+#include "packages/sqzod.h"
 #include "units/qzpnd.h"
 #include "units/qzplustub.h"
 #include "units/qzpns.h"
@@ -107,6 +108,53 @@ void drop(common::Env& env, qzpcx& cx, const std::vector<qzppu*>& stubs) {
   for (auto it = stubs.rbegin(); it != stubs.rend(); ++it) qzppudestroy(env, *it);
 }
 
+// Compiles a made stub (with its body, when it has one); false after its
+// messages were printed and it was dropped.
+bool compileStub(common::Env& env, qzpcx& cx, qzppu& spec, qzppu* body) {
+  const int specResult = qzppucompile(env, spec);
+  const int bodyResult = body && specResult == kQzppuCompileOk ? qzppucompile(env, *body) : kQzppuCompileOk;
+  if (specResult == kQzppuCompileOk && bodyResult == kQzppuCompileOk && spec.checked) return true;
+  qzppuprintmsgs(env, spec);
+  if (body) qzppuprintmsgs(env, *body);
+  std::vector<qzppu*> made{&spec};
+  if (body) made.push_back(body);
+  const std::string owner = spec.remote->owner, name = spec.remote->name;
+  drop(env, cx, made);
+  unusable(cx, owner, name);
+  return false;
+}
+
+// On a connection through the non-native adapter, the adapter supplies the
+// stub's source; the database's own dictionary is not asked.
+qzppu* adapterStub(common::Env& env, qzpcx& cx, db::Session& database, std::string_view name) {
+  const std::string wanted = nls::toUpper(name);
+  std::optional<std::string> source = sqzodpufind(true, cx.currentHost, wanted);
+  if (!source) return nullptr;
+  engine::dblink::StoredStub stub;
+  stub.owner = database.user();
+  stub.name = wanted;
+  stub.made = *source;
+  qzpns* ns = stubSpace(env, cx, stub.owner);
+  if (!ns) return nullptr;
+  // The unit takes the name asked for, whatever its text calls itself.
+  qzppuremote remote{stub.name, stub.owner, std::string(), true, stub.made};
+  qzppuattrs a;
+  a.words(pa::kSource | pa::kSourceLength,
+          pb::kNamespace | pb::kStoredStub | pb::kReadOnly | pb::kExplicitName | pb::kExplicitNameLength,
+          pc::kRemote);
+  a.source.text = source->c_str();
+  a.source.length = source->size();
+  a.ns = ns;
+  a.storedStub = 1;
+  a.readOnly = 1;
+  a.explicitName.text = wanted.c_str();
+  a.explicitName.length = wanted.size();
+  a.remote = &remote;
+  qzppu* unit = qzppucreate(env, cx, a);
+  if (!unit || !compileStub(env, cx, *unit, nullptr)) return nullptr;
+  return unit;
+}
+
 }  // namespace
 
 bool qzpsscall(const qzppu& unit) { return unit.remote && unit.remote->call; }
@@ -134,6 +182,7 @@ qzppu* qzpssfind(common::Env& env, qzpcx& cx, std::string_view owner, std::strin
       drop(env, cx, have);
     }
   }
+  if (owner.empty() && (database->nonNative() || cx.nonNative)) return adapterStub(env, cx, *database, name);
   switch (engine::dblink::makeStoredStub(*database, &describer, owner, name, stub, error)) {
     case engine::dblink::StubResult::NotFound: return nullptr;
     case engine::dblink::StubResult::Made: break;
@@ -181,18 +230,7 @@ qzppu* qzpssfind(common::Env& env, qzpcx& cx, std::string_view owner, std::strin
     drop(env, cx, {spec});
     return nullptr;
   }
-  const int specResult = qzppucompile(env, *spec);
-  const int bodyResult = body && specResult == kQzppuCompileOk ? qzppucompile(env, *body) : kQzppuCompileOk;
-  if (specResult != kQzppuCompileOk || bodyResult != kQzppuCompileOk || !spec->checked) {
-    qzppuprintmsgs(env, *spec);
-    if (body) qzppuprintmsgs(env, *body);
-    std::vector<qzppu*> made{spec};
-    if (body) made.push_back(body);
-    drop(env, cx, made);
-    unusable(cx, stub.owner, stub.name);
-    return nullptr;
-  }
-  return spec;
+  return compileStub(env, cx, *spec, body) ? spec : nullptr;
 }
 
 void qzpssddl(common::Env& env, qzpcx& cx, db::Session& database, const db::DdlEvent& e) {

@@ -145,7 +145,7 @@ TEST_F(RunTest, DestructionWaitsForLaterContexts) {
   EXPECT_EQ(cx->allRuns->count(), before - 3);
 }
 
-TEST_F(RunTest, DestroyedUnitMakesSuspendedRunNotRunnable) {
+TEST_F(RunTest, UnitOfASuspendedRunIsKeptUntilTheRunEnds) {
   qzppu* p = compiled("PROCEDURE p IS\nBEGIN\n  NULL;\nEND;");
   qzabpattrs b;
   b.unit = p;
@@ -153,14 +153,19 @@ TEST_F(RunTest, DestroyedUnitMakesSuspendedRunNotRunnable) {
   ASSERT_NE(qzabpcreate(env, *cx->debugActions, b), nullptr);
   qzpxc* xc = prepared(p);
   ASSERT_EQ(qzpxcrun(env, *xc), 1);
-  ASSERT_EQ(qzppudestroy(env, p), 0u);
-  EXPECT_EQ(xc->state, qzpxc::NotRunnable);
-  EXPECT_EQ(xc->unit, nullptr);
-  // The breakpoint went with its unit.
-  EXPECT_EQ(qzaacfind(*cx->debugActions, 1), nullptr);
-  EXPECT_EQ(qzpxcrun(env, *xc), 2);
-  EXPECT_EQ(top(), kQzpxcNotRunnable);
+  // While the run is paused in it, the unit is neither destroyed,
+  // invalidated nor compiled.
+  EXPECT_EQ(qzppudestroy(env, p), kQzppuRunning);
+  EXPECT_EQ(qzppuinvalidate(env, *p, true, true), kQzppuRunning);
+  EXPECT_EQ(qzppucompile(env, *p), kQzppuCompileFailed);
+  EXPECT_EQ(top(), kQzppuRunning);
+  EXPECT_EQ(xc->state, qzpxc::Suspended);
+  ASSERT_NE(qzaacfind(*cx->debugActions, 1), nullptr);
   EXPECT_EQ(qzpxcreset(env, *xc), 0u);
+  env.errors().clear();
+  // Once the run is reset, it goes, and the breakpoint with it.
+  ASSERT_EQ(qzppudestroy(env, p), 0u);
+  EXPECT_EQ(qzaacfind(*cx->debugActions, 1), nullptr);
 }
 
 TEST_F(RunTest, ResetAbandonsSuspendedRun) {

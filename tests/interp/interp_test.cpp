@@ -261,8 +261,7 @@ TEST_F(InterpreterTest, SessionResumeAndStepLocation) {
 
 // Breakpoints in a package body stop there (the body, not the specification
 // of the same name, is the stopped unit), and a run stopped in the body holds
-// the specification too: once the specification is redefined, the run can
-// no longer go on.
+// the specification too: it cannot be redefined until the run ends.
 TEST_F(InterpreterTest, PackageBodyBreakpointAndItsSpecification) {
   cx->confirmHook = [](common::Env&, qzpcx&, common::MsgCode, std::span<const std::string_view>, int& answer) {
     answer = 1;
@@ -278,12 +277,12 @@ TEST_F(InterpreterTest, PackageBodyBreakpointAndItsSpecification) {
   ASSERT_EQ(line(".execute procedure w"), 0);
   EXPECT_EQ(take(), "    TEXT_IO.PUT_LINE('in p');\nBreakpoint #1 reached in PK at line 4.\n");
   ASSERT_EQ(cx->runList->count(), 1u);
-  lines({"PACKAGE pk IS", "  PROCEDURE p;", "  PROCEDURE q;", "END;"});
-  take();
+  EXPECT_EQ(lines({"PACKAGE pk IS", "  PROCEDURE p;", "  PROCEDURE q;", "END;"}), kQziinFailed);
+  EXPECT_NE(take().find("PK is in use by a running program"), std::string::npos);
   env.errors().clear();
-  EXPECT_EQ(line(".go"), kQziinFailed);
-  EXPECT_EQ(env.errors().last(), kQzpxcNotRunnable);
-  EXPECT_EQ(take().find("in p"), std::string::npos);
+  EXPECT_EQ(line(".go"), 0);
+  EXPECT_NE(take().find("in p"), std::string::npos);
+  EXPECT_EQ(lines({"PACKAGE pk IS", "  PROCEDURE p;", "  PROCEDURE q;", "END;"}), 0);
   env.errors().clear();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/environment.h"
+#include "db/host.h"
 #include "db/session.h"
 #include "packages/sqzod.h"
 #include "sql_fixture.h"
@@ -131,6 +132,10 @@ TEST_F(StprocTest, NonNativeConnectionsGoThroughTheAdapter) {
   EXPECT_EQ(qz::sqzodconnection(nullptr, "Server over ODBC 3"), 1);
   EXPECT_EQ(qz::sqzodconnection(nullptr, "Server over odbc 3"), 0);
   EXPECT_EQ(qz::sqzodconnection(nullptr, nullptr), 0);
+  // STPROC's bind kinds 1 IN, 2 OUT, 3 IN OUT as the adapter's direction bytes.
+  EXPECT_EQ(static_cast<int>(qz::sqzoddirection(1)), 1);
+  EXPECT_EQ(static_cast<int>(qz::sqzoddirection(2)), 4);
+  EXPECT_EQ(static_cast<int>(qz::sqzoddirection(3)), 2);
   // A native session asks no adapter.
   EXPECT_FALSE(qz::sqzodpufind(false, nullptr, "VOX_P").has_value());
   qz::sqzodsetpath("relative/libqzvox.so");
@@ -155,6 +160,46 @@ END;)";
   ASSERT_EQ(run(block), 0);
   s_->setNonNative(false);
   EXPECT_EQ(lines, (std::vector<std::string>{"native", "none", "none", "vox", "more", "none"}));
+}
+
+TEST_F(StprocTest, BindDirectionsOfABlock) {
+  // An OUT bind goes in NULL whatever its buffer holds, and comes back NULL
+  // when the block leaves it so; an IN bind is never written back.
+  db::Host host_;
+  ASSERT_EQ(host_.attach(s_), 0);
+  auto text = [](std::string& v) {
+    return db::ValueBuffer{std::span(reinterpret_cast<unsigned char*>(v.data()), v.size())};
+  };
+  int c = 0;
+  ASSERT_EQ(host_.open(c), 0);
+  ASSERT_EQ(host_.parse(c, "DECLARE v VARCHAR2(20); BEGIN v := NVL(:1, 'was null'); :1 := 'changed'; "
+                           ":2 := v; :3 := :3; END;"),
+            0)
+      << host_.lastMessage();
+  std::string in = "input     ", outText(20, ' '), kept = "stale     ";
+  std::int16_t inInd = 0, outInd = 0, keptInd = 0;
+  db::ValueBuffer ib = text(in), ob = text(outText), kb = text(kept);
+  ib.indicator = &inInd;
+  ob.indicator = &outInd;
+  kb.indicator = &keptInd;
+  ib.direction = db::BindDirection::In;
+  ob.direction = db::BindDirection::Out;
+  kb.direction = db::BindDirection::Out;
+  // :1 bound OUT first: it goes in NULL.
+  std::string held = "held      ";
+  db::ValueBuffer probe = text(held);
+  probe.direction = db::BindDirection::Out;
+  ASSERT_EQ(host_.bind(c, 1, probe), 0);
+  ASSERT_EQ(host_.bind(c, 2, ob), 0);
+  ASSERT_EQ(host_.bind(c, 3, kb), 0);
+  ASSERT_EQ(host_.execute(c), 0) << host_.lastMessage();
+  EXPECT_EQ(outText.substr(0, 8), "was null");
+  EXPECT_EQ(keptInd, -1);
+  // As IN, :1 is read and keeps its bytes although the block assigned it.
+  ASSERT_EQ(host_.bind(c, 1, ib), 0);
+  ASSERT_EQ(host_.execute(c), 0) << host_.lastMessage();
+  EXPECT_EQ(outText.substr(0, 10), "input     ");
+  EXPECT_EQ(in, "input     ");
 }
 
 }  // namespace

@@ -140,7 +140,10 @@ Status Cursor::applyBinds() {
   std::vector<bool> bound(static_cast<std::size_t>(stmt_.bindCount()) + 1, false);
   for (const Bind& b : binds_) {
     Value v;
-    Status st = readExternal(bindBytes(b.buffer), b.buffer.type, b.buffer.indicator, v);
+    // An OUT bind starts NULL whatever its buffer still holds.
+    Status st;
+    if (b.buffer.direction != BindDirection::Out)
+      st = readExternal(bindBytes(b.buffer), b.buffer.type, b.buffer.indicator, v);
     if (!st) return st;
     if (b.position > 0) {
       if (!(st = stmt_.bind(b.position, v))) return st;
@@ -177,8 +180,9 @@ Status Cursor::writeBlockBinds(const std::vector<Value>& before) {
   Status result;
   for (int i = 1; i <= stmt_.bindCount() && static_cast<std::size_t>(i) <= before.size(); ++i) {
     const Value v = stmt_.boundValue(i);
-    // Placeholders the block did not change keep their buffers as the caller left them.
-    if (v == before[static_cast<std::size_t>(i - 1)]) continue;
+    // Placeholders the block did not change keep their buffers as the caller
+    // left them, except OUT ones: what they held never went in.
+    const bool unchanged = v == before[static_cast<std::size_t>(i - 1)];
     const int from = std::holds_alternative<std::int64_t>(v) || std::holds_alternative<double>(v) ||
                              std::holds_alternative<core::Number>(v)
                          ? type::kNumber
@@ -186,6 +190,8 @@ Status Cursor::writeBlockBinds(const std::vector<Value>& before) {
                                                                                               : type::kVarchar2;
     for (const Bind& b : binds_) {
       if (b.position != i && (b.position != 0 || b.name != stmt_.bindName(i))) continue;
+      if (b.buffer.direction == BindDirection::In) continue;
+      if (unchanged && b.buffer.direction != BindDirection::Out) continue;
       WriteOutcome o = writeExternal(v, from, b.buffer.type, b.buffer.data);
       if (!o.error.ok()) return o.error;
       put(b.buffer.indicator, 0, 0, o.indicator);

@@ -47,6 +47,10 @@ inline constexpr int kExactFetchTooMany = 1422;
 // True for the codes the interfaces read and write.
 bool supportedExternalType(int externalType);
 
+// The direction of a bind, as the non-native adapter's direction byte
+// writes it: an IN bind is never written back, an OUT bind is never read.
+enum class BindDirection : std::uint8_t { Both = 0, In = 1, InOut = 2, Out = 4 };
+
 // A caller's place for one value: its bytes and its external type, with the
 // optional indicator (-1 NULL), returned length and return code.
 struct ValueBuffer {
@@ -55,6 +59,7 @@ struct ValueBuffer {
   std::int16_t* indicator = nullptr;
   std::uint16_t* length = nullptr;
   std::uint16_t* code = nullptr;
+  BindDirection direction = BindDirection::Both;
 };
 
 // Reads a bound value. An indicator of -1 gives NULL whatever the bytes. An

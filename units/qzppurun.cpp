@@ -1,0 +1,58 @@
+// Whether a unit is in use by an execution of its session, and dropping a
+// package's state: both are refused while a run (going or paused) uses it.
+#include "units/qzppurun.h"
+
+#include <string>
+
+#include "common/env.h"
+#include "exec/qzpxc.h"
+#include "foundation/qzpcx.h"
+#include "units/qzppu.h"
+#include "units/qzppuint.h"
+
+namespace qz {
+
+namespace {
+
+bool uses(common::Env& env, qzpxc* xc, qzppu& unit) {
+  if (!xc) return false;
+  int used = 0;
+  common::ErrorFrame quiet(env.errors());
+  return qzpxcpureferenced(env, *xc, unit, used) == 0 && used;
+}
+
+}  // namespace
+
+common::MsgCode qzppurunning(common::Env& env, qzpcx& cx, qzppu* unit) {
+  if (!unit) {
+    env.errors().push(kQzppuNoName);
+    return kQzppuNoName;
+  }
+  qzppu& u = *unit;
+  if (u.is(kQzppuStoredStub) || u.is(kQzppuDependencyStub)) return 0;
+  bool running = u.runs > 0;
+  if (!running && qzppucompiledunit(u)) {
+    if (cx.runList)
+      for (qzpxc* xc : *cx.runList) running = running || uses(env, xc, u);
+    if (!running && cx.running && !(cx.runList && cx.runList->contains(cx.running)))
+      running = uses(env, cx.running, u);
+    if (!running && cx.triggerRuns)
+      for (qzpxc* xc : *cx.triggerRuns) running = running || uses(env, xc, u);
+  }
+  if (!running) return 0;
+  // One refusal of one unit is reported once, though the steps of a replace
+  // (invalidate, compile, apply) each ask.
+  const std::string name = unitint::peekName(u).substr(0, 251);
+  const common::ErrorEntry* top = env.errors().entry(-1);
+  if (!(top && top->code == kQzppuRunning && top->args.size() == 1 && top->args[0] == name))
+    env.errors().push(kQzppuRunning, {name});
+  return kQzppuRunning;
+}
+
+common::MsgCode qzppudinstantiate(common::Env& env, qzppu& unit) {
+  if (unit.context)
+    if (common::MsgCode rc = qzppurunning(env, *unit.context, &unit)) return rc;
+  return qzppunotify(env, unit, kQzppuEvDropState, kQzpcxEvDropState);
+}
+
+}  // namespace qz
