@@ -91,6 +91,12 @@ void MessageWindow::handle(toolkit::Session&, toolkit::Event& e) {
       hide();
       e.done = 1;
       break;
+    case EventCode::Key: {
+      // Accept and cancel of the key map both put the window away.
+      const int action = ui_.keyMatch(e);
+      if (action == static_cast<int>(KeyAction::Accept) || action == static_cast<int>(KeyAction::Cancel)) hide();
+      break;
+    }
     case EventCode::WindowDestroyed:
     case EventCode::Destroyed:
       // The browser lets go of the units with its list.

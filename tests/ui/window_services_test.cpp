@@ -1,0 +1,259 @@
+// The UI context's window services: the registry and its cache of closed
+// windows, window titles from templates, the key map, acknowledgements and
+// the controls a host suppresses, and the commands that follow the
+// connection.
+// The engine's headers come before Qt's: they have members named like Qt's
+// keyword macros.
+#include "units/qzppu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include "alerts.h"
+#include "fixture.h"
+#include "dialogs/qzuad.h"
+#include "dialogs/qzuow.h"
+#include "foundation/qzpsu.h"
+#include "ui/qzubw.h"
+#include "ui/qzucxopen.h"
+#include "ui/qzupw.h"
+#include "ui/qzusu.h"
+#include "units/qzppulookup.h"
+
+using namespace uitest;
+
+namespace {
+
+struct Services : Ide {
+  std::vector<toolkit::Window> removed;
+  void SetUp() override {
+    Ide::SetUp();
+    ui->windowObservers.add(ui::kUcxEvWindowRemoved, &onRemoved, this);
+  }
+  void TearDown() override {
+    ui->windowObservers.remove(this);
+    Ide::TearDown();
+  }
+  static common::MsgCode onRemoved(common::Env&, void* data, std::uint32_t, void* sender, void*) {
+    static_cast<Services*>(data)->removed.push_back(*static_cast<toolkit::Window*>(sender));
+    return 0;
+  }
+  // A window loaded, shown and hidden again as a module does it.
+  toolkit::Window openClose(std::string_view name) {
+    toolkit::Window w = ui->load(name);
+    EXPECT_TRUE(w);
+    session->show(w);
+    ui->toFront(w);
+    session->hide(w);
+    EXPECT_EQ(ui->closed(w), 0u);
+    return w;
+  }
+  bool registered(toolkit::Window w) {
+    const std::vector<toolkit::Window> r = ui->registry();
+    return std::find(r.begin(), r.end(), w) != r.end();
+  }
+  qz::qzppu* unit(const char* name) { return qz::qzppufind(ui->env(), *host->cx, name, qz::kQzppuProcedures); }
+};
+
+TEST_F(Services, TheCacheKeepsTheMostRecentlyClosedWindowsUpToItsLimit) {
+  ui->closedWindowLimit = 1;
+  const toolkit::Window a = openClose("qzuol");
+  const toolkit::Window b = openClose("qzuab");
+  const toolkit::Window c = openClose("qzuol");
+  EXPECT_FALSE(registered(a));
+  EXPECT_FALSE(registered(b));
+  EXPECT_TRUE(registered(c));
+  // The observers heard each removal, oldest first; the windows are gone.
+  EXPECT_EQ(removed, (std::vector<toolkit::Window>{a, b}));
+  EXPECT_EQ(session->widget(a), nullptr);
+  // The interpreter window stays open and is never counted.
+  EXPECT_TRUE(registered(win->window()));
+}
+
+TEST_F(Services, AWindowThatRefusesToCloseSurvivesItsRemoval) {
+  const toolkit::Window w = ui->load("qzuol");
+  session->addWindowHandler(w, [](toolkit::Session&, toolkit::Event& e) {
+    if (e.code == toolkit::EventCode::CloseRequest) e.done = 1;
+  });
+  session->show(w);
+  ui->toFront(w);
+  EXPECT_EQ(ui->remove(w), 0u);
+  EXPECT_TRUE(registered(w));
+  EXPECT_TRUE(removed.empty());
+  // A later close only clears its open bit: it is not moved to the back.
+  const toolkit::Window other = openClose("qzuab");
+  session->hide(w);
+  ui->closed(w);
+  const std::vector<toolkit::Window> order = ui->registry();
+  EXPECT_LT(std::find(order.begin(), order.end(), w), std::find(order.begin(), order.end(), other));
+}
+
+TEST_F(Services, TraverseWalksTheWindowsOfOneNameBothWays) {
+  const toolkit::Window first = ui->load("qzuol");
+  ui->load("qzuab");
+  const toolkit::Window second = ui->load("qzuol");
+  EXPECT_FALSE(ui->find("QZUOL"));  // names compare exactly
+  // Opening the second puts it first; find then answers it.
+  ui->toFront(second);
+  EXPECT_EQ(ui->find("qzuol"), second);
+  EXPECT_EQ(ui->find("qzuol", [&](toolkit::Window w) { return w != second; }), first);
+  int cursor = -1;
+  EXPECT_EQ(ui->traverse("qzuol", ui::Traverse::First, cursor), second);
+  EXPECT_EQ(ui->traverse("qzuol", ui::Traverse::Next, cursor), first);
+  EXPECT_FALSE(ui->traverse("qzuol", ui::Traverse::Next, cursor));
+  EXPECT_EQ(ui->traverse("qzuol", ui::Traverse::Last, cursor), first);
+  EXPECT_EQ(ui->traverse("qzuol", ui::Traverse::Previous, cursor), second);
+  EXPECT_FALSE(ui->traverse("qzuol", ui::Traverse::Previous, cursor));
+}
+
+TEST_F(Services, AClosedProgramUnitEditorIsReusedForTheNextUnit) {
+  type({"PROCEDURE one IS BEGIN NULL; END;", "PROCEDURE two IS BEGIN NULL; END;"});
+  ui::ProgramUnitEditor* e = ui::openProgramUnitEditor(*ui, *unit("ONE"));
+  ASSERT_TRUE(e);
+  std::string title;
+  session->title(e->window(), title);
+  EXPECT_EQ(title, "Program Unit - ONE");
+  QTest::mouseClick(session->widget(e->window())->findChild<QPushButton*>("qzupwv5"), Qt::LeftButton);
+  EXPECT_FALSE(session->isShown(e->window()));
+  ui::ProgramUnitEditor* again = ui::openProgramUnitEditor(*ui, *unit("TWO"));
+  EXPECT_EQ(again, e);
+  int editors = 0;
+  for (const ui::RegistryEntry& r : ui->entries()) editors += r.name == "qzupw";
+  EXPECT_EQ(editors, 1);
+  session->title(e->window(), title);
+  EXPECT_EQ(title, "Program Unit - TWO");
+}
+
+TEST_F(Services, AnEditorBeyondTheCacheGoesWithItsWindow) {
+  ui->closedWindowLimit = 0;
+  type({"PROCEDURE one IS BEGIN NULL; END;"});
+  ui::ProgramUnitEditor* e = ui::openProgramUnitEditor(*ui, *unit("ONE"));
+  ASSERT_TRUE(e);
+  const toolkit::Window w = e->window();
+  EXPECT_EQ(e->close(), 0);
+  EXPECT_EQ(removed, (std::vector<toolkit::Window>{w}));
+  EXPECT_FALSE(registered(w));
+  // The next open makes a new editor that works.
+  ui::ProgramUnitEditor* next = ui::openProgramUnitEditor(*ui, *unit("ONE"));
+  ASSERT_TRUE(next);
+  EXPECT_TRUE(session->isShown(next->window()));
+  EXPECT_TRUE(next->copy());
+}
+
+TEST_F(Services, TitleTemplates) {
+  struct Case {
+    const char* templ;
+    const char* w;
+    const char* o;
+    const char* title;  // null: the template fails with the code
+    common::MsgCode code;
+  };
+  const std::string longText(250, 'x');
+  ui->titleText = "Halvec";
+  ui->mTitleHook = [] { return std::string(); };
+  const Case cases[] = {
+      {"%w%[ - ]o", "Program Unit", "P1", "Program Unit - P1", 0},
+      {"%w%[ - ]o", "Program Unit", "", "Program Unit", 0},
+      {"[%p] %[(]w[)]", "", "", "[Halvec] ", 0},
+      {"%[<]m[>]%[: ]w", "A", "", ": A", 0},  // an empty m drops its brackets
+      {"%[<]o[>]x", "", "", "x", 0},
+      {"%q", "", "", nullptr, ui::kUcxBadTitle},
+      {"ends in %", "", "", nullptr, ui::kUcxBadTitle},
+      {"%[ - o", "", "", nullptr, ui::kUcxBadTitle},
+      {"%w%o", "", "", "", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string t = c.templ;
+    std::string out;
+    EXPECT_EQ(ui->formatTitle(&t, c.w, c.o, out), c.code) << c.templ;
+    if (c.title) EXPECT_EQ(out, c.title) << c.templ;
+  }
+  // The default template and a title that does not fit.
+  std::string out;
+  EXPECT_EQ(ui->formatTitle(nullptr, "Kind", "Name", out), 0u);
+  EXPECT_EQ(out, "Kind - Name");
+  EXPECT_EQ(ui->formatTitle(nullptr, longText, "12345", out), ui::kUcxLongTitle);
+  EXPECT_EQ(ui->formatTitle(nullptr, longText, "1", out), 0u);  // 254 bytes and the terminator fit
+  ui->env().errors().clear();
+}
+
+TEST_F(Services, TheKeyMapCompletesSequencesAndTheMessageWindowHidesOnEscape) {
+  ui::UiSettings s;
+  s.mask = ui::kUcxSetKeyMap;
+  ui->get(s);
+  EXPECT_NE(s.keyMap.find("Escape = 2"), std::string::npos);  // the layouts' map
+  s.keyMap = "Ctrl+K, Ctrl+N = 8; Escape = 2";
+  ASSERT_EQ(ui->set(s), 0u);
+  auto key = [&](int k, int mods, int done = 0) {
+    toolkit::Event e;
+    e.code = toolkit::EventCode::Key;
+    e.word2 = k;
+    e.word3 = mods;
+    e.done = done;
+    const int action = ui->keyMatch(e);
+    return std::pair{action, e.done};
+  };
+  EXPECT_EQ(key(Qt::Key_K, Qt::ControlModifier), (std::pair{0, 0}));  // open sequence
+  EXPECT_EQ(key(Qt::Key_N, Qt::ControlModifier), (std::pair{8, 1}));
+  EXPECT_EQ(key(Qt::Key_X, 0), (std::pair{0, 0}));
+  EXPECT_EQ(key(Qt::Key_Escape, 0, 1), (std::pair{0, 1}));  // already used
+  s.keyMap = "Ctrl+ = 1";
+  EXPECT_EQ(ui->set(s), ui::kUcxBadKeyMap);
+  ui->env().errors().clear();
+  s.keyMap = "Escape = 2";
+  ASSERT_EQ(ui->set(s), 0u);
+
+  ui::MessageWindow mw(*ui);
+  ASSERT_TRUE(mw.loaded());
+  mw.open({}, "");
+  QWidget* w = session->widget(mw.window());
+  ASSERT_TRUE(w && w->isVisible());
+  QTest::keyClick(w, Qt::Key_Escape);
+  EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(Services, AcknowledgementsUseTheirAlertUnlessSuppressed) {
+  const common::MsgCode code = common::msgcode("qzugs", 2);
+  const std::string_view args[] = {"3"};
+  AlertScript script;
+  ui->ack(code, args);
+  EXPECT_EQ(script.seen, (std::vector<std::string>{"qzucx_ackbox"}));
+  // A suppressed acknowledgement is not shown.
+  ASSERT_EQ(qz::qzpsusuppress(ui->env(), *host->cx, 0, code), 0u);
+  ui->ack(code, args);
+  EXPECT_EQ(script.seen.size(), 1u);
+  EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(Services, SuppressedControlsAreRemovedWhenTheirWindowLoads) {
+  const common::MsgCode id = common::msgcode("qzuol", 0);
+  ASSERT_EQ(ui::qzusuvwsuppress(*ui, id, 2), 0u);
+  ASSERT_EQ(ui::qzusuvwsuppress(*ui, id, 6), 0u);
+  EXPECT_EQ(ui::qzusuvwsuppress(*ui, id, 32), ui::kUsuBadIndex);
+  EXPECT_EQ(ui::qzususuppress(*ui, {ui::kUsuBits, 0, 1}), ui::kUsuNoWindow);
+  ui->env().errors().clear();
+  // The host's bits accumulate on the same record.
+  ASSERT_EQ(ui::qzususuppress(*ui, {ui::kUsuWindow | ui::kUsuBits, id, 0x1}), 0u);
+  ASSERT_EQ(ui::qzususuppress(*ui, {ui::kUsuWindow | ui::kUsuBits, id, 0x4}), 0u);
+  ui::SuppressDescriptor read{ui::kUsuBits};
+  ui::qzusuget(*ui::qzusufind(*ui, id), read);
+  EXPECT_EQ(read.bits, 0x5u);
+
+  auto* d = dialogs::OpenSaveDialog::open(*ui);
+  ASSERT_TRUE(d);
+  EXPECT_FALSE(d->control(d->kBrowse));
+  EXPECT_FALSE(d->control(d->kEither));
+  EXPECT_TRUE(d->control(d->kName));
+  QWidget* w = session->widget(d->window());
+  EXPECT_EQ(w->findChild<QWidget*>("qzuolv2"), nullptr);
+  EXPECT_EQ(w->findChild<QWidget*>("qzuolv6"), nullptr);
+  // The dialog still works without them.
+  d->setText(d->kName, "");
+  EXPECT_EQ(d->accept(), common::msgcode("qzuol", 2));
+  ui->env().errors().clear();
+  shot("qzusu_suppressed");
+}
+
+}  // namespace
