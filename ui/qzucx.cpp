@@ -67,6 +67,9 @@ UiContext::~UiContext() {
   // The dialog windows go with the context; each frees its record.
   dialogs::destroyAll(*this);
   if (documentViewer) session_.destroy(documentViewer);
+  // The wizards, file dialogs and alerts it registered go with it.
+  for (const RegistryEntry& e : std::vector<RegistryEntry>(registry_))
+    if (e.kind != RegistryKind::Window) removeObject(e.handle);
   cx_.messageHook = nullptr;
   cx_.confirmHook = nullptr;
   cx_.errorPrintHook = nullptr;
