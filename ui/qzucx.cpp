@@ -234,6 +234,8 @@ void UiContext::showErrors(bool clear) {
 }
 
 void UiContext::help(std::string_view topic) {
+  // A modal variant shares its window's topic.
+  if (topic.ends_with("_modal")) topic.remove_suffix(6);
   std::string asked(topic);
   windowObservers.notify(env(), &asked, kUcxEvHelp);
   const std::optional<std::string> file = helpFilePath(*this, HelpFile::Help);

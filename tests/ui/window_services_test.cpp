@@ -11,12 +11,19 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <fstream>
+#include <iterator>
+#include <regex>
+
 #include "alerts.h"
 #include "fixture.h"
 #include "dialogs/qzuad.h"
+#include "dialogs/qzugs.h"
+#include "dialogs/qzumn.h"
 #include "dialogs/qzuow.h"
 #include "foundation/qzpsu.h"
 #include "ui/qzubw.h"
+#include "ui/qzucc.h"
 #include "ui/qzucxopen.h"
 #include "ui/qzupw.h"
 #include "ui/qzusu.h"
@@ -254,6 +261,49 @@ TEST_F(Services, SuppressedControlsAreRemovedWhenTheirWindowLoads) {
   EXPECT_EQ(d->accept(), common::msgcode("qzuol", 2));
   ui->env().errors().clear();
   shot("qzusu_suppressed");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Services, EveryWindowAndWizardPageHasItsHelpTopic) {
+  auto read = [](const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::optional<std::string> helpFile = ui::helpFilePath(*ui, ui::HelpFile::Help);
+  ASSERT_TRUE(helpFile);
+  const std::string help = read(*helpFile);
+  std::vector<std::string> topics = {"qzusl", "qzudd", "_CONTENTS"};
+  const std::string layouts = read(QZ_LAYOUTS);
+  const std::regex window(R"(\[window ([a-z_]+)\])");
+  for (auto it = std::sregex_iterator(layouts.begin(), layouts.end(), window); it != std::sregex_iterator(); ++it)
+    topics.push_back((*it)[1]);
+  for (int page = 0; page <= 5; ++page) topics.push_back("qzutw_p" + std::to_string(page));
+  for (std::string t : topics) {
+    if (t.ends_with("_modal")) continue;  // shares its window's topic
+    EXPECT_NE(help.find("<a name=\"" + t + "\">"), std::string::npos) << t;
+  }
+}
+
+TEST_F(Services, AHelpButtonAsksForItsWindowsTopic) {
+  std::vector<std::string> asked;
+  struct Seen {
+    static common::MsgCode on(common::Env&, void* data, std::uint32_t, void* sender, void*) {
+      static_cast<std::vector<std::string>*>(data)->push_back(*static_cast<std::string*>(sender));
+      return 0;
+    }
+  };
+  ui->windowObservers.add(ui::kUcxEvHelp, &Seen::on, &asked);
+  dialogs::dispatch(*ui, 0x6053);
+  auto* g = dialogs::findModule<dialogs::GlobalSearch>(*ui);
+  ASSERT_TRUE(g && g->isOpen());
+  QTest::mouseClick(qobject_cast<QPushButton*>(session->widget(g->control(g->kHelp))), Qt::LeftButton);
+  ui->windowObservers.remove(&asked);
+  EXPECT_EQ(asked, (std::vector<std::string>{"qzugs"}));
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+  session->endHelp();
 }
 
 }  // namespace
