@@ -307,3 +307,27 @@ TEST_F(Services, AHelpButtonAsksForItsWindowsTopic) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Services, TheDatabaseCommandsFollowTheConnection) {
+  toolkit::Window w = ui->load("qzuow");
+  ASSERT_TRUE(w);
+  dialogs::MainWindow main(*ui, w);
+  auto item = [&](const char* name) -> QAction* {
+    for (QMenu* m : session->widget(w)->findChildren<QMenu*>())
+      for (QAction* a : m->actions())
+        if (a->objectName() == name || a->objectName().endsWith(QString("/") + name)) return a;
+    ADD_FAILURE() << name;
+    return nullptr;
+  };
+  auto enabled = [&] {
+    return std::vector<bool>{item("suedit")->isEnabled(), item("tgedit")->isEnabled(), item("disconnect")->isEnabled()};
+  };
+  type({".disconnect"});
+  EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false})) << pane();
+  type({".connect database /"});
+  EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true})) << pane();
+}
+
+}  // namespace
