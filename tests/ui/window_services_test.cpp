@@ -7,6 +7,10 @@
 #include "units/qzppu.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -22,6 +26,7 @@
 #include "dialogs/qzumn.h"
 #include "dialogs/qzuow.h"
 #include "foundation/qzpsu.h"
+#include "navigator/qzonav.h"
 #include "ui/qzubw.h"
 #include "ui/qzucc.h"
 #include "ui/qzucxopen.h"
@@ -328,6 +333,64 @@ TEST_F(Services, TheDatabaseCommandsFollowTheConnection) {
   EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false})) << pane();
   type({".connect database /"});
   EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true})) << pane();
+}
+
+}  // namespace
+
+namespace {
+
+// A library node's Save As, chosen in its popup menu, runs the save dialog
+// modally: the node's event ends only once the library was saved there.
+TEST_F(Services, SaveAsFromALibraryNodesMenuSavesWhereTheDialogSays) {
+  QTemporaryDir work;
+  ASSERT_TRUE(win->navigator());
+  dialogs::dispatch(*ui, 0x6002);  // File, New Library
+  outline::Outline& o = win->navigator()->outline();
+  auto label = [&](outline::Node n) {
+    outline::NodeDisplay d;
+    o.nodeDisplay(n, d);
+    return d.heading ? o.nodeClass(o.classOf(n))->title : d.label;
+  };
+  outline::Node libraries;
+  for (outline::Node c = o.next(win->navigator()->root(), outline::Relation::FirstChild); c;
+       c = o.next(c, outline::Relation::After))
+    if (label(c) == "Libraries") libraries = c;
+  ASSERT_TRUE(libraries);
+  outline::NodeEventRecord expand;
+  expand.code = outline::NodeEvent::Expand;
+  expand.node = libraries;
+  o.send(libraries, expand);
+  const outline::Node library = o.next(libraries, outline::Relation::FirstChild);
+  ASSERT_TRUE(library) << pane();
+
+  const std::string target = work.filePath("saved").toStdString();
+  bool ranModal = false, eventEnded = false;
+  std::function<void()> fill = [&] {
+    auto* d = dialogs::findModule<dialogs::OpenSaveDialog>(*ui);
+    if (!d || !d->isOpen()) return QTimer::singleShot(5, fill);
+    // Still inside the node's event: the dialog runs in its own loop.
+    ranModal = !eventEnded;
+    EXPECT_TRUE(d->saving());
+    d->setText(d->kName, target);
+    d->setChecked(d->kFiles, true);
+    QTest::mouseClick(qobject_cast<QPushButton*>(session->widget(d->control(d->kOk))), Qt::LeftButton);
+  };
+  std::function<void()> choose = [&] {
+    auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!m || !m->isVisible()) return QTimer::singleShot(5, choose);
+    QTimer::singleShot(5, fill);
+    QTest::keyClick(m, Qt::Key_A);  // Save &As...
+  };
+  QTimer::singleShot(5, choose);
+  outline::NodeEventRecord popup;
+  popup.code = outline::NodeEvent::Popup;
+  popup.node = library;
+  popup.popupView = o.view();
+  o.send(library, popup);
+  eventEnded = true;
+  EXPECT_TRUE(ranModal);
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(target + ".hvl"))) << pane() << ui->errorAlertText();
+  EXPECT_TRUE(alerts.empty());
 }
 
 }  // namespace
