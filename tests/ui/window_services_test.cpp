@@ -5,6 +5,7 @@
 // The engine's headers come before Qt's: they have members named like Qt's
 // keyword macros.
 #include "units/qzppu.h"
+#include "units/qzppucomp.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include "dialogs/qzuow.h"
 #include "foundation/qzpsu.h"
 #include "navigator/qzonav.h"
+#include "ui/qzubp.h"
 #include "ui/qzubw.h"
 #include "ui/qzucc.h"
 #include "ui/qzucxopen.h"
@@ -217,13 +219,29 @@ TEST_F(Services, TheKeyMapCompletesSequencesAndTheMessageWindowHidesOnEscape) {
   s.keyMap = "Escape = 2";
   ASSERT_EQ(ui->set(s), 0u);
 
+  ui::UiSettings layouts;
+  layouts.mask = ui::kUcxSetKeyMap;
+  layouts.keyMap = ui->layoutText("qzucx_keymap");
+  ASSERT_EQ(ui->set(layouts), 0u);
+  type({"PROCEDURE one IS BEGIN nosuch1; nosuch2; END;"});
+  qz::qzppu* one = unit("ONE");
+  ASSERT_TRUE(one);
+  qz::qzppucompile(ui->env(), *one);
   ui::MessageWindow mw(*ui);
   ASSERT_TRUE(mw.loaded());
-  mw.open({}, "");
+  mw.open({one}, "");
   QWidget* w = session->widget(mw.window());
   ASSERT_TRUE(w && w->isVisible());
+  // The key map's message moves reach the browser.
+  QTest::keyClick(w, Qt::Key_Down, Qt::ControlModifier | Qt::AltModifier);
+  ui::MessageBrowser& b = *mw.browser();
+  ASSERT_GE(b.selection(), 0);
+  EXPECT_EQ(b.lines()[static_cast<std::size_t>(b.selection())].message, one->messages[0].get());
+  QTest::keyClick(w, Qt::Key_Down, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(b.lines()[static_cast<std::size_t>(b.selection())].message, one->messages[1].get());
   QTest::keyClick(w, Qt::Key_Escape);
   EXPECT_FALSE(w->isVisible());
+  ui->env().errors().clear();
 }
 
 TEST_F(Services, AcknowledgementsUseTheirAlertUnlessSuppressed) {
