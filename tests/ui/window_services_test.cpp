@@ -412,3 +412,34 @@ TEST_F(Services, SaveAsFromALibraryNodesMenuSavesWhereTheDialogSays) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Services, TheWindowCacheSettingComesFromTheEnvironment) {
+  struct Case {
+    const char* value;
+    std::uint32_t limit;
+    bool refused;
+  };
+  const Case cases[] = {{"3", 3, false}, {"0", 0, false}, {"many", ui::kUcxNoCacheLimit, true}, {"-1", ui::kUcxNoCacheLimit, true}};
+  for (const Case& c : cases) {
+    qputenv("QZ_PREFS_WINDOW_CACHE", c.value);
+    ui->env().errors().clear();
+    {
+      ui::UiContext other(*session, *layouts, *host->cx);
+      EXPECT_EQ(other.closedWindowLimit, c.limit) << c.value;
+      EXPECT_EQ(ui->env().errors().count() > 0 && ui->env().errors().last() == ui::kUcxBadSetting, c.refused) << c.value;
+    }
+  }
+  qunsetenv("QZ_PREFS_WINDOW_CACHE");
+  ui->env().errors().clear();
+  // The defaults a host reads back.
+  ui::UiSettings s;
+  s.mask = ui::kUcxSetCacheLimit | ui::kUcxSetPromptOption | ui::kUcxSetApplyAfterCompile | ui::kUcxSetApplyWithoutAsking;
+  ui->get(s);
+  EXPECT_EQ(s.closedWindowLimit, ui::kUcxNoCacheLimit);
+  EXPECT_EQ(s.promptDialogOption, 1);
+  EXPECT_TRUE(s.applyAfterCompile && s.applyWithoutAsking);
+}
+
+}  // namespace
