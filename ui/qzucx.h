@@ -55,9 +55,11 @@ struct RegistryEntry {
   bool removing = false;
 };
 
-// Events of the context's window observers: a window was removed from the
-// registry (sender: its handle, a toolkit::Window*), help was asked for
-// (sender: the topic, a std::string*).
+// Events of the context's window observers: an interpreter window was shown
+// or hidden, a window was removed from the registry (sender: its handle, a
+// toolkit::Window*), help was asked for (sender: the topic, a std::string*).
+inline constexpr std::uint32_t kUcxEvWindowOpened = 0x1;
+inline constexpr std::uint32_t kUcxEvWindowClosed = 0x2;
 inline constexpr std::uint32_t kUcxEvWindowRemoved = 0x4;
 inline constexpr std::uint32_t kUcxEvHelp = 0x8;
 

@@ -139,6 +139,8 @@ void InterpreterWindow::show() {
   updateCommands();
   ui_.pushStatus(s.show(window_));
   if (QWidget* w = s.widget(s.findView(window_, "command"))) w->setFocus();
+  toolkit::Window sender = window_;
+  ui_.windowObservers.notify(ui_.env(), &sender, kUcxEvWindowOpened);
 }
 
 void InterpreterWindow::hide() {
@@ -149,6 +151,8 @@ void InterpreterWindow::hide() {
   source_->show(nullptr);
   updateLabel();
   ui_.pushStatus(ui_.session().hide(window_));
+  toolkit::Window sender = window_;
+  ui_.windowObservers.notify(ui_.env(), &sender, kUcxEvWindowClosed);
 }
 
 void InterpreterWindow::showUnit(qz::qzppu* unit) {

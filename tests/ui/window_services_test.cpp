@@ -86,6 +86,24 @@ TEST_F(Services, TheCacheKeepsTheMostRecentlyClosedWindowsUpToItsLimit) {
   EXPECT_TRUE(registered(win->window()));
 }
 
+TEST_F(Services, ObserversHearTheInterpreterWindowShownAndHidden) {
+  std::vector<std::pair<std::uint32_t, toolkit::Window>> heard;
+  struct Seen {
+    static common::MsgCode on(common::Env&, void* data, std::uint32_t bits, void* sender, void*) {
+      static_cast<std::vector<std::pair<std::uint32_t, toolkit::Window>>*>(data)->emplace_back(
+          bits, *static_cast<toolkit::Window*>(sender));
+      return 0;
+    }
+  };
+  ui->windowObservers.add(ui::kUcxEvWindowOpened | ui::kUcxEvWindowClosed, &Seen::on, &heard);
+  win->hide();
+  win->show();
+  ui->windowObservers.remove(&heard);
+  const toolkit::Window w = win->window();
+  EXPECT_EQ(heard, (std::vector<std::pair<std::uint32_t, toolkit::Window>>{{ui::kUcxEvWindowClosed, w},
+                                                                           {ui::kUcxEvWindowOpened, w}}));
+}
+
 TEST_F(Services, AWindowThatRefusesToCloseSurvivesItsRemoval) {
   const toolkit::Window w = ui->load("qzuol");
   session->addWindowHandler(w, [](toolkit::Session&, toolkit::Event& e) {
@@ -182,7 +200,9 @@ TEST_F(Services, TitleTemplates) {
     const std::string t = c.templ;
     std::string out;
     EXPECT_EQ(ui->formatTitle(&t, c.w, c.o, out), c.code) << c.templ;
-    if (c.title) EXPECT_EQ(out, c.title) << c.templ;
+    if (c.title) {
+      EXPECT_EQ(out, c.title) << c.templ;
+    }
   }
   // The default template and a title that does not fit.
   std::string out;
