@@ -243,12 +243,22 @@ common::MsgCode GlobalSearch::replaceSelected() {
   std::vector<const Result*> only;
   for (const Result& r : keep)
     if (r.unit) only.push_back(&r);
-  return run(false, &only);
+  const common::MsgCode rc = run(false, &only);
+  acknowledgeReplaced();
+  return rc;
+}
+
+void GlobalSearch::acknowledgeReplaced() {
+  const std::string n = std::to_string(replaced_);
+  const std::string_view args[] = {n};
+  owner().ack(common::msgcode("qzugs", 2), args);
 }
 
 common::MsgCode GlobalSearch::replaceAll() {
   if (!owner().confirm(common::msgcode("qzugs", 1))) return 0;
-  return run(true, nullptr);
+  const common::MsgCode rc = run(true, nullptr);
+  acknowledgeReplaced();
+  return rc;
 }
 
 common::MsgCode GlobalSearch::cancel() {

@@ -67,6 +67,8 @@ class GlobalSearch : public Dialog {
 
  private:
   common::MsgCode run(bool replaceEvery, const std::vector<const Result*>* only);
+  // Tells the user how many replacements were made.
+  void acknowledgeReplaced();
   void clearResults();
   void showResults();
   void showTokens();

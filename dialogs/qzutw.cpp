@@ -46,7 +46,9 @@ TypeWizard::TypeWizard(ui::UiContext& ui, qz::qzpow* owner) : ui_(ui), owner_(ow
 
 TypeWizard::~TypeWizard() {
   std::erase(runningWizards(), this);
-  if (window_) ui_.session().destroy(window_);
+  // The wizard stays registered with the context for the next open: what
+  // its pages keep (the welcome page passed over) lasts.
+  if (window_) ui_.session().addWindowHandler(window_, {});
 }
 
 TypeWizard* TypeWizard::running(ui::UiContext& ui) {
@@ -99,10 +101,18 @@ common::MsgCode TypeWizard::open(ui::UiContext& ui, qz::qzpow* owner, std::funct
 common::MsgCode TypeWizard::run() {
   toolkit::Session& s = ui_.session();
   prefs::LoadError error;
-  window_ = s.instantiateWizard(ui_.layouts(), "qzutw", error);
+  window_ = ui_.findObject(ui::RegistryKind::Wizard, "qzutw");
   if (!window_) {
-    ui_.env().errors().push(ui::kUcxNoLayout, {"qzutw", error.describe()});
-    return ui::kUcxNoLayout;
+    window_ = s.instantiateWizard(ui_.layouts(), "qzutw", error);
+    if (!window_) {
+      ui_.env().errors().push(ui::kUcxNoLayout, {"qzutw", error.describe()});
+      return ui::kUcxNoLayout;
+    }
+    ui_.enter(ui::RegistryKind::Wizard, "qzutw", window_);
+    // Each picture area is made room for its page's picture before the
+    // wizard first lays out.
+    for (int page = kTwWelcome; page <= kTwReview; ++page)
+      reservePictureRoom(ui_, s.widget(view("qzutw_p" + std::to_string(page) + "_dn")), "qzutw" + std::to_string(page));
   }
   s.addWindowHandler(window_, [this](toolkit::Session&, toolkit::Event& e) { handle(e); },
                      toolkit::Coverage::Descendants);
@@ -142,6 +152,11 @@ void TypeWizard::handle(toolkit::Event& e) {
       break;
     case toolkit::EventCode::WizardHelp: ui_.help("qzutw_p" + std::to_string(e.word2)); break;
     case toolkit::EventCode::Button: buttonPressed(e.view); break;
+    case toolkit::EventCode::ListActivated:
+      // A double-clicked attribute or method is edited.
+      if (e.view == view("qzutw_p2_tl")) buttonPressed(view("qzutw_p2_pb1"));
+      else if (e.view == view("qzutw_p3_tl")) buttonPressed(view("qzutw_p3_pb1"));
+      break;
     case toolkit::controls::kDragStarted:
       if (e.view == view("qzutw_p2_tl")) dragRow_ = selectedRow("qzutw_p2_tl");
       else if (e.view == view("qzutw_p3_tl")) dragRow_ = selectedRow("qzutw_p3_tl");
@@ -277,10 +292,9 @@ void TypeWizard::showTitleAndPicture(int page) {
   if (qz::qzpstfind(ui_.env(), ui_.cx(), 0, common::msgcode("qzutw", title), text, 255) == 0)
     ui_.pushStatus(s.setTitle(window_, text));
   const std::string picture = "qzutw" + std::to_string(page == kTwReview && !object ? 6 : page);
-  // A page without a picture area shows nothing; that is no error.
-  if (auto* area = qobject_cast<QLabel*>(s.widget(view("qzutw_p" + std::to_string(page) + "_dn")))) {
-    area->setPixmap(toolkit::image(picture));
-  }
+  // A page without a picture area, or a picture without its file, shows
+  // nothing; that is no error.
+  picture_.show(ui_, s.widget(view("qzutw_p" + std::to_string(page) + "_dn")), picture);
 }
 
 void TypeWizard::enter(int page) {

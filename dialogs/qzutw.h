@@ -14,6 +14,7 @@
 
 #include "dialogs/qzudt.h"
 #include "dialogs/qzunu.h"
+#include "dialogs/qzutwpic.h"
 #include "toolkit/session.h"
 
 namespace qz {
@@ -91,6 +92,10 @@ class TypeWizard {
   bool haveType_ = false;
   bool finished_ = false;
   int dragRow_ = -1;  // the row the last drag picked up
+  WizardPicture picture_;
+  // The picture shown (for tests and screenshots).
+ public:
+  const WizardPicture& picture() const { return picture_; }
 };
 
 }  // namespace dialogs

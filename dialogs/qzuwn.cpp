@@ -12,6 +12,7 @@
 #include "common/env.h"
 #include "toolkit/controls.h"
 #include "ui/qzucx.h"
+#include "ui/qzusu.h"
 
 namespace dialogs {
 
@@ -57,7 +58,11 @@ common::MsgCode Dialog::show() {
 common::MsgCode Dialog::close() {
   if (!open_) return 0;
   open_ = false;
-  return status(session().hide(window_));
+  if (common::MsgCode rc = status(session().hide(window_))) return rc;
+  // Last: the registry may let closed windows beyond its cache go (this
+  // one too, with a cache of none); the caller holds the record.
+  std::shared_ptr<Dialog> self = shared_from_this();
+  return owner_.closed(window_);
 }
 
 common::MsgCode Dialog::destroy() {
@@ -123,6 +128,8 @@ common::MsgCode Dialog::attach(toolkit::Window w, std::string resource, bool mod
   toolkit::Session& s = session();
   for (int i = 0; i < info_.controls; ++i)
     controls_.push_back(s.findView(w, std::string(info_.name) + "v" + std::to_string(i)));
+  // The controls a host suppressed for this module go before first use.
+  ui::qzusuwnsuppress(owner_, identity(), controls_);
   std::weak_ptr<Dialog> weak = weak_from_this();
   return status(s.addWindowHandler(
       w,

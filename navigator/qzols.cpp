@@ -154,7 +154,9 @@ Node library(Navigator& nav, Node heading, qz::qzpol& ol) {
         rc = libraryCommand(nav, ol, "qzcge");
         break;
       case E::SaveAs:
-        rc = dialogs::OpenSaveDialog::open(nav.ui(), nullptr, &ol) ? 0 : 1;
+        // Modal: the choice is made before the node's event ends.
+        dialogs::OpenSaveDialog::run(nav.ui(), nullptr, &ol);
+        rc = 0;
         break;
       case E::CompileNotCompiled:
       case E::CompileAll:
@@ -162,7 +164,8 @@ Node library(Navigator& nav, Node heading, qz::qzpol& ol) {
         rc = compileLibrary(nav, ol, e.code == E::CompileNotCompiled);
         break;
       case E::OpenLibraryInto:
-        rc = dialogs::OpenSaveDialog::open(nav.ui(), ol.ns ? ol.ns->parent : nullptr) ? 0 : 1;
+        dialogs::OpenSaveDialog::run(nav.ui(), ol.ns ? ol.ns->parent : nullptr);
+        rc = 0;
         break;
       case E::EnableWord:
         if (clipboardHolds(nav, kClipUnits)) e.enableWord |= 0x2000;
@@ -248,7 +251,8 @@ Node qzolscreate(Navigator& nav, Node ref, Relation where, const Request& r) {
         eachSelected([&](qz::qzpol& ol) { return compileLibrary(nav, ol, e.code == E::CompileNotCompiled); });
         break;
       case E::OpenLibraryInto:
-        if (dialogs::OpenSaveDialog::open(nav.ui(), d->ns)) e.handled = outline::kHandled;
+        dialogs::OpenSaveDialog::run(nav.ui(), d->ns);
+        e.handled = outline::kHandled;
         break;
       case E::EnableWord:
         e.enableWord |= 0x1 | 0x2 | 0x100 | 0x400 | 0x800 | 0x4000 | 0x40000;

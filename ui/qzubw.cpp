@@ -1,6 +1,8 @@
 // The compilation-message window.
 #include "ui/qzubw.h"
 
+#include <QApplication>
+
 #include "common/env.h"
 #include "foundation/qzpst.h"
 #include "ui/qzubp.h"
@@ -80,6 +82,20 @@ void MessageWindow::openMessage(qz::qzppu* unit, const qz::qzpmg* message) {
   if (message && editor_->copy()) editor_->showPlace(message->line, message->column);
 }
 
+void MessageWindow::moveByKey(int action) {
+  common::MsgCode rc = 0;
+  switch (static_cast<KeyAction>(action)) {
+    case KeyAction::CurrentMessage: rc = browser_->currentMessage(); break;
+    case KeyAction::PreviousMessage: rc = browser_->previousMessage(); break;
+    case KeyAction::NextMessage: rc = browser_->nextMessage(); break;
+    case KeyAction::PreviousUnit: rc = browser_->previousUnit(); break;
+    case KeyAction::NextUnit: rc = browser_->nextUnit(); break;
+    default: return;
+  }
+  // Nothing further that way: the bell, not an error.
+  if (rc) QApplication::beep();
+}
+
 void MessageWindow::handle(toolkit::Session&, toolkit::Event& e) {
   switch (e.code) {
     case EventCode::Button:
@@ -91,6 +107,13 @@ void MessageWindow::handle(toolkit::Session&, toolkit::Event& e) {
       hide();
       e.done = 1;
       break;
+    case EventCode::Key: {
+      // Accept and cancel of the key map both put the window away.
+      const auto action = static_cast<KeyAction>(ui_.keyMatch(e));
+      if (action == KeyAction::Accept || action == KeyAction::Cancel) hide();
+      else if (browser_) moveByKey(static_cast<int>(action));
+      break;
+    }
     case EventCode::WindowDestroyed:
     case EventCode::Destroyed:
       // The browser lets go of the units with its list.

@@ -43,6 +43,8 @@ class MessageWindow {
   ProgramUnitEditor* editor() { return editor_.get(); }
 
  private:
+  // A message move of the key map (the bell when there is none that way).
+  void moveByKey(int action);
   void handle(toolkit::Session& s, toolkit::Event& e);
   void openMessage(qz::qzppu* unit, const qz::qzpmg* message);
 

@@ -58,6 +58,7 @@ UiContext::UiContext(toolkit::Session& session, const prefs::ResourceFile& layou
   };
   cx_.errorPrintHook = [this](common::Env&, qz::qzpcx&, bool clear) { showErrors(clear); };
   watchSession();
+  loadSettings();
 }
 
 UiContext::~UiContext() {
@@ -66,6 +67,9 @@ UiContext::~UiContext() {
   // The dialog windows go with the context; each frees its record.
   dialogs::destroyAll(*this);
   if (documentViewer) session_.destroy(documentViewer);
+  // The wizards, file dialogs and alerts it registered go with it.
+  for (const RegistryEntry& e : std::vector<RegistryEntry>(registry_))
+    if (e.kind != RegistryKind::Window) removeObject(e.handle);
   cx_.messageHook = nullptr;
   cx_.confirmHook = nullptr;
   cx_.errorPrintHook = nullptr;
@@ -74,38 +78,9 @@ UiContext::~UiContext() {
 qz::qziin& UiContext::interpreter() { return *qz::qziinof(cx_); }
 common::Env& UiContext::env() { return qz::qzpcxsyscontext(cx_); }
 
-toolkit::Window UiContext::load(std::string_view name) { return load(name, layouts_); }
-
-toolkit::Window UiContext::load(std::string_view name, const prefs::ResourceFile& from) {
-  prefs::LoadError error;
-  toolkit::Window w = session_.instantiateWindow(from, name, error);
-  if (!w) {
-    const std::string where = error.describe();
-    env().errors().push(kUcxNoLayout, {name, where});
-    return w;
-  }
-  registry_.push_back(w);
-  return w;
-}
-
-void UiContext::toFront(toolkit::Window w) {
-  auto it = std::find(registry_.begin(), registry_.end(), w);
-  if (it == registry_.end()) return;
-  std::rotate(registry_.begin(), it, it + 1);
-}
-
-void UiContext::forget(toolkit::Window w) { std::erase(registry_, w); }
-
-void UiContext::destroyAll() {
-  // A copy: windows leave the registry while they go.
-  const std::vector<toolkit::Window> all = registry_;
-  for (toolkit::Window w : all) session_.destroy(w);
-  registry_.clear();
-}
-
 bool UiContext::quit() {
   quitting = true;
-  const std::vector<toolkit::Window> all = registry_;
+  const std::vector<toolkit::Window> all = registry();
   for (toolkit::Window w : all) {
     // Interpreter windows hold nothing to lose; the others are asked.
     const bool console = std::any_of(interpreters_.begin(), interpreters_.end(),
@@ -146,6 +121,21 @@ int UiContext::confirm(common::MsgCode code, std::span<const std::string_view> a
     return 0;
   }
   return button == 1 ? 1 : 0;
+}
+
+void UiContext::ack(common::MsgCode code, std::span<const std::string_view> args) {
+  common::Env& e = env();
+  if (qz::qzpsuissuppressed(e, cx_, 0, code)) return;
+  const std::string text = questionText(e, cx_, kClassC, code, args);
+  if (confirmHook) {
+    confirmHook(code, text, 1);
+    return;
+  }
+  int button = 0;
+  prefs::LoadError error;
+  const toolkit::Status st = session_.runAlert(layouts_, "qzucx_ackbox", text, button, error);
+  if (st == toolkit::Status::LayoutError) e.errors().push(kUcxNoLayout, {"qzucx_ackbox", error.describe()});
+  else pushStatus(st);
 }
 
 int UiContext::confirm3(common::MsgCode code, std::span<const std::string_view> args) {
@@ -244,6 +234,10 @@ void UiContext::showErrors(bool clear) {
 }
 
 void UiContext::help(std::string_view topic) {
+  // A modal variant shares its window's topic.
+  if (topic.ends_with("_modal")) topic.remove_suffix(6);
+  std::string asked(topic);
+  windowObservers.notify(env(), &asked, kUcxEvHelp);
   const std::optional<std::string> file = helpFilePath(*this, HelpFile::Help);
   if (!file) return;
   toolkit::Window viewer;

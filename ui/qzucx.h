@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "common/msgcode.h"
+#include "common/observers.h"
+#include "toolkit/keymap.h"
 #include "toolkit/session.h"
 
 namespace common { class Env; }
@@ -35,9 +37,65 @@ struct OpenedWindows;
 inline constexpr common::MsgCode kUcxNoRecord = common::msgcode("qzucx", 2);
 inline constexpr common::MsgCode kUcxNoLayout = common::msgcode("qzucx", 5);
 inline constexpr common::MsgCode kUcxToolkit = common::msgcode("qzucx", 9);
+inline constexpr common::MsgCode kUcxBadTitle = common::msgcode("qzucx", 10);
+inline constexpr common::MsgCode kUcxLongTitle = common::msgcode("qzucx", 11);
+inline constexpr common::MsgCode kUcxBadKeyMap = common::msgcode("qzucx", 14);
+inline constexpr common::MsgCode kUcxBadSetting = common::msgcode("qzucx", 15);
 // Openers of windows that come later answer this (with the window's name).
 inline constexpr common::MsgCode kUeBadTabSize = common::msgcode("sqzue", 2);
-inline constexpr common::MsgCode kUcxNotYet = common::msgcode("qzucx", 10);
+inline constexpr common::MsgCode kUcxNotYet = common::msgcode("qzucx", 13);
+
+// What a registry entry holds.
+enum class RegistryKind : std::uint32_t { Window = 0, FileDialog = 1, Alert = 2, Wizard = 3 };
+struct RegistryEntry {
+  RegistryKind kind = RegistryKind::Window;
+  std::string name;  // the resource name it was loaded by
+  toolkit::Window handle;
+  bool open = false;
+  bool removing = false;
+};
+
+// Events of the context's window observers: an interpreter window was shown
+// or hidden, a window was removed from the registry (sender: its handle, a
+// toolkit::Window*), help was asked for (sender: the topic, a std::string*).
+inline constexpr std::uint32_t kUcxEvWindowOpened = 0x1;
+inline constexpr std::uint32_t kUcxEvWindowClosed = 0x2;
+inline constexpr std::uint32_t kUcxEvWindowRemoved = 0x4;
+inline constexpr std::uint32_t kUcxEvHelp = 0x8;
+
+// Walks of the registry by name (traverse).
+enum class Traverse : int { First = 0, Next = 1, Last = 3, Previous = 2 };
+
+// Key map actions the windows act on.
+enum class KeyAction : int {
+  None = 0, Accept = 1, Cancel = 2, Compile = 3, Apply = 4, Revert = 5,
+  CurrentMessage = 6, PreviousMessage = 7, NextMessage = 8, Up = 9, Down = 10,
+  PreviousUnit = 11, NextUnit = 12,
+};
+
+// The settings a host reads and changes as one descriptor: each mask bit
+// selects its field.
+struct UiSettings {
+  std::uint32_t mask = 0;
+  std::string keyMap;                    // 0x100: key sequences and their actions
+  int promptDialogOption = 1;            // 0x2000
+  std::string titleText;                 // 0x8000: the text of title directive p
+  std::uint32_t closedWindowLimit = 0;   // 0x100000
+  bool applyAfterCompile = true;         // 0x8000000
+  bool applyWithoutAsking = true;        // 0x10000000
+};
+inline constexpr std::uint32_t kUcxSetKeyMap = 0x100, kUcxSetPromptOption = 0x2000, kUcxSetTitleText = 0x8000,
+                               kUcxSetCacheLimit = 0x100000, kUcxSetApplyAfterCompile = 0x8000000,
+                               kUcxSetApplyWithoutAsking = 0x10000000;
+inline constexpr std::uint32_t kUcxNoCacheLimit = 0xFFFFFFFF;
+
+// One suppression record per window module: controls removed when its
+// windows load, and bits a host keeps for itself.
+struct SuppressionRecord {
+  common::MsgCode window = 0;   // the module's identity code
+  std::uint32_t suppressed = 0;
+  std::uint32_t controls = 0;   // bit i: control i goes
+};
 
 class UiContext {
  public:
@@ -60,9 +118,64 @@ class UiContext {
   toolkit::Window load(std::string_view name);
   // The same from another resource file (a subsystem's own windows).
   toolkit::Window load(std::string_view name, const prefs::ResourceFile& from);
+  // Enters a file dialog, alert or wizard (or a window made elsewhere).
+  void enter(RegistryKind kind, std::string_view name, toolkit::Window handle);
+  // The window was shown: first in the registry, open.
   void toFront(toolkit::Window w);
+  // The window was hidden: last in the registry, closed; then the closed
+  // ordinary windows beyond the cache limit are removed, the most recently
+  // closed staying. The pending error of a failed removal.
+  common::MsgCode closed(toolkit::Window w);
+  // Asks an ordinary window to close and, unless it refuses, tells the
+  // window observers, takes it out of the registry and destroys it.
+  common::MsgCode remove(toolkit::Window w);
+  // Takes a file dialog, alert or wizard out and destroys it.
+  common::MsgCode removeObject(toolkit::Window w);
   void forget(toolkit::Window w);
-  const std::vector<toolkit::Window>& registry() const { return registry_; }
+  // The ordinary windows, front to back.
+  std::vector<toolkit::Window> registry() const;
+  const std::vector<RegistryEntry>& entries() const { return registry_; }
+  // The first ordinary window of the name (for which match, when given,
+  // answers true), from the front; names compare exactly.
+  toolkit::Window find(std::string_view name, const std::function<bool(toolkit::Window)>& match = {}) const;
+  // The first file dialog, alert or wizard of the name.
+  toolkit::Window findObject(RegistryKind kind, std::string_view name) const;
+  // Walks the ordinary windows of one name: First and Last start at the
+  // front or back, Next and Previous go on from the cursor; the cursor is
+  // left at the window answered, null when the walk leaves the registry.
+  toolkit::Window traverse(std::string_view name, Traverse mode, int& cursor) const;
+  // Told when windows go and when help is asked for.
+  common::ObserverList windowObservers;
+
+  // --- Settings.
+  common::MsgCode set(const UiSettings& s);
+  void get(UiSettings& s) const;
+  std::uint32_t closedWindowLimit = kUcxNoCacheLimit;
+  int promptDialogOption = 1;
+  // The program-unit editors apply a clean compile's text, and apply
+  // pending edits without asking.
+  bool applyAfterCompile = true;
+  bool applyWithoutAsking = true;
+
+  // --- Titles and keys.
+  // Sets a window's title from a template (null: "qzucx" text 5): %w the
+  // w text, %o the o text, %p the p title hook's text (else the title
+  // text), %m the m title hook's text; "[...]" before or after a directive
+  // is written only when its text is not empty. qzucx 10 for a bad
+  // template, 11 for a title of 256 bytes or more.
+  common::MsgCode setWindowTitle(toolkit::Window w, const std::string* templ, std::string_view wText,
+                                 std::string_view oText);
+  // The title text alone (the same rules); 0 or the error pushed.
+  common::MsgCode formatTitle(const std::string* templ, std::string_view wText, std::string_view oText,
+                              std::string& out);
+  std::function<std::string()> pTitleHook, mTitleHook;
+  std::string titleText;
+  // Feeds a Key event to the key map: the action of a sequence it
+  // completes (the event's done word set), else 0 (also without a map or
+  // for an event already used).
+  int keyMatch(toolkit::Event& e);
+  // The suppression records (ui/qzusu.h).
+  std::vector<SuppressionRecord> suppressions;
   // Destroys every registered window, the outermost handler's window last
   // (the session defers a destroy until its handler returns).
   void destroyAll();
@@ -96,6 +209,9 @@ class UiContext {
   // its answer stands for the interpreter's (tests record lines with it).
   std::function<int(std::string_view line)> commandHook;
 
+  // Shows the code's question text (formatted with the arguments) until
+  // the user acknowledges it; a suppressed code shows nothing.
+  void ack(common::MsgCode code, std::span<const std::string_view> args = {});
   // Yes (1) or no (0); a suppressed code answers yes without asking.
   int confirm(common::MsgCode code, std::span<const std::string_view> args = {});
   // 1 first button, 0 second, 2 any other.
@@ -158,11 +274,16 @@ class UiContext {
   // The session's events the context itself follows (ui/qzucxstate.cpp).
   static common::MsgCode stateChange(common::Env& env, void* data, std::uint32_t bits, void* sender, void*);
   void watchSession();
+  // The key map of the layouts and the settings of the environment.
+  void loadSettings();
   void unwatchSession();
   toolkit::Session& session_;
   const prefs::ResourceFile& layouts_;
   qz::qzpcx& cx_;
-  std::vector<toolkit::Window> registry_;
+  std::vector<RegistryEntry>::iterator entry(toolkit::Window w);
+  toolkit::KeyMap keyMap_;
+  std::string keyMapText_;
+  std::vector<RegistryEntry> registry_;
   std::vector<InterpreterWindow*> interpreters_;
   bool showingErrors_ = false;
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <ranges>
+#include <type_traits>
 
 #include "common/env.h"
 #include "foundation/qzpcx.h"
@@ -18,9 +19,37 @@
 namespace ui {
 namespace {
 
+// An editor whose window the registry removed leaves its list.
+template <typename Editor>
+void retire(UiContext& ui, std::vector<std::unique_ptr<Editor>>& editors,
+            std::vector<std::unique_ptr<Editor>>& retired, toolkit::Window w) {
+  auto it = std::ranges::find_if(editors, [w](const std::unique_ptr<Editor>& e) { return e->window() == w; });
+  if (it == editors.end()) return;
+  if constexpr (std::is_same_v<Editor, ProgramUnitEditor>) std::erase(ui.programUnitEditors, it->get());
+  retired.push_back(std::move(*it));
+  editors.erase(it);
+}
+
+common::MsgCode windowRemoved(common::Env&, void* data, std::uint32_t, void* sender, void*) {
+  auto& o = *static_cast<OpenedWindows*>(data);
+  const toolkit::Window w = *static_cast<toolkit::Window*>(sender);
+  retire(*o.ui, o.programUnits, o.retiredProgramUnits, w);
+  retire(*o.ui, o.stored, o.retiredStored, w);
+  retire(*o.ui, o.triggers, o.retiredTriggers, w);
+  return 0;
+}
+
 OpenedWindows& opened(UiContext& ui) {
-  if (!ui.opened) ui.opened = std::make_unique<OpenedWindows>();
-  return *ui.opened;
+  if (!ui.opened) {
+    ui.opened = std::make_unique<OpenedWindows>();
+    ui.opened->ui = &ui;
+    ui.windowObservers.add(kUcxEvWindowRemoved, &windowRemoved, ui.opened.get());
+  }
+  OpenedWindows& o = *ui.opened;
+  o.retiredProgramUnits.clear();
+  o.retiredStored.clear();
+  o.retiredTriggers.clear();
+  return o;
 }
 
 // The editor used last, or a new one (also when fresh is asked for); null
@@ -35,10 +64,25 @@ Editor* editorIn(UiContext& ui, std::vector<std::unique_ptr<Editor>>& editors, b
   return editors.back().get();
 }
 
+// The closed program-unit editor closed last: the registry keeps closed
+// windows at its back, the most recently closed last.
+ProgramUnitEditor* cachedEditor(UiContext& ui, OpenedWindows& o) {
+  int cursor = 0;
+  for (toolkit::Window w = ui.traverse("qzupw", Traverse::Last, cursor); w;
+       w = ui.traverse("qzupw", Traverse::Previous, cursor)) {
+    if (ui.session().isShown(w)) continue;
+    for (const std::unique_ptr<ProgramUnitEditor>& e : o.programUnits)
+      if (e->window() == w && !e->copy()) return e.get();
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 OpenedWindows::OpenedWindows() = default;
-OpenedWindows::~OpenedWindows() = default;
+OpenedWindows::~OpenedWindows() {
+  if (ui) ui->windowObservers.remove(this);
+}
 
 StoredUnitEditor* openStoredUnitEditor(UiContext& ui, std::string_view owner, std::string_view name,
                                        std::uint32_t kind, bool fresh) {
@@ -55,9 +99,12 @@ TriggerEditor* openTriggerEditor(UiContext& ui, std::string_view owner, std::str
 }
 
 ProgramUnitEditor* showNamespaceEditor(UiContext& ui) {
+  OpenedWindows& o = opened(ui);
   qz::qzpns* ns = ui.cx().currentNamespace;
   // The registry runs front to back: the frontmost editor on the namespace.
-  for (toolkit::Window w : ui.registry()) {
+  int cursor = 0;
+  for (toolkit::Window w = ui.traverse("qzupw", Traverse::First, cursor); w;
+       w = ui.traverse("qzupw", Traverse::Next, cursor)) {
     auto it = std::ranges::find_if(ui.programUnitEditors, [&](ProgramUnitEditor* e) {
       return e->window() == w && e->original() && e->original()->ns == ns;
     });
@@ -66,7 +113,8 @@ ProgramUnitEditor* showNamespaceEditor(UiContext& ui) {
       return *it;
     }
   }
-  ProgramUnitEditor* e = editorIn(ui, opened(ui).programUnits, true);
+  ProgramUnitEditor* e = cachedEditor(ui, o);
+  if (!e) e = editorIn(ui, o.programUnits, true);
   if (!e) return nullptr;
   qz::qzppu* unit = ui.cx().currentUnit ? qz::qzppuzero(ui.cx().currentUnit) : nullptr;
   if (unit && ns && unit->ns == ns) e->open(*unit);
@@ -81,7 +129,9 @@ ProgramUnitEditor* openProgramUnitEditor(UiContext& ui, qz::qzppu& unit) {
       e->show();
       return e;
     }
-  ProgramUnitEditor* e = editorIn(ui, opened(ui).programUnits, true);
+  OpenedWindows& o = opened(ui);
+  ProgramUnitEditor* e = cachedEditor(ui, o);
+  if (!e) e = editorIn(ui, o.programUnits, true);
   if (e) e->open(*base);
   return e;
 }

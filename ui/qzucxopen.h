@@ -33,6 +33,12 @@ struct OpenedWindows {
   std::vector<std::unique_ptr<InterpreterWindow>> interpreters;
   // The units of the compile job running (the job keeps a reference).
   common::List<qz::qzppu> compileUnits;
+  // Editors whose windows the registry removed (a cache beyond its limit);
+  // they go at the next open, outside the handlers that removed them.
+  std::vector<std::unique_ptr<StoredUnitEditor>> retiredStored;
+  std::vector<std::unique_ptr<TriggerEditor>> retiredTriggers;
+  std::vector<std::unique_ptr<ProgramUnitEditor>> retiredProgramUnits;
+  UiContext* ui = nullptr;
 };
 
 // Each answers the editor shown, or null with the error pending (a layout
@@ -45,7 +51,8 @@ TriggerEditor* openTriggerEditor(UiContext& ui, std::string_view owner = {}, std
 // showing a unit of it, else a new editor (on the current unit when that
 // belongs to the namespace, else empty).
 ProgramUnitEditor* showNamespaceEditor(UiContext& ui);
-// The program-unit editor showing the unit (raised), else a new one on it.
+// The program-unit editor showing the unit (raised), else the closed editor
+// closed last (the registry's cache), else a new one on it.
 ProgramUnitEditor* openProgramUnitEditor(UiContext& ui, qz::qzppu& unit);
 // Compiles the units in the context's compile dialog (raised instead when
 // a compile is still running); false with the error pending.

@@ -8,20 +8,43 @@
 #include "common/env.h"
 #include "common/observers.h"
 #include "convert/qzzcx.h"
+#include "dialogs/qzumn.h"
 #include "dialogs/qzzcw.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
 #include "interp/qziin.h"
 #include "ui/qzucx.h"
+#include "ui/qzuiw.h"
 #include "units/qzpol.h"
 #include "units/qzppu.h"
 
 namespace ui {
 
+namespace {
+
+// Session events: a new connection is in place, or the old one goes.
+constexpr std::uint32_t kConnected = 0x200, kDisconnected = 0x400;
+
+// The commands that need a connection: the stored-unit and trigger editors,
+// and disconnect itself.
+void enableConnectionCommands(UiContext& ui, bool on) {
+  toolkit::Session& s = ui.session();
+  InterpreterWindow* console = ui.activeInterpreter();
+  const toolkit::Window windows[] = {ui.find("qzuow"), console ? console->window() : toolkit::Window{}};
+  for (toolkit::Window w : windows) {
+    if (!w) continue;
+    for (std::uint16_t id : {std::uint16_t{0x6056}, std::uint16_t{0x6043}, std::uint16_t{0x6044}})
+      dialogs::enableCommand(s, w, id, on);
+  }
+}
+
+}  // namespace
+
 void UiContext::watchSession() {
   if (!cx_.observers) cx_.observers = std::make_unique<common::ObserverList>();
-  cx_.observers->add(qz::kQzpcxEvInvalid | qz::kQzpolEvOpened, &stateChange, this);
+  const std::uint32_t events = std::uint32_t{qz::kQzpcxEvInvalid} | std::uint32_t{qz::kQzpolEvOpened};
+  cx_.observers->add(events | kConnected | kDisconnected, &stateChange, this);
 }
 
 void UiContext::unwatchSession() {
@@ -45,6 +68,9 @@ common::MsgCode UiContext::announceUnit(qz::qzppu& unit) {
 
 common::MsgCode UiContext::stateChange(common::Env& env, void* data, std::uint32_t bits, void* sender, void*) {
   auto& self = *static_cast<UiContext*>(data);
+  // A switch tells the old connection's end first, then the new one.
+  if (bits & kDisconnected) enableConnectionCommands(self, false);
+  if (bits & kConnected) enableConnectionCommands(self, true);
   if ((bits & qz::kQzpcxEvInvalid) && sender)
     if (common::MsgCode rc = self.announceUnit(*static_cast<qz::qzppu*>(sender))) return rc;
   if (!(bits & qz::kQzpolEvOpened) || !sender || self.skipConversionOnOpen) return 0;

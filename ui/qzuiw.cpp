@@ -179,6 +179,8 @@ void InterpreterWindow::show() {
   afterViewChange();
   ui_.pushStatus(s.show(window_));
   if (QWidget* w = s.widget(s.findView(window_, "command"))) w->setFocus();
+  toolkit::Window sender = window_;
+  ui_.windowObservers.notify(ui_.env(), &sender, kUcxEvWindowOpened);
 }
 
 void InterpreterWindow::hide() {
@@ -189,6 +191,8 @@ void InterpreterWindow::hide() {
   source_->show(nullptr);
   updateLabel();
   ui_.pushStatus(ui_.session().hide(window_));
+  toolkit::Window sender = window_;
+  ui_.windowObservers.notify(ui_.env(), &sender, kUcxEvWindowClosed);
 }
 
 void InterpreterWindow::showUnit(qz::qzppu* unit) {

@@ -59,7 +59,8 @@ QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 
 }  // namespace
 
-ProgramUnitEditor::ProgramUnitEditor(UiContext& ui) : ui_(ui) {
+ProgramUnitEditor::ProgramUnitEditor(UiContext& ui)
+    : applyAfterCompile(ui.applyAfterCompile), applyWithoutAsking(ui.applyWithoutAsking), ui_(ui) {
   ui_.programUnitEditors.push_back(this);
   window_ = ui_.load("qzupw");
   if (!window_) return;
@@ -138,7 +139,6 @@ void ProgramUnitEditor::forgetCopy() {
 
 void ProgramUnitEditor::open(qz::qzppu& unit) {
   if (!window_) return;
-  toolkit::Session& s = ui_.session();
   if (!copy_ || original() != qz::qzppuzero(&unit)) {
     if (copy_) {
       if (askUnapplied() != 0) return;
@@ -160,7 +160,10 @@ void ProgramUnitEditor::open(qz::qzppu& unit) {
       common::ErrorFrame quiet(ui_.env().errors());
       name = qz::qzppugname(ui_.env(), ui_.cx(), *copy_).value_or("");
     }
-    s.setTitle(window_, "Program Unit " + name);
+    // The window-kind word and the unit's name through the title template.
+    std::string kind;
+    qz::qzpstfind(ui_.env(), ui_.cx(), 0, common::msgcode("qzupw", 1), kind, 79);
+    ui_.setWindowTitle(window_, nullptr, kind, name);
     fillPoplist();
     restoreHistory();
   }
@@ -482,7 +485,9 @@ int ProgramUnitEditor::close() {
   watchNamespace(nullptr);
   units_.clear();
   open_ = false;
-  ui_.pushStatus(ui_.session().hide(window_));
+  if (ui_.pushStatus(ui_.session().hide(window_))) return qz::kQzppuFailed;
+  // Last: with a small cache the registry may let this window go.
+  ui_.closed(window_);
   return 0;
 }
 

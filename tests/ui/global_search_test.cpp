@@ -95,8 +95,15 @@ TEST_F(Search, ReplaceTwoMatchesOnOneLineAndKeepPlacesAfterALineBreak) {
   g->setText(g->kReplacement, "a\n :=");
   const int rows[] = {0, 1};
   toolkit::controls::setSelected(*session, g->control(g->kResults), rows);
+  std::vector<std::pair<std::string, int>> asked;
+  ui->confirmHook = [&](common::MsgCode, std::string_view t, int buttons) {
+    asked.emplace_back(t, buttons);
+    return 1;
+  };
   EXPECT_EQ(g->replaceSelected(), 0);
   EXPECT_EQ(g->replacements(), 2);
+  // The count is acknowledged in a one-button alert.
+  EXPECT_EQ(asked, (std::vector<std::pair<std::string, int>>{{"2 replacements made.", 1}}));
   EXPECT_NE(source("ONE").find("  a\n := a + 1; a\n := a + 2;"), std::string::npos) << source("ONE");
   EXPECT_EQ(source("TWO").find("a\n"), std::string::npos);
   // The list shows where the matches are now.

@@ -27,6 +27,7 @@
 #include "foundation/qzpoc.h"
 #include "toolkit/controls.h"
 #include "toolkit/images.h"
+#include "dialogs/qzutwpic.h"
 
 using namespace uitest;
 namespace tc = toolkit::controls;
@@ -71,8 +72,10 @@ struct Wizard : Ide {
   // picture of that name.
   std::string title() { return session->widget(w()->window())->windowTitle().toStdString(); }
   bool shows(int page, const char* picture) {
-    auto* area = qobject_cast<QLabel*>(session->widget(w()->view("qzutw_p" + std::to_string(page) + "_dn")));
-    return area && area->pixmap().toImage() == toolkit::image(picture).toImage();
+    QWidget* area = session->widget(w()->view("qzutw_p" + std::to_string(page) + "_dn"));
+    const std::optional<std::string> path = dialogs::wizardPicturePath(*ui, picture);
+    return area && path && w()->picture().area() == area &&
+           w()->picture().image() == QImage(QString::fromStdString(*path), "BMP");
   }
 };
 
@@ -587,6 +590,87 @@ TEST_F(Wizard, TypeSelectorFromTheWizardsPages) {
   EXPECT_EQ(review, "CREATE TYPE " + user + ".ADDRS AS TABLE OF " + user + ".ADDR_T;");
   EXPECT_NE(query("SELECT object_type FROM all_objects WHERE object_name = 'ADDRS';").find("TYPE"), std::string::npos)
       << pane();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Wizard, PicturesComeFromTheirFilesAndSitCentredAThirdDown) {
+  struct Case {
+    QSize area, picture;
+    QPoint at;
+  };
+  const Case cases[] = {
+      {{96, 192}, {96, 192}, {0, 0}},
+      {{200, 300}, {96, 192}, {52, 36}},
+      {{50, 100}, {96, 192}, {-23, -30}},  // larger than the area: overlaps both sides
+      {{97, 194}, {96, 192}, {0, 0}},      // quotients truncated
+  };
+  for (const Case& c : cases) EXPECT_EQ(dialogs::picturePlace(c.area, c.picture), c.at);
+  // Every page's picture is a file of ours with its own colour table.
+  for (int n = 0; n <= 6; ++n) {
+    const std::optional<std::string> path = dialogs::wizardPicturePath(*ui, "qzutw" + std::to_string(n));
+    ASSERT_TRUE(path) << n;
+    const QImage im(QString::fromStdString(*path), "BMP");
+    EXPECT_EQ(im.size(), QSize(96, 192));
+    EXPECT_EQ(im.format(), QImage::Format_Indexed8);
+  }
+  EXPECT_FALSE(dialogs::wizardPicturePath(*ui, "qzutw9"));
+  ASSERT_EQ(runWizard([&] {
+              QWidget* area = session->widget(w()->view("qzutw_p0_dn"));
+              ASSERT_TRUE(area);
+              area->resize(120, 300);
+              const QImage drawn = area->grab().toImage();
+              const QImage& im = w()->picture().image();
+              const QPoint at = dialogs::picturePlace(area->size(), im.size());
+              EXPECT_EQ(at, QPoint(12, 36));
+              // The picture's corners land where the place says.
+              EXPECT_EQ(drawn.pixelColor(at), im.pixelColor(0, 0));
+              EXPECT_EQ(drawn.pixelColor(at + QPoint(95, 191)), im.pixelColor(95, 191));
+              // A page without a picture area drops the previous picture.
+              press("next");
+              EXPECT_TRUE(shows(dialogs::kTwName, "qzutw1"));
+            }),
+            0u);
+}
+
+TEST_F(Wizard, TheWelcomePageLeftClearStaysPassedOverOnTheNextOpen) {
+  ASSERT_EQ(runWizard([&] {
+              ASSERT_EQ(page(), dialogs::kTwWelcome);
+              auto* box = session->widget(w()->window())->findChild<QWidget*>("qzutw_p0_cb");
+              ASSERT_TRUE(box);
+              QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+              press("next");
+              EXPECT_EQ(page(), dialogs::kTwName);
+            }),
+            0u);
+  ASSERT_EQ(runWizard([&] { EXPECT_EQ(page(), dialogs::kTwName); }), 0u);
+}
+
+TEST_F(Wizard, ADoubleClickedAttributeOrMethodIsEdited) {
+  std::vector<std::string> editing;
+  ASSERT_EQ(runWizard([&] {
+              press("next");
+              set("qzutw_p1_fi", "dc");
+              press("next");
+              w()->addAttribute({"X", number(0, 0)});
+              w()->addAttribute({"Y", number(0, 0)});
+              auto* list = qobject_cast<QListWidget*>(session->widget(w()->view("qzutw_p2_tl")));
+              ASSERT_TRUE(list && list->count() == 2);
+              QTimer::singleShot(0, [&] {
+                auto* d = dialogs::findModule<dialogs::AttributeDialog>(*ui);
+                ASSERT_TRUE(d);
+                editing.push_back(d->text(d->kName));
+                d->cancel();
+              });
+              QListWidgetItem* second = list->item(1);
+              const QPoint at = list->visualItemRect(second).center();
+              QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+              QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+            }),
+            0u);
+  EXPECT_EQ(editing, (std::vector<std::string>{"Y"}));
 }
 
 }  // namespace
