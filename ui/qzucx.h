@@ -82,7 +82,7 @@ struct UiSettings {
   std::string titleText;                 // 0x8000: the text of title directive p
   std::uint32_t closedWindowLimit = 0;   // 0x100000
   bool applyAfterCompile = true;         // 0x8000000
-  bool applyWithoutAsking = true;        // 0x10000000
+  bool applyWithoutAsking = false;       // 0x10000000
 };
 inline constexpr std::uint32_t kUcxSetKeyMap = 0x100, kUcxSetPromptOption = 0x2000, kUcxSetTitleText = 0x8000,
                                kUcxSetCacheLimit = 0x100000, kUcxSetApplyAfterCompile = 0x8000000,
@@ -152,10 +152,11 @@ class UiContext {
   void get(UiSettings& s) const;
   std::uint32_t closedWindowLimit = kUcxNoCacheLimit;
   int promptDialogOption = 1;
-  // The program-unit editors apply a clean compile's text, and apply
-  // pending edits without asking.
+  // The program-unit editors apply a clean compile's text; pending edits
+  // are applied only when the user says so, so nothing reaches a unit
+  // unasked.
   bool applyAfterCompile = true;
-  bool applyWithoutAsking = true;
+  bool applyWithoutAsking = false;
 
   // --- Titles and keys.
   // Sets a window's title from a template (null: "qzucx" text 5): %w the

@@ -459,7 +459,8 @@ TEST_F(Services, TheWindowCacheSettingComesFromTheEnvironment) {
   ui->get(s);
   EXPECT_EQ(s.closedWindowLimit, ui::kUcxNoCacheLimit);
   EXPECT_EQ(s.promptDialogOption, 1);
-  EXPECT_TRUE(s.applyAfterCompile && s.applyWithoutAsking);
+  EXPECT_TRUE(s.applyAfterCompile);
+  EXPECT_FALSE(s.applyWithoutAsking);
 }
 
 }  // namespace
