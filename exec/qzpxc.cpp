@@ -213,7 +213,7 @@ common::MsgCode loadTree(common::Env& env, qzpcx& cx, engine::vm::Session& sessi
   if (!session.loaded(unit.checked.get())) {
     std::string error;
     const engine::vm::Proto* made = nullptr;
-    bool ok = qzfcaprotect(env, cx, qzfcaon::Report, [&] { made = session.load(unit.checked, error); });
+    bool ok = qzfcaprotect(env, cx, qzfcaon::Report, [&] { made = session.load(unit.checked, error, &unit); });
     if (main) *main = made;
     if (!ok || !error.empty()) {
       env.errors().push(kQzpxcLoadFailed, {error});

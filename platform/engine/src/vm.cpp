@@ -153,6 +153,50 @@ const Proto* Session::load(std::shared_ptr<const CheckedUnit> unit, std::string&
   return main;
 }
 
+const Proto* Session::load(std::shared_ptr<const CheckedUnit> unit, std::string& error, const void* identity) {
+  const CheckedUnit* now = unit.get();
+  const Proto* main = load(std::move(unit), error);
+  if (!identity || !error.empty()) return main;
+  const CheckedUnit*& last = loadedAs_[identity];
+  if (last && last != now && last->kind == now->kind && last->name == now->name) supersede(*last, *now);
+  last = now;
+  return main;
+}
+
+namespace {
+
+// The subprograms of a unit that other units call through its symbols: a
+// standalone subprogram itself, the subprograms a package or object type
+// specification declares.
+std::vector<const Symbol*> calledThrough(const CheckedUnit& unit) {
+  std::vector<const Symbol*> out;
+  if (!unit.unitSymbol) return out;
+  if (unit.unitSymbol->isSubprogram()) {
+    out.push_back(unit.unitSymbol);
+  } else if ((unit.kind & (kUnitPackageSpec | kUnitTypeSpec)) && unit.visible) {
+    for (const Symbol* s : unit.visible->symbols())
+      if (s->isSubprogram()) out.push_back(s);
+  }
+  return out;
+}
+
+}  // namespace
+
+void Session::supersede(const CheckedUnit& earlier, const CheckedUnit& now) {
+  // Declarations pair off in order; a pair that differs in name or in
+  // parameters is not the same subprogram and keeps its old target.
+  const auto before = calledThrough(earlier), after = calledThrough(now);
+  for (std::size_t i = 0; i < before.size() && i < after.size(); ++i)
+    if (before[i] != after[i] && before[i]->name == after[i]->name &&
+        before[i]->params.size() == after[i]->params.size())
+      replacedBy_[before[i]] = after[i];
+  // Calls resolved into the earlier unit's code, or through its
+  // declarations, resolve again on their next call.
+  for (const auto& p : protos_)
+    for (Callee& c : p->callees)
+      if (c.proto && (c.proto->origin == &earlier || replacedBy_.count(c.symbol))) c.proto = nullptr;
+}
+
 bool Session::loaded(const CheckedUnit* unit) const {
   for (const auto& u : units_)
     if (u.get() == unit) return true;
@@ -160,7 +204,24 @@ bool Session::loaded(const CheckedUnit* unit) const {
 }
 
 bool Session::resolve(Callee& c) {
-  const Symbol* s = c.symbol;
+  if (!replacedBy_.empty()) {
+    // A subprogram of a unit compiled again since: its newest counterpart
+    // with code, else the one before (a specification compiled again whose
+    // body still stands on the earlier one).
+    std::vector<const Symbol*> chain;
+    for (const Symbol* s = c.symbol; chain.size() < 64;) {
+      auto r = replacedBy_.find(s);
+      if (r == replacedBy_.end()) break;
+      s = r->second;
+      chain.push_back(s);
+    }
+    for (auto s = chain.rbegin(); s != chain.rend(); ++s)
+      if (resolveAs(*s, c)) return true;
+  }
+  return resolveAs(c.symbol, c);
+}
+
+bool Session::resolveAs(const Symbol* s, Callee& c) {
   const Node* body = nullptr;
   if (s->decl && !s->decl->has(kFlagSpec)) body = s->decl;
   if (!body) body = s->body;

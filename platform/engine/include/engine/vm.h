@@ -96,6 +96,11 @@ class Session {
   // proto of an anonymous block (null for other units), or null with
   // `error` set when the unit uses something code generation lacks.
   const Proto* load(std::shared_ptr<const CheckedUnit> unit, std::string& error);
+  // The same for a unit compiled again: the host names the unit by
+  // `identity`, and a unit loaded earlier under that identity gives way to
+  // this one, so that code compiled against the earlier one (callers kept
+  // because the specification did not change) calls the new code.
+  const Proto* load(std::shared_ptr<const CheckedUnit> unit, std::string& error, const void* identity);
   // Runs an anonymous block to its end or its unhandled exception.
   RunResult run(const Proto* main);
   // Offers a native subprogram for UNIT.NAME (a specification without body).
@@ -280,6 +285,12 @@ class Session {
   // "UNIT.NAME/nparams" for the subprograms of installed packages.
   std::unordered_map<const Symbol*, Proto*> bound_;
   std::unordered_map<std::string, Proto*> installedByName_;
+  // The unit loaded last under each host identity, and the subprograms of
+  // units given way to, each to its counterpart in the unit that replaced it.
+  std::unordered_map<const void*, const CheckedUnit*> loadedAs_;
+  std::unordered_map<const Symbol*, const Symbol*> replacedBy_;
+  void supersede(const CheckedUnit& earlier, const CheckedUnit& now);
+  bool resolveAs(const Symbol* s, Callee& c);
   std::vector<std::shared_ptr<void>> kept_;
   // The subprogram `name` of loaded unit `unit` taking `nargs` parameters,
   // for calls that installed code names by unit and name only.
