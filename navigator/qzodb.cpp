@@ -631,6 +631,12 @@ Node qzodbcreate(Navigator& nav, Node ref, Relation where, const Request& r) {
       nav.ui().env().errors().push(kNotConnected);
       return;
     }
+    // Opening every schema of a database at once can take long: the user
+    // says so first, and anything but yes leaves the heading as it is.
+    if (e.code == outline::NodeEvent::ExpandAll && nav.ui().confirm(common::msgcode("qzodb", 1), {}) != 1) {
+      e.handled = outline::kHandled | outline::kWholeSelection;
+      return;
+    }
     // Expanded again: the owner list is read again when it is stale; the
     // owners that came and went reach the tree through the node's events.
     if ((e.code == outline::NodeEvent::Expand || e.code == outline::NodeEvent::ExpandAll) && !d->notBuilt) {

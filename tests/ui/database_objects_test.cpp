@@ -422,3 +422,26 @@ TEST_F(DatabaseObjects, ObjectTypesOpenDropAndStopExpandAllAtARepeat) {
 }
 
 }  // namespace
+
+namespace {
+
+// Expand All on the Database Objects heading asks first: No leaves the
+// heading closed, Yes opens every schema.
+TEST_F(DatabaseObjects, ExpandAllOnTheDatabaseHeadingAsksFirst) {
+  Node db = child(win->navigator()->root(), "Database Objects");
+  click(db);
+  answer = 2;
+  menu("expandall");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("Open every schema"), std::string::npos) << asked[0];
+  EXPECT_TRUE(labels(db).empty());
+  answer = 1;
+  click(db);
+  menu("expandall");
+  EXPECT_EQ(asked.size(), 2u);
+  const std::vector<std::string> owners = labels(db);
+  EXPECT_TRUE(has(owners, user)) << ::testing::PrintToString(owners);
+  EXPECT_TRUE(has(labels(child(db, user)), "Tables"));
+}
+
+}  // namespace
