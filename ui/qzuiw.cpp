@@ -28,6 +28,7 @@
 #include "ui/qzuis.h"
 #include "ui/qzukd.h"
 #include "ui/qzupw.h"
+#include "ui/qzusw.h"
 #include "ui/qzuiwsd.h"
 #include "ui/qzuiwstop.h"
 #include "units/qzppu.h"
@@ -306,15 +307,26 @@ void InterpreterWindow::editShownUnit() {
   if (!editable(unit)) return;
   int line = 1, column = 0;
   source_->caret(line, column);
-  ProgramUnitEditor* e = openProgramUnitEditor(ui_, *unit);
-  if (!e || !e->editorView()) return;
+  // A unit standing in for a stored one is edited where it is kept: in the
+  // stored-unit editor, on the database's text.
+  toolkit::Control view;
+  if (unit->is(qz::kQzppuStoredStub) && unit->remote && !unit->remote->call) {
+    StoredUnitEditor* e = openStoredUnitEditor(ui_, unit->remote->owner, unit->remote->name, unit->kind);
+    if (!e) return;
+    view = e->editorView();
+  } else {
+    ProgramUnitEditor* e = openProgramUnitEditor(ui_, *unit);
+    if (!e) return;
+    view = e->editorView();
+  }
+  if (!view) return;
   // The editor's caret where the source pane's was.
   toolkit::editor::Attributes a;
   a.mask = toolkit::editor::Caret;
   a.caret = {std::max(1, line), column};
-  if (toolkit::editor::set(ui_.session(), e->editorView(), a) == toolkit::Status::BadValue) {
+  if (toolkit::editor::set(ui_.session(), view, a) == toolkit::Status::BadValue) {
     a.caret = {std::max(1, line), 0};
-    toolkit::editor::set(ui_.session(), e->editorView(), a);
+    toolkit::editor::set(ui_.session(), view, a);
   }
 }
 

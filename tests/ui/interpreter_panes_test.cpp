@@ -20,6 +20,7 @@
 #include "ui/qzucxopen.h"
 #include "ui/qzuic.h"
 #include "ui/qzupw.h"
+#include "ui/qzusw.h"
 #include "units/qzpns.h"
 #include "units/qzpol.h"
 #include "units/qzppulookup.h"
@@ -136,6 +137,19 @@ TEST_F(Panes, EditShownUnitOpensTheEditorAtTheSourcePanesLine) {
   got.mask = toolkit::editor::Caret;
   ASSERT_EQ(toolkit::editor::get(*session, e->editorView(), got), toolkit::Status::Ok);
   EXPECT_EQ(got.caret.line, 3);
+}
+
+// A stored unit listed into the source pane is edited where it is kept:
+// Edit Shown Unit opens the stored-unit editor on the database's text.
+TEST_F(Panes, EditShownUnitOfAStoredUnitOpensTheStoredUnitEditor) {
+  type({".connect database /", "CREATE OR REPLACE PROCEDURE kept IS", "BEGIN", "  NULL;", "END;",
+        ".list procedure kept"});
+  QAction* edit = item(win->window(), "view/editunit");
+  ASSERT_TRUE(edit->isEnabled()) << pane();
+  edit->trigger();
+  ASSERT_TRUE(ui->opened && !ui->opened->stored.empty()) << ui->errorAlertText();
+  EXPECT_EQ(ui->opened->stored.back()->unitName(), "KEPT");
+  EXPECT_TRUE(ui->programUnitEditors.empty());
 }
 
 // An opened library's node, reached with the mouse and its popup (tool
