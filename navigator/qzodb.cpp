@@ -459,12 +459,7 @@ void typesOfHeading(Navigator& nav, ListData& d, outline::NodeEventRecord& e) {
 
 Node listHeading(Navigator& nav, Node owner, const std::string& ownerName, List list) {
   ClassProcs procs;
-  procs.display = [](Navigator&, Node, const Request& r, outline::NodeDisplay& out) {
-    auto d = *static_cast<std::shared_ptr<ListData>*>(r.object);
-    d->notBuilt = true;
-    fill(out, d, true, outline::kHasChildren | outline::kNotBuilt);
-    return true;
-  };
+  procs.display = lazyHeadingDisplay<ListData>;
   procs.event = [](Navigator& nav, outline::NodeEventRecord& e) {
     auto* d = dataOf<ListData>(nav.outline(), e.node);
     if (!d) return;

@@ -110,6 +110,28 @@ bool lazyChildren(Navigator& nav, outline::NodeEventRecord& e, NodeData& d, cons
 // Fills the common display fields: data, heading flag, style.
 void fill(outline::NodeDisplay& out, std::shared_ptr<NodeData> data, bool heading, std::uint32_t style);
 
+// The display procedure of a heading whose record comes made in the request
+// (`r.object` points to its std::shared_ptr<D>) and whose children are read
+// on its first expansion.
+template <class D>
+bool lazyHeadingDisplay(Navigator&, outline::Node, const Request& r, outline::NodeDisplay& out) {
+  auto d = *static_cast<std::shared_ptr<D>*>(r.object);
+  d->notBuilt = true;
+  fill(out, d, true, outline::kHasChildren | outline::kNotBuilt);
+  return true;
+}
+// The same for a labelled leaf that opens into an object type's attributes
+// when its record names one (`into`).
+template <class D>
+bool typeLeafDisplay(Navigator&, outline::Node, const Request& r, outline::NodeDisplay& out) {
+  auto d = *static_cast<std::shared_ptr<D>*>(r.object);
+  out.label = r.label;
+  out.icon = r.icon;
+  d->notBuilt = d->into.has_value();
+  fill(out, d, false, d->into ? outline::kHasChildren | outline::kNotBuilt : 0);
+  return true;
+}
+
 // A message text of the resource file ("" when missing).
 std::string text(ui::UiContext& ui, std::string_view module, int number, int cls = 0);
 // A string message of the resource file with its %s and %d arguments

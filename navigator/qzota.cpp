@@ -304,12 +304,7 @@ bool enableAll(Navigator& nav, BaseData& d, bool enable) {
 
 ClassProcs triggersHeadingProcs() {
   ClassProcs procs;
-  procs.display = [](Navigator&, Node, const Request& r, outline::NodeDisplay& out) {
-    auto d = *static_cast<std::shared_ptr<BaseData>*>(r.object);
-    d->notBuilt = true;
-    fill(out, d, true, outline::kHasChildren | outline::kNotBuilt);
-    return true;
-  };
+  procs.display = lazyHeadingDisplay<BaseData>;
   procs.event = [](Navigator& nav, outline::NodeEventRecord& e) {
     auto* d = dataOf<BaseData>(nav.outline(), e.node);
     if (!d) return;
@@ -351,14 +346,7 @@ ClassProcs triggersHeadingProcs() {
 
 ClassProcs columnProcs() {
   ClassProcs procs;
-  procs.display = [](Navigator&, Node, const Request& r, outline::NodeDisplay& out) {
-    auto d = *static_cast<std::shared_ptr<ColumnData>*>(r.object);
-    out.label = r.label;
-    out.icon = r.icon;
-    d->notBuilt = d->into.has_value();
-    fill(out, d, false, d->into ? outline::kHasChildren | outline::kNotBuilt : 0);
-    return true;
-  };
+  procs.display = typeLeafDisplay<ColumnData>;
   procs.event = [](Navigator& nav, outline::NodeEventRecord& e) {
     auto* d = dataOf<ColumnData>(nav.outline(), e.node);
     // Opened once into the type's attributes, which stay.
@@ -389,12 +377,7 @@ void columns(BaseData& d) {
 
 ClassProcs columnsHeadingProcs() {
   ClassProcs procs;
-  procs.display = [](Navigator&, Node, const Request& r, outline::NodeDisplay& out) {
-    auto d = *static_cast<std::shared_ptr<BaseData>*>(r.object);
-    d->notBuilt = true;
-    fill(out, d, true, outline::kHasChildren | outline::kNotBuilt);
-    return true;
-  };
+  procs.display = lazyHeadingDisplay<BaseData>;
   procs.event = [](Navigator& nav, outline::NodeEventRecord& e) {
     auto* d = dataOf<BaseData>(nav.outline(), e.node);
     if (!d) return;

@@ -99,14 +99,7 @@ bool selected(outline::Outline& o, Node n) {
 
 ClassProcs attributeProcs() {
   ClassProcs procs;
-  procs.display = [](Navigator&, Node, const Request& r, outline::NodeDisplay& out) {
-    auto d = *static_cast<std::shared_ptr<AttributeData>*>(r.object);
-    out.label = r.label;
-    out.icon = r.icon;
-    d->notBuilt = d->into.has_value();
-    fill(out, d, false, d->into ? outline::kHasChildren | outline::kNotBuilt : 0);
-    return true;
-  };
+  procs.display = typeLeafDisplay<AttributeData>;
   procs.event = [](Navigator& nav, outline::NodeEventRecord& e) {
     auto* d = dataOf<AttributeData>(nav.outline(), e.node);
     if (!d || !d->into) return;
@@ -151,12 +144,7 @@ void methods(Navigator& nav, Node parent, const TypeKey& k) {
 
 ClassProcs headingProcs(bool attributes) {
   ClassProcs procs;
-  procs.display = [](Navigator&, Node, const Request& r, outline::NodeDisplay& out) {
-    auto d = *static_cast<std::shared_ptr<HeadingData>*>(r.object);
-    d->notBuilt = true;
-    fill(out, d, true, outline::kHasChildren | outline::kNotBuilt);
-    return true;
-  };
+  procs.display = lazyHeadingDisplay<HeadingData>;
   procs.event = [attributes](Navigator& nav, outline::NodeEventRecord& e) {
     auto* d = dataOf<HeadingData>(nav.outline(), e.node);
     if (!d) return;
