@@ -45,8 +45,8 @@ int evaluate(common::Env& env, qzpcx& cx, const std::string& text) {
   qzppu* unit = nullptr;
   int suspended = 0;
   if (qzpsptype(env, text) != kQzppuUnknown) return qzpspeval(env, cx, text, unit, suspended) == 0 ? 0 : 1;
-  const std::string block = "BEGIN\n" + text + (text.empty() || text.back() == '\n' ? "" : "\n") + "END;\n";
-  return qzpspeval(env, cx, block, unit, suspended) == 0 ? 0 : 1;
+  const qzpspwrap wrap{"BEGIN\n", text.empty() || text.back() == '\n' ? "END;\n" : "\nEND;\n"};
+  return qzpspeval(env, cx, text, unit, suspended, wrap) == 0 ? 0 : 1;
 }
 
 }  // namespace

@@ -118,7 +118,8 @@ common::MsgCode listLocal(common::Env& env, qziin& in, std::uint32_t mask, bool 
   const common::List<qzppu>& units = cx.currentNamespace->units;
   for (std::size_t i = 0; i < units.count(); ++i) {
     qzppu* u = units.at(i);
-    if (!u || !(u->kind & mask) || u->is(kQzppuDependencyStub) || u->is(kQzppuStoredStub)) continue;
+    if (!u || !(u->kind & mask) || u->transient || u->is(kQzppuDependencyStub) || u->is(kQzppuStoredStub))
+      continue;
     if (u->is(kQzppuBuiltin) ? !builtin : !user) continue;
     qzppuattrs a;
     a.words(0, pb::kLabel);
@@ -277,9 +278,8 @@ common::MsgCode listStack(common::Env& env, qziin& in, int last, bool reverse) {
       if (common::MsgCode rc = qzppuget(env, u, a)) return rc;
       textOut = a.label.copy.value_or("").substr(0, 79);
     } else {
-      std::string block;
-      qzpstfind(env, cx, 0, msg(35), block, 30);
-      textOut = block + " (" + std::string(qzpputname(env, cx, 0x30fe)) + ")";
+      // A typed block has no unit of its own to name it.
+      qzpstfind(env, cx, 0, msg(35), textOut, 30);
     }
     const std::string_view t[] = {textOut};
     const std::int32_t ints[] = {i, static_cast<std::int32_t>(fr.frame.line)};

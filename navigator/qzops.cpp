@@ -37,8 +37,7 @@ bool before(qz::qzppu* a, qz::qzppu* b, qz::qzpcx& cx) {
 }
 
 bool shown(const HeadingData& h, qz::qzppu& u) {
-  if (u.parent) return false;  // an edit copy
-  if (u.is(qz::kQzppuBuiltin | qz::kQzppuDebugStub | qz::kQzppuStoredStub | qz::kQzppuDependencyStub)) return false;
+  if (!qz::qzppulisted(u)) return false;
   if (u.ns != h.ns) return false;
   return !h.filter || h.filter(u);
 }

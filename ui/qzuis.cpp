@@ -91,6 +91,9 @@ void SourcePane::show(qz::qzppu* unit) {
   marked_ = 0;
   attach();
   refresh();
+  // A unit newly shown is seen from its top (setting the text left the
+  // caret at its end, past the last line).
+  if (unit_) moveCaret(1);
   updateCurrentLine();
 }
 
@@ -111,6 +114,9 @@ void SourcePane::refresh() {
       shown += c;
       if (c == '\n') atStart = true;
     }
+    sourceLines_ = line - 1;
+  } else {
+    sourceLines_ = 0;
   }
   ed::Attributes a;
   a.mask = ed::Text;
@@ -214,7 +220,8 @@ void SourcePane::caret(int& line, int& column) const {
   ed::Attributes a;
   a.mask = ed::Caret;
   ed::get(ui_.session(), view_, a);
-  line = a.caret.line;
+  // The empty line after the source's last line break is no line of the unit.
+  line = sourceLines_ > 0 ? std::min(a.caret.line, sourceLines_) : a.caret.line;
   column = std::max(0, a.caret.column - kSourceMargin);
 }
 

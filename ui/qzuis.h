@@ -68,6 +68,7 @@ class SourcePane {
   qz::qzppu* unit_ = nullptr;
   int marked_ = 0;
   std::vector<std::string> shownMargins_;  // what each line's margin shows (index = line)
+  int sourceLines_ = 0;                     // lines of the unit's source shown
   bool attached_ = false;
 };
 

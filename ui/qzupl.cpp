@@ -68,10 +68,7 @@ void UnitListPane::update(const std::vector<qz::qzppu*>* given) {
 }
 
 void UnitListPane::add(qz::qzppu& u) {
-  // Edit copies, built-in units and stubs are not the developer's units.
-  if (u.parent || u.is(qz::kQzppuBuiltin) || u.is(qz::kQzppuStoredStub) || u.is(qz::kQzppuDebugStub) ||
-      u.is(qz::kQzppuDependencyStub) || u.is(qz::kQzppuPreDestroyed))
-    return;
+  if (!qz::qzppulisted(u)) return;
   if (filter && !filter(u)) return;
   if (std::find(units_.begin(), units_.end(), &u) != units_.end()) return;
   units_.insert(std::upper_bound(units_.begin(), units_.end(), &u, before), &u);

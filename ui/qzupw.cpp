@@ -50,10 +50,6 @@ constexpr std::uint32_t kHistoryPosition = 0x08, kHistorySize = 0x10, kHistoryCa
 constexpr std::uint32_t kHistoryFields = kHistoryPosition | kHistorySize | kHistoryCaret | kHistorySplit;
 
 // The developer's own units: no edit copy, built-in unit or stub.
-bool ordinaryUnit(const qz::qzppu& u) {
-  return !u.parent && !u.is(qz::kQzppuBuiltin | qz::kQzppuStoredStub | qz::kQzppuDebugStub |
-                            qz::kQzppuDependencyStub | qz::kQzppuPreDestroyed);
-}
 
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -263,7 +259,7 @@ void ProgramUnitEditor::fillPoplist() {
   units_.clear();
   if (ns_)
     for (std::size_t i = 0; i < ns_->units.count(); ++i)
-      if (qz::qzppu* u = ns_->units.at(i); u && ordinaryUnit(*u)) units_.push_back(u);
+      if (qz::qzppu* u = ns_->units.at(i); u && qz::qzppulisted(*u)) units_.push_back(u);
   common::Env& env = ui_.env();
   std::vector<std::pair<std::string, qz::qzppu*>> labelled;
   {

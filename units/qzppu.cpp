@@ -166,6 +166,7 @@ qzppu* qzppucreate(common::Env& env, qzpcx& cx, qzppuattrs& a) {
   if (a.a(pa::kDependencyStub) && a.dependencyStub) u.flags |= kQzppuDependencyStub;
   if (a.c(pc::kRemote) && a.remote) u.remote = *a.remote;
   u.clientWord = a.a(pa::kClientWord) ? a.clientWord : 0;
+  u.transient = a.transient;
   u.context = &cx;
   if (!copy) u.dependants = std::make_unique<common::List<qzppu>>();
   if (a.b(pb::kStoredWords)) u.storedWords = a.storedWords;

@@ -198,6 +198,9 @@ class qzppu {
   // Read from a stored form of an older language version: 1 (before the
   // form's version 9) or 2 (version 9); 0 for current text.
   std::uint8_t olderLanguage = 0;
+  // The unit of a block typed to run once: it goes when the run ends, and
+  // lists of the session's units leave it out.
+  bool transient = false;
 
   bool is(std::uint16_t f) const { return (flags & f) != 0; }
   void setFlag(std::uint16_t f, bool on) {
@@ -291,6 +294,7 @@ struct qzppuattrs {
   int readOnly = 0;                               // B 0x80000
   std::uint32_t allowedKinds = 0;                 // B 0x100000
   const qzppuremote* remote = nullptr;            // C 0x2
+  bool transient = false;                         // create only: see qzppu
   // B 0x10000 (get): the objects the unit was compiled against, made anew.
   std::shared_ptr<std::vector<qzpdr>> dependencyDescriptors;
 
@@ -343,6 +347,13 @@ bool qzppuimageonly(const qzppu& unit);
 
 // ---- Names, kinds and clashes -----------------------------------------------
 std::string_view qzpputname(common::Env& env, qzpcx& cx, std::uint32_t kind);
+// A unit of the developer's own, as lists of the session's units show them:
+// not an edit copy, a typed block's unit, a built-in unit, a stub or a unit
+// being destroyed.
+inline bool qzppulisted(const qzppu& u) {
+  return !u.parent && !u.transient &&
+         !u.is(kQzppuBuiltin | kQzppuDebugStub | kQzppuStoredStub | kQzppuDependencyStub | kQzppuPreDestroyed);
+}
 std::optional<std::string> qzppugname(common::Env& env, qzpcx& cx, qzppu& unit);
 std::optional<std::string> qzppuuniquepuname(common::Env& env, qzpcx& cx);
 std::string qzppugkgn(common::Env& env, const qzpns* ns, std::string_view unitName,

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "common/env.h"
 #include "engine/compile.h"
@@ -98,12 +99,15 @@ void ownRecord(common::Env& env, qzpcx& cx, qzpns& ns, const std::string& name, 
 
 common::MsgCode qzppucmsg(common::Env& env, qzppu& u, std::uint32_t number, std::uint32_t second,
                           std::uint32_t line, std::uint32_t column, std::string_view text) {
-  if (number == 0 && !u.messages.empty() && u.messages.back()->second == 0x7fffffff) return 0;
+  if (number == 0 && std::any_of(u.messages.begin(), u.messages.end(),
+                                 [](const auto& m) { return m->second == 0x7fffffff; }))
+    return 0;
   qzpmgattrs a;
   a.number = number;
   a.second = second;
   std::uint32_t piece = kQzpmgMain;
-  if (!u.leading && !u.trailing) {
+  // A message with no place (the compile's summary) stays without one.
+  if ((!u.leading && !u.trailing) || line == 0) {
     a.line = line;
     a.column = column;
   } else {
@@ -138,7 +142,15 @@ common::MsgCode qzppucmsg(common::Env& env, qzppu& u, std::uint32_t number, std:
   }
   std::unique_ptr<qzpmg> m = qzpmgcreate(env, a);
   if (!m) return env.errors().last();
-  u.messages.push_back(std::move(m));
+  // The list reads in the text's order, whatever order the compiler found
+  // things in; messages without a place stay last.
+  auto rank = [](const qzpmg& g) {
+    const std::uint32_t p = g.piece == kQzpmgLeading ? 0 : g.piece == kQzpmgTrailing ? 2 : 1;
+    return std::tuple(g.line == 0, p, g.line, g.column);
+  };
+  const auto at = std::upper_bound(u.messages.begin(), u.messages.end(), m,
+                                   [&](const auto& x, const auto& y) { return rank(*x) < rank(*y); });
+  u.messages.insert(at, std::move(m));
   return qzppunotify(env, u, kQzppuEvMessage, kQzpcxEvMessage);
 }
 

@@ -26,11 +26,20 @@ std::uint32_t groupOf(std::uint32_t kind) {
   return kind;
 }
 
-qzppu* create(common::Env& env, qzpcx& cx, const std::string& text, const std::optional<std::string>& name) {
+qzppu* create(common::Env& env, qzpcx& cx, const std::string& text, const std::optional<std::string>& name,
+              const qzpspwrap& wrap) {
   qzppuattrs a;
-  a.words(pa::kSource | pa::kSourceLength, name ? std::uint32_t{pb::kExplicitName | pb::kExplicitNameLength} : 0u);
+  std::uint32_t wa = pa::kSource | pa::kSourceLength;
+  if (!wrap.leading.empty()) wa |= pa::kLeading | pa::kLeadingLength;
+  if (!wrap.trailing.empty()) wa |= pa::kTrailing | pa::kTrailingLength;
+  a.words(wa, name ? std::uint32_t{pb::kExplicitName | pb::kExplicitNameLength} : 0u);
   a.source.text = text.c_str();
   a.source.length = text.size();
+  a.leading.text = wrap.leading.data();
+  a.leading.length = wrap.leading.size();
+  a.trailing.text = wrap.trailing.data();
+  a.trailing.length = wrap.trailing.size();
+  a.transient = !name;
   if (name) {
     a.explicitName.text = name->c_str();
     a.explicitName.length = name->size();
@@ -52,7 +61,8 @@ common::MsgCode qzppuprintmsgs(common::Env& env, qzppu& unit) {
   return first;
 }
 
-int qzpspeval(common::Env& env, qzpcx& cx, std::string_view textIn, qzppu*& unit, int& suspended) {
+int qzpspeval(common::Env& env, qzpcx& cx, std::string_view textIn, qzppu*& unit, int& suspended,
+              const qzpspwrap& wrap) {
   unit = nullptr;
   suspended = 0;
   const std::string text(textIn);
@@ -126,7 +136,7 @@ int qzpspeval(common::Env& env, qzpcx& cx, std::string_view textIn, qzppu*& unit
   }
   if (!target) {
     const int before = env.errors().count();
-    target = create(env, cx, text, name);
+    target = create(env, cx, text, name, wrap);
     if (!target) return env.errors().count() > before ? 2 : 3;
   }
   int rc = qzppucompile(env, *target);

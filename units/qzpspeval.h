@@ -19,7 +19,14 @@ class qzppu;
 // is the named unit that compiled without errors. A block is run by the
 // block runner of the execution layer, which takes the unit over; without
 // one a block that compiles reports qzpcx 26 and leaves nothing behind.
-int qzpspeval(common::Env& env, qzpcx& cx, std::string_view text, qzppu*& unit, int& suspended);
+// Text put around typed statements to make them a block; the compiler's
+// messages then count lines and columns in the typed text itself.
+struct qzpspwrap {
+  std::string_view leading;
+  std::string_view trailing;
+};
+int qzpspeval(common::Env& env, qzpcx& cx, std::string_view text, qzppu*& unit, int& suspended,
+              const qzpspwrap& wrap = {});
 // Runs a compiled anonymous block and disposes of its unit when the run is
 // over: 0 finished, 1 suspended, 2 failed (errors pushed).
 using qzpspblockrunner = int (*)(common::Env& env, qzpcx& cx, qzppu& block);

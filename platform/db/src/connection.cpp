@@ -19,15 +19,29 @@ std::string asciiUpper(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// What a storage constraint message names after its own wording ("UNIQUE
+// constraint failed: T.ID" gives "T.ID"), so that our wording is said once.
+std::string_view constraintTarget(std::string_view msg, std::string_view wording) {
+  if (msg.starts_with(wording)) msg.remove_prefix(wording.size());
+  if (msg.starts_with(":")) msg.remove_prefix(1);
+  while (msg.starts_with(" ")) msg.remove_prefix(1);
+  return msg;
+}
+
+}  // namespace
+
 Status storageStatus(sqlite3* db, int rc) {
   const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   switch (rc) {
     case SQLITE_CONSTRAINT_UNIQUE:
     case SQLITE_CONSTRAINT_PRIMARYKEY:
-      return fail(err::kUniqueViolated, msg);
+      return fail(err::kUniqueViolated, constraintTarget(msg, "UNIQUE constraint failed"));
     case SQLITE_CONSTRAINT_NOTNULL: {
-      Status s{1400, std::string("cannot insert NULL: ") + msg};
-      return s;
+      const std::string_view target = constraintTarget(msg, "NOT NULL constraint failed");
+      return Status{1400, target.empty() ? std::string("cannot insert NULL")
+                                         : std::string("cannot insert NULL into ") + std::string(target)};
     }
     case SQLITE_CONSTRAINT_CHECK: {
       // The checks the dialect gives typed columns have their own errors.
@@ -39,10 +53,12 @@ Status storageStatus(sqlite3* db, int rc) {
       if (m.find("hv_date") != m.npos) return Status{1858, "a value of a DATE column is no date"};
       if (m.find("hv_raw") != m.npos)
         return Status{1465, "invalid hex number: a RAW column takes bytes or hexadecimal text"};
-      return Status{2290, std::string("check constraint violated: ") + msg};
+      const std::string_view target = constraintTarget(m, "CHECK constraint failed");
+      return Status{2290, target.empty() ? std::string("check constraint violated")
+                                         : std::string("check constraint violated: ") + std::string(target)};
     }
     case SQLITE_CONSTRAINT_FOREIGNKEY:
-      return Status{2291, std::string("integrity constraint violated: ") + msg};
+      return Status{2291, "integrity constraint violated"};
     default: break;
   }
   switch (rc & 0xff) {
