@@ -253,8 +253,12 @@ void ServerStops::stopped(engine::vm::Session& engine, const engine::vm::StopEve
   qzbcx* front = qzbcxserver(cx);
   if (front && !front->frontend) front = nullptr;
   qziin* in = qziinof(cx);
-  if (!cx.runList || (!front && (!reader || !in))) return;
-  const std::vector<qzaac*> hit = hits(env, ev);
+  if (!cx.runList) return;
+  // Without a host that reads commands at a stop (nor a front end) no stop
+  // is taken, but trigger code still runs.
+  const bool takes = front || (reader && in);
+  std::vector<qzaac*> hit = hits(env, ev);
+  if (!takes) std::erase_if(hit, [](const qzaac* a) { return a->kind != kQzaacTrigger; });
   if (hit.empty()) return;
   qzpxc* xc = contextOf(engine, *ev.run);
   if (!xc) {
@@ -268,7 +272,7 @@ void ServerStops::stopped(engine::vm::Session& engine, const engine::vm::StopEve
   xc->exception = ev.reason == engine::vm::StopReason::Exception ? ev.exception : 0;
   standing = xc;
   // Stops that only triggers ask for are not the remote front end's.
-  qzaac* action = reporter(env, hit, !front);
+  qzaac* action = reporter(env, hit, takes && !front);
   if (action && xc->state == qzpxc::Suspended) {
     stepOrigin_ = ev.depth;
     if (front) {
