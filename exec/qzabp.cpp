@@ -86,7 +86,7 @@ qzabp* qzabpcreate(common::Env& env, qzacx& acx, const qzabpattrs& attrs, int en
     env.errors().push(kQzabpIncomplete);
     return nullptr;
   }
-  auto* bp = static_cast<qzabp*>(qzaacinit(env, std::make_unique<qzabp>(), acx, kQzaacBreakpoint, enabled));
+  auto* bp = static_cast<qzabp*>(qzaacinit(env, std::make_unique<qzabp>(), acx, kQzaacBreakpoint, enabled, attrs.id));
   if (!bp) return nullptr;
   auto fail = [&]() -> qzabp* {
     qzaacdestroy(env, bp);

@@ -37,6 +37,7 @@ struct qzabpattrs {
   std::optional<std::string> trigger;
   std::optional<std::vector<std::int32_t>> exceptions;
   std::optional<int> lookup;
+  int id = 0;  // the id to take when free (an action made again)
 };
 
 // A new breakpoint (created enabled unless `enabled` is 0), or null with the

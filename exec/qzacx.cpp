@@ -124,7 +124,7 @@ qzaac* qzaacfind(qzacx& acx, int id) {
   return nullptr;
 }
 
-qzaac* qzaacinit(common::Env& env, std::unique_ptr<qzaac> action, qzacx& acx, int kind, int enabled) {
+qzaac* qzaacinit(common::Env& env, std::unique_ptr<qzaac> action, qzacx& acx, int kind, int enabled, int id) {
   if (!action || !acx.actions) {
     env.errors().push(kQzaacIncomplete);
     return nullptr;
@@ -132,9 +132,12 @@ qzaac* qzaacinit(common::Env& env, std::unique_ptr<qzaac> action, qzacx& acx, in
   action->acx = &acx;
   action->kind = kind;
   action->enabledWord = enabled;
-  action->id = kind == kQzaacStep ? 0 : qzacxidgen(acx);
-  acx.actions->push_back(std::move(action));
-  return acx.actions->back().get();
+  if (kind == kQzaacStep) action->id = 0;
+  else action->id = id > 0 && !qzaacfind(acx, id) ? id : qzacxidgen(acx);
+  // An action made again under its old id takes its old place.
+  auto& list = *acx.actions;
+  const auto at = std::find_if(list.begin(), list.end(), [&](const auto& a) { return a && a->id > action->id; });
+  return list.insert(at, std::move(action))->get();
 }
 
 common::MsgCode qzaaccnotify(common::Env& env, qzaac& action) {

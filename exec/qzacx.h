@@ -95,9 +95,11 @@ common::MsgCode qzacxsuspend(common::Env& env, qzacx& acx, int reason);
 common::MsgCode qzacxdecide(common::Env& env, qzpxc& xc, qzaac*& taken);
 
 // Puts a new action into the context: type, enabled, id (computed before
-// it joins the list), then the end of the list, which owns it. The caller
-// frees an action whose later set-up fails with qzaacdestroy.
-qzaac* qzaacinit(common::Env& env, std::unique_ptr<qzaac> action, qzacx& acx, int kind, int enabled = 1);
+// it joins the list, unless `id` gives one no action has), then the end of
+// the list, which owns it. The caller frees an action whose later set-up
+// fails with qzaacdestroy.
+qzaac* qzaacinit(common::Env& env, std::unique_ptr<qzaac> action, qzacx& acx, int kind, int enabled = 1,
+                 int id = 0);
 // Enables (1) or disables (0) an action; listeners are told 0x4 or 0x8.
 common::MsgCode qzaacset(common::Env& env, qzaac& action, int enabled);
 // Tells the context's observers that the action was created.

@@ -61,8 +61,8 @@ common::MsgCode qzatr::release(common::Env& env) {
 }
 
 qzatr* qzatrcreate(common::Env& env, qzacx& acx, int kind, qzppu* unit, std::int32_t line, std::string_view text,
-                   int enabled) {
-  auto* trg = static_cast<qzatr*>(qzaacinit(env, std::make_unique<qzatr>(), acx, kQzaacTrigger, enabled));
+                   int enabled, int id) {
+  auto* trg = static_cast<qzatr*>(qzaacinit(env, std::make_unique<qzatr>(), acx, kQzaacTrigger, enabled, id));
   if (!trg) return nullptr;
   auto fail = [&]() -> qzatr* {
     qzaacdestroy(env, trg);

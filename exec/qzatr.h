@@ -36,8 +36,9 @@ class qzatr : public qzaac {
 // A new trigger, or null with the error pushed: qzatr 2 kind 2 without a
 // unit, qzatr 3 the code does not compile (messages printed), the stop
 // record's line errors.
+// `id` is the id to take when no action has it (a trigger made again).
 qzatr* qzatrcreate(common::Env& env, qzacx& acx, int kind, qzppu* unit, std::int32_t line, std::string_view text,
-                   int enabled = 1);
+                   int enabled = 1, int id = 0);
 // Runs the code; `stop` becomes 1 when it ended with the break exception.
 // Other failures are printed and dropped.
 common::MsgCode qzatrexecute(common::Env& env, qzatr& trg, bool& stop);

@@ -1,3 +1,6 @@
+// Server-side stops of stored code: the actions hit at each statement
+// (breakpoints, debug triggers, the step action), trigger code run there,
+// and the interpreter's nested loop at a stop; the probe's requests.
 #include "exec/qzpprstop.h"
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include "exec/qzabp.h"
 #include "exec/qzacx.h"
 #include "exec/qzast.h"
+#include "exec/qzatr.h"
 #include "exec/qzbcx.h"
 #include "exec/qzpxc.h"
 #include "foundation/qzpcx.h"
@@ -27,6 +31,7 @@ namespace {
 
 constexpr common::MsgCode kBreakReached = common::msgcode("qzabp", 1);
 constexpr common::MsgCode kStepStopped = common::msgcode("qzast", 1);
+constexpr common::MsgCode kTriggerStopped = common::msgcode("qzatr", 2);
 constexpr common::MsgCode kServerMessage = common::msgcode("qzppr", 1);
 constexpr std::uint32_t kTimeout = 600;
 
@@ -64,8 +69,16 @@ class ServerStops final : public engine::ServerDebugger {
   qzpxc* contextOf(engine::vm::Session& engine, engine::vm::RunContext& run);
   void release(qzpxc& xc);
 
-  // The action that reports this stop (null: the run goes on at once).
-  qzaac* reporter(common::Env& env, const engine::vm::StopEvent& ev);
+  // Whether the action asks for this stop (a trigger: whether its code is
+  // to run here).
+  bool hit(common::Env& env, const qzaac& action, const engine::vm::StopEvent& ev) const;
+  // The actions hit at this stop, in list order, the step action first.
+  std::vector<qzaac*> hits(common::Env& env, const engine::vm::StopEvent& ev);
+  // Runs the code of every trigger hit; the action that reports the stop is
+  // the step action, else the first breakpoint or trigger (whose code asked
+  // for the stop) in list order; null: the run goes on at once. Without
+  // `triggersStop` triggers run but never stop the run.
+  qzaac* reporter(common::Env& env, const std::vector<qzaac*>& hit, bool triggersStop);
   void report(common::Env& env, qziin& in, qzaac& action, const engine::vm::StopEvent& ev);
   void loop(common::Env& env, qziin& in, qzpxc& xc);
 
@@ -102,38 +115,67 @@ ServerStops* stopsOf(const qzpcx& cx) {
   return link && link->stops ? link->stops.get() : nullptr;
 }
 
-qzaac* ServerStops::reporter(common::Env& env, const engine::vm::StopEvent& ev) {
-  qzacx* acx = cx_->debugActions.get();
-  if (!acx || !acx->actions) return nullptr;
+bool ServerStops::hit(common::Env& env, const qzaac& a, const engine::vm::StopEvent& ev) const {
+  if (!a.enabled()) return false;
   const bool raised = ev.reason == engine::vm::StopReason::Exception;
-  if (qzast* step = acx->step; step && step->enabled() && !raised) {
-    switch (step->mode) {
-      case kQzastInto: return step;
-      case kQzastOver:
-        if (ev.depth <= stepOrigin_) return step;
-        break;
-      case kQzastOut:
-        if (ev.depth < stepOrigin_) return step;
-        break;
-      default:
-        if (step->unit && step->line == static_cast<std::int32_t>(ev.line) &&
-            sameName(qzppugname(env, *cx_, *step->unit).value_or(""), ev.unitName))
-          return step;
+  const auto at = [&](qzppu* unit, std::int32_t line) {
+    return !raised && unit && line == static_cast<std::int32_t>(ev.line) &&
+           sameName(qzppugname(env, *cx_, *unit).value_or(""), ev.unitName);
+  };
+  switch (a.kind) {
+    case kQzaacStep: {
+      const auto& step = static_cast<const qzast&>(a);
+      if (raised) return false;
+      switch (step.mode) {
+        case kQzastInto: return true;
+        case kQzastOver: return ev.depth <= stepOrigin_;
+        case kQzastOut: return ev.depth < stepOrigin_;
+        default: return at(step.unit, step.line);
+      }
     }
-  }
-  for (const auto& a : *acx->actions) {
-    if (!a || a->kind != kQzaacBreakpoint || !a->enabled()) continue;
-    auto& bp = static_cast<qzabp&>(*a);
-    if (bp.exceptions) {
+    case kQzaacBreakpoint: {
+      const auto& bp = static_cast<const qzabp&>(a);
+      if (!bp.exceptions) return at(bp.unit, bp.line);
       const auto& list = *bp.exceptions;
-      if (raised && (std::count(list.begin(), list.end(), -1) || std::count(list.begin(), list.end(), ev.exception)))
-        return &bp;
-    } else if (!raised && bp.unit && bp.line == static_cast<std::int32_t>(ev.line) &&
-               sameName(qzppugname(env, *cx_, *bp.unit).value_or(""), ev.unitName)) {
-      return &bp;
+      return raised && (std::count(list.begin(), list.end(), -1) || std::count(list.begin(), list.end(), ev.exception));
     }
+    case kQzaacTrigger: {
+      // Every statement of a watched server-side run is a debug event.
+      const auto& trg = static_cast<const qzatr&>(a);
+      if (trg.triggerKind == 0) return !raised;
+      return trg.triggerKind == 2 && at(trg.unit, trg.line);
+    }
+    default: return false;
   }
-  return nullptr;
+}
+
+std::vector<qzaac*> ServerStops::hits(common::Env& env, const engine::vm::StopEvent& ev) {
+  std::vector<qzaac*> out;
+  qzacx* acx = cx_->debugActions.get();
+  if (!acx || !acx->actions) return out;
+  if (acx->step && hit(env, *acx->step, ev)) out.push_back(acx->step);
+  for (const auto& a : *acx->actions)
+    if (a && a.get() != acx->step && hit(env, *a, ev)) out.push_back(a.get());
+  return out;
+}
+
+qzaac* ServerStops::reporter(common::Env& env, const std::vector<qzaac*>& hit, bool triggersStop) {
+  qzaac* chosen = nullptr;
+  // The list is walked by id: trigger code may delete actions.
+  std::vector<int> ids;
+  for (qzaac* a : hit) ids.push_back(a->id);
+  qzacx* acx = cx_->debugActions.get();
+  for (int id : ids) {
+    qzaac* a = acx ? qzaacfind(*acx, id) : nullptr;
+    if (!a) continue;
+    bool wants = a->kind != kQzaacTrigger;
+    if (a->kind == kQzaacTrigger) {
+      if (qzatrexecute(env, static_cast<qzatr&>(*a), wants)) qzpcxperrors(env, *cx_, true);
+      wants = wants && triggersStop;
+    }
+    if (wants && !chosen) chosen = a;
+  }
+  return chosen;
 }
 
 void ServerStops::report(common::Env& env, qziin& in, qzaac& action, const engine::vm::StopEvent& ev) {
@@ -143,10 +185,20 @@ void ServerStops::report(common::Env& env, qziin& in, qzaac& action, const engin
     const std::int32_t ints[] = {static_cast<std::int32_t>(ev.line)};
     qziinprintf(env, in, kStepStopped, texts, ints);
     qzaacset(env, action, 0);  // the step is done
-    return;
+  } else {
+    const std::int32_t ints[] = {action.id, static_cast<std::int32_t>(ev.line)};
+    qziinprintf(env, in, action.kind == kQzaacTrigger ? kTriggerStopped : kBreakReached, texts, ints);
+    // A breakpoint's own code runs each time it is reported.
+    if (action.kind == kQzaacBreakpoint)
+      if (qzppu* code = static_cast<qzabp&>(action).triggerUnit) {
+        common::ErrorFrame frame(env.errors());
+        int exception = 0;
+        if (qzacxruntrig(env, *action.acx, *code, exception)) qzpcxperrors(env, *cx_, false);
+      }
   }
-  const std::int32_t ints[] = {action.id, static_cast<std::int32_t>(ev.line)};
-  qziinprintf(env, in, kBreakReached, texts, ints);
+  // Then the triggers that run at every stop the debugger takes.
+  if (qzacx* acx = cx_->debugActions.get())
+    if (qzacxenter(env, *acx)) qzpcxperrors(env, *cx_, true);
 }
 
 void ServerStops::loop(common::Env& env, qziin& in, qzpxc& xc) {
@@ -192,7 +244,8 @@ void ServerStops::release(qzpxc& xc) {
 }
 
 void ServerStops::stopped(engine::vm::Session& engine, const engine::vm::StopEvent& ev) {
-  // Statements run from the nested loop do not stop again.
+  // Statements run from the nested loop or from trigger code do not stop
+  // again.
   if (standing || closed_) return;
   qzpcx& cx = *cx_;
   common::Env& env = *cx.env;
@@ -200,30 +253,40 @@ void ServerStops::stopped(engine::vm::Session& engine, const engine::vm::StopEve
   qzbcx* front = qzbcxserver(cx);
   if (front && !front->frontend) front = nullptr;
   qziin* in = qziinof(cx);
-  if (!cx.runList || (!front && (!reader || !in))) return;
-  qzaac* action = reporter(env, ev);
-  if (!action) return;
+  if (!cx.runList) return;
+  // Without a host that reads commands at a stop (nor a front end) no stop
+  // is taken, but trigger code still runs.
+  const bool takes = front || (reader && in);
+  std::vector<qzaac*> hit = hits(env, ev);
+  if (!takes) std::erase_if(hit, [](const qzaac* a) { return a->kind != kQzaacTrigger; });
+  if (hit.empty()) return;
   qzpxc* xc = contextOf(engine, *ev.run);
   if (!xc) {
     qzpcxperrors(env, cx, true);
     return;
   }
+  // The run stands while trigger code runs, so that the code reads its
+  // frames and variables.
   xc->state = qzpxc::Suspended;
   xc->cachedKey = nullptr;
   xc->exception = ev.reason == engine::vm::StopReason::Exception ? ev.exception : 0;
   standing = xc;
-  stepOrigin_ = ev.depth;
-  if (front) {
-    // The front end holds the stop until it says go; an abort it asked
-    // for fails the statement, its work undone.
-    if (qzbcxsuspend(env, *front)) qzpcxperrors(env, cx, true);
-    if (front->request.exchange(kQzbcxNoRequest) == kQzbcxAbort) {
-      qzbcxabort(env, front);
-      qzpxcreset(env, *xc);
+  // Stops that only triggers ask for are not the remote front end's.
+  qzaac* action = reporter(env, hit, takes && !front);
+  if (action && xc->state == qzpxc::Suspended) {
+    stepOrigin_ = ev.depth;
+    if (front) {
+      // The front end holds the stop until it says go; an abort it asked
+      // for fails the statement, its work undone.
+      if (qzbcxsuspend(env, *front)) qzpcxperrors(env, cx, true);
+      if (front->request.exchange(kQzbcxNoRequest) == kQzbcxAbort) {
+        qzbcxabort(env, front);
+        qzpxcreset(env, *xc);
+      }
+    } else {
+      report(env, *in, *action, ev);
+      loop(env, *in, *xc);
     }
-  } else {
-    report(env, *in, *action, ev);
-    loop(env, *in, *xc);
   }
   standing = nullptr;
   if (xc->state == qzpxc::Failed) {

@@ -13,6 +13,7 @@
 #include "foundation/qzhvs.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
+#include "interp/qzccokeep.h"
 #include "interp/qzcmd.h"
 #include "interp/qziin.h"
 
@@ -98,6 +99,15 @@ int qzccoexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   // set once the logon is made: a connect string without a password cannot
   // open the debugging connection the switch would try with it.
   const std::string shown = qzpcxstrippassword(*connect);
+  // Actions on stored stand-ins go with the old connection; on the same
+  // database they are made again once the command is done.
+  struct Restore {
+    common::Env& env;
+    qziin& in;
+    qzpcx& cx;
+    qzccokept kept;
+    ~Restore() { qzccorestore(env, in, cx, kept); }
+  } restore{env, in, cx, qzccokeep(env, cx)};
   cx.mode &= ~(kQzpcxPrivileged2 | kQzpcxPrivileged4);
   cx.connectString.reset();
   common::MsgCode rc = switchOff(env, cx);
@@ -137,7 +147,10 @@ int qzcdiexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   qzpcx& cx = in.session();
   if (qzpprstopped(cx, &env)) return 1;
   if (qzikpextra(env, cx, pt.keywords)) return 1;
-  return switchOff(env, cx) ? 1 : 0;
+  const qzccokept kept = qzccokeep(env, cx);
+  const int rc = switchOff(env, cx) ? 1 : 0;
+  qzccorestore(env, in, cx, kept);
+  return rc;
 }
 
 }  // namespace qz

@@ -1,14 +1,22 @@
 // The Triggers and Columns headings under a table or view node, with their
 // trigger and column nodes. Both headings read their list when expanded and
 // drop their nodes when collapsed, so the next expansion reads the
-// dictionary again. Trigger commands (new, open, drop, enable and disable
-// one or all) run through the interpreter with quoted names; a column whose
-// datatype is an object type, a reference to one or a collection of one
-// opens into that type's attributes.
+// dictionary again. An open Columns heading also reads its columns again,
+// changing only the nodes that differ, once DDL of its table was committed
+// on the session's connection, and each time the tree takes the focus (DDL
+// of another session cannot be heard). Trigger commands (new, open, drop,
+// enable and disable one or all) run through the interpreter with quoted
+// names; a column whose datatype is an object type, a reference to one or a
+// collection of one opens into that type's attributes.
 #include <algorithm>
+#include <any>
+#include <functional>
+#include <memory>
 #include <utility>
 
 #include "common/env.h"
+#include "db/ddl_event.h"
+#include "db/session.h"
 #include "dbobjects/qzpdb.h"
 #include "dbobjects/qzpdblabel.h"
 #include "dbobjects/qzpow.h"
@@ -21,6 +29,14 @@
 #include "ui/qzukd.h"
 #include "ui/qzuswstmt.h"
 #include "ui/qzutg.h"
+#include "foundation/qzpoc.h"
+
+// Qt after the engine's headers: they have members named like Qt's keyword
+// macros.
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
+#include <QWidget>
 
 namespace nav {
 
@@ -51,6 +67,27 @@ struct TriggerData : NodeData {
 struct ColumnData : NodeData {
   std::string owner;  // the schema the column's table is in
   std::optional<TypeKey> into;
+};
+
+// Calls `fn` each time the watched widget takes the focus.
+class FocusWatch final : public QObject {
+ public:
+  explicit FocusWatch(std::function<void()> fn) : fn_(std::move(fn)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::FocusIn) fn_();
+    return false;
+  }
+
+ private:
+  std::function<void()> fn_;
+};
+
+// The Columns heading: while open it follows DDL of its table.
+struct ColumnsData : BaseData {
+  db::DdlSubscription ddl;
+  std::unique_ptr<FocusWatch> focus;
+  bool pending = false;  // a re-read is posted
+  // The filter goes with the record: Qt drops a deleted filter by itself.
 };
 
 qz::qzpow* ownerNamed(Navigator& nav, const std::string& name) {
@@ -355,24 +392,128 @@ ClassProcs columnProcs() {
   return procs;
 }
 
-void columns(BaseData& d) {
+// A column node of the heading at a place.
+Node columnNode(Navigator& nav, const BaseData& d, qz::qzpow& owner, const qz::qzpcol& c, Node ref, Relation where) {
+  common::Env& env = nav.ui().env();
+  auto cd = std::make_shared<ColumnData>();
+  cd->owner = d.base.owner;
+  cd->into = qzotyopensinto(nav, c.type, d.base.owner);
+  Request r;
+  r.object = &cd;
+  r.label = qz::qzpcolabel(env, owner, c);
+  r.icon = qzotydatatypeicon(nav, owner, c.type);
+  return createNode(nav, "qzoco", columnProcs(), r, ref, where);
+}
+
+void refreshColumns(ColumnsData& d);
+
+// Re-reads of an open heading, posted to run once the statement that
+// committed the DDL (or the focus change) is done.
+void postRefresh(ColumnsData& d) {
+  if (d.pending || d.notBuilt || !d.nav) return;
+  QWidget* tree = d.nav->ui().session().widget(d.nav->outline().view());
+  if (!tree) return;
+  d.pending = true;
+  Navigator* nav = d.nav;
+  const Node node = d.node;
+  QTimer::singleShot(0, tree, [nav, node] {
+    // The node may have gone meanwhile.
+    auto* c = dataOf<ColumnsData>(nav->outline(), node);
+    if (!c) return;
+    // Held while it runs: the read may take the table's node, and this
+    // heading with it.
+    const std::shared_ptr<NodeData> keep = *std::any_cast<std::shared_ptr<NodeData>>(nav->outline().data(node));
+    c->pending = false;
+    refreshColumns(*c);
+  });
+}
+
+// Listens, once the heading is first opened, for DDL of its table and for
+// the tree taking the focus.
+void follow(ColumnsData& d) {
   Navigator& nav = *d.nav;
+  if (!d.ddl.active())
+    if (db::Session* s = nav.ui().cx().connection ? nav.ui().cx().connection->main.service : nullptr)
+      d.ddl = db::subscribeDdl(*s, [&d](const db::DdlEvent& e) {
+        if ((e.kind == "TABLE" || e.kind == "VIEW") && e.owner == d.base.owner && e.name == d.base.name)
+          postRefresh(d);
+      });
+  if (!d.focus)
+    if (QWidget* tree = nav.ui().session().widget(nav.outline().view())) {
+      d.focus = std::make_unique<FocusWatch>([&d] { postRefresh(d); });
+      tree->installEventFilter(d.focus.get());
+    }
+}
+
+void columns(BaseData& b) {
+  Navigator& nav = *b.nav;
+  if (auto* d = dynamic_cast<ColumnsData*>(&b)) follow(*d);
+  qz::qzpow* owner = nullptr;
+  qz::qzpta* base = baseOf(nav, b.base, owner);
+  if (!base) return;
+  if (std::exchange(b.read, true)) base->synced &= ~qz::kQzptaColumns;
+  if (qz::qzptacsync(nav.ui().env(), *owner, *base, b.base.view)) return;
+  for (const qz::qzpcol& c : base->columns) columnNode(nav, b, *owner, c, b.node, Relation::LastChild);
+}
+
+// The open heading's columns read again: nodes of columns that went or
+// changed are deleted, new ones made at their place, the rest (and what
+// they show opened) stay.
+void refreshColumns(ColumnsData& d) {
+  if (d.notBuilt || !d.nav) return;
+  Navigator& nav = *d.nav;
+  outline::Outline& o = nav.outline();
+  common::Env& env = nav.ui().env();
+  const Node node = d.node;
   qz::qzpow* owner = nullptr;
   qz::qzpta* base = baseOf(nav, d.base, owner);
-  if (!base) return;
-  if (std::exchange(d.read, true)) base->synced &= ~qz::kQzptaColumns;
-  common::Env& env = nav.ui().env();
-  if (qz::qzptacsync(env, *owner, *base, d.base.view)) return;
-  for (const qz::qzpcol& c : base->columns) {
-    auto cd = std::make_shared<ColumnData>();
-    cd->owner = d.base.owner;
-    cd->into = qzotyopensinto(nav, c.type, d.base.owner);
-    Request r;
-    r.object = &cd;
-    r.label = qz::qzpcolabel(env, *owner, c);
-    r.icon = qzotydatatypeicon(nav, *owner, c.type);
-    createNode(nav, "qzoco", columnProcs(), r, d.node, Relation::LastChild);
+  if (dataOf<ColumnsData>(o, node) != &d) return;  // the table went, and its node
+  if (base) {
+    base->synced &= ~qz::kQzptaColumns;
+    if (qz::qzptacsync(env, *owner, *base, d.base.view)) {
+      nav.ui().showErrors();
+      return;
+    }
   }
+  auto keyOf = [](const std::string& label, int icon) { return label + '\x01' + std::to_string(icon); };
+  auto nodeKey = [&](Node n) {
+    outline::NodeDisplay disp;
+    return o.nodeDisplay(n, disp) == outline::Status::Ok ? keyOf(disp.label, disp.icon) : std::string();
+  };
+  std::vector<std::string> wanted;
+  if (base)
+    for (const qz::qzpcol& c : base->columns)
+      wanted.push_back(keyOf(qz::qzpcolabel(env, *owner, c), qzotydatatypeicon(nav, *owner, c.type)));
+  bool changed = false;
+  for (Node c = o.next(d.node, Relation::FirstChild); c;) {
+    const Node next = o.next(c, Relation::After);
+    if (std::find(wanted.begin(), wanted.end(), nodeKey(c)) == wanted.end()) {
+      o.deleteNode(c);
+      changed = true;
+    }
+    c = next;
+  }
+  Node at;  // the node of the previous column
+  for (std::size_t i = 0; base && i < wanted.size(); ++i) {
+    const Node here = at ? o.next(at, Relation::After) : o.next(d.node, Relation::FirstChild);
+    if (here && nodeKey(here) == wanted[i]) {
+      at = here;
+      continue;
+    }
+    const Node made = at ? columnNode(nav, d, *owner, base->columns[i], at, Relation::After)
+                         : columnNode(nav, d, *owner, base->columns[i], d.node, Relation::FirstChild);
+    if (!made) break;
+    at = made;
+    changed = true;
+  }
+  // Columns that moved leave their old nodes behind the last one shown.
+  for (Node c = at ? o.next(at, Relation::After) : o.next(d.node, Relation::FirstChild); c;) {
+    const Node next = o.next(c, Relation::After);
+    o.deleteNode(c);
+    changed = true;
+    c = next;
+  }
+  if (changed) o.refresh(true);
 }
 
 ClassProcs columnsHeadingProcs() {
@@ -386,9 +527,10 @@ ClassProcs columnsHeadingProcs() {
   return procs;
 }
 
+template <class D = BaseData>
 Node heading(Navigator& nav, std::string_view cls, const ClassProcs& procs, Node ref, Relation where,
              const std::string& owner, const std::string& name, bool view) {
-  auto d = std::make_shared<BaseData>();
+  std::shared_ptr<BaseData> d = std::make_shared<D>();
   d->base = {owner, name, view};
   Request r;
   r.object = &d;
@@ -404,7 +546,7 @@ Node qzorhcreate(Navigator& nav, Node ref, Relation where, const std::string& ow
 
 Node qzochcreate(Navigator& nav, Node ref, Relation where, const std::string& owner, const std::string& name,
                  bool view) {
-  return heading(nav, "qzoch", columnsHeadingProcs(), ref, where, owner, name, view);
+  return heading<ColumnsData>(nav, "qzoch", columnsHeadingProcs(), ref, where, owner, name, view);
 }
 
 }  // namespace nav

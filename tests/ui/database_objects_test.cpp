@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -234,6 +235,58 @@ TEST_F(DatabaseObjects, TablesShowColumnsAndTriggersUnderTheirHeadings) {
   EXPECT_EQ(labels(names), (std::vector<std::string>{"Triggers", "Columns"}));
   EXPECT_TRUE(alerts.empty()) << alerts.front();
   shot("navigator_table_columns");
+}
+
+// An open Columns heading follows DDL of its table without being collapsed:
+// a column added at the prompt shows when the statement is done, and one
+// made or dropped by another session of the database once the tree takes
+// the focus again. Columns that stay keep their nodes, and what an opened
+// one shows; a table dropped meanwhile takes its node.
+TEST_F(DatabaseObjects, OpenColumnsFollowDdlFromThePromptAndAnotherSession) {
+  sql({"CREATE TYPE pt AS OBJECT (x NUMBER, y NUMBER)", "CREATE TABLE shapes (id NUMBER(4), origin pt, old DATE)"});
+  Node m = me();
+  Node tables = child(m, "Tables");
+  open(tables);
+  Node shapes = child(tables, "SHAPES");
+  open(shapes);
+  Node columns = child(shapes, "Columns");
+  open(columns);
+  Node origin = child(columns, "ORIGIN (PT)");
+  open(origin);
+  ASSERT_EQ(labels(origin).size(), 2u);
+
+  QPlainTextEdit* v = commandView();
+  ASSERT_TRUE(v);
+  v->setFocus();
+  QTest::keyClicks(v, "ALTER TABLE shapes ADD (extra NUMBER);");
+  QTest::keyClick(v, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(labels(columns),
+            (std::vector<std::string>{"ID (NUMBER(4))", "ORIGIN (PT)", "OLD (DATE)", "EXTRA (NUMBER)"}))
+      << pane();
+  EXPECT_EQ(labels(origin).size(), 2u);
+
+  // Another session's DDL is not heard: it shows once the tree is clicked.
+  std::unique_ptr<db::Session> other;
+  ASSERT_TRUE(db::Session::logon("/", 0, other).ok());
+  for (const char* st : {"DROP TABLE shapes", "CREATE TABLE shapes (id NUMBER(4), origin pt, note VARCHAR2(5))"})
+    ASSERT_TRUE(other->execute(st).ok()) << st;
+  v->setFocus();
+  QApplication::processEvents();
+  click(shapes);
+  QApplication::processEvents();
+  EXPECT_EQ(labels(columns),
+            (std::vector<std::string>{"ID (NUMBER(4))", "ORIGIN (PT)", "NOTE (VARCHAR2(5))"}));
+  EXPECT_EQ(labels(origin).size(), 2u);
+
+  // The table dropped at the prompt takes its node, and the open heading.
+  v->setFocus();
+  QTest::keyClicks(v, "DROP TABLE shapes;");
+  QTest::keyClick(v, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_FALSE(has(labels(tables), "SHAPES")) << pane();
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+  other->logoff();
 }
 
 // Against a server before 8.0.0 a view has no Triggers heading and an owner
