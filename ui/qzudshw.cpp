@@ -7,8 +7,10 @@
 #include "exec/qzblo.h"
 #include "toolkit/codes.h"
 #include "toolkit/editor.h"
+#include "toolkit/foreign.h"
 #include "ui/qzucx.h"
 #include "ui/qzucxopen.h"
+#include "ui/qzudshwf.h"
 #include "ui/qzudsui.h"
 #include "ui/qzupw.h"
 #include "ui/qzusw.h"
@@ -22,7 +24,6 @@ namespace ed = toolkit::editor;
 namespace {
 
 inline constexpr common::MsgCode kNoSource = common::msgcode("qzuds", 3);
-inline constexpr common::MsgCode kNoFrames = common::msgcode("qzuds", 4);
 
 std::map<const UiContext*, DebuggerUi*>& registry() {
   static std::map<const UiContext*, DebuggerUi*> r;
@@ -88,10 +89,17 @@ class DebuggerUi::Marks final : public EditorMarks {
   std::unique_ptr<ProgramUnitEditor> editor_;
 };
 
-DebuggerUi::DebuggerUi(UiContext& ui) : ui_(ui), ctx_{ui.env(), *this, nullptr} { registry()[&ui] = this; }
+DebuggerUi::DebuggerUi(UiContext& ui)
+    : ui_(ui), ctx_{ui.env(), *this, nullptr}, frames_(std::make_unique<FrameWindows>(ui)) {
+  registry()[&ui] = this;
+}
 
 DebuggerUi::~DebuggerUi() {
   registry().erase(&ui_);
+  // The hosted frames leave their windows while the session can still
+  // release them.
+  if (session_) session_->openFrameWindows.clear();
+  frames_.reset();
   if (session_) qz::qzudsdestroy(session_);
 }
 
@@ -104,7 +112,7 @@ bool DebuggerUi::start(std::string& host, std::string& port) {
   if (!session_) {
     qz::qzudsdesc d;
     d.mask = 0x80;
-    d.hostFrames = false;
+    d.hostFrames = toolkit::foreign::available();
     session_ = qz::qzudscreate(ctx_, d);
     if (!session_) return false;
   }
@@ -338,12 +346,13 @@ StoredUnitEditor* DebuggerUi::storedEditorOf(std::string_view owner, std::string
   return nullptr;
 }
 
-std::uintptr_t DebuggerUi::openFrameWindow(const java::Ref&, std::string_view title, bool, bool, bool,
-                                           std::function<void(std::uintptr_t)>) {
-  ui_.env().errors().push(kNoFrames, {title});
-  return 0;
+std::uintptr_t DebuggerUi::openFrameWindow(const java::Ref& component, std::string_view title, bool dialog,
+                                           bool modal, bool console,
+                                           std::function<void(std::uintptr_t)> closeHook) {
+  if (!session_) return 0;
+  return frames_->open(*session_, component, title, dialog, modal, console, std::move(closeHook));
 }
 
-void DebuggerUi::closeFrameWindow(std::uintptr_t) {}
+void DebuggerUi::closeFrameWindow(std::uintptr_t window) { frames_->close(window); }
 
 }  // namespace ui

@@ -22,6 +22,7 @@ struct FakeToolkit : qzujwtoolkit {
     spec = s;
     return static_cast<std::uintptr_t>(++created + 500);
   }
+  std::uint64_t hostId(std::uintptr_t) override { return 0; }  // nothing to embed in
   void destroyWindow(std::uintptr_t) override { ++destroyed; }
   void help(common::MsgCode id) override { helps.push_back(id); }
   common::MsgCode menuCommand(std::uint16_t id, std::uintptr_t) override {
