@@ -34,9 +34,13 @@ public final class UIJVComponent {
     public boolean isModal() { return mModal; }
     public boolean isDialog() { return mDialog; }
 
+    // The component's preferred size, but no smaller than the frames the
+    // debugger UI shows by itself: an empty pane asks for very little.
     public Dimension getSize() {
-        if (mComponent != null) return mComponent.getPreferredSize();
-        return mDialog ? new Dimension(360, 160) : new Dimension(420, 260);
+        if (mComponent == null) return mDialog ? new Dimension(360, 160) : new Dimension(420, 260);
+        Dimension d = mComponent.getPreferredSize();
+        Dimension least = mDialog ? new Dimension(400, 110) : new Dimension(380, 260);
+        return new Dimension(Math.max(d.width, least.width), Math.max(d.height, least.height));
     }
 
     // Shows the component inside the native window with this id (an X11
@@ -49,7 +53,7 @@ public final class UIJVComponent {
             Frame f = (Frame) Class.forName("sun.awt.X11.XEmbeddedFrame")
                     .getConstructor(long.class, boolean.class).newInstance(id, false);
             f.add(mComponent);
-            f.setSize(mComponent.getPreferredSize());
+            f.setSize(getSize());
             f.setVisible(true);
             f.validate();
             mHost = f;
