@@ -230,10 +230,14 @@ std::unique_ptr<qz::qzudssignal> DebuggerUi::createSignal(std::function<void()> 
 
 bool DebuggerUi::focusHasMenu() { return true; }
 
-void DebuggerUi::setMenu(std::uint16_t id) {
+void DebuggerUi::setMenu(std::uint16_t id, toolkit::Window only) {
   toolkit::Session& s = ui_.session();
   const bool on = enabled_.count(id) ? enabled_[id] : true;
   const bool check = checked_.count(id) ? checked_[id] : false;
+  if (only) {
+    s.setMenuItem(only, static_cast<toolkit::Command>(id), on, check);
+    return;
+  }
   // Every window whose menus have the command; the others answer NotFound.
   for (toolkit::Window w : s.windows()) s.setMenuItem(w, static_cast<toolkit::Command>(id), on, check);
 }
@@ -350,7 +354,13 @@ std::uintptr_t DebuggerUi::openFrameWindow(const java::Ref& component, std::stri
                                            bool modal, bool console,
                                            std::function<void(std::uintptr_t)> closeHook) {
   if (!session_) return 0;
-  return frames_->open(*session_, component, title, dialog, modal, console, std::move(closeHook));
+  const std::uintptr_t w = frames_->open(*session_, component, title, dialog, modal, console, std::move(closeHook));
+  // A pane's menu shows the debugger's commands as the other windows do.
+  if (const toolkit::Window tw = frames_->windowOf(w)) {
+    for (const auto& [id, on] : enabled_) setMenu(id, tw);
+    for (const auto& [id, on] : checked_) setMenu(id, tw);
+  }
+  return w;
 }
 
 void DebuggerUi::closeFrameWindow(std::uintptr_t window) { frames_->close(window); }

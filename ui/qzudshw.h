@@ -124,7 +124,8 @@ class DebuggerUi final : public qz::qzudshost {
   StoredUnitEditor* storedEditorOf(std::string_view owner, std::string_view name) const;
   // The locator of a line of an editor the session marks; none for another.
   std::optional<qz::qzudsloc> locatorOf(ProgramUnitEditor& editor, int line) const;
-  void setMenu(std::uint16_t id);
+  // A command's enabling and check mark in every window, or in one.
+  void setMenu(std::uint16_t id, toolkit::Window only = {});
 
   UiContext& ui_;
   qz::qzudscontext ctx_;

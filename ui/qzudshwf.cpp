@@ -59,6 +59,12 @@ std::uintptr_t FrameWindows::open(qz::qzuds& session, const java::Ref& component
   d.closeHook = std::move(closeHook);
   std::unique_ptr<qz::qzujw> w = qz::qzujwopen(session, *this, d);
   if (!w) return 0;
+  // The view may have been laid out larger than the component asked for
+  // (a title or menu bar wider than it): the frame fills what it got.
+  toolkit::Session& s = ui_.session();
+  int width = 0, height = 0;
+  if (toolkit::foreign::size(s, s.findView(unpack(w->window()), "frame"), width, height) == toolkit::Status::Ok)
+    w->resized(width, height);
   open_.push_back(std::move(w));
   return open_.back()->window();
 }

@@ -30,6 +30,14 @@ Status setPreferredSize(Session& s, Control view, int width, int height) {
   return Status::Ok;
 }
 
+Status size(Session& s, Control view, int& width, int& height) {
+  ForeignView* f = nullptr;
+  if (Status st = viewOf(s, view, f); st != Status::Ok) return st;
+  width = f->width();
+  height = f->height();
+  return Status::Ok;
+}
+
 Status nativeId(Session& s, Control view, std::uint64_t& id) {
   id = 0;
   ForeignView* f = nullptr;

@@ -153,6 +153,12 @@ TEST_F(HostedFrames, APaneFromTheDebugMenuIsEmbeddedActivatedForwardsMenusAndIsR
   std::string title;
   session->title(w, title);
   EXPECT_EQ(title, "Debug Console");
+  // Its menu enables and checks the debugger's commands as the main
+  // window's does: nothing to go on while only listening, the pane shown.
+  QAction* go = item(session->widget(w), "&Go");
+  ASSERT_TRUE(go);
+  EXPECT_FALSE(go->isEnabled());
+  EXPECT_TRUE(item(session->widget(w), "Debug &Console")->isChecked());
 
   // The AWT frame is a child of the view's native window, which is inside
   // our top-level window, and fills the view; the view asks for the

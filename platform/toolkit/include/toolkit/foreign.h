@@ -15,6 +15,8 @@ namespace toolkit::foreign {
 bool available();
 // The size the view asks for: the window's first show fits it.
 Status setPreferredSize(Session& s, Control view, int width, int height);
+// The view's present size.
+Status size(Session& s, Control view, int& width, int& height);
 // The native window id of the view, known to the window system when this
 // returns (another connection may use it at once); 0 and WrongKind for a
 // view that is no foreign view, NotFound where hosting is not available.
