@@ -5,6 +5,7 @@
 // its close box hides the pane and releases the component; a dialog's
 // window is sized to the dialog's preferred size.
 #include <QAction>
+#include <QMenu>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTest>
@@ -94,9 +95,10 @@ struct HostedFrames : Ide {
     Ide::TearDown();
   }
   qz::qzuds& dbg() { return *debugger->session(); }
+  // A menu item (not a submenu) by its text.
   static QAction* item(QWidget* window, const QString& text) {
     for (QAction* a : window->findChildren<QAction*>())
-      if (a->text() == text) return a;
+      if (a->text() == text && !a->menu()) return a;
     return nullptr;
   }
   // The toolkit window of the n-th frame the session shows.
@@ -195,6 +197,21 @@ TEST_F(HostedFrames, APaneFromTheDebugMenuIsEmbeddedActivatedForwardsMenusAndIsR
   ASSERT_TRUE(stack);
   stack->trigger();
   ASSERT_TRUE(waitFor([&] { return debugger->frames().count() == 2; })) << ui->errorAlertText();
+
+  // Its Help is the help of the debugger's windows.
+  std::vector<std::string> asked;
+  struct Seen {
+    static common::MsgCode on(common::Env&, void* data, std::uint32_t, void* sender, void*) {
+      static_cast<std::vector<std::string>*>(data)->push_back(*static_cast<std::string*>(sender));
+      return 0;
+    }
+  };
+  ui->windowObservers.add(ui::kUcxEvHelp, &Seen::on, &asked);
+  ASSERT_TRUE(item(top, "&Help"));
+  item(top, "&Help")->trigger();
+  ui->windowObservers.remove(&asked);
+  EXPECT_EQ(asked, (std::vector<std::string>{"qzujw"}));
+  session->endHelp();
 
   // The close box hides the pane: its window goes, the component leaves
   // its embedded frame, whose X window goes too; the menu item is unchecked.
