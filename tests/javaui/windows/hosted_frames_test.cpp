@@ -51,6 +51,15 @@ struct XTree {
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
     xcb_flush(c);
   }
+  // Whether the X focus is on the window or inside it.
+  bool focusIn(std::uint32_t w) const {
+    xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    if (!r) return false;
+    std::uint32_t f = r->focus;
+    free(r);
+    while (f && f != w) f = parent(f);
+    return f == w;
+  }
   // Width and height; empty when the window does not exist.
   QSize size(std::uint32_t w) const {
     xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
@@ -187,6 +196,7 @@ TEST_F(HostedFrames, APaneFromTheDebugMenuIsEmbeddedActivatedForwardsMenusAndIsR
   x.focus(static_cast<std::uint32_t>(top->winId()));
   EXPECT_TRUE(waitFor([&] { return javaBool(component, "isHostActive"); }));
   EXPECT_TRUE(frameVisible("Debug Console"));
+  EXPECT_TRUE(waitFor([&] { return x.focusIn(awt); }));  // the frame takes the keys
   x.focus(static_cast<std::uint32_t>(session->widget(main->window())->winId()));
   EXPECT_TRUE(waitFor([&] { return !javaBool(component, "isHostActive"); }));
   EXPECT_TRUE(waitFor([&] { return session->widget(main->window())->isActiveWindow(); }));
