@@ -1,3 +1,4 @@
+// The host window of a Java debugger UI frame.
 #include "javaui/qzujw.h"
 
 #include <utility>
@@ -50,6 +51,16 @@ std::unique_ptr<qzujw> qzujwopen(qzuds& s, qzujwtoolkit& tk, const qzujwdesc& d)
   spec.identity = d.identity;
   w->window_ = tk.createWindow(spec, component);
   if (!w->window_) return nullptr;
+  // The component goes into the window's native view; a window it cannot
+  // go into would stay empty, so it is taken down again.
+  if (const std::uint64_t id = tk.hostId(w->window_)) {
+    JValue arg[] = {JValue::num(static_cast<std::int32_t>(id))};
+    JValue none;
+    if (s.callOn(component, "hostIn", arg, none)) {
+      tk.destroyWindow(std::exchange(w->window_, 0));
+      return nullptr;
+    }
+  }
   return w;
 }
 
@@ -65,6 +76,13 @@ void qzujw::activated(bool on) {
   if (!session_.hostFrames || !component_) return;
   JValue v;
   if (session_.callOn(component_, on ? "activate" : "deactivate", {}, v)) session_.owner.host.printErrors();
+}
+
+void qzujw::resized(int width, int height) {
+  if (!session_.hostFrames || !component_) return;
+  JValue args[] = {JValue::num(width), JValue::num(height)};
+  JValue v;
+  if (session_.callOn(component_, "setHostSize", args, v)) session_.owner.host.printErrors();
 }
 
 void qzujw::closeBox() {

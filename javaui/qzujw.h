@@ -5,9 +5,11 @@
 // deactivated, and releases the component when it closes.
 //
 // Embedding a Java component in a toolkit window works only where both use
-// the same windowing system; the session then runs with host frames 0 (the
-// Java side shows its own frames). The window side is reached through
-// qzujwtoolkit, so the logic is the same with a real or a stand-in window.
+// the same windowing system (X11): the toolkit's window then has a native
+// view that the component's embedded frame is made a child of; elsewhere the
+// session runs with host frames 0 (the Java side shows its own frames). The
+// window side is reached through qzujwtoolkit, so the logic is the same with
+// a real or a stand-in window.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +41,9 @@ class qzujwtoolkit {
   // Makes and shows the window hosting the component; 0 (with an error
   // pushed) when it cannot be made.
   virtual std::uintptr_t createWindow(const WindowSpec& spec, const java::Ref& component) = 0;
+  // The native window id the component's frame goes into (its view), 0
+  // when the window has none to give (the component is then not embedded).
+  virtual std::uint64_t hostId(std::uintptr_t window) = 0;
   virtual void destroyWindow(std::uintptr_t window) = 0;
   virtual void help(common::MsgCode identity) = 0;
   // The menu dispatcher: 0 when the command was handled.
@@ -66,6 +71,8 @@ class qzujw {
   // Events of the window.
   void menu(std::uint16_t id);
   void activated(bool on);
+  // The view hosting the component has a new size: the component follows.
+  void resized(int width, int height);
   void closeBox();
 
   // Releases the component and destroys the window; on a failed release

@@ -14,7 +14,8 @@ packages=(cmake ninja-build g++ pkg-config libicu-dev libpcre2-dev
           openjdk-17-jdk  # the desktop part: the Swing debugger UI
           libffi-dev  # foreign calls (QNT_FFI)
           python3 postgresql-15  # the differential test (tests/sqldiff) runs against PostgreSQL
-          qt6-base-dev libqscintilla2-qt6-dev fonts-dejavu-core)  # windowed layers; offscreen text needs a font
+          qt6-base-dev libqscintilla2-qt6-dev fonts-dejavu-core  # windowed layers; offscreen text needs a font
+          xvfb libxcb1-dev)  # the debugger frames' test on a virtual X display, reading its window tree
 # Benchmarks: the peers of bench/vs-peers.sh (not needed to build or test).
 bench_packages=(lua5.4 liblua5.4-dev luajit postgresql-15)
 if [ "$build" = "--bench-peers" ]; then

@@ -7,8 +7,10 @@
 #include "exec/qzblo.h"
 #include "toolkit/codes.h"
 #include "toolkit/editor.h"
+#include "toolkit/foreign.h"
 #include "ui/qzucx.h"
 #include "ui/qzucxopen.h"
+#include "ui/qzudshwf.h"
 #include "ui/qzudsui.h"
 #include "ui/qzupw.h"
 #include "ui/qzusw.h"
@@ -22,7 +24,6 @@ namespace ed = toolkit::editor;
 namespace {
 
 inline constexpr common::MsgCode kNoSource = common::msgcode("qzuds", 3);
-inline constexpr common::MsgCode kNoFrames = common::msgcode("qzuds", 4);
 
 std::map<const UiContext*, DebuggerUi*>& registry() {
   static std::map<const UiContext*, DebuggerUi*> r;
@@ -88,10 +89,17 @@ class DebuggerUi::Marks final : public EditorMarks {
   std::unique_ptr<ProgramUnitEditor> editor_;
 };
 
-DebuggerUi::DebuggerUi(UiContext& ui) : ui_(ui), ctx_{ui.env(), *this, nullptr} { registry()[&ui] = this; }
+DebuggerUi::DebuggerUi(UiContext& ui)
+    : ui_(ui), ctx_{ui.env(), *this, nullptr}, frames_(std::make_unique<FrameWindows>(ui)) {
+  registry()[&ui] = this;
+}
 
 DebuggerUi::~DebuggerUi() {
   registry().erase(&ui_);
+  // The hosted frames leave their windows while the session can still
+  // release them.
+  if (session_) session_->openFrameWindows.clear();
+  frames_.reset();
   if (session_) qz::qzudsdestroy(session_);
 }
 
@@ -104,7 +112,7 @@ bool DebuggerUi::start(std::string& host, std::string& port) {
   if (!session_) {
     qz::qzudsdesc d;
     d.mask = 0x80;
-    d.hostFrames = false;
+    d.hostFrames = toolkit::foreign::available();
     session_ = qz::qzudscreate(ctx_, d);
     if (!session_) return false;
   }
@@ -222,10 +230,14 @@ std::unique_ptr<qz::qzudssignal> DebuggerUi::createSignal(std::function<void()> 
 
 bool DebuggerUi::focusHasMenu() { return true; }
 
-void DebuggerUi::setMenu(std::uint16_t id) {
+void DebuggerUi::setMenu(std::uint16_t id, toolkit::Window only) {
   toolkit::Session& s = ui_.session();
   const bool on = enabled_.count(id) ? enabled_[id] : true;
   const bool check = checked_.count(id) ? checked_[id] : false;
+  if (only) {
+    s.setMenuItem(only, static_cast<toolkit::Command>(id), on, check);
+    return;
+  }
   // Every window whose menus have the command; the others answer NotFound.
   for (toolkit::Window w : s.windows()) s.setMenuItem(w, static_cast<toolkit::Command>(id), on, check);
 }
@@ -338,12 +350,19 @@ StoredUnitEditor* DebuggerUi::storedEditorOf(std::string_view owner, std::string
   return nullptr;
 }
 
-std::uintptr_t DebuggerUi::openFrameWindow(const java::Ref&, std::string_view title, bool, bool, bool,
-                                           std::function<void(std::uintptr_t)>) {
-  ui_.env().errors().push(kNoFrames, {title});
-  return 0;
+std::uintptr_t DebuggerUi::openFrameWindow(const java::Ref& component, std::string_view title, bool dialog,
+                                           bool modal, bool console,
+                                           std::function<void(std::uintptr_t)> closeHook) {
+  if (!session_) return 0;
+  const std::uintptr_t w = frames_->open(*session_, component, title, dialog, modal, console, std::move(closeHook));
+  // A pane's menu shows the debugger's commands as the other windows do.
+  if (const toolkit::Window tw = frames_->windowOf(w)) {
+    for (const auto& [id, on] : enabled_) setMenu(id, tw);
+    for (const auto& [id, on] : checked_) setMenu(id, tw);
+  }
+  return w;
 }
 
-void DebuggerUi::closeFrameWindow(std::uintptr_t) {}
+void DebuggerUi::closeFrameWindow(std::uintptr_t window) { frames_->close(window); }
 
 }  // namespace ui

@@ -4,9 +4,9 @@
 // them, and the session's marks and caret land in the program-unit editors
 // (breakpoints and the current line in the editor's icon margin).
 //
-// The Java debugger UI shows its own frames (host frames 0): hosting them
-// inside toolkit windows needs an X11 display, which offscreen and Wayland
-// sessions do not have.
+// On an X11 display the Java debugger UI's frames are hosted in windows of
+// ours (host frames 1); offscreen and Wayland sessions cannot embed another
+// toolkit's windows, and there the Java side shows its own frames.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,7 @@ namespace qz { class qzppu; class qzpcx; }
 namespace ui {
 
 class UiContext;
+class FrameWindows;
 class ProgramUnitEditor;
 class StoredUnitEditor;
 
@@ -64,6 +65,8 @@ class DebuggerUi final : public qz::qzudshost {
   // session's token). False with the error pending.
   bool start(std::string& host, std::string& port);
   qz::qzuds* session() const { return session_.get(); }
+  // The windows hosting the Java frames.
+  FrameWindows& frames() const { return *frames_; }
 
   // Carries out a debugger command of the menus; false for an id that is
   // none of them (Go, Reset and the steps are the interpreter's while no
@@ -121,12 +124,14 @@ class DebuggerUi final : public qz::qzudshost {
   StoredUnitEditor* storedEditorOf(std::string_view owner, std::string_view name) const;
   // The locator of a line of an editor the session marks; none for another.
   std::optional<qz::qzudsloc> locatorOf(ProgramUnitEditor& editor, int line) const;
-  void setMenu(std::uint16_t id);
+  // A command's enabling and check mark in every window, or in one.
+  void setMenu(std::uint16_t id, toolkit::Window only = {});
 
   UiContext& ui_;
   qz::qzudscontext ctx_;
   std::vector<std::unique_ptr<Marks>> editors_;
   std::map<std::uint16_t, bool> enabled_, checked_;
+  std::unique_ptr<FrameWindows> frames_;
   std::unique_ptr<qz::qzuds> session_;
   // Units whose source could be found neither here nor in the attached
   // program: told once, not at every step.

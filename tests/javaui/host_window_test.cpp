@@ -22,6 +22,8 @@ struct FakeToolkit : qzujwtoolkit {
     spec = s;
     return static_cast<std::uintptr_t>(++created + 500);
   }
+  std::uint64_t nativeId = 0;  // 0: the window has nothing to embed in
+  std::uint64_t hostId(std::uintptr_t) override { return nativeId; }
   void destroyWindow(std::uintptr_t) override { ++destroyed; }
   void help(common::MsgCode id) override { helps.push_back(id); }
   common::MsgCode menuCommand(std::uint16_t id, std::uintptr_t) override {
@@ -86,6 +88,24 @@ TEST(HostWindow, HostsTheComponentForwardsMenusAndReleasesAtClose) {
   rig.env.errors().clear();
   EXPECT_EQ(qzujwopen(s, tk, qzujwdesc{}), nullptr);
   EXPECT_EQ(rig.env.errors().last(), kQzujwNoComponent);
+}
+
+TEST(HostWindow, AComponentThatCannotBeEmbeddedTakesItsWindowDown) {
+  // Headless, the component has nothing to put into the window's view: the
+  // window would stay empty, so it goes again and the reason is reported.
+  sessiontest::Rig rig(true);
+  qzuds& s = *rig.session;
+  JValue c = JValue::result(JType::Object, "quorin/tbz/debugger/ui/UIJVComponent");
+  JValue name[] = {JValue::str("Stack")};
+  ASSERT_EQ(s.call("getUIJVComponent", name, c), 0u);
+  FakeToolkit tk;
+  tk.nativeId = 0x400007;
+  qzujwdesc d;
+  d.component = c.object;
+  EXPECT_EQ(qzujwopen(s, tk, d), nullptr);
+  EXPECT_EQ(tk.created, 1);
+  EXPECT_EQ(tk.destroyed, 1);
+  EXPECT_EQ(rig.env.errors().last(), kSqzjiFailed);
 }
 
 TEST(HostWindow, NothingWithoutHostFrames) {

@@ -92,7 +92,11 @@ JavaVM* vm(std::string& error) {
   std::string cp = "-Djava.class.path=" + classPath;
   // -Xrs: the VM leaves the process's signal handling (SIGINT, SIGTERM,
   // SIGQUIT) to the host.
-  std::vector<JavaVMOption> options{{cp.data(), nullptr}, {const_cast<char*>("-Xrs"), nullptr}};
+  // The X11 embedded frame, which puts a debugger frame inside a window of
+  // ours, lives in a package the desktop module does not export.
+  std::vector<JavaVMOption> options{{cp.data(), nullptr},
+                                    {const_cast<char*>("-Xrs"), nullptr},
+                                    {const_cast<char*>("--add-exports=java.desktop/sun.awt.X11=ALL-UNNAMED"), nullptr}};
   JavaVMInitArgs args{};
   args.version = JNI_VERSION_10;
   args.nOptions = static_cast<jint>(options.size());

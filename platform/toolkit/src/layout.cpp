@@ -34,6 +34,7 @@
 #include <functional>
 
 #include "editor_setup.h"
+#include "foreign_view.h"
 #include "menu_filler.h"
 #include "session_impl.h"
 #include "toolkit/controls.h"
@@ -84,6 +85,7 @@ constexpr std::array kKinds{
     Kind{"spin", Shape::Leaf, " min max "},
     Kind{"table", Shape::Leaf, " columns "},
     Kind{"buttonbar", Shape::Leaf, " items "},
+    Kind{"foreign", Shape::Leaf, " "},  // hosts a window of another toolkit
 };
 constexpr std::string_view kCommon = " text tip access stretch hidden disabled ";
 
@@ -529,6 +531,7 @@ class Builder {
     }
     if (k == "buttonbar") return buttonBar(n);
     if (k == "gauge") return new QProgressBar;
+    if (k == "foreign") return new ForeignView;
     if (k == "outline") return new QTreeView;
     if (k == "separator") {
       auto* f = new QFrame;
@@ -598,6 +601,15 @@ class Builder {
       });
     } else if (auto* t = qobject_cast<QTableWidget*>(w)) {
       QObject::connect(t, &QTableWidget::itemSelectionChanged, on(EventCode::TableSelection));
+    } else if (auto* f = dynamic_cast<ForeignView*>(w)) {
+      f->resized = [s, h](int width, int height) {
+        Event e;
+        e.code = EventCode::Resized;
+        e.view = h;
+        e.word2 = width;
+        e.word3 = height;
+        s->deliver(e);
+      };
     } else if (n.kind() == "buttonbar") {
       const auto buttons = w->findChildren<QPushButton*>();
       for (QPushButton* b : buttons) {

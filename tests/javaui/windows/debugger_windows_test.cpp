@@ -27,6 +27,7 @@
 #include "toolkit/editor.h"
 #include "ui/qzucxopen.h"
 #include "ui/qzudshw.h"
+#include "ui/qzudshwf.h"
 #include "ui/qzupw.h"
 #include "ui/qzusw.h"
 #include "units/qzppu.h"
@@ -196,6 +197,9 @@ TEST_F(Debugger, StopMarksTheShiftedLineStepMovesItExitClearsIt) {
   menu(0x6202);
   pump();
   EXPECT_TRUE(action(0x6202)->isChecked());
+  // Offscreen nothing can be embedded: the Java side shows its own frames.
+  EXPECT_FALSE(dbg().hostFrames);
+  EXPECT_EQ(debugger->frames().count(), 0u);
 
   // A step: resumed, then stopped two lines further.
   modelCall("resumed");

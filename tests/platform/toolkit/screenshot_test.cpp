@@ -63,7 +63,7 @@ const char* widgetClass(const std::string& kind) {
       {"table", "QTableWidget"},    {"tabs", "QTabWidget"},      {"splitter", "QSplitter"},
       {"scroller", "QScrollArea"},  {"group", "QGroupBox"},      {"separator", "QFrame"},
       {"canvas", "QFrame"},         {"box", "QWidget"},          {"page", "QWidget"},
-      {"buttonbar", "QWidget"},     {"bar", "QFrame"},
+      {"buttonbar", "QWidget"},     {"bar", "QFrame"},           {"foreign", "QWidget"},
   };
   auto it = classes.find(kind);
   return it == classes.end() ? nullptr : it->second;
