@@ -16,6 +16,7 @@
 #include "interp/qziin.h"
 #include "foundation/qzpst.h"
 #include "ui/qzucx.h"
+#include "ui/qzuiwsrv.h"
 #include "ui/qzuiwstop.h"
 
 namespace ui {
@@ -84,6 +85,15 @@ void CommandPane::emitPrompt() {
   continuing_ = false;
 }
 
+void CommandPane::promptOnNewLine(std::string_view prompt) {
+  if (!view_) return;
+  if (!view_->document()->isEmpty() && !view_->document()->toPlainText().endsWith('\n')) write("\n");
+  prompt_ = std::string(prompt);
+  write(prompt_);
+  start_.movePosition(QTextCursor::End);
+  continuing_ = false;
+}
+
 void CommandPane::newPrompt() {
   write("\n");
   emitPrompt();
@@ -147,6 +157,8 @@ int CommandPane::sendLine(std::string_view line) {
 }
 
 int CommandPane::process(std::string line) {
+  // A stop in stored code waits for this line: its own loop runs it.
+  if (answerStoredStop(line)) return qz::kQziinDone;
   if (inRunPoll()) return refuseWhileRunning();
   common::Env& env = ui_.env();
   qz::qzpcx& cx = ui_.cx();
@@ -194,7 +206,9 @@ bool CommandPane::eventFilter(QObject* watched, QEvent* event) {
   switch (key->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: {
-      if (busy_) return true;
+      // While a statement runs, Enter waits, unless a stop in stored code
+      // waits for this line.
+      if (busy_ && !storedStopWaiting()) return true;
       std::string input = pendingInput();
       if (!input.empty() && input.find('\n') == std::string::npos) {
         history_.push_back(qz::qziinmask(input));

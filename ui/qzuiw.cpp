@@ -30,6 +30,7 @@
 #include "ui/qzupw.h"
 #include "ui/qzusw.h"
 #include "ui/qzuiwsd.h"
+#include "ui/qzuiwsrv.h"
 #include "ui/qzuiwstop.h"
 #include "units/qzppu.h"
 
@@ -129,6 +130,7 @@ InterpreterWindow::InterpreterWindow(UiContext& ui) : ui_(ui) {
     }
   }
   startRunPoll(ui_);
+  startStoredStopReader(ui_);
   // Stop is enabled only while a server-debug unit name is set.
   if (!serverDebug_->unitName()) dialogs::enableCommand(s, window_, toolkit::id(Command::StopServerDebug), false);
   ui_.addInterpreter(this);
@@ -146,6 +148,7 @@ InterpreterWindow::~InterpreterWindow() {
   ui_.removeInterpreter(this);
   if (ui_.interpreters().empty()) {
     stopRunPoll(ui_);
+    stopStoredStopReader(ui_);
     if (qz::qziin* in = qz::qziinof(ui_.cx()); in && in->callbackData == &ui_) {
       in->currentLine = &qz::qziinlistcb;
       in->currentPane = nullptr;
@@ -255,6 +258,17 @@ void InterpreterWindow::afterLine() {
     hide();
     return;
   }
+  showStopPlace();
+}
+
+void InterpreterWindow::showStoredStop(std::string_view prompt) {
+  if (!window_) return;
+  show();
+  showStopPlace();
+  if (command_) command_->promptOnNewLine(prompt);
+}
+
+void InterpreterWindow::showStopPlace() {
   // A run that stopped shows its unit with the current line marked.
   common::Env& env = ui_.env();
   {

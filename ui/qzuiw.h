@@ -66,6 +66,9 @@ class InterpreterWindow {
   // A statement of this session is running and the toolkit has a moment:
   // the stop entry and keys come on until the statement is done.
   void runPolled();
+  // A stop in stored code: the window shows its place and prompts for the
+  // commands the stop reads.
+  void showStoredStop(std::string_view prompt);
   // Runs a window command (menu, tool bar or key).
   // from: the view a command was passed on to (null from a menu); the
   // dispatcher never passes a command on twice.
@@ -83,6 +86,9 @@ class InterpreterWindow {
  private:
   void handle(toolkit::Session& s, toolkit::Event& e);
   void afterLine();
+  // The stopped run's unit in the source pane, its line marked; the
+  // commands enabled as its state allows.
+  void showStopPlace();
   void updateCommands();
   void updateLabel();
   // Opens the program-unit editor on the shown unit, its caret at the

@@ -2,6 +2,7 @@
 // command pane: the database runs the procedure, and the triggers' code runs
 // at their lines, reading the procedure's variables as they stand there.
 #include <QTest>
+#include <QTimer>
 
 #include "fixture.h"
 
@@ -35,6 +36,62 @@ TEST_F(Ide, DebugTriggersOnAStoredProcedureRunTheirCodeAtTheirLines) {
   const std::size_t call = out.find("CALL q();");
   ASSERT_NE(call, std::string::npos) << out;
   EXPECT_NE(out.find("k is 7\nk is now 8\n", call), std::string::npos) << out;
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+}  // namespace
+
+namespace {
+
+void typeLine(QPlainTextEdit* v, const char* line) {
+  QTest::keyClicks(v, line);
+  QTest::keyClick(v, Qt::Key_Return);
+}
+
+// A breakpoint in stored code stops the statement that called it: the
+// window marks the place, and the commands typed at the stop run there
+// (the procedure's variables as they stand) until Go lets the call finish.
+TEST_F(Ide, ABreakpointInAStoredProcedureStopsAndTakesCommandsTypedAtTheStop) {
+  QPlainTextEdit* v = commandView();
+  ASSERT_TRUE(v);
+  v->setFocus();
+  for (const char* line : {"CREATE TABLE hits (n NUMBER);", "CREATE OR REPLACE PROCEDURE q IS", "  k NUMBER := 7;",
+                           "BEGIN", "  k := k + 1;", "  INSERT INTO hits VALUES (k);", "END;",
+                           ".disable release", ".connect database /", ".break procedure q line 5"}) {
+    typeLine(v, line);
+    QApplication::processEvents();
+  }
+  // The stop's commands are typed while the call stands, each once the stop
+  // asks for it.
+  bool asked[2] = {false, false};
+  int markedAtStop = 0;
+  QTimer::singleShot(0, v, [&] {
+    asked[0] = true;
+    markedAtStop = win->sourcePane().currentLine();
+    QTimer::singleShot(0, v, [&] {
+      asked[1] = true;
+      typeLine(v, ".go");
+    });
+    typeLine(v, ".show locals");
+  });
+  typeLine(v, "CALL q();");
+  QApplication::processEvents();
+  EXPECT_TRUE(asked[0] && asked[1]);
+  // At the stop the source pane marked the stored unit's line.
+  EXPECT_EQ(markedAtStop, 5);
+  typeLine(v, "SELECT n FROM hits;");
+  QApplication::processEvents();
+  const std::string out = pane();
+  const std::size_t call = out.find("CALL q();");
+  ASSERT_NE(call, std::string::npos) << out;
+  const std::size_t stop = out.find("Breakpoint #1 reached in Q at line 5.", call);
+  EXPECT_NE(stop, std::string::npos) << out;
+  EXPECT_NE(out.find("K = 8", stop), std::string::npos) << out;
+  // The call finished after Go: its row is there, and the prompt took the
+  // next statement.
+  EXPECT_NE(out.find("SELECT n FROM hits;\n", stop), std::string::npos) << out;
+  EXPECT_NE(out.find("                                       8\n1 row.", stop), std::string::npos) << out;
+  EXPECT_EQ(win->sourcePane().currentLine(), 0);
   EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
