@@ -1,6 +1,7 @@
 // The program-unit editor as a user drives it: an error typed into a unit,
 // Compile, the message list, a click on a message, the fix, Compile again.
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -183,6 +184,13 @@ TEST_F(Editor, KeysCompileMoveRevertApplyAndClose) {
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(unit->source.value_or("").rfind("-- one two", 0), 0u) << unit->source.value_or("");
   EXPECT_TRUE(alerts.empty()) << alerts.front();
+  // The Unit menu names the same keys beside its items.
+  std::vector<std::string> items;
+  for (QMenu* m : session->widget(pw->window())->findChildren<QMenu*>())
+    if (m->objectName().endsWith("unit"))
+      for (QAction* a : m->actions()) items.push_back(a->text().toStdString());
+  for (const char* shown : {"&Compile\tF7", "&Apply\tF8", "&Revert\tShift+F8", "&Next Message\tF4"})
+    EXPECT_NE(std::find(items.begin(), items.end(), shown), items.end()) << shown;
 }
 
 }  // namespace
