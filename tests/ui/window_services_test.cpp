@@ -565,6 +565,37 @@ TEST_F(Services, SaveAsFromALibraryNodesMenuSavesWhereTheDialogSays) {
 
 namespace {
 
+// The site's setting QZ_PREFS_HIDE_CONTROLS takes controls out of the
+// dialogs as they load; a value that is not valid takes nothing out and says
+// so.
+TEST_F(Services, TheHiddenControlsSettingComesFromTheEnvironment) {
+  struct Case {
+    const char* value;
+    bool refused;
+  };
+  const Case cases[] = {{"qzuol:2,6", false},  {" qzuab:7 ; qzuol: 2 , 6 ;", false}, {"qzuol:2,32", true},
+                        {"qzuol:two", true},   {"qzuol 2", true},                  {"QZUOL:2", true},
+                        {"qzuol:2;qzu:1", true}, {"qzuol:", true}};
+  const common::MsgCode id = common::msgcode("qzuol", 0);
+  for (const Case& c : cases) {
+    qputenv("QZ_PREFS_HIDE_CONTROLS", c.value);
+    ui->env().errors().clear();
+    ui::UiContext other(*session, *layouts, *host->cx);
+    other.errorDisplayHook = [](std::string_view) {};
+    EXPECT_EQ(ui->env().errors().count() > 0 && ui->env().errors().last() == ui::kUcxBadSetting, c.refused) << c.value;
+    EXPECT_EQ(ui::qzusufind(other, id) != nullptr, !c.refused) << c.value;
+    if (c.refused) continue;
+    auto* d = dialogs::OpenSaveDialog::open(other);
+    ASSERT_TRUE(d) << c.value;
+    QWidget* w = session->widget(d->window());
+    EXPECT_EQ(w->findChild<QWidget*>("qzuolv2"), nullptr) << c.value;
+    EXPECT_EQ(w->findChild<QWidget*>("qzuolv6"), nullptr) << c.value;
+    EXPECT_TRUE(w->findChild<QWidget*>("qzuolv1")) << c.value;
+  }
+  qunsetenv("QZ_PREFS_HIDE_CONTROLS");
+  ui->env().errors().clear();
+}
+
 TEST_F(Services, TheWindowCacheSettingComesFromTheEnvironment) {
   struct Case {
     const char* value;
