@@ -1,12 +1,12 @@
 // The About box's version lines.
 #include "dialogs/qzuab.h"
 
-#include <QtGlobal>
-
 #include <array>
 #include <cstdio>
 
 #include "common/env.h"
+#include "common/version.h"
+#include "core/version.h"
 #include "db/session.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpcxengine.h"
@@ -14,7 +14,10 @@
 #include "foundation/qzpst.h"
 #include "foundation/qzvge.h"
 #include "foundation/qzxst.h"
+#include "outline/version.h"
+#include "store/version.h"
 #include "toolkit/editor.h"
+#include "toolkit/version.h"
 #include "ui/qzucx.h"
 
 namespace dialogs {
@@ -34,8 +37,6 @@ std::string numbered(ui::UiContext& ui, int n, const std::array<std::int32_t, 5>
   }
   return out;
 }
-
-std::array<std::int32_t, 5> parts(const qz::qzvgeVersion& v) { return {v.major, v.minor, v.release, v.patch, v.port}; }
 
 }  // namespace
 
@@ -57,11 +58,14 @@ std::string AboutBox::versionText(ui::UiContext& ui) {
     }
     t += "\n";
   }
-  const int qt[3] = {QT_VERSION_MAJOR, QT_VERSION_MINOR, QT_VERSION_PATCH};
-  t += numbered(ui, 1, {qt[0], qt[1], qt[2], 0, 0});
+  t += numbered(ui, 1, toolkit::version());
   if (std::string e = toolkit::editor::versionText(); !e.empty()) t += e + "\n";
-  // The other layers are this library's own and carry its version.
-  for (int n : {2, 5, 3, 4}) t += numbered(ui, n, parts(lib));
+  // Each layer below answers its own version.
+  t += numbered(ui, 2, common::kVersion);
+  t += numbered(ui, 5, toolkit::kHelpVersion);
+  t += numbered(ui, 3, store::kVersion);
+  t += numbered(ui, 4, outline::kVersion);
+  t += core::versionBanner();
   return t;
 }
 

@@ -126,15 +126,9 @@ void LibraryDialog::button(int index) {
 common::MsgCode LibraryDialog::browse() {
   if (!checked(kDatabase)) {
     std::string path;
-    prefs::LoadError error;
-    const std::string name = std::string(info().name) + "_filedlg";
-    const toolkit::Status st = session().runFileDialog(owner().layouts(), name, path, error);
+    const toolkit::Status st = owner().runFileDialog(std::string(info().name) + "_filedlg", path);
     if (st == toolkit::Status::Cancelled) return 0;
-    if (st == toolkit::Status::LayoutError) {
-      owner().env().errors().push(ui::kUcxNoLayout, {name, error.describe()});
-      return ui::kUcxNoLayout;
-    }
-    if (common::MsgCode rc = status(st)) return rc;
+    if (st != toolkit::Status::Ok) return owner().env().errors().last();
     setText(kName, path);
     return 0;
   }

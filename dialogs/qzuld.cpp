@@ -70,15 +70,9 @@ void FileCommandDialog::button(int index) {
 
 common::MsgCode FileCommandDialog::browse() {
   std::string path;
-  prefs::LoadError error;
-  const toolkit::Status st =
-      session().runFileDialog(owner().layouts(), std::string(info().name) + "_filedlg", path, error);
+  const toolkit::Status st = owner().runFileDialog(std::string(info().name) + "_filedlg", path);
   if (st == toolkit::Status::Cancelled) return 0;
-  if (st == toolkit::Status::LayoutError) {
-    owner().env().errors().push(ui::kUcxNoLayout, {std::string(info().name) + "_filedlg", error.describe()});
-    return ui::kUcxNoLayout;
-  }
-  if (common::MsgCode rc = status(st)) return rc;
+  if (st != toolkit::Status::Ok) return owner().env().errors().last();
   setText(kFile, path);
   return 0;
 }

@@ -123,7 +123,10 @@ common::MsgCode TypeWizard::run() {
   tc::setChecked(s, view("qzutw_p1_rb1"), false);
   flow(true);
   runningWizards().push_back(this);
+  // Open in the registry while it runs; closed (last) afterwards.
+  ui_.toFront(window_);
   const toolkit::Status st = s.runWizard(window_);
+  ui_.closed(window_);
   std::erase(runningWizards(), this);
   reset();
   if (st != toolkit::Status::Ok && st != toolkit::Status::Cancelled) return ui_.pushStatus(st);

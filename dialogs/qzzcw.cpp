@@ -43,14 +43,7 @@ int cvAlert(ui::UiContext& ui, qz::qzzcx& record, std::string_view name) {
   const prefs::ResourceFile* file = record.resources ? qz::qzprfopen(ui.env(), *record.resources) : nullptr;
   if (!file) return 0;
   int button = 0;
-  prefs::LoadError error;
-  const toolkit::Status st = ui.session().runAlert(*file, name, "", button, error);
-  if (st == toolkit::Status::LayoutError) {
-    ui.env().errors().push(ui::kUcxNoLayout, {name, error.describe()});
-    return 0;
-  }
-  if (ui.pushStatus(st)) return 0;
-  return button;
+  return ui.runAlert(name, "", button, file) == toolkit::Status::Ok ? button : 0;
 }
 
 int ConversionWindows::run(const qz::qzzcxdesc& desc) { return qz::qzzcxconvert(ui_.env(), ui_.cx(), *this, desc); }

@@ -8,6 +8,7 @@
 
 #include "common/env.h"
 #include "engine/compile.h"
+#include "engine/version.h"
 #include "foundation/qzfca.h"
 #include "foundation/qzfcadbg.h"
 #include "foundation/qzfcadbgengine.h"
@@ -23,7 +24,7 @@ namespace {
 
 class HvsEngine final : public qzpcxengine {
  public:
-  std::string version() override { return "Halvec Engine 10.1.0"; }
+  std::string version() override { return engine::versionText(); }
 
   common::MsgCode start(common::Env&, qzpcx& cx) override {
     if (cx.previous && cx.previous->instance) {

@@ -2,6 +2,8 @@
 // display shown at the end of every event.
 #include "ui/qzucx.h"
 
+#include <QCheckBox>
+
 #include <algorithm>
 #include <charconv>
 #include <optional>
@@ -114,12 +116,7 @@ int UiContext::confirm(common::MsgCode code, std::span<const std::string_view> a
   const std::string text = questionText(e, cx_, kClassC, code, args);
   if (confirmHook) return confirmHook(code, text, 2) == 1 ? 1 : 0;
   int button = 0;
-  prefs::LoadError error;
-  toolkit::Status st = session_.runAlert(layouts_, "qzucx_confirmbox", text, button, error);
-  if (st != toolkit::Status::Ok) {
-    pushStatus(st);
-    return 0;
-  }
+  if (runAlert("qzucx_confirmbox", text, button) != toolkit::Status::Ok) return 0;
   return button == 1 ? 1 : 0;
 }
 
@@ -132,10 +129,16 @@ void UiContext::ack(common::MsgCode code, std::span<const std::string_view> args
     return;
   }
   int button = 0;
-  prefs::LoadError error;
-  const toolkit::Status st = session_.runAlert(layouts_, "qzucx_ackbox", text, button, error);
-  if (st == toolkit::Status::LayoutError) e.errors().push(kUcxNoLayout, {"qzucx_ackbox", error.describe()});
-  else pushStatus(st);
+  if (runAlert("qzucx_ackbox", text, button) != toolkit::Status::Ok) return;
+  // "Don't show this again": the code joins the session's suppressed
+  // messages, so it stays away until the session ends.
+  // The alert that just ran is the last of its name in the registry.
+  const auto it = std::find_if(registry_.rbegin(), registry_.rend(), [](const RegistryEntry& r) {
+    return r.kind == RegistryKind::Alert && r.name == "qzucx_ackbox";
+  });
+  QWidget* box = it == registry_.rend() ? nullptr : session_.widget(it->handle);
+  const auto* check = box ? box->findChild<QCheckBox*>("suppress") : nullptr;
+  if (check && check->isChecked()) qz::qzpsusuppress(e, cx_, 0, code);
 }
 
 int UiContext::confirm3(common::MsgCode code, std::span<const std::string_view> args) {
@@ -146,12 +149,8 @@ int UiContext::confirm3(common::MsgCode code, std::span<const std::string_view> 
   if (confirmHook) {
     button = confirmHook(code, text, 3);
   } else {
-    prefs::LoadError error;
-    toolkit::Status st = session_.runAlert(layouts_, "qzucx_3confirmbox", text, button, error);
-    if (st != toolkit::Status::Ok) {
-      pushStatus(st);
+    if (runAlert("qzucx_3confirmbox", text, button) != toolkit::Status::Ok)
       return 2;  // no answer: neither of the first two buttons
-    }
   }
   return button == 1 ? 1 : button == 2 ? 0 : 2;
 }
@@ -165,8 +164,7 @@ std::string UiContext::layoutText(std::string_view key) const {
 int UiContext::askUnsaved(std::string_view alert) {
   if (confirmHook) return confirmHook(0, alert, 3);
   int button = 0;
-  prefs::LoadError error;
-  if (pushStatus(session_.runAlert(layouts_, alert, "", button, error))) return 3;
+  if (runAlert(alert, "", button) != toolkit::Status::Ok) return 3;
   return button == 1 || button == 2 ? button : 3;
 }
 
@@ -224,9 +222,9 @@ void UiContext::showErrors(bool clear) {
       errorDisplayHook(text);
     } else {
       int button = 0;
-      prefs::LoadError error;
-      if (session_.runAlert(layouts_, "qzucx_errorbox", text, button, error) != toolkit::Status::Ok)
-        std::fprintf(stderr, "%s\n", text.c_str());
+      // A fault of the alert itself is not shown among the errors it shows.
+      common::ErrorFrame quiet(e.errors());
+      if (runAlert("qzucx_errorbox", text, button) != toolkit::Status::Ok) std::fprintf(stderr, "%s\n", text.c_str());
     }
     if (clear) e.errors().clear();
   }

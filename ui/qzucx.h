@@ -36,6 +36,8 @@ struct OpenedWindows;
 
 inline constexpr common::MsgCode kUcxNoRecord = common::msgcode("qzucx", 2);
 inline constexpr common::MsgCode kUcxNoLayout = common::msgcode("qzucx", 5);
+inline constexpr common::MsgCode kUcxNoFileDialog = common::msgcode("qzucx", 6);
+inline constexpr common::MsgCode kUcxNoAlert = common::msgcode("qzucx", 7);
 inline constexpr common::MsgCode kUcxToolkit = common::msgcode("qzucx", 9);
 inline constexpr common::MsgCode kUcxBadTitle = common::msgcode("qzucx", 10);
 inline constexpr common::MsgCode kUcxLongTitle = common::msgcode("qzucx", 11);
@@ -140,6 +142,15 @@ class UiContext {
   toolkit::Window find(std::string_view name, const std::function<bool(toolkit::Window)>& match = {}) const;
   // The first file dialog, alert or wizard of the name.
   toolkit::Window findObject(RegistryKind kind, std::string_view name) const;
+  // Runs the alert of that name (from the layouts, or from another file):
+  // the registered one, else one loaded and entered as an alert; one that
+  // is up already (a question inside a question) gets a second of the name.
+  // It is open in the registry while it runs. A fault is pushed (qzucx 7
+  // with the name for a bad layout, 9 with the status).
+  toolkit::Status runAlert(std::string_view name, std::string_view message, int& button,
+                           const prefs::ResourceFile* from = nullptr);
+  // The same for a file dialog (qzucx 6); Cancelled is pushed as nothing.
+  toolkit::Status runFileDialog(std::string_view name, std::string& path);
   // Walks the ordinary windows of one name: First and Last start at the
   // front or back, Next and Previous go on from the cursor; the cursor is
   // left at the window answered, null when the walk leaves the registry.
@@ -282,6 +293,11 @@ class UiContext {
   const prefs::ResourceFile& layouts_;
   qz::qzpcx& cx_;
   std::vector<RegistryEntry>::iterator entry(toolkit::Window w);
+  // A registered alert or file dialog of the name that is not up, else a new
+  // one entered; null with the error pushed.
+  toolkit::Window object(RegistryKind kind, std::string_view name, const prefs::ResourceFile& from);
+  // Runs an alert or file dialog open in the registry; closed (last) after.
+  toolkit::Status runObject(toolkit::Window w, const std::function<toolkit::Status()>& run);
   toolkit::KeyMap keyMap_;
   std::string keyMapText_;
   std::vector<RegistryEntry> registry_;

@@ -117,6 +117,49 @@ toolkit::Window UiContext::findObject(RegistryKind kind, std::string_view name) 
   return {};
 }
 
+toolkit::Window UiContext::object(RegistryKind kind, std::string_view name, const prefs::ResourceFile& from) {
+  // Entries whose object went elsewhere are dropped on the way.
+  std::erase_if(registry_, [this, kind](const RegistryEntry& e) { return e.kind == kind && !session_.widget(e.handle); });
+  for (const RegistryEntry& e : registry_)
+    if (e.kind == kind && e.name == name && !e.open) return e.handle;
+  prefs::LoadError error;
+  const bool alert = kind == RegistryKind::Alert;
+  const toolkit::Window w =
+      alert ? session_.instantiateAlert(from, name, error) : session_.instantiateFileDialog(from, name, error);
+  if (!w) {
+    env().errors().push(alert ? kUcxNoAlert : kUcxNoFileDialog, {name, error.describe()});
+    return w;
+  }
+  enter(kind, name, w);
+  return w;
+}
+
+toolkit::Status UiContext::runObject(toolkit::Window w, const std::function<toolkit::Status()>& run) {
+  toFront(w);
+  const toolkit::Status st = run();
+  if (auto it = entry(w); it != registry_.end()) {
+    it->open = false;
+    std::rotate(it, it + 1, registry_.end());
+  }
+  if (st != toolkit::Status::Cancelled) pushStatus(st);
+  return st;
+}
+
+toolkit::Status UiContext::runAlert(std::string_view name, std::string_view message, int& button,
+                                    const prefs::ResourceFile* from) {
+  button = 0;
+  const toolkit::Window w = object(RegistryKind::Alert, name, from ? *from : layouts_);
+  if (!w) return toolkit::Status::LayoutError;
+  return runObject(w, [&] { return session_.runAlert(w, message, button); });
+}
+
+toolkit::Status UiContext::runFileDialog(std::string_view name, std::string& path) {
+  path.clear();
+  const toolkit::Window w = object(RegistryKind::FileDialog, name, layouts_);
+  if (!w) return toolkit::Status::LayoutError;
+  return runObject(w, [&] { return session_.runFileDialog(w, path); });
+}
+
 toolkit::Window UiContext::traverse(std::string_view name, Traverse mode, int& cursor) const {
   const int n = static_cast<int>(registry_.size());
   const bool forward = mode == Traverse::First || mode == Traverse::Next;

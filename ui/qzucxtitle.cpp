@@ -6,6 +6,7 @@
 #include "core/environment.h"
 #include "foundation/qzpst.h"
 #include "ui/qzucx.h"
+#include "ui/qzusu.h"
 
 namespace ui {
 namespace {
@@ -134,6 +135,11 @@ void UiContext::loadSettings() {
     }
   }
   set(s);
+  // Controls a site takes out of the dialogs: QZ_PREFS_HIDE_CONTROLS, for
+  // example "qzuol:2,6" (the open/save library dialog's Browse button and
+  // its Either choice).
+  if (const std::optional<std::string> v = core::getEnv("QZ_PREFS_HIDE_CONTROLS"))
+    qzususetting(*this, "QZ_PREFS_HIDE_CONTROLS", *v);
 }
 
 }  // namespace ui

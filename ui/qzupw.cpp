@@ -665,8 +665,44 @@ void ProgramUnitEditor::popup(int x, int y) {
   else if (st != toolkit::Status::Cancelled) ui_.pushStatus(st);
 }
 
+void ProgramUnitEditor::key(toolkit::Event& e) {
+  const auto action = static_cast<KeyAction>(ui_.keyMatch(e));
+  switch (action) {
+    case KeyAction::Accept:
+      // The edits go to the unit, then the window goes.
+      if (!copy_ || apply() == 0) close();
+      return;
+    case KeyAction::Cancel:
+      // A key never drops edits unasked: Cancel closes as the Close button does.
+      close();
+      return;
+    case KeyAction::Compile:
+      if (copy_) compile();
+      return;
+    case KeyAction::Apply:
+      if (copy_) apply();
+      return;
+    case KeyAction::Revert:
+      if (copy_) revert();
+      return;
+    case KeyAction::PreviousMessage:
+    case KeyAction::NextMessage: {
+      // Nothing further that way: the bell.
+      const int to = selectedMessage() + (action == KeyAction::NextMessage ? 1 : -1);
+      if (to < 0 || to >= messageCount()) QApplication::beep();
+      else selectMessage(to);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
 void ProgramUnitEditor::handle(toolkit::Session&, toolkit::Event& e) {
   switch (e.code) {
+    case EventCode::Key:
+      key(e);
+      break;
     case EventCode::MenuCommand:
       command(static_cast<std::uint16_t>(e.word2), e.view, e.word3);
       break;

@@ -110,6 +110,9 @@ class ProgramUnitEditor {
 
  private:
   void handle(toolkit::Session& s, toolkit::Event& e);
+  // A key the controls left: the key map's accept, cancel, compile, apply,
+  // revert and message moves.
+  void key(toolkit::Event& e);
   // The editor's popup at a point of the source view.
   void popup(int x, int y);
   // from: the view a command was passed on to (null from a menu); the

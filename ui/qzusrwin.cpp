@@ -153,13 +153,7 @@ int FindReplaceWindow::ask(std::string_view alert) {
   UiContext& u = owner();
   if (u.confirmHook) return u.confirmHook(0, alert, 2);
   int button = 0;
-  prefs::LoadError error;
-  const toolkit::Status st = session().runAlert(u.layouts(), alert, "", button, error);
-  if (st == toolkit::Status::LayoutError) {
-    u.env().errors().push(kUcxNoLayout, {alert, error.describe()});
-    return 0;
-  }
-  return status(st) ? 0 : button;
+  return u.runAlert(alert, "", button) == toolkit::Status::Ok ? button : 0;
 }
 
 bool FindReplaceWindow::readTarget(Target& t) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "common/msgcode.h"
 #include "toolkit/session.h"
@@ -33,6 +34,11 @@ common::MsgCode qzusuvwsuppress(UiContext& ui, common::MsgCode window, int index
 // its layout and is destroyed, and its entry becomes a null handle.
 common::MsgCode qzusuwnsuppress(UiContext& ui, common::MsgCode window, std::span<toolkit::Control> controls);
 SuppressionRecord* qzusufind(UiContext& ui, common::MsgCode window);
+// The controls a site takes out of the dialogs, as the host's setting gives
+// them: entries "module:index,index..." separated by ';' (a module is its
+// five-letter name, an index 0 to 31). A text that is not valid marks
+// nothing and pushes qzucx 15 naming the setting.
+common::MsgCode qzususetting(UiContext& ui, std::string_view setting, std::string_view text);
 // Reads the record: kUsuWindow its module, kUsuBits the host's bits.
 void qzusuget(const SuppressionRecord& r, SuppressDescriptor& d);
 

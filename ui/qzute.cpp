@@ -31,8 +31,7 @@ namespace fs = std::filesystem;
 // dialog cannot run.
 common::MsgCode choose(UiContext& ui, std::string_view dialog, std::string& path) {
   path.clear();
-  prefs::LoadError error;
-  const toolkit::Status st = ui.session().runFileDialog(ui.layouts(), dialog, path, error);
+  const toolkit::Status st = ui.runFileDialog(dialog, path);
   if (st == toolkit::Status::Cancelled) return 0;
   if (st != toolkit::Status::Ok) {
     path.clear();

@@ -539,7 +539,6 @@ TEST_F(Dialogs, TheAboutBoxShowsTheServerLineOnlyWhenConnected) {
   const std::string off = a->text(a->kText);
   EXPECT_NE(off.find("UI toolkit version 6."), std::string::npos) << off;
   EXPECT_NE(off.find("Library store version"), std::string::npos) << off;
-  shotOf(*a, "qzuab");
   type({".CONNECT DATABASE /"});
   ASSERT_TRUE(qz::qzpocisconnected(ui->env(), *host->cx, 0)) << pane();
   ASSERT_EQ(dialogs::AboutBox::open(*ui), a);  // open again: rebuilt

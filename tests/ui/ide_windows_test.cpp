@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
@@ -17,12 +19,21 @@
 #include <QTreeView>
 
 #include "windows_fixture.h"
+#include "common/version.h"
+#include "core/version.h"
+#include "dialogs/qzuab.h"
+#include "engine/version.h"
+#include "outline/version.h"
+#include "store/version.h"
+#include "toolkit/editor.h"
+#include "toolkit/version.h"
 #include "dialogs/qzubk.h"
 #include "dialogs/qzuow.h"
 #include "dialogs/qzuwn.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
 #include "db/session.h"
+#include "db/version.h"
 #include "navigator/qzogn.h"
 #include "navigator/qzonav.h"
 #include "ui/qzupw.h"
@@ -393,6 +404,52 @@ TEST_F(Windows, TriggerPopupFollowsItsStateAndDrops) {
   popup("&Drop");
   EXPECT_NE(pane().find("DROP TRIGGER EMP_INS;"), std::string::npos) << pane();
   for (const std::string& l : labels(n, triggers)) EXPECT_EQ(l.find("EMP_INS"), std::string::npos) << l;
+}
+
+// Help > About, chosen with the mouse: each component's line carries that
+// component's own version, the server's banner indented on its continuation
+// lines; Close puts the box away.
+TEST_F(Windows, AboutFromTheHelpMenuShowsEachComponentsOwnVersion) {
+  ASSERT_TRUE(main->show()) << ui->errorAlertText();
+  db::setServerBanner("Halvec Database Release 8.1.7.0.0 - Production\nPartitioning option");
+  QWidget* w = widget(main->window());
+  auto* bar = w->findChild<QMenuBar*>();
+  ASSERT_TRUE(bar);
+  QAction* about = item(main->window(), "help/about");
+  ASSERT_TRUE(about);
+  QMenu* help = nullptr;
+  for (QMenu* m : w->findChildren<QMenu*>())
+    if (m->actions().contains(about)) help = m;
+  ASSERT_TRUE(help);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(help->menuAction()).center());
+  QTRY_VERIFY(help->isVisible());
+  QTest::mouseClick(help, Qt::LeftButton, {}, help->actionGeometry(about).center());
+  auto* box = dialogs::findModule<dialogs::AboutBox>(*ui);
+  ASSERT_TRUE(box);
+  ASSERT_TRUE(box->isOpen());
+  const std::string shown = box->text(box->kText);
+  db::setServerBanner("");
+
+  auto dotted = [](const auto& v) {
+    std::string t;
+    for (std::size_t i = 0; i < v.size(); ++i) t += (i ? "." : "") + std::to_string(v[i]);
+    return t;
+  };
+  const toolkit::Version qt = toolkit::version();
+  const std::string expected = "Quorin Wrenwork V10.1.0.0.0 - Production\n" + engine::versionText() +
+                               "\nHalvec Database Release 8.1.7.0.0 - Production\n   Partitioning option\n" +
+                               "UI toolkit version " + dotted(std::array{qt[0], qt[1], qt[2]}) + "\n" +
+                               toolkit::editor::versionText() + "\n" +
+                               "Common services version " + dotted(common::kVersion) + "\n" +
+                               "Help system version " + dotted(toolkit::kHelpVersion) + "\n" +
+                               "Library store version " + dotted(store::kVersion) + "\n" +
+                               "Outline control version " + dotted(outline::kVersion) + "\n" + core::versionBanner();
+  EXPECT_EQ(shown, expected);
+  // The toolkit's line is the Qt this process runs on.
+  EXPECT_EQ(QString::fromStdString(dotted(std::array{qt[0], qt[1], qt[2]})), QString(qVersion()));
+  EXPECT_TRUE(session->widget(box->window())->grab().save(QString(QZ_SHOTS) + "/qzuab.png"));
+  QTest::mouseClick(button(box->window(), "&Close"), Qt::LeftButton);
+  EXPECT_FALSE(box->isOpen());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The program-unit editor as a user drives it: an error typed into a unit,
 // Compile, the message list, a click on a message, the fix, Compile again.
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -133,6 +134,63 @@ TEST_F(Editor, CancelDuringAQuitKeepsTheEditsAndStopsTheQuit) {
   EXPECT_FALSE(pw->loaded());
   EXPECT_FALSE(win->loaded());
   EXPECT_TRUE(ui->registry().empty());
+}
+
+// The editor's keys, pressed in its source text, go through the key map:
+// compile, the message moves (the bell at either end), revert, apply, Escape
+// closing as Close does (asking about edits), Ctrl+Return applying and
+// closing.
+TEST_F(Editor, KeysCompileMoveRevertApplyAndClose) {
+  pw->applyWithoutAsking = false;
+  pw->applyAfterCompile = false;
+  int asked = 0;
+  ui->confirmHook = [&](common::MsgCode, std::string_view, int) {
+    ++asked;
+    return 3;  // Cancel: keep editing
+  };
+  text()->setFocus();
+  text()->setCursorPosition(2, 2);
+  QTest::keyClicks(text(), "x := 1; y := 2;");
+  QTest::keyClick(text(), Qt::Key_F7);
+  EXPECT_EQ(pw->compileStatus(), "Compiled with errors");
+  ASSERT_EQ(pw->messageCount(), 2);
+  EXPECT_EQ(pw->selectedMessage(), 0);
+  // Up at the first message and Down at the last stay where they are.
+  struct Move { Qt::KeyboardModifiers with; int expected; };
+  for (const Move& m : {Move{Qt::ShiftModifier, 0}, Move{{}, 1}, Move{{}, 1}, Move{Qt::ShiftModifier, 0}}) {
+    QTest::keyClick(text(), Qt::Key_F4, m.with);
+    EXPECT_EQ(pw->selectedMessage(), m.expected);
+  }
+  EXPECT_EQ(text()->text(2).toStdString().substr(0, 17), "  x := 1; y := 2;");  // no key reached the text
+
+  QTest::keyClick(text(), Qt::Key_F8, Qt::ShiftModifier);
+  EXPECT_EQ(pw->modifiedStatus(), "Not modified");
+  EXPECT_EQ(text()->text(2).toStdString(), "  TEXT_IO.PUT_LINE('hello');\n");
+
+  text()->setCursorPosition(0, 0);
+  QTest::keyClicks(text(), "-- one");
+  QTest::keyClick(text(), Qt::Key_F8);
+  EXPECT_EQ(pw->modifiedStatus(), "Not modified");
+  EXPECT_EQ(unit->source.value_or("").rfind("-- one", 0), 0u) << unit->source.value_or("");
+
+  QTest::keyClicks(text(), " two");
+  QTest::keyClick(session->widget(pw->window())->findChild<QListWidget*>("qzupwv16"), Qt::Key_Escape);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(pw->isOpen());
+  EXPECT_EQ(unit->source.value_or("").find("two"), std::string::npos);
+
+  QTest::keyClick(text(), Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_FALSE(pw->isOpen());
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(unit->source.value_or("").rfind("-- one two", 0), 0u) << unit->source.value_or("");
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+  // The Unit menu names the same keys beside its items.
+  std::vector<std::string> items;
+  for (QMenu* m : session->widget(pw->window())->findChildren<QMenu*>())
+    if (m->objectName().endsWith("unit"))
+      for (QAction* a : m->actions()) items.push_back(a->text().toStdString());
+  for (const char* shown : {"&Compile\tF7", "&Apply\tF8", "&Revert\tShift+F8", "&Next Message\tF4"})
+    EXPECT_NE(std::find(items.begin(), items.end(), shown), items.end()) << shown;
 }
 
 }  // namespace

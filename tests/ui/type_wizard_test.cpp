@@ -11,6 +11,8 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <optional>
+
 #include <algorithm>
 
 #include "common/env.h"
@@ -203,7 +205,14 @@ TEST_F(Wizard, VarrayGoesStraightToTheCollectionPage) {
 TEST_F(Wizard, CancelDropsTheRecordAndARenameKeepsTheListSorted) {
   type({"CREATE PROCEDURE taken IS BEGIN NULL; END;"});
   std::vector<std::string> names;
+  // The wizard is a registry entry, open while it runs.
+  auto wizardOpen = [&] {
+    for (const ui::RegistryEntry& e : ui->entries())
+      if (e.kind == ui::RegistryKind::Wizard && e.name == "qzutw") return std::optional<bool>(e.open);
+    return std::optional<bool>();
+  };
   ASSERT_EQ(runWizard([&] {
+              EXPECT_EQ(wizardOpen(), std::optional<bool>(true));
               press("next");
               set("qzutw_p1_fi", "taken");
               press("next");
@@ -228,6 +237,7 @@ TEST_F(Wizard, CancelDropsTheRecordAndARenameKeepsTheListSorted) {
   EXPECT_EQ(std::find(names.begin(), names.end(), "ZZ_T"), names.end());
   EXPECT_EQ(qz::qzptyifind(*me(), "aa_t"), nullptr);
   EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(wizardOpen(), std::optional<bool>(false));
 }
 
 // The attribute dialog, the options dialog and delete, from the wizard's

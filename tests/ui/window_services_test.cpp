@@ -9,7 +9,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QMenu>
@@ -277,6 +280,133 @@ TEST_F(Services, AcknowledgementsUseTheirAlertUnlessSuppressed) {
   EXPECT_TRUE(alerts.empty());
 }
 
+// Alerts and file dialogs are registry entries: found by kind and name and
+// open while they are up, closed at the back afterwards, and the same object
+// serves the next question or file choice. Reached from the program-unit
+// editor's File > Export and its Close button.
+TEST_F(Services, AlertsAndFileDialogsStayInTheRegistryForReuse) {
+  type({"PROCEDURE p IS BEGIN NULL; END;"});
+  qz::qzppu* unit = qz::qzppufind(ui->env(), *host->cx, "P", qz::kQzppuProcedures);
+  ASSERT_TRUE(unit) << pane();
+  ui::ProgramUnitEditor pw(*ui);
+  pw.applyWithoutAsking = false;
+  pw.open(*unit);
+  QWidget* top = session->widget(pw.window());
+  QAction* exportItem = nullptr;
+  for (QMenu* m : top->findChildren<QMenu*>())
+    if (m->objectName().endsWith("file"))
+      for (QAction* a : m->actions())
+        if (a->objectName() == "export" || a->objectName().endsWith("/export")) exportItem = a;
+  ASSERT_TRUE(exportItem);
+  auto entry = [&](toolkit::Window w) {
+    const auto& all = ui->entries();
+    return std::find_if(all.begin(), all.end(), [w](const ui::RegistryEntry& e) { return e.handle == w; });
+  };
+  // While a modal object of that name is up: its registry entry, open, and
+  // the object on screen is the entry's.
+  struct Up { toolkit::Window handle; bool open = false; bool same = false; };
+  auto whileUp = [&](ui::RegistryKind kind, const char* name, Up& up, std::function<void(QWidget*)> answer) {
+    auto poll = std::make_shared<std::function<void(int)>>();
+    Up* u = &up;
+    *poll = [this, &entry, u, kind, name, poll, answer](int tries) {
+      QWidget* d = QApplication::activeModalWidget();
+      if (!d || d->objectName() != name || !d->isVisible()) {
+        if (tries > 0) QTimer::singleShot(5, [poll, tries] { (*poll)(tries - 1); });
+        else ADD_FAILURE() << "nothing up named " << name;
+        return;
+      }
+      u->handle = ui->findObject(kind, name);
+      u->open = entry(u->handle) != ui->entries().end() && entry(u->handle)->open;
+      u->same = session->widget(u->handle) == d;
+      answer(d);
+    };
+    QTimer::singleShot(5, [poll] { (*poll)(400); });
+  };
+
+  QTemporaryDir dir;
+  Up first, second;
+  for (Up* up : {&first, &second}) {
+    const QString file = dir.filePath(up == &first ? "one.hvs" : "two.hvs");
+    whileUp(ui::RegistryKind::FileDialog, "qzute_export", *up, [file](QWidget* d) {
+      auto* field = d->findChild<QLineEdit*>("fileNameEdit");
+      field->setText(file);
+      QTest::keyClick(field, Qt::Key_Return);
+    });
+    exportItem->trigger();
+    EXPECT_TRUE(QFileInfo::exists(file)) << ui->errorAlertText();
+    EXPECT_TRUE(up->open);
+    EXPECT_TRUE(up->same);
+    ASSERT_NE(entry(up->handle), ui->entries().end());
+    EXPECT_FALSE(entry(up->handle)->open);
+    EXPECT_EQ(entry(up->handle)->kind, ui::RegistryKind::FileDialog);
+  }
+  EXPECT_EQ(second.handle, first.handle);
+
+  // Close with an edit not applied asks; Cancel keeps the editor, and the
+  // second ask is the same alert.
+  QWidget* text = session->widget(pw.editorView());
+  ASSERT_TRUE(text);
+  Up asked[2];
+  for (Up& up : asked) {
+    QTest::keyClicks(text, "-");
+    whileUp(ui::RegistryKind::Alert, "qzupw_unsaved", up, [](QWidget* d) {
+      QTest::mouseClick(d->findChild<QPushButton*>("button3"), Qt::LeftButton);
+    });
+    QTest::mouseClick(top->findChild<QPushButton*>("qzupwv5"), Qt::LeftButton);
+    EXPECT_TRUE(pw.isOpen());
+    EXPECT_TRUE(up.open && up.same);
+    ASSERT_NE(entry(up.handle), ui->entries().end());
+    EXPECT_FALSE(entry(up.handle)->open);
+  }
+  EXPECT_EQ(asked[1].handle, asked[0].handle);
+  // The ordinary windows are what they were: the objects are not among them.
+  for (toolkit::Window w : ui->registry()) EXPECT_NE(w, first.handle);
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+// "Don't show this again" on an acknowledgement, ticked by the user: that
+// message stays away for the rest of the session; others still show, and
+// the box comes up unticked.
+TEST_F(Services, DontShowAgainOnAnAcknowledgementSuppressesItsMessage) {
+  const common::MsgCode replaced = common::msgcode("qzugs", 2);
+  const std::string_view args[] = {"3"};
+  std::vector<bool> tickedAtStart;
+  auto answer = [&](bool tick) {
+    auto poll = std::make_shared<std::function<void(int)>>();
+    *poll = [&tickedAtStart, poll, tick](int tries) {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) {
+        if (tries > 0) QTimer::singleShot(5, [poll, tries] { (*poll)(tries - 1); });
+        else ADD_FAILURE() << "no alert";
+        return;
+      }
+      auto* check = box->findChild<QCheckBox*>("suppress");
+      ASSERT_TRUE(check);
+      tickedAtStart.push_back(check->isChecked());
+      if (tick) QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(4, check->height() / 2));
+      QTest::mouseClick(box->findChild<QPushButton*>("button1"), Qt::LeftButton);
+    };
+    QTimer::singleShot(5, [poll] { (*poll)(400); });
+  };
+  answer(false);
+  ui->ack(replaced, args);
+  EXPECT_FALSE(qz::qzpsuissuppressed(ui->env(), *host->cx, 0, replaced));
+  answer(true);
+  ui->ack(replaced, args);
+  EXPECT_TRUE(qz::qzpsuissuppressed(ui->env(), *host->cx, 0, replaced));
+  {
+    // Not shown again (were it shown, the script would answer it).
+    AlertScript script;
+    ui->ack(replaced, args);
+    EXPECT_TRUE(script.seen.empty());
+  }
+  // Another message still shows, unticked.
+  answer(false);
+  ui->ack(common::msgcode("qzugs", 1), {});
+  EXPECT_EQ(tickedAtStart, (std::vector<bool>{false, false, false}));
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
 TEST_F(Services, SuppressedControlsAreRemovedWhenTheirWindowLoads) {
   const common::MsgCode id = common::msgcode("qzuol", 0);
   ASSERT_EQ(ui::qzusuvwsuppress(*ui, id, 2), 0u);
@@ -434,6 +564,37 @@ TEST_F(Services, SaveAsFromALibraryNodesMenuSavesWhereTheDialogSays) {
 }  // namespace
 
 namespace {
+
+// The site's setting QZ_PREFS_HIDE_CONTROLS takes controls out of the
+// dialogs as they load; a value that is not valid takes nothing out and says
+// so.
+TEST_F(Services, TheHiddenControlsSettingComesFromTheEnvironment) {
+  struct Case {
+    const char* value;
+    bool refused;
+  };
+  const Case cases[] = {{"qzuol:2,6", false},  {" qzuab:7 ; qzuol: 2 , 6 ;", false}, {"qzuol:2,32", true},
+                        {"qzuol:two", true},   {"qzuol 2", true},                  {"QZUOL:2", true},
+                        {"qzuol:2;qzu:1", true}, {"qzuol:", true}};
+  const common::MsgCode id = common::msgcode("qzuol", 0);
+  for (const Case& c : cases) {
+    qputenv("QZ_PREFS_HIDE_CONTROLS", c.value);
+    ui->env().errors().clear();
+    ui::UiContext other(*session, *layouts, *host->cx);
+    other.errorDisplayHook = [](std::string_view) {};
+    EXPECT_EQ(ui->env().errors().count() > 0 && ui->env().errors().last() == ui::kUcxBadSetting, c.refused) << c.value;
+    EXPECT_EQ(ui::qzusufind(other, id) != nullptr, !c.refused) << c.value;
+    if (c.refused) continue;
+    auto* d = dialogs::OpenSaveDialog::open(other);
+    ASSERT_TRUE(d) << c.value;
+    QWidget* w = session->widget(d->window());
+    EXPECT_EQ(w->findChild<QWidget*>("qzuolv2"), nullptr) << c.value;
+    EXPECT_EQ(w->findChild<QWidget*>("qzuolv6"), nullptr) << c.value;
+    EXPECT_TRUE(w->findChild<QWidget*>("qzuolv1")) << c.value;
+  }
+  qunsetenv("QZ_PREFS_HIDE_CONTROLS");
+  ui->env().errors().clear();
+}
 
 TEST_F(Services, TheWindowCacheSettingComesFromTheEnvironment) {
   struct Case {

@@ -132,6 +132,14 @@ class Session {
                   int& button, prefs::LoadError& error);
   Status runFileDialog(const prefs::ResourceFile& file, std::string_view name, std::string& path,
                        prefs::LoadError& error);
+  // The same as windows of their own that stay loaded for reuse: made once
+  // from the layout (null with error filled on a fault), then run as often
+  // as wanted (Busy while that one is already running), destroyed as any
+  // window. A reused file dialog opens in the folder of its last run.
+  Window instantiateAlert(const prefs::ResourceFile& file, std::string_view name, prefs::LoadError& error);
+  Status runAlert(Window alert, std::string_view message, int& button);
+  Window instantiateFileDialog(const prefs::ResourceFile& file, std::string_view name, prefs::LoadError& error);
+  Status runFileDialog(Window dialog, std::string& path);
   // A popup menu from a menu layout that holds its items directly, shown at
   // a point of the view (its coordinates) until the user chooses an item or
   // dismisses it (Cancelled). The ids in disabled are shown greyed. The
