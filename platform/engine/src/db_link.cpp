@@ -208,13 +208,17 @@ class Statement : public sql::Statement {
     found = st.ok();
     if (st.number == db::err::kNoDataFound) return {};
     if (!st.ok()) return errorOf(st);
-    const int n = stmt_.columnCount();
-    row.assign(static_cast<std::size_t>(n), vm::Value{});
-    for (int c = 1; c <= n; ++c) {
-      const int type = static_cast<std::size_t>(c) <= types_.size() ? types_[static_cast<std::size_t>(c - 1)] : 0;
-      if (sql::Error e = fromDb(stmt_.value(c), type, row[static_cast<std::size_t>(c - 1)]); !e.ok()) return e;
-    }
-    return {};
+    row.resize(static_cast<std::size_t>(stmt_.columnCount()));
+    return convertRow(row);
+  }
+  sql::Error fetchInto(std::span<vm::Value> targets, bool& found) override {
+    const db::Status st = stmt_.fetch();
+    found = st.ok();
+    if (st.number == db::err::kNoDataFound) return {};
+    if (!st.ok()) return errorOf(st);
+    const auto n = static_cast<std::size_t>(stmt_.columnCount());
+    if (n != targets.size()) return widthError(n, targets.size());
+    return convertRow(targets);
   }
   sql::Error describe(std::vector<ColumnInfo>& columns) override {
     columns.clear();
@@ -231,6 +235,15 @@ class Statement : public sql::Statement {
   }
 
  private:
+  // The current row's columns into `out`, one each.
+  sql::Error convertRow(std::span<vm::Value> out) {
+    for (std::size_t c = 0; c < out.size(); ++c) {
+      const int type = c < types_.size() ? types_[c] : 0;
+      if (sql::Error e = fromDb(stmt_.value(static_cast<int>(c) + 1), type, out[c]); !e.ok()) return e;
+    }
+    return {};
+  }
+
   std::shared_ptr<db::Session> session_;
   std::weak_ptr<StatementPool> pool_;
   std::string pooledText_;  // kept in the pool after use under this text
