@@ -50,17 +50,38 @@ sql::Error toDb(const vm::Value& v, db::Value& out) {
   }
 }
 
+// Whole numbers and texts are written into the value in place: a fetch
+// into the same registers row after row then reuses their text buffers.
+void setNumber(vm::Value& out, const core::Number& n) {
+  if (n.isInteger())
+    if (auto whole = n.toInt64(); whole.ok()) {
+      out.setInt(whole.value());
+      return;
+    }
+  out = vm::Value::number(n);
+}
+
+void setText(vm::Value& out, std::string_view s) {
+  if (s.empty()) {  // the empty text is NULL
+    out.setNull();
+    return;
+  }
+  if (out.comp) out.comp.reset();
+  out.kind = vm::VKind::Str;
+  out.str.assign(s);
+}
+
 sql::Error fromDb(const db::Value& v, int type, vm::Value& out) {
   if (db::isNull(v)) {
     out.setNull();
     return {};
   }
   if (const auto* i = std::get_if<std::int64_t>(&v)) {
-    out = vm::Value::integer(*i);
+    out.setInt(*i);
     return {};
   }
   if (const auto* x = std::get_if<core::Number>(&v)) {
-    out = vm::Value::number(*x);
+    setNumber(out, *x);
     return {};
   }
   if (const auto* d = std::get_if<double>(&v)) {
@@ -77,7 +98,7 @@ sql::Error fromDb(const db::Value& v, int type, vm::Value& out) {
   if (type == db::type::kNumber) {
     auto n = core::Number::fromText(s);
     if (!n) return {vm::kInvalidNumber, "invalid number"};
-    out = vm::Value::number(n.value());
+    setNumber(out, n.value());
     return {};
   }
   if (type == db::type::kDate) {
@@ -86,7 +107,7 @@ sql::Error fromDb(const db::Value& v, int type, vm::Value& out) {
     out = vm::Value::ofDate(d);
     return {};
   }
-  out = vm::Value::text(s);
+  setText(out, s);
   return {};
 }
 
