@@ -8,7 +8,9 @@
 #     as many calls of a client procedure doing the same, both at the prompt
 #     (target: at most 3).
 # Each time is the best of REPS runs (default 5) less the same script's run
-# over no rows or calls, so start-up and compiles are left out.
+# over no rows or over one call (the first call of a stored procedure
+# compiles its block and the procedure in the database), so start-up and
+# compiles are left out.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bin=${BIN:-$here/../build/bin}
@@ -92,10 +94,10 @@ calls_script() {  # FILE CALLEE COUNT
     printf 'BEGIN\n  FOR i IN 1 .. %d LOOP\n    %s(1);\n  END LOOP;\nEND;\n\n' "$3" "$2"
   } >"$1"
 }
-calls_script "$work/stored_all" bump "$calls"
-calls_script "$work/stored_none" bump 0
-calls_script "$work/local_all" local_bump "$calls"
-calls_script "$work/local_none" local_bump 0
+calls_script "$work/stored_all" bump $((calls + 1))
+calls_script "$work/stored_none" bump 1
+calls_script "$work/local_all" local_bump $((calls + 1))
+calls_script "$work/local_none" local_bump 1
 stored_net=$(net "$(best_secs "$reps" "$work/stored_all" "$bin/halvec")" \
                  "$(best_secs "$reps" "$work/stored_none" "$bin/halvec")")
 local_net=$(net "$(best_secs "$reps" "$work/local_all" "$bin/halvec")" \

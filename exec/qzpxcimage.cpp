@@ -316,6 +316,14 @@ void qzpxcimagehooks() {
   qzpepsetinflate([](common::Env& env, qzpcx& cx, qzppu& unit, std::string_view, std::span<const std::uint8_t> bytes) {
     return qzpxcimageadopt(env, cx, unit, bytes);
   });
+  qzpepsetimageuses([](std::span<const std::uint8_t> bytes) {
+    std::vector<qzpepuse> out;
+    qzpxcimage image;
+    std::string why;
+    if (qzpxcimageread(bytes, image, why))
+      for (const auto& d : image.uses) out.push_back({d.name, d.kind});
+    return out;
+  });
 }
 
 }  // namespace qz

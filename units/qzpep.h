@@ -75,6 +75,15 @@ using qzpepinflate = std::function<bool(common::Env&, qzpcx&, qzppu&, std::strin
                                         std::span<const std::uint8_t> image)>;
 void qzpepsetinflate(qzpepinflate hook);
 const qzpepinflate& qzpepgetinflate();
+// The units (name and kind) whose code an image was made against; none
+// for bytes that are not an image, or with no hook.
+struct qzpepuse {
+  std::string name;
+  std::uint32_t kind = 0;
+};
+using qzpepimageuses = std::function<std::vector<qzpepuse>(std::span<const std::uint8_t> image)>;
+void qzpepsetimageuses(qzpepimageuses hook);
+const qzpepimageuses& qzpepgetimageuses();
 // A unit written without its source is written with the compiled image
 // this hook makes (with part A, the debugger's tables, when `partA`); an
 // empty answer means none, an absent one a failure (error pushed). The

@@ -25,6 +25,10 @@ qzpepinflate& inflateHook() {
   static qzpepinflate hook;
   return hook;
 }
+qzpepimageuses& usesHook() {
+  static qzpepimageuses hook;
+  return hook;
+}
 
 using Reader = common::BoundedReader;
 
@@ -163,6 +167,8 @@ void setText(qzpcxtext& slot, const std::optional<std::string>& text, std::uint3
 
 void qzpepsetinflate(qzpepinflate hook) { inflateHook() = std::move(hook); }
 const qzpepinflate& qzpepgetinflate() { return inflateHook(); }
+void qzpepsetimageuses(qzpepimageuses hook) { usesHook() = std::move(hook); }
+const qzpepimageuses& qzpepgetimageuses() { return usesHook(); }
 
 common::MsgCode qzpeptconvert(common::Env& env, std::uint16_t target, std::uint16_t source,
                               std::string& text) {
@@ -356,8 +362,9 @@ qzppu* qzpepdecode(common::Env& env, qzpcx& cx, qzpns* ns, std::span<const std::
     const bool usable = qzppudcode(env, cx, *unit);
     if (!usable) unit->image.clear();
     if (usable) {
-      unit->setFlag(kQzppuCompiled, true);
-      unit->setFlag(kQzppuModified, false);
+      // Settled as a unit loaded from a library: clashes, specification
+      // text, flags and what it uses. Kept clashing units leave it as it is.
+      if (qzppulset(env, cx, *unit) == kQzppuFailed) return fail();
     } else if (!hasMain) {
       // A bad image is no image: without a source there is nothing left.
       env.errors().push(kQzpepNoSource);

@@ -3,10 +3,16 @@
 // execution layer (qzpep's image hooks).
 #include "units/qzppuimage.h"
 
+#include <string>
+#include <vector>
+
 #include "common/env.h"
+#include "engine/symbols.h"
 #include "units/qzpep.h"
 #include "units/qzppu.h"
 #include "units/qzppuint.h"
+#include "units/qzpsdfind.h"
+#include "units/qzpsp.h"
 
 namespace qz {
 
@@ -54,6 +60,47 @@ common::MsgCode qzppuvalid(common::Env&, const qzppu& u, std::uint32_t& a, std::
   // would take the default words instead of its own.
   b |= pb::kStoredWords;
   return 0;
+}
+
+int qzppulset(common::Env& env, qzpcx& cx, qzppu& unit) {
+  std::optional<std::string> name = qzppugname(env, cx, unit);
+  if (!name) return kQzppuFailed;
+  if (cx.mode & kQzpcxClashCheck) {
+    int found = 0;
+    std::vector<qzppu*> clashing;
+    if (qzppugclashes(env, cx, unit, *name, unit.kind, unit.ns, found, &clashing)) return kQzppuFailed;
+    if (found) {
+      int cancelled = 0;
+      if (qzppurmclashes(env, cx, clashing, unit.ns, *name, true, cancelled)) return kQzppuFailed;
+      if (cancelled) return kQzppuCancelled;
+    }
+  }
+  unit.specText.reset();
+  if (unit.kind & kQzppuSubprogramBodies) {
+    if (std::optional<std::string> whole = qzppugsource(env, unit); whole && !whole->empty()) {
+      common::ErrorFrame quiet(env.errors());
+      unit.specText = qzpspspec(env, *whole);
+    }
+  }
+  unit.setFlag(kQzppuModified, false);
+  unit.setFlag(kQzppuCompiled, true);
+  unit.setFlag(kQzppuNameStale, true);
+  if (cx.mode & kQzpcxRestricted) return kQzppuDone;
+  // What the unit uses: the units its code was made against, and those its
+  // specification names. The image tells of no database objects.
+  std::vector<qzpepuse> uses;
+  if (const qzpepimageuses& hook = qzpepgetimageuses(); hook && !unit.image.empty()) uses = hook(unit.image);
+  if (unit.checked)
+    for (const auto& used : unit.checked->used)
+      if (used) uses.push_back({used->name, 0});
+  unit.dependsOn.clear();
+  unit.depDependsOn.clear();
+  for (const qzpepuse& u : uses) {
+    common::ErrorFrame quiet(env.errors());
+    qzppu* d = qzpsdfindpu(env, cx, u.name, u.kind == kQzppuPackageBody ? std::uint32_t{kQzppuPackageBody} : 0x200u);
+    if (d && d != &unit && !unit.dependsOn.contains(d)) unit.dependsOn.append(d);
+  }
+  return kQzppuDone;
 }
 
 }  // namespace qz

@@ -26,6 +26,14 @@ bool qzppudcode(common::Env& env, qzpcx& cx, qzppu& unit);
 common::MsgCode qzppuvalid(common::Env& env, const qzppu& unit, std::uint32_t& a, std::uint32_t& b,
                            std::uint32_t& c);
 
+// Settles a unit just made from a library item: clashes of its name are
+// removed (after the user agrees) when the session checks them, its
+// specification text is taken anew from its source, it stands compiled and
+// unmodified with its name read again, and, outside release mode, the
+// units it uses are listed again. 0 done, 2 failed (error pushed), 3 the
+// user kept the clashing units.
+int qzppulset(common::Env& env, qzpcx& cx, qzppu& unit);
+
 inline constexpr common::MsgCode kQzppuNoImages = common::msgcode("qzppu", 27);
 
 }  // namespace qz

@@ -142,6 +142,13 @@ common::MsgCode qzpsdcmsg(common::Env& env, qzpcx& cx, const engine::Diagnostic&
     env.errors().push(kQzpsdLoading, {what, kind, name});
   }
   if (!unit) return 0;
+  // A stored package's variable named through its stub: why it is not there.
+  constexpr int kNoComponent = 303;
+  if (m.number == kNoComponent) {
+    if (std::optional<std::string> whole = qzppugsource(env, *unit))
+      if (std::string note = qzpssmembernote(cx, *whole, m.offset); !note.empty())
+        return qzppucmsg(env, *unit, static_cast<std::uint32_t>(m.number), m.second, m.line, m.column, note);
+  }
   return qzppucmsg(env, *unit, static_cast<std::uint32_t>(m.number), m.second, m.line, m.column,
                    m.text);
 }

@@ -256,6 +256,16 @@ void qzpssddl(common::Env& env, qzpcx& cx, db::Session& database, const db::DdlE
   if (!same) drop(env, cx, stubs);
 }
 
+std::string qzpssmembernote(qzpcx& cx, std::string_view text, std::uint32_t offset) {
+  const std::string package = engine::dblink::qualifierBefore(text, offset);
+  if (package.empty()) return {};
+  for (qzppu* u : heldAll(cx))
+    if (u->kind == kQzppuPackageSpec && u->remote->name == package)
+      if (std::string note = engine::dblink::stubMemberNote(text, offset, package, u->remote->made); !note.empty())
+        return note;
+  return {};
+}
+
 void qzpssdropall(common::Env& env, qzpcx& cx) { drop(env, cx, heldAll(cx)); }
 
 }  // namespace qz

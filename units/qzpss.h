@@ -6,6 +6,8 @@
 // stored unit's specification changes or the connection does.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/msgcode.h"
@@ -36,6 +38,11 @@ qzppu* qzpssbody(common::Env& env, qzpcx& cx, qzppu& spec);
 // it is gone, is dropped after the units compiled against it are
 // invalidated.
 void qzpssddl(common::Env& env, qzpcx& cx, db::Session& database, const db::DdlEvent& event);
+// For a compile message about a member of a stub's package that the stub
+// does not carry (a variable, constant, cursor or exception of the stored
+// package), named at `offset` of `text`: the message to show instead;
+// empty otherwise.
+std::string qzpssmembernote(qzpcx& cx, std::string_view text, std::uint32_t offset);
 // Drops every stub, invalidating what was compiled against them (the
 // connection changed).
 void qzpssdropall(common::Env& env, qzpcx& cx);

@@ -11,6 +11,11 @@ INSERT INTO dept VALUES (30, 'SALES');
 CREATE OR REPLACE PACKAGE limits IS
   min_sal NUMBER := 1000;
   top_dept CONSTANT NUMBER := 10;
+  PROCEDURE set_min_sal(n NUMBER);
+END limits;
+/
+CREATE OR REPLACE PACKAGE BODY limits IS
+  PROCEDURE set_min_sal(n NUMBER) IS BEGIN min_sal := n; END;
 END limits;
 /
 COMMIT;

@@ -8,6 +8,9 @@ CREATE OR REPLACE PACKAGE bank IS
   min_balance NUMBER := 0;
   FUNCTION total RETURN NUMBER;
   FUNCTION checked(b NUMBER) RETURN NUMBER;
+  FUNCTION inserted_rows RETURN NUMBER;
+  PROCEDURE set_inserted(n NUMBER);
+  PROCEDURE set_min_balance(b NUMBER);
 END bank;
 /
 CREATE OR REPLACE PACKAGE BODY bank IS
@@ -22,6 +25,9 @@ CREATE OR REPLACE PACKAGE BODY bank IS
     IF b < 0 THEN RAISE_APPLICATION_ERROR(-20031, 'negative balance ' || b); END IF;
     RETURN b;
   END;
+  FUNCTION inserted_rows RETURN NUMBER IS BEGIN RETURN inserted; END;
+  PROCEDURE set_inserted(n NUMBER) IS BEGIN inserted := n; END;
+  PROCEDURE set_min_balance(b NUMBER) IS BEGIN min_balance := b; END;
 END bank;
 /
 CREATE OR REPLACE FUNCTION accounts RETURN NUMBER IS

@@ -320,6 +320,49 @@ TEST_F(StoredFormTest, CompiledImageGoesThroughTheInflateHook) {
   EXPECT_EQ(env.errors().entry(0)->code, kQzpepNoSource);
 }
 
+TEST_F(StoredFormTest, AUnitReadFromItsImageIsSettled) {
+  qzpepsetinflate([](common::Env&, qzpcx&, qzppu&, std::string_view, std::span<const std::uint8_t>) {
+    return true;
+  });
+  qzpepsetimageuses([](std::span<const std::uint8_t>) { return std::vector<qzpepuse>{{"Q", 0}, {"NOWHERE", 0}}; });
+  cx->mode |= kQzpcxClashCheck;
+  int answer = 0, asked = 0;
+  cx->confirmHook = [&](common::Env&, qzpcx&, common::MsgCode code, std::span<const std::string_view>, int& a) {
+    EXPECT_EQ(code, kQzppuAskRemove);
+    ++asked;
+    a = answer;
+    return common::MsgCode{0};
+  };
+  qzppu* q = make("PROCEDURE q IS BEGIN NULL; END;");
+  qzppu* old = make("PROCEDURE p IS BEGIN NULL; END;");
+  // Kept by the user: both stay, the new one as it was read.
+  qzppu* kept = decode(imageForm(13, false, {0xab}));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(cx->currentNamespace->units.contains(old));
+  qzppudestroy(env, kept);
+  // Agreed: the clashing unit goes; the new one stands compiled and
+  // unmodified, with what its image uses (and the session holds) listed.
+  answer = 1;
+  qzppu* p = decode(imageForm(13, false, {0xab}));
+  ASSERT_TRUE(p);
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(cx->currentNamespace->units.contains(old));
+  EXPECT_TRUE(p->is(kQzppuCompiled));
+  EXPECT_FALSE(p->is(kQzppuModified));
+  ASSERT_EQ(p->dependsOn.count(), 1u);
+  EXPECT_EQ(p->dependsOn.at(0), q);
+  EXPECT_FALSE(p->specText);
+  qzppudestroy(env, p);
+  // In release mode the lists are left as the image made them.
+  cx->mode |= kQzpcxRestricted;
+  qzppu* r = decode(imageForm(13, false, {0xab}));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->dependsOn.count(), 0u);
+  cx->mode &= ~(kQzpcxRestricted | kQzpcxClashCheck);
+  qzpepsetimageuses({});
+}
+
 TEST_F(StoredFormTest, TextsOfAnotherCharacterSetAreConverted) {
   auto latin1 = [](std::uint32_t version) {
     Form f;

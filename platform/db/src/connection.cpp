@@ -287,6 +287,15 @@ Status Connection::savepoint(std::string_view name) {
 }
 
 void Connection::forgetSavepoint(std::string_view name) {
+  // The storage's savepoint goes too when nothing was marked after it: left
+  // open, every block run in one transaction would nest one more, and each
+  // page written would be noted in all of them. One with later marks stays
+  // (releasing it would release those).
+  if (inWrite_ && !savepoints_.empty() && savepoints_.back().name == name) {
+    (void)run("RELEASE " + savepoints_.back().internal);
+    savepoints_.pop_back();
+    return;
+  }
   std::erase_if(savepoints_, [&](const Savepoint& s) { return s.name == name; });
 }
 

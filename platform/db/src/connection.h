@@ -118,7 +118,8 @@ class Connection {
   Status savepoint(std::string_view name);
   Status rollbackTo(std::string_view name);
   // Drops a savepoint from the list without rolling back (a mark of our own
-  // that is no longer needed); nothing when there is none of that name.
+  // that is no longer needed; the storage's savepoint is released when no
+  // mark was set after it); nothing when there is none of that name.
   void forgetSavepoint(std::string_view name);
   bool inWrite() const { return inWrite_; }
   std::uint64_t writeNumber() const { return writeNumber_; }

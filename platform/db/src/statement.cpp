@@ -436,26 +436,41 @@ ColumnInfo Statement::column(int position) const {
   return info;
 }
 
+namespace {
+
+// Column `position` of the current row as stored, the position checked.
+// Bytes of a RAW column stay bytes; every other value in the byte form of
+// a NUMBER, and the storage's own integers, are numbers.
+Value storedColumn(detail::StatementState& s, int position, int columns) {
+  std::vector<int>& types = s.columnTypes;
+  if (types.size() != static_cast<std::size_t>(columns)) types.assign(static_cast<std::size_t>(columns), -1);
+  int& declared = types[static_cast<std::size_t>(position - 1)];
+  if (declared < 0) {
+    const char* decl = sqlite3_column_decltype(s.stmt, position - 1);
+    declared = decl ? detail::externalTypeOf(decl) : 0;
+  }
+  if (declared == type::kRaw || declared == type::kLongRaw) return detail::columnValue(s.stmt, position - 1);
+  return detail::userValue(sqlite3_column_value(s.stmt, position - 1));
+}
+
+}  // namespace
+
 Value Statement::value(int position) const {
-  if (!s_->stmt || !s_->onRow || !s_->conn->isOpen() || position < 1 || position > columnCount())
-    return Null{};
-  return convertTo(storedValue(position), s_->defines[static_cast<std::size_t>(position - 1)]);
+  if (!s_->stmt || !s_->onRow || !s_->conn->isOpen()) return Null{};
+  const int columns = columnCount();
+  if (position < 1 || position > columns) return Null{};
+  Value v = storedColumn(*s_, position, columns);
+  const int define = s_->defines[static_cast<std::size_t>(position - 1)];
+  // Most columns are read as they are stored: no copy then.
+  if (define == 0) return v;
+  return convertTo(v, define);
 }
 
 Value Statement::storedValue(int position) const {
-  if (!s_->stmt || !s_->onRow || !s_->conn->isOpen() || position < 1 || position > columnCount())
-    return Null{};
-  // Bytes of a RAW column stay bytes; every other value in the byte form of
-  // a NUMBER, and the storage's own integers, are numbers.
-  std::vector<int>& types = s_->columnTypes;
-  if (types.size() != static_cast<std::size_t>(columnCount())) types.assign(static_cast<std::size_t>(columnCount()), -1);
-  int& declared = types[static_cast<std::size_t>(position - 1)];
-  if (declared < 0) {
-    const char* decl = sqlite3_column_decltype(s_->stmt, position - 1);
-    declared = decl ? detail::externalTypeOf(decl) : 0;
-  }
-  if (declared == type::kRaw || declared == type::kLongRaw) return detail::columnValue(s_->stmt, position - 1);
-  return detail::userValue(sqlite3_column_value(s_->stmt, position - 1));
+  if (!s_->stmt || !s_->onRow || !s_->conn->isOpen()) return Null{};
+  const int columns = columnCount();
+  if (position < 1 || position > columns) return Null{};
+  return storedColumn(*s_, position, columns);
 }
 
 long long Statement::rowCount() const { return s_->rows; }

@@ -116,7 +116,7 @@ class Gen {
   std::uint16_t sqlBinds(const Node* sql, SqlStatement desc, std::uint32_t& index);
   std::uint16_t rowWidth(const Node* targets) const;
   void intoTargets(const Node* targets, std::uint16_t first);
-  void rowIntoRecord(const Type* row, std::uint16_t first, std::uint16_t rec);
+  void rowIntoRecord(const Type* row, std::uint16_t first, std::uint16_t rec, bool fresh = true);
   void hostRead(const Node* h, std::uint16_t dst);
   void hostWrite(const Node* h, std::uint16_t src);
 

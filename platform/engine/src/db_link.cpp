@@ -50,17 +50,38 @@ sql::Error toDb(const vm::Value& v, db::Value& out) {
   }
 }
 
+// Whole numbers and texts are written into the value in place: a fetch
+// into the same registers row after row then reuses their text buffers.
+void setNumber(vm::Value& out, const core::Number& n) {
+  if (n.isInteger())
+    if (auto whole = n.toInt64(); whole.ok()) {
+      out.setInt(whole.value());
+      return;
+    }
+  out = vm::Value::number(n);
+}
+
+void setText(vm::Value& out, std::string_view s) {
+  if (s.empty()) {  // the empty text is NULL
+    out.setNull();
+    return;
+  }
+  if (out.comp) out.comp.reset();
+  out.kind = vm::VKind::Str;
+  out.str.assign(s);
+}
+
 sql::Error fromDb(const db::Value& v, int type, vm::Value& out) {
   if (db::isNull(v)) {
     out.setNull();
     return {};
   }
   if (const auto* i = std::get_if<std::int64_t>(&v)) {
-    out = vm::Value::integer(*i);
+    out.setInt(*i);
     return {};
   }
   if (const auto* x = std::get_if<core::Number>(&v)) {
-    out = vm::Value::number(*x);
+    setNumber(out, *x);
     return {};
   }
   if (const auto* d = std::get_if<double>(&v)) {
@@ -77,7 +98,7 @@ sql::Error fromDb(const db::Value& v, int type, vm::Value& out) {
   if (type == db::type::kNumber) {
     auto n = core::Number::fromText(s);
     if (!n) return {vm::kInvalidNumber, "invalid number"};
-    out = vm::Value::number(n.value());
+    setNumber(out, n.value());
     return {};
   }
   if (type == db::type::kDate) {
@@ -86,7 +107,7 @@ sql::Error fromDb(const db::Value& v, int type, vm::Value& out) {
     out = vm::Value::ofDate(d);
     return {};
   }
-  out = vm::Value::text(s);
+  setText(out, s);
   return {};
 }
 
@@ -208,13 +229,17 @@ class Statement : public sql::Statement {
     found = st.ok();
     if (st.number == db::err::kNoDataFound) return {};
     if (!st.ok()) return errorOf(st);
-    const int n = stmt_.columnCount();
-    row.assign(static_cast<std::size_t>(n), vm::Value{});
-    for (int c = 1; c <= n; ++c) {
-      const int type = static_cast<std::size_t>(c) <= types_.size() ? types_[static_cast<std::size_t>(c - 1)] : 0;
-      if (sql::Error e = fromDb(stmt_.value(c), type, row[static_cast<std::size_t>(c - 1)]); !e.ok()) return e;
-    }
-    return {};
+    row.resize(static_cast<std::size_t>(stmt_.columnCount()));
+    return convertRow(row);
+  }
+  sql::Error fetchInto(std::span<vm::Value> targets, bool& found) override {
+    const db::Status st = stmt_.fetch();
+    found = st.ok();
+    if (st.number == db::err::kNoDataFound) return {};
+    if (!st.ok()) return errorOf(st);
+    const auto n = static_cast<std::size_t>(stmt_.columnCount());
+    if (n != targets.size()) return widthError(n, targets.size());
+    return convertRow(targets);
   }
   sql::Error describe(std::vector<ColumnInfo>& columns) override {
     columns.clear();
@@ -231,6 +256,15 @@ class Statement : public sql::Statement {
   }
 
  private:
+  // The current row's columns into `out`, one each.
+  sql::Error convertRow(std::span<vm::Value> out) {
+    for (std::size_t c = 0; c < out.size(); ++c) {
+      const int type = c < types_.size() ? types_[c] : 0;
+      if (sql::Error e = fromDb(stmt_.value(static_cast<int>(c) + 1), type, out[c]); !e.ok()) return e;
+    }
+    return {};
+  }
+
   std::shared_ptr<db::Session> session_;
   std::weak_ptr<StatementPool> pool_;
   std::string pooledText_;  // kept in the pool after use under this text

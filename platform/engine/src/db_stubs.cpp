@@ -294,6 +294,58 @@ bool findType(db::Session& database, const std::string& owner, const std::string
 
 }  // namespace
 
+std::string qualifierBefore(std::string_view text, std::uint32_t offset) {
+  if (offset > text.size()) return {};
+  std::size_t at = offset;
+  auto space = [&] {
+    while (at > 0 && std::isspace(static_cast<unsigned char>(text[at - 1]))) --at;
+  };
+  space();
+  if (at == 0 || text[at - 1] != '.') return {};
+  --at;
+  space();
+  const std::size_t end = at;
+  auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#'; };
+  if (at > 0 && text[at - 1] == '"') {
+    const std::size_t close = --at;
+    while (at > 0 && text[at - 1] != '"') --at;
+    if (at == 0) return {};
+    return std::string(text.substr(at, close - at));
+  }
+  while (at > 0 && word(text[at - 1])) --at;
+  return nls::toUpper(text.substr(at, end - at));
+}
+
+std::string stubMemberNote(std::string_view text, std::uint32_t offset, std::string_view package,
+                           std::string_view made) {
+  if (qualifierBefore(text, offset) != nls::toUpper(package)) return {};
+  std::size_t end = offset;
+  while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_' ||
+                               text[end] == '$' || text[end] == '#'))
+    ++end;
+  const std::string member = nls::toUpper(text.substr(offset, end - offset));
+  if (member.empty()) return {};
+  CompileOptions options;
+  options.parseOnly = true;
+  options.storedUnit = true;
+  const CompileResult parsed = compileUnit({}, made, {}, options, nullptr);
+  if (!parsed.tree) return {};
+  for (const view::DeclView& d : view::describeTree(*parsed.tree).declarations) {
+    if (nls::toUpper(d.name) != member) continue;
+    std::string_view what;
+    switch (d.kind) {
+      case view::DeclKind::Variable: what = "a variable"; break;
+      case view::DeclKind::Constant: what = "a constant"; break;
+      case view::DeclKind::Cursor: what = "a cursor"; break;
+      case view::DeclKind::Exception: what = "an exception"; break;
+      default: return {};
+    }
+    return member + " is " + std::string(what) + " of the stored package " + nls::toUpper(package) +
+           ": client code reaches a stored package through its procedures and functions only";
+  }
+  return {};
+}
+
 bool readStubSource(db::Session& database, const std::string& owner, const std::string& name,
                     const std::string& type, std::string& made, std::string& status) {
   return readStoredUnit(database, owner, name, type, made, status);

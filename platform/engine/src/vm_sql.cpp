@@ -148,14 +148,14 @@ bool Session::sqlStep(const Instr& I, Value* R, const Proto& p, Exception& exc) 
       auto it = h.kind == VKind::Int ? st.cursors.find(h.i) : st.cursors.end();
       if (it == st.cursors.end()) return fail(exc, kInvalidCursor);
       OpenCursor& c = it->second;
-      std::vector<Value> row;
       bool found = false;
-      if (sql::Error e = c.stmt->fetch(row, found); !e.ok()) return fail(exc, e);
+      // Straight into the targets: no row of its own per fetch. Past the
+      // last row the targets keep their values.
+      if (sql::Error e = c.stmt->fetchInto({R + I.c + 1, I.b}, found); !e.ok()) return fail(exc, e);
       R[I.c] = Value::boolean(found);
       c.found = found ? 1 : 0;
-      if (!found) return false;  // the targets keep their values
-      ++c.rows;
-      return !takeRow(row, I.b, R + I.c + 1, exc);
+      if (found) ++c.rows;
+      return false;
     }
     default:
       break;

@@ -8,10 +8,12 @@
 // directory HALVEC_DATA_DIR) and %ROWTYPE/%TYPE read its tables; the work is
 // committed when every block finished, rolled back otherwise. Host variables
 // (:NAME) are NULL until assigned and keep their values from block to block.
-// Units the files do not define are found among the database's stored units
-// (loaded into the run's engine session), and the database's triggers and
-// stored functions called from SQL run in that same engine session, so they
-// and the blocks share package state.
+// Procedures, functions and packages the files do not define are called
+// through stubs of the stored ones: each call runs in the database session
+// (STPROC), where the stored package state lives, shared with the triggers
+// and the stored functions SQL calls. The stubs carry subprograms only: a
+// block reaches a stored package's variables through its subprograms.
+// Stored object types the files use are compiled into the run.
 //
 // --units-dir DIR writes the program units the packages create
 // (GENERATE_FOREIGN's) into DIR: a package specification as NAME.hvs, a body
@@ -34,6 +36,7 @@
 #include "engine/compile.h"
 #include "engine/db_link.h"
 #include "engine/db_runners.h"
+#include "engine/db_stubs.h"
 #include "engine/db_units.h"
 #include "engine/host_values.h"
 #include "engine/debug.h"
@@ -208,26 +211,17 @@ int main(int argc, char** argv) {
   engine::CompileOptions options;
   options.extensions = packages.extensions();
   std::unique_ptr<engine::dblink::Describer> describer;
-  std::unique_ptr<engine::dblink::CatalogUnits> stored;
+  std::unique_ptr<engine::dblink::CatalogUnits> types;
+  std::unique_ptr<engine::dblink::StubUnits> stubs;
   engine::UnitResolver* resolver = &builtins;
-  // The engine session goes before the database session (declared first):
-  // the share ends while both are still there.
-  struct EndShare {
-    std::shared_ptr<db::Session>& database;
-    ~EndShare() {
-      if (database) database->attachment().reset();
-    }
-  } endShare{database};
   if (database) {
     session.setSqlConnection(engine::dblink::connectionOver(database));
     session.setUserName(database->user());
     describer = std::make_unique<engine::dblink::Describer>(database);
     options.describer = describer.get();
-    stored = std::make_unique<engine::dblink::CatalogUnits>(database, session, &builtins);
-    resolver = stored.get();
-    // The database's triggers and stored functions run in this same engine
-    // session: one package state for the blocks and the code they fire.
-    engine::shareEngineSession(*database, session, *stored, hosts);
+    types = std::make_unique<engine::dblink::CatalogUnits>(database, session, &builtins);
+    stubs = std::make_unique<engine::dblink::StubUnits>(database, session, describer.get(), &builtins, types.get());
+    resolver = stubs.get();
   }
   std::string error;
   std::vector<const engine::vm::Proto*> blocks;
@@ -245,6 +239,13 @@ int main(int argc, char** argv) {
       // Leading blank lines keep line numbers those of the file.
       const std::string leading(piece.firstLine - 1, '\n');
       engine::CompileResult r = engine::compileUnit(leading, piece.text, {}, options, resolver);
+      // Why a stored unit cannot be called, or a stub lacks what was named:
+      // after the compile's own messages.
+      const std::vector<std::string> notes = stubs ? stubs->takeNotes() : std::vector<std::string>();
+      if (stubs && r.hasErrors()) stubs->explain(leading + piece.text, r.diagnostics);
+      auto printNotes = [&] {
+        for (const std::string& note : notes) std::cerr << piece.file << ": " << note << '\n';
+      };
       if (r.unit && builtin::isBuiltinName(r.unit->name)) {
         std::cerr << piece.file << ": the name " << r.unit->name << " belongs to a built-in package\n";
         failed = true;
@@ -257,9 +258,11 @@ int main(int argc, char** argv) {
         for (const engine::Diagnostic& d : r.diagnostics) {
           if (d.number == 0) std::cerr << piece.file << ": " << d.text << '\n';
         }
+        printNotes();
         failed = true;
         continue;
       }
+      printNotes();
       units.units.push_back(r.unit);
       const engine::vm::Proto* main = session.load(r.unit, error);
       if (!error.empty()) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,18 @@ class Statement {
   // The next row of a query into `row` (one value per column): `found`
   // false after the last row, `row` then untouched.
   virtual Error fetch(std::vector<vm::Value>& row, bool& found) = 0;
+  // The next row straight into `targets`, one per column: `found` false
+  // after the last row, the targets then untouched. A row of another width
+  // is error 6502 before any target is written. A failed conversion may
+  // leave the targets before it written.
+  virtual Error fetchInto(std::span<vm::Value> targets, bool& found) {
+    std::vector<vm::Value> row;
+    Error e = fetch(row, found);
+    if (!e.ok() || !found) return e;
+    if (row.size() != targets.size()) return widthError(row.size(), targets.size());
+    for (std::size_t i = 0; i < row.size(); ++i) targets[i] = std::move(row[i]);
+    return {};
+  }
   // The select list of a query (empty for other statements); known once
   // prepared.
   virtual Error describe(std::vector<ColumnInfo>& columns) = 0;
@@ -47,6 +60,12 @@ class Statement {
     return {kNoRowAddress, "invalid ROWID: the cursor's query reads no row address (FOR UPDATE of one table)"};
   }
   static constexpr int kNoRowAddress = 1410;
+
+ protected:
+  static Error widthError(std::size_t columns, std::size_t targets) {
+    return {vm::kValueError, "numeric or value error: the query reads " + std::to_string(columns) +
+                                 " values into " + std::to_string(targets) + " targets"};
+  }
 };
 
 // The session's database connection.
