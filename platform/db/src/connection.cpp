@@ -421,7 +421,10 @@ int Connection::authorize(int action, const char* a, const char* b, const char* 
     return t == "sqlite_master" || t == "sqlite_schema" || t == "sqlite_temp_master" ||
            t == "sqlite_temp_schema";
   };
-  if (!sdb.empty() && sdb != "main" && !(sdb == "temp" && sawDdl_ && isSchemaTable(sa)))
+  // ALTER TABLE names its database first; its last argument is the column
+  // a DROP COLUMN takes, not a database.
+  const std::string_view where = action == SQLITE_ALTER_TABLE ? sa : sdb;
+  if (!where.empty() && where != "main" && !(where == "temp" && sawDdl_ && isSchemaTable(sa)))
     return verdict(deny("only the main database is reachable"));
   switch (action) {
     case SQLITE_SELECT:

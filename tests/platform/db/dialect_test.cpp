@@ -201,6 +201,16 @@ TEST_F(Dialect, AddedColumnsGetTheirTypeAndChecks) {
   EXPECT_EQ(s_->execute("ALTER TABLE t ADD").number, err::kInvalidStatement);
 }
 
+TEST_F(Dialect, DroppedColumnLeavesTheTableAndTheDictionary) {
+  ASSERT_TRUE(s_->execute("ALTER TABLE t ADD (n NUMBER(3))").ok());
+  const db::Status dropped = s_->execute("ALTER TABLE t DROP COLUMN n");
+  ASSERT_TRUE(dropped.ok()) << dropped.render();
+  EXPECT_EQ(rowsOf(*s_, "SELECT COUNT(*) FROM user_tab_columns WHERE table_name = 'T' AND column_name = 'N'"),
+            (Rows{{"0"}}));
+  EXPECT_EQ(s_->execute("SELECT n FROM t").number, err::kInvalidStatement);
+  EXPECT_NE(s_->execute("ALTER TABLE t DROP COLUMN nosuch").number, 0);
+}
+
 TEST_F(Dialect, ExpressionsAreHeadedByTheirTextAsWritten) {
   Statement q;
   ASSERT_TRUE(q.prepare(*s_, "SELECT user, nvl(v, 'x'), count (*), t.v, id, v || 'a' AS va, "
