@@ -851,12 +851,11 @@ reload:;
           }
         }
         const std::int32_t handlerBelow = f->handling.empty() ? f->handlerBelow : static_cast<std::int32_t>(depth - 1);
-        // The arguments move into the callee's first registers (the caller's
-        // registers and the callee's never overlap).
-        Value* const args = stack_.data() + ret;
-        Value* const params = stack_.data() + base;
-        for (std::uint16_t k = 0, n = callee->nparams; k < n; ++k) params[k] = std::move(args[k]);
         if (callee->frameless != 1 && (callee->frameless >= 2 || planFrameless(*callee))) {
+          // The arguments move above the caller's registers.
+          Value* const args = stack_.data() + ret;
+          Value* const params = stack_.data() + base;
+          for (std::uint16_t k = 0, n = callee->nparams; k < n; ++k) params[k] = std::move(args[k]);
           switch (callFrameless({callee, base, ret, link, handlerBelow}, err)) {
             case FramelessEnd::Returned:
               f = &frames_[depth - 1];
@@ -873,15 +872,19 @@ reload:;
               goto fail;
           }
         }
+        // The callee's registers start at the arguments, which are the top
+        // of the caller's live registers: its parameters are in place, and
+        // OUT values and the result are where the caller reads them. The
+        // checks above cover the larger window of a frame above the caller.
         f = &frames_.emplace_back();
         f->proto = callee;
-        f->base = base;
+        f->base = ret;
         f->ret = ret;
         f->link = link;
         f->handlerBelow = handlerBelow;
         p = callee;
         code = callee->code.data();
-        R = params;
+        R = stack_.data() + ret;
         pc = 0;
         VM_NEXT();
       }
@@ -904,17 +907,21 @@ reload:;
           PackageState& pk = packages_[static_cast<std::size_t>(done->initOf)];
           if (done == pk.bodyInit || !pk.bodyInit) pk.state = PackageState::State::Ready;
         }
-        if (ip->b) {
+        const std::uint16_t n = done->nparams;
+        if (ip->b && ip->a != (f->base == ret ? n : 0xffffffffu)) {
           // A parameter's own register may still be copied back below.
-          if (ip->a < done->nparams) {
-            stack_[ret + done->nparams] = R[ip->a];
+          if (ip->a < n) {
+            stack_[ret + n] = R[ip->a];
           } else {
-            stack_[ret + done->nparams] = std::move(R[ip->a]);
+            stack_[ret + n] = std::move(R[ip->a]);
           }
         }
-        const std::uint8_t* modes = done->modes.data();
-        for (std::uint16_t k = 0, n = done->nparams; k < n; ++k) {
-          if (modes[k] != static_cast<std::uint8_t>(ParamMode::In)) stack_[ret + k] = std::move(R[k]);
+        // A frame that starts at its arguments has its OUT values in place.
+        if (f->base != ret) {
+          const std::uint8_t* modes = done->modes.data();
+          for (std::uint16_t k = 0; k < n; ++k) {
+            if (modes[k] != static_cast<std::uint8_t>(ParamMode::In)) stack_[ret + k] = std::move(R[k]);
+          }
         }
         frames_.pop_back();
         if (frames_.size() <= baseFrame) return result;
