@@ -22,7 +22,7 @@ TypeSpec specOf(const Type* t);
 // frameless calls and natives' results take this short cut before the
 // full conversion.
 template <class T>
-inline bool wholeFitsAsIs(std::int64_t v, const T& t) {
+[[gnu::always_inline]] inline bool wholeFitsAsIs(std::int64_t v, const T& t) {
   const auto k = static_cast<TypeKind>(t.kind);
   if (k == TypeKind::Number) return t.precision <= 0 && (t.scale == kNoScale || t.scale >= 0);
   return k == TypeKind::Integer && v >= INT32_MIN && v <= INT32_MAX && (!t.hasRange || (v >= t.low && v <= t.high));

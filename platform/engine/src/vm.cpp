@@ -67,6 +67,23 @@ std::string fiveDigits(int n) {
   return false;
 }
 
+// Whether the comparison `rel` (= <> < <= > >=, in the opcodes' order)
+// holds for an ordering c of -1, 0 or 1: one bit per ordering, no branch.
+[[gnu::always_inline]] inline bool holds(unsigned rel, int c) {
+  static constexpr std::uint8_t kHolds[6] = {0b010, 0b101, 0b001, 0b011, 0b100, 0b110};
+  return (kHolds[rel] >> (c + 1)) & 1;
+}
+
+// A whole-number result of a constant step (n - 1, i + 1) followed by the
+// Coerce of its own register (an HVS_INTEGER argument or variable) is
+// checked here when it fits unchanged, saving the Coerce's dispatch;
+// anything else is left to the Coerce.
+[[gnu::always_inline]] inline void fitsNext(const Instr* code, std::uint32_t& pc, const Proto* p, std::uint16_t reg,
+                                            std::int64_t v) {
+  const Instr& n = code[pc];  // an arithmetic instruction is never a body's last
+  if (n.op == Opc::Coerce && n.a == reg && wholeFitsAsIs(v, p->types[n.b])) ++pc;
+}
+
 }  // namespace
 
 std::string errorMessage(int number) {
@@ -480,7 +497,7 @@ RunResult Session::execute(std::size_t baseFrame) {
   jump[static_cast<std::size_t>(Opc::EndHandler)] = &&op_EndHandler;
   jump[static_cast<std::size_t>(Opc::GetField)] = &&op_GetField;
   jump[static_cast<std::size_t>(Opc::SetField)] = &&op_SetField;
-  jump[static_cast<std::size_t>(Opc::GetElem)] = &&op_SetElem;
+  jump[static_cast<std::size_t>(Opc::GetElem)] = &&op_GetElem;
   jump[static_cast<std::size_t>(Opc::SetElem)] = &&op_SetElem;
   jump[static_cast<std::size_t>(Opc::Trap)] = &&op_Trap;
   jump[static_cast<std::size_t>(Opc::AddK)] = &&op_SubK;
@@ -664,16 +681,9 @@ reload:;
             VM_NEXT();
           }
           if ((err = compare(x, y, padded, c)) != 0) goto fail;
+          c = (c > 0) - (c < 0);
         }
-        bool r = false;
-        switch (padded ? static_cast<Opc>(static_cast<int>(ip->op) - 6) : ip->op) {
-          case Opc::Eq: r = c == 0; break;
-          case Opc::Ne: r = c != 0; break;
-          case Opc::Lt: r = c < 0; break;
-          case Opc::Le: r = c <= 0; break;
-          case Opc::Gt: r = c > 0; break;
-          default: r = c >= 0; break;
-        }
+        const bool r = holds(static_cast<unsigned>(ip->op) - static_cast<unsigned>(padded ? Opc::EqP : Opc::Eq), c);
         R[ip->a].setBool(r);
         if (testAndJump(code, pc, ip->a, r, budget)) goto limit;
         VM_NEXT();
@@ -813,46 +823,42 @@ reload:;
           }
         }
         if (--budget == 0) goto limit;
-        if (frames_.size() > 100000) {
+        const std::uint32_t base = f->base + p->nregs;
+        const std::uint32_t top = base + callee->nregs;
+        const std::size_t depth = frames_.size();
+        // Deep recursion ends in STORAGE_ERROR at the frame count, or for
+        // bodies with many registers at the register bound, instead of
+        // exhausting memory.
+        if (depth > 100000 || top > registerLimit_) [[unlikely]] {
           err = 6500;
           goto fail;
         }
+        if (stack_.size() < top) [[unlikely]] {
+          stack_.resize(std::min<std::size_t>(std::size_t{top} * 2, registerLimit_));
+        }
         f->pc = pc;
-        const std::uint32_t base = f->base + p->nregs;
         const std::uint32_t ret = f->base + ip->a;
         // The enclosing body's frame: the caller itself or the caller's own
         // link for the usual shapes (nested subprogram, recursion, siblings).
         std::int32_t link = -1;
         if (callee->parent) {
-          const auto callerIndex = static_cast<std::int32_t>(frames_.size() - 1);
           if (callee->parent == p) {
-            link = callerIndex;
+            link = static_cast<std::int32_t>(depth - 1);
           } else if (callee->parent == p->parent) {
             link = f->link;
           } else {
-            link = linkFor(callee, frames_.size() - 1);
+            link = linkFor(callee, depth - 1);
           }
         }
-        // Deep recursion of bodies with many registers ends in STORAGE_ERROR
-        // at the register bound, as deep recursion does at the frame count,
-        // instead of exhausting memory.
-        if (base + callee->nregs > registerLimit_) {
-          err = 6500;
-          goto fail;
-        }
-        if (stack_.size() < base + callee->nregs) {
-          stack_.resize(std::min<std::size_t>((base + callee->nregs) * 2, registerLimit_));
-        }
-        const std::int32_t handlerBelow =
-            f->handling.empty() ? f->handlerBelow : static_cast<std::int32_t>(frames_.size() - 1);
-        Value* args = stack_.data() + ret;
-        Value* params = stack_.data() + base;
-        for (std::uint16_t k = 0; k < callee->nparams; ++k) params[k] = std::move(args[k]);
-        if (callee->frameless >= 2 || (callee->frameless == 0 && planFrameless(*callee))) {
-          const auto callerIndex = frames_.size() - 1;
+        const std::int32_t handlerBelow = f->handling.empty() ? f->handlerBelow : static_cast<std::int32_t>(depth - 1);
+        if (callee->frameless != 1 && (callee->frameless >= 2 || planFrameless(*callee))) {
+          // The arguments move above the caller's registers.
+          Value* const args = stack_.data() + ret;
+          Value* const params = stack_.data() + base;
+          for (std::uint16_t k = 0, n = callee->nparams; k < n; ++k) params[k] = std::move(args[k]);
           switch (callFrameless({callee, base, ret, link, handlerBelow}, err)) {
             case FramelessEnd::Returned:
-              f = &frames_[callerIndex];
+              f = &frames_[depth - 1];
               R = stack_.data() + f->base;
               VM_NEXT();
             case FramelessEnd::Framed:
@@ -866,13 +872,21 @@ reload:;
               goto fail;
           }
         }
-        Frame& nf = frames_.emplace_back();
-        nf.proto = callee;
-        nf.base = base;
-        nf.ret = ret;
-        nf.link = link;
-        nf.handlerBelow = handlerBelow;
-        goto reload;
+        // The callee's registers start at the arguments, which are the top
+        // of the caller's live registers: its parameters are in place, and
+        // OUT values and the result are where the caller reads them. The
+        // checks above cover the larger window of a frame above the caller.
+        f = &frames_.emplace_back();
+        f->proto = callee;
+        f->base = ret;
+        f->ret = ret;
+        f->link = link;
+        f->handlerBelow = handlerBelow;
+        p = callee;
+        code = callee->code.data();
+        R = stack_.data() + ret;
+        pc = 0;
+        VM_NEXT();
       }
       VM_CASE(Builtin):
         if ((err = callBuiltin(ip->b, std::span<Value>(R + ip->a, ip->c ? ip->c : 1), ip->c)) != 0) {
@@ -893,16 +907,21 @@ reload:;
           PackageState& pk = packages_[static_cast<std::size_t>(done->initOf)];
           if (done == pk.bodyInit || !pk.bodyInit) pk.state = PackageState::State::Ready;
         }
-        if (ip->b) {
+        const std::uint16_t n = done->nparams;
+        if (ip->b && ip->a != (f->base == ret ? n : 0xffffffffu)) {
           // A parameter's own register may still be copied back below.
-          if (ip->a < done->nparams) {
-            stack_[ret + done->nparams] = R[ip->a];
+          if (ip->a < n) {
+            stack_[ret + n] = R[ip->a];
           } else {
-            stack_[ret + done->nparams] = std::move(R[ip->a]);
+            stack_[ret + n] = std::move(R[ip->a]);
           }
         }
-        for (std::uint16_t k = 0; k < done->nparams; ++k) {
-          if (done->modes[k] != static_cast<std::uint8_t>(ParamMode::In)) stack_[ret + k] = std::move(R[k]);
+        // A frame that starts at its arguments has its OUT values in place.
+        if (f->base != ret) {
+          const std::uint8_t* modes = done->modes.data();
+          for (std::uint16_t k = 0; k < n; ++k) {
+            if (modes[k] != static_cast<std::uint8_t>(ParamMode::In)) stack_[ret + k] = std::move(R[k]);
+          }
         }
         frames_.pop_back();
         if (frames_.size() <= baseFrame) return result;
@@ -1011,8 +1030,30 @@ reload:;
         if ((err = objectEquals(R[ip->b], R[ip->c], R[ip->a])) != 0) goto fail;
         break;
       case Opc::UserName: R[ip->a] = Value::text(userName_); break;
-      case Opc::GetElem:
+      // Index-by tables with numeric keys, the common case, take a short
+      // path; the rest go through the general code below.
+      VM_CASE(GetElem): {
+        const Value& t = R[ip->b];
+        const Value& k = R[ip->c];
+        if (t.kind == VKind::Table && k.kind == VKind::Int && ip->a != ip->b) {
+          const Composite& c = *t.comp;
+          if (c.mode == 0 && !c.textKeys && c.ints.get(k.i, R[ip->a])) VM_NEXT();
+        }
+        goto elem;
+      }
       VM_CASE(SetElem): {
+        Value& t = R[ip->a];
+        const Value& k = R[ip->b];
+        if (t.kind == VKind::Table && k.kind == VKind::Int && ip->a != ip->c && t.comp.use_count() == 1) {
+          Composite& c = *t.comp;
+          if (c.mode == 0 && !c.textKeys) {
+            c.ints.set(k.i, R[ip->c]);
+            VM_NEXT();
+          }
+        }
+        goto elem;
+      }
+      elem: {
         Value& t = ip->op == Opc::GetElem ? R[ip->b] : R[ip->a];
         const Value& k = ip->op == Opc::GetElem ? R[ip->c] : R[ip->b];
         if (t.kind != VKind::Table) {
@@ -1118,6 +1159,7 @@ reload:;
           std::int64_t r;
           if (!(isAdd ? __builtin_add_overflow(x.i, k.i, &r) : __builtin_sub_overflow(x.i, k.i, &r))) {
             R[ip->a].setInt(r);
+            fitsNext(code, pc, p, ip->a, r);
             VM_NEXT();
           }
         }
@@ -1137,16 +1179,9 @@ reload:;
             VM_NEXT();
           }
           if ((err = compare(x, y, false, c)) != 0) goto fail;
+          c = (c > 0) - (c < 0);
         }
-        bool r = false;
-        switch (ip->op) {
-          case Opc::EqK: r = c == 0; break;
-          case Opc::NeK: r = c != 0; break;
-          case Opc::LtK: r = c < 0; break;
-          case Opc::LeK: r = c <= 0; break;
-          case Opc::GtK: r = c > 0; break;
-          default: r = c >= 0; break;
-        }
+        const bool r = holds(static_cast<unsigned>(ip->op) - static_cast<unsigned>(Opc::EqK), c);
         R[ip->a].setBool(r);
         if (testAndJump(code, pc, ip->a, r, budget)) goto limit;
         VM_NEXT();

@@ -388,6 +388,30 @@ END;)"),
   EXPECT_LT(compositeCopies() - before, 50u);
 }
 
+TEST_F(CollectionsTest, ElementWritesKeepCopiesApart) {
+  // A copy of an index-by table is a value of its own: writes to either
+  // side, in the run and beyond it, never show in the other; a missing
+  // element and a NULL key are errors, and a failed read leaves the target.
+  EXPECT_EQ(run(R"(DECLARE
+  TYPE nums IS TABLE OF NUMBER INDEX BY HVS_INTEGER;
+  a nums;
+  b nums;
+  x NUMBER := 7;
+  k HVS_INTEGER;
+BEGIN
+  FOR i IN 1..3 LOOP a(i) := i * 10; END LOOP;
+  b := a;
+  a(2) := 99;
+  a(4) := 40;
+  b(1) := 1.5;
+  sink.line(a.COUNT || ' ' || a(1) || ' ' || a(2) || ' ' || a(4) || ' | ' || b.COUNT || ' ' || b(1) || ' ' || b(2));
+  BEGIN x := b(4); EXCEPTION WHEN NO_DATA_FOUND THEN sink.line('no ' || x); END;
+  BEGIN x := a(k); EXCEPTION WHEN VALUE_ERROR THEN sink.line('null ' || x); END;
+  BEGIN a(k) := 1; EXCEPTION WHEN VALUE_ERROR THEN sink.line('null ' || a.COUNT); END;
+END;)"),
+            (std::vector<std::string>{"4 10 99 40 | 3 1.5 20", "no 7", "null 7", "null 4"}));
+}
+
 TEST_F(CollectionsTest, FailedChangeOfAnEnclosingTableKeepsIt) {
   // An exception between moving the table out and putting it back puts it
   // back: nothing is lost.

@@ -94,6 +94,18 @@ TEST(IntTableTest, EdgesOfTheKeyRange) {
   EXPECT_EQ(k, INT64_MAX);
   EXPECT_FALSE(t.next(k, k));
   EXPECT_EQ(t.size(), 3u);
+  // An ascending fill up to the last key: every element stays readable.
+  IntTable up;
+  for (std::int64_t key = INT64_MAX - 3; key != INT64_MAX; ++key) up.set(key, Value::integer(key - (INT64_MAX - 3)));
+  up.set(INT64_MAX, Value::integer(3));
+  ASSERT_EQ(up.size(), 4u);
+  for (std::int64_t d = 0; d < 4; ++d) {
+    Value v;
+    ASSERT_TRUE(up.get(INT64_MAX - 3 + d, v)) << d;
+    EXPECT_EQ(v.i, d);
+  }
+  ASSERT_TRUE(up.last(k));
+  EXPECT_EQ(k, INT64_MAX);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Scalar rules as programs see them: CHAR lengths on every kind of target,
+// comparisons of every kind of value,
 // HVS_INTEGER arithmetic checked per operation, the precision of the NUMBER
 // subtypes, date conversion errors, and words that are not reserved used as
 // names.
@@ -132,6 +133,63 @@ TEST_F(ScalarTest, IntegerArithmeticIsCheckedAtEachOperation) {
       {"DECLARE a NATURALN := 2147483647; b POSITIVEN := 1; n NUMBER; BEGIN n := a + b; END;", "error 6502"},
   };
   for (const Case& c : subtypes) EXPECT_EQ(run(c.text), c.want) << c.text;
+  // A constant step assigned back checks the target's range at once, the
+  // variable keeping its value when the step does not fit.
+  const Case steps[] = {
+      {"DECLARE s SIGNTYPE := 1; BEGIN s := s - 1; sink.line(s); s := s + 1; s := s + 1;"
+       " EXCEPTION WHEN VALUE_ERROR THEN sink.line(s); END;",
+       "0|1"},
+      {"DECLARE i HVS_INTEGER := 2147483646; BEGIN i := i + 1; sink.line(i); i := i + 1;"
+       " EXCEPTION WHEN VALUE_ERROR THEN sink.line(i); END;",
+       "2147483647|2147483647"},
+      {"DECLARE p POSITIVE := 1; BEGIN p := p - 1; EXCEPTION WHEN VALUE_ERROR THEN sink.line(p); END;", "1"},
+      {"DECLARE n NUMBER(2) := 98; BEGIN n := n + 1; sink.line(n); n := n + 1;"
+       " EXCEPTION WHEN VALUE_ERROR THEN sink.line(n); END;",
+       "99|99"},
+      {"DECLARE n NUMBER(3,-1) := 40; BEGIN n := n + 4; sink.line(n); END;", "40"},
+  };
+  for (const Case& c : steps) EXPECT_EQ(run(c.text), c.want) << c.text;
+}
+
+TEST_F(ScalarTest, ComparisonsHoldForEachOrdering) {
+  // Each operator against operands below, equal to and above, of every kind;
+  // a constant right operand and a variable one take different paths.
+  struct Cmp {
+    const char* type;
+    const char* left;
+    const char* right;
+    const char* want;  // = <> < <= > >= in turn: T, F, or N for NULL
+  } cases[] = {
+      {"NUMBER", "5", "7", "FTTTFF"},
+      {"NUMBER", "7", "7", "TFFTFT"},
+      {"NUMBER", "9", "7", "FTFFTT"},
+      {"NUMBER", "1.5", "1.25", "FTFFTT"},
+      {"NUMBER", "-1.5", "-1.25", "FTTTFF"},
+      {"NUMBER", "12345678901234567890123", "12345678901234567890124", "FTTTFF"},
+      {"NUMBER", "NULL", "7", "NNNNNN"},
+      {"VARCHAR2(9)", "'abc'", "'abd'", "FTTTFF"},
+      {"VARCHAR2(9)", "'b'", "'abc'", "FTFFTT"},
+      {"DATE", "TO_DATE('2024-01-02', 'YYYY-MM-DD')", "TO_DATE('2024-01-01', 'YYYY-MM-DD')", "FTFFTT"},
+  };
+  const char* ops[] = {"=", "<>", "<", "<=", ">", ">="};
+  for (const Cmp& c : cases) {
+    for (bool constant : {true, false}) {
+      const std::string rhs = constant ? c.right : "rv";
+      std::string block = std::string("DECLARE r VARCHAR2(10); l ") + c.type + " := " + c.left + "; rv " + c.type +
+                          " := " + c.right + "; BEGIN ";
+      for (const char* op : ops) {
+        const std::string test = std::string("l ") + op + " " + rhs;
+        block += "IF " + test + " THEN r := r || 'T'; ELSIF NOT (" + test + ") THEN r := r || 'F'; ELSE r := r || 'N'; END IF; ";
+      }
+      block += "sink.line(r); END;";
+      EXPECT_EQ(run(block), c.want) << c.left << " vs " << c.right << (constant ? " (constant)" : " (variable)");
+    }
+  }
+  // Blank-padded comparison of CHAR values: trailing blanks do not count.
+  EXPECT_EQ(run("DECLARE a CHAR(5) := 'ab'; b CHAR(3) := 'ab'; c CHAR(3) := 'ac'; r VARCHAR2(10); BEGIN"
+                " IF a = b THEN r := r || 'T'; END IF; IF a < c THEN r := r || 'T'; END IF;"
+                " IF NOT (a >= c) THEN r := r || 'T'; END IF; IF a <> c THEN r := r || 'T'; END IF; sink.line(r); END;"),
+            "TTTT");
 }
 
 TEST_F(ScalarTest, NumberSubtypesHoldTheirPrecision) {

@@ -98,6 +98,26 @@ TEST_F(VmTest, RunawayRecursionIsStorageError) {
   EXPECT_EQ(r.number, 6500);
 }
 
+TEST_F(VmTest, CallsKeepTheCallersRegistersAndBoundTheirOwn) {
+  // A callee's frame starts at its arguments: arguments that are calls
+  // themselves, IN OUT and OUT values, a result used in the caller's
+  // expression and the caller's variables all come through.
+  RunResult r = run(
+      "DECLARE a NUMBER := 1; b NUMBER := 2; s VARCHAR2(20) := 'x';"
+      " FUNCTION f(x NUMBER, y NUMBER) RETURN NUMBER IS t NUMBER := 100; BEGIN RETURN x * 10 + y + t; END;"
+      " PROCEDURE g(x IN OUT NUMBER, y OUT VARCHAR2, z NUMBER) IS u NUMBER := 7; BEGIN x := x + z + u; y := 'out' || z; END;"
+      " BEGIN g(a, s, f(a, f(b, 3))); sink.line(a || ' ' || b || ' ' || s || ' ' || (f(1, 2) + f(0, 0))); END;");
+  EXPECT_EQ(r.state, RunState::Finished);
+  EXPECT_EQ(lines, std::vector<std::string>{"241 2 out233 212"});
+  // Recursion whose callers keep registers live reaches the register bound.
+  lines.clear();
+  session.setRegisterLimit(3000);
+  r = run("DECLARE PROCEDURE p(n NUMBER) IS a NUMBER := n; b NUMBER := n; c NUMBER := n; d NUMBER := n;"
+          " BEGIN p(a + b + c + d); END; BEGIN p(0); END;");
+  EXPECT_EQ(r.state, RunState::Unhandled);
+  EXPECT_EQ(r.number, 6500);
+}
+
 TEST_F(VmTest, StepLimitStopsEndlessLoop) {
   session.setStepLimit(1000);
   RunResult r = run("BEGIN LOOP NULL; END LOOP; END;");

@@ -146,8 +146,17 @@ class IntTable {
   }
   void set(std::int64_t k, const Value& v) {
     const std::uint64_t at = static_cast<std::uint64_t>(k) - static_cast<std::uint64_t>(base_);
-    if (packed_ && at < ints_.size() && v.kind == VKind::Int) {
-      ints_[at] = v.i;
+    if (packed_ && v.kind == VKind::Int && at <= ints_.size()) {
+      if (at < ints_.size()) {
+        ints_[at] = v.i;
+        return;
+      }
+      // The next key of a packed run, with nothing beyond it to join.
+      if (!ints_.empty() && sparse_.empty() && k != INT64_MAX) {
+        ints_.push_back(v.i);
+        return;
+      }
+      setSlow(k, v);
     } else if (!packed_ && at < dense_.size()) {
       dense_[at] = v;
     } else {

@@ -227,7 +227,6 @@ class Session {
     std::uint32_t base = 0;
     std::int32_t link = -1;       // frame of the lexically enclosing body
     std::uint32_t ret = 0;        // caller's argument registers (absolute)
-    bool pending = false;         // pushed beneath another, not started yet
     std::vector<Exception> handling;
     // The nearest frame beneath with an exception in hand (-1: none). Frames
     // beneath the running one do not change, so it holds while this runs.
@@ -239,7 +238,10 @@ class Session {
     std::uint32_t takenFrom = kNothingTaken;  // absolute stack index, or global slot
     std::uint16_t takenReg = 0;
     bool takenGlobal = false;
+    bool pending = false;  // pushed beneath another, not started yet
   };
+  // 64 bytes, so the run loop's frame count is a shift.
+  static_assert(sizeof(Frame) == 64 || sizeof(void*) != 8);
   // A run's value stack and frames; the active run's are stack_ and frames_.
   struct Stacks {
     std::vector<Value> stack;
