@@ -3,6 +3,9 @@
 //   JNI call:    1M in-process calls of a static int method without
 //                arguments, by method id, from a Halvec loop, against 1M calls
 //                of a trivial native row from the same loop;
+//   JNI from C:  the same Halvec loop against the same 1M calls by id made
+//                from a plain C loop (jni_peer, its own process and VM): the
+//                VM's own entry is in both;
 //   controller:  10k GET_ARRAY_LENGTH requests to the Java controller,
 //                against a C ping-pong of frames of the same sizes between
 //                two processes over a Unix-domain socket pair.
@@ -22,7 +25,9 @@
 #include "common/env.h"
 #include "packages/builtin/bltargs.h"
 #include "packages/builtin/bltsession.h"
+#include "java/vm.h"
 #include "packages/qzdjv.h"
+#include "peer_process.h"
 
 namespace {
 
@@ -94,6 +99,11 @@ int main() {
     const double ours = seconds([&] { e.run(jni); });
     const double peer = seconds([&] { e.run(native); });
     report("JNI call", ours, "native row", peer, 3.0);
+    const double c = bench::peerSeconds(std::string(QZ_JNI_PEER) + " " + bench::quoted(java::libjvmPath()) + " " +
+                                        bench::quoted(java::jarPath()) + " " + n);
+    std::printf("JNI static call by id, %d calls  from Halvec %.1f ms (%.1f ns a call)  from C %.1f ms (%.1f ns a "
+                "call)  ratio %.2f  (target <= 1.5)\n",
+                kCalls, ours * 1e3, ours / kCalls * 1e9, c * 1e3, c / kCalls * 1e9, ours / c);
   }
   // GET_ARRAY_LENGTH over the controller against a C ping-pong of frames of
   // the same sizes (request 13 bytes, reply 17 bytes).
