@@ -79,10 +79,12 @@ double pingPong(std::size_t request, std::size_t reply) {
 
 }  // namespace
 
-int main() {
+// `bench_java jni` or `bench_java controller` runs one part (for a profiler).
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
   qz::qzdjvregister();
   // In-process JNI calls by id against a trivial native row.
-  {
+  if (only.empty() || only == "jni") {
     Engine e({}, [](builtin::PackageSession& packages) { qz::qzdjvregisterimages(packages); });
     e.load("PACKAGE BENCH IS FUNCTION ZERO RETURN HVS_INTEGER; PRAGMA INTERFACE(C, ZERO, bench_zero); END BENCH;");
     e.session.registerNatives("BENCH", "", {[](engine::native::NativeCall& call) {
@@ -107,7 +109,7 @@ int main() {
   }
   // GET_ARRAY_LENGTH over the controller against a C ping-pong of frames of
   // the same sizes (request 13 bytes, reply 17 bytes).
-  {
+  if (only.empty() || only == "controller") {
     qz::qzdjvsetcontroller("bench-" + std::to_string(getpid()));
     Engine e({}, [](builtin::PackageSession& packages) { qz::qzdjvregisterimages(packages); });
     const auto* loop = e.load("DECLARE a QNT_JAVA.JARRAY; n HVS_INTEGER; BEGIN a := QNT_JAVA.NEW_INT_ARRAY(3); "
