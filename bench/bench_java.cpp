@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -101,11 +102,18 @@ int main(int argc, char** argv) {
     const double ours = seconds([&] { e.run(jni); });
     const double peer = seconds([&] { e.run(native); });
     report("JNI call", ours, "native row", peer, 3.0);
-    const double c = bench::peerSeconds(std::string(QZ_JNI_PEER) + " " + bench::quoted(java::libjvmPath()) + " " +
-                                        bench::quoted(java::jarPath()) + " " + n);
+    // Rounds of both sides in turn (each the best of three loops), so that
+    // load changes hit both.
+    const std::string peerCommand = std::string(QZ_JNI_PEER) + " " + bench::quoted(java::libjvmPath()) + " " +
+                                    bench::quoted(java::jarPath()) + " " + n;
+    double halvec = ours, c = bench::peerSeconds(peerCommand);
+    for (int round = 0; round < 2; ++round) {
+      halvec = std::min(halvec, seconds([&] { e.run(jni); }));
+      c = std::min(c, bench::peerSeconds(peerCommand));
+    }
     std::printf("JNI static call by id, %d calls  from Halvec %.1f ms (%.1f ns a call)  from C %.1f ms (%.1f ns a "
                 "call)  ratio %.2f  (target <= 1.5)\n",
-                kCalls, ours * 1e3, ours / kCalls * 1e9, c * 1e3, c / kCalls * 1e9, ours / c);
+                kCalls, halvec * 1e3, halvec / kCalls * 1e9, c * 1e3, c / kCalls * 1e9, halvec / c);
   }
   // GET_ARRAY_LENGTH over the controller against a C ping-pong of frames of
   // the same sizes (request 13 bytes, reply 17 bytes).
