@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     const std::string peerCommand = std::string(QZ_JNI_PEER) + " " + bench::quoted(java::libjvmPath()) + " " +
                                     bench::quoted(java::jarPath()) + " " + n;
     double halvec = ours, c = bench::peerSeconds(peerCommand);
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 4; ++round) {
       halvec = std::min(halvec, seconds([&] { e.run(jni); }));
       c = std::min(c, bench::peerSeconds(peerCommand));
     }

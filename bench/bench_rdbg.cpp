@@ -332,7 +332,7 @@ void benchStops() {
   }
   const JavaLoopback loopback;
   double ti = 1e9, tr = 1e9, ci = 1e9, cr = 1e9, tj = 1e9;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < 9; ++round) {
     if (round % 2 == 0) tj = std::min(tj, loopback.run());
     double c0 = processSeconds();
     ti = std::min(ti, secondsOf([&] { interp.run(); }));
