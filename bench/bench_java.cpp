@@ -4,8 +4,8 @@
 //                arguments, by method id, from a Halvec loop, against 1M calls
 //                of a trivial native row from the same loop;
 //   JNI from C:  the same Halvec loop against the same 1M calls by id made
-//                from a plain C loop (jni_peer, its own process and VM): the
-//                VM's own entry is in both;
+//                from a plain C loop (jni_peer, its own process and VM), five
+//                rounds of each in turn: the VM's own entry is in both;
 //   controller:  10k GET_ARRAY_LENGTH requests to the Java controller,
 //                against a C ping-pong of frames of the same sizes between
 //                two processes over a Unix-domain socket pair.
