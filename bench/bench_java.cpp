@@ -3,6 +3,9 @@
 //   JNI call:    1M in-process calls of a static int method without
 //                arguments, by method id, from a Halvec loop, against 1M calls
 //                of a trivial native row from the same loop;
+//   JNI from C:  the same Halvec loop against the same 1M calls by id made
+//                from a plain C loop (jni_peer, its own process and VM), five
+//                rounds of each in turn: the VM's own entry is in both;
 //   controller:  10k GET_ARRAY_LENGTH requests to the Java controller,
 //                against a C ping-pong of frames of the same sizes between
 //                two processes over a Unix-domain socket pair.
@@ -10,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +26,9 @@
 #include "common/env.h"
 #include "packages/builtin/bltargs.h"
 #include "packages/builtin/bltsession.h"
+#include "java/vm.h"
 #include "packages/qzdjv.h"
+#include "peer_process.h"
 
 namespace {
 
@@ -74,10 +80,12 @@ double pingPong(std::size_t request, std::size_t reply) {
 
 }  // namespace
 
-int main() {
+// `bench_java jni` or `bench_java controller` runs one part (for a profiler).
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
   qz::qzdjvregister();
   // In-process JNI calls by id against a trivial native row.
-  {
+  if (only.empty() || only == "jni") {
     Engine e({}, [](builtin::PackageSession& packages) { qz::qzdjvregisterimages(packages); });
     e.load("PACKAGE BENCH IS FUNCTION ZERO RETURN HVS_INTEGER; PRAGMA INTERFACE(C, ZERO, bench_zero); END BENCH;");
     e.session.registerNatives("BENCH", "", {[](engine::native::NativeCall& call) {
@@ -94,10 +102,22 @@ int main() {
     const double ours = seconds([&] { e.run(jni); });
     const double peer = seconds([&] { e.run(native); });
     report("JNI call", ours, "native row", peer, 3.0);
+    // Rounds of both sides in turn (each the best of three loops), so that
+    // load changes hit both.
+    const std::string peerCommand = std::string(QZ_JNI_PEER) + " " + bench::quoted(java::libjvmPath()) + " " +
+                                    bench::quoted(java::jarPath()) + " " + n;
+    double halvec = ours, c = bench::peerSeconds(peerCommand);
+    for (int round = 0; round < 4; ++round) {
+      halvec = std::min(halvec, seconds([&] { e.run(jni); }));
+      c = std::min(c, bench::peerSeconds(peerCommand));
+    }
+    std::printf("JNI static call by id, %d calls  from Halvec %.1f ms (%.1f ns a call)  from C %.1f ms (%.1f ns a "
+                "call)  ratio %.2f  (target <= 1.5)\n",
+                kCalls, halvec * 1e3, halvec / kCalls * 1e9, c * 1e3, c / kCalls * 1e9, halvec / c);
   }
   // GET_ARRAY_LENGTH over the controller against a C ping-pong of frames of
   // the same sizes (request 13 bytes, reply 17 bytes).
-  {
+  if (only.empty() || only == "controller") {
     qz::qzdjvsetcontroller("bench-" + std::to_string(getpid()));
     Engine e({}, [](builtin::PackageSession& packages) { qz::qzdjvregisterimages(packages); });
     const auto* loop = e.load("DECLARE a QNT_JAVA.JARRAY; n HVS_INTEGER; BEGIN a := QNT_JAVA.NEW_INT_ARRAY(3); "

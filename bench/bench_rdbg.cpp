@@ -6,7 +6,9 @@
 //    end attached and nothing armed against the same session without one;
 //  - 1,000 breakpoint stops handed to the Java front end over loopback (in
 //    this process's VM) and resumed by it, against the same stops taken by
-//    the interpreter and resumed with .go.
+//    the interpreter and resumed with .go, and against a bare Java loopback
+//    round trip of the same bytes (LoopbackRoundTrip.java, compiled here with
+//    the JDK's javac and run in its own VM).
 // Wall times, best of interleaved rounds, so that load changes hit both sides.
 #include <jni.h>
 
@@ -21,6 +23,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "common/env.h"
 #include "exec/fuzz/rdbg_frontend.h"
@@ -37,6 +41,7 @@
 #include "java/vm.h"
 #include "packages/qzdio.h"
 #include "packages/qzpbu.h"
+#include "peer_process.h"
 #include "units/qzppu.h"
 #include "units/qzppucomp.h"
 
@@ -295,6 +300,26 @@ struct FrontEndStops {
   }
 };
 
+// The same stops' bytes between two Java threads over loopback: the peer
+// compiled once with the JDK's javac, each run its own VM, in seconds (the
+// best of the peer's timed runs).
+struct JavaLoopback {
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("bench_rdbg-" + std::to_string(getpid()));
+  std::string bin = java::jdkHome() + "/bin/";
+  JavaLoopback() {
+    std::filesystem::create_directories(dir);
+    const std::string javac = bench::quoted(bin + "javac") + " -d " + bench::quoted(dir.string()) + " " +
+                              bench::quoted(QZ_LOOPBACK_JAVA);
+    if (std::system(javac.c_str()) != 0) fail("javac refused " + std::string(QZ_LOOPBACK_JAVA));
+  }
+  ~JavaLoopback() { std::filesystem::remove_all(dir); }
+  double run() const {
+    return bench::peerSeconds(bench::quoted(bin + "java") + " -Xrs -cp " + bench::quoted(dir.string()) +
+                              " LoopbackRoundTrip " + std::to_string(kStops));
+  }
+};
+
 // Wall time, and the processor time of the whole process (which a loaded
 // machine's waits for a processor do not count in).
 void benchStops() {
@@ -305,8 +330,10 @@ void benchStops() {
     interp.run();
     remote.run();
   }
-  double ti = 1e9, tr = 1e9, ci = 1e9, cr = 1e9;
-  for (int round = 0; round < 5; ++round) {
+  const JavaLoopback loopback;
+  double ti = 1e9, tr = 1e9, ci = 1e9, cr = 1e9, tj = 1e9;
+  for (int round = 0; round < 9; ++round) {
+    if (round % 2 == 0) tj = std::min(tj, loopback.run());
     double c0 = processSeconds();
     ti = std::min(ti, secondsOf([&] { interp.run(); }));
     ci = std::min(ci, processSeconds() - c0);
@@ -320,6 +347,9 @@ void benchStops() {
               kStops, tr * 1e3, ti * 1e3, tr / ti);
   std::printf("%d stops, processor time  front end %.1f ms  interpreter %.1f ms  ratio %.2f\n", kStops, cr * 1e3,
               ci * 1e3, cr / ci);
+  std::printf("%d stops and goes  front end over loopback %.1f ms (%.1f us each)  bare Java loopback round trip "
+              "%.1f ms (%.1f us each)  ratio %.2f  (target <= 2)\n",
+              kStops, tr * 1e3, tr / kStops * 1e6, tj * 1e3, tj / kStops * 1e6, tr / tj);
 }
 
 }  // namespace
