@@ -127,6 +127,18 @@ void fnNum(sqlite3_context* ctx, int, sqlite3_value** v) {
   if (numbersOf(ctx, 1, v, &x)) resultNumber(ctx, x);
 }
 
+// HV_TEXT_VS(x, b): a character value compared with a bind, whose type
+// shows only when it is bound: read as a number when the bind holds a
+// number (the invalid-number error when x is none), else x as it is.
+void fnTextVs(sqlite3_context* ctx, int, sqlite3_value** v) {
+  const int type = sqlite3_value_type(v[1]);
+  core::Number x;
+  const bool numberBind = type == SQLITE_INTEGER || type == SQLITE_FLOAT ||
+                          (type == SQLITE_BLOB && !isRawValue(v[1]) && numberArg(v[1], x));
+  if (!numberBind || isNullArg(v[0])) return sqlite3_result_value(ctx, v[0]);
+  if (numbersOf(ctx, 1, v, &x)) resultNumber(ctx, x);
+}
+
 // HV_KEEP(x, aggregate): x; the aggregate makes a query with HAVING and
 // no GROUP BY one group (dialect_having.cpp).
 void fnKeep(sqlite3_context* ctx, int, sqlite3_value** v) { sqlite3_result_value(ctx, v[0]); }
@@ -357,6 +369,7 @@ void registerStandardFunctions(Connection& c) {
       {"HV_ROUND", 2, fnRound},          {"HV_TRUNC", 1, fnTrunc},
       {"HV_TRUNC", 2, fnTrunc},          {"HV_NUM", 1, fnNum},
       {"HV_DICT_VALUE", 1, fnDictValue}, {"HV_KEEP", 2, fnKeep},
+      {"HV_TEXT_VS", 2, fnTextVs},
       {"HV_INT", 1, fnInt},              {"HV_CAST_NUMBER", 3, fnCastNumber},
       {"HV_CAST_CHAR", 3, fnCastChar},   {"HV_CAST_DATE", 1, fnCastDate},
       {"HV_UPPER", 1, fnUpper},          {"HV_LOWER", 1, fnLower},

@@ -117,6 +117,43 @@ TEST_F(Dialect, StandardFormsAndTheDialectsOwnSpellings) {
   EXPECT_EQ(rowsOf(*s_, "SELECT id, v FROM t ORDER BY id"), (Rows{{"1", "two"}, {"2", "two"}}));
 }
 
+// A character column compared with a bind goes by the bound value: a number
+// reads the column as a number, a text compares texts; an IN list compares
+// each item by its own kind.
+TEST_F(Dialect, CharacterColumnAgainstBindsAndMixedLists) {
+  ASSERT_TRUE(s_->execute("CREATE TABLE codes (id NUMBER, code VARCHAR2(10))").ok());
+  for (const char* row : {"1, '20'", "2, '020'", "3, '30'", "4, NULL"})
+    ASSERT_TRUE(s_->execute(std::string("INSERT INTO codes VALUES (") + row + ")").ok());
+  const Value twenty = core::Number::fromInt64(20);
+  const struct {
+    const char* sql;
+    Value bind;
+    Rows rows;
+  } cases[] = {
+      {"SELECT id FROM codes WHERE code = :n ORDER BY id", twenty, {{"1"}, {"2"}}},
+      {"SELECT id FROM codes WHERE code = :n ORDER BY id", Value{std::int64_t{20}}, {{"1"}, {"2"}}},
+      {"SELECT id FROM codes WHERE code = :n ORDER BY id", Value{20.0}, {{"1"}, {"2"}}},
+      {"SELECT id FROM codes WHERE code = :n ORDER BY id", Value{std::string("20")}, {{"1"}}},
+      {"SELECT c.id FROM codes c WHERE :n < c.code ORDER BY c.id", twenty, {{"3"}}},
+      {"SELECT c.id FROM codes c WHERE :n < c.code ORDER BY c.id", Value{std::string("025")}, {{"1"}, {"3"}}},
+      {"SELECT id FROM codes WHERE code IN (:n, '30') ORDER BY id", twenty, {{"1"}, {"2"}, {"3"}}},
+      {"SELECT id FROM codes WHERE code IN (:n, '30') ORDER BY id", Value{std::string("020")}, {{"2"}, {"3"}}},
+      {"SELECT id FROM codes WHERE code NOT IN (30, :n) ORDER BY id", Value{std::string("20")}, {{"2"}}},
+      {"SELECT id FROM codes WHERE id > :n - 19 AND code IN (20, '30') ORDER BY id", twenty, {{"2"}, {"3"}}},
+  };
+  for (const auto& c : cases) {
+    Rows rows;
+    const Status st = run(*s_, c.sql, &rows, {c.bind});
+    ASSERT_TRUE(st.ok()) << c.sql << ": " << st.render();
+    EXPECT_EQ(rows, c.rows) << c.sql << " with " << toText(c.bind);
+  }
+  // A text that is no number against a number bind, alone or in a list, is refused.
+  ASSERT_TRUE(s_->execute("INSERT INTO codes VALUES (5, 'x')").ok());
+  EXPECT_EQ(run(*s_, "SELECT id FROM codes WHERE code = :n", nullptr, {twenty}).number, 1722);
+  EXPECT_EQ(run(*s_, "SELECT id FROM codes WHERE code IN (20, '30')").number, 1722);
+  EXPECT_TRUE(run(*s_, "SELECT id FROM codes WHERE code = :n", nullptr, {Value{std::string("x")}}).ok());
+}
+
 TEST_F(Dialect, NumbersAreExactAndSortByValue) {
   ASSERT_TRUE(s_->execute("CREATE TABLE n (x NUMBER, y NUMBER(5,2), z NUMBER(3))").ok());
   const char* big = "12345678901234567890123456789012345678";
