@@ -809,6 +809,8 @@ SELECT id FROM codes WHERE amount > 1 AND code NOT IN ('5', 7) ORDER BY id;
 -- convert: a NUMBER column in an IN list mixing texts and signed numbers
 SELECT emp_id FROM employees WHERE dept_id IN ('20', 30) ORDER BY emp_id;
 SELECT emp_id FROM employees WHERE dept_id IN (-1, '20', +30) OR salary NOT IN ('3900', -2) ORDER BY emp_id;
+-- convert: a query compared with a NUMBER column holding a text compared with one
+SELECT emp_id FROM employees WHERE dept_id = (SELECT dept_id FROM departments WHERE dept_id = '20') ORDER BY emp_id;
 -- convert: a character column holding no number in a mixed IN list is refused
 SELECT k FROM scratch WHERE v IN (1, 'one');
 --peer: SELECT k FROM scratch WHERE CAST(v AS NUMERIC) = 1 OR v = 'one';
