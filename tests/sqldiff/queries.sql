@@ -806,6 +806,14 @@ SELECT id FROM codes WHERE code NOT IN (5, '10', -3.5) ORDER BY id;
 --peer: SELECT id FROM codes WHERE NOT (CAST(code AS NUMERIC) = 5 OR code = '10' OR CAST(code AS NUMERIC) = -3.5) ORDER BY id;
 SELECT id FROM codes WHERE amount > 1 AND code NOT IN ('5', 7) ORDER BY id;
 --peer: SELECT id FROM codes WHERE amount > 1 AND NOT (code = '5' OR CAST(code AS NUMERIC) = 7) ORDER BY id;
+-- convert: BETWEEN over a character column with a number and a text bound, each by its kind
+SELECT id FROM codes WHERE code BETWEEN 5 AND '5.5' ORDER BY id;
+--peer: SELECT id FROM codes WHERE CAST(code AS NUMERIC) >= 5 AND code <= '5.5' ORDER BY id;
+SELECT id FROM codes WHERE code NOT BETWEEN '1' AND 6 ORDER BY id;
+--peer: SELECT id FROM codes WHERE NOT (code >= '1' AND CAST(code AS NUMERIC) <= 6) ORDER BY id;
+-- convert: simple CASE over a character column with number and text WHEN values
+SELECT id, CASE code WHEN 5 THEN 'five' WHEN '007' THEN 'text' WHEN 10 THEN 'ten' ELSE 'other' END FROM codes ORDER BY id;
+--peer: SELECT id, CASE WHEN CAST(code AS NUMERIC) = 5 THEN 'five' WHEN code = '007' THEN 'text' WHEN CAST(code AS NUMERIC) = 10 THEN 'ten' ELSE 'other' END FROM codes ORDER BY id;
 -- convert: a NUMBER column in an IN list mixing texts and signed numbers
 SELECT emp_id FROM employees WHERE dept_id IN ('20', 30) ORDER BY emp_id;
 SELECT emp_id FROM employees WHERE dept_id IN (-1, '20', +30) OR salary NOT IN ('3900', -2) ORDER BY emp_id;

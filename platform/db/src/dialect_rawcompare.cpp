@@ -13,9 +13,10 @@
 // literal or a NUMBER column) is read as a number, so '10' > 6 holds and a
 // text that is no number is the invalid-number error: the storage would
 // otherwise order every number before every text. Compared with a bind, the
-// column is read as a number only when the bound value is one (HV_TEXT_VS),
-// and in an IN list each item is compared by its own kind: the list becomes
-// the comparisons it stands for, joined by OR.
+// column is read as a number only when the bound value is one (HV_TEXT_VS).
+// Where the other operands mix numbers and texts or hold binds, each is
+// compared by its own kind: an IN list becomes the comparisons it stands
+// for joined by OR, BETWEEN its two bounds, a simple CASE the searched form.
 #include <map>
 #include <set>
 
@@ -175,7 +176,8 @@ SqlTokens textVs(SqlTokens operand, const SqlToken& bind) {
 // The comparison of the character column `col` with one list item [a, b),
 // by the item's kind: a number reads the column as a number, a bind as its
 // bound value decides, a text compares texts.
-SqlTokens itemComparison(const SqlTokens& t, const SqlTokens& col, std::size_t a, std::size_t b) {
+SqlTokens itemComparison(const SqlTokens& t, const SqlTokens& col, std::size_t a, std::size_t b,
+                         const SqlToken& op = madeToken(Tok::Eq, "=")) {
   SqlTokens out;
   SqlTokens item = slice(t, a, b);
   item.front().gap = " ";
@@ -191,9 +193,21 @@ SqlTokens itemComparison(const SqlTokens& t, const SqlTokens& col, std::size_t a
     out[2].gap.clear();
     out.push_back(tight(Tok::RParen, ")"));
   }
-  out.push_back(madeToken(Tok::Eq, "="));
+  out.push_back(op);
   out.insert(out.end(), item.begin(), item.end());
   return out;
+}
+
+// Whether single operands [a, b) of a list, a range or WHEN values are of
+// mixed kinds or hold a bind: then each is compared with a character
+// column by its own kind.
+bool comparedOneByOne(const SqlTokens& t, const std::vector<std::pair<std::size_t, std::size_t>>& items) {
+  bool texts = false, numbers = false;
+  for (const auto& [a, b] : items) {
+    if (t[a].tok == Tok::Bind) return true;
+    (t[a].tok == Tok::StringLit ? texts : numbers) = true;
+  }
+  return texts && numbers;
 }
 
 // The end of a parenthesised query opening at `open`, or 0.
@@ -337,7 +351,28 @@ Status rewriteTypedComparisons(Connection& c, SqlTokens& t) {
       if (const std::size_t first = textColumnEndingAt(t, beforeNot(i), kinds); first != std::string::npos) {
         const std::size_t low = numberLiteralAt(t, i + 1);
         const std::size_t high = low && low < t.size() && isWord(t[low], "AND") ? numberLiteralAt(t, low + 1) : 0;
-        if (high && !continuesExpression(t, high)) wrapAt.emplace(first, Edit{beforeNot(i) + 1, "HV_NUM", {}});
+        if (high && !continuesExpression(t, high)) {
+          wrapAt.emplace(first, Edit{beforeNot(i) + 1, "HV_NUM", {}});
+          continue;
+        }
+        // Bounds of mixed kinds or binds: low <= col AND col <= high, each by its own kind.
+        const std::size_t lowEnd = listOperandAt(t, i + 1);
+        const std::size_t highEnd =
+            lowEnd && lowEnd < t.size() && isWord(t[lowEnd], "AND") ? listOperandAt(t, lowEnd + 1) : 0;
+        if (!highEnd || continuesExpression(t, highEnd) || !comparedOneByOne(t, {{i + 1, lowEnd}, {lowEnd + 1, highEnd}}))
+          continue;
+        const SqlTokens col = slice(t, first, beforeNot(i) + 1);
+        SqlTokens with{madeToken(Tok::LParen, "(")};
+        if (beforeNot(i) != i - 1) with.insert(with.end(), {madeToken(Tok::KwNot, "NOT"), madeToken(Tok::LParen, "(")});
+        SqlTokens from = itemComparison(t, col, i + 1, lowEnd, madeToken(Tok::Ge, ">="));
+        const SqlTokens to = itemComparison(t, col, lowEnd + 1, highEnd, madeToken(Tok::Le, "<="));
+        from.front().gap.clear();
+        with.insert(with.end(), from.begin(), from.end());
+        with.push_back(madeToken(Tok::KwAnd, "AND"));
+        with.insert(with.end(), to.begin(), to.end());
+        with.push_back(tight(Tok::RParen, ")"));
+        if (beforeNot(i) != i - 1) with.push_back(tight(Tok::RParen, ")"));
+        replace(first, highEnd, std::move(with));
         continue;
       }
       const auto* fn = kindEndingAt(t, beforeNot(i), kinds);
@@ -362,7 +397,29 @@ Status rewriteTypedComparisons(Connection& c, SqlTokens& t) {
             any = true;
           }
         }
-        if (numbers && any) wrapAt.emplace(i + 1, Edit{end, "HV_NUM", {}});
+        if (numbers && any) {
+          wrapAt.emplace(i + 1, Edit{end, "HV_NUM", {}});
+          continue;
+        }
+        // WHEN values of mixed kinds or binds: the searched form, each
+        // value compared with the selector by its own kind.
+        std::vector<std::pair<std::size_t, std::size_t>> values;
+        bool plain = true;
+        depth = 0;
+        for (std::size_t k = end; plain && k < t.size(); ++k) {
+          if (t[k].tok == Tok::LParen || isWord(t[k], "CASE")) ++depth;
+          else if (t[k].tok == Tok::RParen || isWord(t[k], "END")) {
+            if (depth-- == 0) break;
+          } else if (depth == 0 && isWord(t[k], "WHEN")) {
+            const std::size_t v = listOperandAt(t, k + 1);
+            plain = v && v < t.size() && isWord(t[v], "THEN");
+            if (plain) values.emplace_back(k + 1, v);
+          }
+        }
+        if (!plain || values.empty() || !comparedOneByOne(t, values)) continue;
+        const SqlTokens col = slice(t, i + 1, end);
+        replace(i + 1, end, {});
+        for (const auto& [a, b] : values) replace(a, b, itemComparison(t, col, a, b));
         continue;
       }
       // CASE col WHEN 'a' THEN ... WHEN :b THEN ... END
@@ -393,7 +450,7 @@ Status rewriteTypedComparisons(Connection& c, SqlTokens& t) {
       wrap(t, a, b, it->second.fn, "");
     } else {
       SqlTokens with = std::move(it->second.tokens);
-      with.front().gap = t[a].gap;
+      if (!with.empty()) with.front().gap = t[a].gap;
       t.erase(t.begin() + static_cast<std::ptrdiff_t>(a), t.begin() + static_cast<std::ptrdiff_t>(b));
       t.insert(t.begin() + static_cast<std::ptrdiff_t>(a), with.begin(), with.end());
     }

@@ -140,6 +140,12 @@ TEST_F(Dialect, CharacterColumnAgainstBindsAndMixedLists) {
       {"SELECT id FROM codes WHERE code IN (:n, '30') ORDER BY id", Value{std::string("020")}, {{"2"}, {"3"}}},
       {"SELECT id FROM codes WHERE code NOT IN (30, :n) ORDER BY id", Value{std::string("20")}, {{"2"}}},
       {"SELECT id FROM codes WHERE id > :n - 19 AND code IN (20, '30') ORDER BY id", twenty, {{"2"}, {"3"}}},
+      {"SELECT id FROM codes WHERE code BETWEEN :n AND 25 ORDER BY id", twenty, {{"1"}, {"2"}}},
+      {"SELECT id FROM codes WHERE code NOT BETWEEN :n AND '25' ORDER BY id", Value{std::string("1")}, {{"2"}, {"3"}}},
+      {"SELECT id, CASE code WHEN :n THEN 'hit' END FROM codes WHERE id < 3 ORDER BY id", twenty,
+       {{"1", "hit"}, {"2", "hit"}}},
+      {"SELECT id, CASE code WHEN :n THEN 'hit' END FROM codes WHERE id < 3 ORDER BY id", Value{std::string("20")},
+       {{"1", "hit"}, {"2", ""}}},
   };
   for (const auto& c : cases) {
     Rows rows;
