@@ -17,6 +17,7 @@
 // Where the other operands mix numbers and texts or hold binds, each is
 // compared by its own kind: an IN list becomes the comparisons it stands
 // for joined by OR, BETWEEN its two bounds, a simple CASE the searched form.
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -210,6 +211,14 @@ bool comparedOneByOne(const SqlTokens& t, const std::vector<std::pair<std::size_
   return texts && numbers;
 }
 
+// Whether the = at `i` assigns a column of UPDATE ... SET (col = value,
+// t.col = value) rather than compares: its column follows SET or a comma.
+bool assignmentAt(const SqlTokens& t, std::size_t i, bool anySet) {
+  if (!anySet || t[i].tok != Tok::Eq || i < 2) return false;
+  const std::size_t first = i >= 4 && t[i - 2].tok == Tok::Period ? i - 3 : i - 1;
+  return isWord(t[first - 1], "SET") || t[first - 1].tok == Tok::Comma;
+}
+
 // The end of a parenthesised query opening at `open`, or 0.
 std::size_t subqueryEnd(const SqlTokens& t, std::size_t open) {
   if (open + 1 >= t.size() || t[open].tok != Tok::LParen || !isWord(t[open + 1], "SELECT")) return 0;
@@ -245,8 +254,9 @@ Status rewriteTypedComparisons(Connection& c, SqlTokens& t) {
   const auto wrapOne = [&](std::size_t at, const std::string& fn) { wrapAt.emplace(at, Edit{at + 1, fn, {}}); };
   const auto replace = [&](std::size_t a, std::size_t b, SqlTokens with) { wrapAt.emplace(a, Edit{b, "", std::move(with)}); };
   const auto beforeNot = [&](std::size_t i) { return isWord(t[i - 1], "NOT") && i > 1 ? i - 2 : i - 1; };
+  const bool anySet = std::any_of(t.begin(), t.end(), [](const SqlToken& k) { return isWord(k, "SET"); });
   for (std::size_t i = 1; i + 1 < t.size(); ++i) {
-    if (isComparison(t[i].tok)) {
+    if (isComparison(t[i].tok) && !assignmentAt(t, i, anySet)) {
       // col op 'text'
       if (const auto* fn = kindEndingAt(t, i - 1, kinds); fn && isTextOperand(t[i + 1]) && !continuesExpression(t, i + 2))
         wrapOne(i + 1, *fn);

@@ -153,6 +153,12 @@ TEST_F(Dialect, CharacterColumnAgainstBindsAndMixedLists) {
     ASSERT_TRUE(st.ok()) << c.sql << ": " << st.render();
     EXPECT_EQ(rows, c.rows) << c.sql << " with " << toText(c.bind);
   }
+  // UPDATE ... SET assigns a character column a number or a bind: no comparison there.
+  ASSERT_TRUE(s_->execute("CREATE TABLE chars (id NUMBER, c CHARACTER(2))").ok());
+  ASSERT_TRUE(s_->execute("INSERT INTO chars VALUES (1, 'a')").ok());
+  ASSERT_TRUE(run(*s_, "UPDATE chars SET c = 5 WHERE id = 1").ok());
+  ASSERT_TRUE(run(*s_, "UPDATE chars SET id = 2, c = :n WHERE c = 5", nullptr, {twenty}).ok());
+  EXPECT_EQ(rowsOf(*s_, "SELECT id, c FROM chars"), (Rows{{"2", "20"}}));
   // A text that is no number against a number bind, alone or in a list, is refused.
   ASSERT_TRUE(s_->execute("INSERT INTO codes VALUES (5, 'x')").ok());
   EXPECT_EQ(run(*s_, "SELECT id FROM codes WHERE code = :n", nullptr, {twenty}).number, 1722);
