@@ -174,6 +174,51 @@ SqlTokens textVs(SqlTokens operand, const SqlToken& bind) {
   return out;
 }
 
+SqlTokens call(const char* fn, SqlTokens args) {
+  SqlTokens out{madeToken(Tok::Identifier, fn), tight(Tok::LParen, "(")};
+  args.front().gap.clear();
+  out.insert(out.end(), args.begin(), args.end());
+  out.push_back(tight(Tok::RParen, ")"));
+  return out;
+}
+
+// The character column `col` compared by `op` with a bind (on the left when
+// `bindFirst`): (bounds AND HV_TEXT_VS(col, b) op HV_TEXT_VS(b, b)). The
+// bounds hold whenever the comparison does; they let the storage look a
+// text up in the column's index, and take every text for a number.
+SqlTokens bindComparison(const SqlTokens& col, SqlToken op, const SqlToken& bind, bool bindFirst) {
+  Tok seen = op.tok;  // the operator as the column sees it
+  if (bindFirst) seen = seen == Tok::Lt ? Tok::Gt : seen == Tok::Gt ? Tok::Lt : seen == Tok::Le ? Tok::Ge
+                                                    : seen == Tok::Ge ? Tok::Le : seen;
+  const auto bound = [&](Tok cmp, const char* text, const char* fn) {
+    SqlTokens out = col;
+    out.push_back(madeToken(cmp, text));
+    const SqlTokens value = call(fn, {bind});
+    out.insert(out.end(), value.begin(), value.end());
+    out.back().gap.clear();
+    out.push_back(madeToken(Tok::KwAnd, "AND"));
+    return out;
+  };
+  SqlTokens out{madeToken(Tok::LParen, "(")};
+  if (seen == Tok::Eq || seen == Tok::Gt || seen == Tok::Ge) {
+    const SqlTokens low = bound(Tok::Ge, ">=", "HV_TEXT_LOW");
+    out.insert(out.end(), low.begin(), low.end());
+  }
+  if (seen == Tok::Eq || seen == Tok::Lt || seen == Tok::Le) {
+    const SqlTokens high = bound(Tok::Le, "<=", "HV_TEXT_HIGH");
+    out.insert(out.end(), high.begin(), high.end());
+  }
+  SqlTokens left = textVs(col, bind), right = textVs({bind}, bind);
+  if (bindFirst) std::swap(left, right);
+  out.insert(out.end(), left.begin(), left.end());
+  op.gap = " ";
+  out.push_back(op);
+  out.insert(out.end(), right.begin(), right.end());
+  out.push_back(tight(Tok::RParen, ")"));
+  out[1].gap.clear();
+  return out;
+}
+
 // The comparison of the character column `col` with one list item [a, b),
 // by the item's kind: a number reads the column as a number, a bind as its
 // bound value decides, a text compares texts.
@@ -183,9 +228,7 @@ SqlTokens itemComparison(const SqlTokens& t, const SqlTokens& col, std::size_t a
   SqlTokens item = slice(t, a, b);
   item.front().gap = " ";
   if (t[a].tok == Tok::Bind) {
-    out = textVs(col, t[a]);
-    item = textVs(item, t[a]);
-    item.front().gap = " ";
+    return bindComparison(col, op, t[a], false);
   } else if (t[a].tok == Tok::StringLit) {
     out = col;
   } else {
@@ -283,13 +326,11 @@ Status rewriteTypedComparisons(Connection& c, SqlTokens& t) {
       // text_col op :b, :b op text_col: as the bound value's kind says
       if (const std::size_t first = textColumnEndingAt(t, i - 1, kinds);
           first != std::string::npos && t[i + 1].tok == Tok::Bind && !continuesExpression(t, i + 2)) {
-        replace(first, i, textVs(slice(t, first, i), t[i + 1]));
-        replace(i + 1, i + 2, textVs({t[i + 1]}, t[i + 1]));
+        replace(first, i + 2, bindComparison(slice(t, first, i), t[i], t[i + 1], false));
       }
       if (const std::size_t end = textColumnStartingAt(t, i + 1, kinds);
           end && t[i - 1].tok == Tok::Bind && (i < 2 || !continuesExpression(t, i - 2) || t[i - 2].tok == Tok::LParen)) {
-        replace(i - 1, i, textVs({t[i - 1]}, t[i - 1]));
-        replace(i + 1, end, textVs(slice(t, i + 1, end), t[i - 1]));
+        replace(i - 1, end, bindComparison(slice(t, i + 1, end), t[i], t[i - 1], true));
       }
       // col op (SELECT ...): the query's value converted as a text would be
       if (const auto* fn = kindEndingAt(t, i - 1, kinds))

@@ -153,6 +153,14 @@ TEST_F(Dialect, CharacterColumnAgainstBindsAndMixedLists) {
     ASSERT_TRUE(st.ok()) << c.sql << ": " << st.render();
     EXPECT_EQ(rows, c.rows) << c.sql << " with " << toText(c.bind);
   }
+  // The column's index still finds the rows a bind compares it with.
+  ASSERT_TRUE(s_->execute("CREATE INDEX codes_code ON codes (code)").ok());
+  for (const char* sql : {"EXPLAIN QUERY PLAN SELECT id FROM codes WHERE code = :n",
+                          "EXPLAIN QUERY PLAN SELECT id FROM codes WHERE :n < code"}) {
+    const Rows plan = rowsOf(*s_, sql, {Value{std::string("20")}});
+    ASSERT_EQ(plan.size(), 1u) << sql;
+    EXPECT_NE(plan[0].back().find("USING INDEX"), std::string::npos) << sql << ": " << plan[0].back();
+  }
   // UPDATE ... SET assigns a character column a number or a bind: no comparison there.
   ASSERT_TRUE(s_->execute("CREATE TABLE chars (id NUMBER, c CHARACTER(2))").ok());
   ASSERT_TRUE(s_->execute("INSERT INTO chars VALUES (1, 'a')").ok());
