@@ -796,6 +796,32 @@ SELECT k FROM scratch WHERE v = 1;
 --peer: SELECT k FROM scratch WHERE CAST(v AS NUMERIC) = 1;
 SELECT emp_id FROM employees WHERE last_name IN (1, 2);
 --peer: SELECT emp_id FROM employees WHERE CAST(last_name AS NUMERIC) IN (1, 2);
+-- convert: a character column in an IN list mixing numbers and texts, each item by its kind
+SELECT id FROM codes WHERE code IN (5, '007', 10) ORDER BY id;
+--peer: SELECT id FROM codes WHERE CAST(code AS NUMERIC) = 5 OR code = '007' OR CAST(code AS NUMERIC) = 10 ORDER BY id;
+SELECT c.id FROM codes c WHERE c.code IN ('7', -3.5) ORDER BY c.id;
+--peer: SELECT c.id FROM codes c WHERE c.code = '7' OR CAST(c.code AS NUMERIC) = -3.5 ORDER BY c.id;
+-- convert: NOT IN over a character column with numbers and texts mixed
+SELECT id FROM codes WHERE code NOT IN (5, '10', -3.5) ORDER BY id;
+--peer: SELECT id FROM codes WHERE NOT (CAST(code AS NUMERIC) = 5 OR code = '10' OR CAST(code AS NUMERIC) = -3.5) ORDER BY id;
+SELECT id FROM codes WHERE amount > 1 AND code NOT IN ('5', 7) ORDER BY id;
+--peer: SELECT id FROM codes WHERE amount > 1 AND NOT (code = '5' OR CAST(code AS NUMERIC) = 7) ORDER BY id;
+-- convert: BETWEEN over a character column with a number and a text bound, each by its kind
+SELECT id FROM codes WHERE code BETWEEN 5 AND '5.5' ORDER BY id;
+--peer: SELECT id FROM codes WHERE CAST(code AS NUMERIC) >= 5 AND code <= '5.5' ORDER BY id;
+SELECT id FROM codes WHERE code NOT BETWEEN '1' AND 6 ORDER BY id;
+--peer: SELECT id FROM codes WHERE NOT (code >= '1' AND CAST(code AS NUMERIC) <= 6) ORDER BY id;
+-- convert: simple CASE over a character column with number and text WHEN values
+SELECT id, CASE code WHEN 5 THEN 'five' WHEN '007' THEN 'text' WHEN 10 THEN 'ten' ELSE 'other' END FROM codes ORDER BY id;
+--peer: SELECT id, CASE WHEN CAST(code AS NUMERIC) = 5 THEN 'five' WHEN code = '007' THEN 'text' WHEN CAST(code AS NUMERIC) = 10 THEN 'ten' ELSE 'other' END FROM codes ORDER BY id;
+-- convert: a NUMBER column in an IN list mixing texts and signed numbers
+SELECT emp_id FROM employees WHERE dept_id IN ('20', 30) ORDER BY emp_id;
+SELECT emp_id FROM employees WHERE dept_id IN (-1, '20', +30) OR salary NOT IN ('3900', -2) ORDER BY emp_id;
+-- convert: a query compared with a NUMBER column holding a text compared with one
+SELECT emp_id FROM employees WHERE dept_id = (SELECT dept_id FROM departments WHERE dept_id = '20') ORDER BY emp_id;
+-- convert: a character column holding no number in a mixed IN list is refused
+SELECT k FROM scratch WHERE v IN (1, 'one');
+--peer: SELECT k FROM scratch WHERE CAST(v AS NUMERIC) = 1 OR v = 'one';
 
 -- math: LN and EXP
 SELECT LN(10.0), EXP(1.0), LN(1), EXP(0), LN(0.5), EXP(-2) FROM scratch WHERE k = 1;

@@ -127,6 +127,36 @@ void fnNum(sqlite3_context* ctx, int, sqlite3_value** v) {
   if (numbersOf(ctx, 1, v, &x)) resultNumber(ctx, x);
 }
 
+// Whether a bound value is a number (the byte form, or the storage's own).
+bool numberBound(sqlite3_value* v) {
+  const int type = sqlite3_value_type(v);
+  core::Number x;
+  return type == SQLITE_INTEGER || type == SQLITE_FLOAT ||
+         (type == SQLITE_BLOB && !isRawValue(v) && numberArg(v, x));
+}
+
+// HV_TEXT_VS(x, b): a character value compared with a bind, whose type
+// shows only when it is bound: read as a number when the bind holds a
+// number (the invalid-number error when x is none), else x as it is.
+void fnTextVs(sqlite3_context* ctx, int, sqlite3_value** v) {
+  if (!numberBound(v[1]) || isNullArg(v[0])) return sqlite3_result_value(ctx, v[0]);
+  core::Number x;
+  if (numbersOf(ctx, 1, v, &x)) resultNumber(ctx, x);
+}
+
+// HV_TEXT_LOW(b), HV_TEXT_HIGH(b): the bounds of the texts a character
+// column compared with the bind can hold: the bound text itself, or every
+// text when it is a number ('' is below every text, an empty blob above).
+// The storage looks a column up in its index between them.
+void fnTextLow(sqlite3_context* ctx, int, sqlite3_value** v) {
+  if (!numberBound(v[0])) return sqlite3_result_value(ctx, v[0]);
+  sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+}
+void fnTextHigh(sqlite3_context* ctx, int, sqlite3_value** v) {
+  if (!numberBound(v[0])) return sqlite3_result_value(ctx, v[0]);
+  sqlite3_result_zeroblob(ctx, 0);
+}
+
 // HV_KEEP(x, aggregate): x; the aggregate makes a query with HAVING and
 // no GROUP BY one group (dialect_having.cpp).
 void fnKeep(sqlite3_context* ctx, int, sqlite3_value** v) { sqlite3_result_value(ctx, v[0]); }
@@ -357,6 +387,8 @@ void registerStandardFunctions(Connection& c) {
       {"HV_ROUND", 2, fnRound},          {"HV_TRUNC", 1, fnTrunc},
       {"HV_TRUNC", 2, fnTrunc},          {"HV_NUM", 1, fnNum},
       {"HV_DICT_VALUE", 1, fnDictValue}, {"HV_KEEP", 2, fnKeep},
+      {"HV_TEXT_VS", 2, fnTextVs},       {"HV_TEXT_LOW", 1, fnTextLow},
+      {"HV_TEXT_HIGH", 1, fnTextHigh},
       {"HV_INT", 1, fnInt},              {"HV_CAST_NUMBER", 3, fnCastNumber},
       {"HV_CAST_CHAR", 3, fnCastChar},   {"HV_CAST_DATE", 1, fnCastDate},
       {"HV_UPPER", 1, fnUpper},          {"HV_LOWER", 1, fnLower},

@@ -117,6 +117,63 @@ TEST_F(Dialect, StandardFormsAndTheDialectsOwnSpellings) {
   EXPECT_EQ(rowsOf(*s_, "SELECT id, v FROM t ORDER BY id"), (Rows{{"1", "two"}, {"2", "two"}}));
 }
 
+// A character column compared with a bind goes by the bound value: a number
+// reads the column as a number, a text compares texts; an IN list compares
+// each item by its own kind.
+TEST_F(Dialect, CharacterColumnAgainstBindsAndMixedLists) {
+  ASSERT_TRUE(s_->execute("CREATE TABLE codes (id NUMBER, code VARCHAR2(10))").ok());
+  for (const char* row : {"1, '20'", "2, '020'", "3, '30'", "4, NULL"})
+    ASSERT_TRUE(s_->execute(std::string("INSERT INTO codes VALUES (") + row + ")").ok());
+  const Value twenty = core::Number::fromInt64(20);
+  const struct {
+    const char* sql;
+    Value bind;
+    Rows rows;
+  } cases[] = {
+      {"SELECT id FROM codes WHERE code = :n ORDER BY id", twenty, {{"1"}, {"2"}}},
+      {"SELECT id FROM codes WHERE code = :n ORDER BY id", Value{std::int64_t{20}}, {{"1"}, {"2"}}},
+      {"SELECT id FROM codes WHERE code = :n ORDER BY id", Value{20.0}, {{"1"}, {"2"}}},
+      {"SELECT id FROM codes WHERE code = :n ORDER BY id", Value{std::string("20")}, {{"1"}}},
+      {"SELECT c.id FROM codes c WHERE :n < c.code ORDER BY c.id", twenty, {{"3"}}},
+      {"SELECT c.id FROM codes c WHERE :n < c.code ORDER BY c.id", Value{std::string("025")}, {{"1"}, {"3"}}},
+      {"SELECT id FROM codes WHERE code IN (:n, '30') ORDER BY id", twenty, {{"1"}, {"2"}, {"3"}}},
+      {"SELECT id FROM codes WHERE code IN (:n, '30') ORDER BY id", Value{std::string("020")}, {{"2"}, {"3"}}},
+      {"SELECT id FROM codes WHERE code NOT IN (30, :n) ORDER BY id", Value{std::string("20")}, {{"2"}}},
+      {"SELECT id FROM codes WHERE id > :n - 19 AND code IN (20, '30') ORDER BY id", twenty, {{"2"}, {"3"}}},
+      {"SELECT id FROM codes WHERE code BETWEEN :n AND 25 ORDER BY id", twenty, {{"1"}, {"2"}}},
+      {"SELECT id FROM codes WHERE code NOT BETWEEN :n AND '25' ORDER BY id", Value{std::string("1")}, {{"2"}, {"3"}}},
+      {"SELECT id, CASE code WHEN :n THEN 'hit' END FROM codes WHERE id < 3 ORDER BY id", twenty,
+       {{"1", "hit"}, {"2", "hit"}}},
+      {"SELECT id, CASE code WHEN :n THEN 'hit' END FROM codes WHERE id < 3 ORDER BY id", Value{std::string("20")},
+       {{"1", "hit"}, {"2", ""}}},
+  };
+  for (const auto& c : cases) {
+    Rows rows;
+    const Status st = run(*s_, c.sql, &rows, {c.bind});
+    ASSERT_TRUE(st.ok()) << c.sql << ": " << st.render();
+    EXPECT_EQ(rows, c.rows) << c.sql << " with " << toText(c.bind);
+  }
+  // The column's index still finds the rows a bind compares it with.
+  ASSERT_TRUE(s_->execute("CREATE INDEX codes_code ON codes (code)").ok());
+  for (const char* sql : {"EXPLAIN QUERY PLAN SELECT id FROM codes WHERE code = :n",
+                          "EXPLAIN QUERY PLAN SELECT id FROM codes WHERE :n < code"}) {
+    const Rows plan = rowsOf(*s_, sql, {Value{std::string("20")}});
+    ASSERT_EQ(plan.size(), 1u) << sql;
+    EXPECT_NE(plan[0].back().find("USING INDEX"), std::string::npos) << sql << ": " << plan[0].back();
+  }
+  // UPDATE ... SET assigns a character column a number or a bind: no comparison there.
+  ASSERT_TRUE(s_->execute("CREATE TABLE chars (id NUMBER, c CHARACTER(2))").ok());
+  ASSERT_TRUE(s_->execute("INSERT INTO chars VALUES (1, 'a')").ok());
+  ASSERT_TRUE(run(*s_, "UPDATE chars SET c = 5 WHERE id = 1").ok());
+  ASSERT_TRUE(run(*s_, "UPDATE chars SET id = 2, c = :n WHERE c = 5", nullptr, {twenty}).ok());
+  EXPECT_EQ(rowsOf(*s_, "SELECT id, c FROM chars"), (Rows{{"2", "20"}}));
+  // A text that is no number against a number bind, alone or in a list, is refused.
+  ASSERT_TRUE(s_->execute("INSERT INTO codes VALUES (5, 'x')").ok());
+  EXPECT_EQ(run(*s_, "SELECT id FROM codes WHERE code = :n", nullptr, {twenty}).number, 1722);
+  EXPECT_EQ(run(*s_, "SELECT id FROM codes WHERE code IN (20, '30')").number, 1722);
+  EXPECT_TRUE(run(*s_, "SELECT id FROM codes WHERE code = :n", nullptr, {Value{std::string("x")}}).ok());
+}
+
 TEST_F(Dialect, NumbersAreExactAndSortByValue) {
   ASSERT_TRUE(s_->execute("CREATE TABLE n (x NUMBER, y NUMBER(5,2), z NUMBER(3))").ok());
   const char* big = "12345678901234567890123456789012345678";

@@ -1,0 +1,1 @@
+SELECT id FROM t WHERE v IN (1, 'one', :b) OR :b < v OR t.v = :b

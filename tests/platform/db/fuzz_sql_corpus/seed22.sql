@@ -1,0 +1,1 @@
+SELECT id FROM t WHERE n = (SELECT id FROM u WHERE id = '10') OR v NOT IN (-1, 'x', +2)
