@@ -70,6 +70,35 @@ TEST_F(Breakpoints, ANewBreakpointOnTheCaretLineWithATwoLineBody) {
   EXPECT_FALSE(d->isOpen());  // closed by the announcement
 }
 
+// The caret never proposes a line the unit does not have: a unit newly
+// shown starts at its top, and the empty line after its last line break
+// counts as its last line.
+TEST_F(Breakpoints, TheProposedLineIsALineOfTheUnit) {
+  showProcedure();
+  qz::qzppu* q = qz::qzppufind(ui->env(), *host->cx, "Q", qz::kQzppuProcedures);
+  ASSERT_TRUE(q);
+  win->showUnit(nullptr);
+  win->showUnit(q);
+  auto proposed = [&] {
+    dialogs::dispatch(*ui, 0x6035);
+    dialogs::BreakpointDialog* d = nullptr;
+    for (const auto& r : ui->dialogRecords)
+      if (r->resource() == "qzubk") d = static_cast<dialogs::BreakpointDialog*>(r.get());
+    if (!d) return std::string("no dialog");
+    std::string line = d->text(d->kLine);
+    d->close();
+    return line;
+  };
+  EXPECT_EQ(proposed(), "1");
+  int count = 0;
+  ed::lineCount(*session, win->sourcePane().view(), count);
+  ed::Attributes a;
+  a.mask = ed::Caret;
+  a.caret = {count, 0};
+  ASSERT_EQ(ed::set(*session, win->sourcePane().view(), a), toolkit::Status::Ok);
+  EXPECT_EQ(proposed(), "6");
+}
+
 TEST_F(Breakpoints, TheLinesOfAnEdit) {
   showProcedure();
   type({".BREAK PROGRAM Q LINE 4"});
