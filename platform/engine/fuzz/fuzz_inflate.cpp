@@ -32,6 +32,8 @@ constexpr std::size_t kMaxImage = std::size_t{1} << 16;
 constexpr std::uint64_t kStepBudget = 5000;
 constexpr std::size_t kRegisterLimit = std::size_t{1} << 14;
 constexpr std::int64_t kCollectionBudget = std::int64_t{1} << 16;
+// Characters the built-in functions may read from texts in one run.
+constexpr std::int64_t kTextWorkBudget = std::int64_t{1} << 19;
 
 std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
   std::uint32_t c = 0xffffffffu;
@@ -62,6 +64,7 @@ void tryImage(std::span<const std::uint8_t> bytes) {
   engine::vm::Session session;
   session.setStepLimit(kStepBudget);
   engine::vm::setCollectionBudget(kCollectionBudget);
+  engine::vm::setTextWorkBudget(kTextWorkBudget);
   session.setRegisterLimit(kRegisterLimit);
   // The built-in packages' natives (the images' TEXT_IO calls reach them),
   // their output going nowhere.

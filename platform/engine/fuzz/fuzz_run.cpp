@@ -31,6 +31,9 @@ constexpr std::uint64_t kStepBudget = 2000;
 constexpr std::size_t kRegisterLimit = std::size_t{1} << 14;
 // Elements EXTEND may add in one run (it fills them one by one).
 constexpr std::int64_t kCollectionBudget = std::int64_t{1} << 16;
+// Characters the built-in functions may read from texts in one run: a
+// function of a long text on every step stays well under a second.
+constexpr std::int64_t kTextWorkBudget = std::int64_t{1} << 19;
 
 class SinkUnit : public engine::UnitResolver {
  public:
@@ -83,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     addSink(session, first.output);
     session.setStepLimit(kStepBudget);
     engine::vm::setCollectionBudget(kCollectionBudget);
+    engine::vm::setTextWorkBudget(kTextWorkBudget);
     session.setRegisterLimit(kRegisterLimit);
     std::string error;
     session.load(units.findUnit({}, "SINK"), error);
@@ -114,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   addSink(session, again.output);
   session.setStepLimit(kStepBudget * 2);
   engine::vm::setCollectionBudget(kCollectionBudget * 2);
+  engine::vm::setTextWorkBudget(kTextWorkBudget * 2);
   session.setRegisterLimit(kRegisterLimit);
   engine::image::Linker linker(session);
   const engine::vm::Proto* main = linker.install(back);

@@ -1,11 +1,13 @@
 // The native part of STANDARD that runs outside SQL so far: character,
 // numeric, conversion and error functions over run-time values.
 #include <array>
+#include <atomic>
 #include <string>
 #include <string_view>
 
 #include "core/date_format.h"
 #include "core/number_format.h"
+#include "engine/collection_budget.h"
 #include "engine/vm.h"
 #include "nls/nls.h"
 #include "nls/standard_text.h"
@@ -441,8 +443,30 @@ int builtinId(std::string_view name) {
   return -1;
 }
 
+namespace {
+
+std::atomic<bool> textBudgeted{false};
+std::atomic<std::int64_t> textBudget{0};
+
+// Takes the call's text arguments from a bounded host's budget; false when
+// it has fewer characters left.
+bool chargeText(std::span<Value> args, std::size_t count) {
+  std::int64_t n = 0;
+  for (std::size_t i = 0; i < count && i < args.size(); ++i)
+    if (args[i].kind == VKind::Str) n += static_cast<std::int64_t>(args[i].str.size());
+  return n == 0 || textBudget.fetch_sub(n, std::memory_order_relaxed) >= n;
+}
+
+}  // namespace
+
+void setTextWorkBudget(std::int64_t characters) {
+  textBudget.store(characters, std::memory_order_relaxed);
+  textBudgeted.store(characters > 0, std::memory_order_relaxed);
+}
+
 int callBuiltin(int id, std::span<Value> args, std::size_t count) {
   if (id < 0 || static_cast<std::size_t>(id) >= kTable.size() || !kTable[static_cast<std::size_t>(id)].fn) return 6501;
+  if (textBudgeted.load(std::memory_order_relaxed) && !chargeText(args, count)) return 6500;
   return kTable[static_cast<std::size_t>(id)].fn(args, count);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/collection_budget.h"
 #include "engine/compile.h"
 #include "engine/image.h"
 #include "engine/vm.h"
@@ -220,6 +221,34 @@ TEST(FuzzRegression, TextsStopAtTheLongestCharacterValue) {
     const vm::RunResult r = session.run(main);
     EXPECT_EQ(r.state, vm::RunState::Unhandled) << text;
     EXPECT_EQ(r.number, 6502) << text;
+  }
+}
+
+// A function of a long text on every step: the step budget alone let such a
+// run take half a minute under the sanitizers. A host that bounds the
+// characters built-in functions read ends it in STORAGE_ERROR; unbounded,
+// the same run finishes.
+TEST(FuzzRegression, TextWorkOfBuiltInsStaysWithinItsBudget) {
+  SinkSpec units;
+  const char* text =
+      "DECLARE v VARCHAR2(32767) := RPAD('a', 30000, 'b'); n NUMBER := 0;\n"
+      "BEGIN FOR i IN 1 .. 100 LOOP v := UPPER(v); n := n + LENGTH(v); END LOOP; END;";
+  CompileResult c = compileUnit({}, text, {}, CompileOptions{}, &units);
+  ASSERT_FALSE(c.hasErrors());
+  for (const std::int64_t budget : {std::int64_t{1} << 19, std::int64_t{0}}) {
+    vm::setTextWorkBudget(budget);
+    vm::Session session;
+    std::string error;
+    const vm::Proto* main = session.load(c.unit, error);
+    ASSERT_NE(main, nullptr) << error;
+    const vm::RunResult r = session.run(main);
+    vm::setTextWorkBudget(0);
+    if (budget) {
+      EXPECT_EQ(r.state, vm::RunState::Unhandled);
+      EXPECT_EQ(r.number, 6500);
+    } else {
+      EXPECT_EQ(r.state, vm::RunState::Finished) << r.message;
+    }
   }
 }
 

@@ -1,3 +1,4 @@
+// Bounds for hosts that must keep every run small (the fuzz targets).
 // A bound on the elements EXTEND may add and a changed shared collection may
 // copy, for hosts that must keep every run small (the fuzz targets): beyond
 // it the change raises STORAGE_ERROR. Process-wide, counted from the last
@@ -10,5 +11,10 @@
 namespace engine::vm {
 
 void setCollectionBudget(std::int64_t elements);
+
+// The same for the characters the built-in functions read from their text
+// arguments (UPPER of a long text on every step adds up): beyond it a call
+// raises STORAGE_ERROR. 0, the default, leaves the functions unbounded.
+void setTextWorkBudget(std::int64_t characters);
 
 }  // namespace engine::vm
