@@ -308,10 +308,14 @@ TEST_F(Services, AlertsAndFileDialogsStayInTheRegistryForReuse) {
   auto whileUp = [&](ui::RegistryKind kind, const char* name, Up& up, std::function<void(QWidget*)> answer) {
     auto poll = std::make_shared<std::function<void(int)>>();
     Up* u = &up;
-    *poll = [this, &entry, u, kind, name, poll, answer](int tries) {
+    // The pending timer holds the poll; the poll itself holds only a weak
+    // reference, so nothing is left behind when it stops.
+    std::weak_ptr<std::function<void(int)>> self = poll;
+    *poll = [this, &entry, u, kind, name, self, answer](int tries) {
       QWidget* d = QApplication::activeModalWidget();
       if (!d || d->objectName() != name || !d->isVisible()) {
-        if (tries > 0) QTimer::singleShot(5, [poll, tries] { (*poll)(tries - 1); });
+        if (auto again = self.lock(); again && tries > 0)
+          QTimer::singleShot(5, [again, tries] { (*again)(tries - 1); });
         else ADD_FAILURE() << "nothing up named " << name;
         return;
       }
@@ -373,10 +377,12 @@ TEST_F(Services, DontShowAgainOnAnAcknowledgementSuppressesItsMessage) {
   std::vector<bool> tickedAtStart;
   auto answer = [&](bool tick) {
     auto poll = std::make_shared<std::function<void(int)>>();
-    *poll = [&tickedAtStart, poll, tick](int tries) {
+    std::weak_ptr<std::function<void(int)>> self = poll;
+    *poll = [&tickedAtStart, self, tick](int tries) {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box || !box->isVisible()) {
-        if (tries > 0) QTimer::singleShot(5, [poll, tries] { (*poll)(tries - 1); });
+        if (auto again = self.lock(); again && tries > 0)
+          QTimer::singleShot(5, [again, tries] { (*again)(tries - 1); });
         else ADD_FAILURE() << "no alert";
         return;
       }
