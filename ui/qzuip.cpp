@@ -85,13 +85,12 @@ void CommandPane::emitPrompt() {
   continuing_ = false;
 }
 
-void CommandPane::promptOnNewLine(std::string_view prompt) {
+void CommandPane::promptOnNewLine() {
   if (!view_) return;
-  if (!view_->document()->isEmpty() && !view_->document()->toPlainText().endsWith('\n')) write("\n");
-  prompt_ = std::string(prompt);
-  write(prompt_);
-  start_.movePosition(QTextCursor::End);
-  continuing_ = false;
+  // The last character before the document's closing paragraph mark.
+  const QTextDocument* doc = view_->document();
+  if (doc->characterCount() > 1 && doc->characterAt(doc->characterCount() - 2) != QChar::ParagraphSeparator) write("\n");
+  emitPrompt();
 }
 
 void CommandPane::newPrompt() {

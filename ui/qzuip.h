@@ -43,9 +43,9 @@ class CommandPane : public QObject {
   // Prints the prompt (the interpreter's, or its run prompt) and marks where
   // input starts.
   void emitPrompt();
-  // The given prompt on a line of its own, input starting after it (a stop
-  // in stored code asks for its commands this way).
-  void promptOnNewLine(std::string_view prompt);
+  // The prompt on a line of its own, input starting after it (a stop in
+  // stored code asks for its commands this way).
+  void promptOnNewLine();
   // A line end, then a prompt.
   void newPrompt();
   // Empties the pane, then prints the prompt.

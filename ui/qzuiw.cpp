@@ -261,11 +261,11 @@ void InterpreterWindow::afterLine() {
   showStopPlace();
 }
 
-void InterpreterWindow::showStoredStop(std::string_view prompt) {
+void InterpreterWindow::showStoredStop() {
   if (!window_) return;
   show();
   showStopPlace();
-  if (command_) command_->promptOnNewLine(prompt);
+  if (command_) command_->promptOnNewLine();
 }
 
 void InterpreterWindow::showStopPlace() {

@@ -66,9 +66,9 @@ class InterpreterWindow {
   // A statement of this session is running and the toolkit has a moment:
   // the stop entry and keys come on until the statement is done.
   void runPolled();
-  // A stop in stored code: the window shows its place and prompts for the
-  // commands the stop reads.
-  void showStoredStop(std::string_view prompt);
+  // A stop in stored code: the window shows its place and prompts (the
+  // interpreter's prompt) for the commands the stop reads.
+  void showStoredStop();
   // Runs a window command (menu, tool bar or key).
   // from: the view a command was passed on to (null from a menu); the
   // dispatcher never passes a command on twice.

@@ -27,11 +27,11 @@ Waiting* gWaiting = nullptr;
 
 void startStoredStopReader(UiContext& ui) {
   UiContext* u = &ui;
-  qz::qzpprsetreader(ui.cx(), [u](std::string_view prompt) -> std::optional<std::string> {
+  qz::qzpprsetreader(ui.cx(), [u](std::string_view) -> std::optional<std::string> {
     InterpreterWindow* w = u->activeInterpreter();
     if (!w && !u->interpreters().empty()) w = u->interpreters().front();
     if (!w) return std::nullopt;
-    w->showStoredStop(prompt);
+    w->showStoredStop();
     Waiting waiting;
     waiting.outer = gWaiting;
     gWaiting = &waiting;
