@@ -21,6 +21,7 @@
 #include "interp/qzcmd.h"
 #include "interp/qziin.h"
 #include "units/qzpal.h"
+#include "units/qzpnd.h"
 #include "units/qzpns.h"
 #include "units/qzpol.h"
 #include "units/qzppu.h"
@@ -136,6 +137,11 @@ common::MsgCode listLocal(common::Env& env, qziin& in, std::uint32_t mask, bool 
 int units(common::Env& env, qziin& in, std::vector<qzikp>& list, Lang lang) {
   std::optional<qzikp> kind = qzikpprogunitfnd(list, true, true);
   if (!kind) return 0;
+  // DDL committed since the last compile, by this session or another
+  // process, shows in the listing at once (no run holds a unit it could
+  // take away).
+  qzpcx& cx = in.session();
+  if (!cx.running && (!cx.runList || cx.runList->empty())) qzpndsync(env, cx);
   const bool stored = qzikpfnd(list, kw::Stored).has_value();
   bool user = true, builtin = false;
   if (!stored) {

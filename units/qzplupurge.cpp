@@ -9,6 +9,7 @@
 #include "foundation/qzpks.h"
 #include "units/qzpal.h"
 #include "units/qzpli.h"
+#include "units/qzpnd.h"
 #include "units/qzpns.h"
 #include "units/qzpol.h"
 #include "units/qzppu.h"
@@ -46,6 +47,15 @@ common::MsgCode qzppupurgeantipus(common::Env& env, qzpcx& cx) {
   for (auto it = units.rbegin(); it != units.rend(); ++it) {
     qzppu* u = *it;
     if (!alive(cx, u) || !u->is(kQzppuDependencyStub)) continue;
+    // The units compiled against the object lose their compiled form first:
+    // once the stub is gone nothing would tell them that the object (or the
+    // database it came from) changed. One that cannot (a run holds it) keeps
+    // it; the purge goes on.
+    {
+      common::ErrorFrame quiet(env.errors());
+      qzpndinvalidate(env, *u);
+    }
+    if (!alive(cx, u)) continue;
     if (common::MsgCode rc = qzppudestroy(env, u)) return rc;
   }
   return 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "common/env.h"
+#include "db/schema_watch.h"
 #include "db/session.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
@@ -52,21 +53,40 @@ std::vector<qzppu*> stubsOf(qzpcx& cx, std::string_view owner, std::string_view 
   return out;
 }
 
-// A table's or view's columns changed (or it went): the units compiled
-// against it lose their compiled form.
+// The stub's object described now: its digest, 0 when it is gone.
+std::uint64_t digestNow(db::Session& database, std::string_view owner, std::string_view name) {
+  engine::dblink::Describer d(std::shared_ptr<db::Session>(std::shared_ptr<void>(), &database));
+  std::vector<engine::ColumnInfo> columns;
+  return d.describe(owner, name, columns) ? digest(columns) : 0;
+}
+
+// The object's columns changed (or it went): the units compiled against
+// the stub lose their compiled form.
+void recheck(common::Env& env, qzppu& stub, std::uint64_t now) {
+  if (now != 0 && now == stub.specSignature) return;
+  stub.specSignature = now;
+  common::ErrorFrame quiet(env.errors());
+  qzpndinvalidate(env, stub);
+}
+
 void tableChanged(common::Env& env, qzpcx& cx, db::Session& database, const db::DdlEvent& e) {
   if (e.kind != "TABLE" && e.kind != "VIEW" && e.kind != "SYNONYM") return;
-  for (qzppu* stub : stubsOf(cx, e.owner, e.name)) {
-    std::uint64_t now = 0;
-    if (e.operation != db::DdlOperation::Drop) {
-      engine::dblink::Describer d(std::shared_ptr<db::Session>(std::shared_ptr<void>(), &database));
-      std::vector<engine::ColumnInfo> columns;
-      if (d.describe(e.owner, e.name, columns)) now = digest(columns);
-    }
-    if (now != 0 && now == stub->specSignature) continue;
-    stub->specSignature = now;
-    common::ErrorFrame quiet(env.errors());
-    qzpndinvalidate(env, *stub);
+  for (qzppu* stub : stubsOf(cx, e.owner, e.name))
+    recheck(env, *stub, e.operation == db::DdlOperation::Drop ? 0 : digestNow(database, e.owner, e.name));
+}
+
+// Every stub's object described again (the schema changed, by whom is not
+// known).
+void recheckAll(common::Env& env, qzpcx& cx, db::Session& database) {
+  std::vector<qzppu*> stubs;
+  unitint::forEachUnit(cx, [&](qzppu& u) {
+    if (!u.parent && u.is(kQzppuDependencyStub) && u.remote) stubs.push_back(&u);
+  });
+  for (qzppu* stub : stubs) {
+    // An invalidation before may have taken this one with it.
+    bool alive = false;
+    unitint::forEachUnit(cx, [&](qzppu& u) { alive = alive || &u == stub; });
+    if (alive) recheck(env, *stub, digestNow(database, stub->remote->owner, stub->remote->name));
   }
 }
 
@@ -99,7 +119,16 @@ bool qzpnddescriber::describe(std::string_view owner, std::string_view table,
 }
 
 bool qzpnddescriber::describeQuery(std::string_view query, std::vector<engine::ColumnInfo>& columns) {
-  return inner_.describeQuery(query, columns);
+  if (!inner_.describeQuery(query, columns)) return false;
+  // Every table and view the query reads is a dependency, as a %ROWTYPE's
+  // table is: a change of its columns changes what the query gives.
+  const std::vector<std::string> read = db::objectsLastRead(database_);
+  for (const std::string& stored : read) {
+    const std::size_t dot = stored.find('.');
+    std::vector<engine::ColumnInfo> ignored;
+    (void)describe(std::string_view(stored).substr(0, dot), std::string_view(stored).substr(dot + 1), ignored);
+  }
+  return true;
 }
 
 db::Session* qzpnddatabase(common::Env& env, qzpcx& cx) {
@@ -118,21 +147,30 @@ void qzpndsync(common::Env& env, qzpcx& cx) {
     w.pending.clear();
     if (w.database) dropAll(env, cx);
     w.database = now;
+    w.schemaVersion = now ? db::schemaVersion(*now) : -1;
     if (now) {
       qzpndwatch* raw = &w;
       w.subscription = db::subscribeDdl(*now, [raw](const db::DdlEvent& e) { raw->pending.push_back(e); });
     }
   }
-  if (!now || w.pending.empty()) return;
+  if (!now) return;
   const std::vector<db::DdlEvent> events = std::exchange(w.pending, {});
   for (const db::DdlEvent& e : events) {
     qzpssddl(env, cx, *now, e);
     tableChanged(env, cx, *now, e);
   }
+  // The events told of this session's DDL; a schema that moved besides
+  // may have been changed by another process.
+  const long long version = db::schemaVersion(*now);
+  if (version == w.schemaVersion) return;
+  w.schemaVersion = version;
+  recheckAll(env, cx, *now);
 }
 
 void qzpnddon(common::Env& env, qzpcx& cx, qzppu& unit, const std::vector<qzpndobject>& described) {
   unit.depDependsOn.clear();
+  // Release mode keeps no dependency lists: nothing is invalidated there.
+  if (cx.mode & kQzpcxRestricted) return;
   qzpns* ns = unit.ns ? unit.ns : cx.currentNamespace;
   if (!ns) return;
   for (const qzpndobject& o : described) {
@@ -161,6 +199,7 @@ void qzpnddon(common::Env& env, qzpcx& cx, qzppu& unit, const std::vector<qzpndo
 
 std::vector<qzppu*> qzpndrdon(qzpcx& cx, qzppu& stub) {
   std::vector<qzppu*> out;
+  if (cx.mode & kQzpcxRestricted) return out;
   unitint::forEachUnit(cx, [&](qzppu& u) {
     if (&u != &stub && u.depDependsOn.contains(&stub)) out.push_back(&u);
   });
@@ -170,9 +209,13 @@ std::vector<qzppu*> qzpndrdon(qzpcx& cx, qzppu& stub) {
 common::MsgCode qzpndinvalidate(common::Env& env, qzppu& stub) {
   if (!stub.context) return 0;
   common::MsgCode first = 0;
-  for (qzppu* u : qzpndrdon(*stub.context, stub)) {
-    // An earlier invalidation of the walk may have dropped this one's list.
-    if (!u->depDependsOn.contains(&stub)) continue;
+  qzpcx& cx = *stub.context;
+  for (qzppu* u : qzpndrdon(cx, stub)) {
+    // An observer of an earlier invalidation may have destroyed this one,
+    // or an earlier invalidation dropped its list.
+    bool alive = false;
+    unitint::forEachUnit(cx, [&](qzppu& v) { alive = alive || &v == u; });
+    if (!alive || !u->depDependsOn.contains(&stub)) continue;
     if (common::MsgCode rc = qzppuinvalidate(env, *u, true, true); rc && !first) first = rc;
   }
   return first;

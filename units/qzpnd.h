@@ -2,7 +2,8 @@
 // or view (its %ROWTYPE, %TYPE or the tables its SQL names) depends on a
 // dependency stub, a unit that carries only the object's name, and a client
 // unit calling a stored subprogram depends on that subprogram's stub. DDL
-// the session's connection commits is noted as it happens and acted on at
+// the session's connection commits is noted as it happens, and DDL of other
+// processes is seen by the database's schema version; both are acted on at
 // the next compile: the units that depend on a changed object lose their
 // compiled form, so they compile again against what the database holds now.
 #pragma once
@@ -28,6 +29,9 @@ class qzppu;
 struct qzpndwatch {
   db::Session* database = nullptr;
   std::vector<db::DdlEvent> pending;
+  // The database's schema version at the last sync: a change that no event
+  // told of was committed by another process.
+  long long schemaVersion = -1;
   db::DdlSubscription subscription;  // last: it goes first
 };
 
@@ -59,15 +63,18 @@ db::Session* qzpnddatabase(common::Env& env, qzpcx& cx);
 
 // Brings the watch up to date before a compile: a new connection drops the
 // stubs made on the old one; noted DDL invalidates the dependants of every
-// stub whose object changed. Does nothing inside a nested compile.
+// stub whose object changed; a schema version that moved (DDL of another
+// process, which no event tells of) has every stub's object described again
+// and compared. Does nothing inside a nested compile.
 void qzpndsync(common::Env& env, qzpcx& cx);
 
 // The dependency stubs of the objects a compile described, made in the
 // unit's namespace where missing (one stub per object, shared by every
 // unit compiled against it); they become the unit's dependency depends-on
-// list.
+// list. In release mode (restricted) the list stays empty.
 void qzpnddon(common::Env& env, qzpcx& cx, qzppu& unit, const std::vector<qzpndobject>& described);
-// The units whose dependency depends-on list holds the stub.
+// The units whose dependency depends-on list holds the stub; none in
+// release mode.
 std::vector<qzppu*> qzpndrdon(qzpcx& cx, qzppu& stub);
 // Invalidates, with cascade, every unit that depends on the stub.
 common::MsgCode qzpndinvalidate(common::Env& env, qzppu& stub);

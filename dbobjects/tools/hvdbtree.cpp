@@ -2,8 +2,9 @@
 // Lines: "tree [OWNER]" prints the model with every list opened; "runs"
 // prints the dictionary runs made since the last "runs" ("none" when
 // there were none); anything else is a statement (blocks and units end
-// with a "/" line) run on the session's connection; the model lists its DDL
-// touched are read again when next shown.
+// with a "/" line, a statement with ";" or the next command) run on the
+// session's connection; the model lists its DDL touched are read again when
+// next shown.
 #include <iostream>
 #include <optional>
 #include <string>
@@ -40,6 +41,11 @@ void printErrors(common::Env& env) {
 class Tree {
  public:
   Tree(common::Env& env, qz::qzpcx& cx) : env_(env), cx_(cx) {}
+
+  static bool isCommand(const std::string& line) {
+    const std::string t = trimmed(line);
+    return t == "runs" || t == "tree" || t.rfind("tree ", 0) == 0;
+  }
 
   // A command line: true when it was one.
   bool command(const std::string& line) {
@@ -103,6 +109,12 @@ int main(int argc, char** argv) {
     while (auto unit = splitter.next()) tree.statement(*unit);
   };
   while (std::getline(std::cin, line)) {
+    // A command ends a statement typed without its ";" (as the end of input
+    // would), so that what the command shows follows it.
+    if (!splitter.inBlock() && Tree::isCommand(line)) {
+      drain();
+      if (auto rest = splitter.finish()) tree.statement(*rest);
+    }
     if (tree.command(line)) continue;
     splitter.addLine(line);
     drain();

@@ -1,11 +1,15 @@
 #!/bin/sh
-# refresh.sh HVSQL HVDBTREE: the fixture into a fresh database, then the
-# refresh script through hvdbtree; its output must be refresh.expected.
+# refresh.sh HVSQL HVDBTREE [CASE]: CASE.sql (fixture.sql for the refresh
+# case) into a fresh database when there is one, then CASE.txt through
+# hvdbtree; its output must be CASE.expected. CASE defaults to refresh.
 set -e
 here=$(dirname "$0")
+case=${3:-refresh}
+setup="$here/$case.sql"
+[ "$case" = refresh ] && setup="$here/fixture.sql"
 HALVEC_DATA_DIR=$(mktemp -d)
 export HALVEC_DATA_DIR
 trap 'rm -rf "$HALVEC_DATA_DIR"' EXIT
-"$1" / < "$here/fixture.sql" > /dev/null
-"$2" / < "$here/refresh.txt" > "$HALVEC_DATA_DIR/out.txt"
-diff -u "$here/refresh.expected" "$HALVEC_DATA_DIR/out.txt"
+if [ -f "$setup" ]; then "$1" / < "$setup" > /dev/null; fi
+"$2" / < "$here/$case.txt" > "$HALVEC_DATA_DIR/out.txt"
+diff -u "$here/$case.expected" "$HALVEC_DATA_DIR/out.txt"

@@ -363,8 +363,24 @@ void Connection::beginUserPrepare() {
   sawAlterTable_ = false;
   sawDictionary_ = false;
   dropping_.clear();
+  reads_.clear();
   denial_ = {};
 }
+
+long long Connection::schemaVersion() {
+  long long version = -1;
+  (void)run("PRAGMA schema_version", {}, [&](sqlite3_stmt* s) { version = sqlite3_column_int64(s, 0); });
+  return version;
+}
+
+namespace {
+
+void noteRead(std::vector<std::string>& reads, std::string_view stored) {
+  if (stored.find('.') == std::string_view::npos || asciiUpper(stored).starts_with("SYS.")) return;
+  if (std::find(reads.begin(), reads.end(), stored) == reads.end()) reads.emplace_back(stored);
+}
+
+}  // namespace
 
 bool Connection::deny(std::string_view why) {
   if (denial_.ok()) denial_ = fail(err::kInsufficientPrivileges, why);
@@ -439,6 +455,10 @@ int Connection::authorize(int action, const char* a, const char* b, const char* 
       return SQLITE_OK;
     case SQLITE_READ:
       if (isSchemaTable(sa)) return verdict(sawDdl_ || deny("the storage schema"));
+      if (!sawDdl_) {
+        noteRead(reads_, sa);
+        if (inner) noteRead(reads_, inner);
+      }
       // A catalog table behind a dictionary view that the query reads for
       // no column (the storage names no view then): only rows are counted.
       if (sb.empty() && !inner && sawDictionary_ && asciiUpper(sa).starts_with("SYS."))

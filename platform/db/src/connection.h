@@ -122,6 +122,7 @@ class Connection {
   // mark was set after it); nothing when there is none of that name.
   void forgetSavepoint(std::string_view name);
   bool inWrite() const { return inWrite_; }
+  bool hasSavepoints() const { return !savepoints_.empty(); }
   std::uint64_t writeNumber() const { return writeNumber_; }
   // A read-only transaction: reads see the database as it was when it
   // began, and every write is refused until COMMIT or ROLLBACK ends it.
@@ -138,6 +139,13 @@ class Connection {
   // Called before a user statement is compiled; collects its DDL and denials.
   void beginUserPrepare();
   bool sawDdl() const { return sawDdl_; }
+  // The tables and views (stored names, "OWNER.NAME") the last user
+  // statement prepared reads, those behind a view as well as the view
+  // (none for DDL).
+  const std::vector<std::string>& reads() const { return reads_; }
+  // SQLite's schema version: it changes with every schema change committed
+  // by any connection to the database, this process's or another's.
+  long long schemaVersion();
   const Status& denial() const { return denial_; }
   // Brings the object catalog in line with the storage after DDL.
   Status syncObjects();
@@ -193,6 +201,7 @@ class Connection {
   bool sawAlterTable_ = false;
   bool sawDictionary_ = false;
   std::set<std::string> dropping_;
+  std::vector<std::string> reads_;
   Status denial_;
 };
 

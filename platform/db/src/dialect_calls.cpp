@@ -6,6 +6,7 @@
 #include "object_values.h"
 #include "raw_form.h"
 #include "sql_function_args.h"
+#include "unit_store.h"
 
 namespace db::detail {
 
@@ -82,8 +83,16 @@ void fnCall(sqlite3_context* ctx, int argc, sqlite3_value** v) {
               {call.owner, unit}, [&](sqlite3_stmt* s) {
                 if (status.empty()) status = text(s, 0);
               });
-  if (status == "INVALID")
-    return fail(Status{4063, call.owner + "." + unit + " has errors"});
+  if (status == "INVALID") {
+    // Left INVALID by DDL of what it depends on: compiled again now, as at
+    // any next use; only a unit that still does not compile has errors.
+    bool valid = false;
+    Status st = call.package.empty() ? revalidateUnit(c, call.owner, unit, "FUNCTION", valid)
+                                     : revalidateUnit(c, call.owner, unit, "PACKAGE", valid);
+    if (st && valid && !call.package.empty()) st = revalidateUnit(c, call.owner, unit, "PACKAGE BODY", valid);
+    if (!st) return fail(st);
+    if (!valid) return fail(Status{4063, call.owner + "." + unit + " has errors"});
+  }
   auto runner = installedRoutineRunner();
   if (!runner || !c.session())
     return fail(Status{6575, "stored functions cannot run in this database: no runner is installed"});

@@ -79,14 +79,17 @@ Status readShape(Connection& c, const TypeRef& type, TypeShape& out, bool& found
   found = true;
   out.collection = code == "COLLECTION";
   if (out.collection)
-    return c.run(R"(SELECT coll_type, upper_bound, elem_type_owner, elem_type_name, length, precision, scale
+    return c.run(R"(SELECT coll_type, upper_bound, CASE WHEN elem_type_mod IS NULL THEN elem_type_owner END,
+                    coalesce(elem_type_mod || ' ', '') || elem_type_name, length, precision, scale
                     FROM "SYS.COLL_TYPES" WHERE object_id = ?1)",
                  {id}, [&](sqlite3_stmt* s) {
                    out.varray = text(s, 0) != "TABLE";
                    out.limit = intOr0(s, 1);
                    out.element = {"", text(s, 2), text(s, 3), intOr0(s, 4), intOr0(s, 5), intOr0(s, 6)};
                  });
-  return c.run(R"(SELECT attr_name, attr_type_owner, attr_type_name, length, precision, scale
+  // A REF slot holds a reference, not a value of the type it points at.
+  return c.run(R"(SELECT attr_name, CASE WHEN attr_type_mod IS NULL THEN attr_type_owner END,
+                  coalesce(attr_type_mod || ' ', '') || attr_type_name, length, precision, scale
                   FROM "SYS.TYPE_ATTRS" WHERE object_id = ?1 ORDER BY attr_no)",
                {id}, [&](sqlite3_stmt* s) {
                  out.attributes.push_back(

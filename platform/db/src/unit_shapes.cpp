@@ -57,6 +57,11 @@ int intOf(const SqlToken& k) {
 // (or a two-word name such as DOUBLE PRECISION), up to a comma or ")" at depth 0.
 void readType(const SqlTokens& t, std::size_t& i, TypeAttr& out) {
   std::string owner, name;
+  // REF names the type the reference points at; the word is its modifier.
+  if (i + 1 < t.size() && isWord(t[i], "REF") && isName(t[i + 1])) {
+    out.typeMod = "REF";
+    ++i;
+  }
   if (!qualified(t, i, owner, name)) return;
   out.typeOwner = owner;
   out.typeName = name;

@@ -30,6 +30,7 @@ Status readTriggerShape(const std::string& source, TriggerShape& out);
 
 struct TypeAttr {
   std::string name, typeOwner, typeName;
+  std::string typeMod;  // "REF" for a reference to an object type, else empty
   int length = -1, precision = -1, scale = -1;
 };
 struct TypeMethod {

@@ -155,6 +155,15 @@ Status storeSource(Connection& c, long long id, std::string_view source) {
 Value optionalInt(int v) { return v < 0 ? Value{Null{}} : Value{std::int64_t{v}}; }
 Value optionalText(const std::string& v) { return v.empty() ? Value{Null{}} : Value{v}; }
 
+// An attribute's or element's type named without owner is a type of the
+// unit's own schema when that schema holds one of the name; the dictionary
+// row then names the owner, as it does for a type written with it.
+void settleTypeOwner(Connection& c, const std::string& unitOwner, TypeAttr& a) {
+  if (!a.typeOwner.empty() || a.typeName.empty()) return;
+  (void)c.run(R"(SELECT owner FROM "SYS.OBJECTS" WHERE owner = ?1 AND name = ?2 AND type = 'TYPE')",
+              {unitOwner, a.typeName}, [&](sqlite3_stmt* s) { a.typeOwner = text(s, 0); });
+}
+
 Status storeShape(Connection& c, long long id, const UnitSource& unit) {
   if (unit.type == "TRIGGER") {
     TriggerShape shape;
@@ -184,6 +193,8 @@ Status storeShape(Connection& c, long long id, const UnitSource& unit) {
   if (unit.type != "TYPE") return {};
   TypeShape shape;
   if (!readTypeShape(unit.source, shape)) return {};
+  settleTypeOwner(c, unit.owner, shape.element);
+  for (TypeAttr& a : shape.attrs) settleTypeOwner(c, unit.owner, a);
   Status st = c.run(R"(INSERT INTO "SYS.TYPES"(object_id, typecode, attributes, methods)
                        VALUES (?1, ?2, ?3, ?4))",
                     {std::int64_t{id}, std::string(shape.collection ? "COLLECTION" : "OBJECT"),
@@ -192,19 +203,20 @@ Status storeShape(Connection& c, long long id, const UnitSource& unit) {
   if (st && shape.collection) {
     const TypeAttr& e = shape.element;
     st = c.run(R"(INSERT INTO "SYS.COLL_TYPES"(object_id, coll_type, upper_bound, elem_type_owner,
-                  elem_type_name, length, precision, scale)
-                  VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8))",
+                  elem_type_name, elem_type_mod, length, precision, scale)
+                  VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9))",
                {std::int64_t{id}, shape.collType,
                 shape.upperBound < 0 ? Value{Null{}} : Value{std::int64_t{shape.upperBound}},
-                optionalText(e.typeOwner), e.typeName, optionalInt(e.length),
+                optionalText(e.typeOwner), e.typeName, optionalText(e.typeMod), optionalInt(e.length),
                 optionalInt(e.precision), optionalInt(e.scale)});
   }
   std::int64_t n = 0;
   for (const auto& a : shape.attrs) {
     if (!st) break;
     st = c.run(R"(INSERT INTO "SYS.TYPE_ATTRS"(object_id, attr_no, attr_name, attr_type_owner,
-                  attr_type_name, length, precision, scale) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8))",
-               {std::int64_t{id}, ++n, a.name, optionalText(a.typeOwner), a.typeName,
+                  attr_type_name, attr_type_mod, length, precision, scale)
+                  VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9))",
+               {std::int64_t{id}, ++n, a.name, optionalText(a.typeOwner), a.typeName, optionalText(a.typeMod),
                 optionalInt(a.length), optionalInt(a.precision), optionalInt(a.scale)});
   }
   n = 0;

@@ -36,6 +36,12 @@ Status storeUnit(Connection& c, const UnitSource& unit, bool replace, bool& comp
 Status recompileUnit(Connection& c, const std::string& owner, const std::string& name,
                      const std::string& type, bool& compiledWithErrors, const CompiledJava* java = nullptr);
 
+// A unit DDL left INVALID compiled again (what it depends on first, when
+// INVALID too); `valid` tells whether it is VALID now. Not for Java units;
+// nothing in a read-only transaction.
+Status revalidateUnit(Connection& c, const std::string& owner, const std::string& name, const std::string& type,
+                      bool& valid);
+
 // The stored text of a unit (empty when there is none), read without the
 // write lock.
 std::string storedSource(Connection& c, const std::string& owner, const std::string& name, const std::string& type);

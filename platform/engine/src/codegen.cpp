@@ -213,9 +213,10 @@ class Gen {
     if (prefix && (prefix->kind == SymbolKind::Package)) return true;
     if (prefix && !prefix->isSubprogram()) return false;
     const Symbol* named = n->first->kind == NodeKind::Ident ? symbolOf(n) : nullptr;
+    // OWNER.FUNC: a stored function without parameters named with its owner.
     return named && (named->kind == SymbolKind::Variable || named->kind == SymbolKind::Constant ||
                      named->kind == SymbolKind::Parameter || named->kind == SymbolKind::LoopIndex ||
-                     named->kind == SymbolKind::LoopRecord);
+                     named->kind == SymbolKind::LoopRecord || (!prefix && named->kind == SymbolKind::Function));
   }
   const Symbol* declared(const Node* n) const {
     auto it = declOf_.find(n);

@@ -3,6 +3,7 @@
 
 #include "db/session.h"
 #include "db/statement.h"
+#include "db/schema_watch.h"
 #include "engine/vm.h"
 #include "nls/nls.h"
 
@@ -28,12 +29,18 @@ bool query(db::Session& database, std::string_view sql, std::initializer_list<st
 }  // namespace
 
 bool readStoredUnit(db::Session& database, std::string_view owner, std::string_view name, std::string_view type,
-                    std::string& source, std::string& status) {
+                    std::string& source, std::string& status, bool revalidate) {
   status.clear();
   source.clear();
-  if (!query(database, "SELECT STATUS FROM ALL_OBJECTS WHERE OWNER = :1 AND OBJECT_NAME = :2 AND OBJECT_TYPE = :3",
-             {owner, name, type}, [&](db::Statement& s) { status = db::toText(s.value(1)); }) ||
-      status.empty())
+  auto readStatus = [&] {
+    status.clear();
+    return query(database,
+                 "SELECT STATUS FROM ALL_OBJECTS WHERE OWNER = :1 AND OBJECT_NAME = :2 AND OBJECT_TYPE = :3",
+                 {owner, name, type}, [&](db::Statement& s) { status = db::toText(s.value(1)); }) &&
+           !status.empty();
+  };
+  if (!readStatus()) return false;
+  if (revalidate && status == "INVALID" && db::revalidateUnit(database, owner, name, type) && !readStatus())
     return false;
   return query(database, "SELECT TEXT FROM ALL_SOURCE WHERE OWNER = :1 AND NAME = :2 AND TYPE = :3 ORDER BY LINE",
                {owner, name, type}, [&](db::Statement& s) { source += db::toText(s.value(1)); });
@@ -105,7 +112,9 @@ std::shared_ptr<const CheckedUnit> CatalogUnits::load(const std::string& owner, 
 bool CatalogUnits::stale() {
   for (const Loaded& l : loaded_) {
     std::string source, status;
-    if (!readStoredUnit(*database_, l.owner, l.name, l.type, source, status) || status != "VALID" ||
+    // An INVALID unit is stale as it stands: compiled again, it reads what
+    // the DDL that invalidated it changed.
+    if (!readStoredUnit(*database_, l.owner, l.name, l.type, source, status, false) || status != "VALID" ||
         source != l.source)
       return true;
   }

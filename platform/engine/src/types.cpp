@@ -2,6 +2,7 @@
 #include "engine/types.h"
 
 #include <array>
+#include <cctype>
 
 namespace engine {
 namespace {
@@ -72,10 +73,32 @@ Family family(const Type* t) {
   }
 }
 
+namespace {
+
+bool sameNameFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x != y && std::toupper(x) != std::toupper(y)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool sameBase(const Type* a, const Type* b) {
   if (a == b) return true;
   if (family(a) == Family::Composite || family(b) == Family::Composite) {
     if (a->kind == TypeKind::Ref && b->kind == TypeKind::Ref) return a->element == b->element;
+    // Each %ROWTYPE of a table is a record of its own, made from the table's
+    // description: two made from the same description are the same type (a
+    // package body's heading repeats its specification's).
+    if (a->kind == TypeKind::Record && b->kind == TypeKind::Record && a->rowType && b->rowType &&
+        sameNameFolded(a->name, b->name) && a->fields.size() == b->fields.size()) {
+      for (std::size_t i = 0; i < a->fields.size(); ++i)
+        if (a->fields[i].name != b->fields[i].name || !sameBase(a->fields[i].type, b->fields[i].type)) return false;
+      return true;
+    }
     return false;
   }
   return a->base == b->base;

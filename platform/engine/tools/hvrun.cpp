@@ -1,6 +1,8 @@
 // hvrun FILE...: compiles every unit of the files (a line holding only "/"
 // ends each unit or anonymous block), then runs the anonymous blocks in file
-// order in one engine session, so package state carries from block to block.
+// order in one engine session, so package state carries from block to block;
+// with --db each piece is compiled as its turn comes, after the blocks
+// before it ran.
 // The built-in packages are there by name; TEXT_IO's output without a file
 // goes to standard output, flushed at each line end. Compile messages ("FILE:LINE:COLUMN: NUMBER TEXT", by position) and
 // an unhandled exception are reported on standard error; exit status 1.
@@ -225,8 +227,59 @@ int main(int argc, char** argv) {
   }
   std::string error;
   std::vector<const engine::vm::Proto*> blocks;
-  std::shared_ptr<const engine::CheckedUnit> firstBlock;
   bool failed = false;
+  bool breakSet = false;
+  // Runs one block; false after its failure was reported.
+  auto runBlock = [&](const engine::vm::Proto* b, const engine::CheckedUnit& unit) {
+    if (disabledBreak && !breakSet) {
+      breakSet = true;
+      const std::vector<std::uint8_t> lines = engine::vm::codeLines(session, unit);
+      std::uint32_t line = 0;
+      while (line / 8 < lines.size() && !((lines[line / 8] >> (line % 8)) & 1)) ++line;
+      engine::vm::BreakId id = 0;
+      if (engine::vm::breakAt(session, unit, line, id) != engine::vm::kBreakOk ||
+          engine::vm::disableBreak(session, id) != engine::vm::kBreakOk) {
+        std::cerr << "hvrun: no break location at line " << line << '\n';
+        return false;
+      }
+    }
+    engine::vm::RunResult r;
+    if (disabledBreak) {
+      engine::vm::RunContext* run = session.createRun(b, {}, true);
+      r = session.resume(*run);
+      session.freeRun(run);
+    } else {
+      r = session.run(b);
+    }
+    if (r.state == engine::vm::RunState::Finished) return true;
+    std::cout.flush();
+    if (r.state == engine::vm::RunState::Unhandled) {
+      std::cerr << "unhandled exception " << r.number << ": " << r.message << '\n';
+      // A runaway recursion's frames repeat: each run of equal lines is
+      // printed once with its count.
+      for (std::size_t i = 0; i < r.trace.size();) {
+        const auto& t = r.trace[i];
+        std::size_t same = 1;
+        while (i + same < r.trace.size() && r.trace[i + same].line == t.line && r.trace[i + same].unit == t.unit)
+          ++same;
+        std::cerr << "  at line " << t.line << (t.unit.empty() ? std::string() : " of " + t.unit);
+        if (same > 1) std::cerr << " (" << same << " times)";
+        std::cerr << '\n';
+        i += same;
+      }
+    } else {
+      std::cerr << "run failed: " << r.message << '\n';
+    }
+    return false;
+  };
+  // On a database a block may change what the next piece compiles against
+  // (a table made through TOOL_SQL.DO_SQL), so each piece is compiled as
+  // its turn comes and a block runs at once, as at the prompt; after a
+  // piece that does not compile nothing more runs, but the rest are still
+  // compiled for their messages. Without a database every piece is
+  // compiled before the first block runs.
+  const bool inTurn = database != nullptr;
+  std::vector<std::shared_ptr<const engine::CheckedUnit>> blockUnits;
   for (const std::string& file : files) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -270,53 +323,18 @@ int main(int argc, char** argv) {
         failed = true;
         continue;
       }
-      if (main) blocks.push_back(main);
-      if (main && !firstBlock) firstBlock = r.unit;
+      if (!main) continue;
+      if (!inTurn) {
+        blocks.push_back(main);
+        blockUnits.push_back(r.unit);
+      } else if (!failed && !runBlock(main, *r.unit)) {
+        return 1;
+      }
     }
   }
   if (failed) return 1;
-  if (disabledBreak && firstBlock) {
-    const std::vector<std::uint8_t> lines = engine::vm::codeLines(session, *firstBlock);
-    std::uint32_t line = 0;
-    while (line / 8 < lines.size() && !((lines[line / 8] >> (line % 8)) & 1)) ++line;
-    engine::vm::BreakId id = 0;
-    if (engine::vm::breakAt(session, *firstBlock, line, id) != engine::vm::kBreakOk ||
-        engine::vm::disableBreak(session, id) != engine::vm::kBreakOk) {
-      std::cerr << "hvrun: no break location at line " << line << '\n';
-      return 1;
-    }
-  }
-  for (const engine::vm::Proto* b : blocks) {
-    engine::vm::RunResult r;
-    if (disabledBreak) {
-      engine::vm::RunContext* run = session.createRun(b, {}, true);
-      r = session.resume(*run);
-      session.freeRun(run);
-    } else {
-      r = session.run(b);
-    }
-    if (r.state != engine::vm::RunState::Finished) {
-      std::cout.flush();
-      if (r.state == engine::vm::RunState::Unhandled) {
-        std::cerr << "unhandled exception " << r.number << ": " << r.message << '\n';
-        // A runaway recursion's frames repeat: each run of equal lines is
-        // printed once with its count.
-        for (std::size_t i = 0; i < r.trace.size();) {
-          const auto& t = r.trace[i];
-          std::size_t same = 1;
-          while (i + same < r.trace.size() && r.trace[i + same].line == t.line && r.trace[i + same].unit == t.unit)
-            ++same;
-          std::cerr << "  at line " << t.line << (t.unit.empty() ? std::string() : " of " + t.unit);
-          if (same > 1) std::cerr << " (" << same << " times)";
-          std::cerr << '\n';
-          i += same;
-        }
-      } else {
-        std::cerr << "run failed: " << r.message << '\n';
-      }
-      return 1;
-    }
-  }
+  for (std::size_t i = 0; i < blocks.size(); ++i)
+    if (!runBlock(blocks[i], *blockUnits[i])) return 1;
   if (database) {
     if (const db::Status st = database->logoff(); !st.ok()) {
       std::cerr << "hvrun: " << st.render() << '\n';

@@ -19,6 +19,8 @@ class ScriptSplitter {
   std::optional<std::string> next();
   // At end of input: what is left (a statement without ";"), if anything.
   std::optional<std::string> finish();
+  // Whether a program unit or block is being collected up to its "/".
+  bool inBlock() const { return inBlock_; }
 
  private:
   void scanStatement();

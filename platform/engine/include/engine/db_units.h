@@ -68,8 +68,9 @@ class CatalogUnits : public UnitResolver {
 };
 
 // The text and status of a stored unit, as the session's user sees it:
-// false when there is none.
+// false when there is none. A unit DDL left INVALID is compiled again first
+// (its next use), unless `revalidate` is false.
 bool readStoredUnit(db::Session& database, std::string_view owner, std::string_view name, std::string_view type,
-                    std::string& source, std::string& status);
+                    std::string& source, std::string& status, bool revalidate = true);
 
 }  // namespace engine::dblink

@@ -1,0 +1,33 @@
+// What code compiled against a database needs to follow its schema: the
+// schema version, which every committed schema change moves (this process's
+// or another's), the tables and views a statement reads, and stored units
+// compiled again on their next use after DDL left them INVALID.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace db {
+
+class Session;
+
+// The database's schema version as the session sees it now; -1 when it is
+// not logged on.
+long long schemaVersion(Session& session);
+
+// The tables and views the session's last prepared statement reads, as
+// stored ("OWNER.NAME"), those behind a view with the view; the catalog's
+// own are left out. Read it right after the prepare.
+std::vector<std::string> objectsLastRead(Session& session);
+
+// A stored unit (PROCEDURE, FUNCTION, PACKAGE, PACKAGE BODY, TYPE, TYPE
+// BODY) that DDL of what it depends on left INVALID is compiled again, the
+// INVALID units it depends on first; when it still does not compile its
+// messages are in ALL_ERRORS. Inside the session's open transaction the
+// compile belongs to it (a rollback leaves the unit INVALID, compiled again
+// at its next use); otherwise it is committed at once. True when the unit
+// is VALID afterwards.
+bool revalidateUnit(Session& session, std::string_view owner, std::string_view name, std::string_view type);
+
+}  // namespace db

@@ -1,0 +1,25 @@
+// The schema version, the objects a statement read and stored units
+// compiled again, for code compiled against the database (db/schema_watch.h).
+#include "db/schema_watch.h"
+
+#include "connection.h"
+#include "db/session.h"
+#include "unit_store.h"
+
+namespace db {
+
+long long schemaVersion(Session& session) {
+  detail::Connection& c = session.connection();
+  return c.isOpen() ? c.schemaVersion() : -1;
+}
+
+std::vector<std::string> objectsLastRead(Session& session) { return session.connection().reads(); }
+
+bool revalidateUnit(Session& session, std::string_view owner, std::string_view name, std::string_view type) {
+  bool valid = false;
+  const Status st = detail::revalidateUnit(session.connection(), std::string(owner), std::string(name),
+                                           std::string(type), valid);
+  return st && valid;
+}
+
+}  // namespace db
