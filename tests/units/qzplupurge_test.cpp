@@ -115,6 +115,25 @@ TEST_F(Purge, RestrictedModeKeepsTheOldDatabasesUnits) {
   EXPECT_FALSE(cached("FROM_DB"));
 }
 
+TEST_F(Purge, UsersOfAPurgedDependencyStubLoseTheirCompiledForm) {
+  // As a session purges without the old-database pass: the stub's users
+  // would otherwise keep a form compiled against the old table.
+  cx->mode &= ~kQzpcxFeaturePurge;
+  qzppu* dep = stub("EMP", kQzppuDependencyStub);
+  qzppu* user = make("PROCEDURE READS_EMP IS BEGIN NULL; END;");
+  qzppu* plain = make("PROCEDURE PLAIN IS BEGIN NULL; END;");
+  ASSERT_TRUE(dep && user && plain);
+  user->depDependsOn.append(dep);
+  user->setFlag(kQzppuCompiled, true);
+  plain->setFlag(kQzppuCompiled, true);
+  ASSERT_EQ(qzplupurgedblus(env, *cx), 0u) << top();
+  EXPECT_FALSE(alive(dep));
+  ASSERT_TRUE(alive(user));
+  EXPECT_FALSE(user->is(kQzppuCompiled));
+  EXPECT_TRUE(user->depDependsOn.empty());
+  EXPECT_TRUE(plain->is(kQzppuCompiled));
+}
+
 TEST_F(Purge, PinnedDatabaseUnitGoesStaleAndLeavesWithItsPin) {
   auto unit = std::make_shared<engine::image::CompiledUnit>();
   engine::cache::Pin held = qzfca04kglgob(env, *cx, key("HELD"), unit, Entry::Origin::Database);
