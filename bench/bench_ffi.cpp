@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> made;  // GENERATE_FOREIGN's units
   Engine e([&](builtin::PackageSession& packages) {
     qz::qzdffregister();
-    packages.setUnitSink([&](std::string_view source, std::string&) {
-      made.emplace_back(source);
+    packages.setUnitSink([&](std::span<const std::string> sources, std::string&) {
+      made.insert(made.end(), sources.begin(), sources.end());
       return true;
     });
   });

@@ -31,11 +31,15 @@ std::string typedLabel(common::Env& env, qzpow& owner, std::string_view name, co
   return out + ")";
 }
 
-// A stored unit of the owner's list, that list read first when it was not.
+// A stored unit of the owner's list, that list read first when it was not,
+// with its status read again when DDL left it stale: the label shows the
+// state the database holds now.
 qzpso* storedUnit(common::Env& env, qzpow& owner, std::string_view name, std::uint32_t kind) {
   common::ErrorFrame quiet(env.errors());
   if (owner.db && owner.db->session && qzpowssync(env, owner)) return nullptr;
-  return qzpsoifind(owner, name, kind);
+  qzpso* u = qzpsoifind(owner, name, kind);
+  if (u && owner.db && owner.db->session && qzpsoattrs(env, owner, *u, kQzpsoStatus)) return nullptr;
+  return u;
 }
 
 }  // namespace

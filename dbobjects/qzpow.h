@@ -72,6 +72,13 @@ enum : std::uint32_t {
   kQzpsoEvErrors = 0x10, kQzpsoEvRefs = 0x20, kQzpsoEvRefBy = 0x40, kQzpsoEvSupers = 0x100,
   kQzpsoEvFields = 0x200, kQzpsoEvMethods = 0x400, kQzpsoEvResolver = 0x800, kQzpsoEvModifiers = 0x2000,
 };
+// Events of an object type's listeners, sender the type: it is being
+// destroyed, was invalidated, its state changed, a sync changed its
+// attributes or methods, or its kind, element datatype or limit changed.
+enum : std::uint32_t {
+  kQzptyEvDestroyed = 0x1, kQzptyEvInvalidated = 0x2, kQzptyEvState = 0x4, kQzptyEvAttributes = 0x8,
+  kQzptyEvMethods = 0x10, kQzptyEvDefinition = 0x20,
+};
 // Events of a table's or view's listeners, sender the table (created
 // events: the new trigger or column).
 enum : std::uint32_t {

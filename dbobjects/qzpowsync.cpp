@@ -397,7 +397,10 @@ common::MsgCode qzpowtsync(common::Env& env, qzpow& owner) { return tableSync(en
 common::MsgCode qzpowvsync(common::Env& env, qzpow& owner) { return tableSync(env, owner, true); }
 
 common::MsgCode qzpowysync(common::Env& env, qzpow& owner) {
-  return qzpdbsync(
+  // The types a row changed are told once the list is whole again, with one
+  // event each: the definition's, else the state's.
+  std::vector<std::pair<std::string, std::uint32_t>> changed;
+  const common::MsgCode rc = qzpdbsync(
       env, ownerWord(owner, kQzpowTypes, kQzpowEvTypeCreated, kQzpowEvTypesChanged), owner.types,
       [&](std::vector<qzpso>& rows) {
         Rows sink;
@@ -406,15 +409,20 @@ common::MsgCode qzpowysync(common::Env& env, qzpow& owner) {
         return qzdde5run(env, sessionOf(owner), "ALL_DBTYPES", sink, nullptr, owner.name);
       },
       sameName<qzpso, qzpso>, byName<qzpso, qzpso>,
-      [](qzpso& t, const qzpso& row) {
-        bool changed = replace(t.typeKind, row.typeKind);
-        changed |= replace(t.incomplete, row.incomplete);
-        changed |= replace(t.upperBound, row.upperBound);
-        changed |= replaceElement(t.element, row.element);
-        if (changed) t.synced = 0;
-        return changed;
+      [&changed](qzpso& t, const qzpso& row) {
+        bool definition = replace(t.typeKind, row.typeKind);
+        definition |= replace(t.upperBound, row.upperBound);
+        definition |= replaceElement(t.element, row.element);
+        const bool state = replace(t.incomplete, row.incomplete);
+        if (!definition && !state) return false;
+        t.synced = 0;
+        changed.emplace_back(t.name, definition ? kQzptyEvDefinition : kQzptyEvState);
+        return true;
       },
-      madeHere, tellGone<qzpso>(env, kQzpsoEvDestroyed));
+      madeHere, tellGone<qzpso>(env, kQzptyEvDestroyed));
+  for (const auto& [name, event] : changed)
+    if (qzpso* t = qzptyifind(owner, name)) t->listeners.notify(env, t, event);
+  return rc;
 }
 
 common::MsgCode qzptacsync(common::Env& env, qzpow& owner, qzpta& table, bool) {
@@ -592,7 +600,7 @@ common::MsgCode qzptyattrs(common::Env& env, qzpow& owner, qzpso& type, std::uin
   }
   qzpcx& cx = sessionOf(owner);
   if (groups & kQzptyAttributes) {
-    qzpdbsyncword w{&type.synced, nullptr, kQzptyAttributes, nullptr, &type, 0, 0};
+    qzpdbsyncword w{&type.synced, nullptr, kQzptyAttributes, &type.listeners.list(), &type, 0, kQzptyEvAttributes};
     const common::MsgCode rc = qzpdbsync(
         env, w, type.attributes,
         [&](std::vector<qzpat>& rows) {
@@ -606,7 +614,7 @@ common::MsgCode qzptyattrs(common::Env& env, qzpow& owner, qzpso& type, std::uin
     if (rc) return rc;
   }
   if (groups & kQzptyMethods) {
-    qzpdbsyncword w{&type.synced, nullptr, kQzptyMethods, nullptr, &type, 0, 0};
+    qzpdbsyncword w{&type.synced, nullptr, kQzptyMethods, &type.listeners.list(), &type, 0, kQzptyEvMethods};
     return qzpdbsync(
         env, w, type.methods,
         [&](std::vector<qzptm>& rows) {

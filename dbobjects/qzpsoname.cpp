@@ -12,6 +12,8 @@
 namespace qz {
 
 std::string qzpsoqname(const qzpow& owner, const qzpso& unit) { return owner.name + "." + unit.name; }
+std::string qzptaqname(const qzpow& owner, const qzpta& table) { return owner.name + "." + table.name; }
+std::string qzpcoqname(const qzpta& table, const qzpcol& column) { return table.name + "." + column.name; }
 
 std::string qzpsosqlident(std::string_view name) {
   return qzxstissql(name) ? std::string(name) : qzpdbquoted(name);

@@ -15,8 +15,12 @@ namespace qz {
 
 class qzpcx;
 
-// "OWNER.NAME", as the dictionary stores both.
+// "OWNER.NAME", as the dictionary stores both: of a stored unit or an object
+// type, of a table or view, and of a column ("TABLE.COLUMN", the name a
+// query gives it).
 std::string qzpsoqname(const qzpow& owner, const qzpso& unit);
+std::string qzptaqname(const qzpow& owner, const qzpta& table);
+std::string qzpcoqname(const qzpta& table, const qzpcol& column);
 
 // A name as a statement names it: bare when it is a plain upper-case SQL
 // identifier (no reserved word), else between double quotes with each

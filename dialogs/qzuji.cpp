@@ -9,6 +9,7 @@
 #include "packages/qzpbujava.h"
 #include "dialogs/qzujn.h"
 #include "dialogs/qzujo.h"
+#include "foundation/qzpcxsvc.h"
 #include "foundation/qzpst.h"
 #include "foundation/qzpsu.h"
 #include "foundation/qzxst.h"
@@ -260,6 +261,9 @@ common::MsgCode JavaImporterWindow::import() {
       if (int g = helper_.call(pkgClass, pkg.object, getters[i], {}, texts[i])) return qz::sqzjireport(env, g);
     bool made = false;
     std::vector<qz::qzppu*> units;
+    // One question for the package: its specification and body are
+    // replaced, or kept, together.
+    qz::qzpcxoneanswer once(cx);
     for (int i = 1; i < 3; ++i) {
       qz::qzppuattrs a;
       a.words(qz::pa::kSource | qz::pa::kSourceLength | qz::pa::kKind, target_ ? qz::pb::kNamespace : 0u);
@@ -276,10 +280,16 @@ common::MsgCode JavaImporterWindow::import() {
         return env.errors().last();
       }
     }
-    // Compiled at once, so the package can be called straight away.
+    // Compiled at once, so the package can be called straight away. A
+    // package that does not compile is told in the messages, with the
+    // units' own messages: the compile's errors are no failure of the import.
     bool compiled = true;
-    for (qz::qzppu* u : units) compiled = qz::qzppucompile(env, *u) == qz::kQzppuCompileOk && compiled;
+    {
+      common::ErrorFrame quiet(env.errors());
+      for (qz::qzppu* u : units) compiled = qz::qzppucompile(env, *u) == qz::kQzppuCompileOk && compiled;
+    }
     if (made) status(compiled ? 2 : 4, texts[0].text);
+    else status(5, texts[0].text);
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 // Services a session offers the host and the other subsystems: questions,
 // suspending and resuming the running program, the remote-debugger test.
 #include <string>
+#include <utility>
 
 #include "common/console.h"
 #include "common/env.h"
@@ -67,5 +68,34 @@ common::MsgCode qzpcxregistericds(qzpcx& cx, const void* table, std::string_view
                                   std::size_t count) {
   return qzpcdregister(*cx.env, cx, table, package, count);
 }
+
+struct qzpcxoneanswer::State {
+  ConfirmHook saved;
+  std::map<common::MsgCode, int> answers;
+  std::optional<std::string> declined;
+};
+
+qzpcxoneanswer::qzpcxoneanswer(qzpcx& cx) : cx_(cx), state_(std::make_shared<State>()) {
+  state_->saved = cx.confirmHook;
+  cx.confirmHook = [state = state_](common::Env& env, qzpcx& cx, common::MsgCode code,
+                                    std::span<const std::string_view> args, int& answer) {
+    // The hook is swapped out below: only the local copy is used from here.
+    const std::shared_ptr<State> st = state;
+    if (auto it = st->answers.find(code); it != st->answers.end()) {
+      answer = it->second;
+      return common::MsgCode{0};
+    }
+    ConfirmHook self = std::exchange(cx.confirmHook, st->saved);
+    const common::MsgCode rc = qzpcxconfirm(env, cx, code, args, answer);
+    cx.confirmHook = std::move(self);
+    if (!rc) st->answers[code] = answer;
+    if (!rc && !answer && !args.empty() && !st->declined) st->declined = std::string(args.front());
+    return rc;
+  };
+}
+
+qzpcxoneanswer::~qzpcxoneanswer() { cx_.confirmHook = std::move(state_->saved); }
+
+const std::optional<std::string>& qzpcxoneanswer::declined() const { return state_->declined; }
 
 }  // namespace qz

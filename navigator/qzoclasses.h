@@ -196,6 +196,9 @@ bool qzosonew(Navigator& nav, const std::string& owner);
 // The stored-unit node's popup menu, its items enabled by the node's enable
 // word; the chosen one carried out. False on a failure (pending).
 bool qzosopopup(Navigator& nav, const StoredUnitKey& unit, outline::NodeEventRecord& e, std::uint32_t enableWord);
+// The enable-word bit of Paste Name (while an editor is current).
+inline constexpr std::uint32_t kPasteNameEnable = 0x800000;
+
 // The enable-word bits of a stored unit node: new, delete, open, compile
 // (both), grant.
 inline constexpr std::uint32_t kStoredUnitEnable = 0x1 | 0x2 | 0x1000 | 0x400 | 0x4000 | 0x8000;

@@ -18,6 +18,7 @@
 #include "dbobjects/qzpdblabel.h"
 #include "dbobjects/qzpow.h"
 #include "dbobjects/qzpowsync.h"
+#include "dbobjects/qzpsoname.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
 #include "navigator/qzoclasses.h"
@@ -75,8 +76,10 @@ struct ObjectRequest {
   common::ObserverList* listeners = nullptr;
 };
 
-// A record that goes takes its node with it; a unit whose state changed is
-// labelled anew.
+qz::qzpow* ownerOf(Navigator& nav, const std::string& name);
+
+// A record that goes takes its node with it; a unit whose state changed, or
+// a type whose state or definition changed, is labelled anew.
 common::MsgCode onObject(common::Env&, void* data, std::uint32_t bits, void* sender, void*) {
   auto& d = *static_cast<ObjectData*>(data);
   if (!d.nav) return 0;
@@ -87,10 +90,16 @@ common::MsgCode onObject(common::Env&, void* data, std::uint32_t bits, void* sen
     nav.outline().refresh(false);
     return 0;
   }
-  if ((bits & qz::kQzpsoEvState) && d.list == List::Units) {
+  const bool unitState = (bits & qz::kQzpsoEvState) && d.list == List::Units;
+  const bool typeChanged = (bits & (qz::kQzptyEvState | qz::kQzptyEvDefinition)) && d.list == List::Types;
+  if (unitState || typeChanged) {
+    auto& record = *static_cast<qz::qzpso*>(sender);
+    qz::qzpow* owner = typeChanged ? ownerOf(nav, d.owner) : nullptr;
+    if (typeChanged && !owner) return 0;
     outline::NodeDisplay disp;
     if (nav.outline().nodeDisplay(d.node, disp) == outline::Status::Ok) {
-      disp.label = qz::qzpsolabel(nav.ui().env(), nav.ui().cx(), *static_cast<qz::qzpso*>(sender));
+      disp.label = unitState ? qz::qzpsolabel(nav.ui().env(), nav.ui().cx(), record)
+                             : qz::qzptylabel(nav.ui().env(), *owner, record);
       nav.outline().setNodeDisplay(d.node, disp);
       nav.outline().refresh(false);
     }
@@ -132,6 +141,34 @@ void relistParent(Navigator& nav, Node n) {
   if (auto* h = dataOf<ListData>(nav.outline(), nav.outline().parent(n))) syncList(*h);
 }
 
+// Paste Name puts the object's owner-qualified name into the current editor.
+// True when the event was this.
+bool pasteName(Navigator& nav, outline::NodeEventRecord& e, const ObjectData& d) {
+  using E = outline::NodeEvent;
+  if (e.code == E::EnableWord) {
+    if (nav.currentSourceView()) e.enableWord |= kPasteNameEnable;
+    return false;  // the node's own bits are added after
+  }
+  if (e.code != E::PasteName) return false;
+  qz::qzpow* owner = ownerOf(nav, d.owner);
+  if (!owner || !nav.currentSourceView()) return true;
+  std::string name;
+  switch (d.list) {
+    case List::Units:
+      if (const qz::qzpso* u = qz::qzpsoifind(*owner, d.name, d.kind)) name = qz::qzpsoqname(*owner, *u);
+      break;
+    case List::Types:
+      if (const qz::qzpso* t = qz::qzptyifind(*owner, d.name)) name = qz::qzpsoqname(*owner, *t);
+      break;
+    case List::Tables:
+    case List::Views:
+      if (const qz::qzpta* t = qz::qzptafind(*owner, d.name, d.list == List::Views)) name = qz::qzptaqname(*owner, *t);
+      break;
+  }
+  if (!name.empty() && nav.pasteIntoEditor(name)) e.handled = outline::kHandled;
+  return true;
+}
+
 ClassProcs objectProcs() {
   ClassProcs procs;
   procs.display = [](Navigator& nav, Node, const Request& r, outline::NodeDisplay& out) {
@@ -140,7 +177,7 @@ ClassProcs objectProcs() {
     if (req->listeners) {
       d->nav = &nav;
       d->recordWatch = req->listeners;
-      d->watch(*req->listeners, qz::kQzpsoEvDestroyed | qz::kQzpsoEvState, onObject);
+      d->watch(*req->listeners, qz::kQzpsoEvDestroyed | qz::kQzpsoEvState | qz::kQzptyEvDefinition, onObject);
     }
     d->notBuilt = d->opens;
     out.label = r.label;
@@ -151,6 +188,7 @@ ClassProcs objectProcs() {
   procs.event = [](Navigator& nav, outline::NodeEventRecord& e) {
     auto* d = dataOf<ObjectData>(nav.outline(), e.node);
     if (!d) return;
+    if (pasteName(nav, e, *d)) return;
     // Tables and views make their headings again after a collapse; a type
     // keeps what it showed.
     if (d->opens && lazyChildren(nav, e, *d, [d] { objectChildren(*d); }, d->list != List::Types, true)) return;
@@ -251,8 +289,14 @@ common::MsgCode readList(Navigator& nav, qz::qzpow& owner, List list, std::vecto
   switch (list) {
     case List::Units:
       if ((rc = qz::qzpowssync(env, owner)) == 0)
-        for (qz::qzpso& u : owner.units)
+        for (qz::qzpso& u : owner.units) {
+          // DDL left the unit's state stale: the label shows the state read now.
+          if (u.stale) {
+            common::ErrorFrame quiet(env.errors());
+            qz::qzpsoattrs(env, owner, u, qz::kQzpsoStatus);
+          }
           out.push_back({u.name, u.kind, qz::qzpsolabel(env, nav.ui().cx(), u), 9, false, &u.listeners.list()});
+        }
       break;
     case List::Types:
       if ((rc = qz::qzpowysync(env, owner)) == 0)

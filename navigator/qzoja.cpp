@@ -19,6 +19,7 @@
 #include "dbobjects/qzpdblabel.h"
 #include "dbobjects/qzpow.h"
 #include "dbobjects/qzpowsync.h"
+#include "dbobjects/qzpsoresolver.h"
 #include "dialogs/qzujr.h"
 #include "dialogs/qzunu.h"
 #include "foundation/qzpcx.h"
@@ -395,6 +396,23 @@ void newSource(Navigator& nav, JavaData& d, outline::NodeEventRecord& e) {
   if (ui::openStoredUnitEditor(nav.ui(), d.owner, made.storedName, made.storedKind)) e.handled = outline::kHandled;
 }
 
+// The resolver the unit of the node was compiled with, as the dictionary
+// holds it: what the dialog starts from. A text that does not read whole
+// gives the pairs before the fault.
+std::vector<qz::qzujrentry> currentResolver(Navigator& nav, const JavaData& d) {
+  std::vector<qz::qzujrentry> out;
+  qz::qzpow* owner = ownerRecord(nav, d.owner);
+  qz::qzpso* u = unitRecord(nav, d);
+  if (!owner || !u) return out;
+  common::Env& env = nav.ui().env();
+  common::ErrorFrame quiet(env.errors());
+  if (qz::qzpsoattrs(env, *owner, *u, qz::kQzpsoResolver)) return out;
+  std::vector<qz::qzpresolver> entries;
+  qz::qzpsoparseresolver(env, u->java().resolver, entries);
+  for (qz::qzpresolver& e : entries) out.push_back({std::move(e.schema), std::move(e.pattern)});
+  return out;
+}
+
 // The resolver of the selected Java sources and classes, chosen in the
 // resolver dialog, then each compiled with it in turn.
 void chooseResolver(Navigator& nav, JavaData& d, outline::NodeEventRecord& e) {
@@ -414,6 +432,7 @@ void chooseResolver(Navigator& nav, JavaData& d, outline::NodeEventRecord& e) {
   if (units.empty()) return;
   dialogs::ResolverRequest req;
   req.initialSchema = d.owner;
+  req.entries = currentResolver(nav, d);
   req.callback = [&nav, units](ui::UiContext&, dialogs::ResolverDialog&,
                                const std::vector<qz::qzujrentry>& rows) -> common::MsgCode {
     std::vector<ui::ResolverEntry> entries;

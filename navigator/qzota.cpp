@@ -21,6 +21,7 @@
 #include "dbobjects/qzpdblabel.h"
 #include "dbobjects/qzpow.h"
 #include "dbobjects/qzpowsync.h"
+#include "dbobjects/qzpsoname.h"
 #include "foundation/qzpcx.h"
 #include "navigator/qzoclasses.h"
 #include "navigator/qzonav.h"
@@ -67,6 +68,7 @@ struct TriggerData : NodeData {
 struct ColumnData : NodeData {
   std::string owner;  // the schema the column's table is in
   std::optional<TypeKey> into;
+  std::string qualifiedName;  // what Paste Name puts into an editor
 };
 
 // Calls `fn` each time the watched widget takes the focus.
@@ -386,6 +388,12 @@ ClassProcs columnProcs() {
   procs.display = typeLeafDisplay<ColumnData>;
   procs.event = [](Navigator& nav, outline::NodeEventRecord& e) {
     auto* d = dataOf<ColumnData>(nav.outline(), e.node);
+    using E = outline::NodeEvent;
+    if (d && e.code == E::EnableWord && nav.currentSourceView()) e.enableWord |= kPasteNameEnable;
+    if (d && e.code == E::PasteName) {
+      if (nav.currentSourceView() && nav.pasteIntoEditor(d->qualifiedName)) e.handled = outline::kHandled;
+      return;
+    }
     // Opened once into the type's attributes, which stay.
     if (d && d->into) lazyChildren(nav, e, *d, [d] { qzotyacreate(*d->nav, d->node, *d->into); }, false);
   };
@@ -398,6 +406,7 @@ Node columnNode(Navigator& nav, const BaseData& d, qz::qzpow& owner, const qz::q
   auto cd = std::make_shared<ColumnData>();
   cd->owner = d.base.owner;
   cd->into = qzotyopensinto(nav, c.type, d.base.owner);
+  if (const qz::qzpta* t = qz::qzptafind(owner, d.base.name, d.base.view)) cd->qualifiedName = qz::qzpcoqname(*t, c);
   Request r;
   r.object = &cd;
   r.label = qz::qzpcolabel(env, owner, c);

@@ -50,7 +50,10 @@ class Row {
   qzdeqconn* connection(std::size_t i = 0) {
     std::int64_t h = 0;
     qzdeqconn* conn = qzdeqhandle(c_, i, h) ? s_.connection(h) : nullptr;
-    if (!conn) fail();
+    if (!conn) {
+      if (!c_.raised()) say(kQzdeqBadConnection, std::to_string(h));
+      fail();
+    }
     return conn;
   }
   // The cursor record for (conn, number) at arguments 0 and 1.
@@ -62,9 +65,13 @@ class Row {
     for (qzdeqcurs& k : conn->cursors) {
       if (k.number == n) return &k;
     }
+    say(kQzdeqBadCursor, std::to_string(n));
     return fail(), nullptr;
   }
   void fail() { c_.raise(kQzdeqPackageError); }
+  void say(common::MsgCode code, std::string_view arg) {
+    if (s_.link().pushCode) s_.link().pushCode(code, arg);
+  }
   // A client status: true for success, else PACKAGE_ERROR raised.
   bool ok(int status) {
     if (status != 0) fail();

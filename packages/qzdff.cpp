@@ -1,6 +1,7 @@
 #include "packages/qzdff.h"
 
 #include <algorithm>
+#include <array>
 
 #include "packages/builtin/bltargs.h"
 #include "packages/builtin/bltsession.h"
@@ -122,7 +123,11 @@ T* recordArg(NativeCall& call, std::size_t i, HandleKind kind, bool& isNull) {
   isNull = !Args(call).handle(i, id) || id == 0;
   if (isNull) return nullptr;
   T* r = builtin::PackageSession::of(call).handles().get<T>(id, kind);
-  if (!r) fail(call);
+  if (!r) {
+    // A forged or stale handle: say which, as the other packages do.
+    const std::string shown = std::to_string(id);
+    fail(call, kind == HandleKind::ForeignLibrary ? kFfiBadLibrary : kFfiBadFunction, {shown});
+  }
   return r;
 }
 
@@ -315,9 +320,10 @@ void generateForeign(FfiState& s, NativeCall& call) {
   const FfiTextSource texts = packages.texts() ? FfiTextSource(packages.texts()) : FfiTextSource(qzdffdefaulttext);
   FfiUnits units;
   if (qzdffgenerate(packages.env(), texts, *l, textArg(call, 1), units)) return fail(call);
-  // The body only after its specification.
+  // The specification and its body replace the old package together.
   std::string error;
-  if (!packages.createUnit(units.specification, error) || !packages.createUnit(units.body, error)) {
+  const std::array<std::string, 2> sources{std::move(units.specification), std::move(units.body)};
+  if (!packages.createUnits(sources, error)) {
     // A session's own unit maker leaves its error on the stack.
     if (error.empty()) fail(call);
     else fail(call, kFfiNoUnit, {error});

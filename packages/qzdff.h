@@ -43,6 +43,9 @@ inline constexpr common::MsgCode kFfiTooManyBytes = common::msgcode("qzdff", 7);
 inline constexpr common::MsgCode kFfiNotLoaded = common::msgcode("qzdff", 8);       // library
 inline constexpr common::MsgCode kFfiUnresolved = common::msgcode("qzdff", 9);      // function
 inline constexpr common::MsgCode kFfiNoUnit = common::msgcode("qzdff", 10);        // reason
+inline constexpr common::MsgCode kFfiBadLibrary = common::msgcode("qzdff", 11);    // handle
+inline constexpr common::MsgCode kFfiBadFunction = common::msgcode("qzdff", 12);   // handle
+inline constexpr common::MsgCode kFfiNotReplaced = common::msgcode("qzdff", 13);   // package
 inline constexpr common::MsgCode kFfiNullNumber = common::msgcode("qzpnu", 2);
 
 // Size in bytes of a parameter of C type `c`, 0 when no parameter takes it.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/msgcode.h"
 #include "db/host.h"
 #include "engine/native.h"
 
@@ -24,6 +25,8 @@ namespace qz {
 struct qzdsqlink {
   std::function<std::shared_ptr<db::Session>()> current;
   std::function<void(std::string_view message)> push;
+  // A message of the packages' own, by code, for TOOL_ERR.
+  std::function<void(common::MsgCode code, std::string_view arg)> pushCode;
 };
 
 // A defined select-list position of an EXEC_SQL cursor. VARCHAR2 and NUMBER

@@ -24,6 +24,7 @@ void qzdsqregister() {
         if (message.empty()) p->errors().push(builtin::kClientNoText, {});
         else p->errors().push(builtin::kClientMessage, {message});
       };
+      link.pushCode = [p](common::MsgCode code, std::string_view arg) { p->errors().push(code, {arg}); };
       auto state = std::make_shared<qzdsqstate>(std::move(link), packages.handles());
       qzdsqstate* raw = state.get();
       const qzdsqof of = [raw](engine::native::NativeCall&) { return raw; };

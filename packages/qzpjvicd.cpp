@@ -18,12 +18,10 @@ void qzpjvstart(qzpjv& jv) {
 }
 
 void qzpjvraise(qzpjv& jv, engine::native::NativeCall& call, const qzpjvfail& f) {
-  if (f.code == 1) {
-    call.raise(kExceptionThrown);
-    return;
-  }
+  // LAST_ERROR and SQLERRM both say what went wrong in this call: the thrown
+  // exception's text, or the bridge's reason.
   jv.setError(f.message);
-  call.raise(kJavaError);
+  call.raise(f.code == 1 ? kExceptionThrown : kJavaError, f.message);
 }
 
 }  // namespace qz

@@ -300,8 +300,26 @@ class JniLink final : public qzpjvlink {
     frame();  // the exception's local reference goes into the call's frame
     jthrowable t = env_->ExceptionOccurred();
     env_->ExceptionClear();
+    std::string text = describe(t);
     jv_.pendingException = keep(t);
-    qzpjvthrow(1);
+    qzpjvthrowtext(1, std::move(text));
+  }
+
+  // The exception's own toString ("java.lang.ArithmeticException: long
+  // overflow"), or empty when even that fails.
+  std::string describe(jthrowable t) {
+    std::string out;
+    jclass throwable = env_->FindClass("java/lang/Throwable");
+    jmethodID toString = throwable ? env_->GetMethodID(throwable, "toString", "()Ljava/lang/String;") : nullptr;
+    auto text = toString ? static_cast<jstring>(env_->CallObjectMethod(t, toString)) : nullptr;
+    if (text && !env_->ExceptionCheck()) {
+      if (const char* chars = env_->GetStringUTFChars(text, nullptr)) {
+        out = chars;
+        env_->ReleaseStringUTFChars(text, chars);
+      }
+    }
+    env_->ExceptionClear();
+    return out;
   }
 
   // Opens the current native call's local frame unless it is open.

@@ -77,12 +77,12 @@ void PackageSession::registerNatives(engine::vm::Session& engine) {
   }
 }
 
-bool PackageSession::createUnit(std::string_view source, std::string& error) {
+bool PackageSession::createUnits(std::span<const std::string> sources, std::string& error) {
   if (!units_) {
     error = "this session keeps no program units";
     return false;
   }
-  return units_(source, error);
+  return units_(sources, error);
 }
 
 void PackageSession::start(engine::vm::Session& engine) {

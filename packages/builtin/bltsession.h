@@ -76,13 +76,14 @@ class PackageSession {
   // provider; handed to the engine with the native tables).
   using ForeignCall = std::function<int(engine::native::NativeCall& call, std::uint16_t selector)>;
   void setForeignCall(ForeignCall slot) { foreign_ = std::move(slot); }
-  // Makes a program unit of the session from its source (the packages
-  // GENERATE_FOREIGN writes): false when the host keeps no units or the
-  // source does not make one, with `error` set, or left empty when the
-  // sink pushed its own error.
-  using UnitSink = std::function<bool(std::string_view source, std::string& error)>;
+  // Makes program units of the session from their sources as one change
+  // (the specification and body GENERATE_FOREIGN writes): all of them or,
+  // on a refusal, none. False when the host keeps no units or a source does
+  // not make one, with `error` set, or left empty when the sink pushed its
+  // own error.
+  using UnitSink = std::function<bool(std::span<const std::string> sources, std::string& error)>;
   void setUnitSink(UnitSink sink) { units_ = std::move(sink); }
-  bool createUnit(std::string_view source, std::string& error);
+  bool createUnits(std::span<const std::string> sources, std::string& error);
   // Where the packages read the strings of their generated texts (by code,
   // class s): the session's resource file when the host gives one.
   using TextSource = std::function<common::MsgCode(common::Env& env, common::MsgCode code, std::string& text)>;

@@ -175,4 +175,25 @@ TEST_F(DatabaseLabels, DdlAtThePromptIsShownTheNextTimeTheNodeIs) {
   EXPECT_EQ(labels(types), (std::vector<std::string>{"NUMS (VARRAY(10) of NUMBER(8))", "POINT (Object Type & Body)"}));
 }
 
+// A type body made valid at the prompt loses its star in both lists, the
+// first time either is shown after the DDL and the next time as well.
+TEST_F(DatabaseLabels, ATypeBodyMadeValidAtThePromptIsShownValid) {
+  type({"CREATE TYPE BODY scott.point AS MEMBER FUNCTION len RETURN NUMBER IS BEGIN RETURN nosuch; END; END;"});
+  Node s = scott();
+  Node types = child(s, "Object Types");
+  open(types);
+  EXPECT_EQ(labels(types), (std::vector<std::string>{"NUMS (VARRAY(10) of NUMBER(8))", "POINT (Object Type & Body*)"}))
+      << pane();
+  type({"CREATE OR REPLACE TYPE BODY scott.point AS MEMBER FUNCTION len RETURN NUMBER IS BEGIN RETURN 0; END; END;"});
+  close(types);
+  open(types);
+  EXPECT_EQ(labels(types), (std::vector<std::string>{"NUMS (VARRAY(10) of NUMBER(8))", "POINT (Object Type & Body)"}))
+      << pane();
+  Node units = child(s, "Stored Program Units");
+  open(units);
+  const std::vector<std::string> u = labels(units);
+  EXPECT_NE(std::find(u.begin(), u.end(), "POINT (Type Body)"), u.end()) << pane();
+  EXPECT_EQ(std::find(u.begin(), u.end(), "POINT* (Type Body)"), u.end());
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <Qsci/qsciscintilla.h>
 
 #include "db/session.h"
 #include "db/version.h"
@@ -23,6 +24,7 @@
 #include "foundation/qzpoc.h"
 #include "navigator/qzonav.h"
 #include "ui/qzucxopen.h"
+#include "ui/qzupw.h"
 #include "ui/qzusw.h"
 #include "ui/qzutg.h"
 
@@ -495,6 +497,46 @@ TEST_F(DatabaseObjects, ExpandAllOnTheDatabaseHeadingAsksFirst) {
   const std::vector<std::string> owners = labels(db);
   EXPECT_TRUE(has(owners, user)) << ::testing::PrintToString(owners);
   EXPECT_TRUE(has(labels(child(db, user)), "Tables"));
+}
+
+// Navigator > Paste Name puts a selected table's, view's, column's or
+// type's name into the current editor: owner-qualified, and a column by
+// its table.
+TEST_F(DatabaseObjects, PasteNameGivesTheQualifiedNameOfTheSelectedObject) {
+  sql({"CREATE TYPE pt AS OBJECT (x NUMBER)", "CREATE TABLE shapes (id NUMBER(4), origin pt)",
+       "CREATE VIEW shape_ids AS SELECT id FROM shapes"});
+  ui::ProgramUnitEditor editor(*ui);
+  auto* text = qobject_cast<QsciScintilla*>(session->widget(editor.editorView()));
+  ASSERT_TRUE(text);
+  text->setReadOnly(false);
+  ui->currentSourceView = editor.editorView();  // as the editor's activation does
+  Node m = me();
+  Node tables = child(m, "Tables");
+  open(tables);
+  Node shapes = child(tables, "SHAPES");
+  open(shapes);
+  Node columns = child(shapes, "Columns");
+  open(columns);
+  Node views = child(m, "Views");
+  open(views);
+  Node types = child(m, "Object Types");
+  open(types);
+  const struct {
+    Node node;
+    std::string pasted;
+  } cases[] = {{shapes, user + ".SHAPES"},
+               {child(columns, "ID (NUMBER(4))"), "SHAPES.ID"},
+               {child(views, "SHAPE_IDS"), user + ".SHAPE_IDS"},
+               {child(types, "PT (Object Type)"), user + ".PT"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pasted);
+    text->setText("");
+    click(c.node);
+    menu("pastename");
+    EXPECT_EQ(text->text().toStdString(), c.pasted);
+  }
+  ui->currentSourceView = {};
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ void fnRawLength(sqlite3_context* ctx, int, sqlite3_value** v) {
   switch (sqlite3_value_type(v[0])) {
     case SQLITE_NULL: return sqlite3_result_null(ctx);
     case SQLITE_BLOB: return sqlite3_result_int64(ctx, sqlite3_value_bytes(v[0]));
-    default: return sqlite3_result_int64(ctx, static_cast<std::int64_t>(charStarts(textArg(v[0])).size()));
+    default: return sqlite3_result_int64(ctx, static_cast<std::int64_t>(charCount(textArg(v[0]))));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "db/script.h"
 
+#include <algorithm>
+
 #include "sql_text.h"
 
 namespace db {
@@ -46,6 +48,8 @@ void ScriptSplitter::addLine(std::string_view line) {
     if (trim(line) == "/") {
       std::string unit(trim(buffer_));
       buffer_.clear();
+      scanned_ = 0;
+      scanIn_ = In::Code;
       inBlock_ = decided_ = false;
       if (!unit.empty()) ready_.push_back(std::move(unit));
       return;
@@ -56,9 +60,15 @@ void ScriptSplitter::addLine(std::string_view line) {
   if (!decided_) {
     if (trim(line) == "/" && !detail::hasContent(buffer_)) {
       buffer_.clear();  // a "/" with nothing before it has nothing to end
+      scanned_ = 0;
+      scanIn_ = In::Code;
       return;
     }
-    const Start s = startOf(buffer_ + std::string(line));
+    // The first few words decide; a long line is not copied whole for them.
+    constexpr std::size_t kHead = 4096;
+    std::string head = buffer_.substr(0, kHead);
+    head.append(line.substr(0, kHead - head.size()));
+    const Start s = startOf(head);
     if (s == Start::Block) {
       inBlock_ = decided_ = true;
       buffer_.append(line).append("\n");
@@ -73,9 +83,14 @@ void ScriptSplitter::addLine(std::string_view line) {
 // Hands out every statement of the buffer that ends with ";" outside quotes
 // and comments; what follows the last one stays.
 void ScriptSplitter::scanStatement() {
-  enum class In { Code, Single, Double, Line, Block } in = In::Code;
+  // The scan goes on where the last line's stopped, so a statement of many
+  // lines is read in time linear in its length. Each line ends with "\n",
+  // which starts no two-character token: the look-ahead never waits for
+  // text not yet fed.
+  In in = scanIn_;
   std::size_t start = 0;
-  for (std::size_t i = 0; i < buffer_.size(); ++i) {
+  std::size_t i = scanned_;
+  for (; i < buffer_.size(); ++i) {
     const char c = buffer_[i];
     const char next = i + 1 < buffer_.size() ? buffer_[i + 1] : '\0';
     switch (in) {
@@ -96,7 +111,10 @@ void ScriptSplitter::scanStatement() {
       case In::Block: if (c == '*' && next == '/') in = In::Code, ++i; break;
     }
   }
+  scanIn_ = in;
+  scanned_ = std::min(i, buffer_.size());
   if (start > 0) {
+    scanned_ -= std::min(start, scanned_);
     buffer_.erase(0, start);
     decided_ = false;
     // The rest of the line may open a block.
@@ -115,6 +133,8 @@ std::optional<std::string> ScriptSplitter::next() {
 std::optional<std::string> ScriptSplitter::finish() {
   std::string rest(trim(buffer_));
   buffer_.clear();
+  scanned_ = 0;
+  scanIn_ = In::Code;
   inBlock_ = decided_ = false;
   if (!detail::hasContent(rest)) return std::nullopt;
   return rest;

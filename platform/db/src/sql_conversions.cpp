@@ -125,7 +125,7 @@ void fnNumberValue(sqlite3_context* ctx, int, sqlite3_value** v) {
 void fnCharValue(sqlite3_context* ctx, int, sqlite3_value** v) {
   if (isNullArg(v[0])) return sqlite3_result_null(ctx);
   std::string s = textArg(v[0]);
-  auto chars = static_cast<long long>(charStarts(s).size());
+  auto chars = static_cast<long long>(charCount(s));
   const long long n = intArg(v[1]);
   while (chars > n && !s.empty() && s.back() == ' ') {
     s.pop_back();

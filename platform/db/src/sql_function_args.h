@@ -36,6 +36,8 @@ Status numberFailure(core::Status s);
 
 // Byte offsets of the characters of a UTF-8 text.
 std::vector<std::size_t> charStarts(std::string_view s);
+// The number of characters of a UTF-8 text, without a list of offsets.
+std::size_t charCount(std::string_view s);
 
 using SqlFunction = void (*)(sqlite3_context*, int, sqlite3_value**);
 

@@ -85,6 +85,12 @@ std::vector<std::size_t> charStarts(std::string_view s) {
   return out;
 }
 
+std::size_t charCount(std::string_view s) {
+  std::size_t n = 0;
+  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 
 namespace {
 
@@ -182,7 +188,7 @@ void fnLength(sqlite3_context* ctx, int, sqlite3_value** v) {
   if (isNullArg(v[0])) return sqlite3_result_null(ctx);
   const std::string s = textArg(v[0]);
   if (s.empty()) return sqlite3_result_null(ctx);
-  resultNumber(ctx, core::Number::fromInt64(static_cast<std::int64_t>(charStarts(s).size())));
+  resultNumber(ctx, core::Number::fromInt64(static_cast<std::int64_t>(charCount(s))));
 }
 
 void fnSequence(sqlite3_context* ctx, int, sqlite3_value** v, bool next) {

@@ -26,6 +26,7 @@
 #include "common/usage.h"
 #include "engine/compile.h"
 #include "hvc_builtins.h"
+#include "unit_script.h"
 
 namespace {
 
@@ -123,22 +124,28 @@ int main(int argc, char** argv) {
     }
     std::ostringstream text;
     text << in.rdbuf();
-    engine::CompileResult r = engine::compileUnit({}, text.str(), {}, options, &units);
-    if (r.unit && hvc::reservedName(r.unit->name)) {
-      engine::Diagnostic d;
-      d.number = 607;
-      d.second = static_cast<std::uint32_t>(engine::Severity::Error);
-      d.line = 1;
-      d.column = 1;
-      d.text = "the name " + r.unit->name + " belongs to a built-in package";
-      r.diagnostics.push_back(d);
-    }
-    printMessages(file, r);
-    if (tree) std::cout << engine::dumpTree(r.tree->root) << '\n';
-    if (r.unit) units.units.push_back(r.unit);
-    if (r.hasErrors()) failed = true;
-    if (!image.empty() && &file == &files.back() && !failed) {
-      if (!r.unit || !hvc::writeImage(image, *r.unit, text.str())) failed = true;
+    // A file may hold several units, each ended by a line holding only "/".
+    const std::vector<hvtools::Piece> pieces = hvtools::split(file, text.str());
+    for (const hvtools::Piece& piece : pieces) {
+      // Leading blank lines keep line numbers those of the file.
+      const std::string leading(piece.firstLine - 1, '\n');
+      engine::CompileResult r = engine::compileUnit(leading, piece.text, {}, options, &units);
+      if (r.unit && hvc::reservedName(r.unit->name)) {
+        engine::Diagnostic d;
+        d.number = 607;
+        d.second = static_cast<std::uint32_t>(engine::Severity::Error);
+        d.line = static_cast<std::uint32_t>(piece.firstLine);
+        d.column = 1;
+        d.text = "the name " + r.unit->name + " belongs to a built-in package";
+        r.diagnostics.push_back(d);
+      }
+      printMessages(file, r);
+      if (tree) std::cout << engine::dumpTree(r.tree->root) << '\n';
+      if (r.unit) units.units.push_back(r.unit);
+      if (r.hasErrors()) failed = true;
+      if (!image.empty() && &file == &files.back() && &piece == &pieces.back() && !failed) {
+        if (!r.unit || !hvc::writeImage(image, *r.unit, leading + piece.text)) failed = true;
+      }
     }
   }
   return failed ? 1 : 0;

@@ -34,6 +34,7 @@
 
 #include "common/env.h"
 #include "common/usage.h"
+#include "unit_script.h"
 #include "db/session.h"
 #include "engine/compile.h"
 #include "engine/db_link.h"
@@ -83,38 +84,8 @@ class Hosts : public engine::vm::HostValues {
   std::map<std::string, engine::vm::Value> values_;
 };
 
-struct Piece {
-  std::string file;
-  std::size_t firstLine = 1;
-  std::string text;
-};
-
-// Splits a file at lines holding only "/" (blanks around it allowed).
-std::vector<Piece> split(const std::string& file, const std::string& text) {
-  std::vector<Piece> out;
-  Piece cur{file, 1, {}};
-  std::size_t line = 1;
-  std::size_t at = 0;
-  while (at <= text.size()) {
-    std::size_t nl = text.find('\n', at);
-    if (nl == std::string::npos) nl = text.size();
-    std::string_view l(text.data() + at, nl - at);
-    std::string_view t = l;
-    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r')) t.remove_suffix(1);
-    if (t == "/") {
-      if (cur.text.find_first_not_of(" \t\r\n") != std::string::npos) out.push_back(std::move(cur));
-      cur = Piece{file, line + 1, {}};
-    } else {
-      cur.text.append(l);
-      cur.text.push_back('\n');
-    }
-    ++line;
-    at = nl + 1;
-  }
-  if (cur.text.find_first_not_of(" \t\r\n") != std::string::npos) out.push_back(std::move(cur));
-  return out;
-}
+using hvtools::Piece;
+using hvtools::split;
 
 // Writes a unit's source to DIR/NAME.hvs (NAME_body.hvs for a package
 // body); the name is the one after PACKAGE [BODY].
@@ -202,8 +173,10 @@ int main(int argc, char** argv) {
     std::cout << text;
     if (!text.empty() && text.back() == '\n') std::cout.flush();
   });
-  if (!unitsDir.empty()) packages.setUnitSink([&unitsDir](std::string_view source, std::string& error) {
-    return writeUnit(unitsDir, source, error);
+  if (!unitsDir.empty()) packages.setUnitSink([&unitsDir](std::span<const std::string> sources, std::string& error) {
+    for (const std::string& source : sources)
+      if (!writeUnit(unitsDir, source, error)) return false;
+    return true;
   });
   packages.start(session);
   qz::qzdjvregisterimages(packages);

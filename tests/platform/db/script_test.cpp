@@ -43,6 +43,10 @@ TEST(ScriptSplitter, StatementsEndWithSemicolonOutsideQuotesAndComments) {
       {"select 1", {"select 1"}},
       {"/\nselect 1;", {"select 1"}},
       {"create table t(x);\ncreate index i on t(x);", {"create table t(x)", "create index i on t(x)"}},
+      // Quotes and comments open at a line's end go on into the next line.
+      {"select 1; select '\n;'\n;", {"select 1", "select '\n;'"}},
+      {"select /* a\n; */ 1;\n", {"select /* a\n; */ 1"}},
+      {"select \"a\n;b\" x\n-- c;\n;", {"select \"a\n;b\" x\n-- c;"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
@@ -84,4 +88,19 @@ TEST(ServerBanner, VersionIsTheFirstDigitRunAndAtLeast817) {
   }
   const unsigned packed = parts[0] << 24 | parts[1] << 20 | parts[2] << 12 | parts[3] << 8 | parts[4];
   EXPECT_GE(packed, 0x8107000u);
+}
+
+// A statement of many lines is handed out whole once its ";" comes.
+TEST(ScriptSplitter, AStatementOfManyLinesIsReadWhole) {
+  ScriptSplitter s;
+  constexpr int kLines = 20000;
+  for (int i = 0; i < kLines; ++i) {
+    s.addLine(i == 0 ? "select 1" : "+ 1");
+    ASSERT_FALSE(s.next());
+  }
+  s.addLine("from dual;");
+  auto u = s.next();
+  ASSERT_TRUE(u);
+  EXPECT_EQ(u->size(), std::string("select 1").size() + (kLines - 1) * std::string("\n+ 1").size() +
+                           std::string("\nfrom dual").size());
 }

@@ -162,20 +162,27 @@ public final class JavaToHALVEC {
                     .append(t.descriptor()).append("');\n  END;\n");
             }
         }
+        // Only static members are wrapped: a class without any that have a
+        // Halvec form would give an empty package, so the import says why.
+        if (taken.isEmpty())
+            throw new ClassNotFoundException(c.getName() + " has no public static method or field with a Halvec form"
+                    + " (only static members are wrapped); no package was made");
         spec.append("END ").append(pkg).append(";\n");
         body.append("END ").append(pkg).append(";\n");
         return new HALVECPackage(pkg, spec.toString(), body.toString());
     }
 
-    // What tells Halvec subprograms apart: the name and the parameters'
-    // Halvec types (the result does not). Null when the method has no form.
+    // What tells Halvec subprograms apart: the name and the families of the
+    // parameters' Halvec types (the result does not). HVS_INTEGER and NUMBER
+    // are one family: a call with a number literal fits both, so the compiler
+    // cannot choose between them. Null when the method has no form.
     private static String halvecKey(Method m) {
         if (form(m.getReturnType()) == null) return null;
         StringBuilder k = new StringBuilder(halvecName(m.getName())).append('(');
         for (Class<?> p : m.getParameterTypes()) {
             Form f = form(p);
             if (f == null || f.halvec() == null) return null;
-            k.append(f.halvec()).append(',');
+            k.append(f.halvec().equals("HVS_INTEGER") ? "NUMBER" : f.halvec()).append(',');
         }
         return k.append(')').toString();
     }
@@ -188,6 +195,7 @@ public final class JavaToHALVEC {
         return w;
     }
 
+    // A char, short or byte holds less than any of the NUMBER forms.
     private static int rank(Class<?> t) {
         if (t == double.class) return 4;
         if (t == long.class) return 3;

@@ -23,8 +23,11 @@ class ScriptSplitter {
   bool inBlock() const { return inBlock_; }
 
  private:
+  enum class In { Code, Single, Double, Line, Block };
   void scanStatement();
   std::string buffer_;            // text not yet handed out
+  std::size_t scanned_ = 0;       // how much of it scanStatement has read
+  In scanIn_ = In::Code;          // and what the scan was in there
   std::vector<std::string> ready_;
   bool inBlock_ = false;          // collecting a unit up to "/"
   bool decided_ = false;          // whether the current text is a block is known
