@@ -154,23 +154,30 @@ TEST_F(Importer, MenuOpensTheTreeAndImportedPackageCallsJava) {
   EXPECT_EQ(qz::qzpbujavaregister(ui->env(), *host->cx), 0u);
   EXPECT_EQ(host->cx->builtinRows->size(), rows);
 
-  // Closing keeps the list; a second Import asks before replacing each unit.
+  // Closing keeps the list; a second Import asks once before replacing the
+  // package (its specification and body go, or stay, together), and says
+  // when it kept them.
   EXPECT_EQ(win.cancel(), 0u);
   EXPECT_FALSE(win.isOpen());
   answer = 0;
   EXPECT_EQ(win.import(), 0u);
-  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(asked, 1);
   EXPECT_EQ(unit("PROBE", qz::kQzppuPackageSpec), spec);  // declined: kept
+  EXPECT_NE(win.messages().find("The package PROBE was not replaced: its program units were kept.\n"),
+            std::string::npos)
+      << win.messages();
 }
 
 TEST_F(Importer, TypedNamesFailingClassesAndTheReplaceOption) {
   auto* w = dialogs::JavaImporterWindow::open(*ui);
   ASSERT_TRUE(w) << (alerts.empty() ? "" : alerts.back());
   // A name, an empty name (null to Java), a missing class, blanks dropped.
-  typeInto(*w, dialogs::JavaImporterWindow::kClassField, "halvec.jvm.Probe; ;no.such.Klass;java.lang.Math");
+  typeInto(*w, dialogs::JavaImporterWindow::kClassField,
+           "halvec.jvm.Probe; ;no.such.Klass;java.lang.Math;java.lang.Character");
   EXPECT_TRUE(sensitive(*w, dialogs::JavaImporterWindow::kImport));
   QTest::mouseClick(session->widget(w->control(dialogs::JavaImporterWindow::kImport)), Qt::LeftButton);
-  EXPECT_EQ(w->classList(), (std::vector<std::string>{"halvec.jvm.Probe", "", "no.such.Klass", "java.lang.Math"}));
+  EXPECT_EQ(w->classList(), (std::vector<std::string>{"halvec.jvm.Probe", "", "no.such.Klass", "java.lang.Math",
+                                                   "java.lang.Character"}));
   const std::string m = w->messages();
   EXPECT_NE(m.find("Created the package PROBE.\nImporting ...\nThe import failed: "
                    "java.lang.ClassNotFoundException: no class name was given\n"),
@@ -182,6 +189,8 @@ TEST_F(Importer, TypedNamesFailingClassesAndTheReplaceOption) {
       << m;
   // A class of the Java library whose overloads share Halvec forms compiles.
   EXPECT_NE(m.find("Importing java.lang.Math...\nCreated the package MATH.\n"), std::string::npos) << m;
+  // Its char overloads stand beside int ones: the package still compiles.
+  EXPECT_NE(m.find("Importing java.lang.Character...\nCreated the package CHARACTER.\n"), std::string::npos) << m;
   EXPECT_TRUE(alerts.empty());
 
   // Box 3 cleared: the import replaces without asking, and the suppression
