@@ -1,0 +1,141 @@
+// Quitting as a user does, every question answered through its own alert:
+// a quit refused at any question leaves the session as it was (the editor
+// keeps its edits, every later question is asked, the prompt is fresh), and
+// a quit agreed to asks one final question.
+#include <QTest>
+#include <QWidget>
+
+#include <Qsci/qsciscintilla.h>
+
+#include "alerts.h"
+#include "windows_fixture.h"
+#include "ui/qzucxopen.h"
+#include "ui/qzuic.h"
+#include "ui/qzupw.h"
+#include "units/qzppu.h"
+#include "units/qzppulookup.h"
+
+using namespace uitest;
+
+namespace {
+
+struct Quit : Windows {
+  void SetUp() override {
+    Windows::SetUp();
+    ui->confirmHook = nullptr;  // the real alerts, answered by the script
+    ASSERT_TRUE(main->show());
+  }
+  qz::qzppu* unit(const char* name) { return qz::qzppufind(ui->env(), *host->cx, name, qz::kQzppuAnyKind); }
+  bool endsWithPrompt() {
+    const std::string p = pane();
+    return p.size() >= 8 && p.compare(p.size() - 8, 8, "Halvec> ") == 0;
+  }
+};
+
+TEST_F(Quit, ARefusedQuitKeepsTheSessionAndEveryLaterQuestion) {
+  type({"PROCEDURE p IS BEGIN NULL; END;", "PROCEDURE q IS BEGIN NULL; END;"});
+  nav::Navigator& n = *main->navigator();
+  Node units = child(n, n.root(), "Program Units");
+  expand(n, units);
+
+  // The compile dialog opened once (Compile All from the heading's popup)
+  // and put away with its close box.
+  click(n, units);
+  std::vector<std::string> offered;
+  chooseInPopup("Co&mpile All", offered);
+  QTest::keyClick(tree(n), Qt::Key_F10, Qt::ShiftModifier);
+  ASSERT_TRUE(ui->opened && ui->opened->compile) << ui->errorAlertText();
+  ui::CompileDialog& compile = *ui->opened->compile;
+  for (int i = 0; i < 200 && !compile.finished(); ++i) QTest::qWait(5);
+  QWidget* dialog = session->widget(compile.window());
+  ASSERT_TRUE(dialog && dialog->isVisible());
+  dialog->close();
+  QApplication::processEvents();
+  EXPECT_FALSE(session->isShown(compile.window()));
+  // Put away, never refused.
+  EXPECT_EQ(session->requestClose(compile.window()), toolkit::Status::Ok);
+
+  // P in an editor, a comment typed and not applied.
+  click(n, child(n, units, "P"));
+  QTest::mouseClick(button(main->window(), "Open"), Qt::LeftButton);
+  ui::ProgramUnitEditor* ed = n.currentEditor();
+  ASSERT_TRUE(ed && ed->copy()) << ui->errorAlertText();
+  ed->applyWithoutAsking = false;
+  auto* text = qobject_cast<QsciScintilla*>(session->widget(ed->editorView()));
+  text->setFocus();
+  text->setCursorPosition(0, 0);
+  QTest::keyClicks(text, "-- kept");
+  QTest::keyClick(text, Qt::Key_Return);
+  ASSERT_EQ(ed->modifiedStatus(), "Modified");
+
+  AlertScript script;
+  // File > Quit, Cancel at the editor's question: nothing else is asked
+  // and nothing changes.
+  script.answers = {3};
+  item(main->window(), "file/quit")->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(script.texts.size(), 1u);
+  EXPECT_NE(script.texts[0].find("The program unit P has changes that are not applied."), std::string::npos)
+      << script.texts[0];
+  EXPECT_FALSE(ui->quitting);
+  EXPECT_TRUE(win->isOpen());
+  EXPECT_TRUE(ed->isOpen() && ed->copy());
+  EXPECT_EQ(ed->modifiedStatus(), "Modified");
+  EXPECT_TRUE(endsWithPrompt()) << pane();
+
+  // The next question of the session is asked: Delete on Q, answered No.
+  click(n, child(n, units, "Q"));
+  script.answers = {2};
+  QTest::mouseClick(button(main->window(), "Delete"), Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_EQ(script.texts.size(), 2u);
+  EXPECT_NE(script.texts[1].find("Q"), std::string::npos) << script.texts[1];
+  EXPECT_TRUE(unit("Q"));
+
+  // .quit typed at the prompt: No at the editor (the edits are left to go
+  // with the window), then No at the final question: still nothing changed.
+  script.answers = {2, 2};
+  type({".quit"});
+  QApplication::processEvents();
+  ASSERT_EQ(script.texts.size(), 4u);
+  EXPECT_NE(script.texts[2].find("The program unit P has changes"), std::string::npos) << script.texts[2];
+  EXPECT_NE(script.texts[3].find("in no library: 2."), std::string::npos) << script.texts[3];
+  EXPECT_FALSE(ui->quitting);
+  EXPECT_EQ(text->text(0).toStdString(), "-- kept\n");
+  EXPECT_EQ(ed->modifiedStatus(), "Modified");
+  EXPECT_EQ(pane().find("QZICD-3"), std::string::npos) << pane();
+  EXPECT_TRUE(endsWithPrompt()) << pane();
+  // The refused quit printed nothing after its echo: the next prompt is
+  // on a line of its own.
+  EXPECT_NE(pane().find("Halvec> .quit\nHalvec> "), std::string::npos) << pane();
+
+  // Yes and Yes: the edits are applied, the session's windows go, and no
+  // second "End the session?" follows.
+  script.answers = {1, 1};
+  item(main->window(), "file/quit")->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(script.texts.size(), 6u);
+  EXPECT_TRUE(ui->quitting);
+  EXPECT_TRUE(ui->registry().empty());
+  EXPECT_NE(unit("P")->source.value_or("").find("-- kept"), std::string::npos);
+}
+
+// A session with nothing to lose is asked once whether to end; No keeps it.
+TEST_F(Quit, AnEmptySessionIsAskedOnce) {
+  AlertScript script;
+  script.answers = {2};
+  item(main->window(), "file/quit")->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(script.texts.size(), 1u);
+  EXPECT_EQ(script.texts[0], "End the session?");
+  EXPECT_FALSE(ui->quitting);
+  EXPECT_TRUE(endsWithPrompt()) << pane();
+  script.answers = {1};
+  type({".quit"});
+  QApplication::processEvents();
+  EXPECT_EQ(script.texts.size(), 2u);
+  EXPECT_TRUE(ui->quitting);
+  EXPECT_TRUE(ui->registry().empty());
+}
+
+}  // namespace
