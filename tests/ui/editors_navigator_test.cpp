@@ -216,4 +216,20 @@ TEST_F(Editors, TheMenuOffersWhatThePopupOffersAndDuplicateCopies) {
   EXPECT_EQ(now.size(), 2u) << (now.empty() ? "" : now.back());
 }
 
+// A frame of a typed block is named as the prompt's stack names it.
+TEST_F(Editors, TheStackNamesATypedBlockAsThePromptDoes) {
+  type({"PROCEDURE r IS", "BEGIN", "  NULL;", "END;", ".break procedure r line 3", "BEGIN", "  r;", "END;"});
+  ASSERT_NE(pane().find("Breakpoint #1 reached in R at line 3."), std::string::npos) << pane();
+  nav::Navigator& n = *win->navigator();
+  Node stack = child(n, n.root(), "Stack");
+  expand(n, stack);
+  const std::vector<std::string> frames = labels(n, stack);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0], "#0 Anonymous block, line 2");
+  EXPECT_NE(frames[1].find("R, line 3"), std::string::npos) << frames[1];
+  type({".show stack"});
+  EXPECT_NE(pane().find("Anonymous block"), std::string::npos) << pane();
+  type({".reset"});
+}
+
 }  // namespace

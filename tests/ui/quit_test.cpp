@@ -3,6 +3,7 @@
 // keeps its edits, every later question is asked, the prompt is fresh), and
 // a quit agreed to asks one final question.
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <Qsci/qsciscintilla.h>
@@ -11,6 +12,7 @@
 #include "windows_fixture.h"
 #include "ui/qzucxopen.h"
 #include "ui/qzuic.h"
+#include "ui/qzuiwstop.h"
 #include "ui/qzupw.h"
 #include "units/qzppu.h"
 #include "units/qzppulookup.h"
@@ -133,6 +135,29 @@ TEST_F(Quit, AnEmptySessionIsAskedOnce) {
   script.answers = {1};
   type({".quit"});
   QApplication::processEvents();
+  EXPECT_EQ(script.texts.size(), 2u);
+  EXPECT_TRUE(ui->quitting);
+  EXPECT_TRUE(ui->registry().empty());
+}
+
+// File > Quit while a statement runs: No lets the run go on; Yes stops it
+// and the session ends once the prompt is back.
+TEST_F(Quit, QuitDuringARun) {
+  AlertScript script;
+  script.answers = {2};
+  QTimer::singleShot(50, [&] { item(main->window(), "file/quit")->trigger(); });
+  QTimer::singleShot(400, [&] { ui::stopRun(*ui); });
+  type({"BEGIN LOOP NULL; END LOOP; END;"});
+  ASSERT_EQ(script.texts.size(), 1u);
+  EXPECT_EQ(script.texts[0], "End the session?");
+  QTest::qWait(50);
+  EXPECT_FALSE(ui->quitting);
+  type({".reset"});
+
+  script.answers = {1};
+  QTimer::singleShot(50, [&] { item(main->window(), "file/quit")->trigger(); });
+  type({"BEGIN LOOP NULL; END LOOP; END;"});
+  for (int i = 0; i < 300 && !ui->quitting; ++i) QTest::qWait(10);
   EXPECT_EQ(script.texts.size(), 2u);
   EXPECT_TRUE(ui->quitting);
   EXPECT_TRUE(ui->registry().empty());
