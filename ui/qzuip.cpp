@@ -82,7 +82,9 @@ void CommandPane::trimOldLines() {
   // Lines before the newest statement's prompt line may go; that
   // statement and its output stay whole, however long.
   const int older = outputStart_.isNull() ? doc->blockCount() - 1 : outputStart_.block().blockNumber();
-  const int drop = std::min(excess, older);
+  // Past the largest limit a user may set, a run printing without end would
+  // grow the pane without bound: its own oldest lines go then too.
+  const int drop = std::max(std::min(excess, older), doc->blockCount() - (kCommandPaneLinesMax + 1));
   if (drop <= 0) return;
   QTextCursor c(doc);
   c.movePosition(QTextCursor::Start);
