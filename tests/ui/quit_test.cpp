@@ -6,6 +6,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <deque>
+#include <vector>
+
 #include <Qsci/qsciscintilla.h>
 
 #include "alerts.h"
@@ -14,6 +17,8 @@
 #include "ui/qzuic.h"
 #include "ui/qzuiwstop.h"
 #include "ui/qzupw.h"
+#include "units/qzpns.h"
+#include "units/qzpol.h"
 #include "units/qzppu.h"
 #include "units/qzppulookup.h"
 
@@ -138,6 +143,43 @@ TEST_F(Quit, AnEmptySessionIsAskedOnce) {
   EXPECT_EQ(script.texts.size(), 2u);
   EXPECT_TRUE(ui->quitting);
   EXPECT_TRUE(ui->registry().empty());
+}
+
+// A library with changes is asked about first; a refusal at any later
+// question (an editor's, the final one) leaves it open with its changes,
+// and it is asked about again.
+TEST_F(Quit, ARefusedQuitKeepsTheLibrariesOpen) {
+  type({".create lib \"\" namespace /", "PROCEDURE p IS BEGIN NULL; END;"});
+  qz::qzpns* root = host->cx->rootNamespace;
+  ASSERT_TRUE(root && root->open.count() == 1) << pane();
+  ui::ProgramUnitEditor ed(*ui);
+  ed.applyWithoutAsking = false;
+  ed.open(*unit("P"));
+  auto* text = qobject_cast<QsciScintilla*>(session->widget(ed.editorView()));
+  text->setFocus();
+  QTest::keyClicks(text, "-- typed ");
+  AlertScript script;
+  struct Round {
+    std::deque<int> answers;
+    std::vector<const char*> asked;
+  } rounds[] = {
+      {{2, 3}, {"has changes that are not saved", "The program unit P has changes"}},
+      {{2, 2, 2}, {"has changes that are not saved", "The program unit P has changes", "in no library: 1."}},
+      {{3}, {"has changes that are not saved"}},
+  };
+  for (Round& r : rounds) {
+    const std::size_t before = script.texts.size();
+    script.answers = r.answers;
+    type({".quit"});
+    ASSERT_EQ(script.texts.size() - before, r.asked.size());
+    for (std::size_t i = 0; i < r.asked.size(); ++i)
+      EXPECT_NE(script.texts[before + i].find(r.asked[i]), std::string::npos) << script.texts[before + i];
+    EXPECT_FALSE(ui->quitting);
+    ASSERT_EQ(root->open.count(), 1u);
+    EXPECT_TRUE(root->open.at(0)->modified());
+    EXPECT_EQ(ed.modifiedStatus(), "Modified");
+    EXPECT_TRUE(endsWithPrompt()) << pane();
+  }
 }
 
 // File > Quit while a statement runs: No lets the run go on; Yes stops it
