@@ -1,6 +1,10 @@
 // The breakpoint and debug trigger dialogs.
 #include "dialogs/qzubk.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+
 #include "common/env.h"
 #include "exec/qzabp.h"
 #include "exec/qzacx.h"
@@ -200,8 +204,26 @@ qz::qzabp* BreakpointDialog::breakpoint() const { return static_cast<qz::qzabp*>
 
 common::MsgCode BreakpointDialog::verb() const { return common::msgcode("qzcbr", 1); }
 
+namespace {
+
+// A unit name as typed: an ordinary name means the unit whatever its case,
+// as at the prompt; a name in double quotes is taken as it stands inside.
+std::string typedUnitName(std::string name) {
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') return name.substr(1, name.size() - 2);
+  const bool plain = !name.empty() && std::isalpha(static_cast<unsigned char>(name.front())) &&
+                     std::all_of(name.begin(), name.end(), [](char ch) {
+                       const auto c = static_cast<unsigned char>(ch);
+                       return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c == '.';
+                     });
+  if (plain)
+    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return name;
+}
+
+}  // namespace
+
 common::MsgCode BreakpointDialog::place(std::vector<ui::CommandOption>& opts) {
-  const std::string unit = text(kUnit), line = text(kLine);
+  const std::string unit = typedUnitName(trimmed(text(kUnit))), line = text(kLine);
   if (unit.empty()) return fail(2);
   if (line.empty()) return fail(3);
   opts = {{kw(37), {unit}}, {kw(23), {line}}};

@@ -1,6 +1,9 @@
 // The command table, one row per id, and the passing-on of other commands.
 #include "dialogs/qzumn.h"
 
+#include <QApplication>
+#include <QTimer>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -21,6 +24,7 @@
 #include "dialogs/qzusp.h"
 #include "dialogs/qzust.h"
 #include "foundation/qzpcx.h"
+#include "interp/qzicd.h"
 #include "interp/qziin.h"
 #include "toolkit/codes.h"
 #include "toolkit/editor.h"
@@ -28,7 +32,9 @@
 #include "ui/qzucc.h"
 #include "ui/qzucx.h"
 #include "ui/qzucxopen.h"
+#include "ui/qzuip.h"
 #include "ui/qzuiw.h"
+#include "ui/qzuiwstop.h"
 #include "ui/qzukd.h"
 #include "ui/qzusrwin.h"
 #include "units/qzpns.h"
@@ -90,14 +96,31 @@ common::MsgCode newDialog(Call& c) {
   return pending(c.ui);
 }
 
-// Set while the quit command the menu asked for runs: the question was put.
-bool gQuitAsked = false;
+// Once the statement that was running has given the prompt back, the quit
+// the user agreed to goes on without asking again.
+void quitWhenIdle(ui::UiContext* ui, int tries) {
+  QTimer::singleShot(10, QApplication::instance(), [ui, tries] {
+    ui::InterpreterWindow* w = ui->activeInterpreter();
+    const bool busy = ui::inRunPoll() || (w && w->commandPane().busy());
+    if (busy && tries > 0) return quitWhenIdle(ui, tries - 1);
+    if (busy) return;
+    const ui::CommandOption o{common::msgcode("qzikw", qz::kw::Noconfirm), {}};
+    ui::runCommand(*ui, common::msgcode("qzcqu", 1), std::span(&o, 1));
+    ui->showErrors();
+  });
+}
 
+// The quit command asks its questions (through the session's question
+// hook). While a statement runs, the questions are put here, the run is
+// stopped, and the quit follows once the prompt is back.
 common::MsgCode quit(Call& c) {
-  if (!confirmQuit(c.ui)) return 0;
-  gQuitAsked = true;
+  if (ui::inRunPoll()) {
+    if (!confirmQuit(c.ui)) return 0;
+    ui::stopRun(c.ui);
+    quitWhenIdle(&c.ui, 3000);
+    return 0;
+  }
   const int rc = ui::runCommand(c.ui, common::msgcode("qzcqu", 1));
-  gQuitAsked = false;
   return rc == qz::kQziinFailed ? pending(c.ui) : 0;
 }
 
@@ -321,8 +344,8 @@ const Row* rowOf(std::uint16_t id) {
 bool hasRow(std::uint16_t command) { return rowOf(command) != nullptr; }
 
 bool confirmQuit(ui::UiContext& ui) {
-  if (gQuitAsked) return true;
   qz::qzpcx& cx = ui.cx();
+  common::Env& env = ui.env();
   qz::qzpcxattrs all;
   all.mask = {qz::kQzpcxMore, qz::w2::kAllOpen, 0};
   if (qz::qzpcxget(cx, all) == 0 && all.allOpen) {
@@ -334,20 +357,30 @@ bool confirmQuit(ui::UiContext& ui) {
       const std::string_view args[] = {name};
       const int answer = ui.confirm3(common::msgcode("qzumn", 1), args);
       if (answer == 2) return false;
+      // Saved in place: the quit command that asks is still running, so no
+      // second command goes through the interpreter.
       if (answer == 1) {
-        const ui::CommandOption o{common::msgcode("qzikw", 22), {name}};
-        if (ui::runCommand(ui, common::msgcode("qzcsa", 1), std::span(&o, 1)) != 0) return false;
+        qz::qziinprintf(env, ui.interpreter(), common::msgcode("qzcsa", 2), args);
+        if (qz::qzpolxsave(env, l, 0, 0, 0, 0)) return false;
       }
     }
   }
-  // The user's own units: not the built-in ones, the stubs or edit copies.
+  // Every editor holding work the session would lose is asked in turn; the
+  // answers change nothing but the work itself, so a later Cancel leaves
+  // every window as it was.
+  if (!ui::askEditorsBeforeQuit(ui)) return false;
+  // One final question: the units that go with the session, or simply
+  // whether to end it. The user's own units count, not the built-in ones,
+  // the stubs, edit copies or the blocks a run made.
   std::size_t units = 0;
   if (cx.rootNamespace)
     for (qz::qzppu* u : cx.rootNamespace->units)
-      if (u && !u->parent && !u->is(qz::kQzppuBuiltin | qz::kQzppuDebugStub | qz::kQzppuStoredStub |
-                                    qz::kQzppuDependencyStub))
+      if (u && !u->parent && qz::qzppulisted(*u) &&
+          !u->is(qz::kQzppuBuiltin | qz::kQzppuDebugStub | qz::kQzppuStoredStub | qz::kQzppuDependencyStub))
         ++units;
-  if (units == 0) return true;
+  // (Asked as a plain question: the session's own hook would put these
+  // questions again.)
+  if (units == 0) return ui.confirm(common::msgcode("qzcqu", 1)) == 1;
   const std::string n = std::to_string(units);
   const std::string_view args[] = {n};
   return ui.confirm(common::msgcode("qzumn", 2), args) == 1;

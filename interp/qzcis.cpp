@@ -104,7 +104,8 @@ common::MsgCode insertUnits(common::Env& env, qziin& in, const qzisn& unitName, 
       }
       continue;
     }
-    if (unit->ns == target) continue;  // already there
+    // Already there; with UNIQUE a copy is made beside it under a free name.
+    if (unit->ns == target && !o.unique) continue;
     const std::string kindWord(qzpputname(env, cx, unit->kind));
     const std::string_view args[] = {kindWord, unitNameText, targetLast};
     qziinprintf(env, in, o.library ? kIsToLibrary : kIsToNamespace, args);

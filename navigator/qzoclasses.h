@@ -143,7 +143,7 @@ qz::qzppu* unitOf(Navigator& nav, Node n);
 // error code (errors pending).
 bool unitsCanDrop(Navigator& nav, const std::vector<Node>& dragged);
 common::MsgCode dropUnits(Navigator& nav, const std::vector<Node>& dragged, qz::qzpns* ns, Node target, bool copy);
-common::MsgCode insertUnit(Navigator& nav, qz::qzppu& unit, qz::qzpns& ns);
+common::MsgCode insertUnit(Navigator& nav, qz::qzppu& unit, qz::qzpns& ns, bool copy = false);
 common::MsgCode deleteUnitNode(Navigator& nav, Node n, bool ask);
 common::MsgCode duplicateUnitNode(Navigator& nav, Node n);
 // Compiles (unless compiled and not forced); a failed compile opens the

@@ -21,6 +21,7 @@
 #include "dbobjects/qzpsoname.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
+#include "dialogs/qzucn.h"
 #include "navigator/qzoclasses.h"
 #include "navigator/qzonav.h"
 #include "ui/qzucx.h"
@@ -32,7 +33,7 @@ namespace nav {
 
 namespace {
 
-constexpr std::uint32_t kConnectionGoing = 0x400;
+constexpr std::uint32_t kConnectionGoing = 0x400, kConnected = 0x200;
 constexpr common::MsgCode kNotConnected = common::msgcode("qzodb", 3);
 constexpr std::uint32_t kJavaVersion = 0x08100000;   // 8.1.0
 constexpr std::uint32_t kObjectVersion = 0x08000000;  // 8.0.0: object types, triggers on views
@@ -610,9 +611,11 @@ void owners(DatabaseData& d) {
   }
 }
 
-void forget(DatabaseData& d) {
+void forget(DatabaseData& d, bool connected = true) {
   outline::Outline& o = d.nav->outline();
   deleteChildren(o, d.node);
+  // Expandable again only while there is a connection to read.
+  o.setStyle(d.node, outline::kHasChildren, connected);
   if (o.setStyle(d.node, outline::kNotBuilt, true) == outline::Status::Ok) d.notBuilt = true;
   o.refresh(true);
 }
@@ -624,7 +627,7 @@ common::MsgCode onDatabase(common::Env&, void* data, std::uint32_t bits, void* s
     // The node goes with its owners: nothing of it is touched again.
     d.unwatch(d.db->listeners);
     d.db = nullptr;
-    if (!d.notBuilt) forget(d);
+    if (!d.notBuilt) forget(d, false);
     return 0;
   }
   if (!(bits & qz::kQzpdbEvOwnerCreated) || d.notBuilt) return 0;
@@ -638,11 +641,18 @@ common::MsgCode onDatabase(common::Env&, void* data, std::uint32_t bits, void* s
   return 0;
 }
 
-common::MsgCode onSession(common::Env&, void* data, std::uint32_t, void*, void*) {
-  // The connection goes: what was read of it goes with it.
+common::MsgCode onSession(common::Env&, void* data, std::uint32_t bits, void*, void*) {
   auto& d = *static_cast<DatabaseData*>(data);
-  if (!d.nav || d.notBuilt) return 0;
-  forget(d);
+  if (!d.nav) return 0;
+  // The connection goes: what was read of it goes with it, and the
+  // heading has nothing to expand until the next connect; a connect makes
+  // it expandable again, its owners read on the next expand.
+  if ((bits & kConnectionGoing) && d.db) {
+    d.unwatch(d.db->listeners);
+    d.db = nullptr;
+  }
+  if (bits & kConnected) forget(d, true);
+  else if (bits & kConnectionGoing) forget(d, false);
   return 0;
 }
 
@@ -659,15 +669,19 @@ Node qzodbcreate(Navigator& nav, Node ref, Relation where, const Request& r) {
   procs.display = [](Navigator& nav, Node, const Request&, outline::NodeDisplay& out) {
     auto d = std::make_shared<DatabaseData>();
     d->notBuilt = true;
-    if (nav.ui().cx().observers) d->watch(*nav.ui().cx().observers, kConnectionGoing, onSession);
-    fill(out, d, true, outline::kHasChildren | outline::kNotBuilt);
+    if (nav.ui().cx().observers) d->watch(*nav.ui().cx().observers, kConnectionGoing | kConnected, onSession);
+    // Not connected: nothing to expand.
+    fill(out, d, true, database(nav) ? outline::kHasChildren | outline::kNotBuilt : outline::kNotBuilt);
     return true;
   };
   procs.event = [](Navigator& nav, outline::NodeEventRecord& e) {
     auto* d = dataOf<DatabaseData>(nav.outline(), e.node);
     if (!d) return;
-    if (!database(nav) && (e.code == outline::NodeEvent::Expand || e.code == outline::NodeEvent::ExpandAll)) {
-      nav.ui().env().errors().push(kNotConnected);
+    if (!database(nav)) {
+      // Not connected: New asks for a connection; expanding does nothing.
+      if (e.code == outline::NodeEvent::New && dialogs::ConnectDialog::open(nav.ui()))
+        e.handled = outline::kHandled;
+      if (e.code == outline::NodeEvent::EnableWord) e.enableWord |= 0x1;
       return;
     }
     // Opening every schema of a database at once can take long: the user

@@ -58,6 +58,18 @@ int closeLibrary(Navigator& nav, qz::qzpol& ol) {
     const int answer = nav.ui().confirm3(common::msgcode("qzool", 2), args);
     if (answer == 2) return 0;
     if (answer == 0) how = common::msgcode("qzikw", 96);
+    if (answer == 1 && !ol.storage) {
+      // Never saved: the save dialog asks where it goes, and once it is
+      // saved there the close goes on. Cancel there keeps it open.
+      qz::qzpol* lib = &ol;
+      dialogs::OpenSaveDialog::run(nav.ui(), nullptr, lib);
+      qz::qzpcxattrs a;
+      a.mask = {qz::kQzpcxMore, qz::w2::kAllOpen, 0};
+      if (qz::qzpcxget(nav.ui().cx(), a) || !a.allOpen) return 0;
+      if (std::find(a.allOpen->begin(), a.allOpen->end(), lib) == a.allOpen->end()) return 0;
+      if (!lib->storage || lib->modified()) return 0;
+      return libraryCommand(nav, *lib, "qzccl", how);
+    }
   }
   return libraryCommand(nav, ol, "qzccl", how);
 }

@@ -31,8 +31,11 @@ struct FrameData : NodeData {
 std::string frameLabel(ui::UiContext& ui, const qz::qzpmsframe& f) {
   qz::qzppu* u = qz::qzpfrunit(ui.env(), ui.cx(), f.frame);
   const std::int32_t number = f.number, line = static_cast<std::int32_t>(f.frame.line);
-  const std::string kind(qz::qzpputname(ui.env(), ui.cx(), u ? u->kind : qz::kQzppuAnyKind));
-  const std::string name = u ? qz::qzpfrname(ui.env(), ui.cx(), f.frame) : text(ui, "qzofr", 5);
+  // A typed block has no unit: it is named as the prompt's stack names it,
+  // without a kind.
+  if (!u) return formatText(ui, "qzofr", line ? 6 : 7, {text(ui, "qzofr", 5)}, {number, line});
+  const std::string kind(qz::qzpputname(ui.env(), ui.cx(), u->kind));
+  const std::string name = qz::qzpfrname(ui.env(), ui.cx(), f.frame);
   // A frame in a package body names the subprogram whose body holds it.
   if (u && (u->kind & qz::kQzppuPackageBody) && line) {
     std::string sub;

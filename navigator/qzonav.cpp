@@ -7,6 +7,7 @@
 #include "toolkit/editor.h"
 #include "ui/qzucx.h"
 #include "ui/qzupw.h"
+#include "units/qzppu.h"
 
 namespace nav {
 
@@ -32,6 +33,13 @@ Navigator::~Navigator() {
 }
 
 ui::ProgramUnitEditor* Navigator::openEditor(qz::qzppu& unit, bool newEditor) {
+  // The editor that shows the unit already, whoever opened it, is raised:
+  // a unit has one edit copy at a time.
+  for (ui::ProgramUnitEditor* e : ui_.programUnitEditors)
+    if (e->loaded() && e->copy() && e->original() == qz::qzppuzero(&unit)) {
+      e->show();
+      return e;
+    }
   if (newEditor || editors_.empty()) {
     auto e = std::make_unique<ui::ProgramUnitEditor>(ui_);
     if (!e->loaded()) return nullptr;

@@ -68,7 +68,7 @@ common::MsgCode onUnit(common::Env&, void* data, std::uint32_t bits, void*, void
   }
   if (bits & qz::kQzppuEvResults) {
     deleteChildren(o, d.node);
-    const bool compiled = d.unit->is(qz::kQzppuCompiled);
+    const bool compiled = qz::qzppucompiledunit(*d.unit);
     o.setStyle(d.node, outline::kHasChildren, compiled);
     if (compiled) children(d);
     o.refresh(false);
@@ -135,8 +135,10 @@ void event(Navigator& nav, outline::NodeEventRecord& e) {
     }
     case E::EnableWord:
       enableUnitsPaste(nav, e);
-      // Open, Compile All and List, which a unit carries out itself.
-      e.enableWord |= 0x1000 | 0x4000 | 0x20000;
+      // Open, Compile All and List, which a unit carries out itself, and
+      // the commands its popup offers: New, Delete, Cut, Copy, Clear and
+      // Duplicate (Paste as the clipboard says, above).
+      e.enableWord |= 0x1000 | 0x4000 | 0x20000 | 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20;
       break;
     default: break;
   }
@@ -156,7 +158,7 @@ Node qzopucreate(Navigator& nav, Node ref, Relation where, const Request& r) {
     d->icon = r.icon;
     d->name = nameOf(nav, *r.unit);
     d->watch(r.unit->observers, kUnitEvents, onUnit);
-    const bool compiled = r.unit->is(qz::kQzppuCompiled);
+    const bool compiled = qz::qzppucompiledunit(*r.unit);
     fill(out, d, false, compiled ? outline::kHasChildren : 0);
     out.label = d->name;
     out.icon = r.icon >= 0 ? r.icon : kIconProgramUnit;
@@ -166,7 +168,7 @@ Node qzopucreate(Navigator& nav, Node ref, Relation where, const Request& r) {
   };
   procs.event = event;
   Node n = createNode(nav, "qzopu", procs, r, ref, where);
-  if (auto* d = n ? dataOf<UnitData>(nav.outline(), n) : nullptr; d && d->unit->is(qz::kQzppuCompiled)) children(*d);
+  if (auto* d = n ? dataOf<UnitData>(nav.outline(), n) : nullptr; d && qz::qzppucompiledunit(*d->unit)) children(*d);
   return n;
 }
 
@@ -182,9 +184,11 @@ qz::qzppu* unitOf(Navigator& nav, Node n) {
   return d ? d->unit : nullptr;
 }
 
-common::MsgCode insertUnit(Navigator& nav, qz::qzppu& unit, qz::qzpns& ns) {
+common::MsgCode insertUnit(Navigator& nav, qz::qzppu& unit, qz::qzpns& ns, bool copy) {
   std::vector<ui::CommandOption> opts = ui::unitOptions(nav.ui(), unit);
   opts.push_back({common::msgcode("qzikw", 93), {namespaceArgument(ns)}, true});
+  // A copy beside the unit gets a free name instead of replacing it.
+  if (copy) opts.push_back({common::msgcode("qzikw", 98), {}});
   const int rc = command(nav.ui(), common::msgcode("qzcis", 1), opts);
   return rc == 0 ? 0 : (nav.ui().env().errors().last() ? nav.ui().env().errors().last() : 1);
 }
@@ -202,14 +206,14 @@ common::MsgCode deleteUnitNode(Navigator& nav, Node n, bool ask) {
 
 common::MsgCode duplicateUnitNode(Navigator& nav, Node n) {
   qz::qzppu* u = unitOf(nav, n);
-  return u && u->ns ? insertUnit(nav, *u, *u->ns) : 0;
+  return u && u->ns ? insertUnit(nav, *u, *u->ns, true) : 0;
 }
 
 common::MsgCode compileUnit(Navigator& nav, qz::qzppu& unit, bool force) {
-  if (!force && unit.is(qz::kQzppuCompiled)) return 0;
+  if (!force && qz::qzppucompiledunit(unit)) return 0;
   std::vector<ui::CommandOption> opts = ui::unitOptions(nav.ui(), unit);
   command(nav.ui(), common::msgcode("qzccm", 1), opts);
-  if (unit.is(qz::kQzppuCompiled)) return 0;
+  if (qz::qzppucompiledunit(unit)) return 0;
   // The compiler's messages are seen in the editor.
   nav.ui().env().errors().clear();
   return nav.openEditor(unit, false) ? 0 : nav.ui().env().errors().last();

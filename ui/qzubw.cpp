@@ -75,11 +75,20 @@ common::MsgCode MessageWindow::select(const qz::qzppu* unit, const qz::qzpmg* me
 
 void MessageWindow::openMessage(qz::qzppu* unit, const qz::qzpmg* message) {
   if (!unit) return;
-  if (!editor_) editor_ = std::make_unique<ProgramUnitEditor>(ui_);
-  if (!editor_->loaded()) return;
-  editor_->open(*unit);
+  // An editor that shows the unit already (whoever opened it) is used.
+  ProgramUnitEditor* shown = nullptr;
+  for (ProgramUnitEditor* e : ui_.programUnitEditors)
+    if (e->loaded() && e->copy() && e->original() == qz::qzppuzero(unit)) shown = e;
+  if (!shown) {
+    if (!editor_) editor_ = std::make_unique<ProgramUnitEditor>(ui_);
+    if (!editor_->loaded()) return;
+    editor_->open(*unit);
+    shown = editor_.get();
+  } else {
+    shown->show();
+  }
   // A unit heading opens the unit and moves nothing.
-  if (message && editor_->copy()) editor_->showPlace(message->line, message->column);
+  if (message && shown->copy()) shown->showPlace(message->line, message->column);
 }
 
 void MessageWindow::moveByKey(int action) {
@@ -104,8 +113,8 @@ void MessageWindow::handle(toolkit::Session&, toolkit::Event& e) {
       break;
     case EventCode::CloseBox:
     case EventCode::CloseRequest:
+      // Put away, never refused: the window keeps what it shows.
       hide();
-      e.done = 1;
       break;
     case EventCode::Key: {
       // Accept and cancel of the key map both put the window away.

@@ -11,6 +11,7 @@
 
 #include "common/env.h"
 #include "core/environment.h"
+#include "dialogs/qzumn.h"
 #include "dialogs/qzuwn.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzper.h"
@@ -45,6 +46,8 @@ std::string questionText(common::Env& env, qz::qzpcx& cx, int cls, common::MsgCo
   return out;
 }
 
+constexpr common::MsgCode kQuitQuestion = common::msgcode("qzcqu", 1);
+
 }  // namespace
 
 UiContext::UiContext(toolkit::Session& session, const prefs::ResourceFile& layouts, qz::qzpcx& cx)
@@ -55,6 +58,13 @@ UiContext::UiContext(toolkit::Session& session, const prefs::ResourceFile& layou
   };
   cx_.confirmHook = [this](common::Env&, qz::qzpcx&, common::MsgCode code, std::span<const std::string_view> args,
                            int& answer) -> common::MsgCode {
+    // QUIT asks whether to end before it closes anything: in place of that
+    // one question the windows put theirs (unsaved libraries, editors, the
+    // units that go), the last of them the final one.
+    if (code == kQuitQuestion && !quitting) {
+      answer = dialogs::confirmQuit(*this) ? 1 : 0;
+      return 0;
+    }
     answer = confirm(code, args);
     return 0;
   };
@@ -81,17 +91,9 @@ qz::qziin& UiContext::interpreter() { return *qz::qziinof(cx_); }
 common::Env& UiContext::env() { return qz::qzpcxsyscontext(cx_); }
 
 bool UiContext::quit() {
+  // Every question was put by the quit command (the session's quit hook)
+  // before it closed anything, so the windows go unasked.
   quitting = true;
-  const std::vector<toolkit::Window> all = registry();
-  for (toolkit::Window w : all) {
-    // Interpreter windows hold nothing to lose; the others are asked.
-    const bool console = std::any_of(interpreters_.begin(), interpreters_.end(),
-                                     [w](const InterpreterWindow* i) { return i->window() == w; });
-    if (!console && session_.requestClose(w) == toolkit::Status::Refused) {
-      quitting = false;
-      return false;
-    }
-  }
   destroyAll();
   session_.endMainLoop();
   return true;

@@ -191,10 +191,9 @@ class UiContext {
   // Destroys every registered window, the outermost handler's window last
   // (the session defers a destroy until its handler returns).
   void destroyAll();
-  // Ends the environment after the interpreter answered quit: every window
-  // is asked to close first, and one that refuses (its user cancelled a
-  // question about unsaved edits) stops the quit, keeping every window.
-  // Otherwise every window goes and the main loop ends. True when it ended.
+  // Ends the environment after the interpreter answered quit (its quit
+  // hook asked every question first): every window goes and the main loop
+  // ends.
   bool quit();
 
   // The interpreter window that takes input (most recently shown first).

@@ -136,6 +136,20 @@ ProgramUnitEditor* openProgramUnitEditor(UiContext& ui, qz::qzppu& unit) {
   return e;
 }
 
+bool askEditorsBeforeQuit(UiContext& ui) {
+  // Copied first: applying a unit may open or close nothing, but the lists
+  // are the context's and a handler may change them.
+  const std::vector<ProgramUnitEditor*> units = ui.programUnitEditors;
+  for (ProgramUnitEditor* e : units)
+    if (e->askBeforeQuit() != 0) return false;
+  if (!ui.opened) return true;
+  for (const auto& e : ui.opened->stored)
+    if (e && e->askBeforeQuit() != 0) return false;
+  for (const auto& e : ui.opened->triggers)
+    if (e && e->askBeforeQuit() != 0) return false;
+  return true;
+}
+
 bool compileInDialog(UiContext& ui, const std::vector<qz::qzppu*>& units) {
   OpenedWindows& o = opened(ui);
   if (!o.compile) {

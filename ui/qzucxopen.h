@@ -54,6 +54,9 @@ ProgramUnitEditor* showNamespaceEditor(UiContext& ui);
 // The program-unit editor showing the unit (raised), else the closed editor
 // closed last (the registry's cache), else a new one on it.
 ProgramUnitEditor* openProgramUnitEditor(UiContext& ui, qz::qzppu& unit);
+// Asks every editor holding work the session would lose (program-unit,
+// stored-unit and trigger editors): false when the user chose to stay.
+bool askEditorsBeforeQuit(UiContext& ui);
 // Compiles the units in the context's compile dialog (raised instead when
 // a compile is still running); false with the error pending.
 bool compileInDialog(UiContext& ui, const std::vector<qz::qzppu*>& units);

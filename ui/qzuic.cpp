@@ -313,8 +313,8 @@ void CompileDialog::handle(toolkit::Session&, toolkit::Event& e) {
       break;
     case EventCode::CloseBox:
     case EventCode::CloseRequest:
+      // Put away, never refused: the window keeps what it shows.
       hide();
-      e.done = 1;
       break;
     case EventCode::DeferredUpdate:
       if (open_) step();

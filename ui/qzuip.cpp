@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <charconv>
 
 #include "common/env.h"
@@ -62,8 +63,6 @@ int CommandPane::inputStart() const { return start_.position(); }
 void CommandPane::write(std::string_view text) {
   if (!view_ || text.empty()) return;
   QTextDocument* doc = view_->document();
-  // Old lines go from the top in place; the text is never rebuilt.
-  if (doc->maximumBlockCount() != lineLimit + 1) doc->setMaximumBlockCount(lineLimit + 1);
   QTextCursor end(doc);
   end.movePosition(QTextCursor::End);
   // Output that arrives while nothing is typed (a run's output, a message)
@@ -71,8 +70,26 @@ void CommandPane::write(std::string_view text) {
   const bool nothingTyped = inputStart() == end.position();
   end.insertText(q(text));
   if (nothingTyped) start_.movePosition(QTextCursor::End);
+  trimOldLines();
   view_->setTextCursor(end);
   view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
+}
+
+void CommandPane::trimOldLines() {
+  QTextDocument* doc = view_->document();
+  const int excess = doc->blockCount() - (lineLimit + 1);
+  if (excess <= 0) return;
+  // Lines before the newest statement's prompt line may go; that
+  // statement and its output stay whole, however long.
+  const int older = outputStart_.isNull() ? doc->blockCount() - 1 : outputStart_.block().blockNumber();
+  // Past the largest limit a user may set, a run printing without end would
+  // grow the pane without bound: its own oldest lines go then too.
+  const int drop = std::max(std::min(excess, older), doc->blockCount() - (kCommandPaneLinesMax + 1));
+  if (drop <= 0) return;
+  QTextCursor c(doc);
+  c.movePosition(QTextCursor::Start);
+  c.setPosition(doc->findBlockByNumber(drop).position(), QTextCursor::KeepAnchor);
+  c.removeSelectedText();
 }
 
 void CommandPane::emitPrompt() {
@@ -163,6 +180,12 @@ int CommandPane::process(std::string line) {
   qz::qzpcx& cx = ui_.cx();
   qz::qziin& in = ui_.interpreter();
   const bool nested = busy_;
+  // A statement's first line: its output is kept whole from here.
+  if (!continuing_ && !nested && view_) {
+    outputStart_ = QTextCursor(view_->document());
+    outputStart_.setPosition(inputStart());
+    outputStart_.movePosition(QTextCursor::StartOfBlock);
+  }
   busy_ = true;
   const bool wasText = ui_.printErrorsAsText;
   ui_.printErrorsAsText = true;

@@ -84,6 +84,10 @@ class CommandPane : public QObject {
   UiContext& ui_;
   QPointer<QPlainTextEdit> view_;
   QTextCursor start_;  // where the input after the prompt starts
+  // The prompt line of the statement whose output is coming: the line
+  // limit drops older lines only, never the head of the newest output.
+  QTextCursor outputStart_;
+  void trimOldLines();
   bool continuing_ = false;
   bool busy_ = false;
   std::vector<std::string> history_;

@@ -92,9 +92,8 @@ InterpreterWindow::InterpreterWindow(UiContext& ui) : ui_(ui) {
   command_ = std::make_unique<CommandPane>(ui_, text);
   command_->afterLine = [this](int) { afterLine(); };
   command_->onQuit = [this] {
-    // Nothing unsaved goes without a question.
-    if (!dialogs::confirmQuit(ui_)) return;
-    // Windows go once the handler that read the quit has returned.
+    // The quit command asked every question already. Windows go once the
+    // handler that read the quit has returned.
     UiContext* ui = &ui_;
     QTimer::singleShot(0, command_.get(), [ui] { ui->quit(); });
   };
@@ -178,7 +177,9 @@ void InterpreterWindow::show() {
   if (!cx.observers) cx.observers = std::make_unique<common::ObserverList>();
   cx.observers->add(kConnected | kDisconnected, &sessionEvent, this);
   open_ = true;
-  command_->clear();
+  // The first show gives the prompt; shown again, the pane keeps its
+  // transcript, its prompt and its history as they were.
+  if (command_->text().empty()) command_->clear();
   updateCommands();
   afterViewChange();
   ui_.pushStatus(s.show(window_));

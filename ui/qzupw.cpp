@@ -41,8 +41,11 @@ using toolkit::EventCode;
 // compile results and its name.
 constexpr std::uint32_t kCopyEvents = qz::kQzppuEvDestroy | qz::kQzppuEvRead | qz::kQzppuEvOpened |
                                       qz::kQzppuEvSource | qz::kQzppuEvResults | qz::kQzppuEvName;
-// Units of the session made, destroyed or renamed: the poplist follows.
-constexpr std::uint32_t kSessionEvents = qz::kQzpcxEvNewUnit | qz::kQzpcxEvDestroy | qz::kQzpcxEvName;
+// Units of the session made, destroyed or renamed, and units whose compiled
+// state changed (applied, compiled, invalidated): the poplist follows, its
+// labels saying which are invalid.
+constexpr std::uint32_t kSessionEvents = qz::kQzpcxEvNewUnit | qz::kQzpcxEvDestroy | qz::kQzpcxEvName |
+                                         qz::kQzpcxEvInvalid | qz::kQzpcxEvResults | qz::kQzpcxEvDropState;
 
 // The fields of the unit's editor view record the editor keeps: window
 // position, size, caret and the source's share of the splitter.
@@ -356,7 +359,8 @@ void ProgramUnitEditor::deleteUnit() {
   }
   const std::string_view args[] = {name};
   if (ui_.confirm(kUpwDeleteQuestion, args) != 1) return;
-  // The unit's destruction cancels the copy; the editor closes with it.
+  // The unit's destruction cancels the copy; the editor moves on to the
+  // next unit (or closes when there is none).
   qz::qzppudestroy(ui_.env(), unit);
 }
 
@@ -466,6 +470,20 @@ int ProgramUnitEditor::askUnapplied() {
   return qz::kQzppuCancelled;
 }
 
+int ProgramUnitEditor::askBeforeQuit() {
+  if (!open_ || !copy_ || !modified_) return 0;
+  if (applyWithoutAsking) return apply();
+  std::string name;
+  {
+    common::ErrorFrame quiet(ui_.env().errors());
+    name = qz::qzppugname(ui_.env(), ui_.cx(), *copy_).value_or("");
+  }
+  const std::string_view args[] = {name};
+  const int answer = ui_.confirm3(kUpwQuitQuestion, args);
+  if (answer == 1) return apply();
+  return answer == 0 ? 0 : qz::kQzppuCancelled;
+}
+
 int ProgramUnitEditor::close() {
   if (!window_) return 0;
   if (copy_) {
@@ -481,6 +499,8 @@ int ProgramUnitEditor::close() {
   watchNamespace(nullptr);
   units_.clear();
   open_ = false;
+  // Go to Line, Find and the navigator's pastes no longer act here.
+  if (ui_.currentSourceView == editor_) ui_.currentSourceView = {};
   if (ui_.pushStatus(ui_.session().hide(window_))) return qz::kQzppuFailed;
   // Last: with a small cache the registry may let this window go.
   ui_.closed(window_);
@@ -772,14 +792,45 @@ void ProgramUnitEditor::unitGone() {
   if (auto* l = qobject_cast<QListWidget*>(ui_.session().widget(list_))) l->clear();
   showText();
   refreshStatus();
-  // Destroyed elsewhere (deleted, its namespace gone): the editor closes.
+  if (!open_) {
+    watchNamespace(nullptr);
+    units_.clear();
+    return;
+  }
+  // Destroyed elsewhere (deleted, its library closed): once the unit list
+  // has settled, the editor moves on to a unit no editor shows, and closes
+  // only when there is none.
+  std::weak_ptr<int> alive = alive_;
+  qz::qzpns* ns = ns_;
+  QTimer::singleShot(0, QApplication::instance(), [this, alive, ns] {
+    if (alive.lock()) showNextUnit(ns);
+  });
+}
+
+void ProgramUnitEditor::showNextUnit(qz::qzpns* ns) {
+  if (!open_ || copy_ || !window_) return;
+  // The namespace may have gone with the unit.
+  const auto* all = ui_.cx().namespaces.get();
+  const bool lives = ns && ((ui_.cx().rootNamespace == ns) ||
+                            (all && std::find(all->begin(), all->end(), ns) != all->end()));
+  if (lives) {
+    ns_ = ns;
+    fillPoplist();
+    const std::vector<qz::qzppu*> candidates = units_;
+    for (qz::qzppu* u : candidates) {
+      const bool shown = std::any_of(ui_.programUnitEditors.begin(), ui_.programUnitEditors.end(),
+                                     [&](ProgramUnitEditor* e) { return e != this && e->original() == u; });
+      if (shown) continue;
+      open(*u);
+      if (copy_) return;
+    }
+  }
   watchNamespace(nullptr);
   units_.clear();
-  if (open_) {
-    open_ = false;
-    if (ui_.currentSourceView == editor_) ui_.currentSourceView = {};
-    ui_.pushStatus(ui_.session().hide(window_));
-  }
+  open_ = false;
+  if (ui_.currentSourceView == editor_) ui_.currentSourceView = {};
+  ui_.pushStatus(ui_.session().hide(window_));
+  ui_.closed(window_);
 }
 
 common::MsgCode ProgramUnitEditor::onUnit(common::Env&, void* data, std::uint32_t bits, void*, void*) {

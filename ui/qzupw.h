@@ -6,7 +6,8 @@
 // of the same namespace; New and Delete make and remove units. The editor
 // follows its unit: a reader of the unit gets the pending edits, a unit
 // opened for editing elsewhere (or read-only) makes the text read-only, and
-// a unit destroyed elsewhere closes the editor.
+// a unit destroyed elsewhere moves the editor to the next unit no other
+// editor shows (it closes when there is none).
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,7 @@ class UiContext;
 inline constexpr common::MsgCode kUpwNoUnit = common::msgcode("qzupw", 2);
 inline constexpr common::MsgCode kUpwShownElsewhere = common::msgcode("qzupw", 4);
 inline constexpr common::MsgCode kUpwDeleteQuestion = common::msgcode("qzupw", 1);
+inline constexpr common::MsgCode kUpwQuitQuestion = common::msgcode("qzupw", 7);
 
 // Commands of the editor's menu and keys.
 enum class EditorCommand : std::uint16_t {
@@ -76,7 +78,7 @@ class ProgramUnitEditor {
   // Makes a unit in the namespace with the new-unit dialog and shows it
   // (after asking about edits not applied).
   void newUnit();
-  // Asks, then destroys the unit shown (the editor closes with it).
+  // Asks, then destroys the unit shown (the editor moves on to the next unit).
   void deleteUnit();
   // Shows another unit of the namespace, as the poplist does: asks about
   // edits first (false when the user kept them); a unit another editor
@@ -90,6 +92,10 @@ class ProgramUnitEditor {
   // Closes: asks about changes not applied first (Cancel keeps the window
   // and answers 3), then drops the copy and hides the window.
   int close();
+  // Asked before the environment ends: apply the changes not applied
+  // (Yes), leave them (No: they go with the window), or stay (Cancel, 3).
+  // Nothing else changes, so a quit refused later finds the editor as it was.
+  int askBeforeQuit();
 
   // The messages of the last compile and the one selected (-1: none).
   int messageCount() const { return static_cast<int>(messages_.size()); }
@@ -130,6 +136,9 @@ class ProgramUnitEditor {
   void requestPoplist();
   void watchNamespace(qz::qzpns* ns);
   void unitGone();
+  // After the unit went: the first unit of the namespace no other editor
+  // shows, else the window closes.
+  void showNextUnit(qz::qzpns* ns);
   void updateEditable();
   // The window's place, size, caret and splitter, kept per unit.
   void storeHistory();

@@ -41,7 +41,7 @@ constexpr std::uint32_t kOwnerEvents = qz::kQzpowEvDestroyed | qz::kQzpowEvUnits
                                        qz::kQzpowEvUnitCreated | qz::kQzpowEvUnitsChanged;
 constexpr std::uint32_t kStoredKinds = 0x3cfc;
 // The menu's Save (Ctrl+S), the Save button's twin.
-constexpr std::uint16_t kSaveCommand = 0x6425;
+constexpr std::uint16_t kSaveCommand = 0x6425, kCloseCommand = 0x6508;
 
 // Texts compared as the database keeps them: line by line, without the
 // blanks a line or the text ends with.
@@ -184,6 +184,18 @@ int StoredUnitEditor::open(std::string_view owner, std::string_view name, std::u
   ui_.pushStatus(open_ ? s.raise(window_) : s.show(window_));
   open_ = true;
   return 0;
+}
+
+int StoredUnitEditor::askBeforeQuit() {
+  if (!open_ || !modified_) return 0;
+  const int answer = ui_.askUnsaved("qzusw_unsaved");
+  if (answer == 1) {
+    const common::MsgCode rc = save();
+    // "Not saved" was told already; the edits stay, and so does the session.
+    if (rc == kUswNotStored) ui_.env().errors().clear();
+    return rc == 0 ? 0 : 3;
+  }
+  return answer == 2 ? 0 : 3;
 }
 
 int StoredUnitEditor::close() {
@@ -500,12 +512,38 @@ void StoredUnitEditor::handle(toolkit::Session&, toolkit::Event& e) {
       if (e.view == messageList_ && !loading_)
         if (auto* l = qobject_cast<QListWidget*>(ui_.session().widget(messageList_))) selectMessage(l->currentRow());
       break;
+    case EventCode::Key:
+      // The key map's keys, as in the program-unit editor: Escape closes
+      // (asking about edits), F7 compiles, Ctrl+Return saves and closes.
+      switch (static_cast<KeyAction>(ui_.keyMatch(e))) {
+        case KeyAction::Cancel:
+          close();
+          break;
+        case KeyAction::Compile:
+          compile();
+          break;
+        case KeyAction::Accept:
+          if (!modified_) {
+            close();
+          } else if (const common::MsgCode rc = save(); rc == 0) {
+            close();
+          } else if (rc == kUswNotStored) {
+            ui_.env().errors().clear();  // told already; the edits stay
+          }
+          break;
+        default:
+          break;
+      }
+      break;
     case EventCode::MenuCommand:
       if (editorCommand(ui_, editor_, static_cast<std::uint16_t>(e.word2))) break;
       switch (static_cast<std::uint16_t>(e.word2)) {
         case 0x6424:
         case 0x6426:
           compile();
+          break;
+        case kCloseCommand:
+          close();
           break;
         case kSaveCommand:
           // As the Save button: a unit the server refused stays modified.

@@ -49,6 +49,9 @@ class StoredUnitEditor {
   int open(std::string_view owner = {}, std::string_view name = {}, std::uint32_t kind = 0);
   // Asks about unsaved edits (Cancel keeps the window: 3), then hides.
   int close();
+  // Asked before the environment ends: save (Yes), leave the edits to go
+  // with the window (No), or stay (3); a later refusal finds them kept.
+  int askBeforeQuit();
   // Saves the editor text; 0, or the error (the text stays in the editor).
   common::MsgCode save();
   common::MsgCode compile();

@@ -188,6 +188,13 @@ int TriggerEditor::open(std::string_view owner, std::string_view base, bool view
   return 0;
 }
 
+int TriggerEditor::askBeforeQuit() {
+  if (!open_ || !modified_) return 0;
+  const int answer = ui_.askUnsaved("qzutg_unsaved");
+  if (answer == 1) return save() == 0 ? 0 : 3;
+  return answer == 2 ? 0 : 3;
+}
+
 int TriggerEditor::close() {
   if (!open_) return 0;
   if (askUnsaved() != 0) return 3;

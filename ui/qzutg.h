@@ -52,6 +52,9 @@ class TriggerEditor {
   int open(std::string_view owner = {}, std::string_view base = {}, bool view = false,
            std::string_view trigger = {});
   int close();
+  // Asked before the environment ends: save (Yes), leave the edits to go
+  // with the window (No), or stay (3); a later refusal finds them kept.
+  int askBeforeQuit();
   // A new trigger on the object shown: a free name, INSTEAD OF and row
   // level on a view, BEFORE and statement level on a table.
   int newTrigger();

@@ -21,9 +21,10 @@
 namespace uitest {
 
 // Answers the alerts as they come up: the next scripted button (1 = the
-// first), else the last one (No, or OK); every alert's name is kept.
+// first), else the last one (No, or OK); every alert's name and text are kept.
 struct AlertScript {
   std::vector<std::string> seen;
+  std::vector<std::string> texts;
   std::deque<int> answers;
   QTimer timer;
   AlertScript() {
@@ -32,6 +33,7 @@ struct AlertScript {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box || !box->isVisible()) return;
       seen.push_back(box->objectName().toStdString());
+      texts.push_back(box->text().toStdString());
       const int last = static_cast<int>(box->buttons().size());
       int b = last;
       if (!answers.empty()) {

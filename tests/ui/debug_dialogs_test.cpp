@@ -3,6 +3,8 @@
 // never lose the breakpoint they change.
 #include "exec/qzpxc.h"
 
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include "common/env.h"
@@ -97,6 +99,34 @@ TEST_F(Breakpoints, TheProposedLineIsALineOfTheUnit) {
   a.caret = {count, 0};
   ASSERT_EQ(ed::set(*session, win->sourcePane().view(), a), toolkit::Status::Ok);
   EXPECT_EQ(proposed(), "6");
+}
+
+// The unit typed as at the prompt: an ordinary name in any case is the
+// unit; a name in double quotes is taken as it stands, and a quoted name
+// no unit bears is refused with the dialog left open.
+TEST_F(Breakpoints, TheUnitIsTypedAsAtThePrompt) {
+  showProcedure();
+  struct Case {
+    const char* typed;
+    bool set;
+  } cases[] = {{"q", true}, {" Q ", true}, {"\"Q\"", true}, {"\"q\"", false}};
+  for (const Case& c : cases) {
+    dialogs::dispatch(*ui, 0x6035);
+    dialogs::BreakpointDialog* d = nullptr;
+    for (const auto& r : ui->dialogRecords)
+      if (r->resource() == "qzubk") d = static_cast<dialogs::BreakpointDialog*>(r.get());
+    ASSERT_TRUE(d) << c.typed;
+    auto* field = session->widget(d->window())->findChild<QLineEdit*>("qzubkv4");
+    ASSERT_TRUE(field);
+    field->selectAll();
+    QTest::keyClicks(field, c.typed);
+    EXPECT_EQ(d->accept() == 0, c.set) << c.typed << "\n" << pane();
+    qz::qzabp* bp = only();
+    EXPECT_EQ(bp != nullptr, c.set) << c.typed;
+    if (bp) type({".DELETE BREAKPOINT " + std::to_string(bp->id)});
+    if (d->isOpen()) d->close();
+    ui->env().errors().clear();
+  }
 }
 
 TEST_F(Breakpoints, TheLinesOfAnEdit) {

@@ -12,6 +12,8 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include "windows_fixture.h"
 #include "dialogs/qzuad.h"
 #include "dialogs/qzulw.h"
@@ -178,11 +180,10 @@ struct Library : Panes {
   }
 };
 
-// Save on a library that was never saved opens the save dialog; so does a
-// close answered "save", and the library stays open meanwhile. The place
-// typed in the dialog saves it there under that name, and the node shows the
-// new name at once.
-TEST_F(Library, SavingANewLibraryAsksWhereAndTheNodeTakesTheNewName) {
+// Save on a library that was never saved opens the save dialog. A close
+// answered "save" asks where too: Cancel there keeps the library open; the
+// place typed saves it there, and then it closes.
+TEST_F(Library, SavingANewLibraryAsksWhereAndACloseClosesItOnceSaved) {
   QTemporaryDir dir;
   popup("&Save");
   QApplication::processEvents();
@@ -190,32 +191,48 @@ TEST_F(Library, SavingANewLibraryAsksWhereAndTheNodeTakesTheNewName) {
   ASSERT_TRUE(save && save->isOpen() && save->saving()) << pane() << ui->errorAlertText();
   QTest::mouseClick(session->widget(save->control(save->kCancel)), Qt::LeftButton);
   EXPECT_FALSE(save->isOpen());
+
+  // The save dialog runs while the close waits for it: driven from the
+  // event loop once it is up.
+  const std::string file = dir.path().toStdString() + "/kept";
+  std::function<void(bool, int)> drive = [&](bool ok, int tries) {
+    QTimer::singleShot(5, [&, ok, tries] {
+      auto* d = dialogs::findModule<dialogs::OpenSaveDialog>(*ui);
+      if (!d || !d->isOpen()) {
+        if (tries > 0) drive(ok, tries - 1);
+        else ADD_FAILURE() << "no save dialog";
+        return;
+      }
+      if (!ok) {
+        QTest::mouseClick(session->widget(d->control(d->kCancel)), Qt::LeftButton);
+        return;
+      }
+      auto* field = qobject_cast<QLineEdit*>(session->widget(d->control(d->kName)));
+      field->clear();
+      QTest::keyClicks(field, QString::fromStdString(file));
+      if (auto* files = qobject_cast<QCheckBox*>(session->widget(d->control(d->kFiles))); files && !files->isChecked())
+        QTest::mouseClick(files, Qt::LeftButton);
+      QTest::mouseClick(session->widget(d->control(d->kOk)), Qt::LeftButton);
+    });
+  };
   answer = 1;  // save
   asked.clear();
+  drive(false, 400);
   popup("&Close");
   QApplication::processEvents();
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_TRUE(save->isOpen()) << pane();
   EXPECT_EQ(ui->cx().rootNamespace->open.count(), 1u);
-  ASSERT_EQ(labels(*win->navigator(), libs).size(), 1u) << pane();
+  EXPECT_EQ(labels(*win->navigator(), libs).size(), 1u) << pane();
 
-  const std::string file = dir.path().toStdString() + "/kept";
-  auto* field = qobject_cast<QLineEdit*>(session->widget(save->control(save->kName)));
-  ASSERT_TRUE(field);
-  field->clear();
-  QTest::keyClicks(field, QString::fromStdString(file));
-  if (auto* files = qobject_cast<QCheckBox*>(session->widget(save->control(save->kFiles))); files && !files->isChecked())
-    QTest::mouseClick(files, Qt::LeftButton);
-  QTest::mouseClick(session->widget(save->control(save->kOk)), Qt::LeftButton);
-  EXPECT_FALSE(save->isOpen()) << pane() << ui->errorAlertText();
+  asked.clear();
+  drive(true, 400);
+  popup("&Close");
+  QApplication::processEvents();
+  EXPECT_EQ(asked.size(), 1u);
   EXPECT_TRUE(QFile::exists(QString::fromStdString(file + ".hvl")) || QFile::exists(QString::fromStdString(file)))
       << pane();
-  EXPECT_EQ(label(*win->navigator(), lib), "kept") << pane();
-  // Saved: closing asks nothing.
-  asked.clear();
-  popup("&Close");
-  EXPECT_TRUE(asked.empty());
-  EXPECT_TRUE(labels(*win->navigator(), libs).empty()) << pane();
+  EXPECT_TRUE(labels(*win->navigator(), libs).empty()) << pane() << ui->errorAlertText();
+  EXPECT_EQ(ui->cx().rootNamespace->open.count(), 0u);
 }
 
 // Quit asks about the modified library; cancel keeps everything.

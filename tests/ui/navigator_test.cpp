@@ -169,10 +169,11 @@ TEST_F(Navigator, CompileFromTheTreeAddsTheHeadingsAndHostileNamesAreQuoted) {
   send(odd, NodeEvent::CompileAll);
   EXPECT_NE(pane().find(".COMPILE PROCEDURE \"odd name\""), std::string::npos) << pane();
   EXPECT_EQ(labels(odd), (std::vector<std::string>{"Specification", "References"}));
-  // Duplicate inserts it again: the namespace's path is written as a path
-  // (quoted whole it names no namespace).
+  // Duplicate inserts a copy under a free name: the namespace's path is
+  // written as a path (quoted whole it names no namespace).
   EXPECT_EQ(send(odd, NodeEvent::Duplicate).handled, outline::kHandled) << ui->errorAlertText();
-  EXPECT_NE(pane().find(" NAMESPACE /\n"), std::string::npos) << pane();
+  EXPECT_NE(pane().find(" NAMESPACE / UNIQUE\n"), std::string::npos) << pane();
+  EXPECT_EQ(labels(units()).size(), 2u);
   EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 

@@ -116,9 +116,11 @@ TEST_F(Editor, CloseAsksAboutEditsAndCancelKeepsThem) {
 TEST_F(Editor, CancelDuringAQuitKeepsTheEditsAndStopsTheQuit) {
   pw->applyWithoutAsking = false;
   int answer = 3;  // Cancel
-  // The editor's question (no code) gets the answer; quitting with the
+  // The editor's question at the quit gets the answer; quitting with the
   // session's units is agreed to.
-  ui->confirmHook = [&](common::MsgCode code, std::string_view, int) { return code ? 1 : answer; };
+  ui->confirmHook = [&](common::MsgCode code, std::string_view, int) {
+    return code == ui::kUpwQuitQuestion ? answer : 1;
+  };
   text()->setCursorPosition(0, 0);
   QTest::keyClicks(text(), "-- kept");
   win->typeAtPrompt(".quit\n");
@@ -127,7 +129,7 @@ TEST_F(Editor, CancelDuringAQuitKeepsTheEditsAndStopsTheQuit) {
   EXPECT_TRUE(pw->copy());
   EXPECT_EQ(text()->text(0).toStdString().substr(0, 7), "-- kept");
   EXPECT_TRUE(win->loaded() && win->isOpen());
-  // Revert this time: the quit goes through and every window goes.
+  // No this time: the edits go with the window, and so does every window.
   answer = 2;
   win->typeAtPrompt(".quit\n");
   QApplication::processEvents();
@@ -174,7 +176,7 @@ TEST_F(Editor, KeysCompileMoveRevertApplyAndClose) {
   EXPECT_EQ(unit->source.value_or("").rfind("-- one", 0), 0u) << unit->source.value_or("");
 
   QTest::keyClicks(text(), " two");
-  QTest::keyClick(session->widget(pw->window())->findChild<QListWidget*>("qzupwv16"), Qt::Key_Escape);
+  QTest::keyClick(text(), Qt::Key_Escape);
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(pw->isOpen());
   EXPECT_EQ(unit->source.value_or("").find("two"), std::string::npos);

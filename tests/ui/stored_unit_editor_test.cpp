@@ -167,6 +167,49 @@ TEST_F(StoredEditor, ATextWithoutANameIsKeptAndUnsavedEditsAreAskedAbout) {
   EXPECT_FALSE(sw->isOpen());
 }
 
+// The keys of the program-unit editor: Escape closes (asking about edits,
+// Cancel keeps the window), Ctrl+W closes, F7 compiles, Ctrl+Return saves
+// and closes; the help window goes with Escape.
+TEST_F(StoredEditor, TheEditorsKeys) {
+  int asked = 0;
+  ui->confirmHook = [&](common::MsgCode, std::string_view, int) {
+    ++asked;
+    return 3;  // Cancel
+  };
+  sw->open();
+  click("qzuswv0");  // New
+  text()->setFocus();
+  text()->setText("PROCEDURE kp IS\nBEGIN\n  NULL;\nEND;");
+  QTest::keyClick(text(), Qt::Key_Escape);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(sw->isOpen());
+  QTest::keyClick(text(), Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_FALSE(sw->isOpen());
+  EXPECT_EQ(sw->lastSent(), "CREATE OR REPLACE\nPROCEDURE kp IS\nBEGIN\n  NULL;\nEND;\n");
+
+  sw->open(sw->owner(), "KP");
+  ASSERT_TRUE(sw->isOpen());
+  text()->setFocus();
+  QTest::keyClick(text(), Qt::Key_F7);
+  EXPECT_NE(pane().find("ALTER PROCEDURE KP COMPILE;\n"), std::string::npos) << pane();
+  QTest::keyClick(text(), Qt::Key_W, Qt::ControlModifier);
+  EXPECT_FALSE(sw->isOpen());
+  sw->open(sw->owner(), "KP");
+  QTest::keyClick(text(), Qt::Key_Escape);
+  EXPECT_FALSE(sw->isOpen());
+  EXPECT_EQ(asked, 1);  // nothing modified: nothing asked
+
+  ui->help("qzusw");
+  QWidget* help = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "help" && w->isVisible()) help = w;
+  if (!help) GTEST_SKIP() << "no help file";
+  help->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+  QTest::keyClick(help, Qt::Key_Escape);
+  EXPECT_FALSE(help->isVisible());
+}
+
 // A Java source is saved under its name with the Java head (its closing
 // brace ends the statement); the database compiles it.
 TEST_F(StoredEditor, AJavaSourceIsSavedWithTheJavaHead) {

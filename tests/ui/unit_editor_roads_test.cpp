@@ -181,7 +181,7 @@ TEST_F(Units, ThePoplistSwitchesUnitsAfterAskingAboutEdits) {
   EXPECT_EQ(poplist()->count(), 3);
 }
 
-TEST_F(Units, DeleteAsksAndAUnitDeletedElsewhereClosesItsEditor) {
+TEST_F(Units, DeleteAsksAndTheEditorMovesOnUntilNoUnitIsLeft) {
   open("PA");
   int answer = 0;
   ui->confirmHook = [&](common::MsgCode, std::string_view, int) { return answer; };
@@ -190,9 +190,13 @@ TEST_F(Units, DeleteAsksAndAUnitDeletedElsewhereClosesItsEditor) {
   EXPECT_TRUE(pw->isOpen());
   answer = 1;
   click("qzupwv4");
+  QApplication::processEvents();
   EXPECT_FALSE(unit("PA"));
-  EXPECT_FALSE(pw->isOpen());
-  // Deleted at the prompt while shown, with edits: the editor goes too.
+  // The next unit is shown.
+  EXPECT_TRUE(pw->isOpen());
+  EXPECT_EQ(pw->original(), unit("PB"));
+  // Deleted at the prompt while shown, with edits: no unit is left, and the
+  // editor goes.
   open("PB");
   typeAt(2, "  -- lost with the unit\n");
   type({".DELETE PROCEDURE pb"});

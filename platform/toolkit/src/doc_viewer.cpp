@@ -1,6 +1,8 @@
 #include "doc_viewer.h"
 
 #include <QFile>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QUrl>
@@ -37,6 +39,12 @@ Window makeDocumentWindow(Session::Impl& s, std::string_view file, std::string_v
   text->setHtml(QString::fromUtf8(html));
   widget->setCentralWidget(text);
   widget->resize(520, 420);
+  // Escape and Ctrl+W put the window away as its close box does.
+  for (const QKeySequence& k : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    auto* close = new QShortcut(k, widget.get());
+    close->setContext(Qt::WindowShortcut);
+    QObject::connect(close, &QShortcut::activated, widget.get(), &QWidget::close);
+  }
   std::uint32_t slot = s.allocate(true, widget.get(), 0, 0, std::string(name));
   widget->setSlot(slot);
   std::uint32_t view = s.allocate(false, text, slot, 0, viewName);

@@ -5,6 +5,8 @@
 #include "toolkit/editor.h"
 #include "toolkit/print.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -62,6 +64,28 @@ long bytePosition(QsciScintilla* e, int line0, int index) { return e->positionFr
 
 }  // namespace
 
+namespace {
+
+class EscapeToWindow : public QObject {
+ public:
+  explicit EscapeToWindow(QsciScintilla* e) : QObject(e), editor_(e) {}
+  bool eventFilter(QObject* watched, QEvent* ev) override {
+    if (watched != editor_ || ev->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(ev);
+    if (k->key() != Qt::Key_Escape || k->modifiers() != Qt::NoModifier) return false;
+    if (editor_->isListActive() || editor_->isCallTipActive()) return false;
+    QWidget* w = editor_->window();
+    if (!w || w == editor_) return false;
+    QCoreApplication::sendEvent(w, ev);
+    return true;
+  }
+
+ private:
+  QsciScintilla* editor_;
+};
+
+}  // namespace
+
 void setUp(QsciScintilla* e, bool java) {
   e->setUtf8(true);
   e->setIndentationsUseTabs(false);
@@ -80,6 +104,10 @@ void setUp(QsciScintilla* e, bool java) {
   e->setMarkerBackgroundColor(QColor(0xC0, 0xC0, 0xC0), 1);
   e->markerDefine(QsciScintilla::RightArrow, 2);
   e->setMarkerBackgroundColor(QColor(0xE0, 0xC0, 0x20), 2);
+  // Escape belongs to the window (it closes the editors): the control would
+  // swallow it, so it goes straight to the window unless a list or call tip
+  // of the control is up.
+  e->installEventFilter(new EscapeToWindow(e));
   e->setProperty(kLanguage, java ? 3 : 2);
   e->setLexer(new SourceLexer(java ? common::ScanDialect::Java : common::ScanDialect::Halvec, e));
 }
