@@ -9,7 +9,9 @@
 #include "foundation/qzpsu.h"
 #include "interp/qzcmd.h"
 #include "interp/qziin.h"
+#include "units/qzpns.h"
 #include "units/qzpol.h"
+#include "units/qzppu.h"
 
 namespace qz {
 
@@ -116,9 +118,9 @@ int qzcquexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
     ending = true;
   }
   // Asked only when ending loses something: library changes not saved
-  // (named in the question), a program standing stopped, or other named
-  // sessions. A session with nothing to lose ends at once, so a script that
-  // ends with QUIT needs no answer.
+  // (named in the question), a program standing stopped, other named
+  // sessions, or units in no library. A session with nothing to lose ends
+  // at once, so a script that ends with QUIT needs no answer.
   std::string unsaved;
   {
     qzpcxattrs all;
@@ -129,7 +131,12 @@ int qzcquexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   }
   const bool running = cx.runList && !cx.runList->empty();
   const bool others = sessions && sessions->members.count() > 1;
-  if (!noConfirm && (!unsaved.empty() || running || others)) {
+  // Units typed into the session and kept in no library go with it too.
+  std::size_t loose = 0;
+  if (cx.rootNamespace)
+    for (const qzppu* u : cx.rootNamespace->units)
+      if (u && qzppulisted(*u) && !(u->kind & kQzppuBlock)) ++loose;
+  if (!noConfirm && (!unsaved.empty() || running || others || loose)) {
     int answer = 0;
     const std::string_view names[] = {unsaved};
     const common::MsgCode rc = unsaved.empty() ? qzpcxconfirm(env, cx, kQuQuestion, {}, answer)
