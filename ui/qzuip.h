@@ -86,7 +86,6 @@ class CommandPane : public QObject {
   QTextCursor start_;  // where the input after the prompt starts
   bool continuing_ = false;
   bool busy_ = false;
-  std::vector<std::string> history_;
   std::size_t recallAt_ = 0;
   std::string prompt_;
 };
