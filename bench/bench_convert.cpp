@@ -3,6 +3,8 @@
 // units compiled; one unit with 20,000 items against one with 10,000.
 #include <benchmark/benchmark.h>
 
+#include "bench_usage.h"
+
 #include <string>
 #include <vector>
 
@@ -128,4 +130,7 @@ void BM_ConvertItems(benchmark::State& state) {
 BENCHMARK(BM_Convert500)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Compile500)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ConvertItems)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_MAIN();
+constexpr const char* kUsage =
+    "usage: bench_convert [--benchmark_...]\n\nBatch conversion of version-1 units against plain compiles of the converted units.\n";
+
+int main(int argc, char** argv) { return bench::runRegistered(argc, argv, kUsage); }

@@ -17,6 +17,7 @@
 // named by the usual PG* variables, and is skipped when none answers.
 //
 //   bench_db [fetch rows] [insert rows]
+#include "common/usage.h"
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -309,7 +310,11 @@ void report(const char* work, long rows, double ours, std::optional<double> shel
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_db [FETCH-ROWS [INSERT-ROWS]]\n\nFetches and inserts through the embedded database; FETCH-ROWS is a\nmultiple of 1000 (default 1000000), INSERT-ROWS defaults to 100000.\n";
+
 int main(int argc, char** argv) {
+  if (auto rc = common::usageExit(argc, argv, kUsage, {})) return *rc;
   const long fetchRows = argc > 1 ? std::atol(argv[1]) : 1000000;
   const long insertRows = argc > 2 ? std::atol(argv[2]) : 100000;
   if (fetchRows < 1 || insertRows < 1 || fetchRows % 1000 != 0) {

@@ -11,6 +11,7 @@
 // - a 10,000-row SELECT typed at the interpreter window's prompt against
 //   the same command file run by halvec into a file (target: at most 5x).
 // Runs offscreen: QT_QPA_PLATFORM=offscreen build/bin/bench_editors
+#include "common/usage.h"
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -172,7 +173,11 @@ bool selectAtPrompt(ui::UiContext& ui, const QTemporaryDir& dir) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_editors\n\nThe editors' Replace All, their compile against hvc and a SELECT at the\nprompt against halvec (offscreen); prints the ratios.\n";
+
 int main(int argc, char** argv) {
+  if (auto rc = common::usageExit(argc, argv, kUsage, {})) return *rc;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QTemporaryDir data;

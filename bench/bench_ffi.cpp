@@ -7,6 +7,7 @@
 // bench_ffi [DIR [CALLS ours|lua]] runs one side once with CALLS calls and
 // prints nothing but its time: for instruction counts under callgrind, the
 // cost of one call is (Ir(2M calls) - Ir(1M calls)) / 1M.
+#include "common/usage.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,7 +44,11 @@ int luaAdd(lua_State* L) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_ffi [DIR [CALLS ours|lua]]\n\nForeign calls through a generated package against Lua and a plain C loop.\n";
+
 int main(int argc, char** argv) {
+  if (auto rc = common::usageExit(argc, argv, kUsage, {})) return *rc;
   // The test library's folder (with its trailing slash).
   const std::string dir = argc > 1 && *argv[1] ? argv[1] : QZFFT_DIR;
   const long calls = argc > 3 ? std::atol(argv[2]) : kCalls;

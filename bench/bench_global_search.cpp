@@ -3,6 +3,7 @@
 // match placed at its line and column, as the search dialog lists it),
 // against grep -nE over the same texts written as files. Prints both times
 // and the ratio (aim: at most 3).
+#include "common/usage.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,11 @@ double seconds(std::chrono::steady_clock::time_point a) {
 
 }  // namespace
 
-int main() {
+constexpr const char* kUsage =
+    "usage: bench_global_search\n\nThe global search over 2,000 generated units against grep -nE.\n";
+
+int main(int argc, char** argv) {
+  if (auto rc = common::usageExit(argc, argv, kUsage, {})) return *rc;
   const char* pattern = "counter_[0-9]+ reach(ed|es)";
   std::vector<std::string> texts;
   for (int n = 0; n < 2000; ++n) texts.push_back(unitText(n));

@@ -6,6 +6,7 @@
 // - an outline filled with 50,001 nodes through display procedures (a root
 //   holding 500 parents of 99 children, expanded) and emptied by deleting
 //   the root, against QTreeWidget filled with the same items and cleared.
+#include "common/usage.h"
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -165,7 +166,11 @@ double peerOutline() {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_gui\n\nThe editor control and the outline against plain Qt widgets (offscreen).\n";
+
 int main(int argc, char** argv) {
+  if (auto rc = common::usageExit(argc, argv, kUsage, {})) return *rc;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   auto file = layouts();

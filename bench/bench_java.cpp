@@ -9,6 +9,7 @@
 //   controller:  10k GET_ARRAY_LENGTH requests to the Java controller,
 //                against a C ping-pong of frames of the same sizes between
 //                two processes over a Unix-domain socket pair.
+#include "common/usage.h"
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,7 +82,11 @@ double pingPong(std::size_t request, std::size_t reply) {
 }  // namespace
 
 // `bench_java jni` or `bench_java controller` runs one part (for a profiler).
+constexpr const char* kUsage =
+    "usage: bench_java [SECTION]\n\nThe Java bridge against native rows and a plain C loop; one section (jni,\n...) may be named.\n";
+
 int main(int argc, char** argv) {
+  if (auto rc = common::usageExit(argc, argv, kUsage, {})) return *rc;
   const std::string only = argc > 1 ? argv[1] : "";
   qz::qzdjvregister();
   // In-process JNI calls by id against a trivial native row.

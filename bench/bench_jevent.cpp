@@ -4,6 +4,7 @@
 // signal posts to its receiver's thread) carrying the same payload from the
 // same kind of thread. Prints events per second of both and
 // the ratio (best of three each, one run, offscreen).
+#include "common/usage.h"
 #include <QCoreApplication>
 #include <QObject>
 
@@ -60,7 +61,11 @@ double viaQt() {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_jevent\n\nThe debugger UI's event queue and signal against plain Qt queued calls.\n";
+
 int main(int argc, char** argv) {
+  if (auto rc = common::usageExit(argc, argv, kUsage, {})) return *rc;
   QCoreApplication app(argc, argv);
   const double q = best(viaQueue);
   const double qt = best(viaQt);

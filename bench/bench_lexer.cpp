@@ -1,6 +1,8 @@
 // Scanner throughput over a generated Halvec source of about 8 MB.
 #include <benchmark/benchmark.h>
 
+#include "bench_usage.h"
+
 #include <string>
 
 #include "common/lexer.h"
@@ -79,4 +81,7 @@ BENCHMARK(BM_TokenScanKeepAll)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+constexpr const char* kUsage =
+    "usage: bench_lexer [--benchmark_...]\n\nScanner throughput over a generated Halvec source of about 8 MB.\n";
+
+int main(int argc, char** argv) { return bench::runRegistered(argc, argv, kUsage); }

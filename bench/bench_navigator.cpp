@@ -17,6 +17,7 @@
 //                   run), which a busy machine does not disturb.
 //   bench_navigator --expand DIR UNITS  is one measured expansion on the
 //                   database in DIR (the runs above start it).
+#include "common/usage.h"
 #include "units/qzppu.h"  // before Qt: members named like Qt's keyword macros
 
 #include <malloc.h>
@@ -237,7 +238,11 @@ bool parse(const std::string& out, Expansion& x) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_navigator [--instructions] [UNITS]\n\nThe navigator's first expansion of UNITS stored units (default 10000)\nagainst hvsql running the same list query.\n";
+
 int main(int argc, char** argv) {
+  if (auto rc = common::usageExit(argc, argv, kUsage, {"--instructions", "--expand"})) return *rc;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   if (argc == 4 && std::strcmp(argv[1], "--expand") == 0) return expandOnce(argc, argv, argv[2], std::atoi(argv[3]));
   int a = 1;

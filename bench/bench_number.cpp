@@ -2,6 +2,8 @@
 // digits and on full 38-digit values, beside a decimal peer when available.
 #include <benchmark/benchmark.h>
 
+#include "bench_usage.h"
+
 #include <array>
 #include <string>
 
@@ -145,4 +147,7 @@ BENCHMARK(BM_Peer38_Cmp);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+constexpr const char* kUsage =
+    "usage: bench_number [--benchmark_...]\n\nNUMBER arithmetic on typical and full-precision values, beside a decimal peer.\n";
+
+int main(int argc, char** argv) { return bench::runRegistered(argc, argv, kUsage); }

@@ -9,6 +9,7 @@
 //                loop;
 //   start-up:    a session made by the host's three start-up calls (every
 //                image), against one with STANDARD alone.
+#include "common/usage.h"
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -49,7 +50,11 @@ int luaNext(lua_State* L) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_packages [native|put|get|startup]\n\nThe built-in packages against Lua's C API, getline and ofstream.\n";
+
 int main(int argc, char** argv) {
+  if (auto rc = common::usageExit(argc, argv, kUsage, {})) return *rc;
   // One section may be named to profile it alone: native, put, get, startup.
   const std::string only = argc > 1 ? argv[1] : "";
   auto wanted = [&](std::string_view s) { return only.empty() || only == s; };

@@ -2,6 +2,8 @@
 // alone and parsing plus analysis; reports lines per second (counter "lines/s").
 #include <benchmark/benchmark.h>
 
+#include "bench_usage.h"
+
 #include <algorithm>
 #include <string>
 
@@ -90,4 +92,7 @@ void BM_CompilePackage(benchmark::State& state) {
 BENCHMARK(BM_CompilePackage)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-BENCHMARK_MAIN();
+constexpr const char* kUsage =
+    "usage: bench_parse [--benchmark_...]\n\nCompile throughput over a generated 100,000-line package body.\n";
+
+int main(int argc, char** argv) { return bench::runRegistered(argc, argv, kUsage); }

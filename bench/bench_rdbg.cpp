@@ -10,6 +10,7 @@
 //    round trip of the same bytes (LoopbackRoundTrip.java, compiled here with
 //    the JDK's javac and run in its own VM).
 // Wall times, best of interleaved rounds, so that load changes hit both sides.
+#include "common/usage.h"
 #include <jni.h>
 
 #include <algorithm>
@@ -354,7 +355,11 @@ void benchStops() {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_rdbg [frames|vs-peers|stops]\n\nThe remote debugger's frame values, runs with a front end attached and\nstops resumed over loopback; one section may be named.\n";
+
 int main(int argc, char** argv) {
+  if (auto rc = common::usageExit(argc, argv, kUsage, {})) return *rc;
   const bool installed = qzpcxinstalledengine() == nullptr;
   const std::string only = argc > 1 ? argv[1] : "";
   if (only.empty() || only == "frames") benchFrameValues();

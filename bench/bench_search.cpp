@@ -3,6 +3,8 @@
 // grows with text size times match count).
 #include <benchmark/benchmark.h>
 
+#include "bench_usage.h"
+
 #include <string>
 
 #include "common/env.h"
@@ -83,4 +85,7 @@ BENCHMARK(BM_QzxgsReplaceAll)->Args({1000, 0})->Args({1000, 1})->Args({5000, 0})
 
 }  // namespace
 
-BENCHMARK_MAIN();
+constexpr const char* kUsage =
+    "usage: bench_search [--benchmark_...]\n\nThe streaming literal searcher and replace-every-match runs.\n";
+
+int main(int argc, char** argv) { return bench::runRegistered(argc, argv, kUsage); }

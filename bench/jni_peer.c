@@ -27,9 +27,24 @@ static double loop(JNIEnv* env, jclass cls, jmethodID zero, long n, long* sum) {
   return now() - t0;
 }
 
+static const char kUsage[] =
+    "usage: jni_peer LIBJVM CLASSPATH N\n"
+    "\n"
+    "N static calls through JNI from a plain C loop: the peer of bench_java.\n";
+
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+      fputs(kUsage, stdout);
+      return 0;
+    }
+  for (int i = 1; i < argc && strcmp(argv[i], "--") != 0; ++i)
+    if (argv[i][0] == '-' && argv[i][1] != '\0') {
+      fprintf(stderr, "jni_peer: unknown option %s\n%s", argv[i], kUsage);
+      return 2;
+    }
   if (argc != 4) {
-    fprintf(stderr, "usage: jni_peer LIBJVM CLASSPATH N\n");
+    fputs(kUsage, stderr);
     return 2;
   }
   const long n = atol(argv[3]);

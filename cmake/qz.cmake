@@ -36,7 +36,8 @@ endfunction()
 function(qz_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
+  # qz_common: the usage convention every program of build/bin follows.
+  target_link_libraries(${name} PRIVATE ${A_DEPS} qz_common benchmark::benchmark)
 endfunction()
 
 # qz_static_runtime(<target>): links the target's outside libraries (ICU,

@@ -2,6 +2,7 @@
 #include "dialogs/qzugsfind.h"
 
 #include <cctype>
+#include <string>
 
 #include "common/env.h"
 
@@ -32,38 +33,33 @@ void place(std::string_view text, std::vector<TextMatch>& matches) {
 }  // namespace
 
 std::optional<TextSearch> TextSearch::create(common::Env& env, std::string_view pattern, bool regex, bool matchCase) {
+  qz::qzxgsdesc d;
+  d.mask = qz::QZXGS_PATTERN | qz::QZXGS_REGEX | qz::QZXGS_MATCHCASE;
+  d.pattern = std::string(pattern);
+  d.regex = regex;
+  d.matchCase = matchCase;
   TextSearch s;
-  const common::CaseMode mode = matchCase ? common::CaseMode::exact : common::CaseMode::blind;
-  if (regex) {
-    if (pattern.empty()) {
-      env.errors().push(common::msgcode("cmnre", 4));
-      return std::nullopt;
-    }
-    s.regex_ = common::Regex::compile(env, pattern, mode);
-    if (!s.regex_) return std::nullopt;
-  } else {
-    s.literal_ = common::LiteralSearcher::create(env, pattern, mode);
-    if (!s.literal_) return std::nullopt;
-  }
+  s.run_ = qz::qzxgscreate(env, d);
+  if (!s.run_ || qz::qzxgscxinit(env, *s.run_)) return std::nullopt;
   return s;
 }
 
 std::optional<std::vector<TextMatch>> TextSearch::findAll(common::Env& env, std::string_view text) {
   std::vector<TextMatch> out;
-  if (regex_) {
-    const auto n = regex_->findAll(env, text, [&](const common::RegexMatch& m) {
-      out.push_back({m.byteFirst, m.byteEnd});
-      return false;
-    });
-    if (!n) return std::nullopt;
-  } else {
-    for (std::size_t from = 0; from <= text.size();) {
-      const auto m = literal_->find(text, from);
-      if (!m) break;
-      out.push_back({m->offset, m->offset + m->length});
-      from = m->offset + std::max<std::size_t>(m->length, 1);
-    }
-  }
+  qz::qzxgs& run = *run_;
+  qz::qzxgsdesc d;
+  d.mask = qz::QZXGS_GETTEXT | qz::QZXGS_MATCH | qz::QZXGS_OBJECT;
+  d.object = &out;  // any identity: the run needs one to search
+  d.getText = [text](common::Env&, qz::qzxgsobject, std::string& into) {
+    into.assign(text);
+    return common::MsgCode{0};
+  };
+  // Nothing is replaced: each match is recorded with its bytes.
+  d.match = [&out, &run](common::Env&, qz::qzxgsobject, std::string_view, std::size_t, std::size_t, bool&, int&) {
+    out.push_back({run.matchFirstBytes(), run.matchEndBytes()});
+    return common::MsgCode{0};
+  };
+  if (qz::qzxgsset(env, run, d) || qz::qzxgs1execute(env, run, 0)) return std::nullopt;
   place(text, out);
   return out;
 }

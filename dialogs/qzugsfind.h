@@ -5,14 +5,14 @@
 // the head a unit's text declares (its kind and name).
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "common/regex.h"
-#include "common/search.h"
+#include "foundation/qzxgs.h"
 
 namespace dialogs {
 
@@ -21,16 +21,18 @@ struct TextMatch {
   int line = 1, column = 1;
 };
 
+// The session's search run (qzxgs) prepared once for a pattern and used
+// for every unit: the dialog searches as the editors do.
 class TextSearch {
  public:
   // Nothing for an empty pattern or one that does not compile (error pushed).
   static std::optional<TextSearch> create(common::Env& env, std::string_view pattern, bool regex, bool matchCase);
-  // Every match in order; nothing when a search failed (error pushed).
+  // Every match in order, none overlapping; nothing when a search failed
+  // (error pushed).
   std::optional<std::vector<TextMatch>> findAll(common::Env& env, std::string_view text);
 
  private:
-  std::optional<common::Regex> regex_;
-  std::optional<common::LiteralSearcher> literal_;
+  std::unique_ptr<qz::qzxgs> run_;
 };
 
 // "%s (%d/%d): %s": the label, the match's line and column, and its line's

@@ -41,6 +41,10 @@ common::MsgCode qzxgsset(common::Env&, qzxgs& run, const qzxgsdesc& desc) {
   if (m & QZXGS_PUTTEXT) run.putText_ = desc.putText;
   if (m & QZXGS_MATCH) run.match_ = desc.match;
   if (m & QZXGS_OBJECT) run.object_ = desc.object;
+  if (m & QZXGS_START) {
+    run.startChars_ = desc.startChars;
+    run.startBytes_ = desc.startBytes;
+  }
   return 0;
 }
 
@@ -54,6 +58,10 @@ common::MsgCode qzxgsget(common::Env&, const qzxgs& run, qzxgsdesc& desc) {
   if (m & QZXGS_GETTEXT) desc.getText = run.getText_;
   if (m & QZXGS_PUTTEXT) desc.putText = run.putText_;
   if (m & QZXGS_MATCH) desc.match = run.match_;
+  if (m & QZXGS_START) {
+    desc.startChars = run.startChars_;
+    desc.startBytes = run.startBytes_;
+  }
   return 0;
 }
 
@@ -111,7 +119,13 @@ void qzxgs::handle(common::Env& env, std::size_t first, std::size_t firstBytes, 
   if (match_) {
     bool replace = false;
     int second = 0;
+    matchFirstBytes_ = firstBytes;
+    matchEndBytes_ = endBytes;
     common::MsgCode rc = match_(env, object_, text_, first, end, replace, second);
+    if (rc == QZXGS_STOP) {
+      state_ = 1;
+      return;
+    }
     if (rc != 0) {
       state_ = 2;
       failCode_ = rc;
@@ -179,7 +193,8 @@ int qzxgs::pass(common::Env& env) {
 common::MsgCode qzxgs1execute(common::Env& env, qzxgs& run, int arg) {
   if (!run.object_) return 0;
   run.runArg_ = arg;
-  run.base_ = run.position_ = run.baseBytes_ = 0;
+  run.base_ = run.position_ = run.startChars_;
+  run.baseBytes_ = run.startBytes_;
   run.lastEmpty_ = false;
   run.changed_ = false;
   run.passes_ = 0;
@@ -188,8 +203,10 @@ common::MsgCode qzxgs1execute(common::Env& env, qzxgs& run, int arg) {
     run.text_.clear();
     if (common::MsgCode rc = run.getText_(env, run.object_, run.text_); rc != 0) return rc;
   }
-  while (run.pass(env) == 0) {
-  }
+  // A start past the end of the text finds nothing.
+  if (run.baseBytes_ <= run.text_.size())
+    while (run.pass(env) == 0) {
+    }
   if (run.state_ == 2) return run.failCode_ ? run.failCode_ : env.errors().last();
   if (run.putText_) return run.putText_(env, run.object_, run.text_, run.changed_);
   return 0;

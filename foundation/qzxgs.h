@@ -24,6 +24,10 @@ namespace qz {
 inline constexpr common::MsgCode QZXGS_NOSEARCHER = common::msgcode("qzxgs", 2);
 inline constexpr common::MsgCode QZXGS_NOPATTERN = common::msgcode("qzxgs", 4);
 inline constexpr common::MsgCode QZXGS_BADREGEX = common::msgcode("qzxgs", 5);
+// Not an error: a match callback returns it to end the search of the
+// current object at that match; the run then goes on as after its last
+// match (the text is put back). Nothing is pushed.
+inline constexpr common::MsgCode QZXGS_STOP = common::msgcode("qzxgs", 6);
 
 // The caller's object: a borrowed identity that the run only hands back to
 // the callbacks. nullptr means none.
@@ -55,6 +59,7 @@ inline constexpr unsigned QZXGS_GETTEXT = 0x80;
 inline constexpr unsigned QZXGS_PUTTEXT = 0x100;
 inline constexpr unsigned QZXGS_MATCH = 0x200;
 inline constexpr unsigned QZXGS_OBJECT = 0x400;  // set only; qzxgsget leaves it
+inline constexpr unsigned QZXGS_START = 0x800;   // where each object's search begins
 
 struct qzxgsdesc {
   unsigned mask = 0;
@@ -67,6 +72,11 @@ struct qzxgsdesc {
   qzxgsputtextfn putText;
   qzxgsmatchfn match;
   qzxgsobject object = nullptr;
+  // The character and its byte offset where the search of each object
+  // begins (an expression still sees the text before it, for anchors);
+  // past the end of a text nothing is found.
+  std::size_t startChars = 0;
+  std::size_t startBytes = 0;
 };
 
 // A run. Made by qzxgscreate and changed only through the functions below;
@@ -86,6 +96,10 @@ class qzxgs {
   // Passes over the current object: one per handled match and a last one
   // that found nothing (or failed).
   std::size_t passes() const { return passes_; }
+  // The byte offsets of the match being handled, for a match callback that
+  // works on bytes too (valid during the callback).
+  std::size_t matchFirstBytes() const { return matchFirstBytes_; }
+  std::size_t matchEndBytes() const { return matchEndBytes_; }
 
  private:
   struct Searcher;
@@ -108,6 +122,8 @@ class qzxgs {
   qzxgsputtextfn putText_;
   qzxgsmatchfn match_;
   qzxgsobject object_ = nullptr;
+  std::size_t startChars_ = 0;
+  std::size_t startBytes_ = 0;
 
   std::unique_ptr<Searcher> searcher_;
   std::string text_;
@@ -121,6 +137,8 @@ class qzxgs {
   bool changed_ = false;
   int runArg_ = 0;
   std::size_t passes_ = 0;
+  std::size_t matchFirstBytes_ = 0;
+  std::size_t matchEndBytes_ = 0;
 };
 
 // Null when the descriptor cannot be applied.

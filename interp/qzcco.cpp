@@ -78,6 +78,7 @@ int qzccoexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
         for (qzikp& k : *l)
           for (qzisn& n : k.names) wipe(n);
       wipe(in.input);
+      in.inputScan.reset();
     }
   } scrub{pt, list, in};
   // The database session may not go from under stored code stopped in it.

@@ -82,8 +82,10 @@ int qzcetexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   qzpstfind(env, cx, 0, common::msgcode("qzikw", kw::Scope), scope, 29);
   {
     const std::string saved = in.input;
+    const qziprcarry savedScan = in.inputScan;
     qziininterpret(env, in, "." + list1 + " " + scope + "\n", true);
     in.input = saved;
+    in.inputScan = savedScan;
   }
   return qzikpextra(env, cx, list) ? 1 : 0;
 }

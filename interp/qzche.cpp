@@ -9,6 +9,9 @@
 #include "foundation/qzpsu.h"
 #include "interp/qzcmd.h"
 #include "interp/qziin.h"
+#include "units/qzpns.h"
+#include "units/qzpol.h"
+#include "units/qzppu.h"
 
 namespace qz {
 
@@ -19,6 +22,7 @@ constexpr common::MsgCode kHeListTitle = common::msgcode("qzche", 5);
 constexpr common::MsgCode kHeListEnd = common::msgcode("qzche", 6);
 constexpr std::size_t kLineWidth = 80;
 constexpr common::MsgCode kQuQuestion = common::msgcode("qzcqu", 1);
+constexpr common::MsgCode kQuUnsavedQuestion = common::msgcode("qzcqu", 2);
 constexpr common::MsgCode kEveryMessage = common::msgcode("qzpsu", 0);
 
 // A command word with its minimum abbreviation in capitals and the rest in
@@ -113,9 +117,30 @@ int qzcquexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
     if (activate(sessions->dflt)) return 1;
     ending = true;
   }
-  if (!noConfirm) {
+  // Asked only when ending loses something: library changes not saved
+  // (named in the question), a program standing stopped, other named
+  // sessions, or units in no library. A session with nothing to lose ends
+  // at once, so a script that ends with QUIT needs no answer.
+  std::string unsaved;
+  {
+    qzpcxattrs all;
+    all.mask = {kQzpcxMore, w2::kAllOpen, 0};
+    if (qzpcxget(cx, all) == 0 && all.allOpen)
+      for (std::size_t i = 0; i < all.allOpen->count(); ++i)
+        if (all.allOpen->at(i)->modified()) unsaved += (unsaved.empty() ? "" : ", ") + all.allOpen->at(i)->name();
+  }
+  const bool running = cx.runList && !cx.runList->empty();
+  const bool others = sessions && sessions->members.count() > 1;
+  // Units typed into the session and kept in no library go with it too.
+  std::size_t loose = 0;
+  if (cx.rootNamespace)
+    for (const qzppu* u : cx.rootNamespace->units)
+      if (u && qzppulisted(*u) && !(u->kind & kQzppuBlock)) ++loose;
+  if (!noConfirm && (!unsaved.empty() || running || others || loose)) {
     int answer = 0;
-    const common::MsgCode rc = qzpcxconfirm(env, cx, kQuQuestion, {}, answer);
+    const std::string_view names[] = {unsaved};
+    const common::MsgCode rc = unsaved.empty() ? qzpcxconfirm(env, cx, kQuQuestion, {}, answer)
+                                               : qzpcxconfirm(env, cx, kQuUnsavedQuestion, names, answer);
     if (rc || !answer) {
       if (reactivate) activate(&cx);
       return rc ? 1 : 0;

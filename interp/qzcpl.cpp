@@ -10,6 +10,7 @@
 #include "common/env.h"
 #include "db/session.h"
 #include "db/statement.h"
+#include "exec/qzpxc.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
 #include "foundation/qzpup.h"
@@ -30,6 +31,7 @@ namespace {
 constexpr common::MsgCode kNotConnected = common::msgcode("qzcpl", 1);
 constexpr common::MsgCode kNoSemicolon = common::msgcode("qzcpl", 3);
 constexpr common::MsgCode kCallInto = common::msgcode("qzcpl", 4);
+constexpr common::MsgCode kStatementFailed = common::msgcode("qzcpl", 5);
 
 qzisn oneName(std::string text) {
   qzisn n;
@@ -46,7 +48,17 @@ int evaluate(common::Env& env, qzpcx& cx, const std::string& text) {
   int suspended = 0;
   if (qzpsptype(env, text) != kQzppuUnknown) return qzpspeval(env, cx, text, unit, suspended) == 0 ? 0 : 1;
   const qzpspwrap wrap{"BEGIN\n", text.empty() || text.back() == '\n' ? "END;\n" : "\nEND;\n"};
-  return qzpspeval(env, cx, text, unit, suspended, wrap) == 0 ? 0 : 1;
+  if (qzpspeval(env, cx, text, unit, suspended, wrap) == 0) return 0;
+  // The block is the prompt's own wrapping: the user typed a statement, so
+  // its failure reads as the statement's error, not as an exception of a
+  // block nobody wrote.
+  const common::ErrorEntry* top = env.errors().entry(-1);
+  if (top && top->code == kQzpxcUnhandled && top->args.size() == 2 && !top->args[1].empty()) {
+    const std::string why = top->args[1];
+    env.errors().pop();
+    env.errors().push(kStatementFailed, {why});
+  }
+  return 1;
 }
 
 }  // namespace
@@ -54,8 +66,12 @@ int evaluate(common::Env& env, qzpcx& cx, const std::string& text) {
 int qzcplparse(common::Env& env, qzicd& cmd, qziin& in, qziprscan& s, std::unique_ptr<qzipt>& out) {
   const std::string_view text = s.text.substr(s.pos);
   bool complete = false, empty = false;
-  qzipriscomplete(text, complete, empty);
-  if (!complete) return 2;
+  // The collected input from its start: its scan goes on from the last line.
+  if (s.pos == 0) qzipriscomplete(text, complete, empty, in.inputScan);
+  else qzipriscomplete(text, complete, empty);
+  // After a "/" line what was collected runs as it stands: the compiler
+  // reports what is missing, and the next line starts afresh.
+  if (!complete && !in.inputEnded) return 2;
   if (empty) return 0;
   out = std::make_unique<qzipt>();
   out->cmd = &cmd;

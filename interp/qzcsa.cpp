@@ -7,12 +7,15 @@
 
 #include "common/env.h"
 #include "foundation/qzpcx.h"
+#include "foundation/qzpst.h"
+#include "foundation/qzxst.h"
 #include "interp/qzccr.h"
 #include "interp/qzclib.h"
 #include "interp/qzcmd.h"
 #include "interp/qziin.h"
 #include "nls/nls.h"
 #include "units/qzpli.h"
+#include "units/qzpliat.h"
 #include "units/qzpns.h"
 #include "units/qzpol.h"
 #include "units/qzppu.h"
@@ -27,6 +30,7 @@ constexpr common::MsgCode kSaUsage = common::msgcode("qzcsa", 1);
 constexpr common::MsgCode kSaNotOpen = common::msgcode("qzcsa", 2);
 constexpr common::MsgCode kSaNoAsName = common::msgcode("qzcsa", 3);
 constexpr common::MsgCode kSaSaving = common::msgcode("qzcsa", 2);  // class s
+constexpr common::MsgCode kSaOutside = common::msgcode("qzcsa", 4);  // class s
 constexpr common::MsgCode kSaMoved = common::msgcode("qzcsa", 3);   // class s
 constexpr int kAs = 97, kStrip = 79, kNosource = 85, kNocode = 109;
 
@@ -116,6 +120,16 @@ int qzcsaexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
     qziinprintf(env, in, kSaSaving, args);
   }
   if (qzpolxsave(env, ol, 0, strip ? 1 : 0, nosource ? 1 : 0, nocode ? 1 : 0)) return 1;
+  // Saved as asked; but a row that attaching the library would leave out
+  // is said now, with the way to allow it.
+  if (ol->storage)
+    for (const qzplioutrow& row : qzplioutside(env, cx, *ol->storage)) {
+      const std::string shown = ol->name();
+      const std::string_view args[] = {shown, row.libname, row.directory};
+      std::string format, line;
+      if (qzpstfind(env, cx, 0, kSaOutside, format) || qzxstprintf(env, line, 4096, format, args, {})) return 1;
+      if (qziinmessage(env, in, line + "\n")) return 1;
+    }
   return qzikpextra(env, cx, list) ? 1 : 0;
 }
 

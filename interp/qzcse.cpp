@@ -28,7 +28,6 @@ constexpr common::MsgCode kNotConnected = common::msgcode("qzcse", 1);
 constexpr common::MsgCode kNoRows = common::msgcode("qzcse", 2);
 constexpr common::MsgCode kOneRow = common::msgcode("qzcse", 3);
 constexpr common::MsgCode kRows = common::msgcode("qzcse", 4);
-constexpr common::MsgCode kSelectInto = common::msgcode("qzcse", 5);
 constexpr common::MsgCode kNoColumns = common::msgcode("qzcse", 6);
 // Lines collected before they are shown.
 constexpr int kBlockLines = 10;
@@ -199,12 +198,10 @@ int qzcseparse(common::Env& env, qzicd& cmd, qziin& in, qziprscan& s, std::uniqu
   return 0;
 }
 
-int qzcseexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
-  if (!qzikphas(pt.keywords, kw::Query)) {
-    // Rows selected INTO variables need the variables: a block.
-    env.errors().push(kSelectInto);
-    return 1;
-  }
+int qzcseexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt) {
+  // Rows selected INTO variables (host variables at the prompt) run as a
+  // block of that one statement, as the statement command runs them.
+  if (!qzikphas(pt.keywords, kw::Query)) return qzcplexecute(env, cmd, in, pt);
   auto text = qzikpfnd(pt.keywords, kw::Text, false);
   if (!text || !text->text) return 1;
   const std::string query = qzcplcut(*text->text).value_or(*text->text);

@@ -238,12 +238,19 @@ common::MsgCode listLibraries(common::Env& env, qziin& in) {
       if (common::MsgCode rc = qziinprintf(env, in, msg(22), t)) return rc;
     }
   if (common::MsgCode rc = qziinprintf(env, in, msg(34))) return rc;
-  if (cx.allOpen)
-    for (std::size_t i = 0; i < cx.allOpen->count(); ++i) {
-      const std::string name = cx.allOpen->at(i)->name();
-      const std::string_view t[] = {name};
-      if (common::MsgCode rc = qziinprintf(env, in, msg(22), t)) return rc;
-    }
+  // The session's list of every open library, made fresh from the
+  // namespaces; the names are copied first, as printing may reach a front
+  // end that reads the list again.
+  qzpcxattrs all;
+  all.mask = {kQzpcxMore, w2::kAllOpen, 0};
+  if (common::MsgCode rc = qzpcxget(cx, all)) return rc;
+  std::vector<std::string> open;
+  if (all.allOpen)
+    for (std::size_t i = 0; i < all.allOpen->count(); ++i) open.push_back(all.allOpen->at(i)->name());
+  for (const std::string& name : open) {
+    const std::string_view t[] = {name};
+    if (common::MsgCode rc = qziinprintf(env, in, msg(22), t)) return rc;
+  }
   return 0;
 }
 

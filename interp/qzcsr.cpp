@@ -91,6 +91,7 @@ common::MsgCode qzcsrstoreunits(common::Env& env, qziin& in, qzpns* ns, const st
     const int rc = qziininterpret(env, in, *source, false);
     if (rc == kQziinMore) {
       in.input.clear();
+      in.inputScan.reset();
       env.errors().push(kIncomplete);
       return kIncomplete;
     }

@@ -13,6 +13,7 @@
 #include "foundation/qzxst.h"
 #include "interp/qzcmd.h"
 #include "interp/qziinf.h"
+#include "interp/qzictrows.h"
 #include "interp/qzipr.h"
 #include "units/qzppa.h"
 #include "units/qzppu.h"
@@ -62,6 +63,20 @@ class PlainLevel {
   qziin& in_;
   bool pushed_;
 };
+
+// Whether a word the table lacks names a command that only sessions with
+// the named-session switch have: the user is told how to turn it on.
+bool namedOnly(common::Env& env, qzpcx& cx, std::string_view typed) {
+  if (typed.size() < 3 || (cx.mode & kQzpcxSharedInterpreter)) return false;
+  common::ErrorFrame quiet(env.errors());
+  for (const qzictrow& row : qzictrows()) {
+    if (row.condition != kQzictNamed && row.condition != kQzictHostNamed) continue;
+    std::string word;
+    if (qzpstfind(env, cx, 0, common::msgcode(row.module, 1), word, 30)) continue;
+    if (typed.size() <= word.size() && sameWord(typed, std::string_view(word).substr(0, typed.size()))) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -176,9 +191,30 @@ std::string qziinmask(std::string_view text) {
   return out;
 }
 
+void qziinaddhistory(qziin& in, std::string_view line) {
+  if (line.empty()) return;
+  in.history.push_back(qziinmask(line));
+  qziinsethistorylimit(in, in.historyLimit);
+}
+
+void qziinsethistorylimit(qziin& in, std::size_t limit) {
+  in.historyLimit = limit;
+  while (in.history.size() > limit) in.history.pop_front();
+}
+
+bool qziinslashline(std::string_view line) {
+  const std::size_t i = line.find_first_not_of(" \t\r\n\f\v");
+  return i != std::string_view::npos && line[i] == '/' && line.find_first_not_of(" \t\r\n\f\v", i + 1) == std::string_view::npos;
+}
+
 bool qziinnostatus(std::string_view line) {
   const std::size_t i = line.find_first_not_of(" \t\r\n\f\v");
-  return i == std::string_view::npos || line.substr(i).starts_with("--");
+  if (i == std::string_view::npos || line.substr(i).starts_with("--") || qziinslashline(line)) return true;
+  // Comments that close on the line, and nothing else.
+  if (!line.substr(i).starts_with("/*")) return false;
+  bool complete = false, empty = false;
+  qzipriscomplete(line, complete, empty);
+  return complete && empty;
 }
 
 std::string qziinmaskword(std::string_view token) {
@@ -196,7 +232,24 @@ std::string qziinmaskword(std::string_view token) {
 int qziinparse(common::Env& env, qziin& in, std::string_view text, bool newInput, std::unique_ptr<qzipt>& out) {
   out.reset();
   if (text.empty()) return 0;
-  if (newInput) in.input.clear();
+  // A line holding only "/" ends the statement being collected, as in SQL
+  // scripts; after a complete one there is nothing left for it to end.
+  in.inputEnded = false;
+  if (qziinslashline(text)) {
+    if (newInput || in.input.empty()) {
+      in.input.clear();
+      in.inputScan.reset();
+      return 0;
+    }
+    if (in.current == in.statement.get() || in.current == in.query.get()) {
+      in.inputEnded = true;
+      text = {};
+    }
+  }
+  if (newInput) {
+    in.input.clear();
+    in.inputScan.reset();
+  }
   in.input += text;
   qziprscan s{in.input, 0, in.continuation};
   const bool dot = qziprdot(s) != 0;
@@ -210,7 +263,7 @@ int qziinparse(common::Env& env, qziin& in, std::string_view text, bool newInput
     } else {
       in.current = qzictfind(env, in.session(), *in.table, word);
       if (!in.current) {
-        env.errors().push(kQziinUnknown, {word});
+        env.errors().push(namedOnly(env, in.session(), word) ? kQziinNamedOnly : kQziinUnknown, {word});
         return 1;
       }
     }
@@ -227,6 +280,7 @@ int qziinparse(common::Env& env, qziin& in, std::string_view text, bool newInput
     // A connect line that failed its parse keeps no copy of its password.
     std::fill(in.input.begin(), in.input.end(), '\0');
     in.input.clear();
+    in.inputScan.reset();
   }
   return rc;
 }
@@ -400,8 +454,10 @@ common::MsgCode qziinstophook(common::Env& env, qziin& in, qzpxc& xc) {
       const std::string_view args[] = {list, here};
       if (qzxstprintf(env, line, kPrintRoom, format, args, {}) == 0) {
         const std::string saved = in.input;
+        const qziprcarry savedScan = in.inputScan;
         qziininterpret(env, in, line, true);
         in.input = saved;
+        in.inputScan = savedScan;
       }
     }
   }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -19,6 +20,7 @@
 #include "foundation/qzpcx.h"
 #include "interp/qzicd.h"
 #include "interp/qzict.h"
+#include "interp/qzipr.h"
 
 namespace common { class Env; }
 
@@ -27,6 +29,8 @@ namespace qz {
 class qzpxc;
 
 enum : std::uint32_t { kQziinEcho = 0x1, kQziinQuiet = 0x2, kQziinLogging = 0x4 };
+// How many lines the recall history keeps unless told otherwise.
+inline constexpr std::size_t kQziinHistoryLimit = 50;
 // Observer events of the interpreter (sender: the interpreter; for 4 the text).
 enum : std::uint32_t {
   kQziinEvStopEntered = 0x1,
@@ -74,6 +78,14 @@ class qziin : public MessageSink {
   std::unique_ptr<qzicd> query;      // lines beginning with "select"
   std::unique_ptr<qzicd> statement;  // other lines without a dot
   std::string input;                 // the statement being collected
+  // The completeness test's progress over `input`; reset with it.
+  qziprcarry inputScan;
+  // Lines a front end keeps for recall, oldest first: the interpreter
+  // never fills it itself. At most `historyLimit` are kept.
+  std::deque<std::string> history;
+  std::size_t historyLimit = kQziinHistoryLimit;
+  // Set for one parse when a "/" line ended the statement being collected.
+  bool inputEnded = false;
   qzicd* current = nullptr;          // chosen by the last parse
   qzicd* executing = nullptr;
   common::ObserverList observers;
@@ -144,6 +156,11 @@ common::MsgCode qziinlist(common::Env& env, qziin& in, qzppu& unit, std::int32_t
 // one the place last printed by the default current-line callback (line 0
 // when the whole unit was printed); unit none when there is none.
 common::MsgCode qziinpane(common::Env& env, qziin& in, qzppu*& unit, std::int32_t& line, std::int32_t& column);
+// Adds a line to the recall history (its password hidden), dropping the
+// oldest lines beyond the limit; an empty line is not kept.
+void qziinaddhistory(qziin& in, std::string_view line);
+// Sets the history limit and drops the oldest lines beyond it.
+void qziinsethistorylimit(qziin& in, std::size_t limit);
 // Remembers a unit and line as the place last shown (unit none forgets).
 void qziinremember(qziin& in, qzppu* unit, std::int32_t line);
 // The text as it may be shown, echoed, logged or kept in a history: the
@@ -167,6 +184,7 @@ inline constexpr common::MsgCode kQziinNoFile = common::msgcode("qziin", 2);
 inline constexpr common::MsgCode kQziinNoRun = common::msgcode("qziin", 3);
 inline constexpr common::MsgCode kQziinCannotContinue = common::msgcode("qziin", 4);
 inline constexpr common::MsgCode kQziinUnknown = common::msgcode("qziin", 5);
+inline constexpr common::MsgCode kQziinNamedOnly = common::msgcode("qziin", 10);
 inline constexpr common::MsgCode kQziinNoText = common::msgcode("qziin", 6);
 inline constexpr common::MsgCode kQziinNotBuilt = common::msgcode("qziin", 7);
 inline constexpr common::MsgCode kQziinLineTooLong = common::msgcode("qziin", 8);

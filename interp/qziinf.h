@@ -24,9 +24,11 @@ common::MsgCode qziinfcheck(common::Env& env, std::string_view path, common::Msg
 // last line that carries a command.
 int qziinfrun(common::Env& env, qziin& in, const std::string& path);
 
-// Whether a line outside a statement is blank or a comment only: such a
-// line does nothing and leaves the result of the line before it standing.
+// Whether a line outside a statement is blank, comments only or a lone
+// "/" (which follows a complete unit in SQL scripts): such a line does nothing and leaves the result of the line before it standing.
 bool qziinnostatus(std::string_view line);
+// A line holding only "/" (blanks around it allowed).
+bool qziinslashline(std::string_view line);
 
 // One word of a connect command as it may be shown: user/******** and the
 // database, the password hidden.

@@ -28,14 +28,7 @@ bool nonContent(Tok t) {
 bool commentTok(Tok t) { return t == Tok::BlockComment || t == Tok::LineComment || t == Tok::Hint || t == Tok::LineHint; }
 
 // The completeness record of one test.
-struct Record {
-  Tok first = Tok::None, last = Tok::None;
-  bool empty = true;
-  std::vector<Tok> stack;
-  int parens = 0;
-  bool java = false;
-  bool javaOpened = false;  // a "{" or a top-level USING was seen
-};
+using Record = qziprcarry::Record;
 
 Tok top(const Record& r) { return r.stack.empty() ? Tok::None : r.stack.back(); }
 
@@ -264,31 +257,68 @@ int qziprsname(common::Env& env, qziprscan& s, std::optional<qzisn>& out, char s
 }
 
 void qzipriscomplete(std::string_view text, bool& complete, bool& empty) {
+  qziprcarry carry;
+  qzipriscomplete(text, complete, empty, carry);
+}
+
+void qzipriscomplete(std::string_view text, bool& complete, bool& empty, qziprcarry& carry) {
   complete = false;
   empty = false;
-  if (text.empty()) return;
-  Record r;
-  r.java = javaText(text);
-  common::ScanOptions options;
-  options.dialect = r.java ? common::ScanDialect::Java : common::ScanDialect::Halvec;
-  options.openEnd = true;
-  bool open = false;
-  // The lexer directly, keeping nothing: this runs for every line typed.
-  common::Lexer lexer(text, options);
-  for (common::Token t = lexer.next(); t.tok != Tok::None; t = lexer.next()) {
-    if (t.open) open = true;
-    if (!(r.java ? javaToken(r, t.tok) : sqlToken(r, t.tok))) break;
-    if (r.first == Tok::None) r.first = t.tok;
-    r.last = t.tok;
+  if (text.empty()) {
+    carry.reset();
+    return;
   }
-  // A text the scanner cannot read (a stray character) is complete: the
-  // compiler reports it.
-  if (lexer.error().reason != common::LexError::None && !open) {
+  const bool java = javaText(text);
+  // The head that decides Java grows with the first lines; a text that
+  // shrank or changed its dialect is scanned again from its start.
+  if (!carry.valid || carry.covered > text.size() || carry.record.java != java) {
+    carry.reset();
+    carry.record.java = java;
+  }
+  Record& r = carry.record;
+  if (!carry.stopped) {
+    common::ScanOptions options;
+    options.dialect = r.java ? common::ScanDialect::Java : common::ScanDialect::Halvec;
+    options.openEnd = true;
+    options.carry = static_cast<common::ScanCarry>(carry.lexCarry);
+    bool open = false;
+    // The lexer directly, keeping nothing: this runs for every line typed.
+    // Resuming inside an open string or comment delivers its rest as a
+    // token of the same kind, which changes the record no further.
+    // Only the added part goes to the lexer (its positions are not used).
+    common::Lexer lexer(text.substr(carry.covered), options);
+    for (common::Token t = lexer.next(); t.tok != Tok::None; t = lexer.next()) {
+      if (t.open) open = true;
+      if (!(r.java ? javaToken(r, t.tok) : sqlToken(r, t.tok))) {
+        carry.stopped = true;
+        break;
+      }
+      if (r.first == Tok::None) r.first = t.tok;
+      r.last = t.tok;
+    }
+    // A text the scanner cannot read (a stray character) is complete: the
+    // compiler reports it.
+    if (lexer.error().reason != common::LexError::None && !open) {
+      carry.reset();
+      complete = true;
+      return;
+    }
+    carry.open = open;
+    carry.lexCarry = static_cast<std::uint8_t>(lexer.carry());
+    // Only a text ending in a line feed ends its last token for certain;
+    // any other is scanned again from its start next time.
+    carry.valid = text.back() == '\n';
+    carry.covered = text.size();
+  }
+  if (r.last != Tok::None) empty = r.empty;
+  // A word that closes nothing (END or ")" with nothing open) can never be
+  // balanced by further lines: the text goes to the compiler, which reports
+  // it, rather than swallowing the statements typed after it.
+  if (carry.stopped) {
     complete = true;
     return;
   }
-  if (r.last != Tok::None) empty = r.empty;
-  if (open || !r.stack.empty() || r.parens != 0) return;
+  if (carry.open || !r.stack.empty() || r.parens != 0) return;
   if (r.java && !r.javaOpened) return;
   complete = empty || commentTok(r.last) || r.last == Tok::Semicolon || (r.java && r.last == Tok::RBrace);
 }

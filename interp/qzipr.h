@@ -9,8 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/msgcode.h"
+#include "common/token.h"
 #include "interp/qzisn.h"
 
 namespace common { class Env; }
@@ -44,6 +46,30 @@ int qziprsname(common::Env& env, qziprscan& s, std::optional<qzisn>& name, char 
 // when it needs no further line, empty when it holds no content tokens.
 // An empty text is neither.
 void qzipriscomplete(std::string_view text, bool& complete, bool& empty);
+
+// What the completeness test has learned of a text that grows a line at a
+// time: the next test scans only what was added, so a statement of many
+// lines costs time linear in its length. Valid only for the same text
+// extended at its end; reset it whenever the text is replaced.
+struct qziprcarry {
+  struct Record {
+    common::Tok first = common::Tok::None, last = common::Tok::None;
+    bool empty = true;
+    std::vector<common::Tok> stack;
+    int parens = 0;
+    bool java = false;
+    bool javaOpened = false;  // a "{" or a top-level USING was seen
+  };
+  bool valid = false;
+  std::size_t covered = 0;  // bytes already scanned; the text ended in a line feed there
+  Record record;
+  bool stopped = false;  // a token that closes nothing ended the scan
+  bool open = false;     // a string or comment is still open at `covered`
+  std::uint8_t lexCarry = 0;
+  void reset() { *this = {}; }
+};
+// The same test, resuming from `carry` and leaving it updated.
+void qzipriscomplete(std::string_view text, bool& complete, bool& empty, qziprcarry& carry);
 // The rest of the input as Halvec text once complete: 0 and the text, 2
 // incomplete, 1 when it holds only comments (qzipr 7).
 int qziprhalvec(common::Env& env, qziprscan& s, std::string& text);

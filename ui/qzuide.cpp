@@ -27,7 +27,39 @@
 namespace ui {
 
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: halvec-ide [--no-splash] [--screenshot DIR] [Qt options]\n"
+    "       halvec-ide --help\n"
+    "\n"
+    "Opens the main window and the interpreter window over a session logged on\n"
+    "as \"/\". --no-splash leaves out the start-up picture; --screenshot saves\n"
+    "pictures of the windows into DIR. Qt's own options (-platform, ...) are\n"
+    "passed to Qt.\n";
+
+int unknownArgument(const char* arg) {
+  std::fprintf(stderr, "halvec-ide: unknown argument %s\n%s", arg, kUsage);
+  return 2;
+}
+
+}  // namespace
+
 int runIde(int argc, char** argv) {
+  // Read before Qt starts, so that neither needs a display. Options with
+  // one dash are Qt's own, which QApplication takes out of argv.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--screenshot" && i + 1 < argc) ++i;
+    else if (a.starts_with("--") && a != "--no-splash") return unknownArgument(argv[i]);
+  }
   QApplication app(argc, argv);
   std::string shots;
   bool splashShown = true;
@@ -38,9 +70,7 @@ int runIde(int argc, char** argv) {
     } else if (a == "--no-splash") {
       splashShown = false;
     } else {
-      std::fprintf(stderr, "halvec-ide: unknown argument %s\nusage: halvec-ide [--no-splash] [--screenshot DIR]\n",
-                   argv[i]);
-      return 2;
+      return unknownArgument(argv[i]);
     }
   }
   // Shown while the session starts; it goes when the main window shows.

@@ -213,10 +213,13 @@ int CommandPane::process(std::string line) {
 }
 
 void CommandPane::recall(int step) {
-  if (history_.empty()) return;
+  // The interpreter's history: its limit decides how far back Up goes.
+  const std::deque<std::string>& history = ui_.interpreter().history;
+  if (history.empty()) return;
+  recallAt_ = std::min(recallAt_, history.size());
   if (step < 0 && recallAt_ > 0) --recallAt_;
-  else if (step > 0 && recallAt_ < history_.size()) ++recallAt_;
-  setInput(recallAt_ < history_.size() ? q(history_[recallAt_]) : QString());
+  else if (step > 0 && recallAt_ < history.size()) ++recallAt_;
+  setInput(recallAt_ < history.size() ? q(history[recallAt_]) : QString());
 }
 
 bool CommandPane::eventFilter(QObject* watched, QEvent* event) {
@@ -232,10 +235,9 @@ bool CommandPane::eventFilter(QObject* watched, QEvent* event) {
       // waits for this line.
       if (busy_ && !storedStopWaiting()) return true;
       std::string input = pendingInput();
-      if (!input.empty() && input.find('\n') == std::string::npos) {
-        history_.push_back(qz::qziinmask(input));
-      }
-      recallAt_ = history_.size();
+      qz::qziin& in = ui_.interpreter();
+      if (input.find('\n') == std::string::npos) qz::qziinaddhistory(in, input);
+      recallAt_ = in.history.size();
       input += '\n';
       setInput(q(qz::qziinmask(input)));
       process(std::move(input));

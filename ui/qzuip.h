@@ -90,7 +90,6 @@ class CommandPane : public QObject {
   void trimOldLines();
   bool continuing_ = false;
   bool busy_ = false;
-  std::vector<std::string> history_;
   std::size_t recallAt_ = 0;
   std::string prompt_;
 };

@@ -2,11 +2,13 @@
 #include "ui/qzusr.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "common/env.h"
 #include "common/regex.h"
-#include "common/search.h"
+#include "foundation/qzxgs.h"
 #include "toolkit/editor.h"
 #include "ui/qzucx.h"
 
@@ -18,42 +20,37 @@ namespace ed = toolkit::editor;
 bool lead(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
 
 // Matches as (first char, end char, first byte, end byte), in order, not
-// overlapping; stops after the first when `all` is false. False when the
-// pattern is bad (the error pushed).
+// overlapping; stops after the first when `all` is false. The session's
+// search run (qzxgs) finds them, as it does for the global search. False
+// when the pattern is bad (the error pushed).
 template <class F>
 bool eachMatch(common::Env& env, std::string_view text, const SearchOptions& o, std::size_t fromChar, bool all,
                F&& on) {
-  const common::CaseMode mode = o.matchCase ? common::CaseMode::exact : common::CaseMode::blind;
-  if (o.regex) {
-    auto re = common::Regex::compile(env, o.pattern, mode);
-    if (!re) return false;
-    common::TextPos pos = common::TextPos::at(text, fromChar);
-    bool notEmpty = false;
-    for (;;) {
-      common::RegexResult r = re->find(env, text, pos, notEmpty);
-      if (r.status == common::RegexStatus::failed) return false;
-      if (r.status == common::RegexStatus::notFound) return true;
-      on(r.match.first, r.match.end, r.match.byteFirst, r.match.byteEnd);
-      if (!all) return true;
-      pos = {r.match.end, r.match.byteEnd};
-      notEmpty = r.match.empty();
-    }
-  }
-  auto lit = common::LiteralSearcher::create(env, o.pattern, mode);
-  if (!lit) return false;
-  // Literal matches come in bytes: characters are counted along the way,
-  // from the last match on, so the whole walk is one pass over the text.
-  common::TextPos at = common::TextPos::at(text, fromChar);
-  std::size_t chars = at.chars, bytes = at.bytes;
-  for (;;) {
-    auto m = lit->find(text, bytes);
-    if (!m) return true;
-    for (; bytes < m->offset; ++bytes) chars += lead(text[bytes]) ? 1 : 0;
-    const std::size_t first = chars;
-    for (; bytes < m->offset + m->length; ++bytes) chars += lead(text[bytes]) ? 1 : 0;
-    on(first, chars, m->offset, m->offset + m->length);
-    if (!all) return true;
-  }
+  qz::qzxgsdesc d;
+  d.mask = qz::QZXGS_PATTERN | qz::QZXGS_REGEX | qz::QZXGS_MATCHCASE | qz::QZXGS_START | qz::QZXGS_GETTEXT |
+           qz::QZXGS_OBJECT;
+  d.pattern = o.pattern;
+  d.regex = o.regex;
+  d.matchCase = o.matchCase;
+  const common::TextPos at = common::TextPos::at(text, fromChar);
+  d.startChars = at.chars;
+  d.startBytes = at.bytes;
+  d.object = &d;  // any identity: the run needs one to search
+  d.getText = [text](common::Env&, qz::qzxgsobject, std::string& into) {
+    into.assign(text);
+    return common::MsgCode{0};
+  };
+  std::unique_ptr<qz::qzxgs> run = qz::qzxgscreate(env, d);
+  if (!run || qz::qzxgscxinit(env, *run)) return false;
+  qz::qzxgsdesc m;
+  m.mask = qz::QZXGS_MATCH;
+  qz::qzxgs& r = *run;
+  m.match = [&](common::Env&, qz::qzxgsobject, std::string_view, std::size_t first, std::size_t end, bool&, int&) {
+    on(first, end, r.matchFirstBytes(), r.matchEndBytes());
+    return all ? common::MsgCode{0} : qz::QZXGS_STOP;
+  };
+  qz::qzxgsset(env, r, m);
+  return qz::qzxgs1execute(env, r, 0) == 0;
 }
 
 bool readEditor(UiContext& ui, toolkit::Control editor, ed::Attributes& a) {

@@ -74,6 +74,8 @@ inline constexpr common::MsgCode kQzpliVersionZero = qzplicode(47);
 inline constexpr common::MsgCode kQzpliBadName = qzplicode(48);
 // An attached-library row names a file outside the places it may name.
 inline constexpr common::MsgCode kQzpliOutside = qzplicode(49);
+// The note (class s) that such a row was left out at attach.
+inline constexpr common::MsgCode kQzpliLeftOut = common::msgcode("qzpli", 1);
 // Another user's database library: written only by its owner, read only by
 // those it was granted to.
 inline constexpr common::MsgCode kQzpliNoAccess = qzplicode(50);

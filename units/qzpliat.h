@@ -40,8 +40,18 @@ std::vector<const qzpliat*> qzpliatfind(const qzpli& handle, std::optional<std::
 // the attached library its own attach gave (or the one already there). A
 // LIBNAME that cannot name a library (empty, 256 bytes or more, control
 // characters) stops the walk with qzpli 48 before anything is opened; names
-// are handed to the attach operation as data.
+// are handed to the attach operation as data. A file row leading outside
+// the search path and the library's own directory is left out, with a note
+// saying how to allow it.
 common::MsgCode qzpliatlibs(common::Env& env, qzpcx& cx, qzpli& handle, qzpns& ns);
+// The file rows of a library that attaching would leave out, because they
+// lead outside the search path and the library's own directory: each
+// row's library name and the directory of the file it names.
+struct qzplioutrow {
+  std::string libname;
+  std::string directory;
+};
+std::vector<qzplioutrow> qzplioutside(common::Env& env, qzpcx& cx, const qzpli& handle);
 // What qzplidtach detached, to attach it again in the same place.
 struct qzplireattach {
   qzpns* ns = nullptr;

@@ -6,6 +6,8 @@
 
 #include "common/env.h"
 #include "foundation/qzpcx.h"
+#include "foundation/qzpst.h"
+#include "foundation/qzxst.h"
 #include "foundation/sqzfi.h"
 #include "nls/nls.h"
 #include "units/qzpal.h"
@@ -72,6 +74,34 @@ MsgCode checkPlace(Env& env, qzpcx& cx, const qzpli& handle, std::string_view li
   return kQzpliOutside;
 }
 
+// The directory that would have to be on the search path for a file:
+// relative to the current directory when it lies inside it, as a user
+// would type it, else in full.
+std::string directoryOf(const std::string& found) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path file = fs::weakly_canonical(found, ec);
+  const fs::path dir = (ec ? fs::path(found) : file).parent_path();
+  const fs::path here = fs::weakly_canonical(fs::current_path(ec), ec);
+  if (!ec && inside(dir, here)) {
+    const fs::path rel = dir.lexically_relative(here);
+    if (!rel.empty()) return rel.string();
+  }
+  return dir.string();
+}
+
+// Tells the user that a row was left out and how to allow it, through the
+// session's interpreter (which logs it too) when there is one.
+MsgCode tellLeftOut(Env& env, qzpcx& cx, const qzpli& handle, std::string_view libname, const std::string& found) {
+  std::string format, line;
+  if (MsgCode rc = qzpstfind(env, cx, 0, kQzpliLeftOut, format)) return rc;
+  const std::string dir = directoryOf(found);
+  const std::string_view args[] = {handle.name(), libname, dir};
+  if (MsgCode rc = qzxstprintf(env, line, 1024, format, args, {})) return rc;
+  line += '\n';
+  return cx.interpreter ? cx.interpreter->message(env, line) : qzpcxmessage(env, cx, line);
+}
+
 }  // namespace
 
 MsgCode qzpliatlibs(Env& env, qzpcx& cx, qzpli& handle, qzpns& ns) {
@@ -97,7 +127,13 @@ MsgCode qzpliatlibs(Env& env, qzpcx& cx, qzpli& handle, qzpns& ns) {
       if (row.location && *row.location == kFileRows) {
         std::string found;
         if (MsgCode rc = qzppalibrary(env, cx, row.libname, found, kQzppaEdit)) return rc;
-        if (MsgCode rc = checkPlace(env, cx, handle, row.libname, found)) return rc;
+        // A row leading outside the allowed places is left out: the library
+        // that holds it still attaches, and the user is told how to allow it.
+        if (checkPlace(env, cx, handle, row.libname, found)) {
+          env.errors().pop();
+          if (MsgCode rc = tellLeftOut(env, cx, handle, row.libname, found)) return rc;
+          continue;
+        }
         a.location = common::Location::file(found);
       } else {
         a.location = common::Location::database(name, 1);
@@ -115,6 +151,19 @@ MsgCode qzpliatlibs(Env& env, qzpcx& cx, qzpli& handle, qzpns& ns) {
       if (r.itemid == row.itemid && r.libname == row.libname) r.library = linked;
   }
   return 0;
+}
+
+std::vector<qzplioutrow> qzplioutside(Env& env, qzpcx& cx, const qzpli& handle) {
+  std::vector<qzplioutrow> out;
+  common::ErrorFrame quiet(env.errors());
+  for (const qzpliat& row : handle.attached) {
+    if (!row.location || *row.location != kFileRows || !usableName(row.libname)) continue;
+    std::string found;
+    if (qzppalibrary(env, cx, row.libname, found, kQzppaEdit)) continue;  // reported when attached
+    if (checkPlace(env, cx, handle, row.libname, found))
+      out.push_back({row.libname, directoryOf(found)});
+  }
+  return out;
 }
 
 std::optional<std::vector<qzplireattach>> qzplidtach(Env& env, qzpcx& cx, std::string_view name) {

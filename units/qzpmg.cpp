@@ -173,8 +173,11 @@ common::MsgCode writeMessage(common::Env& env, qzpcx& cx, const qzpmg& m, int in
   // A note of the session's own (no number, no place in the text) is its
   // text alone: it is no compiler error.
   if (m.number == 0 && m.line == 0 && m.column == 0 && m.text) return qzpmgwrap(env, *m.text, 80, indent, out);
+  // A warning reads as one: its own header (the compiler's severity 2).
   std::string format;
-  if (common::MsgCode rc = qzpstfind(env, cx, 0, kQzpmgHeader, format, 80)) return rc;
+  if (common::MsgCode rc = qzpstfind(env, cx, 0, m.second == kQzpmgWarning ? kQzpmgWarningHeader : kQzpmgHeader,
+                                     format, 80))
+    return rc;
   std::string header;
   std::array<std::int32_t, 3> ints{static_cast<std::int32_t>(m.number),
                                    static_cast<std::int32_t>(m.line),

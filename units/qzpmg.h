@@ -76,5 +76,8 @@ common::MsgCode qzpmgwrap(common::Env& env, std::string_view text, int width, in
                           const qzpmgout& out);
 
 inline constexpr common::MsgCode kQzpmgHeader = common::msgcode("qzpmg", 1);
+inline constexpr common::MsgCode kQzpmgWarningHeader = common::msgcode("qzpmg", 3);
+// The severity (second number) the compiler gives a warning.
+inline constexpr std::uint32_t kQzpmgWarning = 2;
 
 }  // namespace qz

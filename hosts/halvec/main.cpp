@@ -323,6 +323,17 @@ int main(int argc, char** argv) {
     } else {
       if (!readInputLine(line)) break;
     }
+    // A NUL byte would cut the line where the interpreter reads it, and what
+    // followed would be lost or swallowed: the line is refused whole, with
+    // the statement it would have continued.
+    if (const std::size_t nul = line.find('\0'); nul != std::string::npos) {
+      std::fflush(stdout);
+      std::printf("halvec: a line holding a NUL byte (at byte %zu) is refused%s.\n", nul + 1,
+                  newInput ? "" : ", with the statement it continued");
+      last = 1;
+      newInput = true;
+      continue;
+    }
     // A blank or comment line outside a statement leaves the status of the
     // command before it: a script's exit status is its last command's.
     if (newInput && !interactive && qznostatus(line.c_str())) continue;

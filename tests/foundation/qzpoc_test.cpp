@@ -426,3 +426,50 @@ TEST_F(Conn, LastDdlNameAndHandles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host-interface road: a connection a host program made without the
+// call interface. The shipped hosts always log on through the call
+// interface, so only this test drives it.
+TEST_F(Conn, HostInterfaceAnswersWithoutTheCallInterface) {
+  ASSERT_EQ(qzpoclogon(env, *cx, "/", 0, 0), 0u) << shown;
+  cx->mode &= ~kQzpcxCallInterface;
+  ASSERT_NE(cx->currentHost, nullptr);
+  std::string user, made;
+  ASSERT_EQ(qzpuporauser(env, *cx, user), 0u) << env.errors().last();
+  EXPECT_EQ(user, "ROOT");
+  ASSERT_TRUE(cx->currentHost->session->execute("CREATE TABLE host_made (a NUMBER)").ok());
+  ASSERT_EQ(qzpuplastddlname(env, *cx, made), 0u) << env.errors().last();
+  EXPECT_EQ(made, "HOST_MADE");
+  EXPECT_EQ(qzpupsigmode(env, *cx, cx->currentHost), 0u);
+  EXPECT_EQ(env.errors().count(), 0);
+  // What a host reports for a failed call, by what it gave.
+  db::Status failed;
+  failed.number = 942;
+  failed.text = "table or view does not exist";
+  struct Case {
+    const qzpochost* host;
+    db::Status status;
+    common::MsgCode code;
+  } cases[] = {
+      {nullptr, failed, kQzpupNoHost},
+      {cx->currentHost, failed, kQzpupFailed},
+      {cx->currentHost, db::Status{942, ""}, kQzpupNoText},
+  };
+  for (const Case& c : cases) {
+    qzpupierpush(env, c.host, c.status);
+    EXPECT_EQ(env.errors().last(), c.code);
+    env.errors().clear();
+  }
+  // Without a connected host the name cannot be asked.
+  qzpochost* host = cx->currentHost;
+  cx->currentHost = nullptr;
+  EXPECT_EQ(qzpuporauser(env, *cx, user), kQzpupQueryFailed);
+  EXPECT_EQ(env.errors().entry(0)->code, kQzpupNoHost);
+  env.errors().clear();
+  cx->currentHost = host;
+  cx->mode |= kQzpcxCallInterface;
+}
+
+}  // namespace

@@ -332,3 +332,58 @@ TEST(Qzxgs, GetGivesCopiesOfTheSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// A start inside the text: matches before it are not found, an expression
+// still sees the text before it (no "^" match mid-line), and the bytes of
+// each match are there for a caller that works on bytes. A callback that
+// answers QZXGS_STOP ends the object at that match, the text put back.
+TEST(Qzxgs, StartAndStopBoundTheSearchOfAnObject) {
+  struct Case {
+    Options o;
+    std::size_t startChars, startBytes;
+    MsgCode answer;
+    std::vector<Caller::Match> matches;
+    std::vector<std::pair<std::size_t, std::size_t>> bytes;
+  };
+  // "é-a-é-a": é is two bytes, so character 3 starts at byte 4.
+  const std::string text = "\xC3\xA9-a-\xC3\xA9-a";
+  const Case cases[] = {
+      {{"a"}, 3, 4, 0, {{6, 7}}, {{8, 9}}},
+      {{"a", "", true}, 3, 4, 0, {{6, 7}}, {{8, 9}}},
+      {{"a"}, 2, 3, 0, {{2, 3}, {6, 7}}, {{3, 4}, {8, 9}}},
+      {{"^.", "", true}, 1, 2, 0, {}, {}},
+      {{"-"}, 0, 0, qz::QZXGS_STOP, {{1, 2}}, {{2, 3}}},
+      {{"a"}, 99, 99, 0, {}, {}},
+  };
+  for (const Case& c : cases) {
+    common::Env env;
+    Caller caller;
+    caller.replaceAll = false;
+    caller.objects = {text};
+    auto run = makeRun(env, caller, c.o);
+    ASSERT_EQ(qz::qzxgscxinit(env, *run), 0u);
+    std::vector<std::pair<std::size_t, std::size_t>> bytes;
+    qz::qzxgsdesc d;
+    d.mask = qz::QZXGS_OBJECT | qz::QZXGS_START | qz::QZXGS_MATCH;
+    d.object = caller.obj(0);
+    d.startChars = c.startChars;
+    d.startBytes = c.startBytes;
+    qz::qzxgs& r = *run;
+    d.match = [&](common::Env&, qz::qzxgsobject, std::string_view, std::size_t first, std::size_t end, bool&,
+                  int&) {
+      caller.matches.push_back({first, end});
+      bytes.emplace_back(r.matchFirstBytes(), r.matchEndBytes());
+      return c.answer;
+    };
+    qz::qzxgsset(env, r, d);
+    EXPECT_EQ(qz::qzxgs1execute(env, r, 0), 0u) << c.o.pattern;
+    EXPECT_EQ(caller.matches, c.matches) << c.o.pattern;
+    EXPECT_EQ(bytes, c.bytes) << c.o.pattern;
+    EXPECT_EQ(caller.puts.size(), 1u) << c.o.pattern;
+    EXPECT_EQ(env.errors().count(), 0) << c.o.pattern;
+  }
+}
+
+}  // namespace

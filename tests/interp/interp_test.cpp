@@ -9,6 +9,7 @@
 #include "exec/qzast.h"
 #include "exec/qzpms.h"
 #include "exec/qzpxc.h"
+#include "interp/qziinf.h"
 #include "interp/qzipr.h"
 #include "interp_fixture.h"
 
@@ -133,7 +134,10 @@ TEST_F(InterpreterTest, CompletenessTable) {
       {"DECLARE x NUMBER := (1 + 2; BEGIN NULL; END;", false, false},
       {"DROP PROCEDURE p;", true, false},
       {"BEGIN x := 'open", false, false},
-      {"x; END; y", true, false},  // a stray END stops the scan: the verdict is taken before it
+      // A stray END or ")" stops the scan: no further line can balance it.
+      {"x; END; y", true, false},
+      {"END;", true, false},
+      {"x ) y", true, false},
       {"", false, false},
       {"create table t (x number);", true, false},
       {"CREATE JAVA SOURCE NAMED a AS class A { }", true, false},
@@ -145,6 +149,79 @@ TEST_F(InterpreterTest, CompletenessTable) {
     EXPECT_EQ(complete, c.complete) << c.text;
     EXPECT_EQ(empty, c.empty) << c.text;
   }
+}
+
+// The test that resumes from the last line must give, after every line,
+// the verdict of the test over the whole text so far.
+TEST_F(InterpreterTest, CompletenessLineByLineAgreesWithTheWholeText) {
+  const char* texts[] = {
+      "BEGIN\n  NULL;\nEND;\n",
+      "BEGIN\n  x := 'a string\nover two lines';\nEND;\n",
+      "BEGIN\n  x := 'it''s\n''quoted''';\nEND;\n",
+      "/* a comment\nover lines */\n",
+      "BEGIN /* open\n */ NULL;\nEND;\n",
+      "PROCEDURE p IS\nBEGIN\n  IF a THEN\n    f(CASE WHEN a THEN 1 END);\n  END IF;\nEND;\n",
+      "x;\nEND;\ny;\nBEGIN\n",
+      "CREATE OR REPLACE AND COMPILE\nJAVA SOURCE NAMED a AS\nclass A {\n}\n",
+      "BEGIN\n  x := 1 ~ 2;\n",
+      "BEGIN\n  NULL; -- a note\n",
+      "select 1\n  from t\n where a = 'b;\n c';\n",
+  };
+  for (const char* text : texts) {
+    qziprcarry carry;
+    std::string soFar;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+      const std::size_t nl = rest.find('\n');
+      soFar += rest.substr(0, nl + 1);
+      rest.remove_prefix(nl + 1);
+      bool whole = false, wholeEmpty = false, step = false, stepEmpty = false;
+      qzipriscomplete(soFar, whole, wholeEmpty);
+      qzipriscomplete(soFar, step, stepEmpty, carry);
+      EXPECT_EQ(step, whole) << soFar;
+      EXPECT_EQ(stepEmpty, wholeEmpty) << soFar;
+    }
+  }
+}
+
+TEST_F(InterpreterTest, StatementOfTwentyThousandLinesIsReadWhole) {
+  EXPECT_EQ(line("DECLARE n NUMBER := 0; BEGIN"), kQziinMore);
+  for (int i = 0; i < 20000; ++i) ASSERT_EQ(line("  n := n + 1;", false), kQziinMore) << i;
+  EXPECT_EQ(line("  TEXT_IO.PUT_LINE('n = ' || n);", false), kQziinMore);
+  EXPECT_EQ(line("END;", false), 0) << env.errors().last();
+  EXPECT_EQ(take(), "n = 20000\n");
+}
+
+TEST_F(InterpreterTest, SlashLineEndsOrFollowsAStatement) {
+  // After a complete unit a "/" is nothing; within one it ends it, and what
+  // was collected runs (here it fails to compile) instead of swallowing the
+  // next statement.
+  EXPECT_EQ(lines({"PROCEDURE p IS BEGIN TEXT_IO.PUT_LINE('p ran'); END;", "/"}), 0);
+  EXPECT_EQ(line("BEGIN"), kQziinMore);
+  EXPECT_EQ(line("  p", false), kQziinMore);
+  EXPECT_EQ(line(" / ", false), kQziinFailed);
+  env.errors().clear();
+  take();
+  EXPECT_EQ(line("BEGIN p; END;"), 0);
+  EXPECT_EQ(take(), "p ran\n");
+  EXPECT_TRUE(qziinslashline(" /\t\n"));
+  EXPECT_FALSE(qziinslashline("/ 2"));
+  EXPECT_FALSE(qziinslashline("//"));
+}
+
+TEST_F(InterpreterTest, HistoryKeepsItsLimit) {
+  EXPECT_EQ(in->historyLimit, 50u);
+  for (int i = 0; i < 60; ++i) qziinaddhistory(*in, "line " + std::to_string(i));
+  ASSERT_EQ(in->history.size(), 50u);
+  EXPECT_EQ(in->history.front(), "line 10");
+  qziinsethistorylimit(*in, 3);
+  EXPECT_EQ(std::vector<std::string>(in->history.begin(), in->history.end()),
+            (std::vector<std::string>{"line 57", "line 58", "line 59"}));
+  // Kept as it may be shown: no password, and no empty lines.
+  qziinaddhistory(*in, ".connect scott/tiger@db");
+  qziinaddhistory(*in, "");
+  EXPECT_EQ(in->history.back(), ".connect scott/********@db");
+  EXPECT_EQ(in->history.size(), 3u);
 }
 
 TEST_F(InterpreterTest, NameScannerTable) {

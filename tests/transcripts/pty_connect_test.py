@@ -32,8 +32,6 @@ def main():
     expect("Connected to marta.")
     expect("Halvec> ")
     os.write(fd, b".quit\n")
-    expect("End the session? ")
-    os.write(fd, b"y\n")
     _, status = os.waitpid(pid, 0)
     if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
         raise SystemExit("halvec did not exit 0: %r" % status)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Ctrl-C at a terminal: a running endless loop stops at its next statement
-and the prompt comes back with the run suspended; .reset ends the run,
-.quit ends the session with exit status 0."""
+and the prompt comes back with the run suspended; .quit then asks, and No
+keeps the run; .reset ends the run, and .quit ends the session at once with
+exit status 0."""
 import os
 import pty
 import sys
@@ -28,11 +29,15 @@ def main():
     os.write(fd, b"\x03")
     expect("Stopped in")
     expect("Halvec(1)> ")
-    os.write(fd, b".reset\n")
-    expect("Halvec> ")
+    # With a run suspended QUIT asks; No leaves the run where it was.
     os.write(fd, b".quit\n")
     expect("End the session? ")
-    os.write(fd, b"y\n")
+    os.write(fd, b"n\n")
+    expect("Halvec(1)> ")
+    os.write(fd, b".reset\n")
+    expect("Halvec> ")
+    # Nothing left to lose: QUIT ends at once.
+    os.write(fd, b".quit\n")
     _, status = os.waitpid(pid, 0)
     if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
         raise SystemExit("halvec did not exit 0: %r" % status)

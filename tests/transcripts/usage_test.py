@@ -9,9 +9,10 @@ import subprocess
 import sys
 import tempfile
 
-# The shipped tools and the fuzz replays; the windowed host and the
-# benchmarks keep their own conventions.
-PATTERNS = ["halvec", "hvc", "hvc_boot", "hvrun", "hvsql", "hvdbtree", "hvdde-serve", "replay_*", "*_replay"]
+# Every program of build/bin: the shipped hosts and tools, the fuzz replays
+# and the benchmarks. The windowed host answers without a display.
+PATTERNS = ["halvec", "halvec-ide", "hvc", "hvc_boot", "hvrun", "hvsql", "hvdbtree", "hvdde-serve", "replay_*",
+            "*_replay", "bench_*", "jni_peer"]
 
 
 def main():
@@ -23,6 +24,8 @@ def main():
     failures = []
     with tempfile.TemporaryDirectory() as work:
         env = dict(os.environ, HOME=work, HALVEC_DATA_DIR=os.path.join(work, "data"))
+        for display in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
+            env.pop(display, None)
         os.makedirs(env["HALVEC_DATA_DIR"])
         for prog in programs:
             name = os.path.basename(prog)

@@ -33,6 +33,9 @@ TEST(TextSearchTest, PlacesAndResultLines) {
       {"ab", false, true, "xAb ab\nab", {{1, 5}, {2, 1}}},
       {"b+", true, true, "ébbb\n b", {{1, 2}, {2, 2}}},
       {"^n", true, false, "n\nN\n", {{1, 1}}},
+      // Matches never overlap; characters, not bytes, count in columns.
+      {"aa", false, true, "aaaa", {{1, 1}, {1, 3}}},
+      {"bé", false, true, "ébé bé", {{1, 2}, {1, 5}}},
   };
   for (const Case& c : cases) {
     auto s = dialogs::TextSearch::create(env, c.pattern, c.regex, c.matchCase);

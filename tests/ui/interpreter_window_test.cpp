@@ -14,6 +14,7 @@
 
 #include "exec/qzacx.h"
 #include "fixture.h"
+#include "interp/qziin.h"
 #include "ui/qzusrwin.h"
 #include "foundation/qzpcx.h"
 #include "toolkit/editor.h"
@@ -213,6 +214,28 @@ TEST_F(Window, PasswordsNeverShowInThePaneOrHistory) {
   EXPECT_EQ(pane().find("tiger"), std::string::npos) << pane();
   QTest::keyClick(v, Qt::Key_Up);
   EXPECT_EQ(win->commandPane().pendingInput().find("tiger"), std::string::npos);
+}
+
+// Up recalls the lines typed, newest first, from the interpreter's history:
+// no further back than its limit.
+TEST_F(Window, UpRecallsNoFurtherThanTheHistoryLimit) {
+  QPlainTextEdit* v = commandView();
+  qz::qziin& in = ui->interpreter();
+  qz::qziinsethistorylimit(in, 2);
+  for (const char* line : {"-- one", "-- two", "-- three"}) {
+    QTest::keyClicks(v, line);
+    QTest::keyClick(v, Qt::Key_Return);
+  }
+  ASSERT_EQ(in.history.size(), 2u);
+  QTest::keyClick(v, Qt::Key_Up);
+  EXPECT_EQ(win->commandPane().pendingInput(), "-- three");
+  QTest::keyClick(v, Qt::Key_Up);
+  EXPECT_EQ(win->commandPane().pendingInput(), "-- two");
+  QTest::keyClick(v, Qt::Key_Up);  // "-- one" went with the limit
+  EXPECT_EQ(win->commandPane().pendingInput(), "-- two");
+  QTest::keyClick(v, Qt::Key_Down);
+  QTest::keyClick(v, Qt::Key_Down);
+  EXPECT_EQ(win->commandPane().pendingInput(), "");
 }
 
 TEST_F(Window, OldLinesAreDroppedAtTheLimit) {

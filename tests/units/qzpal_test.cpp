@@ -275,15 +275,41 @@ TEST_F(AttachTest, RowsAttachOnlyLibrariesOnTheSearchPathOrBesideTheirLibrary) {
     ASSERT_EQ(qzplifrc(env, h.get()), 0u);
     ASSERT_EQ(qzpliclose(env, h, true), 0u);
   };
-  // An absolute path elsewhere, and a climb out of the library's directory.
+  std::string said;
+  cx->messageHook = [&said](common::Env&, qzpcx&, std::string_view text) {
+    said += text;
+    return common::MsgCode{0};
+  };
+  // An absolute path elsewhere, and a climb out of the library's directory:
+  // the library that names it attaches without that row, and the user is
+  // told which row was left out and how to allow it.
   const std::string climb = "../" + other.filename().string() + "/evil.hvl";
   for (const std::string& bad : {(other / "evil.hvl").string(), climb}) {
     host(bad);
-    EXPECT_EQ(attach("host.hvl"), nullptr) << bad;
-    EXPECT_EQ(top(), kQzpliOutside);
-    EXPECT_TRUE(cx->rootNamespace->attached.empty());
+    said.clear();
+    qzpal* al = attach("host.hvl");
+    ASSERT_NE(al, nullptr) << bad << " " << env.errors().last();
+    EXPECT_EQ(qzpns00allfind(env, *cx->rootNamespace, "EVIL"), nullptr) << bad;
+    EXPECT_NE(said.find("HOST names the attached library " + bad), std::string::npos) << said;
+    EXPECT_NE(said.find(".insert path directory " + fs::weakly_canonical(other).string()), std::string::npos) << said;
+    ASSERT_EQ(qzpaldestroy(env, al), 0u);
     env.errors().clear();
   }
+  // Saving such a library says so too: the rows an attach would leave out.
+  {
+    qzpliattrs a;
+    a.mask = kQzpliMode | kQzpliLocation;
+    a.mode = kQzpliRead;
+    a.location = common::Location::file(path("host.hvl"));
+    auto h = qzpliopen(env, cx.get(), a);
+    ASSERT_NE(h, nullptr) << env.errors().last();
+    const std::vector<qzplioutrow> out = qzplioutside(env, *cx, *h);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].libname, climb);
+    EXPECT_EQ(out[0].directory, fs::weakly_canonical(other).string());
+    ASSERT_EQ(qzpliclose(env, h, false), 0u);
+  }
+  cx->messageHook = nullptr;
   // A file along the search path is attached.
   host("good.hvl");
   ASSERT_TRUE(attach("host.hvl")) << env.errors().last();

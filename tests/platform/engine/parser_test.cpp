@@ -497,7 +497,8 @@ TEST(Parser, TooManyErrorsStopsWithAFatalMessage) {
   ParseOptions opt;
   opt.maxErrors = 10;
   ParseResult r = parseUnit({}, src, {}, opt);
-  EXPECT_EQ(r.errorCount(), 10);
+  // Ten errors, and the fatal message that stopped the parse counts too.
+  EXPECT_EQ(r.errorCount(), 11);
   ASSERT_FALSE(r.diagnostics.empty());
   EXPECT_EQ(r.diagnostics.back().number, 900);
   EXPECT_EQ(r.diagnostics.back().second, static_cast<std::uint32_t>(Severity::Fatal));

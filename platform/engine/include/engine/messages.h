@@ -40,7 +40,10 @@ struct Diagnostic {
   std::uint32_t offset = 0;
   std::string text;
 
-  bool isError() const { return second == static_cast<std::uint32_t>(Severity::Error); }
+  // A fatal message (analysis stopped) fails the compile as an error does.
+  bool isError() const {
+    return second == static_cast<std::uint32_t>(Severity::Error) || second == static_cast<std::uint32_t>(Severity::Fatal);
+  }
 };
 
 // "LINE:COLUMN NUMBER TEXT", as the driver prints it.
