@@ -188,12 +188,15 @@ TEST_F(Windows, StopKeysAndTheMainWindowEndARunawayStoredCallAndALongQuery) {
   struct Case {
     const char* statement;
     How how;
+    const char* said;  // in the statement's report
   };
   const char* longQuery = "SELECT COUNT(*) FROM t a, t b, t c WHERE a.n + b.n > c.n;";
-  const Case cases[] = {{"CALL spin(1);", Escape},
-                        {"BEGIN spin(2); END;", MainEscape},
-                        {longQuery, MainBreak},
-                        {longQuery, MainStop}};
+  const Case cases[] = {{"CALL spin(1);", Escape, "1013"},
+                        {"BEGIN spin(2); END;", MainEscape, "1013"},
+                        {longQuery, MainBreak, "1013"},
+                        {longQuery, MainStop, "1013"},
+                        // A client loop ends (not suspends) on Stop Program.
+                        {"BEGIN LOOP NULL; END LOOP; END;", MainStop, "6543"}};
   QAction* pause = item(main->window(), "debug/pause");
   QAction* stop = item(main->window(), "debug/stopprog");
   ASSERT_TRUE(pause && stop);
@@ -220,7 +223,7 @@ TEST_F(Windows, StopKeysAndTheMainWindowEndARunawayStoredCallAndALongQuery) {
     EXPECT_TRUE(ticked);
     EXPECT_TRUE(armed);
     std::string p = pane().substr(before);
-    EXPECT_NE(p.find("1013"), std::string::npos) << p;
+    EXPECT_NE(p.find(c.said), std::string::npos) << p;
     EXPECT_EQ(p.substr(p.size() - 8), "Halvec> ") << p;
     EXPECT_FALSE(pause->isEnabled());
     EXPECT_FALSE(stop->isEnabled());
