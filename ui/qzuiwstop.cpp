@@ -33,7 +33,11 @@ class StopKeys final : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (gInPoll && e->type() == QEvent::KeyPress && isStopKey(*static_cast<QKeyEvent*>(e))) {
+    const bool key = e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride;
+    if (gInPoll && key && isStopKey(*static_cast<QKeyEvent*>(e))) {
+      // Taken before any shortcut of the window (an editor's Escape that
+      // closes it) sees the key.
+      e->accept();
       qz::qzpxcpause();
       return true;
     }

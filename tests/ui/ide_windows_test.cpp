@@ -36,6 +36,7 @@
 #include "db/version.h"
 #include "navigator/qzogn.h"
 #include "navigator/qzonav.h"
+#include "ui/qzucxopen.h"
 #include "ui/qzupw.h"
 #include "units/qzpns.h"
 #include "units/qzppulookup.h"
@@ -176,7 +177,8 @@ TEST_F(Windows, EscapeAndTheDebugMenuStopARunningProgram) {
 }
 
 // A stored procedure looping on its SQL, a client block calling it and a
-// long query end on Escape in the interpreter window or the main window,
+// long query end on Escape in the interpreter window, the main window or an
+// editor,
 // and on the main window's Debug ▸ Break and Stop Program, which are on
 // while the statement runs; then the next statement runs.
 TEST_F(Windows, StopKeysAndTheMainWindowEndARunawayStoredCallAndALongQuery) {
@@ -184,7 +186,13 @@ TEST_F(Windows, StopKeysAndTheMainWindowEndARunawayStoredCallAndALongQuery) {
         "CREATE OR REPLACE PROCEDURE spin(p_min NUMBER) IS", "  k NUMBER;", "BEGIN", "  LOOP",
         "    SELECT COUNT(*) INTO k FROM t WHERE n >= p_min;", "  END LOOP;", "END;"});
   ASSERT_TRUE(main->show());
-  enum How { Escape, MainEscape, MainBreak, MainStop };
+  // An editor open beside: Escape there stops the run too.
+  type({"PROCEDURE idle IS BEGIN NULL; END;"});
+  qz::qzppu* idle = qz::qzppufind(ui->env(), *host->cx, "IDLE", qz::kQzppuAnyKind);
+  ASSERT_TRUE(idle) << pane();
+  ui::ProgramUnitEditor* editor = ui::openProgramUnitEditor(*ui, *idle);
+  ASSERT_TRUE(editor) << ui->errorAlertText();
+  enum How { Escape, MainEscape, EditorEscape, MainBreak, MainStop };
   struct Case {
     const char* statement;
     How how;
@@ -193,6 +201,7 @@ TEST_F(Windows, StopKeysAndTheMainWindowEndARunawayStoredCallAndALongQuery) {
   const char* longQuery = "SELECT COUNT(*) FROM t a, t b, t c WHERE a.n + b.n > c.n;";
   const Case cases[] = {{"CALL spin(1);", Escape, "1013"},
                         {"BEGIN spin(2); END;", MainEscape, "1013"},
+                        {"CALL spin(3);", EditorEscape, "1013"},
                         {longQuery, MainBreak, "1013"},
                         {longQuery, MainStop, "1013"},
                         // A client loop ends (not suspends) on Stop Program.
@@ -215,6 +224,7 @@ TEST_F(Windows, StopKeysAndTheMainWindowEndARunawayStoredCallAndALongQuery) {
       switch (c.how) {
         case Escape: QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : cmd, Qt::Key_Escape); break;
         case MainEscape: QTest::keyClick(widget(main->window()), Qt::Key_Escape); break;
+        case EditorEscape: QTest::keyClick(session->widget(editor->editorView()), Qt::Key_Escape); break;
         case MainBreak: pause->trigger(); break;
         case MainStop: stop->trigger(); break;
       }
