@@ -366,7 +366,7 @@ TEST_F(Debugger, StopProgramEndsTheRunAndTheNextProgramShowsItsOwnUnits) {
   pump();
   EXPECT_LT(took.elapsed(), 20000);
   ASSERT_FALSE(alerts.empty());
-  EXPECT_NE(alerts.back().find("nothing answered"), std::string::npos) << alerts.back();
+  EXPECT_EQ(alerts.back().rfind("QZUDS-4: The program could not be attached: nothing answered", 0), 0u) << alerts.back();
   EXPECT_EQ(alerts.back().find("token"), std::string::npos) << alerts.back();
   EXPECT_TRUE(dialog->isOpen());
   alerts.clear();
