@@ -35,7 +35,11 @@ bool Connection::interruptRequested() {
 }
 
 int Connection::progressThunk(void* self) {
-  return static_cast<Connection*>(self)->interruptRequested() ? 1 : 0;
+  auto& c = *static_cast<Connection*>(self);
+  // Our own statements (the rollback that undoes an ended statement's
+  // work among them) always run to their end.
+  if (c.internal_) return 0;
+  return c.interruptRequested() ? 1 : 0;
 }
 
 }  // namespace db::detail
