@@ -1,6 +1,8 @@
 // Debug triggers on a stored procedure, typed into the interpreter window's
 // command pane: the database runs the procedure, and the triggers' code runs
 // at their lines, reading the procedure's variables as they stand there.
+// Stops in stored code show in the window and its Stack heading; a debug
+// trigger's DEBUG.BREAK stops as at the terminal.
 #include <QTest>
 #include <QTimer>
 
