@@ -12,7 +12,9 @@
 #include "dialogs/qzupa.h"
 #include "dialogs/qzuqt.h"
 #include "toolkit/codes.h"
+#include "javaui/qzuds.h"
 #include "ui/qzudshw.h"
+#include "ui/qzuiwstop.h"
 #include "ui/qzucx.h"
 #include "navigator/qzoclasses.h"
 #include "navigator/qzonav.h"
@@ -105,6 +107,9 @@ bool MainWindow::show() {
   const bool runs = ui_.cx().runList && ui_.cx().runList->count() > 0;
   for (std::uint16_t id : {0x6031, 0x6032, 0x6033, 0x6076, 0x6077, 0x6078}) enableCommand(s, window_, id, runs);
   enableCommand(s, window_, 0x6041, static_cast<bool>(ui_.interpreter().log));
+  // Break and Stop Program: on for an attached program that takes them, or
+  // while a statement of this session runs.
+  if (!stopArmed_) followAttached();
   ui_.toFront(window_);
   ui_.pushStatus(s.show(window_));
   // This host keeps the tree of namespaces last, below the root's headings.
@@ -120,6 +125,25 @@ void MainWindow::hide() {
   open_ = false;
   navigator_.reset();
   ui_.pushStatus(ui_.session().hide(window_));
+}
+
+void MainWindow::runPolled() {
+  if (stopArmed_) return;
+  stopArmed_ = true;
+  for (std::uint16_t id : {qz::kCmdPause, qz::kCmdStop}) enableCommand(ui_.session(), window_, id, true);
+}
+
+void MainWindow::runEnded() {
+  if (!stopArmed_) return;
+  stopArmed_ = false;
+  followAttached();
+}
+
+void MainWindow::followAttached() {
+  const ui::DebuggerUi* d = ui::debuggerUiOf(ui_);
+  const qz::qzuds* attached = d ? d->session() : nullptr;
+  for (std::uint16_t id : {qz::kCmdPause, qz::kCmdStop})
+    enableCommand(ui_.session(), window_, id, attached && qz::qzudsenabledin(attached->state, id));
 }
 
 toolkit::Control MainWindow::outline() const { return ui_.session().findView(window_, "navigator"); }
@@ -144,6 +168,11 @@ void MainWindow::handle(toolkit::Session& s, toolkit::Event& e) {
       // The tree carries out its own commands on its selection (the tool
       // bar's Open, New and Delete among them).
       if (navigator_) navigator_->command(id);
+    } else if ((id == qz::kCmdPause || id == qz::kCmdStop) && ui::inRunPoll()) {
+      // A statement of this session runs: Break stops it where it stands,
+      // Stop Program ends it.
+      if (id == qz::kCmdPause) ui::stopRun(ui_);
+      else ui::endRun(ui_);
     } else if (id == qz::kCmdAttach && ui::debuggerUiOf(ui_)) {
       // Attach asks for the program's address and token first.
       AttachProgramDialog::open(ui_);

@@ -48,13 +48,22 @@ class MainWindow {
   // The main window of the context, while one lives.
   static MainWindow* of(ui::UiContext& ui);
 
+  // A statement runs: Debug ▸ Break and Stop Program stop it (Escape and
+  // Ctrl+Break do in every window).
+  void runPolled();
+  // The statement is over: the two entries follow the attached program again.
+  void runEnded();
+
  private:
   void handle(toolkit::Session& s, toolkit::Event& e);
+  // Break and Stop Program as the attached program's state has them.
+  void followAttached();
   ui::UiContext& ui_;
   toolkit::Window window_;
   std::unique_ptr<class NavigatorTitle> title_;
   std::unique_ptr<nav::Navigator> navigator_;
   bool open_ = false;
+  bool stopArmed_ = false;
 };
 
 class NavigatorTitle {

@@ -53,6 +53,9 @@ common::MsgCode AttachProgramDialog::accept() {
   splitPrinted(address, token);
   setText(kAddress, address);
   setText(kToken, token);
+  // A program attached before left copies of its units: this one's stops
+  // show its own.
+  d->dropProgramCopies();
   if (const common::MsgCode rc = qz::qzudsattachto(*d->session(), address, token)) {
     u.showErrors();
     if (toolkit::Control c = control(kAddress)) toolkit::controls::focusSelect(session(), c);

@@ -201,7 +201,9 @@ common::MsgCode qzacxruntrig(common::Env& env, qzacx& acx, qzppu& unit, int& exc
       rc = kQzacxTriggerStopped;
     } else if (r == 2) {
       rc = env.errors().last();
-      if (rc == kQzpxcUnhandled && xc->run) exception = xc->run->exceptionNumber();
+      // The exception that ended the code, whatever listeners of the run's
+      // end pushed after it.
+      if (xc->run) exception = xc->run->exceptionNumber();
     }
     if (cx.triggerRuns) cx.triggerRuns->removeItem(xc);
   }

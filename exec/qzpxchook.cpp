@@ -19,6 +19,7 @@ namespace qz {
 namespace {
 
 std::atomic<int> gPause{0};
+std::atomic<int> gAbort{0};
 
 // The stopped run as the debug-event test sees it.
 class Run final : public qzpsdrun {
@@ -118,7 +119,10 @@ void qzpxchooks(qzpcx& cx, engine::vm::Session& session) {
     int remote = kQzbcxNoRequest;
     if (qzbcx* bcx = qzbcxof(*pcx); bcx && bcx->request.load(std::memory_order_relaxed) != kQzbcxNoRequest)
       remote = qzbcxinterrupt(*pcx->env, *pcx);
-    if (remote == kQzbcxAbort) return engine::vm::Interrupt::Abort;
+    if (remote == kQzbcxAbort || gAbort.exchange(0, std::memory_order_relaxed) != 0) {
+      gPause.store(0, std::memory_order_relaxed);
+      return engine::vm::Interrupt::Abort;
+    }
     if (remote == kQzbcxNoRequest && gPause.load(std::memory_order_relaxed) == 0) return engine::vm::Interrupt::None;
     gPause.store(0, std::memory_order_relaxed);
     qzpxc* xc = pcx->running;
@@ -128,8 +132,18 @@ void qzpxchooks(qzpcx& cx, engine::vm::Session& session) {
   });
 }
 
+bool qzpxcsqlinterrupt(qzpcx& cx) {
+  if (qzpsdacc acc = qzpsdgetacc(cx.serviceVector.get())) acc(cx);
+  return qzpxctakepause();
+}
+
+void qzpxcabort() { gAbort.store(1, std::memory_order_relaxed); }
+
 void qzpxcpause() { gPause.store(1, std::memory_order_relaxed); }
 
-bool qzpxctakepause() { return gPause.exchange(0, std::memory_order_relaxed) != 0; }
+bool qzpxctakepause() {
+  const bool abort = gAbort.exchange(0, std::memory_order_relaxed) != 0;
+  return gPause.exchange(0, std::memory_order_relaxed) != 0 || abort;
+}
 
 }  // namespace qz

@@ -16,8 +16,15 @@ void qzpxchooks(qzpcx& cx, engine::vm::Session& session);
 // Asks the running program to pause at its next statement. Async-signal
 // safe: it only stores an atomic flag that the interrupt check reads.
 void qzpxcpause();
-// Takes a pause request that no run consumed (at the prompt): true when
-// there was one.
+// The interrupt check of the session's database statements: the host's
+// moment, then true when a pause was asked for (Ctrl-C, a stop key), which
+// ends a running SQL statement or stored call (it cannot pause there).
+bool qzpxcsqlinterrupt(qzpcx& cx);
+// Asks the running program to end at its next statement (a stored call or
+// SQL statement ends as on a pause request).
+void qzpxcabort();
+// Takes a pause or end request that no run consumed (at the prompt): true
+// when there was one.
 bool qzpxctakepause();
 
 }  // namespace qz

@@ -11,6 +11,7 @@
 #include "engine/db_runners.h"
 #include "exec/qzpprstop.h"
 #include "exec/qzpse.h"
+#include "exec/qzpxchook.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpcxengine.h"
 #include "foundation/qzhvs.h"
@@ -156,6 +157,10 @@ common::MsgCode qzpoclogon(common::Env& env, qzpcx& cx, std::string_view connect
   if (common::MsgCode rc = qzpocerrpush(env, block.errHandle, st)) return rc;
   db::Session* s = session.get();
   block.owned.push_back(std::move(session));
+  // A long statement or stored call ends on Ctrl-C or a stop key, as a
+  // client run stops; the host gets its moment while it runs.
+  qzpcx* pcx = &cx;
+  s->setInterruptCheck([pcx] { return qzpxcsqlinterrupt(*pcx); });
 
   qzpcxattrs a;
   a.mask = {kQzpcxMore, kQzpcxMore, w3::kCallInterface | (which ? w3::kSecondService : w3::kService)};

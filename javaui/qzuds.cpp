@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 
+#include "common/env.h"
 #include "javaui/sqzji.h"
 
 namespace qz {
@@ -129,7 +130,17 @@ common::MsgCode qzudsattach(qzuds& s) {
 
 common::MsgCode qzudsattachto(qzuds& s, std::string_view address, std::string_view token) {
   java::JValue args[] = {java::JValue::str(address), java::JValue::str(token)};
-  return attaching(s, [&] { return s.callVoid("attachTo", args); });
+  const common::MsgCode rc = attaching(s, [&] { return s.callVoid("attachTo", args); });
+  // The user reads why the program could not be attached, not the
+  // helper's status.
+  common::ErrorStack& errors = s.owner.env.errors();
+  if (rc != kSqzjiFailed || !errors.entry(-1) || errors.entry(-1)->args.size() < 2) return rc;
+  std::string why = errors.entry(-1)->args[1];
+  if (why.rfind(": ", 0) == 0) why.erase(0, 2);
+  if (why.empty() || why == ".") return rc;
+  errors.pop();
+  errors.push(kQzudsNotAttached, {why});
+  return kQzudsNotAttached;
 }
 
 common::MsgCode qzudswatch(qzuds& s, std::string_view expression) { return textCommand(s, "addWatch", expression); }

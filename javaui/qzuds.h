@@ -33,6 +33,7 @@ inline constexpr const char* kQzudsLocationClass = "quorin/tbz/debugger/api/DbgL
 inline constexpr const char* kQzudsSourceClass = "quorin/tbz/debugger/api/DbgSource";
 
 inline constexpr common::MsgCode kQzudsNoClass = common::msgcode("qzuds", 2);
+inline constexpr common::MsgCode kQzudsNotAttached = common::msgcode("qzuds", 4);
 inline constexpr common::MsgCode kQzpxcJavaMessage = common::msgcode("qzpxc", 19);
 
 // Command ids of the menu command table.

@@ -1,6 +1,6 @@
 // The Stack heading: one frame node per frame of every suspended run of the
 // session, outermost first; rebuilt when the interpreter has handled a
-// stop and when a run ends, the innermost frame selected (and opened again
+// stop, when a stop in stored code waits for commands and when a run ends, the innermost frame selected (and opened again
 // when it was open). Selecting a frame makes it the debug scope through the
 // interpreter; the heading follows the scope.
 #include "common/env.h"
@@ -129,8 +129,12 @@ void rebuild(StackData& d) {
   }
 }
 
-common::MsgCode onChange(common::Env&, void* data, std::uint32_t, void*, void*) {
+common::MsgCode onChange(common::Env& env, void* data, std::uint32_t bits, void* sender, void*) {
   auto& d = *static_cast<StackData*>(data);
+  // Debug-trigger code runs while the program it watches stands at a
+  // statement: its end changes no frame of the program.
+  if ((bits & qz::kQzpcxEvRunEnded) && sender && static_cast<qz::qzpxc*>(sender)->is(qz::kQzpxcTriggerRun)) return 0;
+  common::ErrorFrame quiet(env.errors());
   if (d.nav) rebuild(d);
   return 0;
 }
@@ -160,6 +164,9 @@ Node qzomscreate(Navigator& nav, Node ref, Relation where, const Request& r) {
     qz::qzpcx& cx = nav.ui().cx();
     d->ms = r.object ? static_cast<qz::qzpms*>(r.object) : cx.machineState.get();
     d->watch(nav.ui().interpreter().observers, qz::kQziinEvStopHandled, onChange);
+    // A stop in stored code waits for commands in the window, not through
+    // the interpreter's stop: its frames are shown as it arrives.
+    d->watch(nav.ui().windowObservers, ui::kUcxEvStoredStop, onChange);
     if (cx.observers) d->watch(*cx.observers, qz::kQzpcxEvRunEnded, onChange);
     if (d->ms) d->watch(d->ms->observers, qz::kQzpmsEvScope, onScope);
     fill(out, d, true, outline::kHasChildren);

@@ -59,11 +59,14 @@ struct RegistryEntry {
 
 // Events of the context's window observers: an interpreter window was shown
 // or hidden, a window was removed from the registry (sender: its handle, a
-// toolkit::Window*), help was asked for (sender: the topic, a std::string*).
+// toolkit::Window*), help was asked for (sender: the topic, a std::string*),
+// a run stopped in stored code waits for commands (the panes that show
+// stops show this one).
 inline constexpr std::uint32_t kUcxEvWindowOpened = 0x1;
 inline constexpr std::uint32_t kUcxEvWindowClosed = 0x2;
 inline constexpr std::uint32_t kUcxEvWindowRemoved = 0x4;
 inline constexpr std::uint32_t kUcxEvHelp = 0x8;
+inline constexpr std::uint32_t kUcxEvStoredStop = 0x10;
 
 // Walks of the registry by name (traverse).
 enum class Traverse : int { First = 0, Next = 1, Last = 3, Previous = 2 };

@@ -330,7 +330,25 @@ qz::qzppu* DebuggerUi::copyFromProgram(const qz::qzudsloc& loc) {
   a.words(qz::pa::kSource | qz::pa::kSourceLength);
   a.source.text = text->c_str();
   a.source.length = text->size();
-  return qz::qzppucreate(ui_.env(), ui_.cx(), a);
+  qz::qzppu* copy = qz::qzppucreate(ui_.env(), ui_.cx(), a);
+  if (copy) copies_.emplace_back(loc.name, copy);
+  return copy;
+}
+
+void DebuggerUi::dropProgramCopies() {
+  common::Env& env = ui_.env();
+  common::ErrorFrame quiet(env.errors());
+  for (const auto& [name, copy] : copies_) {
+    // Only the copy itself: the user may have replaced it with a unit of
+    // the same name since.
+    if (qz::qzppufind(env, ui_.cx(), name, qz::kQzppuAnyKind) != copy &&
+        qz::qzppufind(env, ui_.cx(), name, qz::kQzppuBodies | qz::kQzppuBlock) != copy)
+      continue;
+    std::erase_if(editors_, [copy = copy](const auto& m) { return &m->unit() == copy; });
+    qz::qzppudestroy(env, copy);
+  }
+  copies_.clear();
+  missing_.clear();
 }
 
 void DebuggerUi::refreshBreaks() {

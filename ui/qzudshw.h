@@ -72,6 +72,9 @@ class DebuggerUi final : public qz::qzudshost {
   // none of them (Go, Reset and the steps are the interpreter's while no
   // program of the session is suspended).
   bool command(std::uint16_t id);
+  // Lets go of the units copied from an attached program (and their
+  // editors): the next program's stops fetch their own.
+  void dropProgramCopies();
   // The breakpoint at a line of an editor's shown text, set or cleared
   // (what a click in the editor's icon margin does).
   common::MsgCode toggleBreak(ProgramUnitEditor& editor, int line);
@@ -136,6 +139,8 @@ class DebuggerUi final : public qz::qzudshost {
   // Units whose source could be found neither here nor in the attached
   // program: told once, not at every step.
   std::vector<std::string> missing_;
+  // The units made here from the attached program's sources, by name.
+  std::vector<std::pair<std::string, qz::qzppu*>> copies_;
 };
 
 // The debugger UI of a context (null when it has none); the host makes it.

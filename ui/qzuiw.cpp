@@ -266,6 +266,7 @@ void InterpreterWindow::showStoredStop() {
   if (!window_) return;
   show();
   showStopPlace();
+  ui_.windowObservers.notify(ui_.env(), nullptr, kUcxEvStoredStop);
   if (command_) command_->promptOnNewLine();
 }
 
@@ -306,7 +307,8 @@ void InterpreterWindow::updateCommands() {
   if (main) dialogs::enableCommand(s, main->window(), toolkit::id(Command::StepDialog), runs);
   // Window > Log shows an open log only.
   dialogs::enableCommand(s, {}, toolkit::id(Command::LogWindow), static_cast<bool>(ui_.interpreter().log));
-  // The stop entry and keys wait for the next run.
+  // The stop entries and keys wait for the next run.
+  if (main) main->runEnded();
   stopArmed_ = false;
   for (QShortcut* k : stopKeys_) k->setEnabled(false);
   s.setMenuItem(window_, static_cast<toolkit::Command>(kStopRun), false, false);

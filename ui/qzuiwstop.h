@@ -1,8 +1,9 @@
-// Stopping a program run from the interpreter window: while a statement runs,
-// the engine's abort check hands the toolkit a moment every few milliseconds
-// (windows repaint, menus and keys work), and Escape, Ctrl+Break or the
-// Debug menu's stop entry suspend the run at its next statement, as Ctrl-C
-// does at the terminal. Commands reaching the interpreter during such a
+// Stopping a program run from any window: while a statement runs (client
+// code, stored code or SQL), the engine's abort check and the database's
+// interrupt check hand the toolkit a moment every few milliseconds (windows
+// repaint, menus and keys work), and Escape, Ctrl+Break or the Debug menu's
+// stop entries suspend the run at its next statement, as Ctrl-C does at the
+// terminal; a stored call or SQL statement, which cannot suspend, ends. Commands reaching the interpreter during such a
 // moment are refused: nothing re-enters it while a run goes on.
 #pragma once
 
@@ -19,5 +20,8 @@ bool inRunPoll();
 // Asks the running program to stop at its next statement; false when
 // nothing runs.
 bool stopRun(UiContext& ui);
+// Asks the running program to end at its next statement; false when
+// nothing runs.
+bool endRun(UiContext& ui);
 
 }  // namespace ui

@@ -276,9 +276,12 @@ TEST_F(SessionTest, StopShowsTheShiftedLineAndExitReenablesAttach) {
                                      std::tuple{"127.0.0.1:99999", "00ff00ff00ff00ff", "the port is a number"},
                                      std::tuple{"127.0.0.1:4000", "not hex", "the token is"},
                                      std::tuple{"10.1.2.3:4000", "00ff00ff00ff00ff", "must run on this machine"}}) {
-    EXPECT_NE(qzudsattachto(*session, address, token), 0u) << address;
+    // The reason alone, not the helper's status.
+    EXPECT_EQ(qzudsattachto(*session, address, token), kQzudsNotAttached) << address;
     ASSERT_NE(env.errors().entry(-1), nullptr);
-    EXPECT_NE(env.errors().entry(-1)->args.at(1).find(why), std::string::npos) << env.errors().entry(-1)->args.at(1);
+    EXPECT_EQ(env.errors().entry(-1)->code, kQzudsNotAttached);
+    ASSERT_EQ(env.errors().entry(-1)->args.size(), 1u);
+    EXPECT_NE(env.errors().entry(-1)->args[0].find(why), std::string::npos) << env.errors().entry(-1)->args[0];
     env.errors().clear();
     EXPECT_TRUE(host.menu[kCmdAttach]);
   }

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Ctrl-C at a terminal: a running endless loop stops at its next statement
 and the prompt comes back with the run suspended; .quit then asks, and No
-keeps the run; .reset ends the run, and .quit ends the session at once with
-exit status 0."""
+keeps the run; .reset ends the run. A stored procedure looping on its SQL,
+called directly or from a client block, and a long query end with 1013 on
+Ctrl-C, and the prompt takes the next statement. .quit then ends the session
+at once with exit status 0."""
 import os
 import pty
 import sys
@@ -36,6 +38,29 @@ def main():
     expect("Halvec(1)> ")
     os.write(fd, b".reset\n")
     expect("Halvec> ")
+
+    os.write(fd, b"CREATE TABLE t (n NUMBER);\n")
+    expect("Halvec> ")
+    os.write(fd, b"BEGIN FOR i IN 1..300 LOOP INSERT INTO t VALUES (i); END LOOP; COMMIT; END;\n")
+    expect("Halvec> ")
+    os.write(fd, b"CREATE OR REPLACE PROCEDURE spin(p_min NUMBER) IS\n"
+                 b"  k NUMBER;\n"
+                 b"BEGIN\n"
+                 b"  LOOP\n"
+                 b"    SELECT COUNT(*) INTO k FROM t WHERE n >= p_min;\n"
+                 b"  END LOOP;\n"
+                 b"END;\n")
+    expect("Halvec> ")
+    for statement in (b"CALL spin(1);\n", b"BEGIN spin(2); END;\n",
+                      b"SELECT COUNT(*) FROM t a, t b, t c WHERE a.n + b.n > c.n;\n"):
+        os.write(fd, statement)
+        time.sleep(1.0)
+        os.write(fd, b"\x03")
+        expect("1013")
+        expect("Halvec> ")
+        os.write(fd, b"SELECT COUNT(*) + 42 AS answer FROM t WHERE n > 299;\n")
+        expect("43")
+        expect("Halvec> ")
     # Nothing left to lose: QUIT ends at once.
     os.write(fd, b".quit\n")
     _, status = os.waitpid(pid, 0)

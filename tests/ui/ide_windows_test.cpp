@@ -36,6 +36,7 @@
 #include "db/version.h"
 #include "navigator/qzogn.h"
 #include "navigator/qzonav.h"
+#include "ui/qzucxopen.h"
 #include "ui/qzupw.h"
 #include "units/qzpns.h"
 #include "units/qzppulookup.h"
@@ -173,6 +174,90 @@ TEST_F(Windows, EscapeAndTheDebugMenuStopARunningProgram) {
   type({".reset"});
   p = pane();
   EXPECT_EQ(p.substr(p.size() - 8), "Halvec> ") << p;
+}
+
+// A stored procedure looping on its SQL, a client block calling it and a
+// long query end on Escape in the interpreter window, the main window or an
+// editor,
+// and on the main window's Debug ▸ Break and Stop Program, which are on
+// while the statement runs; then the next statement runs.
+TEST_F(Windows, StopKeysAndTheMainWindowEndARunawayStoredCallAndALongQuery) {
+  type({"CREATE TABLE t (n NUMBER);", "BEGIN FOR i IN 1..300 LOOP INSERT INTO t VALUES (i); END LOOP; COMMIT; END;",
+        "CREATE OR REPLACE PROCEDURE spin(p_min NUMBER) IS", "  k NUMBER;", "BEGIN", "  LOOP",
+        "    SELECT COUNT(*) INTO k FROM t WHERE n >= p_min;", "  END LOOP;", "END;"});
+  ASSERT_TRUE(main->show());
+  // An editor open beside: Escape there stops the run too.
+  type({"PROCEDURE idle IS BEGIN NULL; END;"});
+  qz::qzppu* idle = qz::qzppufind(ui->env(), *host->cx, "IDLE", qz::kQzppuAnyKind);
+  ASSERT_TRUE(idle) << pane();
+  ui::ProgramUnitEditor* editor = ui::openProgramUnitEditor(*ui, *idle);
+  ASSERT_TRUE(editor) << ui->errorAlertText();
+  enum How { Escape, MainEscape, EditorEscape, MainBreak, MainStop };
+  struct Case {
+    const char* statement;
+    How how;
+    const char* said;  // in the statement's report
+  };
+  const char* longQuery = "SELECT COUNT(*) FROM t a, t b, t c WHERE a.n + b.n > c.n;";
+  const Case cases[] = {{"CALL spin(1);", Escape, "1013"},
+                        {"BEGIN spin(2); END;", MainEscape, "1013"},
+                        {"CALL spin(3);", EditorEscape, "1013"},
+                        {longQuery, MainBreak, "1013"},
+                        {longQuery, MainStop, "1013"},
+                        // A client loop ends (not suspends) on Stop Program.
+                        {"BEGIN LOOP NULL; END LOOP; END;", MainStop, "6543"}};
+  QAction* pause = item(main->window(), "debug/pause");
+  QAction* stop = item(main->window(), "debug/stopprog");
+  ASSERT_TRUE(pause && stop);
+  EXPECT_FALSE(pause->isEnabled());
+  EXPECT_FALSE(stop->isEnabled());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    QPlainTextEdit* cmd = commandView();
+    cmd->setFocus();
+    QTest::keyClicks(cmd, c.statement);
+    const std::size_t before = pane().size();
+    bool ticked = false, armed = false;
+    QTimer::singleShot(400, [&] {
+      ticked = true;
+      armed = pause->isEnabled() && stop->isEnabled();
+      switch (c.how) {
+        case Escape: QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : cmd, Qt::Key_Escape); break;
+        case MainEscape: QTest::keyClick(widget(main->window()), Qt::Key_Escape); break;
+        case EditorEscape: QTest::keyClick(session->widget(editor->editorView()), Qt::Key_Escape); break;
+        case MainBreak: pause->trigger(); break;
+        case MainStop: stop->trigger(); break;
+      }
+    });
+    QTest::keyClick(cmd, Qt::Key_Return);
+    EXPECT_TRUE(ticked);
+    EXPECT_TRUE(armed);
+    std::string p = pane().substr(before);
+    EXPECT_NE(p.find(c.said), std::string::npos) << p;
+    EXPECT_EQ(p.substr(p.size() - 8), "Halvec> ") << p;
+    EXPECT_FALSE(pause->isEnabled());
+    EXPECT_FALSE(stop->isEnabled());
+    type({"SELECT COUNT(*) + 42 AS answer FROM t WHERE n > 299;"});
+    p = pane().substr(before);
+    EXPECT_NE(p.find("43"), std::string::npos) << p;
+  }
+}
+
+// After Disconnect and Connect the main window's Database Objects lists the
+// owners again, as the interpreter window's does.
+TEST_F(Windows, TheMainWindowsDatabaseObjectsRefillAfterAReconnect) {
+  ASSERT_TRUE(main->show());
+  nav::Navigator& n = *main->navigator();
+  Node objects = child(n, n.root(), "Database Objects");
+  expand(n, objects);
+  const std::vector<std::string> owners = labels(n, objects);
+  ASSERT_FALSE(owners.empty()) << ui->errorAlertText();
+  type({".disconnect"});
+  EXPECT_TRUE(labels(n, objects).empty());
+  type({".connect database /"});
+  objects = child(n, n.root(), "Database Objects");
+  expand(n, objects);
+  EXPECT_EQ(labels(n, objects), owners) << ui->errorAlertText() << pane();
 }
 
 // Popups on the interpreter window's tree, asked for with Shift+F10: a

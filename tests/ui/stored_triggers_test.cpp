@@ -1,10 +1,12 @@
 // Debug triggers on a stored procedure, typed into the interpreter window's
 // command pane: the database runs the procedure, and the triggers' code runs
 // at their lines, reading the procedure's variables as they stand there.
+// Stops in stored code show in the window and its Stack heading; a debug
+// trigger's DEBUG.BREAK stops as at the terminal.
 #include <QTest>
 #include <QTimer>
 
-#include "fixture.h"
+#include "windows_fixture.h"
 
 using namespace uitest;
 
@@ -93,6 +95,59 @@ TEST_F(Ide, ABreakpointInAStoredProcedureStopsAndTakesCommandsTypedAtTheStop) {
   EXPECT_NE(out.find("                                       8\n1 row.", stop), std::string::npos) << out;
   EXPECT_EQ(win->sourcePane().currentLine(), 0);
   EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+}  // namespace
+
+namespace {
+
+// A stop in stored code lists the stored frames in the Stack heading while
+// it waits; a debug trigger on a client procedure that raises DEBUG.BREAK
+// stops there, as at the terminal, with the trigger's condition met.
+TEST_F(Windows, StoredStopsFillTheStackAndADebugTriggerBreakStops) {
+  QPlainTextEdit* v = commandView();
+  ASSERT_TRUE(v);
+  v->setFocus();
+  for (const char* line : {"CREATE TABLE emp (id NUMBER, sal NUMBER);", "INSERT INTO emp VALUES (1, 100);",
+                           "CREATE OR REPLACE PROCEDURE bump(p_id NUMBER, amt NUMBER) IS", "BEGIN",
+                           "  UPDATE emp SET sal = sal + amt WHERE id = p_id;", "END;", ".disable release",
+                           ".connect database /", ".break procedure bump line 3"})
+    typeLine(v, line);
+  ASSERT_TRUE(win->navigator());
+  nav::Navigator& n = *win->navigator();
+  const Node stack = child(n, n.root(), "Stack");
+  std::vector<std::string> frames;
+  bool asked = false;
+  QTimer::singleShot(0, v, [&] {
+    asked = true;
+    frames = labels(n, stack);
+    typeLine(v, ".go");
+  });
+  typeLine(v, "CALL bump(1, 10);");
+  QApplication::processEvents();
+  ASSERT_TRUE(asked);
+  ASSERT_FALSE(frames.empty()) << pane();
+  EXPECT_NE(frames.back().find("BUMP"), std::string::npos) << frames.back();
+  EXPECT_TRUE(labels(n, stack).empty());
+
+  for (const char* line : {"PROCEDURE greet(times NUMBER) IS", "  total NUMBER := 0;", "BEGIN",
+                           "  FOR i IN 1..times LOOP", "  total := total + i;", "  END LOOP;",
+                           "  TEXT_IO.PUT_LINE('total ' || total);", "END;",
+                           ".trigger procedure greet line 5 source BEGIN IF DEBUG.GETN('TOTAL') = 3 THEN "
+                           "RAISE DEBUG.BREAK; END IF; END;"})
+    typeLine(v, line);
+  const std::size_t before = pane().size();
+  typeLine(v, "BEGIN greet(4); END;");
+  typeLine(v, ".show locals");
+  std::string out = pane().substr(before);
+  EXPECT_EQ(out.find("300000"), std::string::npos) << out;
+  EXPECT_NE(out.find("GREET at line 5"), std::string::npos) << out;
+  EXPECT_NE(out.find("TOTAL = 3"), std::string::npos) << out;
+  EXPECT_EQ(out.find("total 10"), std::string::npos) << out;
+  typeLine(v, ".go");
+  out = pane().substr(before);
+  EXPECT_NE(out.find("total 10"), std::string::npos) << out;
+  EXPECT_EQ(out.substr(out.size() - 8), "Halvec> ") << out;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // gives the tests a 1600x1000 screen, screen.json): the
 // main window's whole title, the program-unit editor's 9-line unit, the
 // interpreter window's panes. A window its user sized keeps its size.
+// Windows open apart: beside one another where the screen has room, else
+// never at another window's corner.
 // The engine's headers come before Qt's: they have members named like Qt's
 // keyword macros.
 #include "units/qzppu.h"
@@ -62,6 +64,33 @@ TEST_F(Sizes, WindowsShowTheirContentInsideTheScreen) {
   ASSERT_TRUE(main->show());
   QApplication::processEvents();
   EXPECT_EQ(m->size(), QSize(420, 380));
+}
+
+TEST_F(Sizes, WindowsOpenApart) {
+  // The interpreter window is open (the fixture shows it); the main window
+  // opens beside it, not over it.
+  ASSERT_TRUE(main->show());
+  QApplication::processEvents();
+  QWidget* i = widget(win->window());
+  QWidget* m = widget(main->window());
+  EXPECT_FALSE(i->frameGeometry().intersects(m->frameGeometry()))
+      << i->x() << "," << i->y() << " " << i->width() << "x" << i->height() << " and " << m->x() << "," << m->y();
+  expectInside(m);
+  // Two editors where no room is left beside them: each at a corner of
+  // its own.
+  type({"PROCEDURE one IS BEGIN NULL; END;", "PROCEDURE two IS BEGIN NULL; END;"});
+  std::vector<QPoint> corners{i->pos(), m->pos()};
+  for (const char* name : {"ONE", "TWO"}) {
+    qz::qzppu* unit = qz::qzppufind(ui->env(), *host->cx, name, qz::kQzppuAnyKind);
+    ASSERT_TRUE(unit) << pane();
+    ui::ProgramUnitEditor* e = ui::openProgramUnitEditor(*ui, *unit);
+    ASSERT_TRUE(e) << ui->errorAlertText();
+    QApplication::processEvents();
+    QWidget* ew = widget(e->window());
+    expectInside(ew);
+    for (QPoint c : corners) EXPECT_NE(ew->pos(), c) << name;
+    corners.push_back(ew->pos());
+  }
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ Status storageStatus(sqlite3* db, int rc) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return fail(err::kResourceBusy);
     case SQLITE_AUTH: return fail(err::kInsufficientPrivileges);
+    case SQLITE_INTERRUPT: return fail(err::kCancelled);
     case SQLITE_IOERR:
     case SQLITE_FULL:
     case SQLITE_CORRUPT:
@@ -148,6 +149,8 @@ Value columnValue(sqlite3_stmt* stmt, int column) {
 Connection::Connection(sqlite3* db, std::string database)
     : db_(db), database_(std::move(database)) {
   sqlite3_set_authorizer(db_, &Connection::authorizerThunk, this);
+  // The storage asks between its own steps whether the statement is to end.
+  sqlite3_progress_handler(db_, 4096, &Connection::progressThunk, this);
   registerSqlFunctions(*this);
 }
 

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -164,7 +165,28 @@ class Connection {
   // Ends the connection: rolls back open work and closes.
   void close();
 
+  // The interrupt check of the session's statements (Session::setInterruptCheck).
+  void setInterruptCheck(std::function<bool()> check) { interruptCheck_ = std::move(check); }
+  // Marks a user statement as running while it lives; the outermost one
+  // starts the clock and clears the last statement's interruption.
+  class Running {
+   public:
+    explicit Running(Connection& c);
+    ~Running() { --c_.running_; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+   private:
+    Connection& c_;
+  };
+  // Whether the running statement is to end: once the check said so, every
+  // layer of it hears yes until the outermost statement is over.
+  bool interruptRequested();
+  bool interrupted() const { return interrupted_; }
+  // True while the check runs: the storage takes no statement then.
+  bool inInterruptCheck() const { return inCheck_; }
+
  private:
+  static int progressThunk(void* self);
   static int authorizerThunk(void* self, int action, const char* a, const char* b,
                              const char* dbName, const char* inner);
   int authorize(int action, const char* a, const char* b, const char* dbName, const char* inner);
@@ -203,6 +225,12 @@ class Connection {
   std::set<std::string> dropping_;
   std::vector<std::string> reads_;
   Status denial_;
+  // The interrupt check and the running statement's state.
+  std::function<bool()> interruptCheck_;
+  int running_ = 0;
+  std::chrono::steady_clock::time_point runningSince_{};
+  bool interrupted_ = false;
+  bool inCheck_ = false;
 };
 
 }  // namespace db::detail

@@ -280,4 +280,10 @@ Status Session::execute(std::string_view sql) {
   return stmt.execute();
 }
 
+void Session::setInterruptCheck(std::function<bool()> check) { conn_->setInterruptCheck(std::move(check)); }
+
+bool Session::interruptRequested() { return conn_->interruptRequested(); }
+
+bool Session::interrupted() const { return conn_->interrupted(); }
+
 }  // namespace db

@@ -92,6 +92,10 @@ Value convertTo(const Value& v, int externalType) {
   }
 }
 
+// A statement sent while the running one hands the host its moment: the
+// storage cannot take it then.
+Status busy() { return fail(err::kResourceBusy, "the session is running a statement"); }
+
 }  // namespace
 
 Statement::Statement() : s_(std::make_unique<detail::StatementState>()) {}
@@ -104,6 +108,7 @@ Status Statement::prepare(Session& session, std::string_view sql) {
   s_->conn = session.conn_;
   Connection& c = *s_->conn;
   if (!c.isOpen()) return fail(err::kNotLoggedOn);
+  if (c.inInterruptCheck()) return busy();
   Status st = Dialect::translate(c, sql, s_->tr);
   if (!st) return st;
   if (s_->keepsValues()) s_->blockValues.assign(s_->tr.binds.size(), Null{});
@@ -255,6 +260,8 @@ Status Statement::execute() {
   if (!s_->conn) return fail(err::kNotPrepared);
   Connection& c = *s_->conn;
   if (!c.isOpen()) return fail(err::kNotLoggedOn);
+  if (c.inInterruptCheck()) return busy();
+  const Connection::Running running(c);
   switch (s_->tr.kind) {
     case Translation::Kind::Commit: return c.commit();
     case Translation::Kind::Rollback: return c.rollback();
@@ -358,6 +365,8 @@ Status Statement::execute() {
 Status Statement::fetch() {
   if (s_->conn && !s_->conn->isOpen()) return fail(err::kNotLoggedOn);
   if (!s_->stmt || !s_->executed) return fail(err::kFetchOutOfSequence);
+  if (s_->conn->inInterruptCheck()) return busy();
+  const Connection::Running running(*s_->conn);
   if (s_->pendingRow) {
     s_->pendingRow = false;
     s_->onRow = true;

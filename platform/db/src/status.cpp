@@ -15,6 +15,7 @@ std::string_view wording(int number) {
     case err::kInvalidStatement: return "invalid SQL statement";
     case err::kNoSuchObject: return "table or view does not exist";
     case err::kNotLoggedOn: return "not logged on";
+    case err::kCancelled: return "user requested cancel of current operation";
     case err::kLogonDenied: return "invalid user name or password; logon denied";
     case err::kInsufficientPrivileges: return "insufficient privileges";
     case err::kSavepointUnknown: return "savepoint never established in this session";

@@ -6,6 +6,7 @@
 #include "engine/db_runners.h"
 #include "engine/db_java.h"
 #include "engine/db_debug.h"
+#include "engine/debug.h"
 #include "engine/session_packages.h"
 
 #include <algorithm>
@@ -229,6 +230,11 @@ class SessionEngine {
     vm_->setHostValues(hosts_);
     vm_->setUserName(database_->user());
     registerDatabaseJavaNatives(*vm_, *database_);
+    // A stored run ends when the statement that runs it is told to end.
+    db::Session* database = database_.get();
+    vm::setInterruptCheck(*vm_, [database] {
+      return database->interruptRequested() ? vm::Interrupt::Abort : vm::Interrupt::None;
+    });
     ownUnits_ = std::make_unique<dblink::CatalogUnits>(database_, *vm_, packages_.units);
     units_ = ownUnits_.get();
   }
@@ -330,6 +336,7 @@ db::Status SessionEngine::run(const vm::Proto* main, HostFrame& frame) {
   hosts_->frames.pop_back();
   if (depth_ == 0 && debugger) vm::setDebugHook(*vm_, nullptr);
   if (r.state == vm::RunState::Finished) return {};
+  if (reset && database_->interrupted()) return db::fail(db::err::kCancelled);
   if (reset) return {vm::kRunAborted, "the run was reset by its debugger"};
   if (r.state == vm::RunState::Unhandled) {
     // The two the host variables raise carry no text of the engine's own.

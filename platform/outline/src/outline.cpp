@@ -3,6 +3,7 @@
 #include "outline/outline.h"
 
 #include <QItemSelectionModel>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -489,6 +490,13 @@ Status Outline::setStyle(Node n, std::uint32_t bits, bool on) {
   NodeRec* r = impl_->node(n);
   if (!r) return Status::StaleHandle;
   r->display.style = on ? r->display.style | bits : r->display.style & ~bits;
+  // A node whose children are to be built again shows closed, so that the
+  // next expand builds them (an open node's expand does nothing). Nothing
+  // is told of this collapse: the node's class asked for it.
+  if (on && (bits & kNotBuilt) && r->children.empty() && impl_->view) {
+    const QSignalBlocker quiet(impl_->view);
+    impl_->view->collapse(impl_->index(n.slot));
+  }
   // The expander appears or goes with the has-children bit.
   impl_->model->relayout();
   return Status::Ok;

@@ -16,6 +16,11 @@
 #include <QWidget>
 #include <Qsci/qsciscintilla.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <map>
 #include <span>
 #include <vector>
@@ -286,6 +291,140 @@ TEST_F(Debugger, AStopInAUnitTheSessionLacksIsReported) {
   loc.owner = "SCOTT";
   EXPECT_EQ(debugger->editorFor(loc, true), nullptr);
   EXPECT_EQ(ui->env().errors().count(), 0);
+}
+
+// A program that halvec --debug-server runs, with its printed address line.
+struct Program {
+  QTemporaryDir work;
+  QProcess process;
+  QString printed;
+  std::string out;
+
+  bool start() {
+    QDir(work.path()).mkpath("data");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", work.path());
+    env.insert("HALVEC_DATA_DIR", work.path() + "/data");
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(work.path());
+    process.start(QZ_HALVEC, {"--debug-server"});
+    if (!process.waitForStarted(30000)) return false;
+    QByteArray first;
+    QElapsedTimer t;
+    t.start();
+    while (!first.contains('\n') && t.elapsed() < 60000) {
+      process.waitForReadyRead(500);
+      first += process.readAllStandardError();
+    }
+    printed = QString::fromUtf8(first.left(first.indexOf('\n')));
+    return printed.startsWith("Debugger: address ");
+  }
+  // Everything the program printed so far.
+  const std::string& output() {
+    out += process.readAllStandardOutput().toStdString();
+    out += process.readAllStandardError().toStdString();
+    return out;
+  }
+};
+
+// Stop Program at a stop ends the attached program's run at once (6543)
+// and the program takes its next statement; attached to a second program,
+// a stop in a unit of the same name shows that program's text, not the
+// copy the first one gave. A port that takes the connection and never
+// answers is given up within seconds, saying so.
+TEST_F(Debugger, StopProgramEndsTheRunAndTheNextProgramShowsItsOwnUnits) {
+  auto waitFor = [&](const std::function<bool()>& done) {
+    QElapsedTimer w;
+    w.start();
+    while (!done() && w.elapsed() < 60000) pump();
+    return done();
+  };
+  menu(qz::kCmdAttach);
+  auto* dialog = dialogs::findModule<dialogs::AttachProgramDialog>(*ui);
+  ASSERT_TRUE(dialog && dialog->isOpen());
+  QWidget* address = session->widget(dialog->control(dialogs::AttachProgramDialog::kAddress));
+  QWidget* token = session->widget(dialog->control(dialogs::AttachProgramDialog::kToken));
+  QWidget* attach = session->widget(dialog->control(dialogs::AttachProgramDialog::kOk));
+  ASSERT_TRUE(address && token && attach);
+
+  // A listener that takes connections (the kernel's backlog does) and
+  // never writes.
+  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(silent, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof at;
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(silent, 4), 0);
+  ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&at), &len), 0);
+  QTest::keyClicks(address, QString("127.0.0.1:%1").arg(ntohs(at.sin_port)));
+  QTest::keyClicks(token, QString(48, QChar('a')));
+  QElapsedTimer took;
+  took.start();
+  QTest::mouseClick(attach, Qt::LeftButton);
+  pump();
+  EXPECT_LT(took.elapsed(), 20000);
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_EQ(alerts.back().rfind("QZUDS-4: The program could not be attached: nothing answered", 0), 0u) << alerts.back();
+  EXPECT_EQ(alerts.back().find("token"), std::string::npos) << alerts.back();
+  EXPECT_TRUE(dialog->isOpen());
+  alerts.clear();
+  ::close(silent);
+
+  struct Round {
+    std::string source;
+    int line;
+    std::string mark;  // a text only this program's P has
+  };
+  const Round rounds[] = {
+      {"PROCEDURE p IS\n  x NUMBER := 1;\nBEGIN\n  x := x + 1;\n  TEXT_IO.PUT_LINE('one ' || x);\nEND;\n", 4,
+       "'one '"},
+      {"PROCEDURE p IS\n  -- two\n  a NUMBER := 10;\n  x NUMBER := 1;\nBEGIN\n  x := a + x;\n"
+       "  TEXT_IO.PUT_LINE('two ' || x);\nEND;\n",
+       6, "'two '"}};
+  for (const Round& r : rounds) {
+    SCOPED_TRACE(r.mark);
+    Program program;
+    ASSERT_TRUE(program.start()) << program.printed.toStdString();
+    if (!dialog->isOpen()) {
+      menu(qz::kCmdAttach);
+      dialog = dialogs::findModule<dialogs::AttachProgramDialog>(*ui);
+      ASSERT_TRUE(dialog && dialog->isOpen());
+      address = session->widget(dialog->control(dialogs::AttachProgramDialog::kAddress));
+      attach = session->widget(dialog->control(dialogs::AttachProgramDialog::kOk));
+    }
+    dialog->setText(dialogs::AttachProgramDialog::kAddress, "");
+    dialog->setText(dialogs::AttachProgramDialog::kToken, "");
+    QTest::keyClicks(address, program.printed);
+    QTest::mouseClick(attach, Qt::LeftButton);
+    pump();
+    ASSERT_TRUE(alerts.empty()) << alerts.front();
+    program.process.write((r.source + ".break procedure p line " + std::to_string(r.line) + "\n.execute procedure p\n").c_str());
+    ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::Suspended; })) << program.output();
+    qz::qzppu* p = qz::qzppufind(ui->env(), *host->cx, "P", qz::kQzppuAnyKind);
+    ASSERT_TRUE(p);
+    ui::ProgramUnitEditor* shown = debugger->editorOf(*p);
+    ASSERT_TRUE(shown);
+    auto* text = qobject_cast<QsciScintilla*>(session->widget(shown->editorView()));
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->text().toStdString().find(r.mark), std::string::npos) << text->text().toStdString();
+    std::uint32_t f = 0;
+    ed::lineIcons(*session, shown->editorView(), r.line, f);
+    EXPECT_TRUE(f & ed::kIconCurrentLine);
+
+    // Stop Program: the run ends at once, the program takes the next statement.
+    menu(qz::kCmdStop);
+    EXPECT_TRUE(waitFor([&] { return program.output().find("6543") != std::string::npos; })) << program.output();
+    program.process.write("TEXT_IO.PUT_LINE('after ' || 6 * 7);\n");
+    EXPECT_TRUE(waitFor([&] { return program.output().find("after 42") != std::string::npos; })) << program.output();
+    // P never printed its line.
+    EXPECT_EQ(program.output().find(r.mark.substr(1, 4)), std::string::npos) << program.output();
+    program.process.write(".quit noconfirm\n");
+    program.process.closeWriteChannel();
+    ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::None; }));
+    ASSERT_TRUE(program.process.waitForFinished(60000));
+  }
 }
 
 TEST_F(Debugger, AttachedProgramStopsAtAMarginBreakpointStepsRunsToTheCursorAndExits) {

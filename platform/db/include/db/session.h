@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -116,6 +117,17 @@ class Session {
   Status execute(std::string_view sql);
 
   detail::Connection& connection() { return *conn_; }
+
+  // Asked now and then while a statement of this session runs (its SQL and
+  // the stored code it calls), once it has run for a tenth of a second: the
+  // host's moment, and true to end the statement, which then fails with
+  // err::kCancelled and leaves the session ready for the next one. While
+  // the check runs, the session refuses statements (err::kResourceBusy).
+  void setInterruptCheck(std::function<bool()> check);
+  // Whether the running statement is to end (stored code asks it).
+  bool interruptRequested();
+  // Whether the last statement ended on such a request.
+  bool interrupted() const;
 
   // Marks a connection that reaches its data through the non-native
   // adapter; the host program sets it, the built-in packages read it.

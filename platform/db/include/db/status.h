@@ -16,6 +16,7 @@ inline constexpr int kResourceBusy = 51;          // lock refused (NOWAIT) or ti
 inline constexpr int kInvalidStatement = 900;     // statement refused by the SQL layer
 inline constexpr int kNoSuchObject = 942;         // table or view does not exist
 inline constexpr int kNotLoggedOn = 1012;         // no session
+inline constexpr int kCancelled = 1013;           // the running statement was told to end
 inline constexpr int kLogonDenied = 1017;         // unknown user or wrong password
 inline constexpr int kInsufficientPrivileges = 1031;
 inline constexpr int kSavepointUnknown = 1086;    // savepoint never established

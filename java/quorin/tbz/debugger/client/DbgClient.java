@@ -3,6 +3,7 @@ package quorin.tbz.debugger.client;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.OutputStream;
+import java.net.InetSocketAddress;
 import java.net.Socket;
 import java.net.SocketTimeoutException;
 import java.util.ArrayDeque;
@@ -55,17 +56,43 @@ public class DbgClient implements AutoCloseable {
     private final ArrayDeque<Integer> mEvents = new ArrayDeque<>();
     private final HashMap<Integer, Reply> mReplies = new HashMap<>();  // null value: still waited for
 
+    // Nothing answered the token within the wait for the welcome.
+    public static class NoAnswerException extends IOException {
+        public NoAnswerException(String why) {
+            super(why);
+        }
+    }
+
     // Connects and presents the token; RefusedException when refused.
     public DbgClient(String host, int port, String token, long waitSeconds) throws IOException {
+        this(host, port, token, waitSeconds, waitSeconds);
+    }
+
+    // The same, waiting at most helloSeconds to connect and for the welcome:
+    // NoAnswerException when nothing came by then.
+    public DbgClient(String host, int port, String token, long waitSeconds, long helloSeconds) throws IOException {
         mWaitNanos = waitSeconds * 1_000_000_000L;
-        mSocket = new Socket(host, port);
+        final long helloNanos = helloSeconds * 1_000_000_000L;
+        mSocket = new Socket();
+        try {
+            mSocket.connect(new InetSocketAddress(host, port), (int) Math.min(Integer.MAX_VALUE, helloNanos / 1_000_000));
+        } catch (SocketTimeoutException e) {
+            mSocket.close();
+            throw new NoAnswerException("no answer to the connection");
+        } catch (IOException e) {
+            mSocket.close();
+            throw e;
+        }
         mSocket.setTcpNoDelay(true);  // whole packets, each sent at once
         mOut = mSocket.getOutputStream();
         mIn = new Wire.Reader(mSocket.getInputStream()::read);
         Wire.write(mOut, new Wire.Builder().u1(Wire.HELLO).i4(0).string(token).packet());
         byte[] first;
         try {
-            first = read(System.nanoTime() + mWaitNanos);
+            first = read(System.nanoTime() + helloNanos);
+        } catch (SocketTimeoutException e) {
+            mSocket.close();
+            throw new NoAnswerException("no welcome from the program");
         } catch (IOException e) {
             first = null;
         }

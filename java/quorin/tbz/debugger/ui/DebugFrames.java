@@ -87,7 +87,12 @@ final class DebugFrames {
             p.add(ok, BorderLayout.EAST);
             return p;
         }
-        DefaultListModel<String> lines = mLists.computeIfAbsent(name, n -> new DefaultListModel<>());
+        // A pane opened at a stop shows that stop at once, not from the next one.
+        DefaultListModel<String> lines = mLists.computeIfAbsent(name, n -> {
+            DefaultListModel<String> m = new DefaultListModel<>();
+            for (String line : mModel.paneLines(n)) m.addElement(line);
+            return m;
+        });
         p.add(new JScrollPane(new JList<>(lines)), BorderLayout.CENTER);
         // The Watch pane takes expressions to watch, the Variables pane
         // assignments in the stopped frame (NAME := VALUE).

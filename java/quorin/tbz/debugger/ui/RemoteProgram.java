@@ -18,6 +18,8 @@ import quorin.tbz.debugger.impl.Wire;
 final class RemoteProgram implements DebugUIModel.Actions {
     static final int STEP_INTO = DbgClient.STEP_INTO, STEP_OVER = DbgClient.STEP_OVER, STEP_OUT = DbgClient.STEP_OUT;
     private static final int BREAK_SET = DbgClient.BREAK_CREATE, BREAK_DELETE = DbgClient.BREAK_DELETE;
+    // How long an attach waits for the program's welcome.
+    static final int HELLO_SECONDS = 5;
     private volatile List<DbgLocation> mStack = List.of();  // of the current stop
 
     private final DbgClient mClient;
@@ -33,7 +35,10 @@ final class RemoteProgram implements DebugUIModel.Actions {
     static RemoteProgram attach(AttachListener.Target t, DebugUIModel model, Runnable gone) throws IOException {
         DbgClient client;
         try {
-            client = new DbgClient(t.host(), t.port(), t.token(), 60);
+            client = new DbgClient(t.host(), t.port(), t.token(), 60, HELLO_SECONDS);
+        } catch (DbgClient.NoAnswerException e) {
+            throw new IOException("nothing answered at " + t.host() + ":" + t.port() + " within "
+                    + HELLO_SECONDS + " seconds (no debug server listens there)");
         } catch (DbgClient.RefusedException e) {
             throw new IOException("the program at " + t.host() + ":" + t.port()
                     + " refused the token (a wrong token, or another front end is attached)");
@@ -188,9 +193,14 @@ final class RemoteProgram implements DebugUIModel.Actions {
 
     void pause() throws Exception { mClient.pause(); }
 
+    // Ends the program's run: a program waiting at a stop takes the abort
+    // with its go, a running one at its next statement.
     void stop() throws Exception {
+        boolean waiting = mModel.getState() == DebugUIModel.State.SUSPENDED;
         mModel.stopOnly();
-        mClient.abort();
+        DbgClient.Reply r = mClient.abort();
+        if (r.thrown()) throw new IllegalStateException(r.message);
+        if (waiting) mClient.go();
     }
 
     void step(int kind) throws Exception {
