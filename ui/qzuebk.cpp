@@ -104,8 +104,11 @@ common::MsgCode EditorBreakpoints::onAction(common::Env&, void* data, std::uint3
 }
 
 std::vector<CommandOption> storedUnitOptions(std::string_view owner, std::string_view name, std::uint32_t kind) {
-  // OWNER.NAME, each part quoted as the prompt needs it.
-  CommandOption unit{0, {quoteArgument(owner) + "." + quoteArgument(name)}, true};
+  // OWNER.NAME as typed when both are plain words; else quoted whole (the
+  // prompt splits a quoted name at its dot, and takes no quoted owner part).
+  const std::string dotted = std::string(owner) + "." + std::string(name);
+  const bool plain = quoteArgument(owner) == owner && quoteArgument(name) == name;
+  CommandOption unit{0, {plain ? dotted : quoteArgument(dotted)}, true};
   switch (family(kind)) {
     case qz::kQzppuProcedures:
       unit.keyword = common::msgcode("qzikw", 35);
