@@ -7,10 +7,13 @@
 #include "exec/qzabp.h"
 #include "exec/qzacx.h"
 #include "foundation/qzpcx.h"
+#include "foundation/qzpst.h"
+#include "foundation/qzxst.h"
 #include "toolkit/editor.h"
 #include "ui/qzucx.h"
 #include "ui/qzudshw.h"
 #include "units/qzppu.h"
+#include "units/qzppulookup.h"
 
 namespace ui {
 namespace {
@@ -92,6 +95,34 @@ int EditorBreakpoints::toggle(int line, const std::vector<CommandOption>& unit) 
   std::vector<CommandOption> opts = unit;
   opts.push_back({kLineWord, {std::to_string(line)}});
   return runCommand(ui_, kBreak, opts);
+}
+
+int EditorBreakpoints::toggle(int line, qz::qzppu& unit) {
+  if (line < 1) return 0;
+  common::Env& env = ui_.env();
+  qz::qzpcx& cx = ui_.cx();
+  std::string name;
+  qz::qzppu* named = nullptr;
+  {
+    common::ErrorFrame quiet(env.errors());
+    name = qz::qzppugname(env, cx, unit).value_or("");
+    named = qz::qzppufind(env, cx, name, family(unit.kind));
+  }
+  if (breakpointAt(line) || named == &unit) return toggle(line, unitOptions(ui_, unit));
+  if (!actions_) return 0;
+  qz::qzabpattrs a;
+  a.unit = &unit;
+  a.line = line;
+  qz::qzabp* bp = qz::qzabpcreate(env, *actions_, a, 1);
+  if (!bp) return 1;
+  std::string format, text;
+  if (qz::qzpstfind(env, cx, 0, common::msgcode("qzcbr", 2), format, 127)) format = "Breakpoint #%d set at %s line %d.";
+  const std::string shown = unit.title && !unit.title->empty() ? unit.title->substr(0, 78) : name.substr(0, 29);
+  const std::string_view texts[] = {shown};
+  const std::int32_t ints[] = {bp->id, line};
+  if (qz::qzxstprintf(env, text, 512, format, texts, ints)) text = format;
+  ui_.message(text + "\n");
+  return 0;
 }
 
 common::MsgCode EditorBreakpoints::onAction(common::Env&, void* data, std::uint32_t bits, void* sender, void*) {

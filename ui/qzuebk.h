@@ -37,6 +37,10 @@ class EditorBreakpoints {
   // BREAK and `unit` (the options naming the unit). The interpreter's
   // result (its errors are on the stack).
   int toggle(int line, const std::vector<CommandOption>& unit);
+  // As toggle, for a session unit: one the prompt cannot name (outside the
+  // current namespace and the search path, or hidden by another unit of the
+  // name) gets its breakpoint directly, told as BREAK tells it.
+  int toggle(int line, qz::qzppu& unit);
   // The id of the newest breakpoint of the shown unit on the line, or 0.
   int breakpointAt(int line) const;
 

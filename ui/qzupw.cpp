@@ -674,7 +674,7 @@ void ProgramUnitEditor::toggleBreak(int line) {
     d->toggleBreak(*this, line);
     return;
   }
-  breaks_->toggle(line, unitOptions(ui_, *original()));
+  breaks_->toggle(line, *original());
 }
 
 void ProgramUnitEditor::popup(int x, int y) {

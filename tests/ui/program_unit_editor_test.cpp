@@ -14,6 +14,7 @@
 #include "ui/qzupw.h"
 #include "units/qzppu.h"
 #include "units/qzppulookup.h"
+#include "units/qzpns.h"
 
 using namespace uitest;
 namespace ed = toolkit::editor;
@@ -253,6 +254,28 @@ TEST_F(Editor, MarginClicksAndF9SetThePromptsBreakpoints) {
   EXPECT_EQ(flag(3), ed::kIconDisabledAction) << pane();
   type({".delete action " + id});
   EXPECT_EQ(flag(3), 0u) << pane();
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+// A unit the prompt cannot name from where it stands (another namespace's)
+// still gets its breakpoint from the margin, and a run stops there.
+TEST_F(Editor, AUnitOfAnotherNamespaceGetsItsBreakpointFromTheMargin) {
+  type({".create namespace n1", ".set namespace n1", "PROCEDURE pp IS", "BEGIN", "  TEXT_IO.PUT_LINE('pp');",
+        "END;", ".set namespace /"});
+  qz::qzpns* n1 = qz::qzpnschild(*host->cx->rootNamespace, "N1");
+  ASSERT_TRUE(n1 && n1->units.count() == 1) << pane();
+  pw->open(*n1->units.at(0));
+  QApplication::processEvents();
+  std::size_t at = pane().size();
+  clickIconMargin(text(), 3);
+  EXPECT_NE(pane().substr(at).find("Breakpoint #1 set at PP line 3."), std::string::npos) << pane().substr(at);
+  EXPECT_EQ(iconFlags(*session, pw->editorView()).at(3), ed::kIconEnabledAction);
+  at = pane().size();
+  type({".set namespace n1", "BEGIN pp; END;"});
+  EXPECT_NE(pane().substr(at).find("Breakpoint #1 reached in PP at line 3."), std::string::npos) << pane().substr(at);
+  type({".go"});
+  clickIconMargin(text(), 3);
+  EXPECT_EQ(iconFlags(*session, pw->editorView()).at(3), 0u);
   EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
