@@ -85,6 +85,8 @@ common::MsgCode insertUnits(common::Env& env, qziin& in, const qzisn& unitName, 
     env.errors().push(o.library ? kIsNoLibrary : kIsNoNamespace, {targetLast});
     return o.library ? kIsNoLibrary : kIsNoNamespace;
   }
+  // The root has no name of its own: it is told as the prompt names it.
+  const std::string targetWord = target->name ? targetLast : std::string("/");
   std::array<std::uint32_t, 2> words{cx.storedFormOptions[0], cx.storedFormOptions[1]};
   if (words[0] == 0) words = {kQzppuStoredWordDefault, kQzppuStoredWordDefault};
   auto option = [&](bool on, std::uint32_t bit) {
@@ -107,7 +109,7 @@ common::MsgCode insertUnits(common::Env& env, qziin& in, const qzisn& unitName, 
     // Already there; with UNIQUE a copy is made beside it under a free name.
     if (unit->ns == target && !o.unique) continue;
     const std::string kindWord(qzpputname(env, cx, unit->kind));
-    const std::string_view args[] = {kindWord, unitNameText, targetLast};
+    const std::string_view args[] = {kindWord, unitNameText, targetWord};
     qziinprintf(env, in, o.library ? kIsToLibrary : kIsToNamespace, args);
     // A copy is made from the source: a unit kept as an image alone has none.
     if (qzppuimageonly(*unit)) {

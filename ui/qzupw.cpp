@@ -21,6 +21,7 @@
 #include "ui/qzubp.h"
 #include "ui/qzucx.h"
 #include "ui/qzudshw.h"
+#include "ui/qzuebk.h"
 #include "ui/qzupwbp.h"
 #include "ui/qzutecmd.h"
 #include "units/qzpmg.h"
@@ -105,6 +106,8 @@ ProgramUnitEditor::ProgramUnitEditor(UiContext& ui)
   tabs.mask = ed::TabSize;
   tabs.tabSize = ui_.tabSize();
   ed::set(s, editor_, tabs);
+  breaks_ = std::make_unique<EditorBreakpoints>(
+      ui_, editor_, [this](const qz::qzppu& u) { return copy_ && &u == original(); });
   s.addWindowHandler(window_, [this](toolkit::Session& ss, toolkit::Event& e) { handle(ss, e); },
                      toolkit::Coverage::Descendants);
   refreshStatus();
@@ -387,6 +390,7 @@ void ProgramUnitEditor::showText() {
   loading_ = false;
   modified_ = false;
   dirty_ = false;
+  if (breaks_) breaks_->mark();
 }
 
 bool ProgramUnitEditor::pushText() {
@@ -643,13 +647,12 @@ void ProgramUnitEditor::command(std::uint16_t id, toolkit::Control from, std::in
     case toolkit::Command::Unindent:
       ed::unindent(ui_.session(), editor_);
       return;
-    case toolkit::Command::ToggleBreakpoint:
-      if (DebuggerUi* d = debuggerUiOf(ui_); d && copy_) {
-        ed::Attributes a;
-        a.mask = ed::Caret;
-        if (ed::get(ui_.session(), editor_, a) == toolkit::Status::Ok) d->toggleBreak(*this, a.caret.line);
-      }
+    case toolkit::Command::ToggleBreakpoint: {
+      ed::Attributes a;
+      a.mask = ed::Caret;
+      if (ed::get(ui_.session(), editor_, a) == toolkit::Status::Ok) toggleBreak(a.caret.line);
       return;
+    }
     case toolkit::Command::RunToCursor:
       // Without a debugger-UI session there is nothing to run.
       if (DebuggerUi* d = debuggerUiOf(ui_)) {
@@ -665,6 +668,15 @@ void ProgramUnitEditor::command(std::uint16_t id, toolkit::Control from, std::in
   }
 }
 
+void ProgramUnitEditor::toggleBreak(int line) {
+  if (!copy_ || line < 1) return;
+  if (DebuggerUi* d = debuggerUiOf(ui_)) {
+    d->toggleBreak(*this, line);
+    return;
+  }
+  breaks_->toggle(line, *original());
+}
+
 void ProgramUnitEditor::popup(int x, int y) {
   std::vector<std::uint16_t> disabled;
   if (!editable()) {
@@ -672,11 +684,9 @@ void ProgramUnitEditor::popup(int x, int y) {
     disabled.push_back(static_cast<std::uint16_t>(toolkit::Command::Undo));
     disabled.push_back(static_cast<std::uint16_t>(toolkit::Command::Redo));
   }
-  // Breakpoints belong to a debugger session on a unit.
-  if (!copy_ || !debuggerUiOf(ui_)) {
-    disabled.push_back(static_cast<std::uint16_t>(toolkit::Command::ToggleBreakpoint));
-    disabled.push_back(static_cast<std::uint16_t>(toolkit::Command::RunToCursor));
-  }
+  // Breakpoints belong to a unit; running to a line needs the debugger.
+  if (!copy_) disabled.push_back(static_cast<std::uint16_t>(toolkit::Command::ToggleBreakpoint));
+  if (!copy_ || !debuggerUiOf(ui_)) disabled.push_back(static_cast<std::uint16_t>(toolkit::Command::RunToCursor));
   std::uint16_t chosen = 0;
   prefs::LoadError error;
   const toolkit::Status st =
@@ -755,11 +765,9 @@ void ProgramUnitEditor::handle(toolkit::Session&, toolkit::Event& e) {
       if (e.view == list_ && !loading_) selectMessage(selectedMessage());
       break;
     case EventCode::MousePressed:
-      // A press in the icon margin toggles the line's breakpoint in the
-      // debugger-UI session; without one it does nothing.
+      // A press in the icon margin toggles the line's breakpoint.
       if (e.view == editor_ && copy_)
-        if (DebuggerUi* d = debuggerUiOf(ui_))
-          if (const int line = iconMarginLine(ui_.session(), editor_, e.word2, e.word3)) d->toggleBreak(*this, line);
+        if (const int line = iconMarginLine(ui_.session(), editor_, e.word2, e.word3)) toggleBreak(line);
       break;
     case EventCode::CloseBox:
     case EventCode::CloseRequest:
@@ -770,6 +778,8 @@ void ProgramUnitEditor::handle(toolkit::Session&, toolkit::Event& e) {
       // Find and replace and go-to-line act on the editor active last.
       ui_.currentSourceView = editor_;
       updateEditable();
+      // The remote debugger may have owned the margin meanwhile.
+      if (breaks_) breaks_->mark();
       if (poplistPending_) fillPoplist();
       break;
     case EventCode::WindowDestroyed:

@@ -28,6 +28,8 @@ class qzpns;
 
 namespace ui {
 
+class EditorBreakpoints;
+
 class UiContext;
 
 inline constexpr common::MsgCode kUpwNoUnit = common::msgcode("qzupw", 2);
@@ -124,6 +126,9 @@ class ProgramUnitEditor {
   // from: the view a command was passed on to (null from a menu); the
   // dispatcher never passes a command on twice.
   void command(std::uint16_t id, toolkit::Control from = {}, std::int32_t argument = 0);
+  // Sets or deletes the breakpoint on a line of the unit: the remote
+  // debugger's when its session is open, else the prompt's.
+  void toggleBreak(int line);
   void showText();
   bool pushText();
   void refreshStatus();
@@ -166,6 +171,8 @@ class ProgramUnitEditor {
   bool modified_ = false;
   int compiled_ = 0;  // 0 not compiled, 1 compiled, 2 compiled with errors
   bool open_ = false;
+  // The session's breakpoints on the unit, in the icon margin.
+  std::unique_ptr<EditorBreakpoints> breaks_;
 };
 
 }  // namespace ui

@@ -23,6 +23,7 @@
 #include "ui/qzubp.h"
 #include "ui/qzucx.h"
 #include "ui/qzudshw.h"
+#include "ui/qzuebk.h"
 #include "ui/qzuswops.h"
 #include "ui/qzuswstmt.h"
 #include "ui/qzute.h"
@@ -105,6 +106,9 @@ StoredUnitEditor::StoredUnitEditor(UiContext& ui)
     });
   }
   marks_ = std::make_unique<EditorMarks>(s, editor_);
+  breaks_ = std::make_unique<EditorBreakpoints>(ui_, editor_, [this](const qz::qzppu& u) {
+    return hasUnit() && standsFor(u, owner_, name_, kind_);
+  });
   ed::Attributes a;
   a.mask = ed::TabSize;
   a.tabSize = ui_.tabSize();
@@ -242,9 +246,19 @@ void StoredUnitEditor::setText(const std::string& text) {
   ui_.pushStatus(ed::set(ui_.session(), editor_, a));
   loading_ = false;
   modified_ = false;
-  // The new text gets the debugger's breakpoints of the unit it shows.
+  // The new text gets the breakpoints of the unit it shows.
   if (hasUnit())
     if (DebuggerUi* d = debuggerUiOf(ui_)) d->markBreaks(*this);
+  if (breaks_) breaks_->mark();
+}
+
+void StoredUnitEditor::toggleBreak(int line) {
+  if (!hasUnit() || line < 1) return;
+  if (DebuggerUi* d = debuggerUiOf(ui_)) {
+    d->toggleBreak(*this, line);
+    return;
+  }
+  breaks_->toggle(line, storedUnitOptions(owner_, name_, kind_));
 }
 
 void StoredUnitEditor::refresh() {
@@ -502,11 +516,9 @@ void StoredUnitEditor::handle(toolkit::Session&, toolkit::Event& e) {
       }
       break;
     case EventCode::MousePressed:
-      // A press in the icon margin toggles the line's breakpoint in the
-      // debugger-UI session; without one, or without a unit, it does nothing.
+      // A press in the icon margin toggles the line's breakpoint.
       if (e.view == editor_ && hasUnit())
-        if (DebuggerUi* d = debuggerUiOf(ui_))
-          if (const int line = iconMarginLine(ui_.session(), editor_, e.word2, e.word3)) d->toggleBreak(*this, line);
+        if (const int line = iconMarginLine(ui_.session(), editor_, e.word2, e.word3)) toggleBreak(line);
       break;
     case EventCode::ListSelection:
       if (e.view == messageList_ && !loading_)
@@ -549,6 +561,12 @@ void StoredUnitEditor::handle(toolkit::Session&, toolkit::Event& e) {
           // As the Save button: a unit the server refused stays modified.
           if (save() == kUswNotStored) ui_.env().errors().clear();
           break;
+        case static_cast<std::uint16_t>(toolkit::Command::ToggleBreakpoint): {
+          ed::Attributes a;
+          a.mask = ed::Caret;
+          if (ed::get(ui_.session(), editor_, a) == toolkit::Status::Ok) toggleBreak(a.caret.line);
+          break;
+        }
         case static_cast<std::uint16_t>(toolkit::Command::RunToCursor):
           // Without a debugger-UI session there is nothing to run.
           if (DebuggerUi* d = debuggerUiOf(ui_)) {
@@ -573,6 +591,8 @@ void StoredUnitEditor::handle(toolkit::Session&, toolkit::Event& e) {
       break;
     case EventCode::Activated: {
       ui_.currentSourceView = editor_;
+      // The remote debugger may have owned the margin meanwhile.
+      if (breaks_) breaks_->mark();
       ed::Attributes a;
       a.mask = ed::Editable;
       ed::get(ui_.session(), editor_, a);

@@ -30,6 +30,7 @@ namespace ui {
 
 class UiContext;
 class EditorMarks;
+class EditorBreakpoints;
 
 class StoredUnitEditor {
  public:
@@ -82,6 +83,9 @@ class StoredUnitEditor {
     int line, column;
   };
   void handle(toolkit::Session& s, toolkit::Event& e);
+  // Sets or deletes the breakpoint on a line of the unit: the remote
+  // debugger's when its session is open, else the prompt's.
+  void toggleBreak(int line);
   qz::qzpdb* database();
   qz::qzpow* ownerRecord();
   qz::qzpso* unitRecord();
@@ -113,6 +117,8 @@ class StoredUnitEditor {
   std::vector<Message> messages_;
   std::string sent_;
   std::unique_ptr<EditorMarks> marks_;
+  // The session's breakpoints on the unit, in the icon margin.
+  std::unique_ptr<EditorBreakpoints> breaks_;
 };
 
 }  // namespace ui

@@ -276,6 +276,22 @@ TEST_F(LibraryCommandsTest, InsertClashesAskReplaceOrRename) {
   EXPECT_EQ(copies, 2);
 }
 
+// The report names the namespace the copy went to; the root, which has no
+// name, is told as the prompt names it.
+TEST_F(LibraryCommandsTest, InsertTellsTheNamespaceItCopiedInto) {
+  ASSERT_EQ(cmd(".create namespace n1"), 0) << take();
+  ASSERT_EQ(cmd(".set namespace n1"), 0) << take();
+  ASSERT_EQ(line(kProc), 0) << take();
+  take();
+  ASSERT_EQ(cmd(".insert procedure ping namespace /"), 0) << take();
+  EXPECT_NE(take().find("into namespace /."), std::string::npos);
+  ASSERT_EQ(cmd(".set namespace /"), 0) << take();
+  ASSERT_EQ(cmd(".create namespace n2"), 0) << take();
+  take();
+  ASSERT_EQ(cmd(".insert procedure ping namespace n2"), 0) << take();
+  EXPECT_NE(take().find("into namespace N2."), std::string::npos);
+}
+
 TEST_F(LibraryCommandsTest, StoreOptionsShapeWhatIsStored) {
   typeUnits();
   ASSERT_EQ(cmd(".create lib l"), 0) << take();

@@ -1,5 +1,6 @@
 // The program-unit editor as a user drives it: an error typed into a unit,
 // Compile, the message list, a click on a message, the fix, Compile again.
+#include <QAction>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -8,10 +9,12 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "fixture.h"
+#include "margin.h"
 #include "toolkit/editor.h"
 #include "ui/qzupw.h"
 #include "units/qzppu.h"
 #include "units/qzppulookup.h"
+#include "units/qzpns.h"
 
 using namespace uitest;
 namespace ed = toolkit::editor;
@@ -191,8 +194,89 @@ TEST_F(Editor, KeysCompileMoveRevertApplyAndClose) {
   for (QMenu* m : session->widget(pw->window())->findChildren<QMenu*>())
     if (m->objectName().endsWith("unit"))
       for (QAction* a : m->actions()) items.push_back(a->text().toStdString());
-  for (const char* shown : {"&Compile\tF7", "&Apply\tF8", "&Revert\tShift+F8", "&Next Message\tF4"})
+  for (const char* shown : {"&Compile\tF7, Ctrl+K", "&Apply\tF8, Ctrl+S", "&Revert\tShift+F8", "&Next Message\tF4"})
     EXPECT_NE(std::find(items.begin(), items.end(), shown), items.end()) << shown;
+}
+
+// The icon margin and F9 set and delete the prompt's own breakpoints on the
+// unit; the marks follow breakpoints made, disabled and deleted at the
+// prompt, and a run stops at a breakpoint set by a click.
+TEST_F(Editor, MarginClicksAndF9SetThePromptsBreakpoints) {
+  const auto flag = [&](int line) { return iconFlags(*session, pw->editorView()).at(static_cast<std::size_t>(line)); };
+  const auto since = [&](std::size_t from) { return pane().substr(from); };
+  std::size_t at = pane().size();
+  clickIconMargin(text(), 3);
+  EXPECT_NE(since(at).find("Breakpoint #1 set at GREET line 3."), std::string::npos) << since(at);
+  EXPECT_EQ(flag(3), ed::kIconEnabledAction);
+  // A line without code: the prompt says so, and nothing is marked.
+  at = pane().size();
+  clickIconMargin(text(), 2);
+  EXPECT_EQ(flag(2), 0u);
+  EXPECT_EQ(since(at).find("set at"), std::string::npos) << since(at);
+
+  at = pane().size();
+  type({"BEGIN greet; END;"});
+  EXPECT_NE(since(at).find("Breakpoint #1 reached in GREET at line 3."), std::string::npos) << since(at);
+  type({".go"});
+  EXPECT_NE(pane().find("hello"), std::string::npos);
+
+  // A click on the marked line deletes it.
+  clickIconMargin(text(), 3);
+  EXPECT_EQ(flag(3), 0u);
+  at = pane().size();
+  type({".show breakpoints"});
+  EXPECT_EQ(since(at).find("GREET"), std::string::npos) << since(at);
+
+  // F9 toggles on the caret's line; the Unit menu lists it with its key.
+  text()->setFocus();
+  text()->setCursorPosition(2, 4);
+  at = pane().size();
+  QTest::keyClick(text(), Qt::Key_F9);
+  EXPECT_NE(since(at).find("set at GREET line 3."), std::string::npos) << since(at);
+  EXPECT_EQ(flag(3), ed::kIconEnabledAction);
+  QTest::keyClick(text(), Qt::Key_F9);
+  EXPECT_EQ(flag(3), 0u);
+  QAction* toggle = nullptr;
+  for (QAction* a : session->widget(pw->window())->findChildren<QAction*>())
+    if (a->text() == "Toggle &Breakpoint") toggle = a;
+  ASSERT_TRUE(toggle);
+  EXPECT_EQ(toggle->shortcut(), QKeySequence(Qt::Key_F9));
+
+  // Made, disabled and deleted at the prompt: the margin follows.
+  at = pane().size();
+  type({".break procedure greet line 3"});
+  EXPECT_EQ(flag(3), ed::kIconEnabledAction);
+  const std::string made = since(at);
+  const std::size_t hash = made.find("Breakpoint #");
+  ASSERT_NE(hash, std::string::npos) << made;
+  const std::string id = std::to_string(std::stoi(made.substr(hash + 12)));
+  type({".disable breakpoint " + id});
+  EXPECT_EQ(flag(3), ed::kIconDisabledAction) << pane();
+  type({".delete action " + id});
+  EXPECT_EQ(flag(3), 0u) << pane();
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+// A unit the prompt cannot name from where it stands (another namespace's)
+// still gets its breakpoint from the margin, and a run stops there.
+TEST_F(Editor, AUnitOfAnotherNamespaceGetsItsBreakpointFromTheMargin) {
+  type({".create namespace n1", ".set namespace n1", "PROCEDURE pp IS", "BEGIN", "  TEXT_IO.PUT_LINE('pp');",
+        "END;", ".set namespace /"});
+  qz::qzpns* n1 = qz::qzpnschild(*host->cx->rootNamespace, "N1");
+  ASSERT_TRUE(n1 && n1->units.count() == 1) << pane();
+  pw->open(*n1->units.at(0));
+  QApplication::processEvents();
+  std::size_t at = pane().size();
+  clickIconMargin(text(), 3);
+  EXPECT_NE(pane().substr(at).find("Breakpoint #1 set at PP line 3."), std::string::npos) << pane().substr(at);
+  EXPECT_EQ(iconFlags(*session, pw->editorView()).at(3), ed::kIconEnabledAction);
+  at = pane().size();
+  type({".set namespace n1", "BEGIN pp; END;"});
+  EXPECT_NE(pane().substr(at).find("Breakpoint #1 reached in PP at line 3."), std::string::npos) << pane().substr(at);
+  type({".go"});
+  clickIconMargin(text(), 3);
+  EXPECT_EQ(iconFlags(*session, pw->editorView()).at(3), 0u);
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
 }  // namespace

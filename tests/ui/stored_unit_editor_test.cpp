@@ -7,13 +7,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <Qsci/qsciscintilla.h>
 
 #include "alerts.h"
 #include "fixture.h"
+#include "margin.h"
 #include "common/env.h"
 #include "toolkit/controls.h"
 #include "ui/qzuswops.h"
@@ -293,6 +296,66 @@ TEST(TextFiles, AFailedWriteKeepsWhatWasThere) {
   EXPECT_EQ(ui::withDefaultExtension("/a/b"), "/a/b.hvs");
   EXPECT_EQ(ui::withDefaultExtension("/a.d/b", "hvd"), "/a.d/b.hvd");
   EXPECT_EQ(ui::withDefaultExtension("/a/b.sql"), "/a/b.sql");
+}
+
+// A stored procedure's breakpoints from the margin and F9 are the prompt's:
+// a call at the prompt stops there, by CALL and from a block, and the marks
+// follow a breakpoint deleted at the prompt.
+TEST_F(StoredEditor, MarginClicksAndF9SetBreakpointsThatStopACall) {
+  // A connect made at the prompt opens the server's debugging link.
+  type({"CREATE OR REPLACE PROCEDURE bump IS", "  k NUMBER := 7;", "BEGIN", "  k := k + 1;", "END;",
+        ".connect database /"});
+  sw->open("", "BUMP");
+  ASSERT_EQ(sw->unitName(), "BUMP");
+  QApplication::processEvents();
+  const auto flag = [&](int line) { return iconFlags(*session, sw->editorView()).at(static_cast<std::size_t>(line)); };
+  const auto since = [&](std::size_t from) { return pane().substr(from); };
+  std::size_t at = pane().size();
+  clickIconMargin(text(), 4);
+  EXPECT_NE(since(at).find("Breakpoint #"), std::string::npos) << since(at);
+  EXPECT_NE(since(at).find("line 4."), std::string::npos) << since(at);
+  EXPECT_EQ(flag(4), toolkit::editor::kIconEnabledAction);
+  EXPECT_EQ(flag(2), 0u);
+
+  // A stop in stored code holds the call: Go is typed at the stop's prompt.
+  QPlainTextEdit* v = commandView();
+  const auto typeLine = [&](const char* line) {
+    v->setFocus();
+    QTest::keyClicks(v, line);
+    QTest::keyClick(v, Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  for (const char* call : {"CALL bump();", "BEGIN bump; END;"}) {
+    at = pane().size();
+    bool stopped = false;
+    QTimer::singleShot(0, v, [&] {
+      stopped = since(at).find("reached in BUMP at line 4.") != std::string::npos;
+      typeLine(".go");
+    });
+    typeLine(call);
+    QApplication::processEvents();
+    EXPECT_TRUE(stopped) << call << since(at);
+  }
+
+  // A click on the marked line deletes the breakpoint: the call runs through.
+  clickIconMargin(text(), 4);
+  EXPECT_EQ(flag(4), 0u);
+  at = pane().size();
+  typeLine("CALL bump();");
+  EXPECT_EQ(since(at).find("reached"), std::string::npos) << since(at);
+
+  // F9 on the caret's line; deleted at the prompt, the mark goes.
+  text()->setFocus();
+  text()->setCursorPosition(3, 2);
+  at = pane().size();
+  QTest::keyClick(text(), Qt::Key_F9);
+  const std::string made = since(at);
+  const std::size_t hash = made.find("Breakpoint #");
+  ASSERT_NE(hash, std::string::npos) << made;
+  EXPECT_EQ(flag(4), toolkit::editor::kIconEnabledAction);
+  type({".delete action " + std::to_string(std::stoi(made.substr(hash + 12)))});
+  EXPECT_EQ(flag(4), 0u) << pane();
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
 }  // namespace
