@@ -27,6 +27,7 @@ class qzppu;
 // DDL committed there since the last compile.
 struct qzpndwatch {
   db::Session* database = nullptr;
+  std::string identity;  // user@database of `database`: a new session of the same keeps what was compiled
   std::vector<db::DdlEvent> pending;
   db::DdlSubscription subscription;  // last: it goes first
 };

@@ -6,6 +6,7 @@
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
 #include "units/qzpns.h"
+#include "units/qzpss.h"
 #include "units/qzppu.h"
 #include "units/qzppuint.h"
 #include "units/qzppulookup.h"
@@ -135,6 +136,9 @@ int qzpsddebughook(common::Env& env, qzpcx& cx, qzpsdrun* run, qzpsddebugger& db
       }
     }
     if (dbg.tracing() || line == 0 || !unit || (!unit->source && !dbg.remote())) return 0;
+    // The generated stub that calls a stored subprogram is no place to
+    // stop: a step into it goes on into the stored code itself.
+    if (qzpsscall(*unit)) return 0;
   }
   const std::uint32_t exc = kind == kQzpsdEvException ? exception : 0;
   std::vector<qzpsdaction*> stops;
