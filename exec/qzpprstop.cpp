@@ -128,7 +128,9 @@ bool ServerStops::hit(common::Env& env, const qzaac& a, const engine::vm::StopEv
   switch (a.kind) {
     case kQzaacStep: {
       const auto& step = static_cast<const qzast&>(a);
-      if (raised) return false;
+      // A nameless block in the database is the call a stub of a stored
+      // subprogram sends: no place to stop, the step goes on into the call.
+      if (raised || ev.unitName.empty()) return false;
       switch (step.mode) {
         case kQzastInto: return true;
         case kQzastOver: return ev.depth <= stepOrigin_;
