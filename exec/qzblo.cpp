@@ -7,9 +7,13 @@
 #include "exec/qzbmg.h"
 #include "exec/qzpms.h"
 #include "foundation/qzpcx.h"
+#include "foundation/qzpoc.h"
 #include "units/qzpli.h"
+#include "units/qzplustub.h"
 #include "units/qzpns.h"
 #include "units/qzppu.h"
+#include "units/qzppucomp.h"
+#include "units/qzpss.h"
 
 namespace qz {
 
@@ -76,6 +80,22 @@ std::vector<qzpns*> namespacesOf(qzpcx& cx) {
   if (cx.currentNamespace && std::find(spaces.begin(), spaces.end(), cx.currentNamespace) == spaces.end())
     spaces.push_back(cx.currentNamespace);
   return spaces;
+}
+
+// The stand-in of a stored unit, made and compiled when the session holds
+// none; null when the database keeps no such unit. The debug connection is
+// asked when there is one (a stopped run may hold the main one).
+qzppu* storedStandIn(common::Env& env, qzpcx& cx, const std::string& owner, const std::string& name,
+                     std::uint32_t kind) {
+  common::ErrorFrame quiet(env.errors());
+  if (qzppu* held = qzppuownerpufind(env, cx, owner, name, kind ? kind : kQzppuAnyKind)) return held;
+  if (!cx.connection) return nullptr;
+  db::Session* database = qzpocisconnected(env, cx, 1) ? cx.connection->second.service
+                                                       : cx.connection->main.service;
+  if (!database) return nullptr;
+  qzppu* unit = qzplucreatesourcestub(env, cx, *database, owner, name, kind);
+  if (unit && !unit->checked) qzppucompile(env, *unit);
+  return unit;
 }
 
 }  // namespace
@@ -151,7 +171,8 @@ std::vector<qzppu*> qzblogetpus(common::Env& env, qzpcx& cx, const qzblo& loc) {
     qzpns* ns = *it;
     for (std::size_t u = 0; u < ns->units.count(); ++u) {
       qzppu* unit = ns->units.at(u);
-      if (!unit || unit->kind != kind || !nameIs(env, cx, *unit, loc.unitName)) continue;
+      // The generated stub that calls a stored subprogram is not the unit.
+      if (!unit || unit->kind != kind || qzpsscall(*unit) || !nameIs(env, cx, *unit, loc.unitName)) continue;
       qzblo here;
       placeUnit(here, *unit);
       if (here.kind != loc.kind) continue;
@@ -164,6 +185,11 @@ std::vector<qzppu*> qzblogetpus(common::Env& env, qzpcx& cx, const qzblo& loc) {
         break;  // the first unit of that name and kind in the namespace
       }
     }
+  }
+  if (out.empty() && loc.kind == kQzbloStored && loc.owner) {
+    // A stored unit the session holds no stand-in of yet: made from the
+    // database's source, so that the location has a unit to stand on.
+    if (qzppu* unit = storedStandIn(env, cx, *loc.owner, *loc.unitName, kind)) out.push_back(unit);
   }
   return out;
 }

@@ -25,6 +25,8 @@ common::MsgCode qzbstcreate(common::Env& env, qzbcx& bcx, qzbst*& out) {
   for (int i = n - 1; i >= 0; --i) {
     qzpmsframe f;
     if (common::MsgCode rc = qzpmsget(env, ms, i, f)) return rc;
+    // A stored call's stub is machinery, not a frame of the program.
+    if (qzpfrstub(cx, f.frame)) continue;
     std::unique_ptr<qzblo> loc = qzblofromframe(env, cx, f.frame);
     if (!loc) continue;
     if (i == n - 1 && f.xc) loc->exception = f.xc->exception;

@@ -26,8 +26,6 @@
 #include "units/qzpns.h"
 #include "units/qzpol.h"
 #include "units/qzppu.h"
-#include "units/qzppuint.h"
-#include "units/qzpss.h"
 
 namespace qz {
 
@@ -274,15 +272,11 @@ common::MsgCode listStack(common::Env& env, qziin& in, int last, bool reverse) {
   // The stub of a stored subprogram and the nameless block it sends to the
   // database are the call's machinery, not frames of the program: left out,
   // the others keep their numbers.
-  std::vector<const engine::CheckedUnit*> stubs;
-  unitint::forEachUnit(cx, [&](qzppu& u) {
-    if (!u.parent && u.checked && qzpsscall(u)) stubs.push_back(u.checked.get());
-  });
   std::vector<bool> machinery(static_cast<std::size_t>(n) + 1, false);
-  for (int i = 0; i <= n && !stubs.empty(); ++i) {
+  for (int i = 0; i <= n; ++i) {
     qzpmsframe fr;
     if (common::MsgCode rc = qzpmsget(env, cx.machineState.get(), i, fr)) return rc;
-    if (!fr.frame.unit || std::find(stubs.begin(), stubs.end(), fr.frame.unit) == stubs.end()) continue;
+    if (!qzpfrstub(cx, fr.frame)) continue;
     machinery[static_cast<std::size_t>(i)] = true;
     if (i < n) {
       qzpmsframe next;
