@@ -82,14 +82,15 @@ std::vector<qzpns*> namespacesOf(qzpcx& cx) {
   return spaces;
 }
 
-// The stand-in of a stored unit, made and compiled when the session holds
-// none; null when the database keeps no such unit. The debug connection is
-// asked when there is one (a stopped run may hold the main one).
-qzppu* storedStandIn(common::Env& env, qzpcx& cx, const std::string& owner, const std::string& name,
-                     std::uint32_t kind) {
+}  // namespace
+
+qzppu* qzblostandin(common::Env& env, qzpcx& cx, const std::string& owner, const std::string& name,
+                    std::uint32_t kind) {
   common::ErrorFrame quiet(env.errors());
   if (qzppu* held = qzppuownerpufind(env, cx, owner, name, kind ? kind : kQzppuAnyKind)) return held;
-  if (!cx.connection) return nullptr;
+  // A new unit of that name would take the place of the call stub a
+  // running or stopped program uses: none is made while one stands.
+  if (!cx.connection || (cx.runList && !cx.runList->empty())) return nullptr;
   db::Session* database = qzpocisconnected(env, cx, 1) ? cx.connection->second.service
                                                        : cx.connection->main.service;
   if (!database) return nullptr;
@@ -97,8 +98,6 @@ qzppu* storedStandIn(common::Env& env, qzpcx& cx, const std::string& owner, cons
   if (unit && !unit->checked) qzppucompile(env, *unit);
   return unit;
 }
-
-}  // namespace
 
 std::unique_ptr<qzblo> qzblofromargs(std::optional<std::string_view> unitName, std::int32_t unitType,
                                      std::optional<std::string_view> fileName,
@@ -189,7 +188,7 @@ std::vector<qzppu*> qzblogetpus(common::Env& env, qzpcx& cx, const qzblo& loc) {
   if (out.empty() && loc.kind == kQzbloStored && loc.owner) {
     // A stored unit the session holds no stand-in of yet: made from the
     // database's source, so that the location has a unit to stand on.
-    if (qzppu* unit = storedStandIn(env, cx, *loc.owner, *loc.unitName, kind)) out.push_back(unit);
+    if (qzppu* unit = qzblostandin(env, cx, *loc.owner, *loc.unitName, kind)) out.push_back(unit);
   }
   return out;
 }

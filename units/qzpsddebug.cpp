@@ -80,6 +80,10 @@ bool qzpsdreadstop(common::Env& env, qzpcx& cx, const engine::vm::StopEvent& eve
   where.name = stop.name;
   where.owner = stop.owner;
   where.link = stop.link;
+  if (event.unit)
+    unitint::forEachUnit(cx, [&](qzppu& u) {
+      if (!u.parent && u.checked.get() == event.unit && qzpsscall(u)) where.callStub = true;
+    });
   if (!stop.name.empty() && stop.link.empty()) {
     // A package's specification and body share its name: the stopped
     // code's own kind tells them apart.
@@ -113,6 +117,9 @@ int qzpsddebughook(common::Env& env, qzpcx& cx, qzpsdrun* run, qzpsddebugger& db
   qzppu* unit = nullptr;
   std::uint32_t line = 0;
   if (kind != kQzpsdEvException) {
+    // The generated stub that calls a stored subprogram is no place to
+    // stop: a step into it goes on into the stored code itself.
+    if (where.callStub) return 0;
     line = where.line;
     if (where.libraryUnit) {
       unit = qzplu2progunit(env, cx, *where.libraryUnit, where.unitKind);
@@ -136,9 +143,6 @@ int qzpsddebughook(common::Env& env, qzpcx& cx, qzpsdrun* run, qzpsddebugger& db
       }
     }
     if (dbg.tracing() || line == 0 || !unit || (!unit->source && !dbg.remote())) return 0;
-    // The generated stub that calls a stored subprogram is no place to
-    // stop: a step into it goes on into the stored code itself.
-    if (qzpsscall(*unit)) return 0;
   }
   const std::uint32_t exc = kind == kQzpsdEvException ? exception : 0;
   std::vector<qzpsdaction*> stops;
