@@ -5,7 +5,8 @@ a breakpoint on an owner-qualified stored procedure whose SQL reads its
 parameters stops there with the parameters shown; a step into a call of the
 stored procedure from a client unit stops in the stored code (never in the
 generated stub), the stack leaves the stub out, and stepping out returns to
-the caller; the work of both calls is kept. Every wait is bounded."""
+the caller; the work of both calls is kept. A breakpoint moved off a line
+without code is listed where it stands. Every wait is bounded."""
 import getpass
 import os
 import queue
@@ -111,8 +112,16 @@ with tempfile.TemporaryDirectory() as work:
     out.expect(r"breakpoint deleted", "delete")
     say("go")
     out.expect(r"^ready", "before the caller's run")
-    say("break caller 3")
-    out.expect(r"breakpoint set: CALLER line 3", "break in the client unit")
+    # BEGIN carries no code: the breakpoint moves, and the list says where
+    # it stands.
+    say("break caller 2")
+    out.expect(r"^breakpoint moved to CALLER line 3 \(line 2 has no code\)$", "the moved breakpoint")
+    say("break caller 0")
+    out.expect(r"^refused: line numbers start at 1$", "line 0")
+    say("breakpoints")
+    line = out.expect(r"^  CALLER line", "the list")
+    if line != "  CALLER line 3":
+        fail("the list shows the typed line, not the placed one: " + line)
     say("go")
     out.expect(r"^stopped CALLER 3$", "at the call")
     say("into")

@@ -138,9 +138,18 @@ public final class DbgConsole {
                 DbgClient.Reply r = mClient.alteredBreakpoint();
                 if (!r.thrown()) {
                     Replies.Altered a = Replies.altered(r.bytes);
-                    if (a.requested == 0) mOut.println("breakpoint " + a.location.describe() + " could not be placed");
-                    else mOut.println("breakpoint moved to " + a.location.describe() + " (line " + a.requested
-                            + " has no code)");
+                    // The list shows where breakpoints stand: a moved one
+                    // under its new line, one not placed not at all.
+                    String placed = a.location.describe();
+                    String unit = placed.substring(0, placed.lastIndexOf(" line "));
+                    if (a.requested == 0) {
+                        mOut.println("breakpoint " + placed + " could not be placed");
+                        mBreakpoints.remove(placed);
+                    } else {
+                        mOut.println("breakpoint moved to " + placed + " (line " + a.requested + " has no code)");
+                        int i = mBreakpoints.indexOf(unit + " line " + a.requested);
+                        if (i >= 0) mBreakpoints.set(i, placed);
+                    }
                 }
             }
             default -> {
@@ -353,6 +362,7 @@ public final class DbgConsole {
         } catch (NumberFormatException e) {
             throw new RequestFailed("not a line number: " + w[at + 1]);
         }
+        if (line < 1) throw new RequestFailed("line numbers start at 1");
         // A unit of the program's session (the stop's own place when the
         // program is stopped in that unit: a stored unit keeps its owner).
         String owner = null, file = null, library = null;
