@@ -6,7 +6,8 @@ parameters stops there with the parameters shown; a step into a call of the
 stored procedure from a client unit stops in the stored code (never in the
 generated stub), the stack leaves the stub out, and stepping out returns to
 the caller; the work of both calls is kept. A breakpoint moved off a line
-without code is listed where it stands. Every wait is bounded."""
+without code is listed where it stands, one on a unit typed later stops
+there, and a package's collection pages. Every wait is bounded."""
 import getpass
 import os
 import queue
@@ -29,12 +30,22 @@ BEGIN
 END;
 BEGIN NULL; END;
 BEGIN bump(1, 10); END;
+PACKAGE pk IS TYPE tt IS TABLE OF NUMBER INDEX BY HVS_INTEGER; t tt; END pk;
 PROCEDURE caller IS
 BEGIN
+  FOR i IN 1..12 LOOP pk.t(i) := i * 10; END LOOP;
+
   bump(1, 5);
   TEXT_IO.PUT_LINE('back in caller');
 END;
 BEGIN caller; END;
+PROCEDURE later IS
+  n NUMBER := 1;
+BEGIN
+  n := n + 1;
+  TEXT_IO.PUT_LINE('later ' || n);
+END;
+BEGIN later; END;
 SELECT sal FROM emp;
 .quit noconfirm
 """
@@ -97,6 +108,9 @@ with tempfile.TemporaryDirectory() as work:
 
     out.expect(r"^attached", "attach")
     out.expect(r"^ready", "before the INSERT")
+    # A unit typed only later takes its breakpoint when it is compiled.
+    say("break later 4")
+    out.expect(r"breakpoint set: LATER line 4", "break on a unit not yet there")
     say("go")
     out.expect(r"^ready", "before the empty block")
     say("break %s.bump 3" % OWNER.lower())
@@ -112,31 +126,43 @@ with tempfile.TemporaryDirectory() as work:
     out.expect(r"breakpoint deleted", "delete")
     say("go")
     out.expect(r"^ready", "before the caller's run")
-    # BEGIN carries no code: the breakpoint moves, and the list says where
-    # it stands.
-    say("break caller 2")
-    out.expect(r"^breakpoint moved to CALLER line 3 \(line 2 has no code\)$", "the moved breakpoint")
+    # A blank line carries no code: the breakpoint moves, and the list says
+    # where it stands.
+    say("break caller 4")
+    out.expect(r"^breakpoint moved to CALLER line 5 \(line 4 has no code\)$", "the moved breakpoint")
     say("break caller 0")
     out.expect(r"^refused: line numbers start at 1$", "line 0")
     say("breakpoints")
-    line = out.expect(r"^  CALLER line", "the list")
-    if line != "  CALLER line 3":
+    out.expect(r"^  LATER line 4$", "the list: the unit to come")
+    line = out.expect(r"^  CALLER line", "the list: the moved one")
+    if line != "  CALLER line 5":
         fail("the list shows the typed line, not the placed one: " + line)
     say("go")
-    out.expect(r"^stopped CALLER 3$", "at the call")
+    out.expect(r"^stopped CALLER 5$", "at the call")
+    # A package's collection pages as a frame's does.
+    say("package pk")
+    out.expect(r"^  T \(collection of 12, the first 10 shown\)$", "the package's collection")
+    say("more pk.t 11 2")
+    out.expect(r"^  \S*11\S* = 110$", "the 11th element")
+    out.expect(r"^  \S*12\S* = 120$", "the 12th element")
     say("into")
     out.expect(r"^stopped %s\.BUMP 3$" % OWNER, "stepped into the stored procedure, not its stub")
     say("stack")
     out.expect(r"^#0 %s\.BUMP line 3$" % OWNER, "the stored frame")
     line = out.expect(r"^#1 ", "the caller's frame")
-    if line != "#1 CALLER line 3":
+    if line != "#1 CALLER line 5":
         fail("the stack shows the generated stub: " + line)
     say("vars")
     out.expect(r"^  AMT = 5 \(in\)$", "the parameter of the second call")
     say("out")
-    out.expect(r"^stopped CALLER 4$", "stepped out to the caller")
+    out.expect(r"^stopped CALLER 6$", "stepped out to the caller")
     say("go")
     host_out.expect(r"^back in caller$", "the caller went on")
+    out.expect(r"^ready", "before the run of the unit typed later")
+    say("go")
+    out.expect(r"^stopped LATER 4$", "the breakpoint set before the unit was there")
+    say("go")
+    host_out.expect(r"^later 2$", "the later unit ran on")
     host_out.expect(r"^ +115$", "both calls' work was kept")
     out.expect(r"^quitting$", "the session's end")
     fe.stdin.close()
