@@ -12,6 +12,9 @@
 
 #include "common/env.h"
 #include "db/session.h"
+#include "db/statement.h"
+#include "db/value.h"
+#include "engine/compile.h"
 #include "engine/db_debug.h"
 #include "exec/qzabp.h"
 #include "exec/qzacx.h"
@@ -25,6 +28,7 @@
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
 #include "units/qzppu.h"
+#include "units/qzpsddebug.h"
 
 namespace qz {
 
@@ -82,6 +86,7 @@ class ServerStops final : public engine::ServerDebugger {
   // `triggersStop` triggers run but never stop the run.
   qzaac* reporter(common::Env& env, const std::vector<qzaac*>& hit, bool triggersStop);
   void report(common::Env& env, qzaac& action, const engine::vm::StopEvent& ev);
+  void showStoredLine(common::Env& env, const std::string& name, std::uint32_t kind, std::uint32_t line);
   void loop(common::Env& env, qzpxc& xc);
 
   qzpcx* cx_;
@@ -184,8 +189,18 @@ qzaac* ServerStops::reporter(common::Env& env, const std::vector<qzaac*>& hit, b
 }
 
 void ServerStops::report(common::Env& env, qzaac& action, const engine::vm::StopEvent& ev) {
-  // The line first, as at a stop in client code.
-  if (commands.here) commands.here(env);
+  // The line first, as at a stop in client code: through the unit the
+  // session holds, else read from the database's source (no unit is made
+  // under a stopped run).
+  if (!ev.unitName.empty() && ev.line) {
+    common::ErrorFrame quiet(env.errors());
+    const std::uint32_t kind = ev.unit ? ev.unit->kind : 0;
+    if (qzplu2progunit(env, *cx_, ev.unitName, kind)) {
+      if (commands.here) commands.here(env);
+    } else {
+      showStoredLine(env, std::string(ev.unitName), kind, ev.line);
+    }
+  }
   const std::string name(ev.subprogram.empty() ? ev.unitName : ev.subprogram);
   const std::string_view texts[] = {name};
   if (action.kind == kQzaacStep) {
@@ -206,6 +221,34 @@ void ServerStops::report(common::Env& env, qzaac& action, const engine::vm::Stop
   // Then the triggers that run at every stop the debugger takes.
   if (qzacx* acx = cx_->debugActions.get())
     if (qzacxenter(env, *acx)) qzpcxperrors(env, *cx_, true);
+}
+
+void ServerStops::showStoredLine(common::Env& env, const std::string& name, std::uint32_t kind,
+                                 std::uint32_t line) {
+  // The session user's own unit, over the debug connection (the main one
+  // is busy with the stopped call).
+  if (!cx_->connection || !cx_->interpreter || !qzpocisconnected(env, *cx_, 1)) return;
+  db::Session* database = cx_->connection->second.service;
+  db::Session* main = cx_->connection->main.service;
+  if (!database || !main) return;
+  const char* type = kind == kQzppuPackageBody ? "PACKAGE BODY"
+                     : kind == kQzppuTypeBody  ? "TYPE BODY"
+                     : (kind & kQzppuFunctions) ? "FUNCTION"
+                                                : "PROCEDURE";
+  db::Statement st;
+  db::Status rc = st.prepare(*database,
+                             "SELECT TEXT FROM ALL_SOURCE WHERE OWNER = :1 AND NAME = :2 AND TYPE = :3 AND LINE = :4");
+  if (rc) rc = st.bind(1, main->user());
+  if (rc) rc = st.bind(2, name);
+  if (rc) rc = st.bind(3, std::string(type));
+  if (rc) rc = st.bind(4, static_cast<std::int64_t>(line));
+  if (rc) rc = st.execute();
+  if (rc) rc = st.fetch();
+  if (!rc) return;
+  std::string text = db::toText(st.value(1));
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (text.size() > 79) text.resize(79);
+  cx_->interpreter->message(env, text + "\n");
 }
 
 void ServerStops::loop(common::Env& env, qzpxc& xc) {
