@@ -123,9 +123,9 @@ void qzpndsync(common::Env& env, qzpcx& cx) {
     w.subscription.reset();
     w.pending.clear();
     if (w.database && !same) dropAll(env, cx);
-    w.database = now;
     w.identity = identity;
     w.pending = std::move(heard);
+    w.database = now;
     if (now) {
       qzpndwatch* raw = &w;
       w.subscription = db::subscribeDdl(*now, [raw](const db::DdlEvent& e) { raw->pending.push_back(e); });
