@@ -59,24 +59,18 @@ std::uint32_t readNumber(std::string_view text, std::size_t& i) {
   return n;
 }
 
-// Puts a session just logged on in place as the main (which 0) or the
-// second connection; one that cannot be placed is ended.
-common::MsgCode place(common::Env& env, qzpcx& cx, std::unique_ptr<db::Session> session, int which) {
+// Puts a session just opened in place as the second connection; one that
+// cannot be placed is ended.
+common::MsgCode placeSecond(common::Env& env, qzpcx& cx, std::unique_ptr<db::Session> session) {
   qzpoc& block = *cx.connection;
   db::Session* s = session.get();
   block.owned.push_back(std::move(session));
-
   qzpcxattrs a;
-  a.mask = {kQzpcxMore, kQzpcxMore, w3::kCallInterface | (which ? w3::kSecondService : w3::kService)};
+  a.mask = {kQzpcxMore, kQzpcxMore, w3::kCallInterface | w3::kSecondService};
   a.callInterface = 1;
-  (which ? a.secondService : a.service) = s;
+  a.secondService = s;
   common::MsgCode rc = qzpcxset(cx, a);
-  qzpocslot& slot = which ? block.second : block.main;
-  if (rc && slot.service != s) {
-    endSession(block, s);  // never in place: the connection stays as it was
-    return rc;
-  }
-  if (which == 0) cx.logonWord = 1;
+  if (rc && block.second.service != s) endSession(block, s);  // never in place
   return rc;
 }
 
@@ -175,7 +169,21 @@ common::MsgCode qzpoclogon(common::Env& env, qzpcx& cx, std::string_view connect
   db::Status st = db::Session::logon(spec, mode, session);
   spec.password.wipe();
   if (common::MsgCode rc = qzpocerrpush(env, block.errHandle, st)) return rc;
-  return place(env, cx, std::move(session), which);
+  db::Session* s = session.get();
+  block.owned.push_back(std::move(session));
+
+  qzpcxattrs a;
+  a.mask = {kQzpcxMore, kQzpcxMore, w3::kCallInterface | (which ? w3::kSecondService : w3::kService)};
+  a.callInterface = 1;
+  (which ? a.secondService : a.service) = s;
+  common::MsgCode rc = qzpcxset(cx, a);
+  qzpocslot& slot = which ? block.second : block.main;
+  if (rc && slot.service != s) {
+    endSession(block, s);  // never in place: the connection stays as it was
+    return rc;
+  }
+  if (which == 0) cx.logonWord = 1;
+  return rc;
 }
 
 common::MsgCode qzpoclogoncompanion(common::Env& env, qzpcx& cx) {
@@ -184,7 +192,7 @@ common::MsgCode qzpoclogoncompanion(common::Env& env, qzpcx& cx) {
   if (!block.main.service) return pushed(env, kQzpocNoEnv);
   std::unique_ptr<db::Session> session;
   if (common::MsgCode rc = qzpocerrpush(env, block.errHandle, block.main.service->companion(session))) return rc;
-  return place(env, cx, std::move(session), 1);
+  return placeSecond(env, cx, std::move(session));
 }
 
 common::MsgCode qzpocl0logoff(common::Env& env, qzpcx& cx) {

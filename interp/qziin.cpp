@@ -102,8 +102,9 @@ std::string qziincontinuation(std::string_view prompt) {
 
 namespace {
 
-// The location of a stop: ".LIST HERE", made of the command's and keyword's
-// words, run as if typed.
+// The location of a stop in stored code: ".LIST HERE", made of the
+// command's and keyword's words, run as if typed (as the client stop
+// entry below does).
 void listHere(common::Env& env, qziin& in) {
   qzpcx& cx = in.session();
   std::string list = "list", here = "HERE";
@@ -437,7 +438,21 @@ common::MsgCode qziinstophook(common::Env& env, qziin& in, qzpxc& xc) {
   // Entering the stop.
   qzpmsresetscope(env, cx.machineState.get());
   if (common::MsgCode rc = in.observers.notify(env, &in, kQziinEvStopEntered)) return rc;
-  listHere(env, in);
+  {
+    // The location: ".LIST HERE", made of the command's and keyword's words.
+    std::string list = "list", here = "HERE";
+    qzpstfind(env, cx, 0, common::msgcode("qzcli", 1), list, 30);
+    qzpstfind(env, cx, 0, common::msgcode("qzikw", 54), here, 30);
+    std::string format, line;
+    if (qzpstfind(env, cx, 0, kLocationFormat, format) == 0) {
+      const std::string_view args[] = {list, here};
+      if (qzxstprintf(env, line, kPrintRoom, format, args, {}) == 0) {
+        const std::string saved = in.input;
+        qziininterpret(env, in, line, true);
+        in.input = saved;
+      }
+    }
+  }
   if (newest->current)
     if (common::MsgCode rc = newest->current->enter(env)) return rc;
   if (cx.debugActions)
