@@ -31,6 +31,8 @@ common::MsgCode unitListener(common::Env& env, void* data, std::uint32_t bits, v
 bool qzabp::test(common::Env&, qzppu* u, std::uint32_t l, std::uint32_t exception) {
   if (!enabled()) return false;
   if (!exceptions) return u == unit && static_cast<std::int32_t>(l) == line;
+  // An exception breakpoint hears exceptions only, never a line's step.
+  if (!exception) return false;
   for (std::int32_t n : *exceptions)
     if (n == -1 || n == static_cast<std::int32_t>(exception)) return true;
   return false;

@@ -1,10 +1,13 @@
 #include "exec/qzbcx.h"
 
+#include <algorithm>
+
 #include <string>
 
 #include "common/env.h"
 #include "common/observers.h"
 #include "engine/run.h"
+#include "exec/qzabp.h"
 #include "exec/qzacx.h"
 #include "exec/qzast.h"
 #include "exec/qzbbp.h"
@@ -16,6 +19,7 @@
 #include "exec/qzpxc.h"
 #include "foundation/qzpcx.h"
 #include "units/qzppu.h"
+#include "units/qzpss.h"
 
 namespace qz {
 
@@ -26,11 +30,15 @@ common::MsgCode pushed(common::Env& env, common::MsgCode code) {
   return code;
 }
 
-// Units decoded from their stored form get the breakpoints that name them.
+// Units decoded from their stored form, or compiled (typed later, or
+// compiled again), get the breakpoints that name them.
 common::MsgCode contextHook(common::Env& env, void* data, std::uint32_t bits, void* sender, void*) {
-  if ((bits & kQzpcxEvDecoded) && sender) {
+  if (!sender) return 0;
+  auto& unit = *static_cast<qzppu*>(sender);
+  const bool compiled = (bits & kQzpcxEvResults) && unit.is(kQzppuCompiled) && !unit.parent && !qzpsscall(unit);
+  if ((bits & kQzpcxEvDecoded) || compiled) {
     common::ErrorFrame quiet(env.errors());
-    qzbcxpuloaded(env, *static_cast<qzbcx*>(data), *static_cast<qzppu*>(sender));
+    qzbcxpuloaded(env, *static_cast<qzbcx*>(data), unit);
   }
   return 0;
 }
@@ -76,7 +84,7 @@ std::unique_ptr<qzbcx> qzbcxcreate(common::Env& env, qzbcxattrs attrs) {
     return nullptr;
   }
   if (bcx->mode == kQzbcxServer && cx.observers && !cx.observers->find(kQzpcxEvDecoded, contextHook, bcx.get()))
-    cx.observers->add(kQzpcxEvDecoded, contextHook, bcx.get());
+    cx.observers->add(kQzpcxEvDecoded | kQzpcxEvResults, contextHook, bcx.get());
   return bcx;
 }
 
@@ -175,8 +183,12 @@ common::MsgCode qzbcxpuloaded(common::Env& env, qzbcx& bcx, qzppu& unit) {
   std::unique_ptr<qzblo> here = qzblofromunit(env, *bcx.cx, unit);
   if (!here) return 0;
   for (auto it = bcx.breakpoints.rbegin(); it != bcx.breakpoints.rend(); ++it)
-    if (qzbloequal((*it)->location.get(), here.get(), true))
+    if (qzbloequal((*it)->location.get(), here.get(), true)) {
+      // One that stands in this unit already is left as it is.
+      const auto& placed = (*it)->actions;
+      if (std::any_of(placed.begin(), placed.end(), [&](const qzabp* a) { return a && a->unit == &unit; })) continue;
       if (common::MsgCode rc = qzbbppuenable(env, **it, unit)) return rc;
+    }
   return 0;
 }
 

@@ -7,9 +7,13 @@
 #include "exec/qzbmg.h"
 #include "exec/qzpms.h"
 #include "foundation/qzpcx.h"
+#include "foundation/qzpoc.h"
 #include "units/qzpli.h"
+#include "units/qzplustub.h"
 #include "units/qzpns.h"
 #include "units/qzppu.h"
+#include "units/qzppucomp.h"
+#include "units/qzpss.h"
 
 namespace qz {
 
@@ -79,6 +83,21 @@ std::vector<qzpns*> namespacesOf(qzpcx& cx) {
 }
 
 }  // namespace
+
+qzppu* qzblostandin(common::Env& env, qzpcx& cx, const std::string& owner, const std::string& name,
+                    std::uint32_t kind) {
+  common::ErrorFrame quiet(env.errors());
+  if (qzppu* held = qzppuownerpufind(env, cx, owner, name, kind ? kind : kQzppuAnyKind)) return held;
+  // A new unit of that name would take the place of the call stub a
+  // running or stopped program uses: none is made while one stands.
+  if (!cx.connection || (cx.runList && !cx.runList->empty())) return nullptr;
+  db::Session* database = qzpocisconnected(env, cx, 1) ? cx.connection->second.service
+                                                       : cx.connection->main.service;
+  if (!database) return nullptr;
+  qzppu* unit = qzplucreatesourcestub(env, cx, *database, owner, name, kind);
+  if (unit && !unit->checked) qzppucompile(env, *unit);
+  return unit;
+}
 
 std::unique_ptr<qzblo> qzblofromargs(std::optional<std::string_view> unitName, std::int32_t unitType,
                                      std::optional<std::string_view> fileName,
@@ -151,7 +170,8 @@ std::vector<qzppu*> qzblogetpus(common::Env& env, qzpcx& cx, const qzblo& loc) {
     qzpns* ns = *it;
     for (std::size_t u = 0; u < ns->units.count(); ++u) {
       qzppu* unit = ns->units.at(u);
-      if (!unit || unit->kind != kind || !nameIs(env, cx, *unit, loc.unitName)) continue;
+      // The generated stub that calls a stored subprogram is not the unit.
+      if (!unit || unit->kind != kind || qzpsscall(*unit) || !nameIs(env, cx, *unit, loc.unitName)) continue;
       qzblo here;
       placeUnit(here, *unit);
       if (here.kind != loc.kind) continue;
@@ -164,6 +184,11 @@ std::vector<qzppu*> qzblogetpus(common::Env& env, qzpcx& cx, const qzblo& loc) {
         break;  // the first unit of that name and kind in the namespace
       }
     }
+  }
+  if (out.empty() && loc.kind == kQzbloStored && loc.owner) {
+    // A stored unit the session holds no stand-in of yet: made from the
+    // database's source, so that the location has a unit to stand on.
+    if (qzppu* unit = qzblostandin(env, cx, *loc.owner, *loc.unitName, kind)) out.push_back(unit);
   }
   return out;
 }

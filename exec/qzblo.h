@@ -65,6 +65,12 @@ bool qzbloequal(const qzblo* a, const qzblo* b, bool ignoreLine);
 // The loaded units the location stands for: kind 4 the units of that
 // library in every namespace of the session, kind 2 the unit in the named
 // namespace, a stored location the session's copies of that owner's unit.
+// The stand-in of a stored unit, made from the database's source and
+// compiled when the session holds none; null when the database keeps no
+// such unit, and while a program runs or stands stopped (a new unit of
+// that name would replace the call stub it uses).
+qzppu* qzblostandin(common::Env& env, qzpcx& cx, const std::string& owner, const std::string& name,
+                    std::uint32_t kind);
 std::vector<qzppu*> qzblogetpus(common::Env& env, qzpcx& cx, const qzblo& loc);
 
 common::MsgCode qzbloadd2message(common::Env& env, const qzblo& loc, qzbmg& msg);

@@ -319,7 +319,7 @@ namespace {
 
 common::MsgCode startStep(common::Env& env, qzbcx& bcx, const qzastattrs& a) {
   qzacx* acx = bcx.cx->debugActions.get();
-  if (!acx || !acx->step) return pushed(env, kBadArgument);
+  if (!acx || !acx->step) return pushed(env, kBadArgument, "step");
   // Enabling drops the stop record, so the mode comes after it.
   if (common::MsgCode rc = qzaacset(env, *acx->step, 1)) return rc;
   return qzastset(env, *acx->step, a);
@@ -329,7 +329,7 @@ common::MsgCode startStep(common::Env& env, qzbcx& bcx, const qzastattrs& a) {
 
 qzbnmresult qzbnmsetStepAction(std::int64_t cx, std::int32_t kind) {
   return native(cx, [&](common::Env& env, qzbcx& bcx, qzbnmresult&) -> common::MsgCode {
-    if (kind < 1 || kind > 3) return pushed(env, kBadArgument);
+    if (kind < 1 || kind > 3) return pushed(env, kBadArgument, "step kind " + std::to_string(kind));
     qzastattrs a;
     a.mode = kind == 1 ? kQzastInto : kind == 2 ? kQzastOver : kQzastOut;
     a.count = 1;

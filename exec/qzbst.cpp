@@ -1,15 +1,19 @@
 #include "exec/qzbst.h"
 
 #include "common/env.h"
+#include "db/session.h"
+#include "engine/compile.h"
 #include "exec/qzbcx.h"
 #include "exec/qzblo.h"
 #include "exec/qzbmg.h"
 #include "exec/qzbvl.h"
 #include "exec/qzplv.h"
 #include "exec/qzpms.h"
+#include "exec/qzpprstop.h"
 #include "exec/qzpxc.h"
 #include "foundation/qzfcadbg.h"
 #include "foundation/qzpcx.h"
+#include "foundation/qzpoc.h"
 
 namespace qz {
 
@@ -25,7 +29,20 @@ common::MsgCode qzbstcreate(common::Env& env, qzbcx& bcx, qzbst*& out) {
   for (int i = n - 1; i >= 0; --i) {
     qzpmsframe f;
     if (common::MsgCode rc = qzpmsget(env, ms, i, f)) return rc;
+    // A stored call's stub is machinery, not a frame of the program.
+    if (qzpfrstub(cx, f.frame)) continue;
     std::unique_ptr<qzblo> loc = qzblofromframe(env, cx, f.frame);
+    // Stored code the session holds no unit of: named as the database
+    // user's own unit of that name (no unit is made under a stopped run).
+    if (!loc && !f.frame.unitName.empty() && f.xc && qzpprserverrun(*f.xc) && cx.connection &&
+        cx.connection->main.service) {
+      loc = std::make_unique<qzblo>();
+      loc->kind = kQzbloStored;
+      loc->owner = cx.connection->main.service->user();
+      loc->unitName = f.frame.unitName;
+      loc->unitType = f.frame.unit ? f.frame.unit->kind : 0;
+      loc->line = static_cast<std::int32_t>(f.frame.line);
+    }
     if (!loc) continue;
     if (i == n - 1 && f.xc) loc->exception = f.xc->exception;
     auto fr = std::make_unique<qzbfr>();

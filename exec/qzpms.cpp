@@ -10,6 +10,8 @@
 #include <cctype>
 #include "units/qzpsddebug.h"
 #include "units/qzppu.h"
+#include "units/qzppuint.h"
+#include "units/qzpss.h"
 
 namespace qz {
 
@@ -151,6 +153,15 @@ qzppu* qzpfrunit(common::Env& env, qzpcx& cx, const engine::vm::FrameInfo& frame
   if (frame.unit && frame.unit->kind)
     if (qzppu* u = qzplu2progunit(env, cx, frame.unitName, frame.unit->kind, owner)) return u;
   return qzplu2progunit(env, cx, frame.unitName, 0, owner);
+}
+
+bool qzpfrstub(qzpcx& cx, const engine::vm::FrameInfo& frame) {
+  if (!frame.unit) return false;
+  bool found = false;
+  unitint::forEachUnit(cx, [&](qzppu& u) {
+    if (!found && !u.parent && u.checked.get() == frame.unit && qzpsscall(u)) found = true;
+  });
+  return found;
 }
 
 std::string qzpfrname(common::Env& env, qzpcx& cx, const engine::vm::FrameInfo& frame) {

@@ -57,6 +57,9 @@ common::MsgCode qzpmsscope(common::Env& env, qzpms* ms, int how, int count, std:
 // The program unit of a frame (null for an anonymous block or when the
 // session does not hold it).
 qzppu* qzpfrunit(common::Env& env, qzpcx& cx, const engine::vm::FrameInfo& frame);
+// Whether the frame runs the generated stub that calls a stored
+// subprogram: the call's machinery, shown in no stack.
+bool qzpfrstub(qzpcx& cx, const engine::vm::FrameInfo& frame);
 // The display name of a frame: its unit's title or name, else the string
 // for an anonymous block.
 std::string qzpfrname(common::Env& env, qzpcx& cx, const engine::vm::FrameInfo& frame);

@@ -44,12 +44,10 @@ common::MsgCode qzpprconnect(common::Env& env, qzpcx& cx, qzpochost* host) {
     if (common::MsgCode rc = qzpcxset(cx, a)) return rc;
     return attach(env, cx, *target);
   }
-  if (!cx.connectString) return pushed(env, kQzpprNoConnect);
-  // The kept text never holds a password: only external credentials ("/"
-  // alone or "/@database") can log on again without the host.
-  const std::string& cs = *cx.connectString;
-  if (cs.empty() || cs.front() != '/') return pushed(env, kQzpprNeedsCallback);
-  if (common::MsgCode rc = qzpoclogon(env, cx, cs, 0, 1)) return rc;
+  // Without a host callback the second connection is a companion of the
+  // main one: the same user and database, opened without a new logon, so a
+  // password logon gets its link too.
+  if (common::MsgCode rc = qzpoclogoncompanion(env, cx)) return rc;
   return attach(env, cx, *target);
 }
 

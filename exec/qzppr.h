@@ -14,18 +14,14 @@ class qzpcx;
 struct qzpochost;
 
 inline constexpr common::MsgCode kQzpprNoService = common::msgcode("qzppr", 1);
-inline constexpr common::MsgCode kQzpprNoConnect = common::msgcode("qzppr", 2);
-inline constexpr common::MsgCode kQzpprNeedsCallback = common::msgcode("qzppr", 3);
 
 // Opens the link for the connection of `host` (the main one when null).
 // Nothing is done when the second connection exists already, when the
 // feature bit is clear, or for servers before 7.3.4 and from 8.0.0 up to
 // 8.0.4. The second connection comes from the host's connect callback
-// (asked with flag 1) or from a new logon with the session's connect
-// string. That string is kept without its password, so a new logon works
-// only with external credentials; one that would need the password fails
-// with qzppr 3. qzppr 1: the connection has no database session; qzppr 2:
-// neither a callback nor a connect string.
+// (asked with flag 1) or is a companion of the main connection: the same
+// user and database, with no new logon, so a password logon gets its link
+// too. qzppr 1: the connection has no database session.
 common::MsgCode qzpprconnect(common::Env& env, qzpcx& cx, qzpochost* host);
 
 }  // namespace qz

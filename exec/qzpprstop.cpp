@@ -12,6 +12,9 @@
 
 #include "common/env.h"
 #include "db/session.h"
+#include "db/statement.h"
+#include "db/value.h"
+#include "engine/compile.h"
 #include "engine/db_debug.h"
 #include "exec/qzabp.h"
 #include "exec/qzacx.h"
@@ -22,8 +25,10 @@
 #include "foundation/qzpcx.h"
 #include "foundation/qzpdi.h"
 #include "foundation/qzpoc.h"
-#include "interp/qziin.h"
+#include "foundation/qzpst.h"
+#include "foundation/qzxst.h"
 #include "units/qzppu.h"
+#include "units/qzpsddebug.h"
 
 namespace qz {
 
@@ -60,6 +65,7 @@ class ServerStops final : public engine::ServerDebugger {
   }
 
   qzpprreader reader;
+  qzpprcommands commands;
   qzpxc* standing = nullptr;  // the stopped run while its stop is taken
   bool quit = false;          // QUIT was typed at a stop
 
@@ -79,8 +85,9 @@ class ServerStops final : public engine::ServerDebugger {
   // for the stop) in list order; null: the run goes on at once. Without
   // `triggersStop` triggers run but never stop the run.
   qzaac* reporter(common::Env& env, const std::vector<qzaac*>& hit, bool triggersStop);
-  void report(common::Env& env, qziin& in, qzaac& action, const engine::vm::StopEvent& ev);
-  void loop(common::Env& env, qziin& in, qzpxc& xc);
+  void report(common::Env& env, qzaac& action, const engine::vm::StopEvent& ev);
+  void showStoredLine(common::Env& env, const std::string& name, std::uint32_t kind, std::uint32_t line);
+  void loop(common::Env& env, qzpxc& xc);
 
   qzpcx* cx_;
   std::atomic<bool> attached_{true};
@@ -93,6 +100,7 @@ struct Link {
   std::unique_ptr<engine::DatabaseProbe> probe;
   std::shared_ptr<ServerStops> stops;
   qzpprreader reader;
+  qzpprcommands commands;
   db::Session* connection = nullptr;  // the debug connection the probe uses
   std::uint32_t callArea = 0;         // the engine's call-area flag word
 };
@@ -125,7 +133,9 @@ bool ServerStops::hit(common::Env& env, const qzaac& a, const engine::vm::StopEv
   switch (a.kind) {
     case kQzaacStep: {
       const auto& step = static_cast<const qzast&>(a);
-      if (raised) return false;
+      // A nameless block in the database is the call a stub of a stored
+      // subprogram sends: no place to stop, the step goes on into the call.
+      if (raised || ev.unitName.empty()) return false;
       switch (step.mode) {
         case kQzastInto: return true;
         case kQzastOver: return ev.depth <= stepOrigin_;
@@ -178,16 +188,28 @@ qzaac* ServerStops::reporter(common::Env& env, const std::vector<qzaac*>& hit, b
   return chosen;
 }
 
-void ServerStops::report(common::Env& env, qziin& in, qzaac& action, const engine::vm::StopEvent& ev) {
+void ServerStops::report(common::Env& env, qzaac& action, const engine::vm::StopEvent& ev) {
+  // The line first, as at a stop in client code: through the unit the
+  // session holds, else read from the database's source (no unit is made
+  // under a stopped run).
+  if (!ev.unitName.empty() && ev.line) {
+    common::ErrorFrame quiet(env.errors());
+    const std::uint32_t kind = ev.unit ? ev.unit->kind : 0;
+    if (qzplu2progunit(env, *cx_, ev.unitName, kind)) {
+      if (commands.here) commands.here(env);
+    } else {
+      showStoredLine(env, std::string(ev.unitName), kind, ev.line);
+    }
+  }
   const std::string name(ev.subprogram.empty() ? ev.unitName : ev.subprogram);
   const std::string_view texts[] = {name};
   if (action.kind == kQzaacStep) {
     const std::int32_t ints[] = {static_cast<std::int32_t>(ev.line)};
-    qziinprintf(env, in, kStepStopped, texts, ints);
+    qzpprprint(env, *cx_, kStepStopped, texts, ints);
     qzaacset(env, action, 0);  // the step is done
   } else {
     const std::int32_t ints[] = {action.id, static_cast<std::int32_t>(ev.line)};
-    qziinprintf(env, in, action.kind == kQzaacTrigger ? kTriggerStopped : kBreakReached, texts, ints);
+    qzpprprint(env, *cx_, action.kind == kQzaacTrigger ? kTriggerStopped : kBreakReached, texts, ints);
     // A breakpoint's own code runs each time it is reported.
     if (action.kind == kQzaacBreakpoint)
       if (qzppu* code = static_cast<qzabp&>(action).triggerUnit) {
@@ -201,20 +223,48 @@ void ServerStops::report(common::Env& env, qziin& in, qzaac& action, const engin
     if (qzacxenter(env, *acx)) qzpcxperrors(env, *cx_, true);
 }
 
-void ServerStops::loop(common::Env& env, qziin& in, qzpxc& xc) {
+void ServerStops::showStoredLine(common::Env& env, const std::string& name, std::uint32_t kind,
+                                 std::uint32_t line) {
+  // The session user's own unit, over the debug connection (the main one
+  // is busy with the stopped call).
+  if (!cx_->connection || !cx_->interpreter || !qzpocisconnected(env, *cx_, 1)) return;
+  db::Session* database = cx_->connection->second.service;
+  db::Session* main = cx_->connection->main.service;
+  if (!database || !main) return;
+  const char* type = kind == kQzppuPackageBody ? "PACKAGE BODY"
+                     : kind == kQzppuTypeBody  ? "TYPE BODY"
+                     : (kind & kQzppuFunctions) ? "FUNCTION"
+                                                : "PROCEDURE";
+  db::Statement st;
+  db::Status rc = st.prepare(*database,
+                             "SELECT TEXT FROM ALL_SOURCE WHERE OWNER = :1 AND NAME = :2 AND TYPE = :3 AND LINE = :4");
+  if (rc) rc = st.bind(1, main->user());
+  if (rc) rc = st.bind(2, name);
+  if (rc) rc = st.bind(3, std::string(type));
+  if (rc) rc = st.bind(4, static_cast<std::int64_t>(line));
+  if (rc) rc = st.execute();
+  if (rc) rc = st.fetch();
+  if (!rc) return;
+  std::string text = db::toText(st.value(1));
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (text.size() > 79) text.resize(79);
+  cx_->interpreter->message(env, text + "\n");
+}
+
+void ServerStops::loop(common::Env& env, qzpxc& xc) {
   bool newInput = true;
   while (xc.state == qzpxc::Suspended && attached()) {
-    const std::optional<std::string> line = reader(qziinprompt(env, *cx_));
+    const std::optional<std::string> line = reader(commands.prompt ? commands.prompt(env) : std::string());
     if (!line) {
       // The end of input: the run finishes without stops.
       letGo();
       break;
     }
-    const int rc = qziininterpret(env, in, *line + '\n', newInput);
-    if (rc == kQziinFailed) qzpcxperrors(env, *cx_, true);
-    else if (rc != kQziinMore) env.errors().clear();
-    newInput = rc != kQziinMore;
-    if (rc == kQziinQuit) {
+    const int rc = commands.run(env, *line + '\n', newInput);
+    if (rc == kQzpprLineFailed) qzpcxperrors(env, *cx_, true);
+    else if (rc != kQzpprLineMore) env.errors().clear();
+    newInput = rc != kQzpprLineMore;
+    if (rc == kQzpprLineQuit) {
       quit = true;
       letGo();
     }
@@ -252,11 +302,11 @@ void ServerStops::stopped(engine::vm::Session& engine, const engine::vm::StopEve
   // A remote debugger in server mode takes the stops; else the interpreter.
   qzbcx* front = qzbcxserver(cx);
   if (front && !front->frontend) front = nullptr;
-  qziin* in = qziinof(cx);
   if (!cx.runList) return;
-  // Without a host that reads commands at a stop (nor a front end) no stop
-  // is taken, but trigger code still runs.
-  const bool takes = front || (reader && in);
+  // Without a host that reads commands at a stop and an interpreter that
+  // runs them (nor a front end) no stop is taken, but trigger code still
+  // runs.
+  const bool takes = front || (reader && commands.run);
   std::vector<qzaac*> hit = hits(env, ev);
   if (!takes) std::erase_if(hit, [](const qzaac* a) { return a->kind != kQzaacTrigger; });
   if (hit.empty()) return;
@@ -284,8 +334,8 @@ void ServerStops::stopped(engine::vm::Session& engine, const engine::vm::StopEve
         qzpxcreset(env, *xc);
       }
     } else {
-      report(env, *in, *action, ev);
-      loop(env, *in, *xc);
+      report(env, *action, ev);
+      loop(env, *xc);
     }
   }
   standing = nullptr;
@@ -318,6 +368,14 @@ void qzpprsetreader(qzpcx& cx, qzpprreader reader) {
   if (link.stops) link.stops->reader = std::move(reader);
 }
 
+void qzpprsetcommands(qzpcx& cx, qzpprcommands commands) {
+  // Taken away at the interpreter's end, which may come after the link's.
+  if (!commands.run && !linkOf(cx)) return;
+  Link& link = links()[&cx];
+  link.commands = commands;
+  if (link.stops) link.stops->commands = std::move(commands);
+}
+
 bool qzpprlinkable(std::uint32_t version) {
   return version >= kFirstWithLink && (version < kGapFrom || version >= kGapTo);
 }
@@ -333,6 +391,7 @@ Link& newProbe(qzpcx& cx, db::Session& connection) {
   link.callArea &= ~kQzpprCallAreaAttached;
   link.stops = std::make_shared<ServerStops>(cx);
   link.stops->reader = link.reader;
+  link.stops->commands = link.commands;
   link.probe = std::make_unique<engine::DatabaseProbe>(connection, link.stops);
   link.connection = &connection;
   return link;
@@ -353,14 +412,22 @@ void showRefusal(common::Env& env, qzpcx& cx, engine::DatabaseProbe& probe) {
 
 }  // namespace
 
+void qzpprprint(common::Env& env, qzpcx& cx, common::MsgCode code, std::span<const std::string_view> texts,
+                std::span<const std::int32_t> ints) {
+  if (!cx.interpreter) return;
+  common::ErrorFrame quiet(env.errors());
+  std::string format, line;
+  if (qzpstfind(env, cx, 0, code, format) || qzxstprintf(env, line, 1 << 16, format, texts, ints)) return;
+  cx.interpreter->message(env, line + "\n");
+}
+
 std::size_t qzpprmessages(common::Env& env, qzpcx& cx, std::span<const engine::vm::ProbeMessage> messages) {
-  qziin* in = qziinof(cx);
   std::size_t shown = 0;
   for (const engine::vm::ProbeMessage& m : messages) {
     if (m.number < 6516 || m.number > 6518) break;
     const std::string_view texts[] = {m.text};
     const std::int32_t ints[] = {m.number};
-    if (in) qziinprintf(env, *in, kServerMessage, texts, ints);
+    qzpprprint(env, cx, kServerMessage, texts, ints);
     ++shown;
   }
   return shown;

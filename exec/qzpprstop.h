@@ -46,6 +46,22 @@ inline constexpr std::uint32_t kQzpprCallAreaAttached = 0x2;
 using qzpprreader = std::function<std::optional<std::string>(std::string_view prompt)>;
 void qzpprsetreader(qzpcx& cx, qzpprreader reader);
 
+// The command language's side of a stop in stored code, installed by the
+// interpreter (execution never calls up into it): `here` lists the stopped
+// line as a client stop does, `prompt` is the prompt at a stop, and `run`
+// runs one line read there, answering as the interpreter does (0 done, 1
+// failed, 2 more input wanted, 3 QUIT). Without `run` no stop is taken,
+// though trigger code still runs.
+struct qzpprcommands {
+  std::function<void(common::Env&)> here;
+  std::function<std::string(common::Env&)> prompt;
+  std::function<int(common::Env&, std::string_view line, bool newInput)> run;
+};
+inline constexpr int kQzpprLineFailed = 1;
+inline constexpr int kQzpprLineMore = 2;
+inline constexpr int kQzpprLineQuit = 3;
+void qzpprsetcommands(qzpcx& cx, qzpprcommands commands);
+
 // Whether the server can open the link: 7.3.4 and later, except from 8.0.0
 // up to (not including) 8.0.4. `version` is packed as qzpocserverversion
 // packs it.
@@ -63,6 +79,10 @@ common::MsgCode qzpprattach(common::Env& env, qzpcx& cx, db::Session& debugConne
 // connection must still be open.
 void qzpprdetach(qzpcx& cx);
 
+// Prints a message of the resource file as a line of the session's
+// interpreter; nothing without one.
+void qzpprprint(common::Env& env, qzpcx& cx, common::MsgCode code, std::span<const std::string_view> texts,
+                std::span<const std::int32_t> ints);
 // The probe over the session's debug connection, made when first needed;
 // null without a debug connection. Its stops go where the link's go.
 engine::DatabaseProbe* qzpprprobe(common::Env& env, qzpcx& cx);

@@ -113,10 +113,10 @@ common::MsgCode qzpcxconnswitch(common::Env& env, qzpcx& cx, const qzpcxattrs& a
         remembered = 0;
       }
     }
-    // The server-side debugging link, when the session has a way to open
-    // its connection. The new connection is in place already: a link that
+    // The server-side debugging link, for every logon (the first one at
+    // start-up too). The new connection is in place already: a link that
     // cannot be opened is reported, and the switch stands.
-    if (cx.connectCallback || cx.connectString) {
+    {
       int before = env.errors().count();
       if (qzpprconnect(env, cx, cx.currentHost) && env.errors().count() > before)
         qzpcxperrors(env, cx, true);

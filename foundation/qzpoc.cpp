@@ -60,6 +60,21 @@ std::uint32_t readNumber(std::string_view text, std::size_t& i) {
   return n;
 }
 
+// Puts a session just opened in place as the second connection; one that
+// cannot be placed is ended.
+common::MsgCode placeSecond(common::Env& env, qzpcx& cx, std::unique_ptr<db::Session> session) {
+  qzpoc& block = *cx.connection;
+  db::Session* s = session.get();
+  block.owned.push_back(std::move(session));
+  qzpcxattrs a;
+  a.mask = {kQzpcxMore, kQzpcxMore, w3::kCallInterface | w3::kSecondService};
+  a.callInterface = 1;
+  a.secondService = s;
+  common::MsgCode rc = qzpcxset(cx, a);
+  if (rc && block.second.service != s) endSession(block, s);  // never in place
+  return rc;
+}
+
 }  // namespace
 
 std::unique_ptr<qzpoc> qzpoccreate(common::Env&, qzpcx& cx, const qzpocattrs& attrs) {
@@ -174,6 +189,15 @@ common::MsgCode qzpoclogon(common::Env& env, qzpcx& cx, std::string_view connect
   }
   if (which == 0) cx.logonWord = 1;
   return rc;
+}
+
+common::MsgCode qzpoclogoncompanion(common::Env& env, qzpcx& cx) {
+  if (!cx.connection || !cx.connection->envHandle) return pushed(env, kQzpocNoEnv);
+  qzpoc& block = *cx.connection;
+  if (!block.main.service) return pushed(env, kQzpocNoEnv);
+  std::unique_ptr<db::Session> session;
+  if (common::MsgCode rc = qzpocerrpush(env, block.errHandle, block.main.service->companion(session))) return rc;
+  return placeSecond(env, cx, std::move(session));
 }
 
 common::MsgCode qzpocl0logoff(common::Env& env, qzpcx& cx) {

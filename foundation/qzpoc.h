@@ -90,6 +90,9 @@ common::MsgCode qzpocconnstrparse(common::Env& env, std::string_view connect,
 // Logs on and makes the connection the main one (which 0) or the second one.
 common::MsgCode qzpoclogon(common::Env& env, qzpcx& cx, std::string_view connect, int mode,
                            int which);
+// Opens the second connection as a companion of the main one: the same
+// user, database and logon mode, without the password (which is not kept).
+common::MsgCode qzpoclogoncompanion(common::Env& env, qzpcx& cx);
 // Logs off both connections as far as the session owns them. The main
 // connection's open work is committed first; a failed commit is rolled
 // back and reported (qzpoc 13), and the log-off still goes on.

@@ -4,6 +4,7 @@
 
 #include "common/env.h"
 #include "foundation/qzpcx.h"
+#include "interp/qzccokeep.h"
 #include "interp/qzccr.h"
 #include "interp/qzclib.h"
 #include "interp/qzcmd.h"
@@ -46,10 +47,14 @@ int compileUnits(common::Env& env, qziin& in, const qzisn& name, std::uint32_t k
     const std::string kindWord(qzpputname(env, cx, unit->kind));
     const std::string_view args[] = {kindWord, unitName};
     qziinprintf(env, in, kCmUnit, args);
-    qzppuinvalidate(env, *unit, false, true);
+    // The unit's breakpoints and triggers outlive the compile: the compiled
+    // form they were placed in goes, so they are placed again after it.
+    const qzccoplaced kept = qzccokeepplaced(env, cx);
+    qzppuinvalidate(env, *unit, false, false);
     const int rc = qzppucompile(env, *unit);
+    if (rc != kQzppuCompileFailed) qzppuprintmsgs(env, *unit);
+    qzccorestoreplaced(env, in, cx, kept);
     if (rc == kQzppuCompileFailed) return 1;
-    qzppuprintmsgs(env, *unit);
   }
   return 0;
 }
@@ -64,6 +69,7 @@ common::MsgCode qzccmlibrary(common::Env& env, qziin& in, qzpol& library, bool s
   a.skip = skip ? 1 : 0;
   std::unique_ptr<qzplc> job = qzplccreate(env, cx, a);
   if (!job) return env.errors().count() ? env.errors().last() : 0;
+  const qzccoplaced kept = qzccokeepplaced(env, cx);
   static int token;
   if (cx.observers) cx.observers->add(kQzpcxEvMessage, newMessage, &token, &cx);
   common::MsgCode rc = 0;
@@ -81,6 +87,7 @@ common::MsgCode qzccmlibrary(common::Env& env, qziin& in, qzpol& library, bool s
   }
   if (cx.observers) cx.observers->remove(&token);
   qzplcdestroy(env, job);
+  qzccorestoreplaced(env, in, cx, kept);
   return rc;
 }
 

@@ -96,9 +96,8 @@ int qzccoexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
     wipe(*connect);
     return 1;
   }
-  // The session keeps the connect string without its password. It is
-  // set once the logon is made: a connect string without a password cannot
-  // open the debugging connection the switch would try with it.
+  // The session keeps the connect string without its password, set once
+  // the logon is made.
   const std::string shown = qzpcxstrippassword(*connect);
   // Actions on stored stand-ins go with the old connection; on the same
   // database they are made again once the command is done.
@@ -125,13 +124,11 @@ int qzccoexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
     env.errors().push(kNoConnection);
     return 1;
   }
-  // The server-side debugging link, now that the connect string is kept. A
-  // logon with a password cannot be repeated for it (the password is not
-  // kept): without the host's callback that link is not tried. One that
-  // fails is reported, and the connection stands.
-  if (cx.connectCallback || shown.starts_with('/'))
-    if (const int before = env.errors().count(); qzpprconnect(env, cx, nullptr) && env.errors().count() > before)
-      qzpcxperrors(env, cx, true);
+  // The server-side debugging link, when the switch left none (a host's
+  // callback that declined). One that fails is reported, and the
+  // connection stands.
+  if (const int before = env.errors().count(); qzpprconnect(env, cx, nullptr) && env.errors().count() > before)
+    qzpcxperrors(env, cx, true);
   // The user part names every engine session's user; "/" leaves them.
   const std::string user = shown.substr(0, shown.find_first_of("/@"));
   if (!user.empty()) {

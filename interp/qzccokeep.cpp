@@ -13,6 +13,7 @@
 #include "units/qzplustub.h"
 #include "units/qzppu.h"
 #include "units/qzppucomp.h"
+#include "units/qzppuint.h"
 
 namespace qz {
 
@@ -23,6 +24,11 @@ constexpr common::MsgCode kTriggerRemoved = common::msgcode("qzcco", 4);
 constexpr common::MsgCode kNoConnection = common::msgcode("qzcco", 5);
 constexpr common::MsgCode kOtherDatabase = common::msgcode("qzcco", 6);
 constexpr common::MsgCode kUnitChanged = common::msgcode("qzcco", 7);
+constexpr common::MsgCode kBreakpointMoved = common::msgcode("qzcco", 8);
+constexpr common::MsgCode kTriggerMoved = common::msgcode("qzcco", 9);
+constexpr common::MsgCode kNoCodeLeft = common::msgcode("qzcco", 10);
+constexpr common::MsgCode kUnitGone = common::msgcode("qzcco", 11);
+constexpr common::MsgCode kNotCompiled = common::msgcode("qzcco", 12);
 
 bool isStandIn(const qzppu* u) { return u && u->is(kQzppuStoredStub) && u->remote && !u->remote->call; }
 
@@ -62,6 +68,60 @@ void removed(common::Env& env, qziin& in, qzpcx& cx, const qzccokept::Action& a,
   qziinprintf(env, in, a.kind == kQzaacBreakpoint ? kBreakpointRemoved : kTriggerRemoved, texts, ints);
 }
 
+
+// Makes the action again at its line, else at the first line after it that
+// carries code: the line it stands at, 0 when none takes it.
+std::int32_t placeFrom(common::Env& env, qzpcx& cx, const qzccokept::Action& a, qzppu& unit) {
+  std::uint32_t lines = 0, column = 0;
+  qzpputextsize(env, qzppugsource(env, unit), lines, column);
+  const std::int32_t last = static_cast<std::int32_t>(lines) + 1;
+  for (std::int32_t line = a.line; line <= last; ++line) {
+    qzccokept::Action at = a;
+    at.line = line;
+    if (remake(env, cx, at, unit)) return line;
+  }
+  return 0;
+}
+
+void moved(common::Env& env, qziin& in, qzpcx& cx, const qzccokept::Action& a, std::int32_t to) {
+  const std::string word(qzpputname(env, cx, a.unitKind));
+  const std::string_view texts[] = {word, a.shown};
+  const std::int32_t ints[] = {a.id, a.line, to};
+  qziinprintf(env, in, a.kind == kQzaacBreakpoint ? kBreakpointMoved : kTriggerMoved, texts, ints);
+}
+}  // namespace
+
+namespace {
+
+// The action as kept, with its unit; null for actions not on a line of a
+// unit (exception breakpoints, triggers of every statement).
+qzppu* read(common::Env& env, qzpcx& cx, const qzaac& action, qzccokept::Action& a) {
+  qzppu* unit = nullptr;
+  if (auto* bp = dynamic_cast<const qzabp*>(&action); bp && bp->unit) {
+    unit = bp->unit;
+    a.line = bp->line;
+    a.code = bp->triggerText;
+  } else if (auto* tr = dynamic_cast<const qzatr*>(&action); tr && tr->triggerKind == 2 && tr->unit) {
+    unit = tr->unit;
+    a.line = tr->line;
+    a.triggerKind = tr->triggerKind;
+    a.code = tr->text;
+  } else {
+    return nullptr;
+  }
+  a.id = action.id;
+  a.kind = action.kind;
+  a.enabled = action.enabledWord;
+  if (unit->remote) {
+    a.owner = unit->remote->owner;
+    a.name = unit->remote->name;
+  }
+  a.unitKind = unit->kind;
+  a.source = qzppugsource(env, *unit).value_or("");
+  a.shown = qzppugname(env, cx, *unit).value_or(a.name).substr(0, 29);
+  return unit;
+}
+
 }  // namespace
 
 qzccokept qzccokeep(common::Env& env, qzpcx& cx) {
@@ -70,33 +130,13 @@ qzccokept qzccokeep(common::Env& env, qzpcx& cx) {
   if (!cx.debugActions || !cx.debugActions->actions) return kept;
   for (const auto& p : *cx.debugActions->actions) {
     qzccokept::Action a;
-    qzppu* unit = nullptr;
-    if (auto* bp = dynamic_cast<qzabp*>(p.get()); bp && isStandIn(bp->unit)) {
-      unit = bp->unit;
-      a.line = bp->line;
-      a.code = bp->triggerText;
-    } else if (auto* tr = dynamic_cast<qzatr*>(p.get()); tr && tr->triggerKind == 2 && isStandIn(tr->unit)) {
-      unit = tr->unit;
-      a.line = tr->line;
-      a.triggerKind = tr->triggerKind;
-      a.code = tr->text;
-    } else {
-      continue;
-    }
-    a.id = p->id;
-    a.kind = p->kind;
-    a.enabled = p->enabledWord;
-    a.owner = unit->remote->owner;
-    a.name = unit->remote->name;
-    a.unitKind = unit->kind;
-    a.source = qzppugsource(env, *unit).value_or("");
-    a.shown = qzppugname(env, cx, *unit).value_or(a.name).substr(0, 29);
+    if (!isStandIn(read(env, cx, *p, a))) continue;
     kept.actions.push_back(std::move(a));
   }
   return kept;
 }
 
-void qzccorestore(common::Env& env, qziin& in, qzpcx& cx, const qzccokept& kept) {
+void qzccorestore(common::Env& env, qziin& in, qzpcx& cx, const qzccokept& kept, bool changed) {
   if (!cx.debugActions) return;
   db::Session* now = connectionOf(cx);
   for (const qzccokept::Action& a : kept.actions) {
@@ -108,6 +148,54 @@ void qzccorestore(common::Env& env, qziin& in, qzpcx& cx, const qzccokept& kept)
       why = kUnitChanged;
       qzppu* unit = standIn(env, cx, a);
       if (unit && qzppugsource(env, *unit).value_or("") == a.source && remake(env, cx, a, *unit)) continue;
+      // A unit made again with new text keeps its actions on the lines that
+      // still carry code, the others moved to the next line that does.
+      if (unit && changed && unit->checked) {
+        if (const std::int32_t at = placeFrom(env, cx, a, *unit)) {
+          if (at != a.line) moved(env, in, cx, a, at);
+          continue;
+        }
+        why = kNoCodeLeft;
+      }
+    }
+    removed(env, in, cx, a, why);
+  }
+}
+
+}  // namespace qz
+
+namespace qz {
+
+qzccoplaced qzccokeepplaced(common::Env& env, qzpcx& cx) {
+  qzccoplaced kept;
+  if (!cx.debugActions || !cx.debugActions->actions) return kept;
+  for (const auto& p : *cx.debugActions->actions) {
+    qzccoplaced::Action a;
+    a.unit = read(env, cx, *p, a.what);
+    if (a.unit) kept.actions.push_back(std::move(a));
+  }
+  return kept;
+}
+
+void qzccorestoreplaced(common::Env& env, qziin& in, qzpcx& cx, const qzccoplaced& kept) {
+  if (!cx.debugActions) return;
+  for (const qzccoplaced::Action& k : kept.actions) {
+    const qzccokept::Action& a = k.what;
+    if (qzaacfind(*cx.debugActions, a.id)) continue;  // the compile left it
+    // The unit may have gone with the compile: only a unit the session
+    // still holds is touched.
+    qzppu* unit = nullptr;
+    unitint::forEachUnit(cx, [&](qzppu& u) {
+      if (&u == k.unit) unit = &u;
+    });
+    common::MsgCode why = kUnitGone;
+    if (unit && !unit->is(kQzppuCompiled)) why = kNotCompiled;
+    if (unit && unit->is(kQzppuCompiled)) {
+      why = kNoCodeLeft;
+      if (const std::int32_t at = placeFrom(env, cx, a, *unit)) {
+        if (at != a.line) moved(env, in, cx, a, at);
+        continue;
+      }
     }
     removed(env, in, cx, a, why);
   }

@@ -17,6 +17,7 @@ namespace qz {
 
 class qzpcx;
 class qziin;
+struct qzppu;
 
 struct qzccokept {
   struct Action {
@@ -40,7 +41,25 @@ struct qzccokept {
 qzccokept qzccokeep(common::Env& env, qzpcx& cx);
 // After the change: each kept action the switch dropped is made again when
 // the session is connected to the same database and the stored unit's
-// source is unchanged; the others are reported as removed.
-void qzccorestore(common::Env& env, qziin& in, qzpcx& cx, const qzccokept& kept);
+// source is unchanged; the others are reported as removed. With `changed`
+// (the stored unit was made again with new text) an action whose line no
+// longer carries code moves to the next line that does, and says so.
+void qzccorestore(common::Env& env, qziin& in, qzpcx& cx, const qzccokept& kept, bool changed = false);
+
+// Breakpoints and triggers on lines of any unit, across a compile that
+// drops the units' compiled forms (and with them the actions).
+struct qzccoplaced {
+  struct Action {
+    qzccokept::Action what;
+    qzppu* unit = nullptr;
+  };
+  std::vector<Action> actions;
+};
+qzccoplaced qzccokeepplaced(common::Env& env, qzpcx& cx);
+// After the compile: each kept action the compile dropped is made again on
+// its unit, at its line while that line carries code, else at the next line
+// that does, and the move is shown; one that finds no such line, or whose
+// unit is gone or did not compile, is named as removed with the reason.
+void qzccorestoreplaced(common::Env& env, qziin& in, qzpcx& cx, const qzccoplaced& kept);
 
 }  // namespace qz

@@ -14,6 +14,7 @@
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
 #include "foundation/qzpup.h"
+#include "interp/qzccokeep.h"
 #include "interp/qzcmd.h"
 #include "interp/qzcplclass.h"
 #include "interp/qzcplinval.h"
@@ -43,10 +44,17 @@ qzisn oneName(std::string text) {
 
 // Typed text that is not a unit or a block (a lone INSERT or COMMIT, say)
 // runs as a block of that one statement.
-int evaluate(common::Env& env, qzpcx& cx, const std::string& text) {
+int evaluate(common::Env& env, qziin& in, qzpcx& cx, const std::string& text) {
   qzppu* unit = nullptr;
   int suspended = 0;
-  if (qzpsptype(env, text) != kQzppuUnknown) return qzpspeval(env, cx, text, unit, suspended) == 0 ? 0 : 1;
+  if (qzpsptype(env, text) != kQzppuUnknown) {
+    // A unit typed again keeps its breakpoints and triggers where its new
+    // text still has code on their lines; the others move or are named.
+    const qzccoplaced kept = qzccokeepplaced(env, cx);
+    const int rc = qzpspeval(env, cx, text, unit, suspended) == 0 ? 0 : 1;
+    qzccorestoreplaced(env, in, cx, kept);
+    return rc;
+  }
   const qzpspwrap wrap{"BEGIN\n", text.empty() || text.back() == '\n' ? "END;\n" : "\nEND;\n"};
   if (qzpspeval(env, cx, text, unit, suspended, wrap) == 0) return 0;
   // The block is the prompt's own wrapping: the user typed a statement, so
@@ -110,7 +118,7 @@ int qzcplexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   auto text = qzikpfnd(pt.keywords, kw::Text, false);
   if (!text || !text->text) return 0;
   auto statement = qzikpfnd(pt.keywords, kw::Statement, false);
-  if (!statement || statement->ints.size() != 3) return evaluate(env, cx, *text->text);
+  if (!statement || statement->ints.size() != 3) return evaluate(env, in, cx, *text->text);
   qzcplclass c;
   c.verb = static_cast<common::Tok>(static_cast<std::uint32_t>(statement->ints[0]));
   c.object = static_cast<common::Tok>(static_cast<std::uint32_t>(statement->ints[1]));
@@ -144,6 +152,15 @@ int qzcplexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
     env.errors().push(kNotConnected);
     return 1;
   }
+  // Actions on stand-ins of stored units outlive a statement that makes
+  // their unit again; one whose unit went is named with the reason.
+  struct Restore {
+    common::Env& env;
+    qziin& in;
+    qzpcx& cx;
+    qzccokept kept;
+    ~Restore() { qzccorestore(env, in, cx, kept, true); }
+  } restore{env, in, cx, qzccokeep(env, cx)};
   db::Statement st;
   db::Status s = st.prepare(*cx.connection->main.service, send);
   if (s.ok()) s = st.execute();

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "common/env.h"
 #include "db/session.h"
 #include "db/statement.h"
+#include "engine/compile.h"
 #include "exec/qzabp.h"
 #include "exec/qzacx.h"
 #include "exec/qzatr.h"
@@ -280,8 +282,24 @@ common::MsgCode listStack(common::Env& env, qziin& in, int last, bool reverse) {
   qzpmsframe f;
   if (common::MsgCode rc = qzpmsget(env, cx.machineState.get(), last, f)) return rc;
   const int n = f.number;
+  // The stub of a stored subprogram and the nameless block it sends to the
+  // database are the call's machinery, not frames of the program: left out,
+  // the others keep their numbers.
+  std::vector<bool> machinery(static_cast<std::size_t>(n) + 1, false);
+  for (int i = 0; i <= n; ++i) {
+    qzpmsframe fr;
+    if (common::MsgCode rc = qzpmsget(env, cx.machineState.get(), i, fr)) return rc;
+    if (!qzpfrstub(cx, fr.frame)) continue;
+    machinery[static_cast<std::size_t>(i)] = true;
+    if (i < n) {
+      qzpmsframe next;
+      if (common::MsgCode rc = qzpmsget(env, cx.machineState.get(), i + 1, next)) return rc;
+      if (next.frame.unitName.empty()) machinery[static_cast<std::size_t>(i) + 1] = true;
+    }
+  }
   for (int k = 0; k <= n; ++k) {
     const int i = reverse ? n - k : k;
+    if (machinery[static_cast<std::size_t>(i)]) continue;
     qzpmsframe fr;
     if (common::MsgCode rc = qzpmsget(env, cx.machineState.get(), i, fr)) return rc;
     std::string textOut;
@@ -290,6 +308,12 @@ common::MsgCode listStack(common::Env& env, qziin& in, int last, bool reverse) {
       a.words(0, pb::kLabel);
       if (common::MsgCode rc = qzppuget(env, u, a)) return rc;
       textOut = a.label.copy.value_or("").substr(0, 79);
+    } else if (!fr.frame.unitName.empty()) {
+      // Stored code the session holds no unit of: the database names it.
+      textOut = fr.frame.unitName;
+      if (fr.frame.unit && fr.frame.unit->kind)
+        textOut += " - " + std::string(qzpputname(env, cx, fr.frame.unit->kind));
+      textOut = textOut.substr(0, 79);
     } else {
       // A typed block has no unit of its own to name it.
       qzpstfind(env, cx, 0, msg(35), textOut, 30);

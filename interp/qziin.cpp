@@ -8,6 +8,7 @@
 #include "common/env.h"
 #include "exec/qzacx.h"
 #include "exec/qzpms.h"
+#include "exec/qzpprstop.h"
 #include "exec/qzpxc.h"
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
@@ -15,6 +16,7 @@
 #include "interp/qziinf.h"
 #include "interp/qzictrows.h"
 #include "interp/qzipr.h"
+#include "units/qzpcxs.h"
 #include "units/qzppa.h"
 #include "units/qzppu.h"
 #include "units/qzppucomp.h"
@@ -113,6 +115,29 @@ std::string qziincontinuation(std::string_view prompt) {
   return cont;
 }
 
+namespace {
+
+// The location of a stop in stored code: ".LIST HERE", made of the
+// command's and keyword's words, run as if typed (as the client stop
+// entry below does).
+void listHere(common::Env& env, qziin& in) {
+  qzpcx& cx = in.session();
+  std::string list = "list", here = "HERE";
+  qzpstfind(env, cx, 0, common::msgcode("qzcli", 1), list, 30);
+  qzpstfind(env, cx, 0, common::msgcode("qzikw", 54), here, 30);
+  std::string format, line;
+  if (qzpstfind(env, cx, 0, kLocationFormat, format) == 0) {
+    const std::string_view args[] = {list, here};
+    if (qzxstprintf(env, line, kPrintRoom, format, args, {}) == 0) {
+      const std::string saved = in.input;
+      qziininterpret(env, in, line, true);
+      in.input = saved;
+    }
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<qziin> qziincreate(common::Env& env, qzpcx& cx) {
   auto in = std::make_unique<qziin>(cx);
   in->table = qzictcreate(env, cx);
@@ -125,6 +150,28 @@ std::unique_ptr<qziin> qziincreate(common::Env& env, qzpcx& cx) {
     qziin* raw = in.get();
     cx.debugActions->stopHook = [raw](common::Env& e, qzpxc& xc) { return qziinstophook(e, *raw, xc); };
   }
+  // Restoring a session's libraries quiets its interpreter.
+  qzpcxssetquieter([](qzpcx& c, bool quiet) {
+    qziin* i = c.interp;
+    if (!i) return false;
+    const bool was = (i->flags & kQziinQuiet) != 0;
+    i->flags = quiet ? (i->flags | kQziinQuiet) : (i->flags & ~kQziinQuiet);
+    return was;
+  });
+  // Stops in stored code read their commands through the same interpreter.
+  {
+    qziin* raw = in.get();
+    qzpprcommands commands;
+    commands.here = [raw](common::Env& e) {
+      common::ErrorFrame quiet(e.errors());
+      listHere(e, *raw);
+    };
+    commands.prompt = [raw](common::Env& e) { return qziinprompt(e, raw->session()); };
+    commands.run = [raw](common::Env& e, std::string_view line, bool newInput) {
+      return qziininterpret(e, *raw, line, newInput);
+    };
+    qzpprsetcommands(cx, std::move(commands));
+  }
   return in;
 }
 
@@ -132,6 +179,7 @@ void qziindestroy(common::Env&, std::unique_ptr<qziin> in) {
   if (!in) return;
   qzpcx& cx = in->session();
   if (cx.debugActions) cx.debugActions->stopHook = nullptr;
+  qzpprsetcommands(cx, {});
 }
 
 void qziinsetsession(common::Env&, qziin& in, qzpcx& cx) { in.setSession(cx); }

@@ -5,7 +5,6 @@
 #include "common/env.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
-#include "interp/qziin.h"
 #include "units/qzpal.h"
 #include "units/qzppa.h"
 #include "units/qzpli.h"
@@ -20,6 +19,11 @@ using store::Condition;
 using store::Outcome;
 
 namespace {
+
+qzpcxsquieter& quieter() {
+  static qzpcxsquieter q = nullptr;
+  return q;
+}
 
 MsgCode push(Env& env, MsgCode code, std::initializer_list<std::string_view> args = {}) {
   env.errors().push(code, args);
@@ -168,19 +172,19 @@ MsgCode qzpcxssave(Env& env, qzpcx& cx, const qzpcxattrs& attrs, const common::L
   return qzpcxssave(env, cx, wanted, loc, output, names);
 }
 
+void qzpcxssetquieter(qzpcxsquieter q) { quieter() = q; }
+
 MsgCode qzpcxsrestore(Env& env, qzpcx& cx, const qzpcxattrs& attrs, const common::Location& loc) {
   // The interpreter stays quiet while the libraries attach, and is left as
   // it was found on every path.
   struct Quiet {
-    qziin* in;
-    std::uint32_t was;
-    explicit Quiet(qziin* i) : in(i), was(i ? i->flags & kQziinQuiet : 0) {
-      if (in) in->flags |= kQziinQuiet;
-    }
+    qzpcx& cx;
+    bool was;
+    explicit Quiet(qzpcx& c) : cx(c), was(quieter() && quieter()(cx, true)) {}
     ~Quiet() {
-      if (in) in->flags = (in->flags & ~kQziinQuiet) | was;
+      if (quieter() && !was) quieter()(cx, false);
     }
-  } quiet(cx.interp);
+  } quiet(cx);
   return qzpcxsrestore(env, cx, attrs.has1(w1::kAllAttached), loc, qzpcxsattachbyname);
 }
 

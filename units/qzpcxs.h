@@ -72,6 +72,11 @@ common::MsgCode qzpcxssave(common::Env& env, qzpcx& cx, const qzpcxattrs& attrs,
                            const common::Location& location, store::RowOutput* output);
 common::MsgCode qzpcxsrestore(common::Env& env, qzpcx& cx, const qzpcxattrs& attrs,
                               const common::Location& location);
+// Quiets the session's interpreter (true) or gives it back its former
+// state; the interpreter installs it, as units never call up into it.
+// Answers whether it was quiet before.
+using qzpcxsquieter = bool (*)(qzpcx& cx, bool quiet);
+void qzpcxssetquieter(qzpcxsquieter quieter);
 
 // Deletes the module's rows (qzpcx 8 also when it has none).
 common::MsgCode qzpcxsdelete(common::Env& env, const common::Location& location);

@@ -143,9 +143,17 @@ void qzpndsync(common::Env& env, qzpcx& cx) {
   if (!cx.dependencyWatch) cx.dependencyWatch = std::make_unique<qzpndwatch>();
   qzpndwatch& w = *cx.dependencyWatch;
   if (w.database != now) {
+    // A new session of the same user and database (a .connect to where the
+    // session was) sees the same objects: what was compiled stays, and the
+    // DDL heard so far is still applied. Another database or user drops it.
+    const std::string identity = now ? now->user() + "@" + now->database() : std::string();
+    const bool same = w.database && now && identity == w.identity;
+    std::vector<db::DdlEvent> heard = same ? std::exchange(w.pending, {}) : std::vector<db::DdlEvent>{};
     w.subscription.reset();
     w.pending.clear();
-    if (w.database) dropAll(env, cx);
+    if (w.database && !same) dropAll(env, cx);
+    w.identity = identity;
+    w.pending = std::move(heard);
     w.database = now;
     w.schemaVersion = now ? db::schemaVersion(*now) : -1;
     if (now) {

@@ -28,6 +28,7 @@ class qzppu;
 // DDL committed there since the last compile.
 struct qzpndwatch {
   db::Session* database = nullptr;
+  std::string identity;  // user@database of `database`: a new session of the same keeps what was compiled
   std::vector<db::DdlEvent> pending;
   // The database's schema version at the last sync: a change that no event
   // told of was committed by another process.

@@ -6,6 +6,7 @@
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
 #include "units/qzpns.h"
+#include "units/qzpss.h"
 #include "units/qzppu.h"
 #include "units/qzppuint.h"
 #include "units/qzppulookup.h"
@@ -79,6 +80,10 @@ bool qzpsdreadstop(common::Env& env, qzpcx& cx, const engine::vm::StopEvent& eve
   where.name = stop.name;
   where.owner = stop.owner;
   where.link = stop.link;
+  if (event.unit)
+    unitint::forEachUnit(cx, [&](qzppu& u) {
+      if (!u.parent && u.checked.get() == event.unit && qzpsscall(u)) where.callStub = true;
+    });
   if (!stop.name.empty() && stop.link.empty()) {
     // A package's specification and body share its name: the stopped
     // code's own kind tells them apart.
@@ -112,6 +117,9 @@ int qzpsddebughook(common::Env& env, qzpcx& cx, qzpsdrun* run, qzpsddebugger& db
   qzppu* unit = nullptr;
   std::uint32_t line = 0;
   if (kind != kQzpsdEvException) {
+    // The generated stub that calls a stored subprogram is no place to
+    // stop: a step into it goes on into the stored code itself.
+    if (where.callStub) return 0;
     line = where.line;
     if (where.libraryUnit) {
       unit = qzplu2progunit(env, cx, *where.libraryUnit, where.unitKind);

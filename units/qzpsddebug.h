@@ -43,6 +43,7 @@ struct qzpsdstop {
   std::optional<std::string> libraryUnit;
   std::uint32_t unitKind = 0;  // kind bits of that unit (0: any)
   std::string name, owner, link;
+  bool callStub = false;  // in the generated stub that calls a stored subprogram
 };
 
 // The running execution context, as the hook sees it.

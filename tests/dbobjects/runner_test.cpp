@@ -97,6 +97,10 @@ class Tables : public qzddesink {
 };
 
 TEST_F(RunnerTest, WithoutASecondConnectionNothingIsSwitched) {
+  // The logon's debugging link is a second connection: this run goes
+  // without one.
+  cx->connection->second.service = nullptr;
+  cx->secondHost = nullptr;
   const Seen before = now();
   Tables t(*this);
   t.probe = [this] { return now(); };

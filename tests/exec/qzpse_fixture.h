@@ -56,8 +56,6 @@ class Qzpse : public dbobjfx::SessionTest {
       out += std::string(t);
       return 0;
     };
-    exec("CREATE TABLE t (n NUMBER)");
-    exec(std::string("CREATE ") + kProc);
     auto f = std::make_unique<Front>();
     front = f.get();
     qzbcxattrs a;
@@ -66,14 +64,21 @@ class Qzpse : public dbobjfx::SessionTest {
     a.frontend = std::move(f);
     bcx = qzbcxcreate(env, std::move(a));
     ASSERT_NE(bcx, nullptr);
-    // The debug connection comes from the host.
+    // The debug connection comes from the host: the session logs on again
+    // with the host's callback in place (the first logon's link went over
+    // a companion connection of its own).
+    ASSERT_EQ(qzpocl0logoff(env, *cx), 0u);
     ASSERT_TRUE(db::Session::logon("/", db::kLogonNormal, debugConn).ok());
     cx->connectCallback = [this](common::Env&, qzpcx&, db::Session*& s, int flag) -> common::MsgCode {
       if (flag == 1) s = debugConn.get();
       return 0;
     };
     cx->mode |= kQzpcxFeatureDebugLink;
+    ASSERT_EQ(qzpoclogon(env, *cx, "/", 0, 0), 0u);
+    ASSERT_EQ(cx->connection->second.service, debugConn.get());
     ASSERT_EQ(qzpprconnect(env, *cx, nullptr), 0u);
+    exec("CREATE TABLE t (n NUMBER)");
+    exec(std::string("CREATE ") + kProc);
     probe = qzpprprobe(env, *cx);
     ASSERT_NE(probe, nullptr);
     cx->observers->add(kQzpseEvAttached | kQzpseEvDetached, &Qzpse::told, this);

@@ -1,5 +1,6 @@
 // The session's seam to the engine: what a session asks of an installed
 // engine, and what it reports when none is installed.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "foundation/qzpcxengine.h"
@@ -107,11 +108,14 @@ TEST_F(Engine, ConnectionsAreBoundToTheEngine) {
   fixtures::DbDir dir;
   auto h = make();
   ASSERT_EQ(qzpoclogon(env, *h, "/", 0, 0), 0u);
-  ASSERT_FALSE(engine.binds.empty());
-  EXPECT_EQ(engine.binds.back().first, h->currentHost);
-  EXPECT_EQ(engine.binds.back().second, 1);
+  // The main connection's bind (the debugging link's second connection is
+  // bound after it).
+  auto main = std::find_if(engine.binds.rbegin(), engine.binds.rend(), [](const auto& b) { return b.second == 1; });
+  ASSERT_NE(main, engine.binds.rend());
+  EXPECT_EQ(main->first, h->currentHost);
   ASSERT_EQ(qzpocl0logoff(env, *h), 0u);
-  EXPECT_EQ(engine.binds.back().first, h->defaultHost.get());
+  main = std::find_if(engine.binds.rbegin(), engine.binds.rend(), [](const auto& b) { return b.second == 1; });
+  EXPECT_EQ(main->first, h->defaultHost.get());
 }
 
 }  // namespace

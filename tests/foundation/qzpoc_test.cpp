@@ -357,38 +357,32 @@ TEST_F(Conn, LayerChoiceAndSignatureMode) {
   EXPECT_EQ(qzpdivcompare(env, *cx, 0x8107000, 0, 0), 1);
 }
 
-// The debugging connection opened after a connect: from the host's connect
-// callback, or a new logon with the kept connect string, which never holds
-// the password, so that a logon needing one fails clearly.
-TEST_F(Conn, DebugConnectionAsksTheHostOrFailsClearly) {
-  auto setConnect = [&](const char* text) {
-    qzpcxattrs a;
-    words(a, 0, w2::kConnectString, 0);
-    a.connectString.text = text;
-    ASSERT_EQ(qzpcxset(*cx, a), 0u);
-  };
-  // Neither a callback nor a connect string: no debugging connection.
+// The debugging connection opened at every logon: from the host's connect
+// callback, else a companion of the main connection (same user and
+// database), so that a password logon gets one too without the password
+// being kept.
+TEST_F(Conn, DebugConnectionAsksTheHostOrIsACompanion) {
+  // External credentials.
   ASSERT_EQ(qzpoclogon(env, *cx, "/", 0, 0), 0u);
-  EXPECT_EQ(qzpocisconnected(env, *cx, 1), 0);
+  ASSERT_EQ(qzpocisconnected(env, *cx, 1), 1);
+  EXPECT_NE(cx->connection->second.service, cx->connection->main.service);
+  EXPECT_EQ(cx->connection->second.service->user(), cx->connection->main.service->user());
   EXPECT_EQ(shown, "");
   ASSERT_EQ(qzpocl0logoff(env, *cx), 0u);
-
-  // A kept connect string with a user: the password is not there to use.
-  setConnect("scott/tiger@default");
-  ASSERT_EQ(qzpoclogon(env, *cx, "/", 0, 0), 0u);  // the connection stands
-  EXPECT_EQ(qzpocisconnected(env, *cx, 0), 1);
   EXPECT_EQ(qzpocisconnected(env, *cx, 1), 0);
-  EXPECT_NE(shown.find("connect callback"), std::string::npos) << shown;
+
+  // A password logon: the companion is that user's, and no password is
+  // kept for it.
+  {
+    auto a = admin();
+    ASSERT_TRUE(a->createUser("SCOTT", db::Secret("tiger")).ok());
+  }
+  ASSERT_EQ(qzpoclogon(env, *cx, "scott/tiger", 0, 0), 0u);
+  ASSERT_EQ(qzpocisconnected(env, *cx, 1), 1);
+  EXPECT_EQ(cx->connection->second.service->user(), "SCOTT");
   EXPECT_EQ(shown.find("tiger"), std::string::npos);
-  EXPECT_EQ(env.errors().count(), 0);  // printed and cleared
+  EXPECT_EQ(env.errors().count(), 0);
   ASSERT_EQ(qzpocl0logoff(env, *cx), 0u);
-
-  // External credentials log on again by themselves.
-  setConnect("/");
-  ASSERT_EQ(qzpoclogon(env, *cx, "/", 0, 0), 0u);
-  EXPECT_EQ(qzpocisconnected(env, *cx, 1), 1);
-  ASSERT_EQ(qzpocl0logoff(env, *cx), 0u);
-  EXPECT_EQ(qzpocisconnected(env, *cx, 1), 0);
 
   // The host's callback opens (flag 1) and ends (flag 0) the connection.
   auto debugSession = admin();

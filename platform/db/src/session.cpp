@@ -217,6 +217,28 @@ Status Session::logon(ConnectSpec& spec, int mode, std::unique_ptr<Session>& out
   return {};
 }
 
+Status Session::companion(std::unique_ptr<Session>& out) const {
+  out.reset();
+  if (!conn_->isOpen()) return fail(err::kNotLoggedOn);
+  fs::path folder;
+  Status st = databaseFolder(conn_->database(), folder);
+  if (!st) return st;
+  sqlite3* raw = nullptr;
+  if (!(st = openStorage(folder / "data.db", raw))) return st;
+  auto conn = std::make_shared<Connection>(raw, conn_->database());
+  detail::UserRow user;
+  if (!(st = detail::findUser(*conn, conn_->user(), user))) return st;
+  if (!user.found) return fail(err::kLogonDenied);
+  const int mode = conn_->mode();
+  conn->setUser(user.name, mode);
+  if (!(st = conn->refreshPrivileges())) return st;
+  if (((mode & kLogonPrivileged2) && !conn->hasSystemPrivilege("LOGON MODE 2")) ||
+      ((mode & kLogonPrivileged4) && !conn->hasSystemPrivilege("LOGON MODE 4")))
+    return fail(err::kInsufficientPrivileges, "logon mode " + std::to_string(mode));
+  out.reset(new Session(std::move(conn)));
+  return {};
+}
+
 Status Session::logoff() {
   if (!conn_->isOpen()) return fail(err::kNotLoggedOn);
   Status st = conn_->commit();

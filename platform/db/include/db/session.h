@@ -68,6 +68,10 @@ class Session {
   static Status logon(std::string_view connect, int mode, std::unique_ptr<Session>& out);
   // The same with a parsed connect string; its password is wiped.
   static Status logon(ConnectSpec& spec, int mode, std::unique_ptr<Session>& out);
+  // A second session of this one's user, database and mode, opened on the
+  // strength of this logon (no password is asked again or kept). A user
+  // dropped since, or one that lost a logon mode, is refused as at logon.
+  Status companion(std::unique_ptr<Session>& out) const;
 
   ~Session();
   Session(const Session&) = delete;

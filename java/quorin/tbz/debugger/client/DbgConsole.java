@@ -29,6 +29,8 @@ public final class DbgConsole {
     private final LinkedHashSet<String> mWatches = new LinkedHashSet<>();
     private final List<String> mBreakpoints = new ArrayList<>();
     private List<Replies.Value> mShown = new ArrayList<>();  // last values listed, for "more"
+    // Collections of the last package listed, under PKG.NAME, for "more".
+    private final java.util.Map<String, Replies.Value> mPackageShown = new java.util.HashMap<>();
 
     public DbgConsole(DbgClient client, PrintStream out) {
         mClient = client;
@@ -48,7 +50,7 @@ public final class DbgConsole {
             "  abort                     end the program's run",
             "  stack                     the call stack, innermost first (#0)",
             "  vars [FRAME]              parameters and local variables of a frame (default #0)",
-            "  more NAME FIRST COUNT     COUNT elements of a collection listed by vars, from the FIRST (1 up)",
+            "  more NAME FIRST COUNT     COUNT elements of a collection listed by vars or package (PKG.NAME), from the FIRST (1 up)",
             "  packages                  the instantiated packages",
             "  package NAME              the variables of a package",
             "  watch EXPRESSION          add a watch (shown at every stop); :NAME for a host variable",
@@ -115,6 +117,7 @@ public final class DbgConsole {
         switch (e) {
             case Wire.SUSPENDED -> {
                 mWaiting = mStopped = true;
+                mPackageShown.clear();
                 List<Replies.Location> stack = Replies.stack(ok(mClient.stack(), "stack"));
                 if (stack.isEmpty()) {
                     mOut.println("stopped");
@@ -138,9 +141,18 @@ public final class DbgConsole {
                 DbgClient.Reply r = mClient.alteredBreakpoint();
                 if (!r.thrown()) {
                     Replies.Altered a = Replies.altered(r.bytes);
-                    if (a.requested == 0) mOut.println("breakpoint " + a.location.describe() + " could not be placed");
-                    else mOut.println("breakpoint moved to " + a.location.describe() + " (line " + a.requested
-                            + " has no code)");
+                    // The list shows where breakpoints stand: a moved one
+                    // under its new line, one not placed not at all.
+                    String placed = a.location.describe();
+                    String unit = placed.substring(0, placed.lastIndexOf(" line "));
+                    if (a.requested == 0) {
+                        mOut.println("breakpoint " + placed + " could not be placed");
+                        mBreakpoints.remove(placed);
+                    } else {
+                        mOut.println("breakpoint moved to " + placed + " (line " + a.requested + " has no code)");
+                        int i = mBreakpoints.indexOf(unit + " line " + a.requested);
+                        if (i >= 0) mBreakpoints.set(i, placed);
+                    }
                 }
             }
             default -> {
@@ -353,6 +365,7 @@ public final class DbgConsole {
         } catch (NumberFormatException e) {
             throw new RequestFailed("not a line number: " + w[at + 1]);
         }
+        if (line < 1) throw new RequestFailed("line numbers start at 1");
         // A unit of the program's session (the stop's own place when the
         // program is stopped in that unit: a stored unit keeps its owner).
         String owner = null, file = null, library = null;
@@ -389,7 +402,9 @@ public final class DbgConsole {
         if (w.length != 4) throw new RequestFailed("usage: more NAME FIRST COUNT");
         Replies.Value found = null;
         for (Replies.Value v : mShown) if (v.name.equalsIgnoreCase(w[1])) found = v;
-        if (found == null || found.kind != Replies.COLLECTION) throw new RequestFailed("no collection " + w[1] + " listed by vars");
+        if (found == null) found = mPackageShown.get(w[1].toUpperCase(Locale.ROOT));
+        if (found == null || found.kind != Replies.COLLECTION)
+            throw new RequestFailed("no collection " + w[1] + " listed by vars or package");
         int first, count;
         try {
             first = Integer.parseInt(w[2]);
@@ -414,6 +429,8 @@ public final class DbgConsole {
         needStop();
         if (w.length != 2) throw new RequestFailed("usage: package NAME");
         List<Replies.Value> values = Replies.values(ok(mClient.packageValues(packageHandle(w[1])), "package"));
+        mPackageShown.clear();
+        for (Replies.Value v : values) mPackageShown.put(w[1].toUpperCase(Locale.ROOT) + "." + v.name.toUpperCase(Locale.ROOT), v);
         if (values.isEmpty()) mOut.println("no variables");
         List<String> lines = new ArrayList<>();
         for (Replies.Value v : values) Replies.format(v, "  ", lines);

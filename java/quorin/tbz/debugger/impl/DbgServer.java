@@ -55,6 +55,9 @@ public class DbgServer {
     // Connections waiting for their greeting at once; beyond that the oldest
     // is refused.
     private static final int MAX_PENDING = 64;
+    // The longest first packet of a connection: a HELLO with its id and
+    // token fits many times over.
+    private static final int HELLO_MAX = 1024;
     // How long a stop lasts before the reader thread sleeps until the program
     // goes on, and how often it looks before that: a pause sent just after a
     // quick stop is seen within that time.
@@ -145,7 +148,7 @@ public class DbgServer {
                             }
                             s.configureBlocking(false);
                             s.register(sel, SelectionKey.OP_READ);
-                            pending.put(s, new Pending(new Wire.Reader(source(s)),
+                            pending.put(s, new Pending(new Wire.Reader(source(s)).limit(HELLO_MAX),
                                     System.nanoTime() + HELLO_WAIT_MS * 1_000_000L));
                         }
                         continue;
@@ -215,7 +218,7 @@ public class DbgServer {
             return false;
         }
         try {
-            attach(s, in);
+            attach(s, in.limit(Wire.MAX_PACKET));
             send(new Wire.Builder().u1(Wire.WELCOME).i4(id));
             return true;
         } catch (IOException e) {

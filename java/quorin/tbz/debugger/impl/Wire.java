@@ -145,9 +145,18 @@ public final class Wire {
         private byte[] buf = new byte[8192];
         private int start;
         private int end;
+        private int limit = MAX_PACKET;
 
         public Reader(Source in) {
             this.in = in;
+        }
+
+        // The longest packet body taken from here on: a peer not yet
+        // admitted gets room for a greeting only, so that a declared length
+        // never reserves memory before the token is checked.
+        public Reader limit(int longest) {
+            limit = Math.min(longest, MAX_PACKET);
+            return this;
         }
 
         // One packet's body, reading until it is whole; null at a clean end
@@ -179,7 +188,7 @@ public final class Wire {
             int have = end - start;
             if (have < 4) return null;
             int n = length();
-            if (n <= 0 || n > MAX_PACKET) throw new ProtocolException("bad packet length " + n);
+            if (n <= 0 || n > limit) throw new ProtocolException("bad packet length " + n);
             if (have - 4 < n) return null;
             byte[] body = java.util.Arrays.copyOfRange(buf, start + 4, start + 4 + n);
             start += 4 + n;
