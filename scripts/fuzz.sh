@@ -67,6 +67,7 @@ for idx in "${!targets[@]}"; do
     fuzz_run) seeds=("$here/platform/engine/fuzz/corpus/fuzz_run") ;;
     fuzz_sql) seeds=("$here/tests/platform/db/fuzz_sql_corpus") ;;
     fuzz_resfile) seeds=("$here/tests/packages_session/resfile_corpus") ;;
+    fuzz_interp) seeds=("$here/interp/fuzz/corpus/fuzz_interp") ;;
     fuzz_hvd) seeds=("$here/tests/interp/fuzz_hvd_corpus") ;;
     fuzz_textio) seeds=("$here/packages/builtin/fuzz/corpus/fuzz_textio") ;;
     fuzz_resolver) seeds=("$here/dbobjects/fuzz/corpus/fuzz_resolver") ;;
