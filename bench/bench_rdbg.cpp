@@ -344,7 +344,8 @@ void benchStops() {
   }
   const std::string outcome = remote.finish();
   if (outcome != "ok") fail("the front end: " + outcome);
-  std::printf("%d stops  front end over loopback %.1f ms  interpreter .go %.1f ms  ratio %.2f  (target <= 3)\n",
+  std::printf("%d stops  front end over loopback %.1f ms  interpreter .go %.1f ms  ratio %.2f  "
+              "(no target: the bar is the Java loopback round trip below)\n",
               kStops, tr * 1e3, ti * 1e3, tr / ti);
   std::printf("%d stops, processor time  front end %.1f ms  interpreter %.1f ms  ratio %.2f\n", kStops, cr * 1e3,
               ci * 1e3, cr / ci);

@@ -1,6 +1,7 @@
 #include "packages/sqzjv.h"
 
 #include <cstdio>
+#include <stdio_ext.h>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -442,8 +443,9 @@ class JniLink final : public qzpjvlink {
     const std::vector<jvalue> a = values(args);
     const jvalue* p = a.data();
     // Java code writes to the same standard output: what the session has
-    // written so far goes first.
-    std::fflush(stdout);
+    // written so far goes first (flushed only when some of it is waiting,
+    // so a call with nothing written costs no locked stream call).
+    if (__fpending(stdout) != 0) std::fflush(stdout);
     qzpjvvalue v;
     v.type = type;
     switch (type) {

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the engine's and the database's fuzz targets with Clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-fuzz/, writes their seed corpora and
-# runs the targets side by side for the given number of seconds. Findings go
-# to build-fuzz/fuzz-out/<target>/ (corpus, crash-*, timeout-*, leak-*), the
+# runs the targets for the given number of seconds each, QZ_FUZZ_AT_ONCE of
+# them side by side (all of them when unset; each target waits for a free
+# place, so a busy machine can take them a few at a time). Findings go to
+# build-fuzz/fuzz-out/<target>/ (corpus, crash-*, timeout-*, leak-*), the
 # log of each run to build-fuzz/fuzz-out/<target>.log.
-# Usage: scripts/fuzz.sh [seconds (600)] [target...]
+# Usage: [QZ_FUZZ_AT_ONCE=n] [QZ_FUZZ_NICE=n] scripts/fuzz.sh [seconds (600)] [target...]
 #   targets: fuzz_parse fuzz_inflate fuzz_run fuzz_sql fuzz_interp fuzz_resfile fuzz_hvd
 #            fuzz_textio fuzz_jvm_reply fuzz_dde_frames fuzz_convert fuzz_natives fuzz_ddl fuzz_classfile
 #   (without targets, the first nine run)
@@ -27,9 +29,36 @@ for t in "${targets[@]}"; do
 done
 cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target $(printf '%s\n' "${build_targets[@]}" | sort -u)
 
+at_once=${QZ_FUZZ_AT_ONCE:-${#targets[@]}}
+[[ $at_once =~ ^[1-9][0-9]*$ ]] || { echo "fuzz.sh: QZ_FUZZ_AT_ONCE must be a positive number" >&2; exit 2; }
+nice_level=${QZ_FUZZ_NICE:-0}
+
 out="$build/fuzz-out"
+status=0
+# report I: how target I's run ended.
+report() {
+  local t=${targets[$1]}
+  if wait "${pids[$1]}"; then
+    echo "$t: clean, $(grep -m1 -o 'number_of_executed_units: [0-9]*' "$out/$t.log" | cut -d' ' -f2) executions"
+  else
+    echo "$t: finding, see $out/$t.log" >&2
+    status=1
+  fi
+}
 pids=()
-for t in "${targets[@]}"; do
+running=()  # indexes of the targets still running, oldest first
+for idx in "${!targets[@]}"; do
+  t=${targets[$idx]}
+  # Wait for a free place: each run that ended is reported (its status is
+  # kept by the shell until waited for) and its place taken.
+  while ((${#running[@]} >= at_once)); do
+    sleep 1
+    still=()
+    for r in "${running[@]}"; do
+      if kill -0 "${pids[$r]}" 2>/dev/null; then still+=("$r"); else report "$r"; fi
+    done
+    running=("${still[@]}")
+  done
   mkdir -p "$out/$t"
   seeds=()
   case $t in
@@ -38,6 +67,7 @@ for t in "${targets[@]}"; do
     fuzz_run) seeds=("$here/platform/engine/fuzz/corpus/fuzz_run") ;;
     fuzz_sql) seeds=("$here/tests/platform/db/fuzz_sql_corpus") ;;
     fuzz_resfile) seeds=("$here/tests/packages_session/resfile_corpus") ;;
+    fuzz_interp) seeds=("$here/interp/fuzz/corpus/fuzz_interp") ;;
     fuzz_hvd) seeds=("$here/tests/interp/fuzz_hvd_corpus") ;;
     fuzz_textio) seeds=("$here/packages/builtin/fuzz/corpus/fuzz_textio") ;;
     fuzz_resolver) seeds=("$here/dbobjects/fuzz/corpus/fuzz_resolver") ;;
@@ -47,17 +77,10 @@ for t in "${targets[@]}"; do
     fuzz_ddl) seeds=("$here/dialogs/fuzz/corpus/fuzz_ddl") ;;
     fuzz_classfile) seeds=("$here/platform/db/fuzz/corpus/fuzz_classfile") ;;
   esac
-  "$build/bin/$t" -rss_limit_mb=2048 -timeout=10 -max_total_time="$seconds" -print_final_stats=1 \
+  nice -n "$nice_level" "$build/bin/$t" -rss_limit_mb=2048 -timeout=10 -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$out/$t/" "$out/$t" "${seeds[@]}" >"$out/$t.log" 2>&1 &
-  pids+=($!)
+  pids[$idx]=$!
+  running+=("$idx")
 done
-status=0
-for i in "${!pids[@]}"; do
-  if wait "${pids[$i]}"; then
-    echo "${targets[$i]}: clean, $(grep -m1 -o 'number_of_executed_units: [0-9]*' "$out/${targets[$i]}.log" | cut -d' ' -f2) executions"
-  else
-    echo "${targets[$i]}: finding, see $out/${targets[$i]}.log" >&2
-    status=1
-  fi
-done
+for r in "${running[@]}"; do report "$r"; done
 exit $status

@@ -1,6 +1,6 @@
 // hvc proper: the built-in package specifications are visible to every
 // compile, and their names are theirs.
-#include "platform/engine/tools/hvc_builtins.h"
+#include "hvc_builtins.h"
 
 #include "engine/compile.h"
 #include "packages/builtin/bltcatalog.h"

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <type_traits>
 
+#include "engine/collection_budget.h"
 #include "engine/compile.h"
 #include "engine/run.h"
 #include "run_state.h"
@@ -977,7 +978,13 @@ reload:;
         }
         break;
       }
-      case Opc::NewRecord: R[ip->a] = makeRecord(ip->b); break;
+      case Opc::NewRecord:
+        if (!chargeElements(ip->b)) {
+          err = 6500;
+          goto fail;
+        }
+        R[ip->a] = makeRecord(ip->b);
+        break;
       case Opc::NewTable: {
         Value t = makeTable(ip->b == 1);
         t.comp->mode = static_cast<std::uint8_t>(ip->b >= 4 ? ip->b - 3 : ip->b >= 2 ? ip->b - 1 : 0);
@@ -1010,11 +1017,28 @@ reload:;
           err = 6501;
           goto fail;
         }
-        if (ip->a == ip->c) {  // a record into its own field: a copy, or it would hold itself and never be freed
-          Value self = R[ip->c];
-          writable(R[ip->a]).fields[ip->b] = std::move(self);
-        } else {
-          writable(R[ip->a]).fields[ip->b] = R[ip->c];
+        {
+          // A record nested past any declared type, or a shared one whose copy
+          // the host's budget cannot pay for (only damaged images do either
+          // on every step): STORAGE_ERROR instead of memory without bound.
+          Value& rec = R[ip->a];
+          const int nest = nestingOf(R[ip->c]);
+          if (nest >= kMaxNesting ||
+              ((rec.comp.use_count() > 1 || ip->a == ip->c) &&
+               !chargeElements(static_cast<std::int64_t>(rec.comp->fields.size())))) {
+            err = 6500;
+            goto fail;
+          }
+          if (ip->a == ip->c) {  // a record into its own field: a copy, or it would hold itself and never be freed
+            Value self = R[ip->c];
+            Composite& c = writable(rec);
+            c.fields[ip->b] = std::move(self);
+            c.depth = static_cast<std::uint8_t>(std::max<int>(c.depth, nest));
+          } else {
+            Composite& c = writable(rec);
+            c.fields[ip->b] = R[ip->c];
+            if (nest > c.depth) c.depth = static_cast<std::uint8_t>(nest);
+          }
         }
         VM_NEXT();
       case Opc::GetAttr:
@@ -1044,7 +1068,9 @@ reload:;
       VM_CASE(SetElem): {
         Value& t = R[ip->a];
         const Value& k = R[ip->b];
-        if (t.kind == VKind::Table && k.kind == VKind::Int && ip->a != ip->c && t.comp.use_count() == 1) {
+        // Scalars only: a record or collection stored counts its nesting below.
+        if (t.kind == VKind::Table && k.kind == VKind::Int && ip->a != ip->c && t.comp.use_count() == 1 &&
+            R[ip->c].kind < VKind::Record) {
           Composite& c = *t.comp;
           if (c.mode == 0 && !c.textKeys) {
             c.ints.set(k.i, R[ip->c]);
@@ -1092,7 +1118,16 @@ reload:;
           // A table stored into itself goes in as a copy (see SetField).
           const Value self = ip->a == ip->c ? R[ip->c] : Value();
           const Value& v = ip->a == ip->c ? self : R[ip->c];
+          // Bounded as SetField is: nesting, and the copy of a shared table.
+          const int nest = nestingOf(v);
+          if (nest >= kMaxNesting ||
+              (t.comp.use_count() > 1 &&
+               !chargeElements(static_cast<std::int64_t>(t.comp->ints.size() + t.comp->texts.size())))) {
+            err = 6500;
+            goto fail;
+          }
           Composite& c = writable(t);
+          if (nest > c.depth) c.depth = static_cast<std::uint8_t>(nest);
           if (c.textKeys) {
             c.texts[k.str] = v;
           } else {

@@ -37,10 +37,7 @@ std::atomic<std::int64_t> collectionBudget{0};
 
 // More elements than physical memory could hold even as bare values: asking
 // the allocator would only push the system into swapping or the OOM killer.
-// Takes n elements from a bounded host's budget; false when it has fewer.
-bool charge(std::int64_t n) {
-  return !budgeted.load(std::memory_order_relaxed) || collectionBudget.fetch_sub(n, std::memory_order_relaxed) >= n;
-}
+bool charge(std::int64_t n) { return chargeElements(n); }
 
 bool beyondMemory(std::int64_t n) {
   const long pages = sysconf(_SC_PHYS_PAGES);
@@ -142,6 +139,10 @@ int textMethod(std::map<std::string, Value>& t, TableMethod m, const Value& a, c
 }
 
 }  // namespace
+
+bool chargeElements(std::int64_t n) {
+  return !budgeted.load(std::memory_order_relaxed) || collectionBudget.fetch_sub(n, std::memory_order_relaxed) >= n;
+}
 
 void setCollectionBudget(std::int64_t elements) {
   collectionBudget.store(elements, std::memory_order_relaxed);

@@ -197,6 +197,67 @@ TEST(FuzzRegression, CompositeStoredIntoItselfIsACopy) {
   EXPECT_EQ(t.comp.use_count(), 1);
 }
 
+// Images whose every step builds a record or collection (code no compiler
+// writes): a record of 65,535 fields stored into its own field, made anew,
+// a table stored into its own element, and a chain of fresh tables each
+// holding the last. A host that bounds what a run builds (the fuzz
+// targets: steps, and 64K fields and elements made or copied) ends each in
+// STORAGE_ERROR within a few steps; an unbounded host ends those that nest
+// deeper on every step at a depth no declared type reaches, where memory
+// and freeing would otherwise grow without bound.
+TEST(FuzzRegression, RunsThatBuildOnEveryStepStayBounded) {
+  using vm::Opc;
+  struct Case {
+    const char* name;
+    std::vector<vm::Instr> code;
+    bool endsUnbounded;  // also without any budget
+  };
+  const Case cases[] = {
+      {"record into its own field",
+       {{Opc::NewRecord, 0, 0, 65535, 0}, {Opc::SetField, 0, 0, 0, 0}, {Opc::Jmp, 0, 0, 1, 0}}, true},
+      {"large record made each step", {{Opc::NewRecord, 0, 0, 65535, 0}, {Opc::Jmp, 0, 0, 0, 0}}, false},
+      {"table into its own element",
+       {{Opc::NewTable, 0, 0, 0, 0}, {Opc::LoadK, 0, 1, 0, 0}, {Opc::SetElem, 0, 0, 1, 0}, {Opc::Jmp, 0, 0, 2, 0}},
+       true},
+      {"fresh table holding the last",
+       {{Opc::NewTable, 0, 0, 0, 0},
+        {Opc::LoadK, 0, 1, 0, 0},
+        {Opc::NewTable, 0, 2, 0, 0},
+        {Opc::SetElem, 0, 2, 1, 0},
+        {Opc::Move, 0, 0, 2, 0},
+        {Opc::Jmp, 0, 0, 2, 0}},
+       true},
+  };
+  for (const Case& k : cases) {
+    image::CompiledUnit unit;
+    unit.name = "GROW";
+    unit.main = 0;
+    auto body = std::make_unique<vm::Proto>();
+    body->nregs = 3;
+    body->constants = {vm::Value::integer(1)};
+    body->code = k.code;
+    unit.bodies.push_back(std::move(body));
+    unit.links.emplace_back();
+    const std::vector<std::uint8_t> bytes = image::flatten(unit);
+    for (const bool bounded : {true, false}) {
+      if (!bounded && !k.endsUnbounded) continue;
+      image::CompiledUnit back;
+      std::string detail;
+      ASSERT_EQ(image::inflate(bytes, back, detail), image::ImageStatus::Ok) << k.name << ": " << detail;
+      vm::Session session;
+      if (bounded) {
+        session.setStepLimit(5000);
+        vm::setCollectionBudget(std::int64_t{1} << 16);
+      }
+      image::Linker linker(session);
+      const vm::RunResult r = session.run(linker.install(back));
+      vm::setCollectionBudget(0);
+      EXPECT_EQ(r.state, vm::RunState::Unhandled) << k.name << (bounded ? " (bounded)" : "");
+      EXPECT_EQ(r.number, 6500) << k.name << (bounded ? " (bounded)" : "");
+    }
+  }
+}
+
 // No character value grows past 32767 bytes: a doubling loop through an
 // unconstrained parameter, REPLACE and CONCAT stop with VALUE_ERROR instead
 // of exhausting memory (a damaged image doubled a text the same way).

@@ -197,7 +197,18 @@ struct Composite {
   std::int64_t size = 0;     // nested table and VARRAY: elements made by EXTEND (deleted ones included)
   std::int64_t limit = -1;   // VARRAY
   Value fill;                // nested table and VARRAY: what EXTEND appends (a record's empty value)
+  // How deep records and collections nest inside this one: a bound that
+  // grows as nested values are stored and never shrinks (a copy keeps it).
+  std::uint8_t depth = 0;
 };
+
+// Deeper than any declared type nests: only a damaged image stores a record
+// or collection into itself over and over, and each level would hold a copy.
+inline constexpr int kMaxNesting = 64;
+// The nesting v adds to what it is stored into (0 for a scalar).
+inline int nestingOf(const Value& v) {
+  return (v.kind == VKind::Record || v.kind == VKind::Table) && v.comp ? v.comp->depth + 1 : 0;
+}
 
 // A record of n NULL fields; an empty index-by table.
 Value makeRecord(std::size_t n);

@@ -1,12 +1,13 @@
-// Code generation of embedded SQL, cursors and cursor attributes: members of
-// the body generator (codegen.cpp includes this file inside its own
-// namespace, since the generator is private to that translation unit).
+// Code generation of embedded SQL, cursors and cursor attributes.
 //
 // A cursor is a register (or package slot) holding the handle of its open
 // statement, NULL while closed. Each SQL statement gets an entry in the
 // body's SQL table with its text (placeholders :1, :2 ... for the Halvec
 // values, which are evaluated into consecutive registers and bound by
 // position), so values never enter the text.
+#include "codegen_impl.h"
+
+namespace engine::vm::codegen {
 
 // The declaration of an explicit cursor: its register starts closed.
 void Gen::cursorDecl(const Node* d) {
@@ -507,3 +508,5 @@ void Gen::hostWrite(const Node* h, std::uint16_t src) {
   }
   emit(Opc::HostSet, src, constant(Value::text(h->text)));
 }
+
+}  // namespace engine::vm::codegen
