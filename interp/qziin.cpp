@@ -129,9 +129,12 @@ void listHere(common::Env& env, qziin& in) {
   if (qzpstfind(env, cx, 0, kLocationFormat, format) == 0) {
     const std::string_view args[] = {list, here};
     if (qzxstprintf(env, line, kPrintRoom, format, args, {}) == 0) {
+      // The statement being typed, and how far it was read, stay as they were.
       const std::string saved = in.input;
+      const qziprcarry savedScan = in.inputScan;
       qziininterpret(env, in, line, true);
       in.input = saved;
+      in.inputScan = savedScan;
     }
   }
 }
@@ -492,23 +495,7 @@ common::MsgCode qziinstophook(common::Env& env, qziin& in, qzpxc& xc) {
   // Entering the stop.
   qzpmsresetscope(env, cx.machineState.get());
   if (common::MsgCode rc = in.observers.notify(env, &in, kQziinEvStopEntered)) return rc;
-  {
-    // The location: ".LIST HERE", made of the command's and keyword's words.
-    std::string list = "list", here = "HERE";
-    qzpstfind(env, cx, 0, common::msgcode("qzcli", 1), list, 30);
-    qzpstfind(env, cx, 0, common::msgcode("qzikw", 54), here, 30);
-    std::string format, line;
-    if (qzpstfind(env, cx, 0, kLocationFormat, format) == 0) {
-      const std::string_view args[] = {list, here};
-      if (qzxstprintf(env, line, kPrintRoom, format, args, {}) == 0) {
-        const std::string saved = in.input;
-        const qziprcarry savedScan = in.inputScan;
-        qziininterpret(env, in, line, true);
-        in.input = saved;
-        in.inputScan = savedScan;
-      }
-    }
-  }
+  listHere(env, in);
   if (newest->current)
     if (common::MsgCode rc = newest->current->enter(env)) return rc;
   if (cx.debugActions)
