@@ -168,6 +168,7 @@ void Connection::close() {
   if (!db_) return;
   {
     Internal in(*this);
+    if (inWrite_ && !state_.sequencesAdvanced.empty()) (void)rollback();
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
   inWrite_ = false;
@@ -207,6 +208,12 @@ Status Connection::beginWrite(bool nowait) {
       return fail(err::kResourceBusy, "another session holds the lock and NOWAIT was given");
     return st;
   }
+  // The transaction's own mark: ROLLBACK goes back to it, keeping the lock
+  // while the sequences it advanced are written back (keepSequences).
+  if (!(st = run("SAVEPOINT hv_transaction"))) {
+    (void)run("ROLLBACK");
+    return st;
+  }
   inWrite_ = true;
   ++writeNumber_;
   // Savepoints set before the first write mark the start of the transaction.
@@ -242,13 +249,25 @@ Status Connection::commit() {
     savepoints_.clear();
     return {};
   }
-  Status st = run("COMMIT");
-  checkTransaction();
-  if (st) {
-    inWrite_ = false;
-    savepoints_.clear();
+  Status st = keepSequences();
+  if (st) st = run("COMMIT");
+  if (!st) {
+    checkTransaction();
+    return st;
   }
+  inWrite_ = false;
+  savepoints_.clear();
+  state_.sequencesAdvanced.clear();
   return st;
+}
+
+Status Connection::keepSequences() {
+  for (const auto& [id, next] : state_.sequencesAdvanced) {
+    Status st = run(R"(UPDATE "SYS.SEQUENCES" SET last_number = ?1 WHERE object_id = ?2)",
+                    {next, std::int64_t{id}});
+    if (!st) return st;
+  }
+  return {};
 }
 
 Status Connection::rollback() {
@@ -256,7 +275,20 @@ Status Connection::rollback() {
   if (readOnly_) return endReadOnly();
   savepoints_.clear();
   if (!inWrite_) return {};
-  Status st = run("ROLLBACK");
+  Status st;
+  if (!state_.sequencesAdvanced.empty()) {
+    // Undo the work but not the sequences: back to the transaction's mark,
+    // the sequences written again, and that committed, all under the lock,
+    // so no session reads the old values in between.
+    if ((st = run("ROLLBACK TO hv_transaction")) && (st = keepSequences()))
+      st = run("COMMIT");
+    state_.sequencesAdvanced.clear();
+    if (st) {
+      inWrite_ = false;
+      return st;
+    }
+  }
+  st = run("ROLLBACK");
   inWrite_ = false;
   return st;
 }
@@ -316,6 +348,15 @@ void Connection::checkTransaction() {
   if (inWrite_ && db_ && sqlite3_get_autocommit(db_)) {
     inWrite_ = false;
     savepoints_.clear();
+    // The storage rolled back on its own: the sequences' values stay given,
+    // written again in a transaction of their own.
+    if (!state_.sequencesAdvanced.empty() && run("BEGIN IMMEDIATE")) {
+      if (keepSequences() && run("COMMIT")) {
+      } else if (!sqlite3_get_autocommit(db_)) {
+        (void)run("ROLLBACK");
+      }
+    }
+    state_.sequencesAdvanced.clear();
   }
 }
 

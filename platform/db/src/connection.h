@@ -61,6 +61,11 @@ struct SessionState {
   std::map<std::string, std::string> settings;  // upper-case name -> value as given
   std::string lastDdlObject;
   std::map<std::string, std::string> currval;   // "OWNER.NAME" -> canonical number
+  // Sequences advanced in the open write transaction: object id -> the value
+  // their next NEXTVAL gives. A value given out is never given again, so
+  // these are written back whatever undoes the transaction's own writes (a
+  // failed statement, ROLLBACK TO, ROLLBACK).
+  std::map<long long, std::string> sequencesAdvanced;
   // The error of a dialect function that failed the running statement, with
   // its own number (the storage reports only that a function failed).
   Status functionError;
@@ -162,6 +167,9 @@ class Connection {
   int authorize(int action, const char* a, const char* b, const char* dbName, const char* inner);
   bool deny(std::string_view why);
   Status endReadOnly();
+  // Writes the sequences advanced in this transaction back (see
+  // SessionState::sequencesAdvanced).
+  Status keepSequences();
   bool allowedOn(std::string_view stored, std::string_view objectPriv,
                  std::string_view anyPriv, bool* known = nullptr);
   bool knownOwner(std::string_view owner) const;
