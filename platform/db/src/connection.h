@@ -135,6 +135,19 @@ class Connection {
   void setLockTimeout(int ms) { lockTimeoutMs_ = ms < 0 ? 0 : ms; }
   // After a failed statement: notices when SQLite ended the transaction itself.
   void checkTransaction();
+  // User statements stepping on this connection now; more than one while a
+  // trigger's statement runs inside the statement that fired it, where the
+  // storage opens no savepoint (the outer statement stands or falls as one).
+  class Stepping {
+   public:
+    explicit Stepping(Connection& c) : c_(c) { ++c_.stepping_; }
+    ~Stepping() { --c_.stepping_; }
+    Stepping(const Stepping&) = delete;
+    Stepping& operator=(const Stepping&) = delete;
+   private:
+    Connection& c_;
+  };
+  bool insideStatement() const { return stepping_ > 0; }
 
   // Privileges and the authorizer.
   void catalogChanged() { ++generation_; }
@@ -188,6 +201,7 @@ class Connection {
   std::uint64_t writeNumber_ = 0;  // write transactions begun
   bool readOnly_ = false;
   int lockTimeoutMs_ = 60000;
+  int stepping_ = 0;
   std::vector<Savepoint> savepoints_;
   long long savepointCounter_ = 0;
   long long generation_ = 0;

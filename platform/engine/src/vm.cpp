@@ -1226,7 +1226,10 @@ reload:;
     exc.number = err;
     exc.symbol = nullptr;
     exc.message = errorMessage(err);
-    if (!nativeReason_.empty()) exc.message += " (" + std::exchange(nativeReason_, {}) + ")";
+    if (!nativeReason_.empty() && std::exchange(nativeOwnText_, false))
+      exc.message = exc.message.substr(0, exc.message.find(':') + 2) + std::exchange(nativeReason_, {});
+    else if (!nativeReason_.empty())
+      exc.message += " (" + std::exchange(nativeReason_, {}) + ")";
   raiseExc:
     f->pc = pc - 1;
     if (f->takenFrom != Frame::kNothingTaken) giveBack(*f);
