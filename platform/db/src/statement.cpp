@@ -290,6 +290,10 @@ Status Statement::execute() {
   if (s_->ddl) {
     // DDL ends the open transaction and is its own.
     if (!(st = c.commit()) || !(st = c.beginWrite(false))) return st;
+    if (!(st = detail::beforeObjectDdl(c, s_->tr.ddlStored))) {
+      c.rollback();
+      return st;
+    }
   } else if (!sqlite3_stmt_readonly(s_->stmt) || s_->tr.forUpdate || s_->tr.writes) {
     if (!(st = c.beginWrite(s_->tr.nowait))) return st;
   }

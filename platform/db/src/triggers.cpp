@@ -216,7 +216,7 @@ std::string triggerTable(Connection& c, long long id) {
   return out;
 }
 
-Status syncTableTriggers(Connection& c, const std::string& stored) {
+Status beforeObjectDdl(Connection& c, const std::string& stored) {
   if (stored.empty()) return {};
   std::vector<std::string> old;
   Status st = c.run("SELECT name FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1",
@@ -224,6 +224,12 @@ Status syncTableTriggers(Connection& c, const std::string& stored) {
   if (!st) return st;
   for (const auto& name : old)
     if (name.starts_with(kPrefix) && !(st = c.run("DROP TRIGGER " + quoteName(name)))) return st;
+  return {};
+}
+
+Status syncTableTriggers(Connection& c, const std::string& stored) {
+  Status st = beforeObjectDdl(c, stored);
+  if (stored.empty() || !st) return st;
   std::vector<StoredTrigger> triggers;
   if (!(st = triggersOf(c, stored, triggers))) return st;
   bool isView = false;
