@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace db::detail {
 
@@ -174,6 +175,7 @@ void Connection::close() {
   inWrite_ = false;
   readOnly_ = false;
   savepoints_.clear();
+  sqlite3_finalize(std::exchange(dataVersionStmt_, nullptr));
   sqlite3_close_v2(db_);  // statements still open keep it until they finish
   db_ = nullptr;
 }
@@ -272,6 +274,7 @@ Status Connection::keepSequences() {
 
 Status Connection::rollback() {
   if (!db_) return fail(err::kNotLoggedOn);
+  triggersChanged();  // what the transaction did to triggers is undone
   if (readOnly_) return endReadOnly();
   savepoints_.clear();
   if (!inWrite_) return {};
@@ -337,6 +340,7 @@ Status Connection::rollbackTo(std::string_view name) {
                          [&](const Savepoint& s) { return s.name == name; });
   if (it == savepoints_.end()) return fail(err::kSavepointUnknown);
   if (inWrite_) {
+    triggersChanged();
     Status st = run("ROLLBACK TO " + it->internal);
     if (!st) return st;
   }
@@ -358,6 +362,19 @@ void Connection::checkTransaction() {
     }
     state_.sequencesAdvanced.clear();
   }
+}
+
+long long Connection::dataVersion() {
+  if (!db_) return -1;
+  Internal in(*this);  // the authorizer passes it, now and when it is prepared again
+  if (!dataVersionStmt_ &&
+      sqlite3_prepare_v3(db_, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &dataVersionStmt_,
+                         nullptr) != SQLITE_OK)
+    return -1;
+  long long version = -1;
+  if (sqlite3_step(dataVersionStmt_) == SQLITE_ROW) version = sqlite3_column_int64(dataVersionStmt_, 0);
+  sqlite3_reset(dataVersionStmt_);
+  return version;
 }
 
 // --- privileges -----------------------------------------------------------

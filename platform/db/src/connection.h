@@ -162,6 +162,22 @@ class Connection {
   Status syncColumns();
 
   SessionState& state() { return state_; }
+
+  // The storage's count of commits by other connections (PRAGMA
+  // data_version), read through a statement kept prepared; -1 on failure.
+  long long dataVersion();
+  // Which tables have enabled statement triggers (triggers.cpp), kept while
+  // neither this connection's trigger changes nor another connection's
+  // commit came in between.
+  struct TriggerPresence {
+    long long dataVersion = -1;
+    std::uint64_t generation = 0;
+    std::uint64_t write = 0;  // the write transaction the figures were checked in
+    std::map<std::string, bool> tables;
+  };
+  TriggerPresence& triggerPresence() { return triggerPresence_; }
+  void triggersChanged() { ++triggerGeneration_; }
+  std::uint64_t triggerGeneration() const { return triggerGeneration_; }
   // Who hears the DDL this connection commits (db/ddl_event.h).
   const std::shared_ptr<DdlPublisher>& ddlPublisher() const { return ddlPublisher_; }
   // Fills the owner an event left empty with the session user (a user has
@@ -207,6 +223,9 @@ class Connection {
   long long generation_ = 0;
   PrivilegeCache privs_;
   SessionState state_;
+  sqlite3_stmt* dataVersionStmt_ = nullptr;
+  TriggerPresence triggerPresence_;
+  std::uint64_t triggerGeneration_ = 1;
   Session* session_ = nullptr;
   std::shared_ptr<DdlPublisher> ddlPublisher_ = std::make_shared<DdlPublisher>();
   // Per user prepare.
