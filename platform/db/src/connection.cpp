@@ -355,10 +355,8 @@ void Connection::checkTransaction() {
     // The storage rolled back on its own: the sequences' values stay given,
     // written again in a transaction of their own.
     if (!state_.sequencesAdvanced.empty() && run("BEGIN IMMEDIATE")) {
-      if (keepSequences() && run("COMMIT")) {
-      } else if (!sqlite3_get_autocommit(db_)) {
-        (void)run("ROLLBACK");
-      }
+      const bool kept = keepSequences() && run("COMMIT");
+      if (!kept && !sqlite3_get_autocommit(db_)) (void)run("ROLLBACK");
     }
     state_.sequencesAdvanced.clear();
   }
