@@ -176,10 +176,18 @@ void execute(qzdsqstate& s, NativeCall& c) {
   qzdstcurs* r = current(s);
   if (!r) return c.raise(kQzdstFailed);
   r->executed = true;
-  // The database's own message goes with the exception: it says what went
-  // wrong inside the stored unit.
+  // The database's error is the exception, with its number and text, as the
+  // same call made through SQL gives it: a handler bound to the stored unit's
+  // application error (or DUP_VAL_ON_INDEX, NO_DATA_FOUND, ...) catches it.
   db::Host& host = s.stproc()->host();
-  if (host.execute(r->cursor) != 0) c.raise(kQzdstFailed, host.lastMessage());
+  if (host.execute(r->cursor) == 0) return;
+  const int number = host.lastError();
+  std::string_view text = host.lastMessage();
+  // "ERROR n: text" -> "text".
+  if (const auto colon = text.find(": "); text.starts_with("ERROR ") && colon != std::string_view::npos)
+    text.remove_prefix(colon + 2);
+  if (number > 0) c.raiseWithText(number, text);
+  else c.raise(kQzdstFailed, host.lastMessage());
 }
 
 void retrieve(qzdsqstate& s, NativeCall& c, Kind kind) {

@@ -880,3 +880,34 @@ UPDATE departments SET (city, budget) = (SELECT v, n FROM scratch) WHERE dept_id
 -- dml: UPDATE of a row beside a single column, rounded to the column's scale
 UPDATE departments SET name = 'X', (budget, city) = (SELECT 1.239 AS b, 'Z' c FROM scratch WHERE k = 1) WHERE dept_id = 20;
 SELECT dept_id, name, city, budget FROM departments;
+
+-- names: non-reserved words as select aliases without AS
+SELECT dept_id, COUNT(*) c FROM employees GROUP BY dept_id;
+-- names: type, mode and row as aliases, with and without AS
+SELECT name type, dept_id mode, budget row FROM departments WHERE dept_id = 10;
+SELECT name AS type, dept_id AS mode, budget AS row FROM departments WHERE dept_id = 10;
+-- names: aliases after a CASE and a call, and the CASE's own heading kept
+SELECT CASE WHEN dept_id > 20 THEN 'big' ELSE 'small' END c, UPPER(name) type FROM departments ORDER BY dept_id;
+-- names: non-reserved words as column names
+CREATE TABLE kw_names (c NUMBER, type VARCHAR(5), mode NUMBER, row NUMBER);
+--peer: CREATE TABLE kw_names (c NUMERIC, type VARCHAR(5), mode NUMERIC, row NUMERIC);
+INSERT INTO kw_names (c, type, mode, row) VALUES (1, 'x', 2, 3);
+SELECT k.c, k.type, k.mode, k.row FROM kw_names k WHERE k.row = 3;
+
+-- sequence: a value drawn in a transaction rolled back is not given again [commits]
+CREATE SEQUENCE sq_rb START WITH 5;
+COMMIT;
+SELECT sq_rb.NEXTVAL FROM dual;
+--peer: SELECT nextval('sq_rb');
+ROLLBACK;
+SELECT sq_rb.NEXTVAL FROM dual;
+--peer: SELECT nextval('sq_rb');
+DROP SEQUENCE sq_rb;
+-- sequence: a value drawn by a failed statement is not given again [commits]
+CREATE SEQUENCE sq_fail START WITH 1;
+COMMIT;
+INSERT INTO scratch (k, v) VALUES (sq_fail.NEXTVAL, 'taken');
+--peer: INSERT INTO scratch (k, v) VALUES (nextval('sq_fail'), 'taken');
+SELECT sq_fail.NEXTVAL FROM dual;
+--peer: SELECT nextval('sq_fail');
+DROP SEQUENCE sq_fail;

@@ -67,4 +67,18 @@ int dateErrorNumber(Status s) {
   }
 }
 
+const char* dateErrorText(int number) {
+  // Causes of text a user wrote first, so a shared number reads as those.
+  static constexpr Status kCauses[] = {
+      Status::BadDateMask,     Status::DateMaskConflict, Status::DateTextTooLong,
+      Status::DateTextTooShort, Status::BadYear,         Status::BadMonth,
+      Status::BadDayName,      Status::BadDay,           Status::BadDayOfYear,
+      Status::BadHour,         Status::BadMinute,        Status::BadSecond,
+      Status::BadSecondsOfDay, Status::BadJulianDay,     Status::BadMeridian,
+      Status::DateTextNotNumeric, Status::DateTextLiteralMismatch};
+  for (Status s : kCauses)
+    if (dateErrorNumber(s) == number) return statusText(s);
+  return "";
+}
+
 }  // namespace core

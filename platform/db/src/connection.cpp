@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace db::detail {
 
@@ -171,11 +172,13 @@ void Connection::close() {
   if (!db_) return;
   {
     Internal in(*this);
+    if (inWrite_ && !state_.sequencesAdvanced.empty()) (void)rollback();
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
   inWrite_ = false;
   readOnly_ = false;
   savepoints_.clear();
+  sqlite3_finalize(std::exchange(dataVersionStmt_, nullptr));
   sqlite3_close_v2(db_);  // statements still open keep it until they finish
   db_ = nullptr;
 }
@@ -208,6 +211,12 @@ Status Connection::beginWrite(bool nowait) {
   if (!st) {
     if (st.number == err::kResourceBusy && nowait)
       return fail(err::kResourceBusy, "another session holds the lock and NOWAIT was given");
+    return st;
+  }
+  // The transaction's own mark: ROLLBACK goes back to it, keeping the lock
+  // while the sequences it advanced are written back (keepSequences).
+  if (!(st = run("SAVEPOINT hv_transaction"))) {
+    (void)run("ROLLBACK");
     return st;
   }
   inWrite_ = true;
@@ -245,21 +254,47 @@ Status Connection::commit() {
     savepoints_.clear();
     return {};
   }
-  Status st = run("COMMIT");
-  checkTransaction();
-  if (st) {
-    inWrite_ = false;
-    savepoints_.clear();
+  Status st = keepSequences();
+  if (st) st = run("COMMIT");
+  if (!st) {
+    checkTransaction();
+    return st;
   }
+  inWrite_ = false;
+  savepoints_.clear();
+  state_.sequencesAdvanced.clear();
   return st;
+}
+
+Status Connection::keepSequences() {
+  for (const auto& [id, next] : state_.sequencesAdvanced) {
+    Status st = run(R"(UPDATE "SYS.SEQUENCES" SET last_number = ?1 WHERE object_id = ?2)",
+                    {next, std::int64_t{id}});
+    if (!st) return st;
+  }
+  return {};
 }
 
 Status Connection::rollback() {
   if (!db_) return fail(err::kNotLoggedOn);
+  triggersChanged();  // what the transaction did to triggers is undone
   if (readOnly_) return endReadOnly();
   savepoints_.clear();
   if (!inWrite_) return {};
-  Status st = run("ROLLBACK");
+  Status st;
+  if (!state_.sequencesAdvanced.empty()) {
+    // Undo the work but not the sequences: back to the transaction's mark,
+    // the sequences written again, and that committed, all under the lock,
+    // so no session reads the old values in between.
+    if ((st = run("ROLLBACK TO hv_transaction")) && (st = keepSequences()))
+      st = run("COMMIT");
+    state_.sequencesAdvanced.clear();
+    if (st) {
+      inWrite_ = false;
+      return st;
+    }
+  }
+  st = run("ROLLBACK");
   inWrite_ = false;
   return st;
 }
@@ -308,6 +343,7 @@ Status Connection::rollbackTo(std::string_view name) {
                          [&](const Savepoint& s) { return s.name == name; });
   if (it == savepoints_.end()) return fail(err::kSavepointUnknown);
   if (inWrite_) {
+    triggersChanged();
     Status st = run("ROLLBACK TO " + it->internal);
     if (!st) return st;
   }
@@ -319,7 +355,27 @@ void Connection::checkTransaction() {
   if (inWrite_ && db_ && sqlite3_get_autocommit(db_)) {
     inWrite_ = false;
     savepoints_.clear();
+    // The storage rolled back on its own: the sequences' values stay given,
+    // written again in a transaction of their own.
+    if (!state_.sequencesAdvanced.empty() && run("BEGIN IMMEDIATE")) {
+      const bool kept = keepSequences() && run("COMMIT");
+      if (!kept && !sqlite3_get_autocommit(db_)) (void)run("ROLLBACK");
+    }
+    state_.sequencesAdvanced.clear();
   }
+}
+
+long long Connection::dataVersion() {
+  if (!db_) return -1;
+  Internal in(*this);  // the authorizer passes it, now and when it is prepared again
+  if (!dataVersionStmt_ &&
+      sqlite3_prepare_v3(db_, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &dataVersionStmt_,
+                         nullptr) != SQLITE_OK)
+    return -1;
+  long long version = -1;
+  if (sqlite3_step(dataVersionStmt_) == SQLITE_ROW) version = sqlite3_column_int64(dataVersionStmt_, 0);
+  sqlite3_reset(dataVersionStmt_);
+  return version;
 }
 
 // --- privileges -----------------------------------------------------------

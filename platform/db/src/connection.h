@@ -62,6 +62,11 @@ struct SessionState {
   std::map<std::string, std::string> settings;  // upper-case name -> value as given
   std::string lastDdlObject;
   std::map<std::string, std::string> currval;   // "OWNER.NAME" -> canonical number
+  // Sequences advanced in the open write transaction: object id -> the value
+  // their next NEXTVAL gives. A value given out is never given again, so
+  // these are written back whatever undoes the transaction's own writes (a
+  // failed statement, ROLLBACK TO, ROLLBACK).
+  std::map<long long, std::string> sequencesAdvanced;
   // The error of a dialect function that failed the running statement, with
   // its own number (the storage reports only that a function failed).
   Status functionError;
@@ -132,6 +137,19 @@ class Connection {
   void setLockTimeout(int ms) { lockTimeoutMs_ = ms < 0 ? 0 : ms; }
   // After a failed statement: notices when SQLite ended the transaction itself.
   void checkTransaction();
+  // User statements stepping on this connection now; more than one while a
+  // trigger's statement runs inside the statement that fired it, where the
+  // storage opens no savepoint (the outer statement stands or falls as one).
+  class Stepping {
+   public:
+    explicit Stepping(Connection& c) : c_(c) { ++c_.stepping_; }
+    ~Stepping() { --c_.stepping_; }
+    Stepping(const Stepping&) = delete;
+    Stepping& operator=(const Stepping&) = delete;
+   private:
+    Connection& c_;
+  };
+  bool insideStatement() const { return stepping_ > 0; }
 
   // Privileges and the authorizer.
   void catalogChanged() { ++generation_; }
@@ -153,6 +171,22 @@ class Connection {
   Status syncColumns();
 
   SessionState& state() { return state_; }
+
+  // The storage's count of commits by other connections (PRAGMA
+  // data_version), read through a statement kept prepared; -1 on failure.
+  long long dataVersion();
+  // Which tables have enabled statement triggers (triggers.cpp), kept while
+  // neither this connection's trigger changes nor another connection's
+  // commit came in between.
+  struct TriggerPresence {
+    long long dataVersion = -1;
+    std::uint64_t generation = 0;
+    std::uint64_t write = 0;  // the write transaction the figures were checked in
+    std::map<std::string, bool> tables;
+  };
+  TriggerPresence& triggerPresence() { return triggerPresence_; }
+  void triggersChanged() { ++triggerGeneration_; }
+  std::uint64_t triggerGeneration() const { return triggerGeneration_; }
   // Who hears the DDL this connection commits (db/ddl_event.h).
   const std::shared_ptr<DdlPublisher>& ddlPublisher() const { return ddlPublisher_; }
   // Fills the owner an event left empty with the session user (a user has
@@ -192,6 +226,9 @@ class Connection {
   int authorize(int action, const char* a, const char* b, const char* dbName, const char* inner);
   bool deny(std::string_view why);
   Status endReadOnly();
+  // Writes the sequences advanced in this transaction back (see
+  // SessionState::sequencesAdvanced).
+  Status keepSequences();
   bool allowedOn(std::string_view stored, std::string_view objectPriv,
                  std::string_view anyPriv, bool* known = nullptr);
   bool knownOwner(std::string_view owner) const;
@@ -210,11 +247,15 @@ class Connection {
   std::uint64_t writeNumber_ = 0;  // write transactions begun
   bool readOnly_ = false;
   int lockTimeoutMs_ = 60000;
+  int stepping_ = 0;
   std::vector<Savepoint> savepoints_;
   long long savepointCounter_ = 0;
   long long generation_ = 0;
   PrivilegeCache privs_;
   SessionState state_;
+  sqlite3_stmt* dataVersionStmt_ = nullptr;
+  TriggerPresence triggerPresence_;
+  std::uint64_t triggerGeneration_ = 1;
   Session* session_ = nullptr;
   std::shared_ptr<DdlPublisher> ddlPublisher_ = std::make_shared<DdlPublisher>();
   // Per user prepare.

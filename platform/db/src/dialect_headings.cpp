@@ -16,6 +16,16 @@ bool isAny(const SqlToken& t, std::initializer_list<std::string_view> words) {
   return false;
 }
 
+// A word that can name a select item without AS: any name but the words
+// that carry on an expression or end a clause. Words the storage's grammar
+// keeps for itself but standard SQL lets label a column (MODE, ROW) count as
+// names here too.
+bool isAliasWord(const SqlToken& t) {
+  if (t.tok == Tok::Identifier || t.tok == Tok::QuotedName) return true;
+  if (isWord(t, "END")) return false;
+  return isCallName(t) || isAny(t, {"MODE", "ROW"});
+}
+
 // Whether the item [a, b) needs a heading: not a plain column, not a star,
 // not already named.
 bool needsHeading(const SqlTokens& t, std::size_t a, std::size_t b) {
@@ -31,10 +41,10 @@ bool needsHeading(const SqlTokens& t, std::size_t a, std::size_t b) {
     return isAny(last, {"NEXTVAL", "CURRVAL"});
   }
   // An alias: a name after something that is not a dot or an operator.
-  if (b - a >= 2 && (last.tok == Tok::Identifier || last.tok == Tok::QuotedName)) {
+  if (b - a >= 2 && isAliasWord(last)) {
     const SqlToken& before = t[b - 2];
     if (isWord(before, "AS") || before.tok == Tok::RParen || before.tok == Tok::StringLit ||
-        before.tok == Tok::Identifier || before.tok == Tok::QuotedName ||
+        isAliasWord(before) || isWord(before, "END") ||
         common::isNumberLiteral(before.tok) || before.tok == Tok::Bind)
       return false;
   }

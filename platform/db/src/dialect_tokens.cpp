@@ -86,6 +86,10 @@ Status rewriteTokens(Connection& c, SqlTokens& t, Translation& out) {
       k.text = "DISTINCT";
     } else if (isWord(k, "MINUS")) {
       k.text = "EXCEPT";
+    } else if (isName(k) && k.tok != Tok::QuotedName && call && !afterDot && isWord(k, "NVL")) {
+      // The storage's own ifnull means the same and is evaluated inline, with
+      // no function call per row.
+      k.text = "ifnull";
     } else if (isName(k) && k.tok != Tok::QuotedName && call && !afterDot &&
                isFunctionName(nls::toUpper(k.text))) {
       k.text = "HV_" + nls::toUpper(k.text);

@@ -175,6 +175,10 @@ Status nextValue(Connection& c, const std::string& stored, std::string& out) {
                 {std::int64_t{id}, c.user()}, [&](sqlite3_stmt*) { granted = true; });
     if (!granted) return fail(err::kInsufficientPrivileges, stored);
   }
+  // Advanced earlier in this transaction: that value stands even when a
+  // failed statement or ROLLBACK TO undid the write.
+  auto& advanced = c.state().sequencesAdvanced;
+  if (auto it = advanced.find(id); it != advanced.end() && c.inWrite()) last = it->second;
   const auto value = core::Number::fromText(last).value();
   const auto step = core::Number::fromText(incr).value();
   const auto lo = core::Number::fromText(min).value(), hi = core::Number::fromText(max).value();
@@ -190,6 +194,7 @@ Status nextValue(Connection& c, const std::string& stored, std::string& out) {
   st = c.run(R"(UPDATE "SYS.SEQUENCES" SET last_number = ?1 WHERE object_id = ?2)",
              {following, std::int64_t{id}});
   if (!st) return st;
+  if (c.inWrite()) advanced[id] = following;
   out = value.toText();
   c.state().currval[stored] = out;
   return {};

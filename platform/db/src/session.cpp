@@ -90,8 +90,11 @@ Status openStorage(const fs::path& file, sqlite3*& out) {
   if (fd < 0) return fail(err::kDatabaseUnavailable, "cannot open " + file.string());
   ::close(fd);
   sqlite3* db = nullptr;
+  // A session is used by one thread at a time (a native may run on the
+  // thread that waits for it, never beside it), so the connection takes no
+  // mutex of its own; the storage's shared state keeps its locks.
   int rc = sqlite3_open_v2(file.c_str(), &db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   if (rc != SQLITE_OK) {
     Status st = fail(err::kDatabaseUnavailable, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));

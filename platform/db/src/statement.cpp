@@ -297,6 +297,10 @@ Status Statement::execute() {
   if (s_->ddl) {
     // DDL ends the open transaction and is its own.
     if (!(st = c.commit()) || !(st = c.beginWrite(false))) return st;
+    if (!(st = detail::beforeObjectDdl(c, s_->tr.ddlStored))) {
+      c.rollback();
+      return st;
+    }
   } else if (!sqlite3_stmt_readonly(s_->stmt) || s_->tr.forUpdate || s_->tr.writes) {
     if (!(st = c.beginWrite(s_->tr.nowait))) return st;
   }
@@ -306,29 +310,40 @@ Status Statement::execute() {
   const bool statementTriggers =
       s_->tr.dmlEvent && !s_->ddl && detail::hasStatementTriggers(c, s_->tr.dmlTable);
   c.state().updateColumns = s_->tr.updateColumns;
+  // Inside a trigger the storage opens no savepoint while the firing
+  // statement runs; a failure here fails that statement, which undoes all.
+  const bool mark = statementTriggers && !c.insideStatement();
   if (statementTriggers) {
-    if (!(st = c.run("SAVEPOINT hv_statement_triggers"))) return st;
+    if (mark && !(st = c.run("SAVEPOINT hv_statement_triggers"))) return st;
     st = detail::fireStatementTriggers(c, s_->tr.dmlTable, event, TriggerTiming::Before);
     if (!st) {
-      (void)c.run("ROLLBACK TO hv_statement_triggers");
-      (void)c.run("RELEASE hv_statement_triggers");
+      if (mark) {
+        (void)c.run("ROLLBACK TO hv_statement_triggers");
+        (void)c.run("RELEASE hv_statement_triggers");
+      }
       return st;
     }
   }
-  const int rc = sqlite3_step(s_->stmt);
+  int rc = 0;
+  {
+    const detail::Connection::Stepping stepping(c);
+    rc = sqlite3_step(s_->stmt);
+  }
   const long long changed = sqlite3_changes64(c.db());
   if (statementTriggers) {
     if (rc == SQLITE_DONE) {
       st = detail::fireStatementTriggers(c, s_->tr.dmlTable, event, TriggerTiming::After);
       if (!st) {
         sqlite3_reset(s_->stmt);
-        (void)c.run("ROLLBACK TO hv_statement_triggers");
-        (void)c.run("RELEASE hv_statement_triggers");
+        if (mark) {
+          (void)c.run("ROLLBACK TO hv_statement_triggers");
+          (void)c.run("RELEASE hv_statement_triggers");
+        }
         s_->done = true;
         return st;
       }
     }
-    if (rc != SQLITE_ROW) {
+    if (rc != SQLITE_ROW && mark) {
       if (rc != SQLITE_DONE) (void)c.run("ROLLBACK TO hv_statement_triggers");
       (void)c.run("RELEASE hv_statement_triggers");
     }

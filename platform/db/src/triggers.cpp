@@ -216,7 +216,7 @@ std::string triggerTable(Connection& c, long long id) {
   return out;
 }
 
-Status syncTableTriggers(Connection& c, const std::string& stored) {
+Status beforeObjectDdl(Connection& c, const std::string& stored) {
   if (stored.empty()) return {};
   std::vector<std::string> old;
   Status st = c.run("SELECT name FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1",
@@ -224,6 +224,13 @@ Status syncTableTriggers(Connection& c, const std::string& stored) {
   if (!st) return st;
   for (const auto& name : old)
     if (name.starts_with(kPrefix) && !(st = c.run("DROP TRIGGER " + quoteName(name)))) return st;
+  return {};
+}
+
+Status syncTableTriggers(Connection& c, const std::string& stored) {
+  c.triggersChanged();
+  Status st = beforeObjectDdl(c, stored);
+  if (stored.empty() || !st) return st;
   std::vector<StoredTrigger> triggers;
   if (!(st = triggersOf(c, stored, triggers))) return st;
   bool isView = false;
@@ -286,6 +293,7 @@ Status afterObjectDdl(Connection& c, const std::string& stored) {
   Status st = c.run("SELECT 1 FROM sqlite_schema WHERE name = ?1 AND type IN ('table', 'view')",
                     {stored}, [&](sqlite3_stmt*) { exists = true; });
   if (!st) return st;
+  c.triggersChanged();
   if (exists) st = syncTableTriggers(c, stored);
   else
     st = c.run(R"(DELETE FROM "SYS.OBJECTS" WHERE object_id IN (SELECT object_id FROM "SYS.TRIGGERS"
@@ -298,12 +306,28 @@ Status afterObjectDdl(Connection& c, const std::string& stored) {
 
 bool hasStatementTriggers(Connection& c, const std::string& stored) {
   if (!installedTriggerRunner() || !c.session()) return false;
-  bool any = false;
   const auto dot = stored.find('.');
   if (dot == std::string::npos) return false;
+  // Asked before every DML statement: the answer is kept per table. Inside
+  // one write transaction no other connection commits, so the storage's data
+  // version is read once per transaction (or per statement outside one).
+  Connection::TriggerPresence& p = c.triggerPresence();
+  const bool sameWrite = c.inWrite() && p.write == c.writeNumber();
+  if (p.generation != c.triggerGeneration() || !sameWrite) {
+    const long long version = c.dataVersion();
+    if (version < 0 || version != p.dataVersion || p.generation != c.triggerGeneration()) {
+      p.tables.clear();
+      p.dataVersion = version;
+      p.generation = c.triggerGeneration();
+    }
+    p.write = c.inWrite() ? c.writeNumber() : 0;
+  }
+  if (const auto it = p.tables.find(stored); it != p.tables.end()) return it->second;
+  bool any = false;
   (void)c.run(R"(SELECT 1 FROM "SYS.TRIGGERS" WHERE table_owner = ?1 AND table_name = ?2
                  AND trigger_type LIKE '% STATEMENT' AND status = 'ENABLED' LIMIT 1)",
               {stored.substr(0, dot), stored.substr(dot + 1)}, [&](sqlite3_stmt*) { any = true; });
+  if (p.dataVersion >= 0) p.tables[stored] = any;
   return any;
 }
 

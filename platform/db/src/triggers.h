@@ -20,6 +20,12 @@ std::string triggerTable(Connection& c, long long id);
 // Makes the storage triggers of a table match its enabled stored triggers.
 Status syncTableTriggers(Connection& c, const std::string& stored);
 
+// Before DDL on a table or view (stored name; empty: nothing): the storage
+// triggers generated for it go, since they name every column and the storage
+// refuses to drop or rename a column a trigger names; afterObjectDdl makes
+// them again for the new columns (a failed DDL rolls back and keeps them).
+Status beforeObjectDdl(Connection& c, const std::string& stored);
+
 // After DDL on a table or view (stored name; empty: nothing): its triggers
 // are generated again for its columns, or dropped with it; the units that
 // depend on it become INVALID.

@@ -173,6 +173,12 @@ void NativeCall::raise(int number) {
   if (raised_ == 0 && number > 0) raised_ = number;
 }
 
+void NativeCall::raiseWithText(int number, std::string_view text) {
+  if (raised_ != 0 || number <= 0) return;
+  raise(number, text);
+  ownText_ = !text.empty();
+}
+
 void NativeCall::raise(int number, std::string_view reason) {
   if (raised_ != 0 || number <= 0) return;
   raised_ = number;
@@ -294,6 +300,7 @@ int Session::callInterface(const Symbol& callee, NativeRow& row, std::size_t at)
   const std::size_t n = callee.params.size() + 1;
   native::NativeCall call(*this, callee, std::span<Value>(stack_.data() + at, n), nativeContext_);
   nativeReason_.clear();
+  nativeOwnText_ = false;
   int served = 0;
   ++nativeDepth_;
   if (foreign) {
@@ -305,7 +312,10 @@ int Session::callInterface(const Symbol& callee, NativeRow& row, std::size_t at)
     if (!retiredTables_.empty()) retiredTables_.clear();
     if (!retiredCalls_.empty()) retiredCalls_.clear();
   }
-  if (served == 0 && call.raised() && !call.reason().empty()) nativeReason_ = call.reason();
+  if (served == 0 && call.raised() && !call.reason().empty()) {
+    nativeReason_ = call.reason();
+    nativeOwnText_ = call.ownText();
+  }
   return served != 0 ? 6501 : call.raised();
 }
 

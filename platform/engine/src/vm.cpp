@@ -9,6 +9,7 @@
 #include <iterator>
 #include <type_traits>
 
+#include "core/status.h"
 #include "engine/collection_budget.h"
 #include "engine/compile.h"
 #include "engine/run.h"
@@ -110,7 +111,12 @@ std::string errorMessage(int number) {
     case 6532: text = "subscript outside the limit"; break;
     case 6533: text = "subscript beyond the count"; break;
     case 6592: text = "CASE not found while executing CASE statement"; break;
-    default: text = "error"; break;
+    default:
+      // A date conversion error reads as the date service says it, as in SQL.
+      if (const std::string_view date = core::dateErrorText(number); !date.empty())
+        return "HVS-" + fiveDigits(number) + ": date conversion: " + std::string(date);
+      text = "error";
+      break;
   }
   return "HVS-" + fiveDigits(number == 100 ? 1403 : number) + ": " + std::string(text);
 }
@@ -1261,7 +1267,10 @@ reload:;
     exc.number = err;
     exc.symbol = nullptr;
     exc.message = errorMessage(err);
-    if (!nativeReason_.empty()) exc.message += " (" + std::exchange(nativeReason_, {}) + ")";
+    if (!nativeReason_.empty() && std::exchange(nativeOwnText_, false))
+      exc.message = exc.message.substr(0, exc.message.find(':') + 2) + std::exchange(nativeReason_, {});
+    else if (!nativeReason_.empty())
+      exc.message += " (" + std::exchange(nativeReason_, {}) + ")";
   raiseExc:
     f->pc = pc - 1;
     if (f->takenFrom != Frame::kNothingTaken) giveBack(*f);

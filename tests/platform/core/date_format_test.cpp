@@ -221,4 +221,12 @@ TEST(DateFormatElements, ErrorNumbersFollowTheCause) {
       {Status::DateTextNotNumeric, 1858}, {Status::DateTextLiteralMismatch, 1861},
   };
   for (const auto& c : cases) EXPECT_EQ(core::dateErrorNumber(c.status), c.number) << core::statusText(c.status);
+  // Back from the number to the text a user reads: a shared number gives the
+  // cause in written text (1858: a digit expected, not bytes malformed).
+  EXPECT_STREQ(core::dateErrorText(1843), "not a valid month");
+  EXPECT_STREQ(core::dateErrorText(1847), "day of month out of range");
+  EXPECT_STREQ(core::dateErrorText(1858), "a digit was expected");
+  EXPECT_STREQ(core::dateErrorText(1841), "year out of range");
+  EXPECT_STREQ(core::dateErrorText(6502), "");
+  EXPECT_STREQ(core::dateErrorText(1800), "");
 }

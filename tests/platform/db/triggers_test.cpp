@@ -103,6 +103,29 @@ TEST_F(Triggers, StatementTriggersFireOncePerStatement) {
   EXPECT_TRUE(rowsOf(*scott_, "SELECT line FROM log").empty());
 }
 
+// Whether a table has statement triggers is kept between statements: a
+// trigger made, disabled or dropped later, by this session or another one,
+// is seen by the next statement, also inside an open transaction.
+TEST_F(Triggers, StatementTriggersMadeLaterOrElsewhereAreSeen) {
+  std::unique_ptr<Session> other = logon("scott/tiger");
+  ASSERT_TRUE(other);
+  ok("INSERT INTO t VALUES (1, 'a', 0)");
+  ok("COMMIT");
+  ASSERT_TRUE(run(*other, "CREATE TRIGGER t_other AFTER UPDATE ON t BEGIN NULL; END;").ok());
+  ok("UPDATE t SET w = 1");
+  EXPECT_EQ(take(), (std::vector<std::string>{"T_OTHER A U"}));
+  ok("CREATE TRIGGER t_own BEFORE UPDATE ON t BEGIN NULL; END;");
+  ok("UPDATE t SET w = 2");
+  ok("UPDATE t SET w = 3");
+  EXPECT_EQ(take(), (std::vector<std::string>{"T_OWN B U", "T_OTHER A U", "T_OWN B U", "T_OTHER A U"}));
+  ok("COMMIT");
+  ASSERT_TRUE(run(*other, "ALTER TRIGGER t_other DISABLE").ok());
+  ASSERT_TRUE(run(*other, "DROP TRIGGER t_own").ok());
+  ok("UPDATE t SET w = 4");
+  EXPECT_TRUE(take().empty());
+  ok("COMMIT");
+}
+
 TEST_F(Triggers, UpdateOfColumnsAndEnableDisable) {
   ok("CREATE TRIGGER t_of AFTER UPDATE OF v ON t FOR EACH ROW BEGIN NULL; END;");
   ok("INSERT INTO t VALUES (1, 'a', 0)");

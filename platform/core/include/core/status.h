@@ -53,6 +53,11 @@ const char* statusText(Status s);
 // 0 for statuses that are not date conversion errors.
 int dateErrorNumber(Status s);
 
+// The date service's text of a date conversion error number ("not a valid
+// month" for 1843); where two causes share a number, the one text written by
+// hand gives. Empty for other numbers.
+const char* dateErrorText(int number);
+
 // A value or the status that prevented it. The value is default-constructed
 // when the status is not Ok.
 template <class T>

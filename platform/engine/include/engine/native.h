@@ -92,8 +92,13 @@ class NativeCall {
   // The same with a reason the exception's message carries after its
   // number's own text (SQLERRM shows it).
   void raise(int number, std::string_view reason);
+  // The same with the exception's whole text given ("HVS-nnnnn: text"), in
+  // place of the number's own: an error that comes from elsewhere (the
+  // database) with its own words.
+  void raiseWithText(int number, std::string_view text);
   int raised() const { return raised_; }
   const std::string& reason() const { return reason_; }
+  bool ownText() const { return ownText_; }
 
  private:
   bool readable(std::size_t i) const;
@@ -106,6 +111,7 @@ class NativeCall {
   std::uintptr_t context_ = 0;
   int raised_ = 0;
   std::string reason_;
+  bool ownText_ = false;
 };
 
 // One row of a native table.

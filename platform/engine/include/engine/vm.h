@@ -382,6 +382,7 @@ class Session {
   std::uint32_t nativeDepth_ = 0;
   // The reason a native call raised with, for the exception's message.
   std::string nativeReason_;
+  bool nativeOwnText_ = false;  // nativeReason_ is the exception's whole text
   std::vector<std::shared_ptr<const native::NativeTable>> retiredTables_;
   std::uintptr_t nativeContext_ = 0;
   // On the heap, so that a slot replaced while it runs stays where it is
