@@ -103,9 +103,7 @@ bool SummaryWindow::makeOutline() {
       self->openNode(r.node);
       r.handled |= outline::kHandled;
     } else if (r.code == outline::NodeEvent::Popup) {
-      // Only an item has an explanation.
-      const auto* e = std::any_cast<Entry>(o.data(r.node));
-      if (e && e->item) cvExplain(self->owner(), *e->item);
+      self->popup(r);
       r.handled |= outline::kHandled;
     }
   };
@@ -191,6 +189,32 @@ void SummaryWindow::fitLines() {
   QSize want = top->sizeHint().expandedTo(QSize(std::max(widest + 120, title), fm.lineSpacing() * 20 + 80));
   if (const QScreen* screen = top->screen()) want = want.boundedTo(screen->availableGeometry().adjusted(0, 0, -16, -48).size());
   top->resize(want);
+}
+
+void SummaryWindow::popup(const outline::NodeEventRecord& r) {
+  const auto* e = std::any_cast<Entry>(outline_->data(r.node));
+  if (!e || !record_ || !record_->resources) return;
+  const prefs::ResourceFile* file = qzprfopen(owner().env(), *record_->resources);
+  if (!file) return;
+  // The bar's actions on the entry the menu was asked for; those that do
+  // not apply to it are greyed.
+  std::vector<std::uint16_t> disabled;
+  if (!e->unit) disabled.push_back(kCmdOpenEntry);
+  if (!e->item || cvTopic(e->item->kind).empty()) disabled.push_back(kCmdExplainEntry);
+  if (!e->item || e->item->applied()) disabled.push_back(kCmdConvertEntry);
+  outline_->select(r.node, true, true);
+  std::uint16_t chosen = 0;
+  prefs::LoadError error;
+  const toolkit::Status st =
+      session().showPopup(*file, "qzzsm_popup", r.popupView ? r.popupView : outline_->view(), r.x, r.y, disabled, chosen, error);
+  if (st == toolkit::Status::Cancelled) return;
+  if (st != toolkit::Status::Ok) {
+    status(st);
+    return;
+  }
+  if (chosen == kCmdOpenEntry) button(kOpen);
+  else if (chosen == kCmdExplainEntry) button(kExplain);
+  else if (chosen == kCmdConvertEntry) button(kConvert);
 }
 
 void SummaryWindow::button(int index) {

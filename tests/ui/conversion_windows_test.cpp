@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -457,6 +458,22 @@ TEST_F(Conversion, TheSummaryBarActsOnTheSelectedItemAndTheWindowsShowTheirLines
   ASSERT_TRUE(at.isValid());
   clickThrough(tree->viewport(), tree->visualRect(at).center());
   bar(SummaryWindow::kExplain);
+  EXPECT_EQ(topics, std::vector<std::string>{"qzzcx_char"});
+  // A right-click on the item: its popup menu's Explain does the same.
+  topics.clear();
+  std::vector<std::string> offered;
+  std::function<void()> choose = [&] {
+    auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!m || !m->isVisible()) return QTimer::singleShot(5, choose);
+    for (QAction* a : m->actions()) {
+      offered.push_back(a->text().toStdString() + (a->isEnabled() ? "" : " (off)"));
+      if (a->text() == "&Explain") m->setActiveAction(a);
+    }
+    QTest::keyClick(m, Qt::Key_Return);
+  };
+  QTimer::singleShot(5, choose);
+  QTest::mouseClick(handleOf(tree), Qt::RightButton, {}, tree->viewport()->mapTo(top, tree->visualRect(at).center()));
+  EXPECT_EQ(offered, (std::vector<std::string>{"&Open", "&Explain", "&Convert..."}));
   EXPECT_EQ(topics, std::vector<std::string>{"qzzcx_char"});
   ui->windowObservers.remove(&topics);
   session->endHelp();

@@ -155,7 +155,40 @@ TEST_F(ModalRuns, ObjectTypeMadeWithTheWizardFromNewWithMouseAndKeys) {
   EXPECT_NE(review.find(".PT_T AS OBJECT (\n  SIDE VARCHAR2("), std::string::npos) << review;
   EXPECT_NE(review.find("MEMBER PROCEDURE GROW"), std::string::npos) << review;
   EXPECT_NE(review.find("PRAGMA RESTRICT_REFERENCES (DEFAULT, RNDS)"), std::string::npos) << review;
-  EXPECT_NE(query("SELECT object_type, status FROM all_objects WHERE object_name = 'PT_T';").find("TYPE"),
+  EXPECT_NE(query("SELECT object_type, status FROM all_objects WHERE object_name = 'PT_T';").find("\nTYPE"),
+            std::string::npos)
+      << pane();
+}
+
+// The collection road with mouse and keys: a VARRAY of ten VARCHAR2(20).
+TEST_F(ModalRuns, CollectionTypeMadeWithMouseAndKeys) {
+  std::string review;
+  QTimer::singleShot(0, [&] {
+    ASSERT_TRUE(wizard());
+    clickThrough(wizardButton("next"));
+    clickThrough(wizardView("qzutw_p1_fi"));
+    typeThrough(wizardWindow(), "NAMES_T");
+    clickThrough(wizardView("qzutw_p1_rb1"));  // Collection type
+    clickThrough(wizardButton("next"));
+    ASSERT_EQ(page(), dialogs::kTwCollection) << ui->errorAlertText();
+    clickThrough(wizardView("qzutw_p4_rb1"));  // VARRAY
+    QWidget* limit = wizardView("qzutw_p4_sn0");
+    ASSERT_TRUE(limit->isEnabled());
+    clickThrough(limit);
+    keyThrough(wizardWindow(), Qt::Key_A, Qt::ControlModifier);
+    typeThrough(wizardWindow(), "10");
+    clickThrough(wizardView("qzutw_p4_sn2"));  // Length
+    keyThrough(wizardWindow(), Qt::Key_A, Qt::ControlModifier);
+    typeThrough(wizardWindow(), "20");
+    clickThrough(wizardButton("next"));
+    ASSERT_EQ(page(), dialogs::kTwReview) << ui->errorAlertText();
+    review = wizard()->review();
+    clickThrough(wizardButton("finish"));
+  });
+  dialogs::TypeWizard::open(*ui, nullptr, [](const dialogs::CreatedUnit&) {});
+  EXPECT_FALSE(wizard());
+  EXPECT_NE(review.find(".NAMES_T AS VARRAY(10) OF VARCHAR2(20);"), std::string::npos) << review;
+  EXPECT_NE(query("SELECT object_type FROM all_objects WHERE object_name = 'NAMES_T';").find("\nTYPE"),
             std::string::npos)
       << pane();
 }
