@@ -110,4 +110,37 @@ TEST_F(StoredLibraries, RenameRemoveAndGrantFromThePopups) {
   EXPECT_TRUE(labels(n(), libs).empty()) << pane() << ui->errorAlertText();
 }
 
+// The main window's Navigator menu offers Rename only on a stored library
+// and runs the same chooser for it.
+TEST_F(StoredLibraries, NavigatorMenuRenamesTheSelectedLibrary) {
+  type({".CREATE LIB zlib DATABASE", ".SAVE LIB zlib", ".CLOSE LIB zlib"});
+  ASSERT_TRUE(main->show());
+  nav::Navigator& m = *main->navigator();
+  Node db = child(m, m.root(), "Database Objects");
+  expand(m, db);
+  Node me = child(m, db, user);
+  expand(m, me);
+  Node libs = child(m, me, "Stored Libraries");
+  expand(m, libs);
+  QAction* rename = item(main->window(), "navigator/rename");
+  ASSERT_TRUE(rename);
+  click(m, me);
+  EXPECT_FALSE(rename->isEnabled());
+  click(m, child(m, libs, "ZLIB"));
+  ASSERT_TRUE(rename->isEnabled());
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    dialogs::Dialog* d = dialogs::find(*ui, "qzudd_rename");
+    ASSERT_TRUE(d && d->isOpen());
+    EXPECT_EQ(d->text(dialogs::Chooser::kName), "ZLIB");
+    clickThrough(view(*d, dialogs::Chooser::kSecond));
+    typeThrough(widget(d->window()), "QLIB");
+    keyThrough(widget(d->window()), Qt::Key_Return);
+    ran = !d->isOpen();
+  });
+  rename->trigger();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(labels(m, libs), std::vector<std::string>{"QLIB"}) << pane() << ui->errorAlertText();
+}
+
 }  // namespace
