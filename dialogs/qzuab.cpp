@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 
 #include "common/env.h"
 #include "common/version.h"
@@ -69,6 +70,18 @@ std::string AboutBox::versionText(ui::UiContext& ui) {
   return t;
 }
 
-void AboutBox::prepare() { setText(kText, versionText(owner())); }
+void AboutBox::prepare() {
+  // The header lines: each label with its number beside it.
+  const auto dotted = [](const std::array<std::int32_t, 5>& v) {
+    return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." +
+           std::to_string(v[3]) + "." + std::to_string(v[4]);
+  };
+  const qz::qzvgeVersion lib = qz::qzvget(owner().env());
+  setText(kVersion, "Version " + dotted({lib.major, lib.minor, lib.release, lib.patch, lib.port}) +
+                        (lib.statusText.empty() ? "" : " - " + lib.statusText));
+  setText(kToolkitVersion, "Toolkit version " + dotted(toolkit::version()));
+  setText(kStoreVersion, "Library store version " + dotted(store::kVersion));
+  setText(kText, versionText(owner()));
+}
 
 }  // namespace dialogs

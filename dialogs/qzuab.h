@@ -11,7 +11,7 @@ namespace dialogs {
 class AboutBox : public Dialog {
  public:
   static const ModuleInfo kInfo;
-  enum : int { kText = 6, kClose = 8 };
+  enum : int { kVersion = 3, kToolkitVersion = 4, kStoreVersion = 5, kText = 6, kClose = 8 };
   explicit AboutBox(ui::UiContext& ui) : Dialog(ui, kInfo) {}
   static AboutBox* open(ui::UiContext& ui, const Descriptor& d = {});
   // The version lines as the box shows them.

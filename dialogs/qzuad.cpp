@@ -12,6 +12,7 @@
 #include "foundation/qzpst.h"
 #include "interp/qziin.h"
 #include "prefs/resource.h"
+#include "toolkit/controls.h"
 #include "ui/qzucx.h"
 #include "ui/qzukd.h"
 #include "units/qzpal.h"
@@ -19,6 +20,8 @@
 #include "units/qzpol.h"
 
 namespace dialogs {
+
+namespace tc = toolkit::controls;
 namespace {
 
 constexpr common::MsgCode kw(int n) { return common::msgcode("qzikw", static_cast<unsigned>(n)); }
@@ -113,6 +116,32 @@ void LibraryDialog::prepareStorage(bool save) {
   else setChecked(kFiles, true);
 }
 
+LibraryDialog::~LibraryDialog() { watchNamespace(nullptr); }
+
+void LibraryDialog::freed() { watchNamespace(nullptr); }
+
+void LibraryDialog::watchNamespace(qz::qzpns* ns) {
+  goneNamespace_.clear();
+  if (ns_ == ns) return;
+  if (ns_) ns_->observers.remove(this);
+  ns_ = ns;
+  if (ns_) ns_->observers.add(qz::kQzpnsEvDestroy, &onNamespace, this);
+}
+
+common::MsgCode LibraryDialog::onNamespace(common::Env& env, void* data, std::uint32_t, void* sender, void*) {
+  auto* d = static_cast<LibraryDialog*>(data);
+  if (sender != d->ns_) return 0;
+  d->goneNamespace_ = qz::qzpnspath(env, *d->ns_);
+  d->ns_->observers.remove(d);
+  d->ns_ = nullptr;
+  return 0;
+}
+
+common::MsgCode LibraryDialog::namespaceGone() {
+  if (goneNamespace_.empty()) return 0;
+  return fail(4, {goneNamespace_});
+}
+
 std::optional<bool> LibraryDialog::storage() const {
   if (control(kEither) && checked(kEither)) return std::nullopt;
   return checked(kDatabase);
@@ -127,14 +156,19 @@ common::MsgCode LibraryDialog::browse() {
   if (!checked(kDatabase)) {
     std::string path;
     const toolkit::Status st = owner().runFileDialog(std::string(info().name) + "_filedlg", path);
+    // Back to the name, whatever the file dialog answered: Return then
+    // presses OK, not Browse again.
+    if (toolkit::Control c = control(kName)) tc::focusSelect(session(), c);
     if (st == toolkit::Status::Cancelled) return 0;
     if (st != toolkit::Status::Ok) return owner().env().errors().last();
     setText(kName, path);
+    if (toolkit::Control c = control(kName)) tc::focusSelect(session(), c);
     return 0;
   }
   std::string chosen;
   const common::MsgCode rc = Chooser::choose(owner(), Chooser::Kind::Select, {}, chosen);
   if (!rc && !chosen.empty()) setText(kName, chosen);
+  if (toolkit::Control c = control(kName)) tc::focusSelect(session(), c);
   return rc;
 }
 
@@ -145,7 +179,7 @@ const ModuleInfo AttachDialog::kInfo{"qzual", 10, kOk, kCancel, -1};
 AttachDialog* AttachDialog::open(ui::UiContext& ui, qz::qzpns* ns, qz::qzpal* after) {
   auto* d = instantiateModule<AttachDialog>(ui);
   if (!d) return nullptr;
-  d->ns_ = ns;
+  d->watchNamespace(ns);
   d->after_.reset();
   if (after) {
     // The name as the scanner holds it keeps a quote inside doubled; the
@@ -180,6 +214,7 @@ common::MsgCode AttachDialog::accept() {
   r.command = LibraryRequest::Command::Attach;
   r.name = text(kName);
   if (r.name.empty()) return fail(2);
+  if (common::MsgCode rc = namespaceGone()) return rc;
   r.database = storage();
   if (ns_) r.namespacePath = qz::qzpnspath(owner().env(), *ns_);
   r.after = after_.has_value();
@@ -198,9 +233,9 @@ OpenSaveDialog* OpenSaveDialog::open(ui::UiContext& ui, qz::qzpns* ns, qz::qzpol
   auto* d = instantiateModule<OpenSaveDialog>(ui);
   if (!d) return nullptr;
   // A reused window takes the mode the caller gives, never the last one.
-  if (d->isOpen() && (d->ns_ != ns || d->library_ != library)) d->close();
-  d->ns_ = ns;
-  d->library_ = library;
+  if (d->isOpen() && (d->ns_ != ns || d->library_ != library || d->saving_ != (library != nullptr))) d->close();
+  d->watchNamespace(ns);
+  d->hold(library);
   return d->show() ? nullptr : d;
 }
 
@@ -217,13 +252,41 @@ qz::qzpol* OpenSaveDialog::run(ui::UiContext& ui, qz::qzpns* ns, qz::qzpol* libr
   return static_cast<qz::qzpol*>(made);
 }
 
+void OpenSaveDialog::hold(qz::qzpol* library) {
+  qz::qzpcx& cx = owner().cx();
+  if (cx.observers) cx.observers->remove(this);
+  library_ = library;
+  saving_ = library != nullptr;
+  libraryName_ = library ? library->name() : std::string();
+  if (!library) return;
+  if (!cx.observers) cx.observers = std::make_unique<common::ObserverList>();
+  cx.observers->add(qz::kQzpolEvClosing, &onLibrary, this);
+}
+
+common::MsgCode OpenSaveDialog::onLibrary(common::Env&, void* data, std::uint32_t, void* sender, void*) {
+  auto* d = static_cast<OpenSaveDialog*>(data);
+  if (sender == d->library_) d->library_ = nullptr;
+  return 0;
+}
+
+OpenSaveDialog::~OpenSaveDialog() {
+  if (owner().cx().observers) owner().cx().observers->remove(this);
+}
+
+void OpenSaveDialog::freed() {
+  LibraryDialog::freed();
+  if (owner().cx().observers) owner().cx().observers->remove(this);
+  library_ = nullptr;
+}
+
 void OpenSaveDialog::prepare() {
   ui::UiContext& u = owner();
   setText(kName, library_ ? lower(library_->name()) : std::string());
   const std::string title = sText(u, "qzuol", saving() ? 2 : 1);
   if (!title.empty()) session().setTitle(window(), title);
+  // The name field's own label: its "&" marks the field's mnemonic.
   const std::string label = sText(u, "qzuol", saving() ? 4 : 3);
-  if (!label.empty()) setText(kLabel, label);
+  if (!label.empty()) setText(kNameLabel, label);
   if (toolkit::Control c = control(kEither)) session().setViewShown(c, !saving());
   prepareStorage(saving());
 }
@@ -234,6 +297,9 @@ common::MsgCode OpenSaveDialog::accept() {
   r.command = saving() ? LibraryRequest::Command::Save : LibraryRequest::Command::Open;
   r.name = text(kName);
   if (r.name.empty()) return fail(2);
+  // The library went while the dialog was up: nothing is left to save.
+  if (saving() && !library_) return fail(3, {libraryName_});
+  if (common::MsgCode rc = namespaceGone()) return rc;
   r.library = library_;
   r.database = storage();
   if (saving() && !r.database) r.database = false;

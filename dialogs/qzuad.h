@@ -8,6 +8,8 @@
 
 #include "dialogs/qzuwn.h"
 
+namespace common { class Env; }
+
 namespace qz {
 class qzpal;
 class qzpns;
@@ -41,9 +43,10 @@ common::MsgCode runLibraryCommand(ui::UiContext& ui, const LibraryRequest& r, vo
 // either; without a connection only the file system is offered.
 class LibraryDialog : public Dialog {
  public:
-  enum : int { kName = 1, kBrowse = 2, kLabel = 3, kFiles = 4, kDatabase = 5, kEither = 6, kOk = 7, kCancel = 8, kHelp = 9 };
+  enum : int { kNameLabel = 0, kName = 1, kBrowse = 2, kLabel = 3, kFiles = 4, kDatabase = 5, kEither = 6, kOk = 7, kCancel = 8, kHelp = 9 };
   using Dialog::Dialog;
-  void setNamespace(qz::qzpns* ns) { ns_ = ns; }
+  ~LibraryDialog() override;
+  void setNamespace(qz::qzpns* ns) { watchNamespace(ns); }
   // The file dialog, or the database chooser when the database is chosen.
   common::MsgCode browse();
 
@@ -52,7 +55,17 @@ class LibraryDialog : public Dialog {
   std::optional<bool> storage() const;
   void button(int index) override;
   virtual std::string helpTopic() const { return std::string(info().name); }
+  void freed() override;
+  // The namespace the command names, watched while held: when it is
+  // deleted the dialog drops it and refuses OK (message 4 of the module).
+  void watchNamespace(qz::qzpns* ns);
+  // Refuses with message 4 when the held namespace went; 0 otherwise.
+  common::MsgCode namespaceGone();
   qz::qzpns* ns_ = nullptr;
+
+ private:
+  static common::MsgCode onNamespace(common::Env& env, void* data, std::uint32_t bits, void* sender, void*);
+  std::string goneNamespace_;  // the path of a namespace deleted meanwhile
 };
 
 class AttachDialog : public LibraryDialog {
@@ -79,19 +92,27 @@ class OpenSaveDialog : public LibraryDialog {
  public:
   static const ModuleInfo kInfo;
   explicit OpenSaveDialog(ui::UiContext& ui) : LibraryDialog(ui, kInfo) {}
+  ~OpenSaveDialog() override;
   // OPEN mode without a library, SAVE mode with one.
   static OpenSaveDialog* open(ui::UiContext& ui, qz::qzpns* ns = nullptr, qz::qzpol* library = nullptr);
   // Modal: the open library an OPEN made, or null.
   static qz::qzpol* run(ui::UiContext& ui, qz::qzpns* ns = nullptr, qz::qzpol* library = nullptr);
   common::MsgCode accept() override;
-  bool saving() const { return library_ != nullptr; }
+  bool saving() const { return saving_; }
 
  protected:
   void prepare() override;
+  void freed() override;
   std::string helpTopic() const override { return saving() ? "qzusl" : "qzuol"; }
 
  private:
+  // Holds the library to save, watched: a library closed meanwhile is
+  // dropped, and OK then refuses with a message.
+  void hold(qz::qzpol* library);
+  static common::MsgCode onLibrary(common::Env& env, void* data, std::uint32_t bits, void* sender, void*);
   qz::qzpol* library_ = nullptr;
+  bool saving_ = false;
+  std::string libraryName_;  // for the message once it is gone
 };
 
 }  // namespace dialogs

@@ -79,7 +79,7 @@ namespace {
 const ModuleInfo GlobalSearch::kInfo{"qzugs", 18, -1, kCancel, kHelp};
 
 GlobalSearch::GlobalSearch(ui::UiContext& ui) : Dialog(ui, kInfo) {}
-GlobalSearch::~GlobalSearch() = default;
+GlobalSearch::~GlobalSearch() { unwatchNamespaces(); }
 
 GlobalSearch* GlobalSearch::open(ui::UiContext& ui) { return openModule<GlobalSearch>(ui); }
 
@@ -89,8 +89,8 @@ void GlobalSearch::prepare() {
   clearResults();
   setText(kStatus, "");
   // Every namespace of the session, each row selected.
-  namespaces_.clear();
-  std::vector<std::string> labels;
+  unwatchNamespaces();
+  std::vector<std::string>& labels = labels_;
   qz::qzpcx& cx = owner().cx();
   if (cx.namespaces)
     for (std::size_t i = 0; i < cx.namespaces->count(); ++i) {
@@ -102,6 +102,8 @@ void GlobalSearch::prepare() {
       if (label.empty()) continue;
       namespaces_.push_back(ns);
       labels.push_back(std::move(label));
+      // A namespace deleted or renamed while the dialog is up changes its row.
+      ns->observers.add(qz::kQzpnsEvDestroy | qz::kQzpnsEvRenamed, &onNamespace, this);
     }
   tc::setItems(session(), control(kNamespaces), labels);
   std::vector<int> all(labels.size());
@@ -324,6 +326,38 @@ void GlobalSearch::other(toolkit::Event& e) {
   } else if (e.code == toolkit::EventCode::PopupCommand) {
     status(tc::insertText(session(), control(kFind), regexToken(static_cast<std::uint16_t>(e.word2))));
   }
+}
+
+void GlobalSearch::unwatchNamespaces() {
+  for (qz::qzpns* ns : namespaces_) ns->observers.remove(this);
+  namespaces_.clear();
+  labels_.clear();
+}
+
+common::MsgCode GlobalSearch::onNamespace(common::Env& env, void* data, std::uint32_t bits, void* sender, void*) {
+  auto* d = static_cast<GlobalSearch*>(data);
+  auto* ns = static_cast<qz::qzpns*>(sender);
+  const auto it = std::find(d->namespaces_.begin(), d->namespaces_.end(), ns);
+  if (it == d->namespaces_.end()) return 0;
+  const std::size_t row = static_cast<std::size_t>(it - d->namespaces_.begin());
+  toolkit::Session& s = d->session();
+  const toolkit::Control list = d->control(kNamespaces);
+  std::vector<int> selected;
+  tc::selected(s, list, selected);
+  if (bits & qz::kQzpnsEvDestroy) {
+    ns->observers.remove(d);
+    d->namespaces_.erase(it);
+    d->labels_.erase(d->labels_.begin() + static_cast<std::ptrdiff_t>(row));
+    // The rows after it move up one; the others keep their selection.
+    std::erase(selected, static_cast<int>(row));
+    for (int& r : selected)
+      if (r > static_cast<int>(row)) --r;
+  } else if (bits & qz::kQzpnsEvRenamed) {
+    d->labels_[row] = qz::qzpnspath(env, *ns);
+  }
+  tc::setItems(s, list, d->labels_);
+  tc::setSelected(s, list, selected);
+  return 0;
 }
 
 common::MsgCode GlobalSearch::onUnit(common::Env&, void* data, std::uint32_t bits, void* sender, void*) {

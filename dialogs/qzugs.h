@@ -63,7 +63,10 @@ class GlobalSearch : public Dialog {
   void prepare() override;
   void button(int index) override;
   void other(toolkit::Event& e) override;
-  void freed() override { clearResults(); }
+  void freed() override {
+    clearResults();
+    unwatchNamespaces();
+  }
 
  private:
   common::MsgCode run(bool replaceEvery, const std::vector<const Result*>* only);
@@ -74,7 +77,12 @@ class GlobalSearch : public Dialog {
   void showTokens();
   std::vector<qz::qzppu*> chosenUnits();
   static common::MsgCode onUnit(common::Env& env, void* data, std::uint32_t bits, void* sender, void*);
+  // Drops or relabels the row of a listed namespace that goes or is renamed.
+  static common::MsgCode onNamespace(common::Env& env, void* data, std::uint32_t bits, void* sender, void*);
+  void unwatchNamespaces();
+  // The listed namespaces (each watched while listed) and their rows' texts.
   std::vector<qz::qzpns*> namespaces_;
+  std::vector<std::string> labels_;
   std::vector<Result> results_;
   int replaced_ = 0;
   std::unique_ptr<ui::ProgramUnitEditor> editor_;

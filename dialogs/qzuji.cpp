@@ -18,6 +18,7 @@
 #include "javaui/sqzji.h"
 #include "toolkit/controls.h"
 #include "ui/qzucx.h"
+#include "units/qzpns.h"
 #include "units/qzppu.h"
 #include "units/qzppucomp.h"
 
@@ -60,7 +61,7 @@ class Suppression {
 
 }  // namespace
 
-JavaImporterWindow::~JavaImporterWindow() = default;
+JavaImporterWindow::~JavaImporterWindow() { setTarget(nullptr); }
 
 JavaImporterWindow* JavaImporterWindow::open(ui::UiContext& ui, qz::qzpns* target) {
   auto* w = findModule<JavaImporterWindow>(ui);
@@ -72,7 +73,7 @@ JavaImporterWindow* JavaImporterWindow::open(ui::UiContext& ui, qz::qzpns* targe
       return nullptr;
     }
   }
-  w->target_ = target;
+  w->setTarget(target);
   if (w->show()) return nullptr;
   return w;
 }
@@ -129,11 +130,28 @@ common::MsgCode JavaImporterWindow::cancel() {
   if (!isOpen()) return 0;
   fieldEdited_ = false;
   deselectAll();
-  target_ = nullptr;
+  setTarget(nullptr);
   return close();
 }
 
+void JavaImporterWindow::setTarget(qz::qzpns* target) {
+  targetGone_.clear();
+  if (target_) target_->observers.remove(this);
+  target_ = target;
+  if (target_) target_->observers.add(qz::kQzpnsEvDestroy, &onTarget, this);
+}
+
+common::MsgCode JavaImporterWindow::onTarget(common::Env& env, void* data, std::uint32_t, void* sender, void*) {
+  auto* w = static_cast<JavaImporterWindow*>(data);
+  if (sender != w->target_) return 0;
+  w->targetGone_ = qz::qzpnspath(env, *w->target_);
+  w->target_->observers.remove(w);
+  w->target_ = nullptr;
+  return 0;
+}
+
 void JavaImporterWindow::freed() {
+  setTarget(nullptr);
   // The nodes release their Java references with the tree.
   tree_.reset();
   helper_.stop();
@@ -224,6 +242,10 @@ common::MsgCode JavaImporterWindow::import() {
   common::Env& env = owner().env();
   qz::qzpcx& cx = owner().cx();
   std::uint16_t options = 0;
+  if (!targetGone_.empty()) {
+    env.errors().push(kJiTargetGone, {targetGone_});
+    return kJiTargetGone;
+  }
   if (common::MsgCode rc = ImportOptionsDialog::retrieve(owner(), options)) return rc;
   Suppression replace(env, cx);
   if (options & qz::kQzujoReplace)

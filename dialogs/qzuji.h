@@ -15,12 +15,14 @@
 #include "java/helper.h"
 #include "outline/outline.h"
 
+namespace common { class Env; }
 namespace qz { class qzpns; }
 
 namespace dialogs {
 
 inline constexpr common::MsgCode kJiNoVm = common::msgcode("qzuji", 1);
 inline constexpr common::MsgCode kJiNoClass = common::msgcode("qzuji", 2);
+inline constexpr common::MsgCode kJiTargetGone = common::msgcode("qzuji", 3);
 
 class JavaImporterWindow : public Dialog {
  public:
@@ -65,7 +67,12 @@ class JavaImporterWindow : public Dialog {
   java::Helper helper_;
   std::unique_ptr<outline::Outline> tree_;
   std::vector<std::string> classes_;
+  // The namespace imports go to (null: the current one), watched: once it
+  // is deleted the window refuses to import instead of guessing another.
+  void setTarget(qz::qzpns* target);
+  static common::MsgCode onTarget(common::Env& env, void* data, std::uint32_t bits, void* sender, void*);
   qz::qzpns* target_ = nullptr;
+  std::string targetGone_;
   bool refreshRequested_ = false;
   bool fieldEdited_ = false;
   bool deselecting_ = false;  // the window clears the selection itself

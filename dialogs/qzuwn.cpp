@@ -75,6 +75,8 @@ common::MsgCode Dialog::destroy() {
 }
 
 common::MsgCode Dialog::runModal() {
+  // Modal before the window appears: the window system reads it then.
+  if (common::MsgCode rc = status(session().setModal(window_, true))) return rc;
   if (common::MsgCode rc = show()) return rc;
   std::shared_ptr<Dialog> self = shared_from_this();
   const toolkit::Status st = session().runModal(window_);

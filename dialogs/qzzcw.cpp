@@ -54,9 +54,11 @@ common::MsgCode ConversionWindows::options(common::Env&, std::uint32_t& autoMask
 
 common::MsgCode ConversionWindows::progressOpen(common::Env& env, const std::shared_ptr<qz::qzzcx>& record,
                                                 std::string_view title) {
-  ProgressWindow* w = ProgressWindow::open(ui_, *record);
-  if (!w) return env.errors().last() ? env.errors().last() : ui::kUcxNoLayout;
-  return w->setTitle(title, record->title.value_or(""));
+  // The title first: the window's first size makes room for it.
+  ProgressWindow* w = ProgressWindow::instantiate(ui_, *record);
+  if (!w || w->setTitle(title, record->title.value_or("")) || w->show())
+    return env.errors().last() ? env.errors().last() : ui::kUcxNoLayout;
+  return 0;
 }
 
 common::MsgCode ConversionWindows::progress(common::Env&, std::string_view message, int percent) {

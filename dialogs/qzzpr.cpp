@@ -1,7 +1,11 @@
 // The conversion progress window.
 #include "dialogs/qzzpr.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QProgressBar>
+#include <QScreen>
+#include <QWidget>
 #include <algorithm>
 
 #include "dialogs/qzzcw.h"
@@ -38,7 +42,24 @@ ProgressWindow* ProgressWindow::open(ui::UiContext& ui, qz::qzzcx& record) {
 common::MsgCode ProgressWindow::setTitle(std::string_view title, std::string_view name) {
   std::string t(title);
   if (!name.empty()) t.append(" - ").append(name);
-  return status(session().setTitle(window(), t));
+  const common::MsgCode rc = status(session().setTitle(window(), t));
+  grow();
+  return rc;
+}
+
+void ProgressWindow::setMessage(std::string_view message) {
+  setText(kMessage, message);
+  grow();
+}
+
+void ProgressWindow::grow() {
+  QWidget* top = session().widget(window());
+  // Before its first show the window is sized by the toolkit's own rule.
+  if (!top || !top->testAttribute(Qt::WA_Resized)) return;
+  const int title = QFontMetrics(QApplication::font()).horizontalAdvance(top->windowTitle()) + 160;
+  QSize want = top->size().expandedTo(top->sizeHint()).expandedTo(QSize(title, 0));
+  if (const QScreen* screen = top->screen()) want = want.boundedTo(screen->availableGeometry().size());
+  if (want != top->size()) top->resize(want);
 }
 
 common::MsgCode ProgressWindow::setPercent(int percent) {

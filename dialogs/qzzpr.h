@@ -26,9 +26,14 @@ class ProgressWindow : public Dialog {
 
   // "title - name", or the title alone when the name is empty.
   common::MsgCode setTitle(std::string_view title, std::string_view name = {});
-  void setMessage(std::string_view message) { setText(kMessage, message); }
+  // The window grows to show a message longer than its width.
+  void setMessage(std::string_view message);
   common::MsgCode setPercent(int percent);
   int percent() const;
+
+ private:
+  // Widens a window already sized to its title and message.
+  void grow();
 };
 
 }  // namespace dialogs

@@ -1,6 +1,11 @@
 // The conversion summary window.
 #include "dialogs/qzzsm.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QScreen>
+#include <QWidget>
+
 #include <algorithm>
 #include <any>
 #include <string>
@@ -98,9 +103,7 @@ bool SummaryWindow::makeOutline() {
       self->openNode(r.node);
       r.handled |= outline::kHandled;
     } else if (r.code == outline::NodeEvent::Popup) {
-      // Only an item has an explanation.
-      const auto* e = std::any_cast<Entry>(o.data(r.node));
-      if (e && e->item) cvExplain(self->owner(), *e->item);
+      self->popup(r);
       r.handled |= outline::kHandled;
     }
   };
@@ -164,6 +167,75 @@ void SummaryWindow::unwatch() {
 void SummaryWindow::prepare() {
   if (!outline_ || !record_) return;
   build();
+  fitLines();
+}
+
+void SummaryWindow::fitLines() {
+  QWidget* top = session().widget(window());
+  QWidget* tree = session().widget(outline_->view());
+  // A window shown before keeps the size it has (the user's).
+  if (!top || !tree || top->testAttribute(Qt::WA_Resized)) return;
+  const QFontMetrics fm(tree->font());
+  int widest = 0;
+  outline::Outline& o = *outline_;
+  for (outline::Node u = o.next(o.root(), outline::Relation::FirstChild); u; u = o.next(u, outline::Relation::After)) {
+    if (const auto* e = std::any_cast<Entry>(o.data(u))) widest = std::max(widest, fm.horizontalAdvance(QString::fromStdString(e->label)));
+    for (outline::Node c = o.next(u, outline::Relation::FirstChild); c; c = o.next(c, outline::Relation::After))
+      if (const auto* e = std::any_cast<Entry>(o.data(c)))
+        widest = std::max(widest, fm.horizontalAdvance(QString::fromStdString(e->label)) + 24);
+  }
+  // Two levels of indentation, the icons, the scroll bar and the frames.
+  const int title = QFontMetrics(QApplication::font()).horizontalAdvance(top->windowTitle()) + 160;
+  QSize want = top->sizeHint().expandedTo(QSize(std::max(widest + 120, title), fm.lineSpacing() * 20 + 80));
+  if (const QScreen* screen = top->screen()) want = want.boundedTo(screen->availableGeometry().adjusted(0, 0, -16, -48).size());
+  top->resize(want);
+}
+
+void SummaryWindow::popup(const outline::NodeEventRecord& r) {
+  const auto* e = std::any_cast<Entry>(outline_->data(r.node));
+  if (!e || !record_ || !record_->resources) return;
+  const prefs::ResourceFile* file = qzprfopen(owner().env(), *record_->resources);
+  if (!file) return;
+  // The bar's actions on the entry the menu was asked for; those that do
+  // not apply to it are greyed.
+  std::vector<std::uint16_t> disabled;
+  if (!e->unit) disabled.push_back(kCmdOpenEntry);
+  if (!e->item || cvTopic(e->item->kind).empty()) disabled.push_back(kCmdExplainEntry);
+  if (!e->item || e->item->applied()) disabled.push_back(kCmdConvertEntry);
+  outline_->select(r.node, true, true);
+  std::uint16_t chosen = 0;
+  prefs::LoadError error;
+  const toolkit::Status st =
+      session().showPopup(*file, "qzzsm_popup", r.popupView ? r.popupView : outline_->view(), r.x, r.y, disabled, chosen, error);
+  if (st == toolkit::Status::Cancelled) return;
+  if (st != toolkit::Status::Ok) {
+    status(st);
+    return;
+  }
+  if (chosen == kCmdOpenEntry) button(kOpen);
+  else if (chosen == kCmdExplainEntry) button(kExplain);
+  else if (chosen == kCmdConvertEntry) button(kConvert);
+}
+
+void SummaryWindow::button(int index) {
+  if (!outline_) return;
+  const std::vector<outline::Node> chosen = outline_->selection();
+  if (chosen.empty()) return;
+  const auto* e = std::any_cast<Entry>(outline_->data(chosen.front()));
+  if (!e) return;
+  switch (index) {
+    case kOpen: openNode(chosen.front()); break;
+    case kExplain:
+      if (e->item) cvExplain(owner(), *e->item);
+      break;
+    case kConvert:
+      // The confirmation window shows the change; its Convert applies it.
+      // It runs modal: nothing can take the unit away while it is up.
+      if (e->item && e->unit && !e->item->applied() && record_)
+        if (ConfirmWindow* c = ConfirmWindow::open(owner(), record_, *e->unit, *e->item)) c->runModal();
+      break;
+    default: break;
+  }
 }
 
 void SummaryWindow::openNode(outline::Node node) {

@@ -27,6 +27,10 @@ class SummaryWindow : public Dialog {
   static const ModuleInfo kInfo;
   // Menu commands of the window.
   enum : std::uint16_t { kCmdOptions = 0x6067, kCmdClose = 0x6075, kCmdHelp = 0x6080 };
+  // The tool bar's buttons: each acts on the selected entry.
+  enum : int { kOpen = 0, kExplain = 2, kConvert = 3 };
+  // The entry's popup menu: the same three actions.
+  enum : std::uint16_t { kCmdOpenEntry = 0x6F10, kCmdExplainEntry = 0x6F11, kCmdConvertEntry = 0x6F12 };
   explicit SummaryWindow(ui::UiContext& ui);
   ~SummaryWindow() override;
 
@@ -44,11 +48,15 @@ class SummaryWindow : public Dialog {
  protected:
   void prepare() override;
   void other(toolkit::Event& e) override;
+  void button(int index) override;
   void freed() override;
 
  private:
   bool makeOutline();
   void build();
+  void popup(const outline::NodeEventRecord& r);
+  // Before the first show: wide enough for the longest entry's line.
+  void fitLines();
   // A listed unit that goes takes its entry with it.
   void forgetUnit(qz::qzppu* unit);
   void unwatch();

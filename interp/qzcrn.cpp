@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/env.h"
+#include "common/observers.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpcxbind.h"
 #include "interp/qzclib.h"
@@ -106,6 +107,9 @@ int qzcrnexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
     qzpliclose(env, handle, rc == 0);
   }
   if (rc) return 1;
+  // The store's list changed as by a removal and an addition: whoever lists
+  // stored libraries reads them again.
+  if (cx.observers) cx.observers->notify(env, nullptr, 0x400000);
   return qzikpextra(env, cx, list) ? 1 : 0;
 }
 

@@ -95,7 +95,7 @@ struct ClassMenu {
 constexpr ClassMenu kClassMenus[] = {
     {"qzopu", "qzumn_pu"},  {"qzops", "qzumn_ps"},  {"qzoac", "qzumn_da"}, {"qzoda", "qzumn_dh"},
     {"qzool", "qzumn_ol"},  {"qzoli", "qzumn_li"},  {"qzoal", "qzumn_al"}, {"qzols", "qzumn_ls"},
-    {"qzotr", "qzumn_tr"},  {"qzolb", "qzumn_lb"},  {"qzons", "qzumn_ns"}, {"qzorh", "qzumn_rh"},
+    {"qzotr", "qzumn_tr"},  {"qzolb", "qzumn_lb"},  {"qzolh", "qzumn_lh"},  {"qzons", "qzumn_ns"}, {"qzorh", "qzumn_rh"},
 };
 
 void classPopup(Navigator& nav, std::string_view cls, outline::NodeEventRecord& e) {

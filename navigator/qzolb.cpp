@@ -4,7 +4,11 @@
 // library opened or created, a library removed) by reading the owner's
 // list again and changing only the nodes that differ. A library node is
 // deleted from the database (refused while the session has the library
-// attached or open) or opens the access dialog for grants.
+// attached or open), renamed through the rename chooser, or opens the
+// access dialog for grants; on the heading itself Rename, Remove and Grant
+// start from their choosers.
+#include <algorithm>
+
 #include "common/env.h"
 #include "common/observers.h"
 #include "dbobjects/qzpdb.h"
@@ -29,6 +33,7 @@ namespace {
 constexpr std::uint32_t kLibraryEvents = 0x1000 | qz::kQzpolEvCreated | qz::kQzpolEvSaved | 0x400000;
 constexpr int kIconLibrary = 3;
 constexpr std::uint32_t kEnableGrant = 0x8000;
+constexpr std::uint32_t kEnableRename = 0x10000000;
 
 struct HeadingData : NodeData {
   std::string owner;
@@ -132,7 +137,14 @@ Node libraryNode(Navigator& nav, const std::string& owner, const std::string& na
       case E::Grant:
         if (dialogs::AccessDialog::openForLibrary(nav.ui(), d->name)) e.handled = outline::kHandled;
         break;
-      case E::EnableWord: e.enableWord |= kEnableGrant; break;
+      case E::Rename: {
+        // The rename chooser with this library chosen; the node follows
+        // the store once the RENAME ran.
+        const std::string name = d->name;
+        if (dialogs::renameLibrary(nav.ui(), name) == 0) e.handled = outline::kHandled;
+        break;
+      }
+      case E::EnableWord: e.enableWord |= kEnableGrant | kEnableRename; break;
       default: break;
     }
     nav.ui().showErrors();
@@ -164,11 +176,28 @@ Node qzolhcreate(Navigator& nav, Node ref, Relation where, const std::string& ow
     // Built once; a collapse drops the nodes whatever is open below.
     if (e.code == E::Collapse) e.code = E::CollapseAll;
     if (lazyChildren(nav, e, *d, [d] { follow(*d); }, true)) return;
+    // On the heading itself the library actions start from their choosers.
+    const auto done = [&](common::MsgCode rc) {
+      if (rc == 0) e.handled = outline::kHandled;
+      nav.ui().showErrors();
+    };
+    switch (e.code) {
+      case E::Rename: return done(dialogs::renameLibrary(nav.ui()));
+      case E::Grant: return done(dialogs::grantLibrary(nav.ui()));
+      case E::EnableWord:
+        e.enableWord |= kEnableGrant | kEnableRename;
+        return;
+      default: break;
+    }
     if (e.code != E::Delete && e.code != E::Clear) return;
     outline::Outline& o = nav.outline();
+    // The libraries selected below the heading go; with none of them
+    // selected the remove chooser asks which one.
+    const std::vector<Node> selected = o.selection();
     std::vector<Node> chosen;
-    for (Node n = o.selectionNext(e.node, Relation::FirstChild); n; n = o.selectionNext(n, Relation::After))
-      chosen.push_back(n);
+    for (Node n = o.next(e.node, Relation::FirstChild); n; n = o.next(n, Relation::After))
+      if (std::find(selected.begin(), selected.end(), n) != selected.end()) chosen.push_back(n);
+    if (chosen.empty()) return done(dialogs::removeLibrary(nav.ui()));
     for (Node n : chosen)
       if (qzolbdelete(nav, n, true)) {
         nav.ui().showErrors();

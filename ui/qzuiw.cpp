@@ -234,8 +234,8 @@ int InterpreterWindow::run(qz::qzpxc& xc) {
   while (rc == 1 && window_) {
     afterLine();
     // The loop ends when the window hides: afterLine hides it once the
-    // run is no longer suspended.
-    ui_.pushStatus(ui_.session().runModal(window_));
+    // run is no longer suspended. The other windows stay usable meanwhile.
+    ui_.pushStatus(ui_.session().runLoop(window_));
     if (xc.state == qz::qzpxc::Suspended) rc = qz::qzpxcrun(env, xc);
     else rc = xc.state == qz::qzpxc::Finished ? 0 : 2;
     if (rc == 1) show();

@@ -74,8 +74,9 @@ class InterpreterWindow {
   // dispatcher never passes a command on twice.
   void command(std::uint16_t id, toolkit::Control from = {}, std::int32_t argument = 0);
   // Runs an execution from the window: each time it is suspended the window
-  // shows its place and loops modally until a command at the prompt resumes
-  // it. 0 finished, 2 failed (errors pending).
+  // shows its place and runs a nested loop (the other windows still usable)
+  // until a command at the prompt resumes it. 0 finished, 2 failed (errors
+  // pending).
   int run(qz::qzpxc& xc);
   bool running() const { return running_ != nullptr; }
   // A View menu entry (navigator pane, source pane, command pane) chosen in

@@ -1,7 +1,10 @@
 // The conversion's windows driven by the real interactive run, offscreen:
 // progress, a confirmation per asked item (convert, ignore, convert all,
 // ignore all, close box, options), the options dialog and the summary.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -24,10 +27,12 @@
 #include "dialogs/qzzpr.h"
 #include "dialogs/qzzsm.h"
 #include "fixture.h"
+#include "window_input.h"
 #include "prefs/store.h"
 #include "foundation/qzpcx.h"
 #include "toolkit/controls.h"
 #include "toolkit/editor.h"
+#include "ui/qzucx.h"
 #include "ui/qzupw.h"
 #include "units/qzppu.h"
 
@@ -393,6 +398,102 @@ TEST(ConversionTopics, ExplainShowsTheKindsTopic) {
       {qz::kQzpcvType, "qzzcx_type"},    {0x400000, "qzzcx_namechange"},      {qz::kQzpcvNone, ""},
       {qz::kQzpcvSkipped, ""},           {qz::kQzpcvFatal, ""}};
   for (auto [kind, topic] : table) EXPECT_EQ(dialogs::cvTopic(kind), topic) << kind;
+}
+
+}  // namespace
+
+namespace {
+
+// The summary's tool bar acts on the selected entry: Open opens its unit,
+// Explain asks for the item's help topic, Convert shows the item in the
+// confirmation window, whose Convert applies it. Both windows open at a
+// size that shows their lines: the progress window its title, the summary
+// its longest item line.
+TEST_F(Conversion, TheSummaryBarActsOnTheSelectedItemAndTheWindowsShowTheirLines) {
+  qz::qzppu* a = unit("PROCEDURE a IS c CHAR(2); BEGIN NULL; END;");
+  item(*a, qz::kQzpcvChar, "CHAR(2)", "CHAR");
+  RecordingWindows w(*ui);
+  script = {[&](ConfirmWindow& c) { click(c, ConfirmWindow::kIgnore); }};
+  run(w);
+  const QFontMetrics fm(QApplication::font());
+  QWidget* progress = session->widget(dialogs::findModule<dialogs::ProgressWindow>(*ui)->window());
+  ASSERT_TRUE(progress);
+  EXPECT_NE(progress->windowTitle().indexOf("OLDLIB"), -1) << progress->windowTitle().toStdString();
+  EXPECT_GE(progress->width(), fm.horizontalAdvance(progress->windowTitle()) + 160);
+
+  SummaryWindow* s = summary();
+  ASSERT_TRUE(s);
+  QWidget* top = session->widget(s->window());
+  auto* tree = qobject_cast<QAbstractItemView*>(session->widget(s->tree()->view()));
+  ASSERT_TRUE(tree);
+  QApplication::processEvents();
+  int widest = 0;
+  for (const std::string& l : lines(*s)) widest = std::max(widest, QFontMetrics(tree->font()).horizontalAdvance(QString::fromStdString(l)));
+  EXPECT_GE(tree->viewport()->width(), widest) << top->width();
+
+  // Buttons with nothing selected do nothing; then the item is clicked.
+  std::vector<std::string> topics;
+  struct Seen {
+    static common::MsgCode on(common::Env&, void* data, std::uint32_t, void* sender, void*) {
+      static_cast<std::vector<std::string>*>(data)->push_back(*static_cast<std::string*>(sender));
+      return 0;
+    }
+  };
+  ui->windowObservers.add(ui::kUcxEvHelp, &Seen::on, &topics);
+  auto bar = [&](int index) {
+    auto* b = qobject_cast<QAbstractButton*>(session->widget(s->control(index)));
+    ASSERT_TRUE(b) << index;
+    clickThrough(b);
+  };
+  tree->clearSelection();
+  bar(SummaryWindow::kExplain);
+  EXPECT_TRUE(topics.empty());
+  outline::Outline& o = *s->tree();
+  const outline::Node charItem = o.next(o.next(o.root(), outline::Relation::FirstChild), outline::Relation::FirstChild);
+  ASSERT_TRUE(charItem);
+  o.showNode(charItem);
+  QApplication::processEvents();
+  const QModelIndex at = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, QString::fromStdString(lines(*s)[1].substr(2)), 1,
+                                              Qt::MatchExactly | Qt::MatchRecursive).value(0);
+  ASSERT_TRUE(at.isValid());
+  clickThrough(tree->viewport(), tree->visualRect(at).center());
+  bar(SummaryWindow::kExplain);
+  EXPECT_EQ(topics, std::vector<std::string>{"qzzcx_char"});
+  // A right-click on the item: its popup menu's Explain does the same.
+  topics.clear();
+  std::vector<std::string> offered;
+  std::function<void()> choose = [&] {
+    auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!m || !m->isVisible()) return QTimer::singleShot(5, choose);
+    for (QAction* a : m->actions()) {
+      offered.push_back(a->text().toStdString() + (a->isEnabled() ? "" : " (off)"));
+      if (a->text() == "&Explain") m->setActiveAction(a);
+    }
+    QTest::keyClick(m, Qt::Key_Return);
+  };
+  QTimer::singleShot(5, choose);
+  QTest::mouseClick(handleOf(tree), Qt::RightButton, {}, tree->viewport()->mapTo(top, tree->visualRect(at).center()));
+  EXPECT_EQ(offered, (std::vector<std::string>{"&Open", "&Explain", "&Convert..."}));
+  EXPECT_EQ(topics, std::vector<std::string>{"qzzcx_char"});
+  ui->windowObservers.remove(&topics);
+  session->endHelp();
+
+  bar(SummaryWindow::kOpen);
+  ASSERT_TRUE(s->editor() && s->editor()->copy());
+
+  bool confirmed = false;
+  QTimer::singleShot(0, [&] {
+    auto* c = dialogs::findModule<ConfirmWindow>(*ui);
+    ASSERT_TRUE(c && c->isOpen());
+    EXPECT_TRUE(isModalWindow(session->widget(c->window())));
+    EXPECT_EQ(selected(*c), "CHAR");
+    clickThrough(session->widget(c->control(ConfirmWindow::kConvert)));
+    confirmed = !c->isOpen();
+  });
+  bar(SummaryWindow::kConvert);
+  EXPECT_TRUE(confirmed);
+  EXPECT_NE(a->source->find("VARCHAR2(2)"), std::string::npos) << *a->source;
+  s->cancel();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // go-to-line, server-debug name and About dialogs, driven offscreen.
 #include "exec/qzpxc.h"
 
+#include <regex>
 #include <QFile>
 #include <functional>
 #include <QLineEdit>
@@ -539,6 +540,11 @@ TEST_F(Dialogs, TheAboutBoxShowsTheServerLineOnlyWhenConnected) {
   const std::string off = a->text(a->kText);
   EXPECT_NE(off.find("UI toolkit version 6."), std::string::npos) << off;
   EXPECT_NE(off.find("Library store version"), std::string::npos) << off;
+  // Each header label has its number beside it.
+  const std::pair<int, std::string> header[] = {
+      {a->kVersion, "Version "}, {a->kToolkitVersion, "Toolkit version "}, {a->kStoreVersion, "Library store version "}};
+  for (const auto& [index, label] : header)
+    EXPECT_TRUE(std::regex_search(a->text(index), std::regex("^" + label + "[0-9]+(\\.[0-9]+){4}"))) << a->text(index);
   type({".CONNECT DATABASE /"});
   ASSERT_TRUE(qz::qzpocisconnected(ui->env(), *host->cx, 0)) << pane();
   ASSERT_EQ(dialogs::AboutBox::open(*ui), a);  // open again: rebuilt

@@ -1,4 +1,4 @@
-// The outline's own commands (ids 0x6400 to 0x6471): the node event each
+// The outline's own commands (ids 0x6400 to 0x6472): the node event each
 // sends to the selection and the enable-word bit that turns it on. The bits
 // of paste, paste name and call, disable, enable and filter are the ones the
 // node classes set; the others are this outline's.
@@ -40,6 +40,7 @@ const std::vector<CommandRow>& commandTable() {
       {0x646F, E::OpenBody, 0x80000},
       {0x6470, E::CompileJavaSource, 0x100000},
       {0x6471, E::Resolver, 0x200000},
+      {0x6472, E::Rename, 0x10000000},
   };
   return rows;
 }

@@ -1,6 +1,10 @@
 // The help viewer: one document window over an HTML help file at a time.
 #include "doc_viewer.h"
 
+#include <QApplication>
+
+#include "session_impl.h"
+
 namespace toolkit {
 
 Status Session::startHelp(std::string_view file, std::string_view topic, Window& viewer) {
@@ -20,7 +24,12 @@ Status Session::startHelp(std::string_view file, std::string_view topic, Window&
 Status Session::showHelpTopic(std::string_view topic) { return showDocumentTopic(*this, impl_->help, topic); }
 
 Status Session::raiseHelp() {
-  if (!impl_->window(impl_->help)) return Status::StaleHandle;
+  Entry* e = impl_->window(impl_->help);
+  if (!e) return Status::StaleHandle;
+  // Help asked from inside a modal run must take input itself: it comes up
+  // modal above that window, and modeless once no run is active.
+  QWidget* blocking = QApplication::activeModalWidget();
+  if (blocking != e->widget) setWindowModality(*e->widget, blocking ? Qt::ApplicationModal : Qt::NonModal);
   show(impl_->help);
   return raise(impl_->help);
 }

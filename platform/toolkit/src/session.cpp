@@ -404,19 +404,53 @@ Status Session::requestUpdate(Control v) {
   return post(std::move(ev));
 }
 
+void setWindowModality(QWidget& widget, Qt::WindowModality modality) {
+  if (widget.windowModality() == modality) return;
+  // The window system takes a window's modality when it is mapped: a
+  // window already shown is hidden and shown again, where it was.
+  if (!widget.isVisible()) {
+    widget.setWindowModality(modality);
+    return;
+  }
+  const QPoint at = widget.pos();
+  widget.hide();
+  widget.setWindowModality(modality);
+  widget.move(at);
+  widget.show();
+}
+
+Status Session::setModal(Window w, bool modal) {
+  Entry* e = impl_->window(w);
+  if (!e) return Status::StaleHandle;
+  setWindowModality(*e->widget, modal ? Qt::ApplicationModal : Qt::NonModal);
+  return Status::Ok;
+}
+
+Status Session::runLoop(Window w) {
+  Entry* e = impl_->window(w);
+  if (!e) return Status::StaleHandle;
+  if (!e->loops.empty()) return Status::Busy;
+  QEventLoop loop;
+  e->loops.push_back(&loop);
+  show(w);
+  if ((e = impl_->window(w)) && e->widget->isVisible()) loop.exec();
+  if ((e = impl_->window(w))) std::erase(e->loops, &loop);
+  return Status::Ok;
+}
+
 Status Session::runModal(Window w) {
   Entry* e = impl_->window(w);
   if (!e) return Status::StaleHandle;
   if (!e->loops.empty()) return Status::Busy;
   QEventLoop loop;
   e->loops.push_back(&loop);
-  e->widget->setWindowModality(Qt::ApplicationModal);
+  setWindowModality(*e->widget, Qt::ApplicationModal);
   show(w);
   // show's handlers may already have hidden or destroyed the window.
   if ((e = impl_->window(w)) && e->widget->isVisible()) loop.exec();
   if ((e = impl_->window(w))) {
     std::erase(e->loops, &loop);
-    e->widget->setWindowModality(Qt::NonModal);
+    setWindowModality(*e->widget, Qt::NonModal);
   }
   return Status::Ok;
 }

@@ -104,5 +104,8 @@ namespace toolkit {
 // for its title, each editor and list a readable page, inside the screen
 // (fit.cpp). A window its owner sized already keeps that size.
 void fitFirstShow(QWidget& window);
+// Sets a window's modality so that the window system takes it (a shown
+// window is shown again).
+void setWindowModality(QWidget& window, Qt::WindowModality modality);
 
 }  // namespace toolkit

@@ -49,6 +49,7 @@ enum class NodeEvent : std::uint32_t {
   OpenBody = 0x808D,
   CompileJavaSource = 0x808E,
   Resolver = 0x808F,
+  Rename = 0x8090,
 };
 
 }  // namespace outline

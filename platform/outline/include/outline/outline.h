@@ -113,7 +113,7 @@ struct CommandRow {
 };
 const std::vector<CommandRow>& commandTable();
 inline constexpr std::uint16_t kFirstCommand = 0x6400;
-inline constexpr std::uint16_t kLastCommand = 0x6471;
+inline constexpr std::uint16_t kLastCommand = 0x6472;
 
 class Outline {
  public:

@@ -121,8 +121,16 @@ class Session {
   Status requestUpdate(Control v);
 
   // Shows the window and runs a nested loop until it is hidden or
-  // destroyed; handlers may start further modal loops inside.
+  // destroyed; handlers may start further modal loops inside. The window
+  // is modal for the whole run: the others take no input meanwhile, but a
+  // window it opens modal does (the newest modal window is the one used).
   Status runModal(Window w);
+  // The same nested loop, the other windows still taking input.
+  Status runLoop(Window w);
+  // Makes a window modal or not before it is shown; a window already shown
+  // is hidden and shown again, since the window system reads modality only
+  // when a window appears.
+  Status setModal(Window w, bool modal);
   // Alerts and file dialogs, run modal from their layouts (nested loops, so
   // they may run inside handlers). runAlert answers the button number, 1 for
   // the first; Escape answers the last button. message replaces the

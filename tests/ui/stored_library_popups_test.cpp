@@ -1,0 +1,146 @@
+// The library actions on database libraries from the navigator's popups:
+// a stored library's Rename, and the Stored Libraries heading's Rename,
+// Remove and Grant through their choosers, each chooser run modal and
+// driven through the window system; Cancel changes nothing.
+#include <QListWidget>
+#include <QTimer>
+
+#include <functional>
+
+#include "dialogs/qzudd.h"
+#include "foundation/qzpcx.h"
+#include "foundation/qzpoc.h"
+#include "window_input.h"
+#include "windows_fixture.h"
+
+using namespace uitest;
+
+namespace {
+
+struct StoredLibraries : Windows {
+  std::string user;
+  void SetUp() override {
+    Windows::SetUp();
+    ASSERT_EQ(qz::qzpoclogon(ui->env(), *host->cx, "/", 0, 0), 0u) << ui->errorAlertText();
+    user = host->cx->connection->main.service->user();
+  }
+  nav::Navigator& n() { return *win->navigator(); }
+  Node heading() {
+    Node db = child(n(), n().root(), "Database Objects");
+    expand(n(), db);
+    Node me = child(n(), db, user);
+    expand(n(), me);
+    Node libs = child(n(), me, "Stored Libraries");
+    expand(n(), libs);
+    return libs;
+  }
+  // Chooses a popup item of the node; `inChooser` runs once the chooser of
+  // that resource is up (it must end it).
+  void popup(Node node, const char* choice, const char* chooser, std::function<void(dialogs::Dialog&)> inChooser) {
+    bool ran = false;
+    std::function<void()> wait = [&, chooser] {
+      dialogs::Dialog* d = dialogs::find(*ui, chooser);
+      if (!d || !d->isOpen()) return QTimer::singleShot(5, wait);
+      EXPECT_TRUE(isModalWindow(widget(d->window())));
+      QApplication::processEvents();  // the chooser laid out as the user sees it
+      ran = true;
+      inChooser(*d);
+    };
+    QTimer::singleShot(5, wait);
+    click(n(), node);
+    std::vector<std::string> offered;
+    chooseInPopup(choice, offered);
+    QTest::keyClick(tree(n()), Qt::Key_F10, Qt::ShiftModifier);
+    std::string menu;
+    for (const std::string& o : offered) menu += o + "; ";
+    EXPECT_TRUE(ran) << choice << " in " << menu;
+  }
+  QWidget* view(dialogs::Dialog& d, int index) { return session->widget(d.control(index)); }
+};
+
+TEST_F(StoredLibraries, RenameRemoveAndGrantFromThePopups) {
+  type({".CREATE LIB zlib DATABASE", ".SAVE LIB zlib", ".CLOSE LIB zlib"});
+  Node libs = heading();
+  ASSERT_EQ(labels(n(), libs), std::vector<std::string>{"ZLIB"}) << pane();
+
+  // Rename from the library's popup: Cancel leaves it, OK renames it.
+  using C = dialogs::Chooser;
+  popup(child(n(), libs, "ZLIB"), "Rena&me...", "qzudd_rename", [&](dialogs::Dialog& d) {
+    clickThrough(view(d, C::kSecond));
+    typeThrough(widget(d.window()), "ylib");
+    clickThrough(view(d, C::kCancel));
+  });
+  EXPECT_EQ(labels(n(), libs), std::vector<std::string>{"ZLIB"});
+  EXPECT_EQ(pane().find(".RENAME"), std::string::npos) << pane();
+  popup(child(n(), libs, "ZLIB"), "Rena&me...", "qzudd_rename", [&](dialogs::Dialog& d) {
+    EXPECT_EQ(d.text(C::kName), "ZLIB");
+    clickThrough(view(d, C::kSecond));
+    typeThrough(widget(d.window()), "YLIB");
+    clickThrough(view(d, C::kOk));
+    EXPECT_FALSE(d.isOpen()) << ui->errorAlertText();
+  });
+  EXPECT_NE(pane().find(".RENAME LIB ZLIB"), std::string::npos) << pane();
+  EXPECT_EQ(labels(n(), libs), std::vector<std::string>{"YLIB"}) << pane();
+
+  // Grant from the heading: the chooser, then the access dialog.
+  popup(libs, "&Grant Library...", "qzudd_grant", [&](dialogs::Dialog& d) {
+    clickThrough(view(d, C::kName));
+    typeThrough(widget(d.window()), "YLIB");
+    clickThrough(view(d, C::kOk));
+  });
+  auto* access = dialogs::findModule<dialogs::AccessDialog>(*ui);
+  ASSERT_TRUE(access && access->isOpen()) << ui->errorAlertText();
+  EXPECT_EQ(access->object(), "YLIB");
+  access->cancel();
+
+  // Remove from the heading: Cancel keeps it, OK deletes it.
+  popup(libs, "&Remove Library...", "qzudd_remove", [&](dialogs::Dialog& d) {
+    keyThrough(widget(d.window()), Qt::Key_Escape);
+    EXPECT_FALSE(d.isOpen());
+  });
+  EXPECT_EQ(labels(n(), libs), std::vector<std::string>{"YLIB"});
+  popup(libs, "&Remove Library...", "qzudd_remove", [&](dialogs::Dialog& d) {
+    auto* list = qobject_cast<QListWidget*>(view(d, C::kList));
+    ASSERT_TRUE(list);
+    const QList<QListWidgetItem*> rows = list->findItems("YLIB", Qt::MatchExactly);
+    ASSERT_EQ(rows.size(), 1);
+    clickThrough(list->viewport(), list->visualItemRect(rows[0]).center());
+    clickThrough(view(d, C::kOk));
+  });
+  EXPECT_TRUE(labels(n(), libs).empty()) << pane() << ui->errorAlertText();
+}
+
+// The main window's Navigator menu offers Rename only on a stored library
+// and runs the same chooser for it.
+TEST_F(StoredLibraries, NavigatorMenuRenamesTheSelectedLibrary) {
+  type({".CREATE LIB zlib DATABASE", ".SAVE LIB zlib", ".CLOSE LIB zlib"});
+  ASSERT_TRUE(main->show());
+  nav::Navigator& m = *main->navigator();
+  Node db = child(m, m.root(), "Database Objects");
+  expand(m, db);
+  Node me = child(m, db, user);
+  expand(m, me);
+  Node libs = child(m, me, "Stored Libraries");
+  expand(m, libs);
+  QAction* rename = item(main->window(), "navigator/rename");
+  ASSERT_TRUE(rename);
+  click(m, me);
+  EXPECT_FALSE(rename->isEnabled());
+  click(m, child(m, libs, "ZLIB"));
+  ASSERT_TRUE(rename->isEnabled());
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    dialogs::Dialog* d = dialogs::find(*ui, "qzudd_rename");
+    ASSERT_TRUE(d && d->isOpen());
+    EXPECT_EQ(d->text(dialogs::Chooser::kName), "ZLIB");
+    clickThrough(view(*d, dialogs::Chooser::kSecond));
+    typeThrough(widget(d->window()), "QLIB");
+    keyThrough(widget(d->window()), Qt::Key_Return);
+    ran = !d->isOpen();
+  });
+  rename->trigger();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(labels(m, libs), std::vector<std::string>{"QLIB"}) << pane() << ui->errorAlertText();
+}
+
+}  // namespace
