@@ -1,3 +1,4 @@
+// Conversion items: the places in a version-1 unit's source that need a change.
 #include "convert/qzpcv.h"
 
 #include <algorithm>

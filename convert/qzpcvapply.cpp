@@ -1,3 +1,4 @@
+// Applying conversion items: each item's edit is made in the unit's own text and stored.
 #include "convert/qzpcvapply.h"
 
 #include <algorithm>

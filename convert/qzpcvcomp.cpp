@@ -1,3 +1,4 @@
+// Conversion compile and item collection.
 #include "convert/qzpcvcomp.h"
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Source construct scanners: the extent of the construct that starts at a conversion item's position.
 #include "convert/qzpcvscan.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The conversion record: the state of one conversion run.
 #include "convert/qzzcx.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Batch conversion of a library file without windows, as a host runs it.
 #include "convert/qzzcxfile.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// Conversion report lines and the log file: an item line says where an item lies.
 #include "convert/qzzcxlog.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The conversion driver: converts a set of units from version 1 to version 2, interactively.
 #include "convert/qzzcxrun.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// One call of a dictionary package entry at engine level: the argument list.
 #include "dbobjects/qzddecall.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Conversions between the dictionary's names for stored-unit kinds.
 #include "dbobjects/qzddekind.h"
 
 #include <cctype>

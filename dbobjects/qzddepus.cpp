@@ -1,3 +1,4 @@
+// Two dictionary reads that go straight to the database rather than through QNT_QZ: an owner's stored units.
 #include "dbobjects/qzddepus.h"
 
 #include <array>

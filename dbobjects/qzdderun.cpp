@@ -1,3 +1,4 @@
+// The dictionary runner: runs an entry point of QNT_QZ in a fresh execution context of the session.
 #include "dbobjects/qzdderun.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The Java package tree of an owner, read from the dictionary one level at a time: a package's sub-packages.
 #include "dbobjects/qzjpk.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The database node of a session's current connection: the root of what the navigator shows of the database.
 #include "dbobjects/qzpdb.h"
 
 #include "db/session.h"

@@ -1,3 +1,4 @@
+// The database node follows the DDL its connection commits: each published object.
 #include "dbobjects/qzpdbddl.h"
 
 #include "dbobjects/qzddekind.h"

@@ -1,3 +1,4 @@
+// The model as an indented text, every list opened (and so read from the dictionary when it was not): an owner.
 #include "dbobjects/qzpdbtree.h"
 
 #include "dbobjects/qzjpk.h"

@@ -1,3 +1,4 @@
+// Stored libraries of an owner: the names of the libraries the library store keeps in the database for that.
 #include "dbobjects/qzplb.h"
 
 #include <algorithm>

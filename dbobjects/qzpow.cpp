@@ -1,3 +1,4 @@
+// Owners (schemas) of the database node and the lists the model keeps of each: stored units, object types.
 #include "dbobjects/qzpow.h"
 
 #include "common/env.h"

@@ -1,3 +1,4 @@
+// Client program units loaded from stored units: the session keeps a stored unit it loaded as a stub.
 #include "dbobjects/qzpowpu.h"
 
 #include "common/env.h"

@@ -1,3 +1,4 @@
+// Reading the model from the dictionary, one list at a time, on first demand (qzpdbsync.h): the node's owners.
 #include "dbobjects/qzpowsync.h"
 
 #include <algorithm>

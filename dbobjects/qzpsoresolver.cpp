@@ -1,3 +1,4 @@
+// The resolver of a Java object as text and back: "((pattern schema) ...)".
 #include "dbobjects/qzpsoresolver.h"
 
 #include "common/env.h"

@@ -1,3 +1,4 @@
+// The words of a trigger's timing and events as the session's texts give them (qzptr s0 to s11).
 #include "dbobjects/qzptrword.h"
 
 #include "common/env.h"

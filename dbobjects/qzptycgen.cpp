@@ -1,3 +1,4 @@
+// Source text of an object type as the type wizard makes it: the CREATE TYPE statement of its specification.
 #include "dbobjects/qzptycgen.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The type wizard's reordering of an object type's attributes and methods.
 #include "dbobjects/qzptymove.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Breakpoints: a stop at a source line of a program unit, or at raised exceptions of a list.
 #include "exec/qzabp.h"
 
 #include "common/env.h"

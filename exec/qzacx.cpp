@@ -1,3 +1,4 @@
+// The debug-action context of a session and the header every debug action begins with.
 #include "exec/qzacx.h"
 
 #include <algorithm>

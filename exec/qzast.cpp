@@ -1,3 +1,4 @@
+// The step action: one per session (id 0), disabled until a step is asked for.
 #include "exec/qzast.h"
 
 #include "common/env.h"

@@ -1,3 +1,4 @@
+// Debug triggers: Halvec code run while a program is debugged, at every debug event (kind 0).
 #include "exec/qzatr.h"
 
 #include "common/env.h"

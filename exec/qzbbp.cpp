@@ -1,3 +1,4 @@
+// Debugger breakpoints: the front end's breakpoints, kept by location.
 #include "exec/qzbbp.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The remote-debugger session: ties a language session to a debugger front end.
 #include "exec/qzbcx.h"
 
 #include <algorithm>

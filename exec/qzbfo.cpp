@@ -1,3 +1,4 @@
+// Debugger host objects: a tree of the host's own objects.
 #include "exec/qzbfo.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Handles of the remote debugger: the numbers the Java front end holds for a session context and for the.
 #include "exec/qzbhd.h"
 
 #include <deque>

@@ -1,3 +1,4 @@
+// The Java debugger front end in this process's VM (platform/java).
 #include "exec/qzbjv.h"
 
 #include <jni.h>

@@ -1,3 +1,4 @@
+// Debugger locations: a place in the program in the front end's terms.
 #include "exec/qzblo.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Debugger messages: the byte replies the natives hand to the Java front end.
 #include "exec/qzbmg.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The natives through which the debugger front end inspects and steers the program, as C++ entry points.
 #include "exec/qzbnm.h"
 
 #include <thread>

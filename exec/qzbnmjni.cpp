@@ -1,3 +1,4 @@
+// The natives' JNI side: the registration table of the debugger server class.
 #include "exec/qzbnmjni.h"
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Debugger packages: the packages instantiated in the stopped program's session, with their variables.
 #include "exec/qzbpk.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The debugger's view of a stopped program: the call stack over every nested run, innermost frame first.
 #include "exec/qzbst.h"
 
 #include "common/env.h"

@@ -1,3 +1,4 @@
+// Debugger values: a variable of a frame or a package, a watch value or a host object's value.
 #include "exec/qzbvl.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Debugger watch values: a watched expression evaluated in a frame of the stopped program.
 #include "exec/qzbwv.h"
 
 #include <string>

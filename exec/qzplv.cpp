@@ -1,3 +1,4 @@
+// Variable values of a suspended run: the variables of a stack frame.
 #include "exec/qzplv.h"
 
 #include <algorithm>

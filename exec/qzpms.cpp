@@ -1,3 +1,4 @@
+// The machine state of a session: one call stack over every nested run of the session.
 #include "exec/qzpms.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// The server-side debugging link of a session.
 #include "exec/qzppr.h"
 
 #include "common/env.h"

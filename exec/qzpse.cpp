@@ -1,3 +1,4 @@
+// The database sessions a host registers for server-side debugging: each record keeps the session.
 #include "exec/qzpse.h"
 
 #include <map>

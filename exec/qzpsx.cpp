@@ -1,3 +1,4 @@
+// Stop records: the engine-side part of a debug action.
 #include "exec/qzpsx.h"
 
 #include "common/env.h"

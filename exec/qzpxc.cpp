@@ -1,3 +1,4 @@
+// Execution contexts: one run of one entry point of a compiled program unit.
 #include "exec/qzpxc.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The engine's side of stops: the debug hook that hands each debug event of a session's runs to the debug-event.
 #include "exec/qzpxchook.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Units kept without their source: the compiled image a library stores for them, reading it back into a unit.
 #include "exec/qzpxcimage.h"
 
 #include <algorithm>

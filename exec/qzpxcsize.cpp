@@ -1,3 +1,4 @@
+// The parts of a compiled unit's image as DESCRIBE SIZE reports them.
 #include "exec/qzpxcsize.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// Protected engine calls.
 #include "foundation/qzfca.h"
 
 #include <vector>

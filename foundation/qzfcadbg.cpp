@@ -1,3 +1,4 @@
+// Protected calls of the engine's debugger: stop locations and the values of a stopped run.
 #include "foundation/qzfcadbg.h"
 
 #include "common/env.h"

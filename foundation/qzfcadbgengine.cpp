@@ -1,3 +1,4 @@
+// The debugger calls on the Halvec engine: the instance's current engine session answers them.
 #include "foundation/qzfcadbgengine.h"
 
 #include <cctype>

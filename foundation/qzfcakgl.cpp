@@ -1,3 +1,4 @@
+// Protected calls of the engine's library cache.
 #include "foundation/qzfcakgl.h"
 
 #include "common/env.h"

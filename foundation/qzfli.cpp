@@ -1,3 +1,4 @@
+// Exact file-name comparison and last-occurrence search, in the session character set.
 #include "foundation/qzfli.h"
 
 namespace qz {

@@ -1,3 +1,4 @@
+// The engine instance of a session family: the kernel's side of the sessions bound to one engine.
 #include "foundation/qzhvs.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Named sessions: the sessions of one family, sorted by name, with the default session.
 #include "foundation/qzpcl.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// The session context: one language session.
 #include "foundation/qzpcx.h"
 
 #include <cstdio>

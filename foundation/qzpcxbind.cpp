@@ -1,3 +1,4 @@
+// Binding sessions to their shared engine instance.
 #include "foundation/qzpcxbind.h"
 
 #include "common/env.h"

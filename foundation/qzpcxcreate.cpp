@@ -1,3 +1,4 @@
+// Creation and teardown of session contexts.
 #include "foundation/qzpcxcreate.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Standard output as the sessions' default message sink.
 #include "foundation/qzpcxout.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The layer choice for version checks and signature mode.
 #include "foundation/qzpdi.h"
 
 #include "foundation/qzpcx.h"

@@ -1,3 +1,4 @@
+// Coded errors turned into texts: finding an error's text in the session's resource file.
 #include "foundation/qzper.h"
 
 #include <array>

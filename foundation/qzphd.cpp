@@ -1,3 +1,4 @@
+// The database handle registry of a session: per database host.
 #include "foundation/qzphd.h"
 
 #include <algorithm>

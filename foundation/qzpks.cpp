@@ -1,3 +1,4 @@
+// Kernel-call brackets and the engine sessions of a session context.
 #include "foundation/qzpks.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The database connection block of a session: the main connection, the second.
 #include "foundation/qzpoc.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A resource file in use: found on first use, kept open or closed after each read.
 #include "foundation/qzprf.h"
 
 #include "common/env.h"

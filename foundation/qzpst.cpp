@@ -1,3 +1,4 @@
+// The string table: every label, keyword word, help text and confirmation question.
 #include "foundation/qzpst.h"
 
 #include "common/env.h"

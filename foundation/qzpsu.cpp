@@ -1,3 +1,4 @@
+// Suppressed messages of a session.
 #include "foundation/qzpsu.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The host interface: operations on a host connection that a host program or a sibling tool supplies.
 #include "foundation/qzpup.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Version of the library: the packed number, its parts, release status and banner.
 #include "foundation/qzvge.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Date errors.
 #include "foundation/qzxda.h"
 
 #include "common/env.h"

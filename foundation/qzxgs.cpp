@@ -1,3 +1,4 @@
+// Search-and-replace runs over a sequence of caller objects (program units, editor panes).
 #include "foundation/qzxgs.h"
 
 #include <optional>

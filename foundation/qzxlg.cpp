@@ -1,3 +1,4 @@
+// The session log.
 #include "foundation/qzxlg.h"
 
 namespace qz {

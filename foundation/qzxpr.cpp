@@ -1,3 +1,4 @@
+// Property lists: values attached to a record under 32-bit keys.
 #include "foundation/qzxpr.h"
 
 #include "common/env.h"

@@ -1,3 +1,4 @@
+// A double-ended queue of two-word slots kept in one growable array.
 #include "foundation/qzxqu.h"
 
 #include <new>

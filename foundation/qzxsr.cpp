@@ -1,3 +1,4 @@
+// Streaming literal search: pulls the text one character at a time from a reader.
 #include "foundation/qzxsr.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// Shared text operations of the library, in the session character set.
 #include "foundation/qzxst.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// File names on this platform: the parts of a path, comparison of file names.
 #include "foundation/sqzfi.h"
 
 #include "common/env.h"

@@ -1,3 +1,4 @@
+// Finding the resource file on disk.
 #include "foundation/sqzrf.h"
 
 #include <filesystem>

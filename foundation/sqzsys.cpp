@@ -1,3 +1,4 @@
+// Hooks that other platforms fill and that do nothing on this one: data queues offered to the host (sqzqu).
 #include "foundation/sqzsys.h"
 
 namespace qz {

@@ -1,3 +1,4 @@
+// A millisecond clock for timing runs.
 #include "foundation/sqztm.h"
 
 #include <chrono>

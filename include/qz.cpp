@@ -1,3 +1,4 @@
+// The C interface that hosts and sibling tools call.
 #include "qz.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// What the library commands share: names of namespaces and libraries as typed, quoting names into command lines.
 #include "interp/qzclib.h"
 
 #include <fcntl.h>

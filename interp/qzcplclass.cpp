@@ -1,3 +1,4 @@
+// The classification of a statement typed at the prompt: whether it changes database objects or privileges.
 #include "interp/qzcplclass.h"
 
 #include <cctype>

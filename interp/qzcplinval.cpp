@@ -1,3 +1,4 @@
+// After a statement changed a database object: local units that depend on it lose their compiled form.
 #include "interp/qzcplinval.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The text table of a query: one display column per select-list column, its width from the column's type.
 #include "interp/qzcsecol.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Command descriptors, keywords and the parse tree.
 #include "interp/qzicd.h"
 
 #include <cctype>

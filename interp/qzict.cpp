@@ -1,3 +1,4 @@
+// The command table: the dot commands an interpreter knows, in creation order until the first line is handled.
 #include "interp/qzict.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The interpreter: every line of the text front end passes through it.
 #include "interp/qziin.h"
 
 #include <algorithm>

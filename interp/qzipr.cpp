@@ -1,3 +1,4 @@
+// Scanner helpers of the command language: blanks and line continuations, the leading dot, commas, integers.
 #include "interp/qzipr.h"
 
 #include <cctype>

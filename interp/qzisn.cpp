@@ -1,3 +1,4 @@
+// Qualified names as typed in commands: an absolute or relative path of parts (LIB/UNIT, OWNER.NAME).
 #include "interp/qzisn.h"
 
 #include <cctype>

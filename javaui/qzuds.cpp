@@ -1,3 +1,4 @@
+// The debugger-UI session: one per UI context.
 #include "javaui/qzuds.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The debugger UI's event queue: the one structure that the Java listener thread.
 #include "javaui/qzudsqueue.h"
 
 namespace qz {

@@ -1,3 +1,4 @@
+// The Java importer's logic that needs no window: the class field split into class names.
 #include "javaui/qzuji.h"
 
 namespace qz {

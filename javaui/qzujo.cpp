@@ -1,3 +1,4 @@
+// The Java importer's options: one 16-bit value in the preference store.
 #include "javaui/qzujo.h"
 
 namespace qz {

@@ -1,3 +1,4 @@
+// The resolver dialog's grid without its window: rows of (name pattern, schema) filled from the opener's list.
 #include "javaui/qzujr.h"
 
 namespace qz {

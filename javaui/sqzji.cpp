@@ -1,3 +1,4 @@
+// Java interface wrappers: the Java helper's calls with a failing status turned into a coded error.
 #include "javaui/sqzji.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// The navigator's clipboard: program units in their stored form as one item of the private clipboard format.
 #include "navigator/qzoclip.h"
 
 #include "common/env.h"

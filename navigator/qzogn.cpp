@@ -1,3 +1,4 @@
+// What every node class of the navigator shares: registration of a class.
 #include "navigator/qzogn.h"
 
 #include <algorithm>

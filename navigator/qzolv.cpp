@@ -1,3 +1,4 @@
+// Variable nodes under a stack frame.
 #include "navigator/qzolv.h"
 
 #include <cctype>

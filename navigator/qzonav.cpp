@@ -1,3 +1,4 @@
+// The object navigator's tree in one outline view: the outline, its root and the editors its nodes open.
 #include "navigator/qzonav.h"
 
 #include <cctype>

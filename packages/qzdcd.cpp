@@ -1,3 +1,4 @@
+// QNT_QZ_CTXDBG's native: the client procedures the package generates for server-context debugging are compiled.
 #include "packages/qzdcd.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// DEBUG: lets running Halvec code stop itself for debugging, hand commands to the interpreter.
 #include "packages/qzddb.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// DDE's natives over the conversation service of qzdddconv.h: programs started by APP_BEGIN.
 #include "packages/qzddd.h"
 
 #include <signal.h>

@@ -1,3 +1,4 @@
+// The DDE stand-in's conversation service.
 #include "packages/qzdddconv.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// EXEC_SQL's native table: dynamic SQL on the session's own connection or on connections the package logs on.
 #include "packages/qzdeq.h"
 
 #include <algorithm>

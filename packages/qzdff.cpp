@@ -1,3 +1,4 @@
+// QNT_FFI: the foreign libraries a session loaded and the functions it registered in them.
 #include "packages/qzdff.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Registers QNT_FFI with every package session: its state and its native table.
 #include <cstdlib>
 #include <memory>
 #include <mutex>

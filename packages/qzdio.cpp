@@ -1,3 +1,4 @@
+// The built-in packages of an interpreter session: every image and native table of the start-up, DEBUG's.
 #include "packages/qzdio.h"
 
 #include "foundation/qzpcx.h"

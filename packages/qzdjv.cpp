@@ -1,3 +1,4 @@
+// The native tables of QNT_JAVA (37 rows) and JNI (80 rows).
 #include "packages/qzdjv.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// OLE2's stand-in: an in-process automation registry.
 #include "packages/qzdole.h"
 #include "packages/qzdoleplug.h"
 

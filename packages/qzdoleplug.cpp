@@ -1,3 +1,4 @@
+// Automation classes of plug-in libraries.
 #include "packages/qzdoleplug.h"
 
 #include <map>

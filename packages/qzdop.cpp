@@ -1,3 +1,4 @@
+// QNT_PROF: named stopwatch timers of the session.
 #include "packages/qzdop.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// What the natives of several built-in packages share.
 #include "packages/qzdpk.h"
 
 #include "common/env.h"

@@ -1,3 +1,4 @@
+// Registers the native tables of the built-in packages with every package session.
 #include <memory>
 #include <mutex>
 

@@ -1,3 +1,4 @@
+// QZQA: test support, registered in sessions made for tests only: the session's id counter.
 #include "packages/qzdqa.h"
 
 #include <array>

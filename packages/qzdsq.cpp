@@ -1,3 +1,4 @@
+// What the SQL packages (EXEC_SQL, STPROC, TOOL_SQL) keep per session.
 #include "packages/qzdsq.h"
 
 #include "db/session.h"

@@ -1,3 +1,4 @@
+// The SQL packages' natives (EXEC_SQL, STPROC, TOOL_SQL) offered to every session's built-in packages.
 #include "packages/qzdsqreg.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// STPROC: the package through which stubs of stored subprograms call them on the session's own connection.
 #include "packages/qzdst.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// QNT_NLS: the session's national-language facts.
 #include "packages/qzdtn.h"
 
 #include <unicode/calendar.h>

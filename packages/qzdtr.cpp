@@ -1,3 +1,4 @@
+// TOOL_RES: texts read out of resource files (prefs/resource.h).
 #include "packages/qzdtr.h"
 
 #include "core/number.h"

@@ -1,3 +1,4 @@
+// TOOL_SQL: DO_SQL runs one statement, given as text, on the session's own connection, without binds or results.
 #include "packages/qzdts.h"
 
 #include <string>

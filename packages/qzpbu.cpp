@@ -1,3 +1,4 @@
+// The registry of built-in package images of a session: one row per package registered at creation.
 #include "packages/qzpbu.h"
 #include "packages/qzpbujava.h"
 

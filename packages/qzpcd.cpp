@@ -1,3 +1,4 @@
+// The ICD registry of a session: the native implementation tables of the built-in packages, one row per package.
 #include "packages/qzpcd.h"
 
 #include <memory>

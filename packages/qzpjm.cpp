@@ -1,3 +1,4 @@
+// The frames of the Java controller, byte for byte (little-endian): u32 L.
 #include "packages/qzpjm.h"
 
 #include <algorithm>

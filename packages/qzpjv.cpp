@@ -1,3 +1,4 @@
+// The Java state of a session: which Java VM serves it.
 #include "packages/qzpjv.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Java values to and from the arguments of a native call: the range.
 #include "packages/qzpjvconv.h"
 
 #include <cfloat>

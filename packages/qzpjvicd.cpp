@@ -1,3 +1,4 @@
+// The frame every Java native runs in: Java is started (or the controller connected) on first use.
 #include "packages/qzpjvicd.h"
 
 #include "packages/sqzjm.h"

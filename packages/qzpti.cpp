@@ -1,3 +1,4 @@
+// QZPTI: the self-test of the interface between native code and Halvec code.
 #include "packages/qzpti.h"
 
 #include <array>

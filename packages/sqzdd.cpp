@@ -1,3 +1,4 @@
+// DDE and OLE automation of a session.
 #include "packages/sqzdd.h"
 
 #include "foundation/qzpcx.h"

@@ -1,3 +1,4 @@
+// The Java controller process, reached through a stream Unix-domain socket in a private directory.
 #include "packages/sqzjm.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The in-process side of the Java bridge: the process's VM through JNI.
 #include "packages/sqzjv.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The non-native connection adapter.
 #include "packages/sqzod.h"
 
 #include <cstdlib>

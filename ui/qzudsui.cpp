@@ -1,3 +1,4 @@
+// The debugger-UI session's toolkit side: its signal is the toolkit's signal.
 #include "ui/qzudsui.h"
 
 #include "toolkit/signal.h"

@@ -1,3 +1,4 @@
+// The splash of the windowed host: drawn in this process.
 #include "ui/sqzsp.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The declaration formatter: writes a subprogram of a unit's program tree back as the declaration a package.
 #include "units/qzndecl.h"
 
 #include <algorithm>

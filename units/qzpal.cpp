@@ -1,3 +1,4 @@
+// Attached libraries: a library opened for reading in a namespace.
 #include "units/qzpal.h"
 
 #include <vector>

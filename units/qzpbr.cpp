@@ -1,3 +1,4 @@
+// Bind references: the host variables a unit's compiled code uses, each by its variable number and direction.
 #include "units/qzpbr.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Host variables: bind variables that live in the session rather than in a program unit.
 #include "units/qzpbv.h"
 
 #include <algorithm>

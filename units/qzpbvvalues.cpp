@@ -1,3 +1,4 @@
+// The session's host variables as running code reads and writes them (:NAME in a block or unit).
 #include "units/qzpbvvalues.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The engine callback vector a session hands to the engine: twelve callback slots.
 #include "units/qzpcb.h"
 
 namespace qz {

@@ -1,3 +1,4 @@
+// The libraries attached when a host's module was saved, kept with the module in QZ_ATTACHED_LIBS.
 #include "units/qzpcxs.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Dependency descriptors: one object a compiled program unit depends on, named as the library cache names it.
 #include "units/qzpdr.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// A compile job: compiles a set of program units.
 #include "units/qzplc.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The library storage handle: one library kept in the library store.
 #include "units/qzpli.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A library's attached-library rows (QZ_ATTACHED_LIBS): writing, deleting and finding them.
 #include "units/qzpliat.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The library store in a database.
 #include "units/qzplidb.h"
 
 #include <algorithm>

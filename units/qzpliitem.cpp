@@ -1,3 +1,4 @@
+// The items of a library: its stored program units, one TOOL_HALVEC row and one long field.
 #include "units/qzpliitem.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Keeping a library consistent while it is written: the working copy of a library file.
 #include "units/qzplilock.h"
 
 #include <fcntl.h>

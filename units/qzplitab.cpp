@@ -1,3 +1,4 @@
+// The library tables as this program writes them: the table descriptions of TOOL_MODULE, TOOL_HALVEC.
 #include "units/qzplitab.h"
 
 #include <variant>

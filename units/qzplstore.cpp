@@ -1,3 +1,4 @@
+// The library store as the library code uses it: one place that makes the store of a library file.
 #include "units/qzplstore.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// What a session drops of the database it was connected to: the program units that stand for database objects.
 #include "units/qzplupurge.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// The session's standard extensions: built-in packages given to every compile.
 #include "units/qzplustd.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// Source stubs: the program unit that stands, in the session, for a stored program unit of the database.
 #include "units/qzplustub.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Compiler messages: one error or warning the engine reported for a unit, with its position.
 #include "units/qzpmg.h"
 
 #include <array>

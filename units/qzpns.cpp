@@ -1,3 +1,4 @@
+// Namespaces: named registries of program units, attached libraries and open libraries.
 #include "units/qzpns.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The units of a large namespace by name, for the walks that look one name up.
 #include "units/qzpnsidx.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Open libraries: a library opened for editing.
 #include "units/qzpol.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// File types by extension, the search for a library file along the session's search path.
 #include "units/qzppa.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The program unit: one Halvec unit.
 #include "units/qzppu.h"
 #include "units/qzppurun.h"
 

@@ -1,3 +1,4 @@
+// Compiling a program unit through the compiler: messages are kept on the unit.
 #include "units/qzppucomp.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The units a program unit was compiled against, kept together with the reverse relation.
 #include "units/qzppudeps.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Finding program units by name and kind in the session's current namespace, the units that depend on a unit.
 #include "units/qzppulookup.h"
 
 #include <algorithm>

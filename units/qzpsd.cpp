@@ -1,3 +1,4 @@
+// The engine service vector: the services the library offers the engine, 131 slots.
 #include "units/qzpsd.h"
 
 namespace qz {

@@ -1,3 +1,4 @@
+// The debug-event hook: at each debug event of a run the engine reports.
 #include "units/qzpsddebug.h"
 
 #include "common/env.h"

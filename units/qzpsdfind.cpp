@@ -1,3 +1,4 @@
+// How the compiler reaches the session's units while it compiles one.
 #include "units/qzpsdfind.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// What a unit's source text says about itself, read from its first tokens without compiling it: its kind.
 #include "units/qzpsp.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Halvec text typed at the prompt: a named unit is created.
 #include "units/qzpspeval.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The editor view record a program unit carries: the state of the editor window last used for it.
 #include "units/qzpui.h"
 
 #include "common/env.h"

@@ -1,3 +1,4 @@
+// Lines of standard input for the terminal host when it is not reading through the line editor.
 #include "input_lines.h"
 
 #include <cerrno>

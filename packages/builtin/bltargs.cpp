@@ -1,3 +1,4 @@
+// Argument access of the built-in packages' natives.
 #include "packages/builtin/bltargs.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Argument sets: native code runs a Halvec entry point with arguments of its own.
 #include "packages/builtin/bltargset.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The catalog of built-in packages: the image table (package number to name, part, owner and image).
 #include "packages/builtin/bltcatalog.h"
 
 #include <map>

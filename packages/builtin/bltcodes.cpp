@@ -1,3 +1,4 @@
+// Message codes as TOOL_ERR shows them.
 #include "packages/builtin/bltcodes.h"
 
 namespace builtin {

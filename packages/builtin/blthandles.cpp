@@ -1,3 +1,4 @@
+// Per-session handle table of the built-in packages.
 #include "packages/builtin/blthandles.h"
 
 #include <algorithm>

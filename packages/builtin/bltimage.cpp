@@ -1,3 +1,4 @@
+// Built-in package images: what the build's compile of a package source leaves for the library.
 #include "packages/builtin/bltimage.h"
 
 namespace builtin {

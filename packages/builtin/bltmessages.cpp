@@ -1,3 +1,4 @@
+// Error codes of the built-in packages' natives and their texts.
 #include "packages/builtin/bltmessages.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// The native tables of the built-in packages, one function per package.
 #include "packages/builtin/bltnatives.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// The built-in packages of one engine session.
 #include "packages/builtin/bltsession.h"
 
 #include <cstdio>

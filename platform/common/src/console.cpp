@@ -1,3 +1,4 @@
+// The console of hosts without windows.
 #include "common/console.h"
 
 #include "common/codes.h"

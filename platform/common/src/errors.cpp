@@ -1,3 +1,4 @@
+// The error stack: coded errors with copied argument texts, collected in nested frames.
 #include "common/errors.h"
 
 #include <cstdio>

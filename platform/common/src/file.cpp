@@ -1,3 +1,4 @@
+// Files opened by name: byte reads and writes, text lines of any length.
 #include "common/file.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// Operations on files by name: existence, copy, rename, delete, and safe temporary files.
 #include "common/filenames.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// An ordered list of borrowed pointers: the list never owns or frees its items.
 #include "common/list.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// Storage locations (where a library or file lives) and search paths.
 #include "common/location.h"
 
 #include "common/filenames.h"

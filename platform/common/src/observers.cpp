@@ -1,3 +1,4 @@
+// Observer lists: watchers register an event mask, a callback and their data.
 #include "common/observers.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Regular expressions over UTF-8 text: compiled once, matched exactly or without regard to case.
 #include "common/regex.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8

@@ -1,3 +1,4 @@
+// Literal search over the bytes of a UTF-8 text, exact or without regard to case.
 #include "common/search.h"
 
 #include "common/env.h"

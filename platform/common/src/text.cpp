@@ -1,3 +1,4 @@
+// Texts held by records and handed to callers through property requests.
 #include "common/text.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Millisecond clocks.
 #include "core/clock.h"
 
 #include <chrono>

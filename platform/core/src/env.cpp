@@ -1,3 +1,4 @@
+// Environment variables of the process.
 #include <cstdlib>
 
 #include "core/environment.h"

@@ -1,3 +1,4 @@
+// A POSIX path split into its parts.
 #include "core/file_name.h"
 
 namespace core {

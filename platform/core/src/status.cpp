@@ -1,3 +1,4 @@
+// Outcome codes of the core services and a small value-or-status holder.
 #include "core/status.h"
 
 namespace core {

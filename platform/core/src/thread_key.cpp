@@ -1,3 +1,4 @@
+// Per-thread values under a key: each thread sees only what it set itself (null until then).
 #include "core/thread_key.h"
 
 #include <mutex>

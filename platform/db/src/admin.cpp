@@ -1,3 +1,4 @@
+// Administrative operations on a connection: users and privileges.
 #include "admin.h"
 
 #include "catalog.h"

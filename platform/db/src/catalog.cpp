@@ -1,3 +1,4 @@
+// The catalog of a database, kept in its own tables of the SYS schema.
 #include "catalog.h"
 
 #include <sodium.h>

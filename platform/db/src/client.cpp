@@ -1,3 +1,4 @@
+// The statement interface: an environment, a server attach and a user session joined in a service context.
 #include "db/client.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// Connect strings: "user/password@database", "user/password", "/" (external credentials) and "/@database".
 #include "db/connect_string.h"
 
 namespace db {

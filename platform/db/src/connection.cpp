@@ -1,3 +1,4 @@
+// The state behind a session: its SQLite connection, its transaction and savepoints.
 #include "connection.h"
 
 #include "declared_type.h"

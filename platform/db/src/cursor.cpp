@@ -1,3 +1,4 @@
+// A cursor: one statement of a session whose binds and defines are the caller's buffers.
 #include "db/cursor.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Where databases live.
 #include "db/data_dir.h"
 
 #include "core/environment.h"

@@ -1,3 +1,4 @@
+// DDL as the database publishes it: after a statement that creates, alters or drops an object has committed.
 #include "db/ddl_event.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Server-side debugging of a session: the session that runs stored code opens a debug session and gets its id.
 #include "db/debug_link.h"
 
 #include <sodium.h>

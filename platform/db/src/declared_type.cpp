@@ -1,3 +1,4 @@
+// Declared column types as the storage keeps them.
 #include "declared_type.h"
 
 #include <cstdint>

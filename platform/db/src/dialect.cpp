@@ -1,3 +1,4 @@
+// The server dialect: statements as the library and Halvec programs send them, translated into the storage's SQL.
 #include "db/dialect.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Stored functions called in SQL: [owner.]package.function(...) and [owner.]function(...) naming a stored unit.
 #include "dialect_calls.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Statements the dialect runs itself rather than through the storage's SQL: ALTER SESSION, users.
 #include "dialect_commands.h"
 
 #include <memory>

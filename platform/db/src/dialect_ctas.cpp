@@ -1,3 +1,4 @@
+// CREATE TABLE name [(columns)] AS query: the table takes the query's columns with their types.
 #include "dialect_ctas.h"
 
 #include "core/number.h"

@@ -1,3 +1,4 @@
+// LOCK TABLE and SET TRANSACTION, run by the session itself.
 #include "dialect_locks.h"
 
 #include <memory>

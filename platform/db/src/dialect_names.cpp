@@ -1,3 +1,4 @@
+// Name resolution of the dialect: which stored object a written name means.
 #include "dialect_names.h"
 
 #include <algorithm>

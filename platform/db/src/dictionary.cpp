@@ -1,3 +1,4 @@
+// The dictionary: views owned by SYS over the catalog (catalog.h).
 #include "dictionary.h"
 
 #include <string>

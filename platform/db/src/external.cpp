@@ -1,3 +1,4 @@
+// Values in caller buffers by external datatype: what a bind reads and what a define writes.
 #include "db/external.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The format of a data directory (SYS.META 'format'), and the upgrade of directories an earlier build wrote.
 #include "format_upgrade.h"
 
 #include "declared_type.h"

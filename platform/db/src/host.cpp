@@ -1,3 +1,4 @@
+// A host connection of the older cursor interface: one logged-on session and its cursors.
 #include "db/host.h"
 
 #include <algorithm>

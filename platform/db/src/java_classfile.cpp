@@ -1,3 +1,4 @@
+// Class files of the Java virtual machine, read from their documented byte layout: the constant pool.
 #include "java_classfile.h"
 
 #include <optional>

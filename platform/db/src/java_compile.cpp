@@ -1,3 +1,4 @@
+// Java sources compiled by the JDK's javac, run as a child process with an argument vector (no shell).
 #include "java_compile.h"
 
 #include <fcntl.h>

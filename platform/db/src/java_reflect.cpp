@@ -1,3 +1,4 @@
+// What the database tells about the Java it stores, read from the stored objects themselves.
 #include "db/java_reflect.h"
 
 #include "db/session.h"

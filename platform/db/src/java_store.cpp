@@ -1,3 +1,4 @@
+// Java classes in the catalog: their bytes, read and checked on storing.
 #include "java_store.h"
 
 #include <cstdio>

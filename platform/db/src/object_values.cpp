@@ -1,3 +1,4 @@
+// Values of user types in tables: columns of object and collection types, object tables.
 #include "object_values.h"
 
 #include <vector>

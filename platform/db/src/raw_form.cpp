@@ -1,3 +1,4 @@
+// RAW values as SQL statements hold them: the marker 0xFF 0x00 and then the bytes.
 #include "raw_form.h"
 
 #include "db/external.h"

@@ -1,3 +1,4 @@
+// Sequences and synonyms: objects kept in the catalog alone.
 #include "schema_objects.h"
 
 #include "admin.h"

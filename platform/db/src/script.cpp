@@ -1,3 +1,4 @@
+// Splits a script into the units a command-line tool sends: SQL statements end with ".
 #include "db/script.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A secret text (a password) in guarded memory that is wiped when it goes away.
 #include "db/secret.h"
 
 #include <sodium.h>

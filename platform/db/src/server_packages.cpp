@@ -1,3 +1,4 @@
+// The server's Java packages, made with the dictionary: SYS.DB_JAVA.
 #include "server_packages.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// A logged-on user of one database: its own SQLite connection, its transaction and savepoints.
 #include "db/session.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The dialect's functions, registered on each connection: HV_USER, HV_SYSDATE, HV_NVL, HV_DECODE, HV_SUBSTR.
 #include "sql_functions.h"
 
 #include "nls/nls.h"

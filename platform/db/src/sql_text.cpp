@@ -1,3 +1,4 @@
+// SQL text as tokens of the language's one scanner (common::Lexer), each with the layout.
 #include "sql_text.h"
 
 #include "common/lexer.h"

@@ -1,3 +1,4 @@
+// One SQL statement of a session: prepare, bind, define, execute, fetch, and its description.
 #include "db/statement.h"
 
 #include <atomic>

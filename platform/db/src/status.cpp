@@ -1,3 +1,4 @@
+// Outcome of a database call: 0 for success, else a positive error number and its text.
 #include "db/status.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Firing stored triggers.
 #include "triggers.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The shape of triggers and object types read from their heading, for the dictionary.
 #include "unit_shapes.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// The statements of stored units: CREATE [OR REPLACE] PROCEDURE / FUNCTION / PACKAGE [BODY] / TYPE [BODY] /.
 #include "unit_statements.h"
 
 #include <optional>

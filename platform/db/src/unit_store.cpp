@@ -1,3 +1,4 @@
+// Stored program units in the catalog: store, compile, invalidate, drop.
 #include "unit_store.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A value crossing the statement interface: NULL, integer, real, text, raw bytes or an exact NUMBER.
 #include "db/value.h"
 
 #include <charconv>

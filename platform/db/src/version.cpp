@@ -1,3 +1,4 @@
+// The server's version as callers compare it: the first run of digits and dots in the banner.
 #include "db/version.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Views: their text as sent, kept in the catalog for ALL_VIEWS, and CREATE OR REPLACE VIEW.
 #include "view_ddl.h"
 
 #include <memory>

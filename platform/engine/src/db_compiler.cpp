@@ -1,3 +1,4 @@
+// The engine as the database's compiler of stored units.
 #include "engine/db_compiler.h"
 #include "engine/session_packages.h"
 

@@ -1,3 +1,4 @@
+// Server-side debugging of our database: the probe (engine/debug_probe.h) over a debug connection.
 #include "engine/db_debug.h"
 
 #include "db/debug_link.h"

@@ -1,3 +1,4 @@
+// The natives of the database's Java packages.
 #include "engine/db_java.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// The kernel error: how the engine and its kernel services raise an error that is not a return code.
 #include "engine/kernel_error.h"
 
 #include <cstdio>

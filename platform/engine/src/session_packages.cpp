@@ -1,3 +1,4 @@
+// What the database's own engine sessions know of the built-in packages.
 #include "engine/session_packages.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// The Java helper: Java classes, objects, methods and fields used by name from native code.
 #include "java/helper.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// Texts between our UTF-8 and Java.
 #include "java/text.h"
 
 #include <cstdint>

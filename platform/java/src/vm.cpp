@@ -1,3 +1,4 @@
+// The Java VM of this process, reached through the JNI invocation interface of the installed JDK's libjvm.
 #include "java/vm.h"
 
 #include <cstdlib>

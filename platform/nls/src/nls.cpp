@@ -1,3 +1,4 @@
+// National-language services.
 #include "nls/nls.h"
 
 #include <unicode/uchar.h>

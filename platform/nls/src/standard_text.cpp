@@ -1,3 +1,4 @@
+// The character functions of STANDARD, shared by the engine and the database's SQL so both give the same results.
 #include "nls/standard_text.h"
 
 #include <vector>

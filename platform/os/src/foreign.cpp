@@ -1,3 +1,4 @@
+// Foreign code for the foreign-call package: shared libraries loaded by a path or a bare name (counted loads).
 #include "os/foreign.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// A shared library loaded at run time, and its symbols by name.
 #include "os/library.h"
 
 #include <dlfcn.h>

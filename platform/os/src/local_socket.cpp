@@ -1,3 +1,4 @@
+// Stream Unix-domain sockets in a private directory of the user.
 #include "os/local_socket.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Programs started from an absolute path with an argument vector: no shell, no search path.
 #include "os/spawn.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Finding resource files by location, language and name.
 #include "prefs/filesearch.h"
 
 #include <filesystem>

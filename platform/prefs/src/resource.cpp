@@ -1,3 +1,4 @@
+// Resource files: the external texts and layouts of the library, one file per language.
 #include "prefs/resource.h"
 
 #include <algorithm>

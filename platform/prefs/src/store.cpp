@@ -1,3 +1,4 @@
+// The preference store: small typed settings kept per user in an INI-style file in the user's configuration.
 #include "prefs/store.h"
 
 #include <fcntl.h>

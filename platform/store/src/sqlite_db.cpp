@@ -1,3 +1,4 @@
+// Thin owners of SQLite connections and statements for the file back end.
 #include "sqlite_db.h"
 
 namespace store::sqlite {

@@ -1,3 +1,4 @@
+// The values a library store keeps: tables described by named, typed columns.
 #include "store/types.h"
 
 #include "store/condition.h"

@@ -1,3 +1,4 @@
+// A window showing one HTML document whose topics are its anchors: links to topics move the view.
 #include "doc_viewer.h"
 
 #include <QFile>

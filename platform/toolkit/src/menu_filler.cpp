@@ -1,3 +1,4 @@
+// Fills Qt menus from menu layouts, for menu bars and popup menus alike: items.
 #include "menu_filler.h"
 
 #include <QKeySequence>
