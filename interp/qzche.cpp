@@ -8,6 +8,7 @@
 #include "foundation/qzpst.h"
 #include "foundation/qzpsu.h"
 #include "interp/qzcmd.h"
+#include "interp/qzcqu.h"
 #include "interp/qziin.h"
 #include "units/qzpns.h"
 #include "units/qzpol.h"
@@ -136,11 +137,15 @@ int qzcquexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   if (cx.rootNamespace)
     for (const qzppu* u : cx.rootNamespace->units)
       if (u && qzppulisted(*u) && !(u->kind & kQzppuBlock)) ++loose;
-  if (!noConfirm && (!unsaved.empty() || running || others || loose)) {
+  // A windowed host asks its windows' questions in place of QUIT's: they
+  // know of work the session does not (an editor's unapplied text).
+  const bool hostAsks = (in.flags & kQziinQuitAsksHost) != 0;
+  if (!noConfirm && (hostAsks || !unsaved.empty() || running || others || loose)) {
     int answer = 0;
     const std::string_view names[] = {unsaved};
-    const common::MsgCode rc = unsaved.empty() ? qzpcxconfirm(env, cx, kQuQuestion, {}, answer)
-                                               : qzpcxconfirm(env, cx, kQuUnsavedQuestion, names, answer);
+    const common::MsgCode rc = unsaved.empty() || hostAsks
+                                   ? qzpcxconfirm(env, cx, kQuQuestion, {}, answer)
+                                   : qzpcxconfirm(env, cx, kQuUnsavedQuestion, names, answer);
     if (rc || !answer) {
       if (reactivate) activate(&cx);
       return rc ? 1 : 0;

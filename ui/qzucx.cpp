@@ -18,6 +18,7 @@
 #include "foundation/qzpst.h"
 #include "foundation/qzpsu.h"
 #include "foundation/qzxst.h"
+#include "interp/qzcqu.h"
 #include "interp/qziin.h"
 #include "prefs/filesearch.h"
 #include "prefs/resource.h"
@@ -69,6 +70,9 @@ UiContext::UiContext(toolkit::Session& session, const prefs::ResourceFile& layou
     return 0;
   };
   cx_.errorPrintHook = [this](common::Env&, qz::qzpcx&, bool clear) { showErrors(clear); };
+  // QUIT asks even a session that loses nothing it knows of: the windows
+  // then put their questions in its place.
+  if (qz::qziin* in = qz::qziinof(cx_)) in->flags |= qz::kQziinQuitAsksHost;
   watchSession();
   loadSettings();
 }
