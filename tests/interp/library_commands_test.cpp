@@ -599,9 +599,9 @@ TEST_F(StoredUnitsTest, LoadAndExportStoredUnits) {
     const char* shows;
   };
   const Case cases[] = {
-      {".load stored procedure stored_p", 0, "Loading stored"},
-      {".load stored procedure " + user + ".stored_p", 0, "Loading stored"},
-      {".load stored package stored_k", 0, "Loading stored"},
+      {".load stored procedure stored_p", 0, "Loading stored Procedure STORED_P."},
+      {".load stored procedure " + user + ".stored_p", 0, "Loading stored Procedure STORED_P."},
+      {".load stored package stored_k", 0, "Loading stored Package STORED_K."},
       {".load stored program nosuch", 1, "QZCLO-4"},
       {".load stored procedure nobody.stored_p", 1, "QZCLO-10"},
       {".load stored procedure a.b.c", 1, "QZCLS-2"},
