@@ -46,8 +46,11 @@ int compileUnits(common::Env& env, qziin& in, const qzisn& name, std::uint32_t k
     const std::string kindWord(qzpputname(env, cx, unit->kind));
     const std::string_view args[] = {kindWord, unitName};
     qziinprintf(env, in, kCmUnit, args);
-    qzppuinvalidate(env, *unit, false, true);
+    // A unit that compiles again is never announced as no longer compiled:
+    // only one that had a compiled form and lost it is.
+    const bool wasCompiled = qzppucompiledunit(*unit) != 0;
     const int rc = qzppucompile(env, *unit);
+    if (wasCompiled && !qzppucompiledunit(*unit)) qzppunotify(env, *unit, kQzppuEvInvalid, kQzpcxEvInvalid);
     if (rc == kQzppuCompileFailed) return 1;
     qzppuprintmsgs(env, *unit);
   }
