@@ -6,6 +6,8 @@
 #include "common/env.h"
 #include "exec/qzabp.h"
 #include "exec/qzatr.h"
+#include "foundation/qzpst.h"
+#include "foundation/qzxst.h"
 #include "interp/qzcmd.h"
 #include "interp/qziin.h"
 #include "units/qzppu.h"
@@ -85,14 +87,18 @@ int qzcbrexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
     qziinprintf(env, in, kBrAny, {}, ints);
   } else {
     // The numbers on one line: the first with the id, then each further one.
-    qziin& out = in;
-    std::string format;
-    const std::int32_t first[] = {bp->id, bp->exceptions->front()};
-    qziinprintf(env, out, kBrFirst, {}, first);
+    std::string first, more;
+    if (qzpstfind(env, cx, 0, kBrFirst, first) || qzpstfind(env, cx, 0, kBrMore, more)) return 1;
+    const std::int32_t firstInts[] = {bp->id, bp->exceptions->front()};
+    std::string line, piece;
+    if (qzxstprintf(env, line, 1 << 16, first, {}, firstInts)) return 1;
     for (std::size_t i = 1; i < bp->exceptions->size(); ++i) {
       const std::int32_t n[] = {(*bp->exceptions)[i]};
-      qziinprintf(env, out, kBrMore, {}, n);
+      if (qzxstprintf(env, piece, 1 << 16, more, {}, n)) return 1;
+      line += piece;
     }
+    line += '\n';
+    qziinmessage(env, in, line);
   }
   return qzikpextra(env, cx, list) ? 1 : 0;
 }

@@ -4,11 +4,13 @@
 
 #include "common/env.h"
 #include "foundation/qzpcx.h"
+#include "foundation/qzpst.h"
 #include "foundation/qzpsu.h"
 #include "interp/qzclib.h"
 #include "interp/qzcmd.h"
 #include "interp/qziin.h"
 #include "units/qzpal.h"
+#include "units/qzpdr.h"
 #include "units/qzpli.h"
 #include "units/qzpliitem.h"
 #include "units/qzpns.h"
@@ -127,7 +129,14 @@ common::MsgCode loadStoredOne(common::Env& env, qziin& in, qzpns& target, const 
   if (common::MsgCode rc = qzclstoredsource(env, cx, owner, name, group.type, source)) return rc;
   found = source.has_value();
   if (!found) return 0;
-  const std::string kindWord(qzpputname(env, cx, group.kinds));
+  // One stored object, named by its dictionary word ("Procedure", not the unit pair "Procedures").
+  std::string kindWord;
+  {
+    common::ErrorFrame frame(env.errors());
+    const std::uint32_t oneKind = group.kinds & (~group.kinds + 1);
+    if (qzpstfind(env, cx, 0, common::msgcode("qzpdr", qzpdrwordnumber(qzpdrtype(oneKind))), kindWord))
+      kindWord = std::string(qzpputname(env, cx, group.kinds));
+  }
   const std::string_view args[] = {kindWord, name};
   qziinprintf(env, in, kLoStored, args);
   for (bool again = true; again && cx.rootNamespace;) {

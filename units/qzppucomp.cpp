@@ -239,8 +239,11 @@ int qzppucompile(common::Env& env, qzppu& u) {
 
   std::optional<std::string> whole = qzppugsource(env, u);
   if (!whole) return kQzppuCompileFailed;
-  if (cx.largeSourceConfirm && whole->size() > kQzppuLargeSource) {
-    std::string length = std::to_string(whole->size()), limit = std::to_string(kQzppuLargeSource);
+  // The limit is in characters: UTF-8 continuation bytes are not counted.
+  const auto characters = static_cast<std::size_t>(std::count_if(
+      whole->begin(), whole->end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  if (cx.largeSourceConfirm && characters > kQzppuLargeSource) {
+    std::string length = std::to_string(characters), limit = std::to_string(kQzppuLargeSource);
     std::array<std::string_view, 3> args{*name, length, limit};
     int yes = 0;
     if (qzpcxconfirm(env, cx, kQzppuAskLarge, args, yes)) return kQzppuCompileFailed;

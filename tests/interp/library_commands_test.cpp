@@ -396,6 +396,32 @@ TEST_F(LibraryCommandsTest, AttachPlacesLibrariesInTheSearchOrder) {
   }
 }
 
+TEST_F(LibraryCommandsTest, CompileAnnouncesOnlyAUnitThatLosesItsCompiledForm) {
+  typeUnits();
+  qzppu* ping = qzpns05pufind(env, cx->currentNamespace, "PING", kQzppuProcedures);
+  ASSERT_NE(ping, nullptr);
+  ASSERT_TRUE(qzppucompiledunit(*ping));
+  int announced = 0;
+  cx->observers->add(
+      kQzpcxEvInvalid,
+      [](common::Env&, void* data, std::uint32_t, void*, void*) -> common::MsgCode {
+        ++*static_cast<int*>(data);
+        return 0;
+      },
+      &announced);
+  // Compiled again and still compiled: nothing is announced.
+  ASSERT_EQ(cmd(".compile procedure ping body"), 0) << take();
+  EXPECT_TRUE(qzppucompiledunit(*ping));
+  EXPECT_EQ(announced, 0);
+  // A text that no longer compiles: the lost compiled form is announced once.
+  ping->source = "PROCEDURE ping IS BEGIN x := ; END;";
+  cmd(".compile procedure ping body");
+  take();
+  EXPECT_FALSE(qzppucompiledunit(*ping));
+  EXPECT_EQ(announced, 1);
+  cx->observers->remove(&announced);
+}
+
 TEST_F(LibraryCommandsTest, DeleteUnitsAndNamespaces) {
   typeUnits();
   ASSERT_EQ(cmd(".create lib l"), 0) << take();
@@ -615,9 +641,9 @@ TEST_F(StoredUnitsTest, LoadAndExportStoredUnits) {
     const char* shows;
   };
   const Case cases[] = {
-      {".load stored procedure stored_p", 0, "Loading stored"},
-      {".load stored procedure " + user + ".stored_p", 0, "Loading stored"},
-      {".load stored package stored_k", 0, "Loading stored"},
+      {".load stored procedure stored_p", 0, "Loading stored Procedure STORED_P."},
+      {".load stored procedure " + user + ".stored_p", 0, "Loading stored Procedure STORED_P."},
+      {".load stored package stored_k", 0, "Loading stored Package STORED_K."},
       {".load stored program nosuch", 1, "QZCLO-4"},
       {".load stored procedure nobody.stored_p", 1, "QZCLO-10"},
       {".load stored procedure a.b.c", 1, "QZCLS-2"},

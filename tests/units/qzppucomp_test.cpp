@@ -208,6 +208,12 @@ TEST_F(CompileTest, RefusalsAndQuestions) {
   u->source = "PROCEDURE big IS BEGIN NULL; END;";
   EXPECT_EQ(qzppucompile(env, *u), kQzppuCompileOk);
   EXPECT_EQ(asked, 1);
+  // The limit counts characters, not bytes: two-byte letters up to the limit pass unasked.
+  std::string wide = "PROCEDURE big IS BEGIN NULL; END; -- ";
+  for (std::size_t i = wide.size(); i < kQzppuLargeSource; ++i) wide += "\xC3\xA9";
+  u->source = wide;
+  EXPECT_EQ(qzppucompile(env, *u), kQzppuCompileOk);
+  EXPECT_EQ(asked, 1);
   u->runs = 1;
   EXPECT_EQ(qzppucompile(env, *u), kQzppuCompileFailed);
   EXPECT_EQ(top(), kQzppuRunning);
