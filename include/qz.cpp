@@ -12,6 +12,7 @@
 #include "common/codes.h"
 #include "common/env.h"
 #include "convert/qzzcxfile.h"
+#include "exec/qzppr.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpcxcreate.h"
 #include "foundation/qzpcxout.h"
@@ -263,6 +264,13 @@ std::map<qz::qzpcx*, std::unique_ptr<qz::qzbcx>>& debugServers() {
 
 extern "C" int qzdebugserverstart(qzenv* env, qzsession* session) {
   qz::qzpcx* cx = unwrap(session);
+  // A front end debugs stored code too: the server-side debugging link opens
+  // before the server (a link that cannot open is reported; the server stands).
+  {
+    const int before = env->env.errors().count();
+    if (qz::qzpprconnect(env->env, *cx, cx->currentHost) && env->env.errors().count() > before)
+      qz::qzpcxperrors(env->env, *cx, true);
+  }
   qz::qzbcxattrs a;
   a.cx = cx;
   a.mode = qz::kQzbcxServer;

@@ -49,9 +49,13 @@ int compileUnits(common::Env& env, qziin& in, const qzisn& name, std::uint32_t k
     qziinprintf(env, in, kCmUnit, args);
     // The unit's breakpoints and triggers outlive the compile: the compiled
     // form they were placed in goes, so they are placed again after it.
+    // A unit that compiles again is never announced as no longer compiled:
+    // only one that had a compiled form and lost it is.
     const qzccoplaced kept = qzccokeepplaced(env, cx);
+    const bool wasCompiled = qzppucompiledunit(*unit) != 0;
     qzppuinvalidate(env, *unit, false, false);
     const int rc = qzppucompile(env, *unit);
+    if (wasCompiled && !qzppucompiledunit(*unit)) qzppunotify(env, *unit, kQzppuEvInvalid, kQzpcxEvInvalid);
     if (rc != kQzppuCompileFailed) qzppuprintmsgs(env, *unit);
     qzccorestoreplaced(env, in, cx, kept);
     if (rc == kQzppuCompileFailed) return 1;

@@ -186,7 +186,8 @@ int qzdffcallforeign(FfiState& state, NativeCall& call, std::uint16_t selector) 
   }
   FfiFunction* fn = builtin::PackageSession::of(call).handles().get<FfiFunction>(id, builtin::HandleKind::ForeignFunction);
   if (!fn) {
-    fail(call);
+    const std::string shown = std::to_string(id);
+    fail(call, kFfiBadFunction, {shown});
     return 0;
   }
   const FfiLibrary& lib = *fn->library;

@@ -34,6 +34,12 @@ constexpr Text kTexts[] = {
     {common::msgcode("qzdff", 8), "The library %1 is not loaded."},
     {common::msgcode("qzdff", 9), "The function %1 is not in the library as loaded now."},
     {common::msgcode("qzdff", 10), "No package was generated: %1"},
+    {common::msgcode("qzdff", 11), "The handle %1 names no loaded foreign library."},
+    {common::msgcode("qzdff", 12), "The handle %1 names no registered foreign function."},
+    {common::msgcode("qzdff", 13), "The package %1 was not replaced: its program units were kept."},
+    // EXEC_SQL (module qzdeq).
+    {common::msgcode("qzdeq", 1), "The handle %1 names no open connection."},
+    {common::msgcode("qzdeq", 2), "The cursor %1 is not open on this connection."},
     {common::msgcode("qzpnu", 2), "A NULL number cannot be passed as a floating-point value."},
 };
 

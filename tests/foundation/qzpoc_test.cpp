@@ -456,13 +456,18 @@ TEST_F(Conn, HostInterfaceAnswersWithoutTheCallInterface) {
     EXPECT_EQ(env.errors().last(), c.code);
     env.errors().clear();
   }
-  // Without a connected host the name cannot be asked.
+  // Without a connected host (nor the debugging link's second one) the
+  // name cannot be asked.
   qzpochost* host = cx->currentHost;
+  qzpochost* second = cx->secondHost;
   cx->currentHost = nullptr;
+  cx->secondHost = nullptr;
   EXPECT_EQ(qzpuporauser(env, *cx, user), kQzpupQueryFailed);
+  ASSERT_GT(env.errors().count(), 0);
   EXPECT_EQ(env.errors().entry(0)->code, kQzpupNoHost);
   env.errors().clear();
   cx->currentHost = host;
+  cx->secondHost = second;
   cx->mode |= kQzpcxCallInterface;
 }
 
