@@ -28,7 +28,6 @@
 #include "ui/qzuswstmt.h"
 #include "ui/qzute.h"
 #include "ui/qzutecmd.h"
-#include "units/qzpdr.h"
 #include "units/qzppu.h"
 #include "units/qzpsp.h"
 
@@ -62,14 +61,8 @@ std::string normalised(std::string_view text) {
   return out;
 }
 
-// A stored object's singular kind word ("Procedure", as the tree says),
-// never the word of a unit pair ("Procedures").
 std::string kindWord(UiContext& ui, std::uint32_t kind) {
   common::ErrorFrame quiet(ui.env().errors());
-  std::string word;
-  const std::uint32_t one = kind & (~kind + 1);
-  if (qz::qzpstfind(ui.env(), ui.cx(), 0, common::msgcode("qzpdr", qz::qzpdrwordnumber(qz::qzpdrtype(one))), word) == 0)
-    return word;
   return std::string(qz::qzpputname(ui.env(), ui.cx(), kind));
 }
 
