@@ -5,6 +5,7 @@
 
 #include "db/session.h"
 #include "db/statement.h"
+#include "exec/qzppr.h"
 #include "fixtures.h"
 #include "foundation/qzpdi.h"
 #include "foundation/qzper.h"
@@ -357,13 +358,14 @@ TEST_F(Conn, LayerChoiceAndSignatureMode) {
   EXPECT_EQ(qzpdivcompare(env, *cx, 0x8107000, 0, 0), 1);
 }
 
-// The debugging connection opened at every logon: from the host's connect
+// The debugging connection a logon's link opens: from the host's connect
 // callback, else a companion of the main connection (same user and
 // database), so that a password logon gets one too without the password
 // being kept.
 TEST_F(Conn, DebugConnectionAsksTheHostOrIsACompanion) {
   // External credentials.
   ASSERT_EQ(qzpoclogon(env, *cx, "/", 0, 0), 0u);
+  ASSERT_EQ(qzpprconnect(env, *cx, cx->currentHost), 0u);
   ASSERT_EQ(qzpocisconnected(env, *cx, 1), 1);
   EXPECT_NE(cx->connection->second.service, cx->connection->main.service);
   EXPECT_EQ(cx->connection->second.service->user(), cx->connection->main.service->user());
@@ -378,6 +380,7 @@ TEST_F(Conn, DebugConnectionAsksTheHostOrIsACompanion) {
     ASSERT_TRUE(a->createUser("SCOTT", db::Secret("tiger")).ok());
   }
   ASSERT_EQ(qzpoclogon(env, *cx, "scott/tiger", 0, 0), 0u);
+  ASSERT_EQ(qzpprconnect(env, *cx, cx->currentHost), 0u);
   ASSERT_EQ(qzpocisconnected(env, *cx, 1), 1);
   EXPECT_EQ(cx->connection->second.service->user(), "SCOTT");
   EXPECT_EQ(shown.find("tiger"), std::string::npos);
