@@ -223,7 +223,9 @@ void CommandPane::recall(int step) {
 }
 
 bool CommandPane::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != view_ || event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+  // The event's type first: the view reaches here while it is destroyed too,
+  // when the pointer to it must not be read as the view any more.
+  if (event->type() != QEvent::KeyPress || watched != view_) return QObject::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   QTextCursor c = view_->textCursor();
   const int start = inputStart();
