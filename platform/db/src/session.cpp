@@ -146,6 +146,17 @@ Status Session::logon(std::string_view connect, int mode, std::unique_ptr<Sessio
   return logon(spec, mode, out);
 }
 
+// The last step of a logon: the connection takes the user and its
+// privileges, and a privileged logon mode must be granted.
+static Status admit(Connection& conn, const std::string& user, int mode) {
+  conn.setUser(user, mode);
+  if (Status st = conn.refreshPrivileges(); !st) return st;
+  if (((mode & kLogonPrivileged2) && !conn.hasSystemPrivilege("LOGON MODE 2")) ||
+      ((mode & kLogonPrivileged4) && !conn.hasSystemPrivilege("LOGON MODE 4")))
+    return fail(err::kInsufficientPrivileges, "logon mode " + std::to_string(mode));
+  return {};
+}
+
 Status Session::logon(ConnectSpec& spec, int mode, std::unique_ptr<Session>& out) {
   struct Wipe {
     ConnectSpec& spec;
@@ -212,11 +223,7 @@ Status Session::logon(ConnectSpec& spec, int mode, std::unique_ptr<Session>& out
   }
   spec.password.wipe();
 
-  conn->setUser(user.name, mode);
-  if (!(st = conn->refreshPrivileges())) return st;
-  if (((mode & kLogonPrivileged2) && !conn->hasSystemPrivilege("LOGON MODE 2")) ||
-      ((mode & kLogonPrivileged4) && !conn->hasSystemPrivilege("LOGON MODE 4")))
-    return fail(err::kInsufficientPrivileges, "logon mode " + std::to_string(mode));
+  if (!(st = admit(*conn, user.name, mode))) return st;
   out.reset(new Session(std::move(conn)));
   return {};
 }
@@ -234,11 +241,7 @@ Status Session::companion(std::unique_ptr<Session>& out) const {
   if (!(st = detail::findUser(*conn, conn_->user(), user))) return st;
   if (!user.found) return fail(err::kLogonDenied);
   const int mode = conn_->mode();
-  conn->setUser(user.name, mode);
-  if (!(st = conn->refreshPrivileges())) return st;
-  if (((mode & kLogonPrivileged2) && !conn->hasSystemPrivilege("LOGON MODE 2")) ||
-      ((mode & kLogonPrivileged4) && !conn->hasSystemPrivilege("LOGON MODE 4")))
-    return fail(err::kInsufficientPrivileges, "logon mode " + std::to_string(mode));
+  if (!(st = admit(*conn, user.name, mode))) return st;
   out.reset(new Session(std::move(conn)));
   return {};
 }
