@@ -113,13 +113,10 @@ common::MsgCode qzpcxconnswitch(common::Env& env, qzpcx& cx, const qzpcxattrs& a
         remembered = 0;
       }
     }
-    // The server-side debugging link, when the session has a way to open
-    // its connection. It is not opened by itself at start-up: while a
-    // second connection of this process is open, the main one misses DDL
-    // committed by other processes, a fault not yet found.
-    // The new connection is in place already: a link that cannot be opened
-    // is reported, and the switch stands.
-    if (cx.connectCallback || cx.connectString) {
+    // The server-side debugging link, for every logon (the first one at
+    // start-up too). The new connection is in place already: a link that
+    // cannot be opened is reported, and the switch stands.
+    {
       int before = env.errors().count();
       if (qzpprconnect(env, cx, cx.currentHost) && env.errors().count() > before)
         qzpcxperrors(env, cx, true);

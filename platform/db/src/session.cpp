@@ -1,6 +1,7 @@
 // A logged-on user of one database: its own SQLite connection, its transaction and savepoints.
 #include "db/session.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -86,10 +87,20 @@ void configureStorageMemory() {
 
 Status openStorage(const fs::path& file, sqlite3*& out) {
   configureStorageMemory();
-  // Made by us first, so the file (and its log, which copies the mode) is private.
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return fail(err::kDatabaseUnavailable, "cannot open " + file.string());
-  ::close(fd);
+  // Made by us first, so the file (and its log, which copies the mode) is
+  // private. Only a file that does not exist yet is opened here: closing a
+  // descriptor of a file drops every lock this process holds on it, so
+  // opening and closing one that another connection of the process has open
+  // would take away that connection's shared lock. Another process could
+  // then remove the log under it and start a new one, and that connection
+  // would go on reading the removed log (missing what others commit, or
+  // writing where nobody reads).
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+  } else if (errno != EEXIST) {
+    return fail(err::kDatabaseUnavailable, "cannot open " + file.string());
+  }
   sqlite3* db = nullptr;
   // A session is used by one thread at a time (a native may run on the
   // thread that waits for it, never beside it), so the connection takes no

@@ -1,3 +1,6 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 
 #include <sqlite3.h>
@@ -440,4 +443,60 @@ TEST_F(SessionTest, ForUpdateQueriesOfOneTableReadRowAddresses) {
   ASSERT_TRUE(v.fetch().ok());
   EXPECT_EQ(v.columnCount(), 1);
   EXPECT_TRUE(isNull(v.rowAddress()));
+}
+
+namespace {
+
+// A process of its own that waits for a byte on `go`, then logs on to the
+// same data directory, runs `sql` and ends; its exit status says how it went.
+pid_t otherProcess(int go, std::string sql) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  char byte = 0;
+  if (::read(go, &byte, 1) != 1) ::_exit(2);
+  std::unique_ptr<Session> s;
+  if (!Session::logon("/", kLogonNormal, s).ok()) ::_exit(3);
+  if (!run(*s, sql).ok() || !s->commit().ok()) ::_exit(4);
+  s.reset();
+  ::_exit(0);
+}
+
+}  // namespace
+
+// A second connection of this process (the debugging link's companion)
+// must not take away the first one's hold on the database. Without that
+// hold, the first process to end after a write removes the log, the next
+// one writes a new log the first connection cannot see, and that connection
+// goes on reading the old one: a dropped table still gives its rows.
+TEST_F(DbTest, AnotherProcessesDdlIsSeenWhileASecondConnectionIsOpen) {
+  int first[2], second[2];
+  ASSERT_EQ(::pipe(first), 0);
+  ASSERT_EQ(::pipe(second), 0);
+  // Forked before this process opens the database, so the children start
+  // with no storage state of their own.
+  const pid_t writer = otherProcess(first[0], "INSERT INTO T VALUES (2)");
+  ASSERT_GT(writer, 0);
+  const pid_t dropper = otherProcess(second[0], "DROP TABLE T");
+  ASSERT_GT(dropper, 0);
+  auto ends = [](int go, pid_t child) {
+    if (::write(go, "x", 1) != 1) return -1;
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  };
+  auto main = logon("/");
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(run(*main, "CREATE TABLE T (id NUMBER)").ok());
+  ASSERT_TRUE(run(*main, "INSERT INTO T VALUES (1)").ok());
+  ASSERT_TRUE(main->commit().ok());
+  EXPECT_EQ(rowsOf(*main, "SELECT id FROM T"), Rows{{"1"}});
+  std::unique_ptr<Session> companion;
+  ASSERT_TRUE(main->companion(companion).ok());
+  ASSERT_EQ(ends(first[1], writer), 0);
+  EXPECT_EQ(rowsOf(*main, "SELECT id FROM T ORDER BY id"), (Rows{{"1"}, {"2"}}));
+  ASSERT_EQ(ends(second[1], dropper), 0);
+  Rows rows;
+  const Status st = run(*main, "SELECT id FROM T", &rows);
+  EXPECT_FALSE(st.ok()) << "the dropped table still gave " << rows.size() << " rows";
+  for (int fd : {first[0], first[1], second[0], second[1]}) ::close(fd);
 }
