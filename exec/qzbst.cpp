@@ -30,8 +30,9 @@ common::MsgCode qzbstcreate(common::Env& env, qzbcx& bcx, qzbst*& out) {
   for (int i = n - 1; i >= 0; --i) {
     qzpmsframe f;
     if (common::MsgCode rc = qzpmsget(env, ms, i, f)) return rc;
-    // A stored call's stub is machinery, not a frame of the program.
-    if (qzpfrstub(cx, f.frame)) continue;
+    // A stored call's stub (and the block it sends) is machinery, not a
+    // frame of the program.
+    if (qzpfrmachinery(env, cx, ms, i)) continue;
     std::unique_ptr<qzblo> loc = qzblofromframe(env, cx, f.frame);
     // Stored code the session holds no unit of: named as the database
     // user's own unit of that name (no unit is made under a stopped run).

@@ -165,6 +165,15 @@ bool qzpfrstub(qzpcx& cx, const engine::vm::FrameInfo& frame) {
   return found;
 }
 
+bool qzpfrmachinery(common::Env& env, qzpcx& cx, qzpms* ms, int n) {
+  qzpmsframe f;
+  if (qzpmsget(env, ms, n, f)) return false;
+  if (qzpfrstub(cx, f.frame)) return true;
+  if (n == 0 || !f.frame.unitName.empty()) return false;
+  qzpmsframe caller;
+  return !qzpmsget(env, ms, n - 1, caller) && qzpfrstub(cx, caller.frame);
+}
+
 std::string qzpfrname(common::Env& env, qzpcx& cx, const engine::vm::FrameInfo& frame) {
   return qzacxunitname(env, cx, qzpfrunit(env, cx, frame), kAnonymous);
 }

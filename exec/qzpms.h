@@ -60,6 +60,10 @@ qzppu* qzpfrunit(common::Env& env, qzpcx& cx, const engine::vm::FrameInfo& frame
 // Whether the frame runs the generated stub that calls a stored
 // subprogram: the call's machinery, shown in no stack.
 bool qzpfrstub(qzpcx& cx, const engine::vm::FrameInfo& frame);
+// Whether frame `n` of the machine state is a stored call's machinery: its
+// stub, or the nameless block the stub sends to the database. Stacks leave
+// these out; the other frames keep their numbers.
+bool qzpfrmachinery(common::Env& env, qzpcx& cx, qzpms* ms, int n);
 // The display name of a frame: its unit's title or name, else the string
 // for an anonymous block.
 std::string qzpfrname(common::Env& env, qzpcx& cx, const engine::vm::FrameInfo& frame);

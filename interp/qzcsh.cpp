@@ -282,24 +282,10 @@ common::MsgCode listStack(common::Env& env, qziin& in, int last, bool reverse) {
   qzpmsframe f;
   if (common::MsgCode rc = qzpmsget(env, cx.machineState.get(), last, f)) return rc;
   const int n = f.number;
-  // The stub of a stored subprogram and the nameless block it sends to the
-  // database are the call's machinery, not frames of the program: left out,
-  // the others keep their numbers.
-  std::vector<bool> machinery(static_cast<std::size_t>(n) + 1, false);
-  for (int i = 0; i <= n; ++i) {
-    qzpmsframe fr;
-    if (common::MsgCode rc = qzpmsget(env, cx.machineState.get(), i, fr)) return rc;
-    if (!qzpfrstub(cx, fr.frame)) continue;
-    machinery[static_cast<std::size_t>(i)] = true;
-    if (i < n) {
-      qzpmsframe next;
-      if (common::MsgCode rc = qzpmsget(env, cx.machineState.get(), i + 1, next)) return rc;
-      if (next.frame.unitName.empty()) machinery[static_cast<std::size_t>(i) + 1] = true;
-    }
-  }
+  // A stored call's machinery is left out; the other frames keep their numbers.
   for (int k = 0; k <= n; ++k) {
     const int i = reverse ? n - k : k;
-    if (machinery[static_cast<std::size_t>(i)]) continue;
+    if (qzpfrmachinery(env, cx, cx.machineState.get(), i)) continue;
     qzpmsframe fr;
     if (common::MsgCode rc = qzpmsget(env, cx.machineState.get(), i, fr)) return rc;
     std::string textOut;

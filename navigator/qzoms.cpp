@@ -112,6 +112,8 @@ void rebuild(StackData& d) {
   for (int i = 0; i < depth; ++i) {
     qz::qzpmsframe f;
     if (qz::qzpmsget(env, d.ms, i, f)) break;
+    // A stored call's stub and the block it sends are the call's machinery.
+    if (qz::qzpfrmachinery(env, nav.ui().cx(), d.ms, i)) continue;
     Node n = frameNode(nav, d.node, f);
     if (!n) break;
     made = n;

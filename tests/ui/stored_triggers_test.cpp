@@ -101,8 +101,9 @@ TEST_F(Ide, ABreakpointInAStoredProcedureStopsAndTakesCommandsTypedAtTheStop) {
 
 namespace {
 
-// A stop in stored code lists the stored frames in the Stack heading while
-// it waits; a debug trigger on a client procedure that raises DEBUG.BREAK
+// A stop in stored code, from the session's first logon, lists the block
+// and the stored frame in the Stack heading while it waits (the stored
+// call's stub and the block it sends are left out); a debug trigger on a client procedure that raises DEBUG.BREAK
 // stops there, as at the terminal, with the trigger's condition met.
 TEST_F(Windows, StoredStopsFillTheStackAndADebugTriggerBreakStops) {
   QPlainTextEdit* v = commandView();
@@ -111,7 +112,7 @@ TEST_F(Windows, StoredStopsFillTheStackAndADebugTriggerBreakStops) {
   for (const char* line : {"CREATE TABLE emp (id NUMBER, sal NUMBER);", "INSERT INTO emp VALUES (1, 100);",
                            "CREATE OR REPLACE PROCEDURE bump(p_id NUMBER, amt NUMBER) IS", "BEGIN",
                            "  UPDATE emp SET sal = sal + amt WHERE id = p_id;", "END;", ".disable release",
-                           ".connect database /", ".break procedure bump line 3"})
+                           ".break procedure bump line 3"})
     typeLine(v, line);
   ASSERT_TRUE(win->navigator());
   nav::Navigator& n = *win->navigator();
@@ -123,11 +124,12 @@ TEST_F(Windows, StoredStopsFillTheStackAndADebugTriggerBreakStops) {
     frames = labels(n, stack);
     typeLine(v, ".go");
   });
-  typeLine(v, "CALL bump(1, 10);");
+  typeLine(v, "BEGIN bump(1, 10); END;");
   QApplication::processEvents();
   ASSERT_TRUE(asked);
-  ASSERT_FALSE(frames.empty()) << pane();
-  EXPECT_NE(frames.back().find("BUMP"), std::string::npos) << frames.back();
+  ASSERT_EQ(frames.size(), 2u) << pane();
+  EXPECT_NE(frames.front().find("Anonymous block"), std::string::npos) << frames.front();
+  EXPECT_NE(frames.back().find("BUMP, line 3"), std::string::npos) << frames.back();
   EXPECT_TRUE(labels(n, stack).empty());
 
   for (const char* line : {"PROCEDURE greet(times NUMBER) IS", "  total NUMBER := 0;", "BEGIN",
