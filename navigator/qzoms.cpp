@@ -113,13 +113,19 @@ void rebuild(StackData& d) {
     qz::qzpmsframe f;
     if (qz::qzpmsget(env, d.ms, i, f)) break;
     // A stored call's stub and the block it sends are the call's machinery.
-    if (qz::qzpfrmachinery(env, nav.ui().cx(), d.ms, i)) continue;
+    if (qz::qzpfrmachinery(env, nav.ui().cx(), d.ms, i)) {
+      made = Node();
+      continue;
+    }
     Node n = frameNode(nav, d.node, f);
     if (!n) break;
     made = n;
   }
   o.setOption(outline::kOptionBulk, false);
   o.refresh(true);
+  // Selecting a frame makes it the scope: only the innermost frame is
+  // selected, so a run standing in a stored call's machinery (between its
+  // stops) keeps its scope.
   if (!made) return;
   o.showNode(made);
   o.select(made, true, true);
@@ -148,8 +154,13 @@ common::MsgCode onScope(common::Env& env, void* data, std::uint32_t, void*, void
   common::ErrorFrame quiet(env.errors());
   if (qz::qzpmsget(env, d.ms, -1, f)) return 0;
   outline::Outline& o = d.nav->outline();
+  // Frames of a stored call's machinery have no node: the node is found by
+  // its frame's number, not its place.
   Node n = o.next(d.node, Relation::FirstChild);
-  for (int i = 0; n && i < f.number; ++i) n = o.next(n, Relation::After);
+  for (; n; n = o.next(n, Relation::After)) {
+    const auto* frame = dataOf<FrameData>(o, n);
+    if (frame && frame->frame.number == f.number) break;
+  }
   if (n) {
     o.showNode(n);
     o.select(n, true, true);
