@@ -275,12 +275,15 @@ extern "C" int qzdebugserverstart(qzenv* env, qzsession* session) {
   a.cx = cx;
   a.mode = qz::kQzbcxServer;
   a.frontend = qz::qzbjvfrontend(qz::kQzbcxServer);
-  a.callbacks.address = [](common::Env&, qz::qzbcx&, std::string_view host, int port,
-                           std::string_view token) -> common::MsgCode {
+  // Called again, with a new token, each time a front end has left.
+  a.callbacks.address = [first = true](common::Env&, qz::qzbcx&, std::string_view host, int port,
+                                       std::string_view token) mutable -> common::MsgCode {
     std::fprintf(stderr, "Debugger: address %.*s:%d token %.*s\n", static_cast<int>(host.size()), host.data(), port,
                  static_cast<int>(token.size()), token.data());
-    std::fprintf(stderr, "Debugger: waiting for a front end to attach (press Ctrl-C to stop)\n");
+    std::fprintf(stderr, first ? "Debugger: waiting for a front end to attach (press Ctrl-C to stop)\n"
+                               : "Debugger: the front end left; the program runs on and another may attach\n");
     std::fflush(stderr);
+    first = false;
     return 0;
   };
   // The engine ends the run when it takes the abort request; the host has

@@ -60,7 +60,8 @@ public final class DbgConsole {
             "  setpkg PACKAGE NAME := VALUE  assign a package variable",
             "  setwatch EXPRESSION := VALUE  assign through a watch expression",
             "  help                      this list",
-            "  quit                      detach: the program runs on without the debugger");
+            "  quit                      detach: the program runs on without the debugger",
+            "                            (another front end may attach with the new token it prints)");
 
     // Runs until the program quits or the user detaches; 0, or 1 when the
     // link failed.
@@ -187,7 +188,12 @@ public final class DbgConsole {
         String[] w = line.split("\\s+");
         String verb = w[0].toLowerCase(Locale.ROOT);
         if (verb.equals("quit") || verb.equals("detach")) {
-            mOut.println("detached: the program runs on");
+            try {
+                mClient.detach();
+            } catch (IOException gone) {
+                // the program has gone already: nothing to leave
+            }
+            mOut.println("detached: the program runs on and another front end may attach");
             return false;
         }
         if (verb.equals("help")) {
