@@ -140,6 +140,7 @@ bool qzbcxattached(common::Env& env, qzbcx& bcx) {
 common::MsgCode qzbcxprocess(common::Env& env, qzbcx& bcx) {
   if (!bcx.frontend) return 0;
   if (bcx.mode == kQzbcxServer && !qzbcxattached(env, bcx)) return 0;
+  if (bcx.root) qzbfodropchildren(*bcx.root);
   common::MsgCode rc = 0;
   {
     qzbcxwaiting guard(bcx);
@@ -158,8 +159,11 @@ common::MsgCode qzbcxsuspend(common::Env& env, qzbcx& bcx) {
   if (bcx.callbacks.suspendFilter && bcx.callbacks.suspendFilter(env, bcx) != 0) return 0;
   if (bcx.mode == kQzbcxServer && !qzbcxattached(env, bcx)) return 0;
   // Records of the previous stop go; their handles find nothing from now on.
+  // The host's objects are listed afresh: what the session made or dropped
+  // since shows.
   bcx.stack.reset();
   bcx.packages.clear();
+  if (bcx.root) qzbfodropchildren(*bcx.root);
   common::MsgCode rc = 0;
   {
     qzbcxwaiting guard(bcx);

@@ -22,6 +22,7 @@
 #include "packages/qzpbu.h"
 #include "exec/qzpxchook.h"
 #include "exec/qzbcx.h"
+#include "exec/qzbfh.h"
 #include "exec/qzbjv.h"
 #include "exec/qzpprstop.h"
 #include "exec/qzpse.h"
@@ -289,6 +290,9 @@ extern "C" int qzdebugserverstart(qzenv* env, qzsession* session) {
   // The engine ends the run when it takes the abort request; the host has
   // nothing more to do.
   a.callbacks.abort = [](common::Env&, qz::qzbcx&) -> common::MsgCode { return 0; };
+  // The front end browses the session's host variables and connection, and
+  // reads and assigns the variables (also as :NAME watches).
+  a.root = qz::qzbfhroot(*cx, a.callbacks);
   std::unique_ptr<qz::qzbcx> bcx = qz::qzbcxcreate(env->env, std::move(a));
   if (!bcx) return 1;  // qzenverror reads the reason
   debugServers()[cx] = std::move(bcx);
