@@ -21,6 +21,7 @@
 #include "exec/qzast.h"
 #include "exec/qzatr.h"
 #include "exec/qzbcx.h"
+#include "exec/qzpms.h"
 #include "exec/qzpxc.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpdi.h"
@@ -339,6 +340,9 @@ void ServerStops::stopped(engine::vm::Session& engine, const engine::vm::StopEve
         qzpxcreset(env, *xc);
       }
     } else {
+      // The commands at the stop look at the stored frame, not at the
+      // frame an earlier stop of the client run left in scope.
+      qzpmsresetscope(env, cx.machineState.get());
       report(env, *action, ev);
       loop(env, *xc);
     }
