@@ -114,6 +114,7 @@ class JavaFrontEnd final : public qzbcxfrontend {
   }
   bool attached(common::Env& env, qzbcx&) override {
     if (mode_ != kQzbcxServer || port_) return true;  // the program chose its front end: it stays
+    common::ErrorFrame quiet(env.errors());  // a question, not a failure of the caller's
     JNIEnv* j = jni(env);
     if (!j || !server_) return false;
     if (!isAttached_) isAttached_ = j->GetMethodID(serverClass_, "isAttached", "()Z");
