@@ -51,6 +51,22 @@ common::MsgCode qzastset(common::Env& env, qzast& step, const qzastattrs& a) {
     if (!step.stop) return env.errors().last();
     step.mode = m;
     if (m == kQzastOver || m == kQzastOut) step.origin = qzastdepth(env, step);
+    step.fromUnit = nullptr;
+    step.fromName.clear();
+    step.fromLine = -1;
+    if (m == kQzastInto || m == kQzastOver) {
+      qzppu* where = nullptr;
+      std::int32_t at = 0;
+      qzpcx& session = *step.acx->session;
+      if (qzacxwhere(env, session, where, at)) {
+        step.fromUnit = where;
+        step.fromLine = at;
+        step.fromDepth = qzastdepth(env, step);
+        common::ErrorFrame quiet(env.errors());
+        qzpmsframe f;
+        if (qzpmsget(env, session.machineState.get(), -2, f) == 0) step.fromName = f.frame.unitName;
+      }
+    }
   }
   if (a.count) {
     const int c = *a.count;
@@ -64,10 +80,15 @@ common::MsgCode qzastset(common::Env& env, qzast& step, const qzastattrs& a) {
   return 0;
 }
 
-bool qzast::test(common::Env&, qzppu* u, std::uint32_t l, std::uint32_t) {
+bool qzast::startLine(common::Env& env, qzppu* u, std::int32_t l) {
+  return fromLine >= 0 && l == fromLine && u == fromUnit && qzastdepth(env, *this) == fromDepth;
+}
+
+bool qzast::test(common::Env& env, qzppu* u, std::uint32_t l, std::uint32_t) {
   if (!enabled()) return false;
   // Over and out count in the engine's stop record: every stop they reach is theirs.
   if (mode == kQzastTo && (u != unit || static_cast<std::int32_t>(l) != line)) return false;
+  if (mode == kQzastInto && startLine(env, u, static_cast<std::int32_t>(l))) return false;
   if (mode == kQzastInto || mode == kQzastTo) {
     if (count > 0) --count;
     if (count > 0) return false;
@@ -84,7 +105,7 @@ common::MsgCode qzast::wants(common::Env& env, bool& done) {
     complete = true;
   } else if (mode == kQzastOver) {
     const std::int32_t d = qzastdepth(env, *this);
-    if (d <= origin) {
+    if (d <= origin && !startLine(env, unit, line)) {
       if (count > 1) {
         origin = d;
         --count;

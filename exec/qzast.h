@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <optional>
 
 #include "exec/qzacx.h"
@@ -23,9 +24,18 @@ class qzast : public qzaac {
   int mode = 0;
   int count = 1;
   std::int32_t origin = 0;  // modes 1 and 2: the depth that completes the step
+  // Modes 0 and 1: where the step started (line -1: not known). A step goes
+  // on to another line or another call: a stop on the line it started from,
+  // in the same call (a one-line unit's end, say), is passed.
+  qzppu* fromUnit = nullptr;
+  std::string fromName;  // the engine's name of the frame's unit
+  std::int32_t fromLine = -1;
+  std::int32_t fromDepth = -1;
   std::unique_ptr<qzpsx> stop;
 
   bool test(common::Env& env, qzppu* unit, std::uint32_t line, std::uint32_t exception) override;
+  // The stop is on the line the step started from, in the same call.
+  bool startLine(common::Env& env, qzppu* unit, std::int32_t line);
   common::MsgCode wants(common::Env& env, bool& stop) override;
   common::MsgCode enter(common::Env& env) override;
   common::MsgCode onEnabled(common::Env& env) override;

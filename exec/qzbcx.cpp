@@ -55,7 +55,7 @@ qzbcx* qzbcxof(qzpcx& cx) { return cx.remoteDebugger; }
 
 qzbcx* qzbcxserver(const qzpcx& cx) {
   qzbcx* bcx = cx.remoteDebugger;
-  return bcx && bcx->mode == kQzbcxServer ? bcx : nullptr;
+  return bcx && bcx->mode == kQzbcxServer && !bcx->detached.load(std::memory_order_relaxed) ? bcx : nullptr;
 }
 
 std::unique_ptr<qzbcx> qzbcxcreate(common::Env& env, qzbcxattrs attrs) {
@@ -112,10 +112,42 @@ common::MsgCode qzbcxdestroy(common::Env& env, std::unique_ptr<qzbcx> bcx) {
   return rc;
 }
 
+bool qzbcxattached(common::Env& env, qzbcx& bcx) {
+  const bool now = bcx.frontend && bcx.frontend->attached(env, bcx);
+  if (now) {
+    bcx.detached.store(false);
+    return true;
+  }
+  if (bcx.detached.exchange(true)) return false;
+  // What the front end set goes with it: its breakpoints (with their local
+  // actions), a step it asked for, a pause or abort not yet taken, and the
+  // records of its last stop.
+  while (!bcx.breakpoints.empty()) {
+    common::ErrorFrame quiet(env.errors());
+    qzbbpdestroy(env, bcx.breakpoints.back().get());
+  }
+  if (qzacx* acx = bcx.cx->debugActions.get(); acx && acx->step && acx->step->enabled()) {
+    common::ErrorFrame quiet(env.errors());
+    qzaacset(env, *acx->step, 0);
+  }
+  bcx.request.store(kQzbcxNoRequest);
+  bcx.stack.reset();
+  bcx.packages.clear();
+  bcx.altered.reset();
+  return false;
+}
+
 common::MsgCode qzbcxprocess(common::Env& env, qzbcx& bcx) {
   if (!bcx.frontend) return 0;
-  qzbcxwaiting guard(bcx);
-  return bcx.frontend->processPackets(env, bcx);
+  if (bcx.mode == kQzbcxServer && !qzbcxattached(env, bcx)) return 0;
+  if (bcx.root) qzbfodropchildren(*bcx.root);
+  common::MsgCode rc = 0;
+  {
+    qzbcxwaiting guard(bcx);
+    rc = bcx.frontend->processPackets(env, bcx);
+  }
+  if (bcx.mode == kQzbcxServer) qzbcxattached(env, bcx);
+  return rc;
 }
 
 common::MsgCode qzbcxsuspend(common::Env& env, qzbcx& bcx) {
@@ -125,11 +157,20 @@ common::MsgCode qzbcxsuspend(common::Env& env, qzbcx& bcx) {
     if (common::MsgCode rc = qzaacset(env, *acx->step, 0)) return rc;
   if (!bcx.frontend) return 0;
   if (bcx.callbacks.suspendFilter && bcx.callbacks.suspendFilter(env, bcx) != 0) return 0;
+  if (bcx.mode == kQzbcxServer && !qzbcxattached(env, bcx)) return 0;
   // Records of the previous stop go; their handles find nothing from now on.
+  // The host's objects are listed afresh: what the session made or dropped
+  // since shows.
   bcx.stack.reset();
   bcx.packages.clear();
-  qzbcxwaiting guard(bcx);
-  return bcx.frontend->suspended(env, bcx);
+  if (bcx.root) qzbfodropchildren(*bcx.root);
+  common::MsgCode rc = 0;
+  {
+    qzbcxwaiting guard(bcx);
+    rc = bcx.frontend->suspended(env, bcx);
+  }
+  if (bcx.mode == kQzbcxServer) qzbcxattached(env, bcx);
+  return rc;
 }
 
 common::MsgCode qzbcxstop(common::Env& env, qzbcx& bcx, qzpxc& xc) {

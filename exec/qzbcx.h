@@ -59,13 +59,17 @@ class qzbcxfrontend {
   virtual common::MsgCode processPackets(common::Env& env, qzbcx& bcx) = 0;
   virtual common::MsgCode breakpointAltered(common::Env& env, qzbcx& bcx) = 0;
   virtual common::MsgCode quitting(common::Env& env, qzbcx& bcx) = 0;
+  // Whether a front end is attached now (one may leave and another come).
+  virtual bool attached(common::Env& env, qzbcx& bcx) { return true; }
 };
 
 // The host's callbacks; each is optional. Pause and abort requests arrive
 // on any thread and must be thread-safe (no error stack).
 struct qzbcxcallbacks {
   // The front end's listening address and one-time token (mode 1 without a
-  // port): the host makes them known; required in that case.
+  // port): the host makes them known; required in that case. After a front
+  // end left it is called again, with a new token, on the link's thread and
+  // with an environment of its own.
   std::function<common::MsgCode(common::Env&, qzbcx&, std::string_view host, int port, std::string_view token)>
       address;
   std::function<common::MsgCode(common::Env&, qzbcx&, int childKind, qzbfo& parent)> children;
@@ -105,6 +109,9 @@ class qzbcx {
   // The number the front end holds for the session context (qzbhd.h).
   std::uint32_t handle = 0;
   std::atomic<int> request{kQzbcxNoRequest};
+  // The front end left and none has attached since: stops belong to the
+  // interpreter (qzbcxserver answers null).
+  std::atomic<bool> detached{false};
   // The thread waiting in the front end, while it waits; the natives run
   // only there.
   std::atomic<std::thread::id> waiting{};
@@ -149,6 +156,10 @@ common::MsgCode qzbcxstop(common::Env& env, qzbcx& bcx, qzpxc& xc);
 // Clears the request word, disables the step action, drops the cached
 // stack and calls the front end's suspended.
 common::MsgCode qzbcxsuspend(common::Env& env, qzbcx& bcx);
+// Whether a front end is attached, as the front end says now: one that
+// left loses its breakpoints and step, and stops go to the interpreter until
+// another attaches.
+bool qzbcxattached(common::Env& env, qzbcx& bcx);
 // Calls the host's abort callback (nothing for null).
 common::MsgCode qzbcxabort(common::Env& env, qzbcx* bcx);
 // Records an altered breakpoint and tells the front end.

@@ -99,6 +99,15 @@ qzbfo* qzbfofindobject(int childKind, const qzbfo& parent, std::int32_t id) {
   return nullptr;
 }
 
+void qzbfodropchildren(qzbfo& object) {
+  for (auto& slot : object.lists) {
+    if (!slot) continue;
+    auto children = std::move(*slot);
+    slot.reset();
+    children.clear();
+  }
+}
+
 bool qzbfochildlistexists(const qzbfo& parent, int childKind) {
   const int slot = slotOf(parent.type, childKind);
   return slot >= 0 && parent.lists[static_cast<std::size_t>(slot)].has_value();

@@ -57,6 +57,9 @@ void qzbfodestroy(qzbfo* child);
 // The first child of that kind with that id, or null.
 qzbfo* qzbfofindobject(int childKind, const qzbfo& parent, std::int32_t id);
 bool qzbfochildlistexists(const qzbfo& parent, int childKind);
+// Destroys every child list of the object (with the children's handles):
+// the host makes them again on the next request.
+void qzbfodropchildren(qzbfo& object);
 
 // The children for a front-end request kind (4 to 11): made by the host's
 // children callback the first time; refreshed through the host's refresh

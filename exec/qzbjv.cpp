@@ -112,6 +112,23 @@ class JavaFrontEnd final : public qzbcxfrontend {
     if (!j || !server_) return j ? 0 : env.errors().last();
     return callVoid(env, j, server_, serverClass_, kQzbnmServerClass, "breakpointAltered", breakpointAltered_);
   }
+  bool attached(common::Env& env, qzbcx&) override {
+    if (mode_ != kQzbcxServer || port_) return true;  // the program chose its front end: it stays
+    common::ErrorFrame quiet(env.errors());  // a question, not a failure of the caller's
+    JNIEnv* j = jni(env);
+    if (!j || !server_) return false;
+    if (!isAttached_) isAttached_ = j->GetMethodID(serverClass_, "isAttached", "()Z");
+    if (!isAttached_) {
+      j->ExceptionClear();
+      return true;
+    }
+    const bool on = j->CallBooleanMethod(server_, isAttached_) == JNI_TRUE;
+    if (j->ExceptionCheck()) {
+      j->ExceptionClear();
+      return true;
+    }
+    return on;
+  }
   common::MsgCode quitting(common::Env& env, qzbcx&) override {
     JNIEnv* j = jni(env);
     if (!j || !server_) return j ? 0 : env.errors().last();
@@ -222,7 +239,7 @@ class JavaFrontEnd final : public qzbcxfrontend {
   jobject server_ = nullptr;
   jobject processor_ = nullptr;
   jmethodID waitForConnection_ = nullptr, suspended_ = nullptr, processPackets_ = nullptr,
-            breakpointAltered_ = nullptr, quitting_ = nullptr;
+            breakpointAltered_ = nullptr, quitting_ = nullptr, isAttached_ = nullptr;
 };
 
 }  // namespace

@@ -89,9 +89,7 @@ qzppu* qzblostandin(common::Env& env, qzpcx& cx, const std::string& owner, const
                     std::uint32_t kind) {
   common::ErrorFrame quiet(env.errors());
   if (qzppu* held = qzppuownerpufind(env, cx, owner, name, kind ? kind : kQzppuAnyKind)) return held;
-  // A new unit of that name would take the place of the call stub a
-  // running or stopped program uses: none is made while one stands.
-  if (!cx.connection || (cx.runList && !cx.runList->empty())) return nullptr;
+  if (!cx.connection) return nullptr;
   db::Session* database = qzpocisconnected(env, cx, 1) ? cx.connection->second.service
                                                        : cx.connection->main.service;
   if (!database) return nullptr;

@@ -146,6 +146,18 @@ qzbnmresult qzbnmpause(std::int64_t cx) {
   return {};
 }
 
+void qzbnmlistening(std::int64_t cx, std::string_view host, std::int32_t port, std::string_view token) {
+  const std::uint32_t id = id32(cx);
+  if (id == 0) return;
+  qzbhdwith(id, qzbhdkind::Session, [&](void* p) {
+    auto& bcx = *static_cast<qzbcx*>(p);
+    if (!bcx.callbacks.address) return;
+    // Not the session's environment: this runs on the link's thread.
+    common::Env scratch;
+    bcx.callbacks.address(scratch, bcx, host, port, token);
+  });
+}
+
 qzbnmresult qzbnmgetStack(std::int64_t cx) {
   return native(cx, [](common::Env& env, qzbcx& bcx, qzbnmresult& r) -> common::MsgCode {
     qzbst* stack = nullptr;

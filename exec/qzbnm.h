@@ -39,6 +39,9 @@ qzbnmresult qzbnmmanageBreakLine(std::int64_t cx, std::int32_t action, qzbnmtext
                                  qzbnmtext file, qzbnmtext owner, qzbnmtext library, std::int32_t kind,
                                  std::int32_t line);
 qzbnmresult qzbnmpause(std::int64_t cx);
+// The server listens again after its front end left (any thread): the
+// host's address callback hands out the new address and token.
+void qzbnmlistening(std::int64_t cx, std::string_view host, std::int32_t port, std::string_view token);
 qzbnmresult qzbnmsetFormValue(std::int64_t cx, std::int64_t object, qzbnmtext value);
 qzbnmresult qzbnmsetFrameValue(std::int64_t cx, std::int32_t frame, qzbnmtext assignment);
 qzbnmresult qzbnmsetPackageValue(std::int64_t cx, std::int64_t package, qzbnmtext assignment);

@@ -116,6 +116,11 @@ jbyteArray JNICALL nGetUnitSource(JNIEnv* env, jobject, jlong cx, jstring unit, 
   return bytes(env, qzbnmgetUnitSource(cx, view(u), type, view(f), view(o), view(l), kind));
 }
 
+void JNICALL nListening(JNIEnv* env, jobject, jlong cx, jstring host, jint port, jstring token) {
+  const auto h = text(env, host), t = text(env, token);
+  qzbnmlistening(cx, h.value_or(""), port, t.value_or(""));
+}
+
 template <class F>
 void* fn(F f) {
   return reinterpret_cast<void*>(f);
@@ -158,9 +163,13 @@ int qzbnmregister(JNIEnv* env, jclass serverClass) {
       {const_cast<char*>("nGetUnitSource"),
        const_cast<char*>("(JLjava/lang/String;ILjava/lang/String;Ljava/lang/String;Ljava/lang/String;I)[B"),
        fn(nGetUnitSource)},
+      // A front end left and the server listens again: the host hands out
+      // the new address and token.
+      {const_cast<char*>("nListening"), const_cast<char*>("(JLjava/lang/String;ILjava/lang/String;)V"),
+       fn(nListening)},
   };
   if (const int rc = env->RegisterNatives(serverClass, qzbcxmtab, qzbcxmsiz); rc != JNI_OK) return rc;
-  return env->RegisterNatives(serverClass, source, 1);
+  return env->RegisterNatives(serverClass, source, 2);
 }
 
 }  // namespace qz

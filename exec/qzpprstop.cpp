@@ -21,6 +21,7 @@
 #include "exec/qzast.h"
 #include "exec/qzatr.h"
 #include "exec/qzbcx.h"
+#include "exec/qzpms.h"
 #include "exec/qzpxc.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpdi.h"
@@ -136,9 +137,14 @@ bool ServerStops::hit(common::Env& env, const qzaac& a, const engine::vm::StopEv
       // A nameless block in the database is the call a stub of a stored
       // subprogram sends: no place to stop, the step goes on into the call.
       if (raised || ev.unitName.empty()) return false;
+      // A step goes on to another line or call: the line it started from,
+      // in the same call (the end of a one-line unit), is passed.
+      const bool startLine = step.fromLine >= 0 && !step.fromName.empty() &&
+                             static_cast<std::int32_t>(ev.line) == step.fromLine && ev.depth == stepOrigin_ &&
+                             sameName(step.fromName, ev.unitName);
       switch (step.mode) {
-        case kQzastInto: return true;
-        case kQzastOver: return ev.depth <= stepOrigin_;
+        case kQzastInto: return !startLine;
+        case kQzastOver: return ev.depth <= stepOrigin_ && !startLine;
         case kQzastOut: return ev.depth < stepOrigin_;
         default: return at(step.unit, step.line);
       }
@@ -334,6 +340,9 @@ void ServerStops::stopped(engine::vm::Session& engine, const engine::vm::StopEve
         qzpxcreset(env, *xc);
       }
     } else {
+      // The commands at the stop look at the stored frame, not at the
+      // frame an earlier stop of the client run left in scope.
+      qzpmsresetscope(env, cx.machineState.get());
       report(env, *action, ev);
       loop(env, *xc);
     }

@@ -22,6 +22,7 @@
 #include "packages/qzpbu.h"
 #include "exec/qzpxchook.h"
 #include "exec/qzbcx.h"
+#include "exec/qzbfh.h"
 #include "exec/qzbjv.h"
 #include "exec/qzpprstop.h"
 #include "exec/qzpse.h"
@@ -275,17 +276,23 @@ extern "C" int qzdebugserverstart(qzenv* env, qzsession* session) {
   a.cx = cx;
   a.mode = qz::kQzbcxServer;
   a.frontend = qz::qzbjvfrontend(qz::kQzbcxServer);
-  a.callbacks.address = [](common::Env&, qz::qzbcx&, std::string_view host, int port,
-                           std::string_view token) -> common::MsgCode {
+  // Called again, with a new token, each time a front end has left.
+  a.callbacks.address = [first = true](common::Env&, qz::qzbcx&, std::string_view host, int port,
+                                       std::string_view token) mutable -> common::MsgCode {
     std::fprintf(stderr, "Debugger: address %.*s:%d token %.*s\n", static_cast<int>(host.size()), host.data(), port,
                  static_cast<int>(token.size()), token.data());
-    std::fprintf(stderr, "Debugger: waiting for a front end to attach (press Ctrl-C to stop)\n");
+    std::fprintf(stderr, first ? "Debugger: waiting for a front end to attach (press Ctrl-C to stop)\n"
+                               : "Debugger: the front end left; the program runs on and another may attach\n");
     std::fflush(stderr);
+    first = false;
     return 0;
   };
   // The engine ends the run when it takes the abort request; the host has
   // nothing more to do.
   a.callbacks.abort = [](common::Env&, qz::qzbcx&) -> common::MsgCode { return 0; };
+  // The front end browses the session's host variables and connection, and
+  // reads and assigns the variables (also as :NAME watches).
+  a.root = qz::qzbfhroot(*cx, a.callbacks);
   std::unique_ptr<qz::qzbcx> bcx = qz::qzbcxcreate(env->env, std::move(a));
   if (!bcx) return 1;  // qzenverror reads the reason
   debugServers()[cx] = std::move(bcx);

@@ -34,11 +34,22 @@ int resume(common::Env& env, qzpcx& cx) {
 }
 
 // A run that ends (or returns suspended) with a step still pending leaves
-// the step disabled.
-common::MsgCode stepListener(common::Env& env, void* data, std::uint32_t bits, void*, void*) {
+// the step disabled, unless it was the run of a stored call: the client run
+// that made the call is running on, and the step goes on there.
+common::MsgCode stepListener(common::Env& env, void* data, std::uint32_t bits, void* sender, void*) {
   auto* step = static_cast<qzast*>(data);
-  if ((bits & kQzpxcEvEnd) && step->enabled()) return qzaacset(env, *step, 0);
-  return 0;
+  if (!(bits & kQzpxcEvEnd) || !step->enabled()) return 0;
+  const auto* ended = static_cast<const qzpxc*>(sender);
+  qzpcx* cx = ended ? ended->session : nullptr;
+  if (cx && cx->runList && !cx->runList->empty()) {
+    qzpxc* caller = cx->runList->at(cx->runList->count() - 1);
+    if (caller && caller != ended && caller->state == qzpxc::Running) {
+      if (!caller->observers.find(kQzpxcEvEnd | kQzpxcEvReturnSuspended, stepListener, step))
+        caller->observers.add(kQzpxcEvEnd | kQzpxcEvReturnSuspended, stepListener, step);
+      return 0;
+    }
+  }
+  return qzaacset(env, *step, 0);
 }
 
 }  // namespace

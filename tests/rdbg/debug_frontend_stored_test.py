@@ -7,7 +7,9 @@ stored procedure from a client unit stops in the stored code (never in the
 generated stub), the stack leaves the stub out, and stepping out returns to
 the caller; the work of both calls is kept. A breakpoint moved off a line
 without code is listed where it stands, one on a unit typed later stops
-there, and a package's collection pages. Every wait is bounded."""
+there, and a package's collection pages. A breakpoint on a stored procedure
+the program does not hold yet, set while it is stopped in the caller, stops
+in that run and the next. Every wait is bounded."""
 import getpass
 import os
 import queue
@@ -46,6 +48,17 @@ BEGIN
   TEXT_IO.PUT_LINE('later ' || n);
 END;
 BEGIN later; END;
+CREATE OR REPLACE PROCEDURE credit(p_id NUMBER, amt NUMBER) IS
+BEGIN
+  UPDATE emp SET sal = sal + amt WHERE id = p_id;
+END;
+PROCEDURE payday IS
+BEGIN
+  TEXT_IO.PUT_LINE('payday');
+  credit(1, 1000);
+END;
+BEGIN payday; END;
+BEGIN payday; END;
 SELECT sal FROM emp;
 .quit noconfirm
 """
@@ -163,7 +176,28 @@ with tempfile.TemporaryDirectory() as work:
     out.expect(r"^stopped LATER 4$", "the breakpoint set before the unit was there")
     say("go")
     host_out.expect(r"^later 2$", "the later unit ran on")
-    host_out.expect(r"^ +115$", "both calls' work was kept")
+    # Stopped in the caller, a breakpoint goes on a stored procedure the
+    # program has not shown yet.
+    out.expect(r"^ready", "before the first payday")
+    say("break payday 4")
+    out.expect(r"breakpoint set: PAYDAY line 4", "break at the call")
+    say("go")
+    out.expect(r"^stopped PAYDAY 4$", "stopped at the call")
+    say("break %s.credit 3" % OWNER.lower())
+    out.expect(r"^breakpoint set: %s\.CREDIT line 3$" % OWNER, "break on a stored unit not held, at a stop")
+    say("go")
+    host_out.expect(r"^payday$", "the caller ran up to the call")
+    out.expect(r"^stopped %s\.CREDIT 3$" % OWNER, "the stop in that run")
+    say("vars")
+    out.expect(r"^  AMT = 1000 \(in\)$", "the call's parameter")
+    say("go")
+    out.expect(r"^ready", "before the second payday")
+    say("go")
+    out.expect(r"^stopped PAYDAY 4$", "the caller's stop in the next run")
+    say("go")
+    out.expect(r"^stopped %s\.CREDIT 3$" % OWNER, "the stored stop in the next run")
+    say("go")
+    host_out.expect(r"^ +2115$", "every call's work was kept")
     out.expect(r"^quitting$", "the session's end")
     fe.stdin.close()
     if fe.wait(timeout=120) != 0:

@@ -164,7 +164,8 @@ void Gen::subprogram(const Node* sp) {
   p->nparams = i;
   const Type* ret = sym ? sym->type : nullptr;
   retType_.push_back(p->function ? ret : nullptr);
-  body(sp->child(2), sp->child(3), sp->child(4));
+  // The locals stay in view through the stop at the closing END.
+  body(sp->child(2), sp->child(3), sp->child(4), false);
   retType_.pop_back();
   atClosingEnd(sp);
   emit(p->function ? Opc::NoReturn : Opc::Return);
@@ -176,7 +177,7 @@ void Gen::subprogram(const Node* sp) {
   labelCtx_ = std::move(savedLabels);
 }
 
-void Gen::body(const Node* d, const Node* st, const Node* hl) {
+void Gen::body(const Node* d, const Node* st, const Node* hl, bool closeLocals) {
   const std::size_t firstVar = p_->vars.size();
   decls(d);
   const std::uint32_t depth = depth_;
@@ -188,7 +189,7 @@ void Gen::body(const Node* d, const Node* st, const Node* hl) {
     handlers(hl, start, end, depth);
     patch(skip, here());
   }
-  closeVars(firstVar);
+  if (closeLocals) closeVars(firstVar);
 }
 
 void Gen::handlers(const Node* hl, std::uint32_t start, std::uint32_t end, std::uint32_t depth) {

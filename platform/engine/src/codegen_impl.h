@@ -75,7 +75,9 @@ class Gen {
     return p;
   }
   void subprogram(const Node* sp);
-  void body(const Node* decls, const Node* stmts, const Node* handlers);
+  // Without closeLocals the caller closes the variables (a subprogram: after
+  // its closing END).
+  void body(const Node* decls, const Node* stmts, const Node* handlers, bool closeLocals = true);
   void decls(const Node* list);
   void stmts(const Node* list);
   void stmt(const Node* s);

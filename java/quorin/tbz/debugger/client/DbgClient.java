@@ -221,6 +221,17 @@ public class DbgClient implements AutoCloseable {
         request(Wire.GO, null);
     }
 
+    // Leaves the program: it goes on alone (a stopped one too), its
+    // breakpoints set from here are gone, and it listens for another front
+    // end. The link closes.
+    public void detach() throws IOException, InterruptedException {
+        try {
+            request(Wire.DETACH, null);
+        } finally {
+            closeQuietly();
+        }
+    }
+
     // Arguments of the natives: breakpoint actions, step kinds, frame value kinds.
     public static final int BREAK_CREATE = 1, BREAK_DELETE = 2, BREAK_ENABLE = 3, BREAK_DISABLE = 4;
     public static final int BREAK_EXCEPTION = 5, DELETE_EXCEPTION = 6;

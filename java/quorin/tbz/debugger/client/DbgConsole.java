@@ -31,6 +31,8 @@ public final class DbgConsole {
     private List<Replies.Value> mShown = new ArrayList<>();  // last values listed, for "more"
     // Collections of the last package listed, under PKG.NAME, for "more".
     private final java.util.Map<String, Replies.Value> mPackageShown = new java.util.HashMap<>();
+    // Host objects listed, by name, for "objects NAME" and "setobj".
+    private final java.util.Map<String, Long> mObjects = new java.util.HashMap<>();
 
     public DbgConsole(DbgClient client, PrintStream out) {
         mClient = client;
@@ -59,8 +61,12 @@ public final class DbgConsole {
             "  set [FRAME] NAME := VALUE assign a variable of a frame",
             "  setpkg PACKAGE NAME := VALUE  assign a package variable",
             "  setwatch EXPRESSION := VALUE  assign through a watch expression",
+            "  objects [NAME]            the program's host objects (its host variables, its connection),",
+            "                            or the children of one listed",
+            "  setobj NAME := VALUE      assign a listed host object (a host variable :NAME)",
             "  help                      this list",
-            "  quit                      detach: the program runs on without the debugger");
+            "  quit                      detach: the program runs on without the debugger",
+            "                            (another front end may attach with the new token it prints)");
 
     // Runs until the program quits or the user detaches; 0, or 1 when the
     // link failed.
@@ -118,6 +124,7 @@ public final class DbgConsole {
             case Wire.SUSPENDED -> {
                 mWaiting = mStopped = true;
                 mPackageShown.clear();
+                mObjects.clear();  // the program lists its objects afresh at each wait
                 List<Replies.Location> stack = Replies.stack(ok(mClient.stack(), "stack"));
                 if (stack.isEmpty()) {
                     mOut.println("stopped");
@@ -134,6 +141,7 @@ public final class DbgConsole {
             case Wire.READY -> {
                 mWaiting = true;
                 mStopped = false;
+                mObjects.clear();
                 mOut.println("ready: the program waits before its run (break, then go)");
                 if (mInputEnded) go(null);
             }
@@ -187,7 +195,12 @@ public final class DbgConsole {
         String[] w = line.split("\\s+");
         String verb = w[0].toLowerCase(Locale.ROOT);
         if (verb.equals("quit") || verb.equals("detach")) {
-            mOut.println("detached: the program runs on");
+            try {
+                mClient.detach();
+            } catch (IOException gone) {
+                // the program has gone already: nothing to leave
+            }
+            mOut.println("detached: the program runs on and another front end may attach");
             return false;
         }
         if (verb.equals("help")) {
@@ -234,6 +247,15 @@ public final class DbgConsole {
                         mOut.println("  " + p.name + (p.specOnly ? " (specification only)" : ""));
                 }
                 case "package" -> packageValues(w);
+                case "objects" -> objects(w);
+                case "setobj" -> {
+                    String text = rest(line, 1);
+                    int at = text.indexOf(":=");
+                    if (at < 0) throw new RequestFailed("usage: setobj NAME := VALUE");
+                    long handle = objectHandle(text.substring(0, at).trim());
+                    ok(mClient.setFormValue(handle, text.substring(at + 2).trim()), "setobj");
+                    mOut.println("assigned");
+                }
                 case "watch" -> {
                     String e = rest(line, 1);
                     if (e.isEmpty()) throw new RequestFailed("watch what?");
@@ -435,6 +457,57 @@ public final class DbgConsole {
         List<String> lines = new ArrayList<>();
         for (Replies.Value v : values) Replies.format(v, "  ", lines);
         for (String l : lines) mOut.println(l);
+    }
+
+    // Request kinds of host-object lists: each asks for one kind of child.
+    private static final int FIRST_OBJECT_REQUEST = 4, LAST_OBJECT_REQUEST = 11;
+
+    // The children of a host object (0: the program's root), every kind the
+    // program answers; refreshed values for the kinds that refresh.
+    private List<Replies.HostObject> hostObjects(long parent) throws IOException, InterruptedException {
+        List<Replies.HostObject> all = new ArrayList<>();
+        String failure = null;
+        boolean answered = false;
+        for (int kind = FIRST_OBJECT_REQUEST; kind <= LAST_OBJECT_REQUEST; ++kind) {
+            DbgClient.Reply r = mClient.formObjects(kind, parent);
+            if (r.thrown()) {
+                if (failure == null) failure = r.message;
+                continue;
+            }
+            answered = true;
+            all.addAll(Replies.hostObjects(r.bytes));
+        }
+        // An object that holds no kind of child answers every request with
+        // "no such request" (QZBFO-1).
+        if (!answered && parent != 0 && failure != null && failure.startsWith("QZBFO-1:")) return all;
+        if (!answered) throw new RequestFailed(failure != null ? failure : "no host objects");
+        return all;
+    }
+
+    private void objects(String[] w) throws IOException, InterruptedException {
+        if (w.length > 2) throw new RequestFailed("usage: objects [NAME]");
+        long parent = w.length == 2 ? objectHandle(w[1]) : 0;
+        List<Replies.HostObject> list = hostObjects(parent);
+        if (list.isEmpty()) mOut.println(parent == 0 ? "no host objects" : "no children");
+        List<String> lines = new ArrayList<>();
+        for (Replies.HostObject o : list) {
+            mObjects.put(o.value.name.toUpperCase(Locale.ROOT), o.handle);
+            Replies.format(o.value, "  ", lines);
+        }
+        for (String l : lines) mOut.println(l);
+    }
+
+    // A host object by the name it was listed under (:X names host variable
+    // X); the root's children are listed first when it was not.
+    private long objectHandle(String name) throws IOException, InterruptedException {
+        String key = name.toUpperCase(Locale.ROOT);
+        Long h = mObjects.get(key);
+        if (h == null) {
+            for (Replies.HostObject o : hostObjects(0)) mObjects.put(o.value.name.toUpperCase(Locale.ROOT), o.handle);
+            h = mObjects.get(key);
+        }
+        if (h == null) throw new RequestFailed("no host object " + name);
+        return h;
     }
 
     private void showWatch(String expression) throws IOException, InterruptedException {

@@ -166,6 +166,27 @@ public final class Replies {
         return whole(b, Reader::value);
     }
 
+    // A host object: its value (the shipped hosts give every object one)
+    // and its handle, for listing its children and assigning it.
+    public static final class HostObject {
+        public Value value;
+        public long handle;
+    }
+
+    // nGetFormObjects.
+    public static List<HostObject> hostObjects(byte[] b) {
+        return whole(b, r -> {
+            List<HostObject> out = new ArrayList<>();
+            for (long n = r.u4(), i = 0; i < n; ++i) {
+                HostObject o = new HostObject();
+                o.value = r.value();
+                o.handle = r.handle();
+                out.add(o);
+            }
+            return out;
+        });
+    }
+
     // nGetPackages.
     public static List<PackageInfo> packages(byte[] b) {
         return whole(b, r -> {

@@ -5,6 +5,7 @@ import java.net.InetAddress;
 import java.net.InetSocketAddress;
 import java.net.StandardSocketOptions;
 import java.nio.ByteBuffer;
+import java.nio.channels.ClosedSelectorException;
 import java.nio.channels.SelectionKey;
 import java.nio.channels.Selector;
 import java.nio.channels.ServerSocketChannel;
@@ -25,28 +26,43 @@ import quorin.tbz.debugger.api.NativeException;
 // between threads. While it runs, a reader thread takes the packets: pause
 // and abort are carried out at once, every other request waits for the
 // program's next stop. Each request calls one native; its reply carries the
-// native's byte array unchanged.
+// native's byte array unchanged. When the front end detaches (or its link
+// breaks) the program goes on alone and listens again, with a new token
+// that the program's host hands out, for the next front end.
 public class DbgServer {
     private volatile long mCx;
-    private final ServerSocketChannel mListener;
-    private final String mToken;
-    private volatile SocketChannel mPeer;
-    private volatile boolean mClosed;
-    // Guarded by mIo: the link's packet reader, the requests read while the
-    // program ran, how deep the program's thread is in serve() (the reader
-    // thread reads only at depth 0) and whether the reader thread sleeps
-    // until depth 0.
+    private ServerSocketChannel mListener;  // guarded by this; open while no front end is attached
+    private volatile String mToken;
+    private final boolean mListens;         // false: the program connected to its front end
+    private volatile boolean mQuitting;
+    private volatile Selector mListenSelector;
+    // One front end's connection; a new front end gets a new one.
+    private static final class Link {
+        final SocketChannel peer;
+        final Wire.Reader in;  // guarded by mIo
+        // Each thread that waits for the link waits on its own selector.
+        final Selector serve;
+        final Selector reader;
+        Selector write;        // guarded by mOutLock; made when a write must wait
+        volatile boolean closed;
+
+        Link(SocketChannel peer, Wire.Reader in, Selector serve, Selector reader) {
+            this.peer = peer;
+            this.in = in;
+            this.serve = serve;
+            this.reader = reader;
+        }
+    }
+    private volatile Link mLink;
+    // Guarded by mIo: the requests read while the program ran, how deep the
+    // program's thread is in serve() (the reader thread reads only at depth
+    // 0) and whether the reader thread sleeps until depth 0.
     private final Object mIo = new Object();
-    private Wire.Reader mIn;
     private final ArrayDeque<byte[]> mQueued = new ArrayDeque<>();
     private int mServing;
     private boolean mReaderAsleep;
     private long mStops;  // how many times the program's thread began to serve
-    // Each thread that waits for the link waits on its own selector.
-    private Selector mServeSelector;
-    private Selector mReaderSelector;
     private final Object mOutLock = new Object();
-    private Selector mWriteSelector;  // guarded by mOutLock; made when a write must wait
     public final DbgPacketProcessor mPacketProcessor = new DbgPacketProcessor(this);
 
     // A wait for the front end's first packet on an accepted connection:
@@ -66,17 +82,23 @@ public class DbgServer {
 
     public DbgServer(long cx) throws IOException {
         mCx = cx;
+        mListens = true;
         mListener = ServerSocketChannel.open();
         mListener.bind(new InetSocketAddress(InetAddress.getLoopbackAddress(), 0));
+        mToken = newToken();
+    }
+
+    private static String newToken() {
         byte[] secret = new byte[24];
         new SecureRandom().nextBytes(secret);
-        mToken = HexFormat.of().formatHex(secret);
+        return HexFormat.of().formatHex(secret);
     }
 
     // The front end already listens at host:port: the program connects to
     // it (no token: the program chose its peer).
     public DbgServer(long cx, int port, String host) throws IOException {
         mCx = cx;
+        mListens = false;
         mListener = null;
         mToken = null;
         SocketChannel s = SocketChannel.open(new InetSocketAddress(host, port));
@@ -95,8 +117,14 @@ public class DbgServer {
         mCx = cx;
     }
 
-    public int getPort() {
-        return mListener == null ? 0 : mListener.socket().getLocalPort();
+    public synchronized int getPort() {
+        return mListener == null || !mListener.isOpen() ? 0 : mListener.socket().getLocalPort();
+    }
+
+    // Whether a front end is attached now.
+    public boolean isAttached() {
+        Link l = mLink;
+        return l != null && !l.closed;
     }
 
     public String getHostName() {
@@ -112,12 +140,19 @@ public class DbgServer {
     // on one selector: peers that connect and say nothing cannot keep the
     // real front end out, they are refused when their own time is up.
     public void waitForConnection() throws IOException {
-        if (mPeer != null) return;
+        if (isAttached()) return;
+        final ServerSocketChannel listener;
+        synchronized (this) {
+            listener = mListener;
+        }
+        if (listener == null || !listener.isOpen()) return;
         final HashMap<SocketChannel, Pending> pending = new HashMap<>();
         try (Selector sel = Selector.open()) {
-            mListener.configureBlocking(false);
-            mListener.register(sel, SelectionKey.OP_ACCEPT);
+            mListenSelector = sel;
+            listener.configureBlocking(false);
+            listener.register(sel, SelectionKey.OP_ACCEPT);
             for (;;) {
+                if (mQuitting) return;
                 long now = System.nanoTime();
                 long next = Long.MAX_VALUE;
                 for (var it = pending.entrySet().iterator(); it.hasNext();) {
@@ -133,8 +168,8 @@ public class DbgServer {
                 else sel.select(Math.max(1, next / 1_000_000));
                 for (SelectionKey k : sel.selectedKeys()) {
                     if (!k.isValid()) continue;
-                    if (k.channel() == mListener) {
-                        for (SocketChannel s; (s = mListener.accept()) != null;) {
+                    if (k.channel() == listener) {
+                        for (SocketChannel s; (s = listener.accept()) != null;) {
                             if (pending.size() >= MAX_PENDING) {
                                 // The oldest waiter makes room: a flood of new
                                 // connections cannot shut out one that greets
@@ -172,9 +207,59 @@ public class DbgServer {
                 sel.selectedKeys().clear();
             }
         } finally {
+            mListenSelector = null;
             for (SocketChannel s : pending.keySet()) refuse(s, 0, "another front end attached");
-            mListener.close();
+            listener.close();
         }
+    }
+
+    // After a front end left: a new listener (on the same port when it is
+    // free) with a new token, announced through the program's host, and a
+    // thread that waits there for the next front end.
+    private void listenAgain() {
+        if (!mListens || mQuitting) return;
+        final int port;
+        final String token;
+        synchronized (this) {
+            int old = mListener != null ? mListener.socket().getLocalPort() : 0;
+            ServerSocketChannel l = null;
+            try {
+                l = ServerSocketChannel.open();
+                try {
+                    l.bind(new InetSocketAddress(InetAddress.getLoopbackAddress(), Math.max(old, 0)));
+                } catch (IOException taken) {
+                    l.close();
+                    l = ServerSocketChannel.open();
+                    l.bind(new InetSocketAddress(InetAddress.getLoopbackAddress(), 0));
+                }
+            } catch (IOException e) {
+                if (l != null) {
+                    try {
+                        l.close();
+                    } catch (IOException ignored) {
+                    }
+                }
+                return;  // the program goes on without a debugger
+            }
+            mListener = l;
+            mToken = newToken();
+            port = l.socket().getLocalPort();
+            token = mToken;
+        }
+        try {
+            nListening(mCx, getHostName(), port, token);
+        } catch (RuntimeException | LinkageError e) {
+            // the host could not be told: nobody can attach with this token
+        }
+        Thread t = new Thread(() -> {
+            try {
+                waitForConnection();
+            } catch (IOException e) {
+                // the listener failed: the program goes on without a debugger
+            }
+        }, "debugger-listen");
+        t.setDaemon(true);
+        t.start();
     }
 
     private record Pending(Wire.Reader in, long deadline) {}
@@ -219,7 +304,7 @@ public class DbgServer {
         }
         try {
             attach(s, in.limit(Wire.MAX_PACKET));
-            send(new Wire.Builder().u1(Wire.WELCOME).i4(id));
+            send(mLink, new Wire.Builder().u1(Wire.WELCOME).i4(id));
             return true;
         } catch (IOException e) {
             try {
@@ -246,20 +331,19 @@ public class DbgServer {
             reader.close();
             throw e;
         }
+        Link link = new Link(s, in, serve, reader);
         synchronized (mIo) {
-            mIn = in;
+            mQueued.clear();
         }
-        mServeSelector = serve;
-        mReaderSelector = reader;
-        mPeer = s;
-        Thread t = new Thread(this::readLoop, "debugger-link");
+        mLink = link;
+        Thread t = new Thread(() -> readLoop(link), "debugger-link");
         t.setDaemon(true);
         t.start();
     }
 
     // The reader thread, while the program runs: pause and abort at once,
     // every other request kept for the program's next stop.
-    private void readLoop() {
+    private void readLoop(Link link) {
         try {
             for (;;) {
                 synchronized (mIo) {
@@ -269,7 +353,7 @@ public class DbgServer {
                     // sleep until the program goes on.
                     long stop = -1;
                     long stoppedSince = 0;
-                    while (mServing > 0 && !mClosed) {
+                    while (mServing > 0 && !link.closed) {
                         if (stop != mStops) {
                             stop = mStops;
                             stoppedSince = System.nanoTime();
@@ -282,26 +366,30 @@ public class DbgServer {
                             mReaderAsleep = false;
                         }
                     }
-                    if (mClosed) break;
-                    for (byte[] body; (body = mIn.poll()) != null;) {
+                    if (link.closed) break;
+                    for (byte[] body; (body = link.in.poll()) != null;) {
                         Wire.Packet p = new Wire.Packet(body);
                         int op = p.u1();
                         int id = p.i4();
                         int row = op - Wire.NATIVE_FIRST;
-                        if (row == Wire.PAUSE_ROW || row == Wire.ABORT_ROW) reply(id, p, row);
+                        if (op == Wire.DETACH) {
+                            send(link, new Wire.Builder().u1(Wire.RESULT).i4(id).u1(0));
+                            throw new IOException("detached");
+                        }
+                        if (row == Wire.PAUSE_ROW || row == Wire.ABORT_ROW) reply(link, id, p, row);
                         else mQueued.add(body);
                     }
                 }
-                mReaderSelector.select();
-                mReaderSelector.selectedKeys().clear();
+                link.reader.select();
+                link.reader.selectedKeys().clear();
             }
         } catch (IOException | InterruptedException e) {
-            // The link is gone or sent a malformed packet: the program goes
-            // on without a front end.
-            closeLink();
+            // The front end left, the link is gone or sent a malformed
+            // packet: the program goes on without a front end.
+            closeLink(link);
         } finally {
             try {
-                mReaderSelector.close();
+                link.reader.close();
             } catch (IOException ignored) {
             }
         }
@@ -309,49 +397,61 @@ public class DbgServer {
 
     // The next request for the program's thread: one the reader thread kept,
     // else one read here; null when the link is gone.
-    private byte[] next() throws IOException {
+    private byte[] next(Link link) throws IOException {
         boolean waited = false;
         for (;;) {
             synchronized (mIo) {
+                if (link.closed) return null;
                 byte[] body = mQueued.poll();
-                if (body != null || mClosed) return body;
-                body = waited ? mIn.poll() : mIn.buffered();
+                if (body != null) return body;
+                body = waited ? link.in.poll() : link.in.buffered();
                 if (body != null) return body;
             }
             // The answer to what was just sent is rarely there yet: wait
             // before reading rather than read in vain first.
-            mServeSelector.select();
-            mServeSelector.selectedKeys().clear();
+            try {
+                link.serve.select();
+            } catch (ClosedSelectorException gone) {
+                return null;  // the link closed meanwhile
+            }
+            link.serve.selectedKeys().clear();
             waited = true;
         }
     }
 
-    // Serves requests until the front end says go (or the link is gone).
+    // Serves requests until the front end says go (or leaves, or the link
+    // is gone).
     void serve(int event) {
-        if (mClosed || mPeer == null) return;
+        Link link = mLink;
+        if (link == null || link.closed) return;
         synchronized (mIo) {
             if (mServing++ == 0) ++mStops;
         }
         try {
-            send(new Wire.Builder().u1(event).i4(0));
+            send(link, new Wire.Builder().u1(event).i4(0));
             for (;;) {
-                byte[] body = next();
+                byte[] body = next(link);
                 if (body == null) return;
                 Wire.Packet p = new Wire.Packet(body);
                 int op = p.u1();
                 int id = p.i4();
                 if (op == Wire.GO) {
-                    send(new Wire.Builder().u1(Wire.RESULT).i4(id).u1(0));
+                    send(link, new Wire.Builder().u1(Wire.RESULT).i4(id).u1(0));
+                    return;
+                }
+                if (op == Wire.DETACH) {
+                    send(link, new Wire.Builder().u1(Wire.RESULT).i4(id).u1(0));
+                    closeLink(link);
                     return;
                 }
                 if (op == Wire.SOURCE) {
-                    source(id, p);
+                    source(link, id, p);
                     continue;
                 }
-                reply(id, p, op - Wire.NATIVE_FIRST);
+                reply(link, id, p, op - Wire.NATIVE_FIRST);
             }
         } catch (IOException e) {
-            closeLink();
+            closeLink(link);
         } finally {
             synchronized (mIo) {
                 if (--mServing == 0 && mReaderAsleep) mIo.notifyAll();
@@ -359,16 +459,16 @@ public class DbgServer {
         }
     }
 
-    private void reply(int id, Wire.Packet p, int row) throws IOException {
+    private void reply(Link link, int id, Wire.Packet p, int row) throws IOException {
         if (row < 0 || row >= Wire.NATIVE_ARGS.length) {
-            send(new Wire.Builder().u1(Wire.REFUSED).i4(id).string("unknown request"));
+            send(link, new Wire.Builder().u1(Wire.REFUSED).i4(id).string("unknown request"));
             return;
         }
         Object[] args;
         try {
             args = arguments(p, Wire.NATIVE_ARGS[row]);
         } catch (Wire.ProtocolException e) {
-            send(new Wire.Builder().u1(Wire.REFUSED).i4(id).string(e.getMessage()));
+            send(link, new Wire.Builder().u1(Wire.REFUSED).i4(id).string(e.getMessage()));
             return;
         }
         try {
@@ -376,20 +476,20 @@ public class DbgServer {
             Wire.Builder b = new Wire.Builder().u1(Wire.RESULT).i4(id);
             if (result == null) b.u1(0);
             else b.u1(1).bytes(result);
-            send(b);
+            send(link, b);
         } catch (NativeException e) {
-            send(new Wire.Builder().u1(Wire.THROWN).i4(id).string(e.getMessage()));
+            send(link, new Wire.Builder().u1(Wire.THROWN).i4(id).string(e.getMessage()));
         } catch (RuntimeException | LinkageError e) {
-            send(new Wire.Builder().u1(Wire.THROWN).i4(id).string(e.toString()));
+            send(link, new Wire.Builder().u1(Wire.THROWN).i4(id).string(e.toString()));
         }
     }
 
-    private void source(int id, Wire.Packet p) throws IOException {
+    private void source(Link link, int id, Wire.Packet p) throws IOException {
         Object[] a;
         try {
             a = arguments(p, Wire.SOURCE_ARGS);
         } catch (Wire.ProtocolException e) {
-            send(new Wire.Builder().u1(Wire.REFUSED).i4(id).string(e.getMessage()));
+            send(link, new Wire.Builder().u1(Wire.REFUSED).i4(id).string(e.getMessage()));
             return;
         }
         try {
@@ -398,11 +498,11 @@ public class DbgServer {
             Wire.Builder b = new Wire.Builder().u1(Wire.RESULT).i4(id);
             if (text == null) b.u1(0);
             else b.u1(1).bytes(text);
-            send(b);
+            send(link, b);
         } catch (NativeException e) {
-            send(new Wire.Builder().u1(Wire.THROWN).i4(id).string(e.getMessage()));
+            send(link, new Wire.Builder().u1(Wire.THROWN).i4(id).string(e.getMessage()));
         } catch (RuntimeException | LinkageError e) {
-            send(new Wire.Builder().u1(Wire.THROWN).i4(id).string(e.toString()));
+            send(link, new Wire.Builder().u1(Wire.THROWN).i4(id).string(e.toString()));
         }
     }
 
@@ -453,37 +553,51 @@ public class DbgServer {
 
     // Writes a whole packet to the front end on its channel, which does not
     // block: waits for room when the peer reads slowly.
-    private void send(Wire.Builder b) throws IOException {
-        SocketChannel peer = mPeer;
-        if (peer == null) return;
+    private void send(Link link, Wire.Builder b) throws IOException {
+        if (link == null || link.closed) return;
+        SocketChannel peer = link.peer;
         ByteBuffer buf = ByteBuffer.wrap(b.packet());
         synchronized (mOutLock) {
             while (buf.hasRemaining()) {
                 if (peer.write(buf) > 0) continue;
-                if (mWriteSelector == null) {
-                    mWriteSelector = Selector.open();
-                    peer.register(mWriteSelector, SelectionKey.OP_WRITE);
+                if (link.write == null) {
+                    link.write = Selector.open();
+                    peer.register(link.write, SelectionKey.OP_WRITE);
                 }
-                mWriteSelector.select();
-                mWriteSelector.selectedKeys().clear();
+                try {
+                    link.write.select();
+                } catch (ClosedSelectorException gone) {
+                    throw new IOException("the link closed");
+                }
+                link.write.selectedKeys().clear();
             }
         }
     }
 
-    // The link ends: the program goes on without a front end.
-    private void closeLink() {
+    // The link ends: the program goes on without a front end and listens
+    // for the next one.
+    private void closeLink(Link link) {
         synchronized (mIo) {
-            mClosed = true;
+            if (link.closed) return;
+            link.closed = true;
+            mQueued.clear();
             mIo.notifyAll();
         }
-        SocketChannel peer = mPeer;
-        if (peer == null) return;
         try {
-            peer.close();
+            link.peer.close();
         } catch (IOException ignored) {
         }
-        // The reader thread leaves its wait and lets go of the channel.
-        mReaderSelector.wakeup();
+        // The reader thread leaves its wait and lets go of the channel; a
+        // program thread waiting in serve() finds the link closed.
+        link.reader.wakeup();
+        try {
+            link.serve.close();
+            synchronized (mOutLock) {
+                if (link.write != null) link.write.close();
+            }
+        } catch (IOException ignored) {
+        }
+        listenAgain();
     }
 
     // --- What the program's session calls ---
@@ -494,26 +608,32 @@ public class DbgServer {
     }
 
     public void breakpointAltered() {
+        Link link = mLink;
+        if (link == null) return;
         try {
-            if (!mClosed) send(new Wire.Builder().u1(Wire.ALTERED).i4(0));
+            send(link, new Wire.Builder().u1(Wire.ALTERED).i4(0));
         } catch (IOException e) {
-            closeLink();
+            closeLink(link);
         }
     }
 
     public void quitting() {
-        try {
-            if (!mClosed) send(new Wire.Builder().u1(Wire.QUITTING).i4(0));
-        } catch (IOException ignored) {
-        }
-        closeLink();
-        try {
-            if (mServeSelector != null) mServeSelector.close();
-            synchronized (mOutLock) {
-                if (mWriteSelector != null) mWriteSelector.close();
+        mQuitting = true;
+        Link link = mLink;
+        if (link != null) {
+            try {
+                send(link, new Wire.Builder().u1(Wire.QUITTING).i4(0));
+            } catch (IOException ignored) {
             }
-            if (mListener != null) mListener.close();
-        } catch (IOException ignored) {
+            closeLink(link);
+        }
+        Selector sel = mListenSelector;
+        if (sel != null) sel.wakeup();
+        synchronized (this) {
+            try {
+                if (mListener != null) mListener.close();
+            } catch (IOException ignored) {
+            }
         }
     }
 
@@ -538,6 +658,8 @@ public class DbgServer {
             String library, int kind, int line);
     private static native void nSetWatchValue(long cx, int frame, String expression, String assignment);
     private static native byte[] nGetAlteredBpInfo(long cx);
+    // The program's host hands out a new address and token.
+    private static native void nListening(long cx, String host, int port, String token);
     private static native byte[] nGetUnitSource(long cx, String unit, int unitType, String file, String owner,
             String library, int kind);
 }

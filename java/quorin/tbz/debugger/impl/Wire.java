@@ -25,6 +25,9 @@ public final class Wire {
     // library S, kind I): a front end that does not hold the unit shows it.
     public static final int SOURCE = 0x03;
     public static final String SOURCE_ARGS = "SISSSI";
+    // The front end leaves: the program goes on without it (a stopped one
+    // too) and listens for another front end.
+    public static final int DETACH = 0x04;
     public static final int NATIVE_FIRST = 0x10;  // + row of the natives' table
     public static final int NATIVE_LAST = 0x10 + 17;
 
