@@ -29,6 +29,9 @@ common::MsgCode pushed(common::Env& env, common::MsgCode code) {
 common::MsgCode installLine(common::Env& env, qzpcx& cx, qzpsx& rec) {
   qzppu* unit = rec.unit;
   qzhvsinstance* in = qzhvsof(cx);
+  // A unit left invalid (by DDL, or by a connect that dropped what it
+  // read) compiles again here, as at its next call.
+  if (unit && !unit->checked) qzpxccompiled(env, cx, *unit);
   if (!unit || !unit->checked || !in || !in->currentSession()) return pushed(env, kQzpsxNotCompiled);
   {
     common::ErrorFrame quiet(env.errors());
