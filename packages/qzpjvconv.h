@@ -22,5 +22,9 @@ void qzpjvpushvalue(engine::native::NativeCall& call, std::size_t index, const q
 
 // A handle argument as a reference; NULL gives 0.
 qzpjvref qzpjvref_at(engine::native::NativeCall& call, std::size_t index);
+// The same for the reference at `path` inside a record argument (the ID of
+// a JOBJECT or JCLASS, a JMETHOD's ID or its class's ID).
+qzpjvref qzpjvref_at(engine::native::NativeCall& call, std::size_t index,
+                     engine::native::NativeCall::FieldPath path);
 
 }  // namespace qz

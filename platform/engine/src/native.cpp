@@ -55,7 +55,10 @@ bool NativeCall::isNull(std::size_t i) const { return !readable(i) || args_[i].i
 
 bool NativeCall::getInteger(std::size_t i, std::int32_t& out) {
   if (isNull(i)) return false;
-  const vm::Value& v = args_[i];
+  return integerOf(args_[i], out);
+}
+
+bool NativeCall::integerOf(const vm::Value& v, std::int32_t& out) {
   if (v.kind == vm::VKind::Int && v.i >= INT32_MIN && v.i <= INT32_MAX) {
     out = static_cast<std::int32_t>(v.i);
     return true;
@@ -79,6 +82,49 @@ bool NativeCall::getWhole(std::size_t i, std::int64_t& out) const {
   // The kind first: the mode is looked up only for an integer.
   if (i >= args_.size() || args_[i].kind != vm::VKind::Int || !readable(i)) return false;
   out = args_[i].i;
+  return true;
+}
+
+const vm::Value* NativeCall::fieldAt(std::size_t i, FieldPath path) const {
+  if (!readable(i)) return nullptr;
+  const vm::Value* v = &args_[i];
+  for (const std::uint8_t k : path) {
+    if (v->kind != vm::VKind::Record || !v->comp || k >= v->comp->fields.size()) return nullptr;
+    v = &v->comp->fields[k];
+  }
+  return v->isNull() || v->kind == vm::VKind::Record || v->kind == vm::VKind::Table ? nullptr : v;
+}
+
+bool NativeCall::getInteger(std::size_t i, FieldPath path, std::int32_t& out) {
+  const vm::Value* v = fieldAt(i, path);
+  return v && integerOf(*v, out);
+}
+
+bool NativeCall::getBoolean(std::size_t i, FieldPath path, bool& out) {
+  const vm::Value* v = fieldAt(i, path);
+  if (!v) return false;
+  if (v->kind != vm::VKind::Bool) {
+    raise(vm::kValueError);
+    return false;
+  }
+  out = v->i != 0;
+  return true;
+}
+
+bool NativeCall::getNumber(std::size_t i, FieldPath path, core::Number& out) {
+  const vm::Value* v = fieldAt(i, path);
+  if (!v) return false;
+  if (vm::toNumber(*v, out) != 0) {
+    raise(vm::kValueError);
+    return false;
+  }
+  return true;
+}
+
+bool NativeCall::getWhole(std::size_t i, FieldPath path, std::int64_t& out) const {
+  const vm::Value* v = fieldAt(i, path);
+  if (!v || v->kind != vm::VKind::Int) return false;
+  out = v->i;
   return true;
 }
 
@@ -160,6 +206,26 @@ int NativeCall::setWhole(std::size_t i, std::int64_t v) {
   args_[i].setInt(v);
   return 0;
 }
+int NativeCall::setRecordHandle(std::size_t i, std::size_t field, std::int64_t id) {
+  if (!writable(i)) return 0;
+  const Type* t = i < callee_.params.size() ? callee_.params[i].type : callee_.type;
+  if (!t || t->kind != TypeKind::Record || field >= t->fields.size()) {
+    raise(vm::kValueError);
+    return vm::kValueError;
+  }
+  vm::Value r = vm::makeRecord(t->fields.size());
+  vm::Value& f = r.comp->fields[field];
+  if (id != 0) f = vm::Value::integer(id);
+  if (const Type* ft = t->fields[field].type; id != 0 && ft && ft->isScalar()) {
+    if (const int e = vm::coerce(f, vm::specOf(ft)); e != 0) {
+      raise(e);
+      return e;
+    }
+  }
+  args_[i] = std::move(r);
+  return 0;
+}
+
 int NativeCall::setBoolean(std::size_t i, bool v) { return write(i, vm::Value::boolean(v)); }
 int NativeCall::setNumber(std::size_t i, const core::Number& v) { return write(i, vm::Value::number(v)); }
 int NativeCall::setText(std::size_t i, std::string_view v) { return write(i, vm::Value::text(v)); }

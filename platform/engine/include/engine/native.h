@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,6 +71,17 @@ class NativeCall {
   // which the caller reads through getNumber as before.
   bool getWhole(std::size_t i, std::int64_t& out) const;
 
+  // Record arguments, read in place: the scalar at `path` inside argument
+  // i, field positions in declaration order, outermost first ({1, 0} is
+  // the first field of the record in the second field). A NULL record on
+  // the way, or a path that leads to no scalar, reads as NULL. Conversions
+  // and their errors are those of the accessors above.
+  using FieldPath = std::initializer_list<std::uint8_t>;
+  bool getInteger(std::size_t i, FieldPath path, std::int32_t& out);
+  bool getBoolean(std::size_t i, FieldPath path, bool& out);
+  bool getNumber(std::size_t i, FieldPath path, core::Number& out);
+  bool getWhole(std::size_t i, FieldPath path, std::int64_t& out) const;
+
   // Sets write OUT and IN OUT parameters and the result, converted to the
   // declared type: 0, or the exception number raised into the caller when
   // the value does not fit. A set of an IN parameter writes nothing and
@@ -84,6 +96,11 @@ class NativeCall {
   // A whole number of 64 bits: what setNumber of the same value writes,
   // without making the decimal first.
   int setWhole(std::size_t i, std::int64_t v);
+  // A record result or OUT record holding a handle: a new record of the
+  // declared record type, every field NULL but field `field`, which takes
+  // the id (converted to the field's type; 0 is NULL, as for setHandle).
+  // Any other declared type: 6502.
+  int setRecordHandle(std::size_t i, std::size_t field, std::int64_t id);
 
   // Raises exception `number` (positive; a package exception declared with
   // EXCEPTION_INIT(e, -number) catches it) in the calling unit once the
@@ -102,6 +119,8 @@ class NativeCall {
 
  private:
   bool readable(std::size_t i) const;
+  const vm::Value* fieldAt(std::size_t i, FieldPath path) const;
+  bool integerOf(const vm::Value& v, std::int32_t& out);
   bool writable(std::size_t i) const;
   int write(std::size_t i, vm::Value v);
 
