@@ -66,10 +66,10 @@ class UsedList {
     std::int32_t id = 0;
     if (c.getInteger(i, id)) find(id);
   }
-  // The ID of an ARGLIST record argument.
-  UsedList(qzpjv& jv, NativeCall& c, std::size_t i, NativeCall::FieldPath path) : jv_(jv) {
+  // The list an ARGLIST record names (its ID).
+  UsedList(qzpjv& jv, const engine::native::RecordView& list) : jv_(jv) {
     std::int32_t id = 0;
-    if (c.getInteger(i, path, id)) find(id);
+    if (list.getInteger(0, id)) find(id);
   }
   ~UsedList() {
     if (list_) jv_.arglistdestroy(list_->id);
@@ -179,14 +179,15 @@ NativeEntry callById(qzpjv& jv, std::uint8_t type) {
 NativeEntry callByMethod(qzpjv& jv, std::uint8_t type) {
   return [&jv, type](NativeCall& c) {
     qzpjvicd(jv, c, [&](qzpjvlink& link) {
-      UsedList args(jv, c, 2, {0});
+      const engine::native::RecordView method = c.record(1);
+      UsedList args(jv, c.record(2));
       onlyInProcess(link);
       bool st = false;
-      c.getBoolean(1, {2}, st);
+      method.getBoolean(2, st);
       jv.positionOffset = st ? 0 : 1;
-      const qzpjvref obj = qzpjvref_at(c, 0, {0});
+      const qzpjvref obj = qzpjvref_at(c.record(0), 0);
       if (!st && obj == 0) qzpjvthrow(2, 1);
-      const qzpjvref cls = qzpjvref_at(c, 1, {1, 0}), mid = qzpjvref_at(c, 1, {0});
+      const qzpjvref cls = qzpjvref_at(method.record(1), 0), mid = qzpjvref_at(method, 0);
       if (cls == 0 || mid == 0) qzpjvthrow(7);
       const qzpjvvalue r = link.callById(type, st, obj, cls, mid, args.get());
       if (type == kJObject) {

@@ -57,12 +57,12 @@ qzpjvref qzpjvref_at(NativeCall& c, std::size_t index) {
   return id < 0 ? ~qzpjvref{0} : static_cast<qzpjvref>(id);
 }
 
-qzpjvref qzpjvref_at(NativeCall& c, std::size_t index, NativeCall::FieldPath path) {
+qzpjvref qzpjvref_at(const engine::native::RecordView& r, std::size_t k) {
   // As a handle argument reads: a whole number is the id; a value that is
   // no id names no reference.
-  if (std::int64_t v = 0; c.getWhole(index, path, v)) return v < 0 ? ~qzpjvref{0} : static_cast<qzpjvref>(v);
+  if (std::int64_t v = 0; r.getWhole(k, v)) return v < 0 ? ~qzpjvref{0} : static_cast<qzpjvref>(v);
   core::Number n;
-  if (!c.getNumber(index, path, n)) return 0;
+  if (!r.getNumber(k, n)) return 0;
   const core::Result<std::int64_t> v = n.toInt64();
   const std::int64_t id = v.ok() ? *v : -1;
   return id < 0 ? ~qzpjvref{0} : static_cast<qzpjvref>(id);

@@ -85,46 +85,20 @@ bool NativeCall::getWhole(std::size_t i, std::int64_t& out) const {
   return true;
 }
 
-const vm::Value* NativeCall::fieldAt(std::size_t i, FieldPath path) const {
-  if (!readable(i)) return nullptr;
-  const vm::Value* v = &args_[i];
-  for (const std::uint8_t k : path) {
-    if (v->kind != vm::VKind::Record || !v->comp || k >= v->comp->fields.size()) return nullptr;
-    v = &v->comp->fields[k];
-  }
-  return v->isNull() || v->kind == vm::VKind::Record || v->kind == vm::VKind::Table ? nullptr : v;
-}
-
-bool NativeCall::getInteger(std::size_t i, FieldPath path, std::int32_t& out) {
-  const vm::Value* v = fieldAt(i, path);
-  return v && integerOf(*v, out);
-}
-
-bool NativeCall::getBoolean(std::size_t i, FieldPath path, bool& out) {
-  const vm::Value* v = fieldAt(i, path);
-  if (!v) return false;
-  if (v->kind != vm::VKind::Bool) {
+bool NativeCall::booleanOf(const vm::Value& v, bool& out) {
+  if (v.kind != vm::VKind::Bool) {
     raise(vm::kValueError);
     return false;
   }
-  out = v->i != 0;
+  out = v.i != 0;
   return true;
 }
 
-bool NativeCall::getNumber(std::size_t i, FieldPath path, core::Number& out) {
-  const vm::Value* v = fieldAt(i, path);
-  if (!v) return false;
-  if (vm::toNumber(*v, out) != 0) {
+bool NativeCall::numberOf(const vm::Value& v, core::Number& out) {
+  if (vm::toNumber(v, out) != 0) {
     raise(vm::kValueError);
     return false;
   }
-  return true;
-}
-
-bool NativeCall::getWhole(std::size_t i, FieldPath path, std::int64_t& out) const {
-  const vm::Value* v = fieldAt(i, path);
-  if (!v || v->kind != vm::VKind::Int) return false;
-  out = v->i;
   return true;
 }
 
