@@ -192,6 +192,9 @@ NativeEntry callByMethod(qzpjv& jv, std::uint8_t type) {
       const qzpjvvalue r = link.callById(type, st, obj, cls, mid, args.get());
       if (type == kJObject) {
         c.setRecordHandle(3, 0, static_cast<std::int64_t>(r.ref));
+      } else if (type == kJInt || type == kJLong) {
+        // The result slot is always writable: the whole number goes in as is.
+        c.setWhole(3, type == kJInt ? r.i : r.j);
       } else if (type != kJVoid) {
         qzpjvpushvalue(c, 3, r);
       }
