@@ -6,6 +6,7 @@
 #include <stdio_ext.h>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "java/text.h"
@@ -91,9 +92,15 @@ class JniLink final : public qzpjvlink {
   // (most calls in a loop) pushes none. Calls nest when Java runs Halvec
   // code that calls Java again: one entry per call.
   void enter() override {
-    std::string error;
-    env_ = java::attach(error);
-    if (!env_) qzpjvthrowtext(11, error);
+    // A thread's environment stays valid once found (the VM is never
+    // destroyed, no thread detached): asked for again on another thread only.
+    const std::thread::id self = std::this_thread::get_id();
+    if (!env_ || self != envThread_) {
+      std::string error;
+      env_ = java::attach(error);
+      if (!env_) qzpjvthrowtext(11, error);
+      envThread_ = self;
+    }
     framed_.push_back(0);
   }
   void leave() override {
@@ -560,6 +567,7 @@ class JniLink final : public qzpjvlink {
 
   qzpjv& jv_;
   JNIEnv* env_ = nullptr;
+  std::thread::id envThread_;  // the thread env_ belongs to
   RefTable refs_;
   // Per native call under way: 1 when its local frame is open (bytes, not
   // bits: every call pushes and pops one).

@@ -38,17 +38,19 @@ ArgMode NativeCall::mode(std::size_t i) const {
   return ArgMode::Out;  // the result
 }
 
+// Every native call asks these for each argument it touches: the mode is
+// tested as bits (In 1, Out 2, InOut 3) where it stands.
 bool NativeCall::readable(std::size_t i) const {
-  if (i >= callee_.params.size() || i >= args_.size()) return false;
-  const ArgMode m = mode(i);
-  return m == ArgMode::In || m == ArgMode::InOut;
+  return i < callee_.params.size() && i < args_.size() &&
+         (static_cast<unsigned>(callee_.params[i].mode) & static_cast<unsigned>(ArgMode::In)) != 0;
 }
 
 bool NativeCall::writable(std::size_t i) const {
-  if (i > callee_.params.size() || i >= args_.size()) return false;
-  if (i == callee_.params.size()) return isFunction();
-  const ArgMode m = mode(i);
-  return m == ArgMode::Out || m == ArgMode::InOut;
+  if (i >= args_.size()) return false;
+  if (i < callee_.params.size()) {
+    return (static_cast<unsigned>(callee_.params[i].mode) & static_cast<unsigned>(ArgMode::Out)) != 0;
+  }
+  return i == callee_.params.size() && isFunction();
 }
 
 bool NativeCall::isNull(std::size_t i) const { return !readable(i) || args_[i].isNull(); }
