@@ -64,9 +64,12 @@ class UsedList {
  public:
   UsedList(qzpjv& jv, NativeCall& c, std::size_t i) : jv_(jv) {
     std::int32_t id = 0;
-    if (!c.getInteger(i, id)) return;
-    named_ = true;
-    list_ = id >= 0 && id <= 0xFFFF ? jv.arglistfind(static_cast<std::uint16_t>(id)) : nullptr;
+    if (c.getInteger(i, id)) find(id);
+  }
+  // The list an ARGLIST record names (its ID).
+  UsedList(qzpjv& jv, const engine::native::RecordView& list) : jv_(jv) {
+    std::int32_t id = 0;
+    if (list.getInteger(0, id)) find(id);
   }
   ~UsedList() {
     if (list_) jv_.arglistdestroy(list_->id);
@@ -80,6 +83,11 @@ class UsedList {
   }
 
  private:
+  void find(std::int32_t id) {
+    named_ = true;
+    list_ = id >= 0 && id <= 0xFFFF ? jv_.arglistfind(static_cast<std::uint16_t>(id)) : nullptr;
+  }
+
   qzpjv& jv_;
   bool named_ = false;
   const qzpjvarglist* list_ = nullptr;
@@ -161,6 +169,35 @@ NativeEntry callById(qzpjv& jv, std::uint8_t type) {
       const qzpjvref cls = requiredRef(c, 2), mid = requiredRef(c, 3);
       const qzpjvvalue r = link.callById(type, st, obj, cls, mid, args.get());
       if (type != kJVoid) qzpjvpushvalue(c, 5, r);
+    });
+  };
+}
+
+// CALL_<type>_METHOD(OBJ, MTH, ARGS) as the package offers it: the
+// records read in place (OBJ.ID; MTH.ID, MTH.CLS.ID, MTH.STATIC; ARGS.ID)
+// with the checks, their order and their errors of the row by method id.
+NativeEntry callByMethod(qzpjv& jv, std::uint8_t type) {
+  return [&jv, type](NativeCall& c) {
+    qzpjvicd(jv, c, [&](qzpjvlink& link) {
+      const engine::native::RecordView method = c.record(1);
+      UsedList args(jv, c.record(2));
+      onlyInProcess(link);
+      bool st = false;
+      method.getBoolean(2, st);
+      jv.positionOffset = st ? 0 : 1;
+      const qzpjvref obj = qzpjvref_at(c.record(0), 0);
+      if (!st && obj == 0) qzpjvthrow(2, 1);
+      const qzpjvref cls = qzpjvref_at(method.record(1), 0), mid = qzpjvref_at(method, 0);
+      if (cls == 0 || mid == 0) qzpjvthrow(7);
+      const qzpjvvalue r = link.callById(type, st, obj, cls, mid, args.get());
+      if (type == kJObject) {
+        c.setRecordHandle(3, 0, static_cast<std::int64_t>(r.ref));
+      } else if (type == kJInt || type == kJLong) {
+        // The result slot is always writable: the whole number goes in as is.
+        c.setWhole(3, type == kJInt ? r.i : r.j);
+      } else if (type != kJVoid) {
+        qzpjvpushvalue(c, 3, r);
+      }
     });
   };
 }
@@ -266,6 +303,9 @@ engine::native::NativeTable qzdjntable(qzpjv& jv) {
       qzpjvpushvalue(c, 3, v);
     });
   });
+  // The package's own CALL_<type>_METHOD by method id, bound by the body's
+  // last pragmas: no Halvec body between the caller and Java.
+  for (std::uint8_t type : kCallTypes) t.push_back(callByMethod(jv, type));
   return t;
 }
 

@@ -1,4 +1,4 @@
-// The native tables of QNT_JAVA (37 rows) and JNI (80 rows).
+// The native tables of QNT_JAVA (37 rows) and JNI (91 rows).
 #include "packages/qzdjv.h"
 
 #include <array>

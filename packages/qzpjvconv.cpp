@@ -57,6 +57,17 @@ qzpjvref qzpjvref_at(NativeCall& c, std::size_t index) {
   return id < 0 ? ~qzpjvref{0} : static_cast<qzpjvref>(id);
 }
 
+qzpjvref qzpjvref_at(const engine::native::RecordView& r, std::size_t k) {
+  // As a handle argument reads: a whole number is the id; a value that is
+  // no id names no reference.
+  if (std::int64_t v = 0; r.getWhole(k, v)) return v < 0 ? ~qzpjvref{0} : static_cast<qzpjvref>(v);
+  core::Number n;
+  if (!r.getNumber(k, n)) return 0;
+  const core::Result<std::int64_t> v = n.toInt64();
+  const std::int64_t id = v.ok() ? *v : -1;
+  return id < 0 ? ~qzpjvref{0} : static_cast<qzpjvref>(id);
+}
+
 qzpjvvalue qzpjvpopvalue(qzpjv& jv, NativeCall& c, std::size_t& index, std::uint8_t type, int position) {
   const int pos = position + jv.positionOffset;
   const std::size_t i = index++;

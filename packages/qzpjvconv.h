@@ -22,5 +22,8 @@ void qzpjvpushvalue(engine::native::NativeCall& call, std::size_t index, const q
 
 // A handle argument as a reference; NULL gives 0.
 qzpjvref qzpjvref_at(engine::native::NativeCall& call, std::size_t index);
+// The same for the reference in field k of a record argument (the ID of a
+// JOBJECT or JCLASS, a JMETHOD's ID).
+qzpjvref qzpjvref_at(const engine::native::RecordView& record, std::size_t k);
 
 }  // namespace qz

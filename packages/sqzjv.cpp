@@ -1,10 +1,12 @@
 // The in-process side of the Java bridge: the process's VM through JNI.
 #include "packages/sqzjv.h"
 
+#include <array>
 #include <cstdio>
 #include <stdio_ext.h>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "java/text.h"
@@ -90,14 +92,20 @@ class JniLink final : public qzpjvlink {
   // (most calls in a loop) pushes none. Calls nest when Java runs Halvec
   // code that calls Java again: one entry per call.
   void enter() override {
-    std::string error;
-    env_ = java::attach(error);
-    if (!env_) qzpjvthrowtext(11, error);
-    framed_.push_back(false);
+    // A thread's environment stays valid once found (the VM is never
+    // destroyed, no thread detached): asked for again on another thread only.
+    const std::thread::id self = std::this_thread::get_id();
+    if (!env_ || self != envThread_) {
+      std::string error;
+      env_ = java::attach(error);
+      if (!env_) qzpjvthrowtext(11, error);
+      envThread_ = self;
+    }
+    framed_.push_back(0);
   }
   void leave() override {
     if (framed_.empty()) return;
-    const bool framed = framed_.back();
+    const bool framed = framed_.back() != 0;
     framed_.pop_back();
     if (framed && env_) env_->PopLocalFrame(nullptr);
   }
@@ -331,7 +339,7 @@ class JniLink final : public qzpjvlink {
       env_->ExceptionClear();
       qzpjvthrowtext(11, "the Java VM has no memory for a local frame");
     }
-    framed_.back() = true;
+    framed_.back() = 1;
   }
 
   static bool hasText(const qzpjvarglist* args) {
@@ -414,10 +422,22 @@ class JniLink final : public qzpjvlink {
     return java::utf16ToUtf8(units);
   }
 
-  // The JNI values of a list: its capacity's slots, unfilled ones zero.
-  std::vector<jvalue> values(const qzpjvarglist* args) {
-    std::vector<jvalue> out(args ? args->capacity : 0);
-    if (!args) return out;
+  // The JNI values of a list: its capacity's slots, unfilled ones zero;
+  // a short list's in place, so a call allocates nothing.
+  class JValues {
+   public:
+    explicit JValues(std::size_t n) {
+      if (n > small_.size()) heap_.resize(n);
+    }
+    jvalue* data() { return heap_.empty() ? small_.data() : heap_.data(); }
+
+   private:
+    std::array<jvalue, 8> small_{};
+    std::vector<jvalue> heap_;
+  };
+  void values(const qzpjvarglist* args, JValues& into) {
+    if (!args) return;
+    jvalue* out = into.data();
     for (std::size_t k = 0; k < args->values.size(); ++k) {
       const qzpjvvalue& v = args->values[k];
       jvalue& j = out[k];
@@ -437,11 +457,11 @@ class JniLink final : public qzpjvlink {
         default: break;
       }
     }
-    return out;
   }
 
   qzpjvvalue call(std::uint8_t type, bool st, jobject o, jclass c, jmethodID m, const qzpjvarglist* args) {
-    const std::vector<jvalue> a = values(args);
+    JValues a(args ? args->capacity : 0);
+    values(args, a);
     const jvalue* p = a.data();
     // Java code writes to the same standard output: what the session has
     // written so far goes first (flushed only when some of it is waiting,
@@ -483,7 +503,8 @@ class JniLink final : public qzpjvlink {
   }
 
   qzpjvref construct(jclass c, jmethodID m, const qzpjvarglist* args) {
-    const std::vector<jvalue> a = values(args);
+    JValues a(args ? args->capacity : 0);
+    values(args, a);
     jobject o = env_->NewObjectA(c, m, a.data());
     check();
     return keep(o);
@@ -546,8 +567,11 @@ class JniLink final : public qzpjvlink {
 
   qzpjv& jv_;
   JNIEnv* env_ = nullptr;
+  std::thread::id envThread_;  // the thread env_ belongs to
   RefTable refs_;
-  std::vector<bool> framed_;  // per native call under way: its local frame is open
+  // Per native call under way: 1 when its local frame is open (bytes, not
+  // bits: every call pushes and pops one).
+  std::vector<std::uint8_t> framed_;
 };
 
 }  // namespace

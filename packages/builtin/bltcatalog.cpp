@@ -47,7 +47,8 @@ constexpr IcdRow kIcds[] = {
     {"QZPTI", "", 11, "qzptiicds"},      {"QNT_PROF", "", 2, "qzdopicds"},
     {"QNT_QZ", "", 28, "qzddeicds"},     {"TOOL_ENV", "", 1, "qzdenicds"},
     {"QNT_FFI", "", 9, "qzdfficds"},     {"QNT_JAVA", "", 37, "qzdjvicds"},
-    {"JNI", "", 80, "qzdjnicds"},        {"QZQA", "", 7, "qzdqaicds", true},
+    // The 80 rows and the package's CALL_<type>_METHOD by method id.
+    {"JNI", "", 91, "qzdjnicds"},        {"QZQA", "", 7, "qzdqaicds", true},
     // The 31 rows and one that takes the parts of a connect text apart.
     {"EXEC_SQL", "", 32, "qzdeqicds"},  {"QNT_QZ_CTXDBG", "", 1, "qzdcdicds"},
 };

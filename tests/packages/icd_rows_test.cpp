@@ -15,7 +15,8 @@ namespace {
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
-// JNI's families: rows 0-79 of its table.
+// JNI's families: rows 0-79 of its table, then the package's own calls by
+// method id (rows 80-90).
 Rows jniRows() {
   auto lower = [](std::string s) {
     for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -40,6 +41,7 @@ Rows jniRows() {
   for (const char* t : byName) r.emplace_back(std::string("I_SET_") + t + "_FIELD2", "qzdjnset" + lower(t) + "field2");
   for (const char* t : calls) r.emplace_back(std::string("I_CALL_") + t + "_METHOD2", "qzdjncall" + lower(t) + "method2");
   r.emplace_back("I_NEW_OBJECT2", "qzdjnnewobject2");
+  for (const char* t : calls) r.emplace_back(std::string("CALL_") + t + "_METHOD", "qzdjncall" + lower(t) + "method3");
   return r;
 }
 

@@ -38,24 +38,29 @@ ArgMode NativeCall::mode(std::size_t i) const {
   return ArgMode::Out;  // the result
 }
 
+// Every native call asks these for each argument it touches: the mode is
+// tested as bits (In 1, Out 2, InOut 3) where it stands.
 bool NativeCall::readable(std::size_t i) const {
-  if (i >= callee_.params.size() || i >= args_.size()) return false;
-  const ArgMode m = mode(i);
-  return m == ArgMode::In || m == ArgMode::InOut;
+  return i < callee_.params.size() && i < args_.size() &&
+         (static_cast<unsigned>(callee_.params[i].mode) & static_cast<unsigned>(ArgMode::In)) != 0;
 }
 
 bool NativeCall::writable(std::size_t i) const {
-  if (i > callee_.params.size() || i >= args_.size()) return false;
-  if (i == callee_.params.size()) return isFunction();
-  const ArgMode m = mode(i);
-  return m == ArgMode::Out || m == ArgMode::InOut;
+  if (i >= args_.size()) return false;
+  if (i < callee_.params.size()) {
+    return (static_cast<unsigned>(callee_.params[i].mode) & static_cast<unsigned>(ArgMode::Out)) != 0;
+  }
+  return i == callee_.params.size() && isFunction();
 }
 
 bool NativeCall::isNull(std::size_t i) const { return !readable(i) || args_[i].isNull(); }
 
 bool NativeCall::getInteger(std::size_t i, std::int32_t& out) {
   if (isNull(i)) return false;
-  const vm::Value& v = args_[i];
+  return integerOf(args_[i], out);
+}
+
+bool NativeCall::integerOf(const vm::Value& v, std::int32_t& out) {
   if (v.kind == vm::VKind::Int && v.i >= INT32_MIN && v.i <= INT32_MAX) {
     out = static_cast<std::int32_t>(v.i);
     return true;
@@ -79,6 +84,23 @@ bool NativeCall::getWhole(std::size_t i, std::int64_t& out) const {
   // The kind first: the mode is looked up only for an integer.
   if (i >= args_.size() || args_[i].kind != vm::VKind::Int || !readable(i)) return false;
   out = args_[i].i;
+  return true;
+}
+
+bool NativeCall::booleanOf(const vm::Value& v, bool& out) {
+  if (v.kind != vm::VKind::Bool) {
+    raise(vm::kValueError);
+    return false;
+  }
+  out = v.i != 0;
+  return true;
+}
+
+bool NativeCall::numberOf(const vm::Value& v, core::Number& out) {
+  if (vm::toNumber(v, out) != 0) {
+    raise(vm::kValueError);
+    return false;
+  }
   return true;
 }
 
@@ -160,6 +182,26 @@ int NativeCall::setWhole(std::size_t i, std::int64_t v) {
   args_[i].setInt(v);
   return 0;
 }
+int NativeCall::setRecordHandle(std::size_t i, std::size_t field, std::int64_t id) {
+  if (!writable(i)) return 0;
+  const Type* t = i < callee_.params.size() ? callee_.params[i].type : callee_.type;
+  if (!t || t->kind != TypeKind::Record || field >= t->fields.size()) {
+    raise(vm::kValueError);
+    return vm::kValueError;
+  }
+  vm::Value r = vm::makeRecord(t->fields.size());
+  vm::Value& f = r.comp->fields[field];
+  if (id != 0) f = vm::Value::integer(id);
+  if (const Type* ft = t->fields[field].type; id != 0 && ft && ft->isScalar()) {
+    if (const int e = vm::coerce(f, vm::specOf(ft)); e != 0) {
+      raise(e);
+      return e;
+    }
+  }
+  args_[i] = std::move(r);
+  return 0;
+}
+
 int NativeCall::setBoolean(std::size_t i, bool v) { return write(i, vm::Value::boolean(v)); }
 int NativeCall::setNumber(std::size_t i, const core::Number& v) { return write(i, vm::Value::number(v)); }
 int NativeCall::setText(std::size_t i, std::string_view v) { return write(i, vm::Value::text(v)); }

@@ -36,6 +36,8 @@ namespace engine::native {
 // Parameter modes as the accessors see them; the result is written as Out.
 enum class ArgMode : std::uint8_t { In = 1, Out = 2, InOut = 3 };
 
+class RecordView;
+
 // The engine's record of one native call. Arguments are addressed in
 // declaration order; a function's result is the element after the last
 // parameter (index resultIndex()).
@@ -70,6 +72,9 @@ class NativeCall {
   // which the caller reads through getNumber as before.
   bool getWhole(std::size_t i, std::int64_t& out) const;
 
+  // A record argument read in place (IN and IN OUT only; see RecordView).
+  RecordView record(std::size_t i);
+
   // Sets write OUT and IN OUT parameters and the result, converted to the
   // declared type: 0, or the exception number raised into the caller when
   // the value does not fit. A set of an IN parameter writes nothing and
@@ -84,6 +89,11 @@ class NativeCall {
   // A whole number of 64 bits: what setNumber of the same value writes,
   // without making the decimal first.
   int setWhole(std::size_t i, std::int64_t v);
+  // A record result or OUT record holding a handle: a new record of the
+  // declared record type, every field NULL but field `field`, which takes
+  // the id (converted to the field's type; 0 is NULL, as for setHandle).
+  // Any other declared type: 6502.
+  int setRecordHandle(std::size_t i, std::size_t field, std::int64_t id);
 
   // Raises exception `number` (positive; a package exception declared with
   // EXCEPTION_INIT(e, -number) catches it) in the calling unit once the
@@ -102,6 +112,10 @@ class NativeCall {
 
  private:
   bool readable(std::size_t i) const;
+  friend class RecordView;
+  bool integerOf(const vm::Value& v, std::int32_t& out);
+  bool numberOf(const vm::Value& v, core::Number& out);
+  bool booleanOf(const vm::Value& v, bool& out);
   bool writable(std::size_t i) const;
   int write(std::size_t i, vm::Value v);
 
@@ -113,6 +127,54 @@ class NativeCall {
   std::string reason_;
   bool ownText_ = false;
 };
+
+// The fields of a record argument by position (declaration order), read
+// where they stand: no copy of the record. A NULL record, an OUT argument
+// and an argument that is no record have only NULL fields. The getters
+// convert and raise as NativeCall's do.
+class RecordView {
+ public:
+  RecordView(NativeCall& call, const vm::Value* record)
+      : call_(&call), fields_(record && record->kind == vm::VKind::Record && record->comp ? &record->comp->fields : nullptr) {}
+
+  // A record inside this one.
+  RecordView record(std::size_t k) const { return RecordView(*call_, at(k)); }
+  bool isNull(std::size_t k) const { return scalar(k) == nullptr; }
+  // A whole number of 64 bits as the machine holds it; false, raising
+  // nothing, for NULL and for any other value (read those with getNumber).
+  bool getWhole(std::size_t k, std::int64_t& out) const {
+    const vm::Value* v = at(k);
+    if (!v || v->kind != vm::VKind::Int) return false;
+    out = v->i;
+    return true;
+  }
+  bool getInteger(std::size_t k, std::int32_t& out) const {
+    const vm::Value* v = scalar(k);
+    return v && call_->integerOf(*v, out);
+  }
+  bool getBoolean(std::size_t k, bool& out) const {
+    const vm::Value* v = scalar(k);
+    return v && call_->booleanOf(*v, out);
+  }
+  bool getNumber(std::size_t k, core::Number& out) const {
+    const vm::Value* v = scalar(k);
+    return v && call_->numberOf(*v, out);
+  }
+
+ private:
+  const vm::Value* at(std::size_t k) const {
+    return fields_ && k < fields_->size() ? &(*fields_)[k] : nullptr;
+  }
+  const vm::Value* scalar(std::size_t k) const {
+    const vm::Value* v = at(k);
+    return v && !v->isNull() && v->kind != vm::VKind::Record && v->kind != vm::VKind::Table ? v : nullptr;
+  }
+
+  NativeCall* call_;
+  const std::vector<vm::Value>* fields_;
+};
+
+inline RecordView NativeCall::record(std::size_t i) { return RecordView(*this, readable(i) ? &args_[i] : nullptr); }
 
 // One row of a native table.
 using NativeEntry = std::function<void(NativeCall&)>;
