@@ -184,6 +184,8 @@ std::shared_ptr<const CheckedUnit> buildStandard() {
   auto unit = std::make_shared<CheckedUnit>();
   ParseResult parsed = parseUnit({}, kStandardText, {});
   unit->tree = std::shared_ptr<const Tree>(std::move(parsed.tree));
+  // Facts of the tree's nodes by their place in its arena, not in a map.
+  unit->facts.attach(&unit->tree->arena);
   std::vector<Diagnostic> diags;
   std::vector<ConversionReport> conv;
   MessageSink none;
