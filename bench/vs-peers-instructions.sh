@@ -5,8 +5,10 @@
 # compiler off, in the same run. Counts do not move with the load of a busy
 # machine, so a change of a few percent shows; the ratios hold the same
 # targets as vs-peers.sh (ours/Lua at most 1.0, ours/LuaJIT-i at most 1.5).
+# The row "startup" counts a whole process that runs an empty block against
+# Lua's on an empty chunk (target: at most 1.5 times Lua's).
 #
-#   bench/vs-peers-instructions.sh [NAME...]     HVRUN=path/to/hvrun
+#   bench/vs-peers-instructions.sh [NAME...|startup]     HVRUN=path/to/hvrun
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -25,7 +27,7 @@ declare -A expect=(
   [appends]=100000 [exceptions]=100000
 )
 names=("$@")
-[ ${#names[@]} -gt 0 ] || names=(int_add num_muladd fib table calls)
+[ ${#names[@]} -gt 0 ] || names=(int_add num_muladd fib table calls startup)
 
 tmp=$(mktemp -d /tmp/vs-peers-instr.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
@@ -46,8 +48,21 @@ check() {  # OUT NAME WHO
 printf '%-12s %14s %14s %14s %9s %14s\n' program ours Lua LuaJIT-i ours/Lua ours/LuaJIT-i
 met=0
 missed=()
+targets=0
 for name in "${names[@]}"; do
+  if [ "$name" = startup ]; then
+    printf 'BEGIN\n  NULL;\nEND;\n/\n' >"$tmp/empty.hvs"
+    : >"$tmp/empty.lua"
+    ours=$(count "$tmp/ours.out" "$hvrun" "$tmp/empty.hvs")
+    lua=$(count "$tmp/lua.out" lua5.4 "$tmp/empty.lua")
+    rl=$(awk -v a="$ours" -v b="$lua" 'BEGIN { printf "%.2f", a / b }')
+    printf '%-12s %14s %14s %14s %9s %14s\n' "$name" "$ours" "$lua" - "$rl" -
+    targets=$((targets + 1))
+    if awk -v r="$rl" 'BEGIN { exit !(r <= 1.5) }'; then met=$((met + 1)); else missed+=("startup ours/Lua"); fi
+    continue
+  fi
   [ -n "${expect[$name]:-}" ] || die "no program $name"
+  targets=$((targets + 2))
   ours=$(count "$tmp/ours.out" "$hvrun" "$progs/$name.hvs")
   check "$tmp/ours.out" "$name" ours
   lua=$(count "$tmp/lua.out" lua5.4 "$progs/$name.lua")
@@ -61,4 +76,4 @@ for name in "${names[@]}"; do
   if awk -v r="$rj" 'BEGIN { exit !(r <= 1.5) }'; then met=$((met + 1)); else missed+=("$name ours/LuaJIT-i"); fi
 done
 echo
-echo "targets met: $met of $((2 * ${#names[@]}))${missed:+; missed: $(IFS=,; echo "${missed[*]}" | sed 's/,/, /g')}"
+echo "targets met: $met of $targets${missed:+; missed: $(IFS=,; echo "${missed[*]}" | sed 's/,/, /g')}"

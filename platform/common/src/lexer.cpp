@@ -101,7 +101,26 @@ Lexer::Lexer(std::string_view text, ScanOptions options) : text_(text), options_
 }
 
 Token Lexer::next() {
+  // White space nobody asked for is stepped over here, without a token for
+  // each run of it (most of a source's tokens would be blanks).
+  const bool skipBlanks = !options_.blanks && options_.dialect != ScanDialect::Java;
   for (;;) {
+    if (skipBlanks && options_.carry == ScanCarry::None && error_.reason == LexError::None) {
+      const std::size_t n = text_.size();
+      std::size_t p = pos_;
+      for (; p < n; ++p) {
+        const auto b = static_cast<unsigned char>(text_[p]);
+        if (b == '\n') {
+          ++line_;
+          column_ = 1;
+        } else if (has(b, kBlank)) {
+          ++column_;
+        } else {
+          break;
+        }
+      }
+      pos_ = p;
+    }
     Token t = scan();
     if (t.tok == Tok::None) return t;
     if (isComment(t.tok) && !options_.comments) continue;

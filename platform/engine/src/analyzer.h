@@ -124,6 +124,11 @@ class Analyzer {
   ExprInfo collectionMethod(const ExprInfo& m, const Node* at, std::span<const Node* const> args, bool asStatement);
   void touch(std::uint8_t purityBit, SourcePos pos);
   const Type* standardType(std::string_view name) const;
+  // STANDARD, checked on first need (null while STANDARD itself is checked).
+  const CheckedUnit* standard() const;
+  // A name STANDARD declares: its type marks without checking STANDARD,
+  // the rest from the checked STANDARD; a name it lacks never checks it.
+  const Symbol* findStandard(std::string_view name) const;
 
   // ---- expressions (expr_check.cpp)
   ExprInfo expr(const Node* e);
@@ -170,7 +175,7 @@ class Analyzer {
   UnitResolver* resolver_;
   Reporter& reporter_;
   std::vector<ConversionReport>& conversions_;
-  std::shared_ptr<const CheckedUnit> standard_;
+  mutable std::shared_ptr<const CheckedUnit> standard_;  // once standard() has fetched it
   Scope* scope_ = nullptr;
   std::vector<BodyContext> bodies_;
   std::vector<std::string_view> loopLabels_;   // labels of enclosing loops ("" for none)

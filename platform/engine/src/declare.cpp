@@ -14,9 +14,7 @@ bool isSubprogramKind(SymbolKind k) { return k == SymbolKind::Procedure || k == 
 
 Analyzer::Analyzer(CheckedUnit& unit, const CompileOptions& options, UnitResolver* resolver, Reporter& reporter,
                    std::vector<ConversionReport>& conversions)
-    : unit_(unit), options_(options), resolver_(resolver), reporter_(reporter), conversions_(conversions) {
-  standard_ = standardUnit();
-}
+    : unit_(unit), options_(options), resolver_(resolver), reporter_(reporter), conversions_(conversions) {}
 
 Scope* Analyzer::openScope(ScopeKind kind, Symbol* owner, std::string_view label) {
   Scope& s = unit_.scopes.emplace_back();

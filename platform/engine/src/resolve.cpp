@@ -94,7 +94,7 @@ const Symbol* Analyzer::lookup(std::string_view name) const {
 }
 
 const CheckedUnit* Analyzer::otherUnit(std::string_view owner, std::string_view name) {
-  if (owner.empty() && name == "STANDARD") return standard_.get();
+  if (owner.empty() && name == "STANDARD") return standard();
   if (!resolver_ || name.empty()) return nullptr;
   if (owner.empty() && name == unit_.name && !(unit_.kind & (kUnitPackageBody | kUnitTypeBody))) return nullptr;
   if (owner.empty()) {
@@ -127,7 +127,7 @@ const Symbol* Analyzer::lookupAll(std::string_view name, SourcePos) {
   auto hit = outerCache_.find(name);
   if (hit != outerCache_.end()) return hit->second;
   const Symbol* found = nullptr;
-  if (const CheckedUnit* u = otherUnit({}, name); u && u->unitSymbol && u != standard_.get()) {
+  if (const CheckedUnit* u = otherUnit({}, name); u && u->unitSymbol && !(name == "STANDARD" && u == standard())) {
     found = u->unitSymbol;
   } else {
     for (const auto& ext : options_.extensions) {
@@ -138,17 +138,27 @@ const Symbol* Analyzer::lookupAll(std::string_view name, SourcePos) {
         break;
       }
     }
-    if (!found && standard_ && standard_->visible) {
-      found = standard_->visible->find(name);
-      if (!found && name == "STANDARD") found = standard_->unitSymbol;
-    }
+    if (!found) found = findStandard(name);
+    if (!found && name == "STANDARD" && standard()) found = standard()->unitSymbol;
   }
   outerCache_.emplace(name, found);
   return found;
 }
 
+const CheckedUnit* Analyzer::standard() const {
+  if (!standard_) standard_ = standardUnit();
+  return standard_.get();
+}
+
+const Symbol* Analyzer::findStandard(std::string_view name) const {
+  if (const Symbol* s = standardMark(name)) return s;
+  if (!standardDeclares(name)) return nullptr;
+  const CheckedUnit* st = standard();
+  return st && st->visible ? st->visible->find(name) : nullptr;
+}
+
 const Type* Analyzer::standardType(std::string_view name) const {
-  const Symbol* s = standard_ && standard_->visible ? standard_->visible->find(name) : nullptr;
+  const Symbol* s = findStandard(name);
   return s && s->kind == SymbolKind::Type ? s->type : baseType(TypeKind::Any);
 }
 

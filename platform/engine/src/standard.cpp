@@ -1,6 +1,9 @@
-// The package STANDARD: the built-in type marks, then its declarations as
-// Halvec source checked by the analyser once per process. This is the one
-// place that lists them; a compiled specification can replace the text.
+// The package STANDARD: the built-in type marks, declared at once, then its
+// declarations as Halvec source, checked by the analyser once per process
+// when a compile first names one of them. This is the one place that lists
+// them; a compiled specification can replace the text.
+#include <algorithm>
+#include <array>
 #include <mutex>
 #include <string_view>
 
@@ -143,7 +146,7 @@ struct NativeType {
   ScalarConstraint c;
 };
 
-ScalarConstraint range(std::int64_t low, std::int64_t high, bool notNull = false) {
+constexpr ScalarConstraint range(std::int64_t low, std::int64_t high, bool notNull = false) {
   ScalarConstraint c;
   c.hasRange = true;
   c.low = low;
@@ -152,13 +155,13 @@ ScalarConstraint range(std::int64_t low, std::int64_t high, bool notNull = false
   return c;
 }
 
-ScalarConstraint scale0() {
+constexpr ScalarConstraint scale0() {
   ScalarConstraint c;
   c.scale = 0;
   return c;
 }
 
-ScalarConstraint integer() {
+constexpr ScalarConstraint integer() {
   ScalarConstraint c;
   c.precision = 38;
   c.scale = 0;
@@ -167,7 +170,7 @@ ScalarConstraint integer() {
 
 // A floating-point subtype: `digits` significant digits, no fixed scale
 // (REAL is FLOAT(63): 63 bits hold 19 decimal digits).
-ScalarConstraint floating(std::int32_t digits) {
+constexpr ScalarConstraint floating(std::int32_t digits) {
   ScalarConstraint c;
   c.precision = digits;
   return c;
@@ -180,10 +183,126 @@ std::vector<Diagnostic>& messages() {
   return *m;
 }
 
+// The built-in type marks.
+constexpr NativeType kNatives[] = {
+    {"NUMBER", TypeKind::Number, {}},           {"DECIMAL", TypeKind::Number, scale0()},
+    {"DEC", TypeKind::Number, scale0()},        {"NUMERIC", TypeKind::Number, scale0()},
+    {"INTEGER", TypeKind::Number, integer()},   {"INT", TypeKind::Number, integer()},
+    {"SMALLINT", TypeKind::Number, integer()},  {"FLOAT", TypeKind::Number, {}},
+    {"DOUBLE PRECISION", TypeKind::Number, {}}, {"REAL", TypeKind::Number, floating(19)},
+    {"HVS_INTEGER", TypeKind::Integer, {}},     {"NATURAL", TypeKind::Integer, range(0, kMaxInt)},
+    {"POSITIVE", TypeKind::Integer, range(1, kMaxInt)},
+    {"NATURALN", TypeKind::Integer, range(0, kMaxInt, true)},
+    {"POSITIVEN", TypeKind::Integer, range(1, kMaxInt, true)},
+    {"SIGNTYPE", TypeKind::Integer, range(-1, 1)},
+    {"VARCHAR2", TypeKind::Varchar, {}},        {"VARCHAR", TypeKind::Varchar, {}},
+    {"STRING", TypeKind::Varchar, {}},          {"NVARCHAR2", TypeKind::Varchar, {}},
+    {"CHAR", TypeKind::Char, {}},               {"CHARACTER", TypeKind::Char, {}},
+    {"NCHAR", TypeKind::Char, {}},              {"LONG", TypeKind::Long, {}},
+    {"RAW", TypeKind::Raw, {}},                 {"LONG RAW", TypeKind::LongRaw, {}},
+    {"ROWID", TypeKind::Rowid, {}},             {"DATE", TypeKind::Date, {}},
+    {"BOOLEAN", TypeKind::Boolean, {}},         {"BLOB", TypeKind::Lob, {}},
+    {"CLOB", TypeKind::Lob, {}},                {"NCLOB", TypeKind::Lob, {}},
+    {"BFILE", TypeKind::Lob, {}},
+};
+
+// The type marks as a unit of their own, so a compile that names no more of
+// STANDARD than its types does not check STANDARD's text. The checked
+// STANDARD declares the same marks with these very types.
+struct Marks {
+  CheckedUnit unit;
+  Scope* scope = nullptr;
+};
+
+const Marks& marks() {
+  // Built once and never destroyed, like STANDARD.
+  static const Marks* built = [] {
+    auto* m = new Marks();
+    CheckedUnit& u = m->unit;
+    u.kind = kUnitPackageSpec;
+    u.name = "STANDARD";
+    Symbol& pkg = u.symbols.emplace_back();
+    pkg.kind = SymbolKind::Package;
+    pkg.name = "STANDARD";
+    pkg.type = baseType(TypeKind::Any);
+    pkg.unit = &u;
+    Scope& sc = u.scopes.emplace_back();
+    sc.kind = ScopeKind::PackageSpec;
+    sc.owner = &pkg;
+    pkg.members = &sc;
+    u.unitSymbol = &pkg;
+    u.visible = &sc;
+    for (const NativeType& n : kNatives) {
+      Symbol& t = u.symbols.emplace_back();
+      t.kind = SymbolKind::Type;
+      t.name = n.name;
+      t.type = u.types.constrain(baseType(n.kind), n.c);
+      t.unit = &u;
+      t.flags = kSymBuiltin | kSymHasBody;
+      sc.add(&t);
+    }
+    m->scope = &sc;
+    return m;
+  }();
+  return *built;
+}
+
+// The names STANDARD's text declares (exceptions and subprograms, operators
+// without their quotes), sorted and found by the compiler from the text.
+struct DeclaredNames {
+  std::array<std::string_view, 160> names{};
+  std::size_t count = 0;
+};
+
+constexpr bool isNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#';
+}
+
+constexpr DeclaredNames declaredNames(std::string_view text) {
+  DeclaredNames out;
+  const auto add = [&](std::string_view name) {
+    for (std::size_t i = 0; i < out.count; ++i)
+      if (out.names[i] == name) return;
+    out.names[out.count++] = name;
+  };
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    std::string_view rest;
+    if (line.starts_with("FUNCTION ")) {
+      rest = line.substr(9);
+    } else if (line.starts_with("PROCEDURE ")) {
+      rest = line.substr(10);
+    } else if (line.find(" EXCEPTION;") != std::string_view::npos) {
+      rest = line;
+    } else {
+      continue;
+    }
+    if (rest.starts_with('"')) {
+      add(rest.substr(1, rest.find('"', 1) - 1));
+      continue;
+    }
+    std::size_t n = 0;
+    while (n < rest.size() && isNameChar(rest[n])) ++n;
+    add(rest.substr(0, n));
+  }
+  std::sort(out.names.begin(), out.names.begin() + static_cast<std::ptrdiff_t>(out.count));
+  return out;
+}
+
+constexpr DeclaredNames kDeclared = declaredNames(kStandardText);
+static_assert(kDeclared.count > 80 && kDeclared.count < kDeclared.names.size());
+
 std::shared_ptr<const CheckedUnit> buildStandard() {
   auto unit = std::make_shared<CheckedUnit>();
   ParseResult parsed = parseUnit({}, kStandardText, {});
   unit->tree = std::shared_ptr<const Tree>(std::move(parsed.tree));
+  // Facts of the tree's nodes by their place in its arena, not in a map.
+  unit->facts.attach(&unit->tree->arena);
   std::vector<Diagnostic> diags;
   std::vector<ConversionReport> conv;
   MessageSink none;
@@ -193,28 +312,7 @@ std::shared_ptr<const CheckedUnit> buildStandard() {
   options.builtinPackage = true;
   sema::Analyzer a(*unit, options, nullptr, reporter, conv);
 
-  // The built-in type marks.
-  const NativeType natives[] = {
-      {"NUMBER", TypeKind::Number, {}},           {"DECIMAL", TypeKind::Number, scale0()},
-      {"DEC", TypeKind::Number, scale0()},        {"NUMERIC", TypeKind::Number, scale0()},
-      {"INTEGER", TypeKind::Number, integer()},   {"INT", TypeKind::Number, integer()},
-      {"SMALLINT", TypeKind::Number, integer()},  {"FLOAT", TypeKind::Number, {}},
-      {"DOUBLE PRECISION", TypeKind::Number, {}}, {"REAL", TypeKind::Number, floating(19)},
-      {"HVS_INTEGER", TypeKind::Integer, {}},     {"NATURAL", TypeKind::Integer, range(0, kMaxInt)},
-      {"POSITIVE", TypeKind::Integer, range(1, kMaxInt)},
-      {"NATURALN", TypeKind::Integer, range(0, kMaxInt, true)},
-      {"POSITIVEN", TypeKind::Integer, range(1, kMaxInt, true)},
-      {"SIGNTYPE", TypeKind::Integer, range(-1, 1)},
-      {"VARCHAR2", TypeKind::Varchar, {}},        {"VARCHAR", TypeKind::Varchar, {}},
-      {"STRING", TypeKind::Varchar, {}},          {"NVARCHAR2", TypeKind::Varchar, {}},
-      {"CHAR", TypeKind::Char, {}},               {"CHARACTER", TypeKind::Char, {}},
-      {"NCHAR", TypeKind::Char, {}},              {"LONG", TypeKind::Long, {}},
-      {"RAW", TypeKind::Raw, {}},                 {"LONG RAW", TypeKind::LongRaw, {}},
-      {"ROWID", TypeKind::Rowid, {}},             {"DATE", TypeKind::Date, {}},
-      {"BOOLEAN", TypeKind::Boolean, {}},         {"BLOB", TypeKind::Lob, {}},
-      {"CLOB", TypeKind::Lob, {}},                {"NCLOB", TypeKind::Lob, {}},
-      {"BFILE", TypeKind::Lob, {}},
-  };
+  const Scope& markScope = *marks().scope;
   const Node* pkg = unit->tree->root->child(1);
   Symbol* s = a.newSymbol(SymbolKind::Package, "STANDARD", pkg, nullptr);
   unit->unitSymbol = s;
@@ -222,9 +320,8 @@ std::shared_ptr<const CheckedUnit> buildStandard() {
   sc->kind = ScopeKind::PackageSpec;
   s->members = sc;
   unit->visible = sc;
-  for (const NativeType& n : natives) {
-    const Type* t = unit->types.constrain(baseType(n.kind), n.c);
-    Symbol* ts = a.declare(SymbolKind::Type, n.name, nullptr, t);
+  for (const Symbol* mark : markScope.symbols()) {
+    Symbol* ts = a.declare(SymbolKind::Type, mark->name, nullptr, mark->type);
     ts->flags |= kSymBuiltin;
   }
   a.declList(pkg->child(0));
@@ -247,6 +344,14 @@ std::shared_ptr<const CheckedUnit> buildStandard() {
 }
 
 }  // namespace
+
+const Symbol* standardMark(std::string_view name) { return marks().scope->find(name); }
+
+bool standardDeclares(std::string_view name) {
+  const auto* first = kDeclared.names.begin();
+  const auto* last = first + kDeclared.count;
+  return std::binary_search(first, last, name);
+}
 
 const std::vector<Diagnostic>& standardMessages() {
   standardUnit();

@@ -328,8 +328,8 @@ bool Analyzer::sqlNameIsValue(const Node* v, const std::vector<std::string>& cor
   if (v != head && std::find(correlations.begin(), correlations.end(), head->text) != correlations.end())
     return false;
   const Symbol* hs = lookup(head->text);
-  if (!hs && standard_) {
-    hs = standard_->visible->find(head->text);
+  if (!hs) {
+    hs = findStandard(head->text);
     if (hs && !hs->has(kSymProcedural)) hs = nullptr;
   }
   // pkg.variable of a package of another unit.

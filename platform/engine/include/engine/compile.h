@@ -110,8 +110,15 @@ struct CompileResult {
 CompileResult compileUnit(std::string_view leading, std::string_view text, std::string_view trailing,
                           const CompileOptions& options, UnitResolver* resolver, const MessageSink& sink = {});
 
-// The package STANDARD, checked once per process.
+// The package STANDARD, checked once per process, when a compile first
+// needs more of it than its type marks.
 std::shared_ptr<const CheckedUnit> standardUnit();
+// STANDARD's type marks, declared without checking its text: the mark of
+// that name (with the type STANDARD's own mark has), or null.
+const Symbol* standardMark(std::string_view name);
+// Whether STANDARD's text declares the name (its exceptions and subprograms;
+// operators without their quotes).
+bool standardDeclares(std::string_view name);
 // The messages that checking STANDARD's specification gave (none when the
 // built-in source is sound).
 const std::vector<Diagnostic>& standardMessages();

@@ -130,8 +130,9 @@ class IntTable {
  public:
   std::size_t size() const { return run() + sparse_.size(); }
   bool empty() const { return size() == 0; }
-  // Copies the element of k into out; false when there is none.
-  bool get(std::int64_t k, Value& out) const {
+  // Copies the element of k into out; false when there is none. Inline
+  // into the run loop: the call would cost more than the read.
+  [[gnu::always_inline]] bool get(std::int64_t k, Value& out) const {
     const std::uint64_t at = static_cast<std::uint64_t>(k) - static_cast<std::uint64_t>(base_);
     if (packed_) {
       if (at < ints_.size()) {
@@ -144,7 +145,9 @@ class IntTable {
     }
     return getSparse(k, out);
   }
-  void set(std::int64_t k, const Value& v) {
+  // Inline into the run loop, so a store or append to a packed run is a
+  // few instructions; anything else goes out of line to setSlow.
+  [[gnu::always_inline]] void set(std::int64_t k, const Value& v) {
     const std::uint64_t at = static_cast<std::uint64_t>(k) - static_cast<std::uint64_t>(base_);
     if (packed_ && v.kind == VKind::Int && at <= ints_.size()) {
       if (at < ints_.size()) {
