@@ -103,9 +103,13 @@ const char* readNested(void* data, const char* prompt) {
 
 // Answers to the session's questions, read from the same input as the
 // commands. Piped, the question and the answer are printed as one line, so
-// the output reads as it would at a terminal.
+// the output reads as it would at a terminal. A command whose question
+// meets the end of the input fails; once the input has ended for good, the
+// session's closing questions (saving an open library) are answered no,
+// which writes nothing the script did not ask for, and the answer is shown.
 struct Answers {
   bool interactive = false;
+  bool ended = false;
   std::string line;
 };
 
@@ -122,6 +126,11 @@ const char* readAnswer(void* data, const char* question) {
     return a.line.c_str();
   }
   std::fputs(prompt.c_str(), stdout);
+  if (a.ended) {
+    a.line = "n";
+    std::printf("%s (the input has ended)\n", a.line.c_str());
+    return a.line.c_str();
+  }
   if (!readInputLine(a.line)) {
     std::fputs("\n", stdout);
     return nullptr;
@@ -349,6 +358,7 @@ int main(int argc, char** argv) {
     quit = last == 3;
   }
   if (interactive && !history.empty()) write_history(history.c_str());
+  answers.ended = true;
   qzdebugserverstop(env, session);
   qzsessiondestroy(session);
   qzenvdestroy(env);
