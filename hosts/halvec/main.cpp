@@ -3,7 +3,8 @@
 // terminal it shows a prompt and edits lines with history; otherwise it
 // prints only what the commands print. Questions of the session (QUIT's,
 // a replace confirmation) are answered from the same input as the commands,
-// so a piped script answers them with a line of its own.
+// so a piped script answers them with a line of its own; once the input has
+// ended, the questions the session asks as it closes are answered no.
 //
 //   halvec [--debug-server] [connect-string] [command-file...]
 //   halvec --convert LIBRARY [--log FILE] [--append] [--report-only] [--save-as NEWFILE]
