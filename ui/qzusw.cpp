@@ -8,6 +8,7 @@
 
 #include "common/env.h"
 #include "dbobjects/qzpdb.h"
+#include "dbobjects/qzpdblabel.h"
 #include "dbobjects/qzpow.h"
 #include "dbobjects/qzpowsync.h"
 #include "db/session.h"
@@ -61,9 +62,11 @@ std::string normalised(std::string_view text) {
   return out;
 }
 
+// One stored object's kind in the words the tree labels it with
+// ("Procedure", not the word of the unit pair, "Procedures").
 std::string kindWord(UiContext& ui, std::uint32_t kind) {
   common::ErrorFrame quiet(ui.env().errors());
-  return std::string(qz::qzpputname(ui.env(), ui.cx(), kind));
+  return qz::qzpsokindword(ui.env(), ui.cx(), kind);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // terminal it shows a prompt and edits lines with history; otherwise it
 // prints only what the commands print. Questions of the session (QUIT's,
 // a replace confirmation) are answered from the same input as the commands,
-// so a piped script answers them with a line of its own.
+// so a piped script answers them with a line of its own; once the input has
+// ended, the questions the session asks as it closes are answered no.
 //
 //   halvec [--debug-server] [connect-string] [command-file...]
 //   halvec --convert LIBRARY [--log FILE] [--append] [--report-only] [--save-as NEWFILE]
@@ -103,9 +104,13 @@ const char* readNested(void* data, const char* prompt) {
 
 // Answers to the session's questions, read from the same input as the
 // commands. Piped, the question and the answer are printed as one line, so
-// the output reads as it would at a terminal.
+// the output reads as it would at a terminal. A command whose question
+// meets the end of the input fails; once the input has ended for good, the
+// session's closing questions (saving an open library) are answered no,
+// which writes nothing the script did not ask for, and the answer is shown.
 struct Answers {
   bool interactive = false;
+  bool ended = false;
   std::string line;
 };
 
@@ -122,6 +127,11 @@ const char* readAnswer(void* data, const char* question) {
     return a.line.c_str();
   }
   std::fputs(prompt.c_str(), stdout);
+  if (a.ended) {
+    a.line = "n";
+    std::printf("%s (the input has ended)\n", a.line.c_str());
+    return a.line.c_str();
+  }
   if (!readInputLine(a.line)) {
     std::fputs("\n", stdout);
     return nullptr;
@@ -349,6 +359,7 @@ int main(int argc, char** argv) {
     quit = last == 3;
   }
   if (interactive && !history.empty()) write_history(history.c_str());
+  answers.ended = true;
   qzdebugserverstop(env, session);
   qzsessiondestroy(session);
   qzenvdestroy(env);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include <functional>
 
@@ -101,6 +102,42 @@ TEST_F(Panes, MainWindowViewMenuShowsAndHidesTheInterpreterPanes) {
   click(n, child(n, units, "PC"));
   QTest::mouseClick(button(win->window(), "Compile"), Qt::LeftButton);
   EXPECT_NE(pane().find(".COMPILE PROCEDURE PC"), std::string::npos) << pane();
+}
+
+// Hiding the navigator pane and showing it again keeps its tree as it was:
+// the opened headings stay open and the selected unit stays selected.
+TEST_F(Panes, NavigatorPaneShownAgainKeepsItsTree) {
+  type({"PROCEDURE kept_open IS BEGIN NULL; END;"});
+  nav::Navigator& n = *win->navigator();
+  Node units = child(n, n.root(), "Program Units");
+  expand(n, units);
+  Node unit = child(n, units, "KEPT_OPEN");
+  click(n, unit);
+  ASSERT_EQ(n.outline().state(units), 1);
+  ASSERT_EQ(n.outline().selection(), std::vector<Node>{unit});
+  QAction* toggle = item(win->window(), "view/navigator");
+  toggle->trigger();
+  QApplication::processEvents();
+  type({"PROCEDURE typed_meanwhile IS BEGIN NULL; END;"});
+  toggle->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(n.outline().state(units), 1);
+  EXPECT_EQ(n.outline().selection(), std::vector<Node>{unit});
+  ASSERT_TRUE(main->show());
+  QTest::mouseClick(button(win->window(), "Hide"), Qt::LeftButton);
+  QApplication::processEvents();
+  item(main->window(), "window/interp")->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(n.outline().state(units), 1);
+  EXPECT_EQ(n.outline().selection(), std::vector<Node>{unit});
+  QAbstractItemView* t = tree(n);
+  EXPECT_EQ(t->currentIndex().data().toString().toStdString(), "KEPT_OPEN");
+  auto* view = qobject_cast<QTreeView*>(t);
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(view->isExpanded(t->currentIndex().parent()));
+  // Its commands still act on the selected unit.
+  item(win->window(), "navigator/list")->trigger();
+  EXPECT_NE(pane().find("Halvec> .LIST PROCEDURE KEPT_OPEN"), std::string::npos) << pane();
 }
 
 // Window ▸ Log opens the log window on the open log, which shows what was

@@ -2,6 +2,7 @@
 // the editor, Save, Compile and Drop, each sending its statement (the tables
 // of the statement builders), the database then holding the unit or not; a
 // save into another owner's schema; an invalid text kept in the editor.
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -73,6 +74,10 @@ TEST_F(StoredEditor, NewSaveCompileAndDropAProcedure) {
   EXPECT_EQ(sw->modifiedStatus(), "Not modified");
   EXPECT_EQ(text()->text().toStdString().substr(0, 15), "PROCEDURE sp IS");
   EXPECT_TRUE(stored(sw->owner(), "SP")) << pane();
+  // The Name poplist says the kind as the tree does.
+  auto* names = session->widget(sw->window())->findChild<QComboBox*>("qzuswv9");
+  ASSERT_TRUE(names);
+  EXPECT_GE(names->findText("SP (Procedure)"), 0) << names->currentText().toStdString();
   QApplication::processEvents();
   EXPECT_TRUE(session->widget(sw->window())->grab().save(QString(QZ_SHOTS) + "/qzusw_saved.png"));
 
