@@ -6,7 +6,10 @@
 # place, so a busy machine can take them a few at a time). Findings go to
 # build-fuzz/fuzz-out/<target>/ (corpus, crash-*, timeout-*, leak-*), the
 # log of each run to build-fuzz/fuzz-out/<target>.log.
-# Usage: [QZ_FUZZ_AT_ONCE=n] [QZ_FUZZ_NICE=n] scripts/fuzz.sh [seconds (600)] [target...]
+# An input that runs longer than QZ_FUZZ_TIMEOUT seconds (10) is a finding;
+# the bound is wall time, so a run niced on a busy machine needs a larger one
+# (time what it reports alone before calling it slow).
+# Usage: [QZ_FUZZ_AT_ONCE=n] [QZ_FUZZ_NICE=n] [QZ_FUZZ_TIMEOUT=s] scripts/fuzz.sh [seconds (600)] [target...]
 #   targets (without any, all of them run):
 #     fuzz_parse fuzz_inflate fuzz_run fuzz_sql fuzz_interp fuzz_hvd fuzz_textio fuzz_resfile
 #     fuzz_jvm_reply fuzz_dde_frames fuzz_convert fuzz_natives fuzz_resolver fuzz_classfile
@@ -35,6 +38,7 @@ cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target $(printf '%s\n' "${buil
 at_once=${QZ_FUZZ_AT_ONCE:-${#targets[@]}}
 [[ $at_once =~ ^[1-9][0-9]*$ ]] || { echo "fuzz.sh: QZ_FUZZ_AT_ONCE must be a positive number" >&2; exit 2; }
 nice_level=${QZ_FUZZ_NICE:-0}
+timeout=${QZ_FUZZ_TIMEOUT:-10}
 
 out="$build/fuzz-out"
 status=0
@@ -87,7 +91,7 @@ for idx in "${!targets[@]}"; do
   # The windowed targets draw offscreen; the suppressions name the leaks of
   # the font library and the Java VM, never ours.
   QT_QPA_PLATFORM=offscreen LSAN_OPTIONS="suppressions=$here/tests/platform/toolkit/lsan.supp" \
-    nice -n "$nice_level" "$build/bin/$t" -rss_limit_mb=2048 -timeout=10 -max_total_time="$seconds" -print_final_stats=1 \
+    nice -n "$nice_level" "$build/bin/$t" -rss_limit_mb=2048 -timeout="$timeout" -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$out/$t/" "$out/$t" "${seeds[@]}" >"$out/$t.log" 2>&1 &
   pids[$idx]=$!
   running+=("$idx")
