@@ -22,10 +22,18 @@ std::pair<std::string, std::string> probe(std::string_view data) {
   return {std::string(first.substr(0, blank)), std::string(first.substr(blank + 1))};
 }
 
+// The file each input is written to, removed when the process ends (the
+// ctest replay runs in every build and must not leave one per run).
+struct ScratchFile {
+  std::string path = "/tmp/fuzz_resfile." + std::to_string(getpid()) + ".res";
+  ~ScratchFile() { std::remove(path.c_str()); }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = "/tmp/fuzz_resfile." + std::to_string(getpid()) + ".res";
+  static const ScratchFile scratch;
+  const std::string& path = scratch.path;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(data, 1, size, f);
