@@ -101,6 +101,27 @@ bool NativeCall::getNumber(std::size_t i, core::Number& out) {
   return true;
 }
 
+bool NativeCall::getFieldNumber(std::size_t i, std::size_t field, core::Number& out) {
+  if (isNull(i) || args_[i].kind != vm::VKind::Record || !args_[i].comp) return false;
+  const std::vector<vm::Value>& fields = args_[i].comp->fields;
+  if (field >= fields.size() || fields[field].isNull()) return false;
+  if (vm::toNumber(fields[field], out) != 0) {
+    raise(vm::kValueError);
+    return false;
+  }
+  return true;
+}
+
+bool NativeCall::resultFits(std::string_view text) const {
+  if (!hasTarget_) return true;
+  // The length check of an assignment to that variable; NOT NULL is the
+  // assignment's own business.
+  vm::TypeSpec room = target_;
+  room.notNull = false;
+  vm::Value v = vm::Value::text(text);
+  return vm::coerce(v, room) == 0;
+}
+
 bool NativeCall::getText(std::size_t i, std::string& out) {
   if (isNull(i)) return false;
   if (args_[i].kind == vm::VKind::Str) {
@@ -289,7 +310,7 @@ void Session::setForeignCall(ForeignCall slot) {
   foreignCall_ = slot ? std::make_unique<ForeignCall>(std::move(slot)) : nullptr;
 }
 
-int Session::callInterface(const Symbol& callee, NativeRow& row, std::size_t at) {
+int Session::callInterface(const Symbol& callee, NativeRow& row, std::size_t at, const TypeSpec* target) {
   const native::NativeTable* table = row.table.get();
   const bool foreign = row.selector >= 0;
   if (foreign ? !foreignCall_ : (!table || row.row >= table->size() || !(*table)[row.row])) return 6501;
@@ -299,6 +320,7 @@ int Session::callInterface(const Symbol& callee, NativeRow& row, std::size_t at)
   // stack neither moves nor grows meanwhile.
   const std::size_t n = callee.params.size() + 1;
   native::NativeCall call(*this, callee, std::span<Value>(stack_.data() + at, n), nativeContext_);
+  if (target) call.setTarget(*target);
   nativeReason_.clear();
   nativeOwnText_ = false;
   int served = 0;
