@@ -310,7 +310,7 @@ void Session::setForeignCall(ForeignCall slot) {
   foreignCall_ = slot ? std::make_unique<ForeignCall>(std::move(slot)) : nullptr;
 }
 
-int Session::callInterface(const Symbol& callee, NativeRow& row, std::size_t at, const TypeSpec* target) {
+int Session::callInterface(const Symbol& callee, NativeRow& row, std::size_t at) {
   const native::NativeTable* table = row.table.get();
   const bool foreign = row.selector >= 0;
   if (foreign ? !foreignCall_ : (!table || row.row >= table->size() || !(*table)[row.row])) return 6501;
@@ -320,7 +320,18 @@ int Session::callInterface(const Symbol& callee, NativeRow& row, std::size_t at,
   // stack neither moves nor grows meanwhile.
   const std::size_t n = callee.params.size() + 1;
   native::NativeCall call(*this, callee, std::span<Value>(stack_.data() + at, n), nativeContext_);
-  if (target) call.setTarget(*target);
+  // The variable the caller assigns the result to, as the Call that brought
+  // the run here names it (read here, off the run loop's path; a frameless
+  // body's foreign call is no assignment of its own).
+  if (!owed_ && !frames_.empty()) {
+    const Frame& caller = frames_.back();
+    const Proto* p = caller.proto;
+    if (p && caller.pc > 0 && caller.pc <= p->code.size()) {
+      const Instr* i = &p->code[caller.pc - 1];
+      if (i->op == Opc::Trap && caller.pc <= p->shadow.size()) i = &p->shadow[caller.pc - 1];
+      if (i->op == Opc::Call && i->c != 0 && i->c <= p->types.size()) call.setTarget(p->types[i->c - 1u]);
+    }
+  }
   nativeReason_.clear();
   nativeOwnText_ = false;
   int served = 0;

@@ -806,7 +806,7 @@ reload:;
           NativeRow* row = nativeRowFor(c);
           if (row && (row->selector >= 0 || row->table || natives_.count(c.unitName + "." + std::string(c.symbol->name)) == 0)) {
             f->pc = pc;
-            err = callInterface(*c.symbol, *row, f->base + ip->a, ip->c ? &p->types[ip->c - 1u] : nullptr);
+            err = callInterface(*c.symbol, *row, f->base + ip->a);
             f = &frames_.back();  // native code may have run Halvec code
             R = stack_.data() + f->base;
             if (err) goto fail;

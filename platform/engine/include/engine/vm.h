@@ -373,9 +373,7 @@ class Session {
   // when the subprogram is bound to none. The call site keeps the row found:
   // rows are rebound in place and never removed.
   NativeRow* nativeRowFor(Callee& callee);
-  // Arguments at stack_[at]; `target` is the type of the variable the
-  // caller assigns the result to, when the call site names one.
-  int callInterface(const Symbol& callee, NativeRow& row, std::size_t at, const TypeSpec* target = nullptr);
+  int callInterface(const Symbol& callee, NativeRow& row, std::size_t at);  // arguments at stack_[at]
   std::unordered_map<const Symbol*, NativeRow> nativeRows_;
   std::unordered_map<std::string, std::shared_ptr<const native::NativeTable>> nativeTables_;
   std::uint64_t nativeGeneration_ = 1;
