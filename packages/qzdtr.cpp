@@ -1,6 +1,8 @@
 // TOOL_RES: texts read out of resource files (prefs/resource.h).
 #include "packages/qzdtr.h"
 
+#include <string>
+
 #include "core/number.h"
 #include "packages/qzdpk.h"
 #include "prefs/resource.h"
@@ -11,10 +13,11 @@ namespace {
 
 using engine::native::NativeCall;
 
-// A handle argument: false for NULL (and 0), else its id.
-bool handleOf(NativeCall& c, std::size_t i, std::int64_t& id) {
+// A handle argument: false for NULL (and 0), else its id. RFREAD is given
+// the whole RFHANDLE record, the others its HANDLE field.
+bool handleOf(NativeCall& c, std::size_t i, std::int64_t& id, bool record = false) {
   core::Number n;
-  if (!c.getNumber(i, n)) return false;
+  if (!(record ? c.getFieldNumber(i, 0, n) : c.getNumber(i, n))) return false;
   auto v = n.toInt64();
   id = v.ok() ? v.value() : -1;
   return id != 0;
@@ -41,12 +44,19 @@ void rfClose(qzdtrfiles& files, NativeCall& c) {
 void rfRead(qzdtrfiles& files, NativeCall& c) {
   std::int64_t id = 0;
   const prefs::ResourceFile* file = nullptr;
-  if (handleOf(c, 0, id) && !(file = files.find(id))) return c.raise(kQzdtrBadFileHandle);
+  if (handleOf(c, 0, id, true) && !(file = files.find(id))) return c.raise(kQzdtrBadFileHandle);
   std::string resid, restype, text;
   c.getText(1, resid);
   c.getText(2, restype);
   if (c.raised()) return;
   if (const int rc = qzdtrread(file, resid, restype, text)) return c.raise(rc);
+  // A text longer than the caller's variable is this package's overflow,
+  // not the assignment's VALUE_ERROR.
+  if (!c.resultFits(text)) {
+    return c.raise(kQzdtrBufferOverflow, "the text of " + resid + " is " + std::to_string(text.size()) +
+                                             " bytes long, the variable holds " +
+                                             std::to_string(c.target()->length));
+  }
   if (c.setText(c.resultIndex(), text)) c.raise(kQzdtrBufferOverflow);
 }
 

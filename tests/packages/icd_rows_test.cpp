@@ -211,7 +211,7 @@ const Expected kExpected[] = {
       {"CALL_METHODS_CB", "qzdde1method"},
       {"APPEND_OBJ_ERRORS", "qzddeaoerrors"},
       {"CALL_JPACKAGES_CB", "qzddejpackage"}}},
-    {"TOOL_RES", {{"OPEN_AUX", "qzdtropen"}, {"CLOSE_AUX", "qzdtrclose"}, {"READ_AUX", "qzdtrfread"}}},
+    {"TOOL_RES", {{"OPEN_AUX", "qzdtropen"}, {"CLOSE_AUX", "qzdtrclose"}, {"RFREAD", "qzdtrfread"}}},
     {"EXEC_SQL",
      {{"ICD_CURR_CONNECTION", "qzdeqcurrconnection"},
       {"ICD_OPEN_CONNECTION", "qzdeqopenconnection"},

@@ -888,6 +888,16 @@ SELECT name type, dept_id mode, budget row FROM departments WHERE dept_id = 10;
 SELECT name AS type, dept_id AS mode, budget AS row FROM departments WHERE dept_id = 10;
 -- names: aliases after a CASE and a call, and the CASE's own heading kept
 SELECT CASE WHEN dept_id > 20 THEN 'big' ELSE 'small' END c, UPPER(name) type FROM departments ORDER BY dept_id;
+-- names: reserved words standard SQL takes as bare labels, after a column, a literal, a call and a CASE
+SELECT name share, dept_id view, budget trigger, city index, dept_id lock, 1 alter, 'a' audit FROM departments WHERE dept_id = 10;
+SELECT UPPER(name) comment, CASE WHEN dept_id > 20 THEN 'big' ELSE 'small' END delete, dept_id drop, dept_id exclusive, dept_id insert, dept_id noaudit, dept_id nowait FROM departments ORDER BY dept_id;
+SELECT dept_id public, dept_id rename, dept_id resource, dept_id revoke, dept_id table, dept_id update, dept_id mode, dept_id row FROM departments WHERE dept_id = 20;
+-- names: any reserved word as a label after AS, and labels read from an inner query
+SELECT name AS select, dept_id AS where, budget AS group, city AS order, dept_id AS union, dept_id AS and, dept_id AS null FROM departments WHERE dept_id = 10;
+SELECT q.share, q.lock FROM (SELECT name share, dept_id AS lock FROM departments) q ORDER BY q.lock;
+-- names: a reserved word that carries on an expression or starts a clause labels only after AS [known: standard SQL takes AND, NULL, ELSE and others bare]
+SELECT dept_id and FROM departments WHERE dept_id = 10;
+
 -- names: non-reserved words as column names
 CREATE TABLE kw_names (c NUMBER, type VARCHAR(5), mode NUMBER, row NUMBER);
 --peer: CREATE TABLE kw_names (c NUMERIC, type VARCHAR(5), mode NUMERIC, row NUMERIC);

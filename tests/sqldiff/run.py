@@ -33,7 +33,9 @@ A statement both sides refuse agrees (error texts are not compared).
 Known differences of our dialect (cases tagged [known]): the empty string
 is NULL; 'a' || NULL is 'a'; decimal division carries 38 digits; CHAR keeps
 its blank padding; MINUS is EXCEPT; DUAL is the one-row table; set operators
-evaluate left to right; SUBSTR with a negative start counts from the end.
+evaluate left to right; SUBSTR with a negative start counts from the end;
+a reserved word that carries on an expression or starts a clause (AND,
+NULL, ELSE ...) labels a select item only after AS.
 """
 import argparse
 import concurrent.futures

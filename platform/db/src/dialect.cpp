@@ -275,6 +275,7 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
 
   const bool replaceView = viewHead(t, text, out.viewText);
   if (!(st = forUpdate(t, out, rowAddress))) return st;
+  if (!(st = detail::quoteReservedLabels(t))) return st;
   if (!(st = detail::addHeadings(t))) return st;
   if (!(st = detail::rewriteStandardForms(t))) return st;
   if (!(st = detail::resolveTableNames(conn, t))) return st;

@@ -26,6 +26,37 @@ bool isAliasWord(const SqlToken& t) {
   return isCallName(t) || isAny(t, {"MODE", "ROW"});
 }
 
+bool isReserved(const SqlToken& t) {
+  return common::isWord(t.tok) && (common::tokCode(t.tok) & 0x80000000u) != 0;
+}
+
+// Reserved words that label a select item without AS: those standard SQL
+// takes as bare labels that neither carry on an expression (AND, IS, NULL,
+// ...) nor start a clause or query here (FROM, MINUS, ...).
+bool isBareLabelWord(const SqlToken& t) {
+  return isAny(t, {"ALTER", "AUDIT", "COMMENT", "DELETE", "DROP", "EXCLUSIVE", "INDEX", "INSERT", "LOCK",
+                   "MODE", "NOAUDIT", "NOWAIT", "PUBLIC", "RENAME", "RESOURCE", "REVOKE", "ROW", "SHARE",
+                   "TABLE", "TRIGGER", "UPDATE", "VIEW"});
+}
+
+// Whether the token can end an operand (so a word after it is a label).
+bool endsOperand(const SqlToken& t) {
+  return t.tok == Tok::RParen || t.tok == Tok::StringLit || t.tok == Tok::Bind ||
+         common::isNumberLiteral(t.tok) || isWord(t, "END") || isAliasWord(t);
+}
+
+// The label of the item [a, b) when it is a reserved word, quoted in upper
+// case as an unquoted name reads, so the storage and the later steps see a
+// name: any reserved word after AS but FROM and INTO (which end the list
+// here), and the bare-label words after an operand.
+void quoteReservedLabel(SqlTokens& t, std::size_t a, std::size_t b) {
+  if (b - a < 2 || !isReserved(t[b - 1])) return;
+  const SqlToken& before = t[b - 2];
+  const bool afterAs = isWord(before, "AS") && b - a >= 3 && !isAny(t[b - 1], {"FROM", "INTO"});
+  if (afterAs || (isBareLabelWord(t[b - 1]) && endsOperand(before)))
+    t[b - 1] = madeToken(Tok::QuotedName, quoteName(nls::toUpper(t[b - 1].text)));
+}
+
 // Whether the item [a, b) needs a heading: not a plain column, not a star,
 // not already named.
 bool needsHeading(const SqlTokens& t, std::size_t a, std::size_t b) {
@@ -61,6 +92,29 @@ std::string headingOf(const SqlTokens& t, std::size_t a, std::size_t b) {
 }
 
 }  // namespace
+
+Status quoteReservedLabels(SqlTokens& t) {
+  for (std::size_t s = 0; s < t.size(); ++s) {
+    if (!isWord(t[s], "SELECT")) continue;
+    std::size_t i = s + 1;
+    if (i < t.size() && isAny(t[i], {"DISTINCT", "UNIQUE", "ALL"})) ++i;
+    std::size_t start = i;
+    int depth = 0;
+    for (; i < t.size() && depth >= 0; ++i) {
+      if (t[i].tok == Tok::LParen) ++depth;
+      else if (t[i].tok == Tok::RParen) --depth;
+      if (depth > 0) continue;
+      const bool end = depth < 0 || isWord(t[i], "FROM") || isWord(t[i], "INTO");
+      if (end || t[i].tok == Tok::Comma) {
+        quoteReservedLabel(t, start, i);
+        start = i + 1;
+        if (end) break;
+      }
+    }
+    if (i == t.size()) quoteReservedLabel(t, start, i);
+  }
+  return {};
+}
 
 Status addHeadings(SqlTokens& t) {
   if (t.empty() || !isWord(t[0], "SELECT")) return {};

@@ -19,6 +19,9 @@ std::string bindName(std::string_view written);
 
 // Headings for the select list's expressions, from their text as written.
 Status addHeadings(SqlTokens& t);
+// Select items of every query level labelled with a reserved word (after
+// AS, or bare for the words standard SQL takes so): the label made a name.
+Status quoteReservedLabels(SqlTokens& t);
 
 // HAVING without GROUP BY makes the query's rows one group.
 Status rewriteLoneHaving(SqlTokens& t);

@@ -268,7 +268,9 @@ void Gen::decls(const Node* list) {
           const std::uint16_t mark = next_;
           const std::uint16_t t = reg();
           if (init && !init->isEmpty()) {
+            resultInto(init, sym->type);
             expr(init, t);
+            intoCall_ = nullptr;
           } else {
             emit(Opc::LoadNull, t);
           }
@@ -283,7 +285,9 @@ void Gen::decls(const Node* list) {
           if (init && !init->isEmpty()) {
             const std::uint16_t mark = next_;
             const std::uint16_t t = reg();
+            resultInto(init, sym->type);
             expr(init, t);
+            intoCall_ = nullptr;
             if (needsCoerce(sym->type, u_->typeOf(init))) emit(Opc::Coerce, t, typeIndex(sym->type));
             emit(Opc::Move, r, t);
             next_ = mark;

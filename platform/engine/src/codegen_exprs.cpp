@@ -286,6 +286,15 @@ void Gen::expr(const Node* e, std::uint16_t dst) {
   next_ = mark;
 }
 
+void Gen::resultInto(const Node* value, const Type* target) {
+  const bool text = target && target->length >= 0 &&
+                    (target->kind == TypeKind::Varchar || target->kind == TypeKind::Char ||
+                     target->kind == TypeKind::Long);
+  intoCall_ = text && value && (value->kind == NodeKind::Call || value->kind == NodeKind::Dot ||
+                                value->kind == NodeKind::Ident) ? value : nullptr;
+  intoType_ = intoCall_ ? target : nullptr;
+}
+
 void Gen::call(const Symbol* sym, const Node* at, std::vector<const Node*> args, std::uint16_t dst, bool wantResult) {
   if (!sym || !sym->isSubprogram()) {
     fail(at, "call of something that is not a subprogram");
@@ -365,7 +374,8 @@ void Gen::call(const Symbol* sym, const Node* at, std::vector<const Node*> args,
   c.symbol = sym;
   c.unitName = sym->unit ? sym->unit->name : std::string();
   p_->callees.push_back(std::move(c));
-  emit(Opc::Call, base, static_cast<std::uint32_t>(p_->callees.size() - 1));
+  const std::uint32_t into = at && at == intoCall_ ? typeIndex(intoType_) + 1u : 0u;
+  emit(Opc::Call, base, static_cast<std::uint32_t>(p_->callees.size() - 1), into);
   for (std::size_t i = 0; i < n; ++i) {
     if (sym->params[i].mode != ParamMode::In && actual[i]) {
       assign(actual[i], static_cast<std::uint16_t>(base + i), true, sym->params[i].type);

@@ -87,6 +87,10 @@ class Gen {
   void expr(const Node* e, std::uint16_t dst);
   std::uint16_t operand(const Node* e);  // a register holding e's value
   void call(const Symbol* sym, const Node* at, std::vector<const Node*> args, std::uint16_t dst, bool wantResult);
+  // The call `value` (when it is one) assigns its result to a variable of
+  // type `target`: its Call names the target's length, which a native
+  // function may check its text result against before it writes it.
+  void resultInto(const Node* value, const Type* target);
   // srcType / srcNode, when known, describe the value in src so that checks
   // it has passed already are not made again.
   void assign(const Node* target, std::uint16_t src, bool srcIsTemp, const Type* srcType = nullptr,
@@ -258,6 +262,8 @@ class Gen {
   std::uint32_t line_ = 0;
   std::int32_t pkg_ = -1;
   std::string_view pendingLabel_;
+  const Node* intoCall_ = nullptr;   // see resultInto
+  const Type* intoType_ = nullptr;
   std::vector<const Type*> retType_;
   std::string error_;
 };

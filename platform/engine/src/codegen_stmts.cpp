@@ -48,6 +48,7 @@ void Gen::stmt(const Node* s) {
       const Node* value = s->child(1);
       const Symbol* ts = symbolOf(target);
       auto loc = ts && target->kind == NodeKind::Ident ? locals_.find(ts) : locals_.end();
+      resultInto(value, target->kind == NodeKind::Host ? nullptr : typeOfNode(target));
       // s := s || x appends in place (amortised).
       if (loc != locals_.end() && loc->second.owner == p_ && value->kind == NodeKind::Binary &&
           value->op == static_cast<std::uint16_t>(Op::Concat) && value->child(0)->kind == NodeKind::Ident &&
@@ -287,6 +288,7 @@ void Gen::stmt(const Node* s) {
       break;
   }
   next_ = mark;
+  intoCall_ = nullptr;
 }
 
 }  // namespace engine::vm::codegen

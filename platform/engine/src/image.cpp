@@ -537,7 +537,7 @@ class Check {
         if (I.b >= p.callees.size()) return ImageStatus::BadIndex;
         const CalleeLink& c = l_->callees[I.b];
         // Arguments, then the result register the call writes.
-        return idx(static_cast<std::uint32_t>(I.a) + c.nargs < p.nregs);
+        return idx(static_cast<std::uint32_t>(I.a) + c.nargs < p.nregs && (I.c == 0 || I.c - 1u < p.types.size()));
       }
       case Opc::Builtin: return idx(static_cast<std::uint32_t>(I.a) + (I.c ? I.c : 1u) <= p.nregs);
       case Opc::Return: return idx(I.b == 0 || reg(I.a));

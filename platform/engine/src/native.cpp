@@ -123,6 +123,27 @@ bool NativeCall::getNumber(std::size_t i, core::Number& out) {
   return true;
 }
 
+bool NativeCall::getFieldNumber(std::size_t i, std::size_t field, core::Number& out) {
+  if (isNull(i) || args_[i].kind != vm::VKind::Record || !args_[i].comp) return false;
+  const std::vector<vm::Value>& fields = args_[i].comp->fields;
+  if (field >= fields.size() || fields[field].isNull()) return false;
+  if (vm::toNumber(fields[field], out) != 0) {
+    raise(vm::kValueError);
+    return false;
+  }
+  return true;
+}
+
+bool NativeCall::resultFits(std::string_view text) const {
+  if (!hasTarget_) return true;
+  // The length check of an assignment to that variable; NOT NULL is the
+  // assignment's own business.
+  vm::TypeSpec room = target_;
+  room.notNull = false;
+  vm::Value v = vm::Value::text(text);
+  return vm::coerce(v, room) == 0;
+}
+
 bool NativeCall::getText(std::size_t i, std::string& out) {
   if (isNull(i)) return false;
   if (args_[i].kind == vm::VKind::Str) {
@@ -341,6 +362,18 @@ int Session::callInterface(const Symbol& callee, NativeRow& row, std::size_t at)
   // stack neither moves nor grows meanwhile.
   const std::size_t n = callee.params.size() + 1;
   native::NativeCall call(*this, callee, std::span<Value>(stack_.data() + at, n), nativeContext_);
+  // The variable the caller assigns the result to, as the Call that brought
+  // the run here names it (read here, off the run loop's path; a frameless
+  // body's foreign call is no assignment of its own).
+  if (!owed_ && !frames_.empty()) {
+    const Frame& caller = frames_.back();
+    const Proto* p = caller.proto;
+    if (p && caller.pc > 0 && caller.pc <= p->code.size()) {
+      const Instr* i = &p->code[caller.pc - 1];
+      if (i->op == Opc::Trap && caller.pc <= p->shadow.size()) i = &p->shadow[caller.pc - 1];
+      if (i->op == Opc::Call && i->c != 0 && i->c <= p->types.size()) call.setTarget(p->types[i->c - 1u]);
+    }
+  }
   nativeReason_.clear();
   nativeOwnText_ = false;
   int served = 0;

@@ -203,10 +203,11 @@ TEST(ImageTest, SampleRoundTripsAndReflattensIdentically) {
 // A package body linked from an image calls the rows its INTERFACE
 // pragmas bind (the specification's first, then the body's) with the
 // parameter modes and types of their declarations: OUT values and results
-// are converted and checked as when it runs from source.
+// are converted and checked as when it runs from source, and a row sees
+// the variable its result is assigned to.
 TEST(ImageTest, InterfaceRowsAreCalledFromImages) {
   const SessionSetup natives = [](vm::Session& s) {
-    native::NativeTable t(3);
+    native::NativeTable t(4);
     t[0] = [](native::NativeCall& c) {  // twice(n) RETURN small
       std::int32_t n = 0;
       if (c.getInteger(0, n)) c.setInteger(c.resultIndex(), 2 * n);
@@ -219,7 +220,11 @@ TEST(ImageTest, InterfaceRowsAreCalledFromImages) {
       c.getText(2, rest);
       c.setText(2, rest + text.substr(1));
     };
-    t[2] = [](native::NativeCall& c) { c.raise(1476); };  // hidden: in the body
+    t[2] = [](native::NativeCall& c) {  // room RETURN VARCHAR2: the length of the variable it goes to
+      const vm::TypeSpec* into = c.target();
+      c.setText(c.resultIndex(), into ? "room" + std::to_string(into->length) : "none");
+    };
+    t[3] = [](native::NativeCall& c) { c.raise(1476); };  // hidden: in the body
     s.registerNatives("NAT", "", std::move(t));
   };
   const std::string program =
@@ -229,21 +234,25 @@ TEST(ImageTest, InterfaceRowsAreCalledFromImages) {
       "  PRAGMA INTERFACE (C, twice, nat_twice);\n"
       "  PROCEDURE split(s VARCHAR2, head OUT VARCHAR2, rest IN OUT VARCHAR2);\n"
       "  PRAGMA INTERFACE (C, split, nat_split);\n"
+      "  FUNCTION room RETURN VARCHAR2;\n"
+      "  PRAGMA INTERFACE (C, room, nat_room);\n"
       "  FUNCTION run(n NUMBER) RETURN VARCHAR2;\n"
       "END;\n/\n"
       "PACKAGE BODY nat IS\n"
       "  PROCEDURE hidden;\n"
       "  PRAGMA INTERFACE (C, hidden, nat_hidden);\n"
-      "  FUNCTION run(n NUMBER) RETURN VARCHAR2 IS h VARCHAR2(5); r VARCHAR2(10) := '<'; BEGIN\n"
+      "  FUNCTION run(n NUMBER) RETURN VARCHAR2 IS h VARCHAR2(5); r VARCHAR2(10) := '<'; t VARCHAR2(7) := room;\n"
+      "    u CHAR(6); BEGIN\n"
       "    split('abc', h, r);\n"
       "    BEGIN hidden; EXCEPTION WHEN ZERO_DIVIDE THEN r := r || '!'; END;\n"
-      "    RETURN h || r || twice(n);\n"
+      "    u := room;\n"
+      "    RETURN h || r || twice(n) || ' ' || t || ' ' || u || ' ' || room;\n"
       "  END;\n"
       "END;\n/\n"
       "BEGIN TEXT_IO.PUT_LINE(nat.run(21)); TEXT_IO.PUT_LINE(nat.run(50)); END;\n/\n";
   const Direct d = runDirect(program, natives);
   ASSERT_TRUE(d.compiled) << d.output;
-  EXPECT_EQ(d.output, "a<bc!42\n[6502 " + vm::errorMessage(6502) + "]");
+  EXPECT_EQ(d.output, "a<bc!42 room7 room6  none\n[6502 " + vm::errorMessage(6502) + "]");
   ASSERT_EQ(d.images.size(), 1u);
   EXPECT_EQ(runImages(d.images, natives), d.output);
   // Without the table, the rows are missing: PROGRAM_ERROR, as from source.

@@ -47,7 +47,8 @@ enum class Opc : std::uint8_t {
   JmpIfNotNull,  // if R[a] is not NULL: pc = b
   ForPrep,   // R[a] loop index, R[a+1] limit: if index beyond limit (c: reverse) pc = b
   ForStep,   // step R[a] (c: reverse); if still within R[a+1] pc = b
-  Call,      // call callee C[b], arguments from R[a]; result after the arguments
+  Call,      // call callee C[b], arguments from R[a]; result after the arguments;
+             // c != 0: the result is assigned to a variable of type T[c-1] (a native may check it fits)
   Builtin,   // R[a] = builtin b with c arguments from R[a]
   Return,    // leave the frame (function result in R[a] when b != 0)
   NoReturn,  // function ran off its end: 6503

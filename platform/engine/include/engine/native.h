@@ -55,6 +55,19 @@ class NativeCall {
   bool isFunction() const;
   ArgMode mode(std::size_t i) const;
 
+  // The variable the caller assigns a function's result to, when the call
+  // is the whole right side of an assignment or an initial value (the
+  // engine sets it before the native runs): a native whose result must fit
+  // the caller's variable asks resultFits before writing text there.
+  void setTarget(const vm::TypeSpec& t) {
+    target_ = t;
+    hasTarget_ = true;
+  }
+  // Whether the text fits that variable; true when the call site names none.
+  bool resultFits(std::string_view text) const;
+  // That variable's type; null when the call site names none.
+  const vm::TypeSpec* target() const { return hasTarget_ ? &target_ : nullptr; }
+
   // Gets: false when the argument is NULL (always for OUT parameters and
   // the result, which are not read); `out` is left alone then. A value that
   // does not convert to the asked kind raises its conversion error (6502,
@@ -71,6 +84,10 @@ class NativeCall {
   // nothing, for NULL and for any other value (a decimal, a text ...),
   // which the caller reads through getNumber as before.
   bool getWhole(std::size_t i, std::int64_t& out) const;
+  // A NUMBER field of a record argument (fields counted from 0 in
+  // declaration order), read as getNumber reads an argument: false when
+  // the argument is no record, has no such field, or the field is NULL.
+  bool getFieldNumber(std::size_t i, std::size_t field, core::Number& out);
 
   // A record argument read in place (IN and IN OUT only; see RecordView).
   RecordView record(std::size_t i);
@@ -123,6 +140,8 @@ class NativeCall {
   const Symbol& callee_;
   std::span<vm::Value> args_;
   std::uintptr_t context_ = 0;
+  vm::TypeSpec target_;
+  bool hasTarget_ = false;
   int raised_ = 0;
   std::string reason_;
   bool ownText_ = false;
