@@ -106,6 +106,14 @@ class Reader {
 };
 
 void writeValue(Writer& w, const vm::Value& v) {
+  // A Dec is written as the NUMBER it is: images hold decimals in one form.
+  if (v.kind == vm::VKind::Dec) {
+    core::Number n;
+    vm::toNumber(v, n);
+    w.u8(static_cast<std::uint8_t>(vm::VKind::Num));
+    w.bytes(n.toBytes().bytes());
+    return;
+  }
   w.u8(static_cast<std::uint8_t>(v.kind));
   switch (v.kind) {
     case vm::VKind::Int:
@@ -250,6 +258,12 @@ bool readValue(Reader& r, vm::Value& v) {
       if (!r.ok()) return false;
       auto n = core::Number::fromBytes(bytes);
       if (!n) return false;
+      // A fraction that fits a Dec becomes one; anything else stays as read
+      // (a whole number in NUMBER bytes is written back the same way).
+      if (!n->isInteger()) {
+        v = vm::Value::number(*n);
+        return true;
+      }
       v.kind = vm::VKind::Num;
       v.num = *n;
       return true;

@@ -592,7 +592,10 @@ reload:;
             VM_NEXT();
           }
         }
-        if (small::addCold(R[ip->b], R[ip->c], false, R[ip->a])) VM_NEXT();
+        if (small::scaled(R[ip->b].kind) && small::scaled(R[ip->c].kind) &&
+            small::addScaled(R[ip->b], R[ip->c], false, R[ip->a])) {
+          VM_NEXT();
+        }
         if ((err = add(R[ip->b], R[ip->c], R[ip->a])) != 0) goto fail;
         VM_NEXT();
       VM_CASE(Sub):
@@ -603,7 +606,10 @@ reload:;
             VM_NEXT();
           }
         }
-        if (small::addCold(R[ip->b], R[ip->c], true, R[ip->a])) VM_NEXT();
+        if (small::scaled(R[ip->b].kind) && small::scaled(R[ip->c].kind) &&
+            small::addScaled(R[ip->b], R[ip->c], true, R[ip->a])) {
+          VM_NEXT();
+        }
         if ((err = sub(R[ip->b], R[ip->c], R[ip->a])) != 0) goto fail;
         VM_NEXT();
       VM_CASE(Mul):
@@ -614,7 +620,10 @@ reload:;
             VM_NEXT();
           }
         }
-        if (small::mul(R[ip->b], R[ip->c], R[ip->a])) VM_NEXT();
+        if (small::scaled(R[ip->b].kind) && small::scaled(R[ip->c].kind) &&
+            small::mulScaled(R[ip->b], R[ip->c], R[ip->a])) {
+          VM_NEXT();
+        }
         if ((err = mul(R[ip->b], R[ip->c], R[ip->a])) != 0) goto fail;
         VM_NEXT();
       VM_CASE(Div):
@@ -1204,7 +1213,7 @@ reload:;
             VM_NEXT();
           }
         }
-        if (small::addCold(x, k, !isAdd, R[ip->a])) VM_NEXT();
+        if (small::scaled(x.kind) && small::scaled(k.kind) && small::addScaled(x, k, !isAdd, R[ip->a])) VM_NEXT();
         if ((err = isAdd ? add(x, k, R[ip->a]) : sub(x, k, R[ip->a])) != 0) goto fail;
         VM_NEXT();
       }

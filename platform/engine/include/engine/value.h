@@ -1,6 +1,7 @@
 // Run-time values of the Halvec machine: NULL, whole numbers that fit in 64
-// bits (NUMBER's fast path and HVS_INTEGER), exact NUMBER, character text,
-// DATE and BOOLEAN. Operations answer 0 or the exception number they raise.
+// bits (NUMBER's fast path and HVS_INTEGER), fractions held as a scaled
+// 64-bit integer, exact NUMBER, character text, DATE and BOOLEAN.
+// Operations answer 0 or the exception number they raise.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,15 @@
 
 namespace engine::vm {
 
-enum class VKind : std::uint8_t { Null, Int, Num, Str, Date, Bool, Record, Table };
+// A NUMBER is an Int when whole and within 64 bits, a Dec when it is a
+// fraction whose digits fit a 64-bit integer with at most 18 of them after
+// the point, and a Num otherwise (every Num is read through toNumber, so a
+// Num that could be a Dec is still right, only slower). Dec is last: image
+// bytes carry the other kinds' numbers.
+enum class VKind : std::uint8_t { Null, Int, Num, Str, Date, Bool, Record, Table, Dec };
+
+// The largest scale of a Dec.
+inline constexpr int kMaxDecScale = 18;
 
 struct Value;
 
@@ -29,7 +38,7 @@ struct Value {
   VKind kind = VKind::Null;
   // The scalar payload the kind selects (one at a time).
   union {
-    std::int64_t i;  // Int; Bool (0/1)
+    std::int64_t i;  // Int; Bool (0/1); Dec: the digits (i × 10^-scale)
     core::Number num;
     core::Date date;
     std::uint64_t raw[3];  // the payload as words, for copying
@@ -58,20 +67,35 @@ struct Value {
   // Sets an Int or a BOOLEAN in place.
   void setInt(std::int64_t v) {
     if (kind != VKind::Int) {
-      clearHeavy();
+      if (hasHeavy()) clearHeavy();
       kind = VKind::Int;
     }
     i = v;
   }
   void setBool(bool b) {
     if (kind != VKind::Bool) {
-      clearHeavy();
+      if (hasHeavy()) clearHeavy();
       kind = VKind::Bool;
     }
     i = b ? 1 : 0;
   }
 
+  // A Dec's scale: 1 .. kMaxDecScale digits after the point, the value
+  // never whole (i is not a multiple of 10^scale).
+  int scale() const { return static_cast<int>(raw[1]); }
+  // Sets a Dec in place (the caller keeps the rule above).
+  void setDec(std::int64_t digits, int scale) {
+    if (kind != VKind::Dec) {
+      if (hasHeavy()) clearHeavy();
+      kind = VKind::Dec;
+    }
+    i = digits;
+    raw[1] = static_cast<std::uint64_t>(scale);
+  }
+
   bool isNull() const { return kind == VKind::Null; }
+  // Int, Dec or Num.
+  bool isNumber() const { return kind == VKind::Int || kind == VKind::Dec || kind == VKind::Num; }
   static Value null() { return {}; }
   static Value integer(std::int64_t v) {
     Value x;
@@ -79,7 +103,7 @@ struct Value {
     x.i = v;
     return x;
   }
-  static Value number(const core::Number& n);  // Int when whole and in range
+  static Value number(const core::Number& n);  // Int when whole and in range, Dec when it fits one
   static Value text(std::string_view s);       // NULL when empty
   static Value boolean(bool b) {
     Value x;
@@ -114,6 +138,7 @@ struct Value {
   }
   void assignHeavy(const Value& o);
   void moveHeavy(Value& o) noexcept;
+  bool hasHeavy() const { return (str.size() | reinterpret_cast<std::uintptr_t>(comp.get())) != 0; }
   void clearHeavy() {
     if (!str.empty()) str.clear();
     if (comp) comp.reset();
