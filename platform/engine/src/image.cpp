@@ -319,7 +319,7 @@ bool readType(Reader& r, TypeRow& t) {
   return r.ok();
 }
 
-constexpr auto kLastOpc = vm::Opc::TakeG;
+constexpr auto kLastOpc = vm::Opc::MulAdd;
 constexpr auto kLastMethod = vm::TableMethod::ExtendCopy;
 constexpr auto kLastTypeKind = TypeKind::Cursor;
 
@@ -539,7 +539,7 @@ class Check {
       case Opc::Add: case Opc::Sub: case Opc::Mul: case Opc::Div: case Opc::Pow: case Opc::Concat:
       case Opc::Eq: case Opc::Ne: case Opc::Lt: case Opc::Le: case Opc::Gt: case Opc::Ge:
       case Opc::EqP: case Opc::NeP: case Opc::LtP: case Opc::LeP: case Opc::GtP: case Opc::GeP:
-      case Opc::Like: case Opc::And: case Opc::Or: case Opc::GetElem: case Opc::SetElem:
+      case Opc::Like: case Opc::And: case Opc::Or: case Opc::GetElem: case Opc::SetElem: case Opc::MulAdd:
         return idx(reg(I.a) && reg(I.b) && reg(I.c));
       case Opc::LikeE: return idx(reg(I.a) && reg(I.b) && reg(I.c) && reg(I.c + 1u));
       case Opc::Append: return idx(reg(I.a) && reg(I.b) && (I.c == 0 || I.c - 1u < p.types.size()));

@@ -135,17 +135,17 @@ inline constexpr std::array<Pow5, 19> kPow5 = makePow5();
   return store(r, ex + ey, out);
 }
 
-// Int and Dec operands: the coefficient and the scale, without a branch on
-// the kind.
-[[gnu::always_inline]] inline bool scaled(VKind k) { return k == VKind::Int || k == VKind::Dec; }
-[[gnu::always_inline]] inline int scaleOf(const Value& v) { return v.kind == VKind::Dec ? v.scale() : 0; }
+// Int and Dec operands: the coefficient and the scale (an Int's is 0),
+// without a branch on the kind.
+[[gnu::always_inline]] inline bool scaled(VKind k) { return k == VKind::Dec || k == VKind::Int; }
+[[gnu::always_inline]] inline int scaleOf(const Value& v) { return v.scale(); }
 
-// a + b (or a − b) for Int and Dec operands (the caller has checked the
-// kinds); false when the exponents cannot be aligned or the sum overflows.
-[[gnu::always_inline]] inline bool addScaled(const Value& a, const Value& b, bool subtract, Value& out) {
-  std::int64_t x = a.i, y = b.i;
+// a + y × 10^-sy for an Int or Dec a (0 <= sy <= 18); false when the
+// exponents cannot be aligned or the sum overflows.
+[[gnu::always_inline]] inline bool addParts(const Value& a, std::int64_t y, int sy, Value& out,
+                                            bool subtract = false) {
+  std::int64_t x = a.i;
   int sx = scaleOf(a);
-  const int sy = scaleOf(b);
   if (sx != sy) {
     if (sx < sy) {
       if (__builtin_mul_overflow(x, pow10(sy - sx), &x)) return false;
@@ -158,6 +158,12 @@ inline constexpr std::array<Pow5, 19> kPow5 = makePow5();
   if (subtract ? __builtin_sub_overflow(x, y, &r) : __builtin_add_overflow(x, y, &r)) return false;
   storeScaled(r, sx, out);
   return true;
+}
+
+// a + b (or a − b) for Int and Dec operands (the caller has checked the
+// kinds); false when the exponents cannot be aligned or the sum overflows.
+[[gnu::always_inline]] inline bool addScaled(const Value& a, const Value& b, bool subtract, Value& out) {
+  return addParts(a, b.i, scaleOf(b), out, subtract);
 }
 
 // a × b for Int and Dec operands; false on overflow or more than 18 digits
@@ -181,6 +187,16 @@ inline constexpr std::array<Pow5, 19> kPow5 = makePow5();
   }
   c = (x > y) - (x < y);
   return true;
+}
+
+// Int and Dec operands, out of line: the run loop calls these once its Int
+// paths did not apply, so their code cannot reshape those paths (registers
+// the compiler would otherwise keep for them).
+[[gnu::noinline]] inline bool addCold(const Value& a, const Value& b, bool subtract, Value& out) {
+  return scaled(a.kind) && scaled(b.kind) && addScaled(a, b, subtract, out);
+}
+[[gnu::noinline]] inline bool mulCold(const Value& a, const Value& b, Value& out) {
+  return scaled(a.kind) && scaled(b.kind) && mulScaled(a, b, out);
 }
 
 }  // namespace engine::vm::small

@@ -469,6 +469,7 @@ RunResult Session::execute(std::size_t baseFrame) {
   jump[static_cast<std::size_t>(Opc::Add)] = &&op_Add;
   jump[static_cast<std::size_t>(Opc::Sub)] = &&op_Sub;
   jump[static_cast<std::size_t>(Opc::Mul)] = &&op_Mul;
+  jump[static_cast<std::size_t>(Opc::MulAdd)] = &&op_MulAdd;
   jump[static_cast<std::size_t>(Opc::Div)] = &&op_Div;
   jump[static_cast<std::size_t>(Opc::Concat)] = &&op_Concat;
   jump[static_cast<std::size_t>(Opc::Append)] = &&op_Append;
@@ -592,10 +593,7 @@ reload:;
             VM_NEXT();
           }
         }
-        if (small::scaled(R[ip->b].kind) && small::scaled(R[ip->c].kind) &&
-            small::addScaled(R[ip->b], R[ip->c], false, R[ip->a])) {
-          VM_NEXT();
-        }
+        if (small::addCold(R[ip->b], R[ip->c], false, R[ip->a])) VM_NEXT();
         if ((err = add(R[ip->b], R[ip->c], R[ip->a])) != 0) goto fail;
         VM_NEXT();
       VM_CASE(Sub):
@@ -606,10 +604,7 @@ reload:;
             VM_NEXT();
           }
         }
-        if (small::scaled(R[ip->b].kind) && small::scaled(R[ip->c].kind) &&
-            small::addScaled(R[ip->b], R[ip->c], true, R[ip->a])) {
-          VM_NEXT();
-        }
+        if (small::addCold(R[ip->b], R[ip->c], true, R[ip->a])) VM_NEXT();
         if ((err = sub(R[ip->b], R[ip->c], R[ip->a])) != 0) goto fail;
         VM_NEXT();
       VM_CASE(Mul):
@@ -620,12 +615,25 @@ reload:;
             VM_NEXT();
           }
         }
-        if (small::scaled(R[ip->b].kind) && small::scaled(R[ip->c].kind) &&
-            small::mulScaled(R[ip->b], R[ip->c], R[ip->a])) {
-          VM_NEXT();
-        }
+        if (small::mulCold(R[ip->b], R[ip->c], R[ip->a])) VM_NEXT();
         if ((err = mul(R[ip->b], R[ip->c], R[ip->a])) != 0) goto fail;
         VM_NEXT();
+      VM_CASE(MulAdd): {
+        Value& acc = R[ip->a];
+        const Value& x = R[ip->b];
+        const Value& y = R[ip->c];
+        if (small::scaled(acc.kind) && small::scaled(x.kind) && small::scaled(y.kind)) {
+          std::int64_t m;
+          const int sm = small::scaleOf(x) + small::scaleOf(y);
+          if (!__builtin_mul_overflow(x.i, y.i, &m) && sm <= kMaxDecScale && small::addParts(acc, m, sm, acc)) {
+            VM_NEXT();
+          }
+        }
+        // As a multiplication into a register of its own, then the addition.
+        Value product;
+        if ((err = mul(x, y, product)) != 0 || (err = add(acc, product, acc)) != 0) goto fail;
+        VM_NEXT();
+      }
       VM_CASE(Div):
         if ((err = div(R[ip->b], R[ip->c], R[ip->a])) != 0) goto fail;
         VM_NEXT();
@@ -1213,7 +1221,7 @@ reload:;
             VM_NEXT();
           }
         }
-        if (small::scaled(x.kind) && small::scaled(k.kind) && small::addScaled(x, k, !isAdd, R[ip->a])) VM_NEXT();
+        if (small::addCold(x, k, !isAdd, R[ip->a])) VM_NEXT();
         if ((err = isAdd ? add(x, k, R[ip->a]) : sub(x, k, R[ip->a])) != 0) goto fail;
         VM_NEXT();
       }

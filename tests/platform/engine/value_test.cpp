@@ -32,6 +32,17 @@ TEST(ValueCopies, ChangingKindLeavesNoTextOrCompositeBehind) {
   EXPECT_TRUE(v.str.empty());
   v.setInt(7);
   EXPECT_EQ(toText(v), "7");
+  // An Int's scale is 0 whatever the value held before: a fraction, a
+  // NUMBER of more than 64 bits, a date.
+  for (Value before : {Value::number(core::Number::fromText("-2.75").value()),
+                       Value::number(core::Number::fromText("123456789012345678901234.5").value()),
+                       Value::ofDate(core::Date::now())}) {
+    before.setInt(3);
+    EXPECT_EQ(before.scale(), 0) << toText(before);
+    Value sum;
+    ASSERT_EQ(add(before, Value::number(core::Number::fromText(".5").value()), sum), 0);
+    EXPECT_EQ(toText(sum), "3.5");
+  }
 }
 
 // A NUMBER from coefficient and exponent.

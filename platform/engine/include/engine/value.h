@@ -65,30 +65,24 @@ struct Value {
     return *this;
   }
   // Sets an Int or a BOOLEAN in place.
-  void setInt(std::int64_t v) {
-    if (kind != VKind::Int) {
-      if (hasHeavy()) clearHeavy();
-      kind = VKind::Int;
-    }
+  [[gnu::always_inline]] void setInt(std::int64_t v) {
+    if (kind != VKind::Int) [[unlikely]] becomeScalar(VKind::Int);
     i = v;
   }
-  void setBool(bool b) {
-    if (kind != VKind::Bool) {
-      if (hasHeavy()) clearHeavy();
-      kind = VKind::Bool;
-    }
+  [[gnu::always_inline]] void setBool(bool b) {
+    if (kind != VKind::Bool) [[unlikely]] becomeScalar(VKind::Bool);
     i = b ? 1 : 0;
   }
 
   // A Dec's scale: 1 .. kMaxDecScale digits after the point, the value
-  // never whole (i is not a multiple of 10^scale).
+  // never whole (i is not a multiple of 10^scale). An Int's is 0, so
+  // arithmetic on both reads it without looking at the kind: every Int is
+  // made from a zeroed payload or by setInt, which zeroes it on a change of
+  // kind.
   int scale() const { return static_cast<int>(raw[1]); }
   // Sets a Dec in place (the caller keeps the rule above).
-  void setDec(std::int64_t digits, int scale) {
-    if (kind != VKind::Dec) {
-      if (hasHeavy()) clearHeavy();
-      kind = VKind::Dec;
-    }
+  [[gnu::always_inline]] void setDec(std::int64_t digits, int scale) {
+    if (kind != VKind::Dec) [[unlikely]] becomeScalar(VKind::Dec);
     i = digits;
     raw[1] = static_cast<std::uint64_t>(scale);
   }
@@ -136,9 +130,11 @@ struct Value {
     return (o.str.size() | str.size() | reinterpret_cast<std::uintptr_t>(o.comp.get()) |
             reinterpret_cast<std::uintptr_t>(comp.get())) != 0;
   }
+  // Drops any text or composite and takes the scalar kind k (out of line:
+  // the setters above change kind seldom, and stay small where inlined).
+  void becomeScalar(VKind k);
   void assignHeavy(const Value& o);
   void moveHeavy(Value& o) noexcept;
-  bool hasHeavy() const { return (str.size() | reinterpret_cast<std::uintptr_t>(comp.get())) != 0; }
   void clearHeavy() {
     if (!str.empty()) str.clear();
     if (comp) comp.reset();
