@@ -51,11 +51,7 @@ int toNumbers(const Value& a, const Value& b, core::Number& x, core::Number& y) 
 
 }  // namespace
 
-void Value::becomeScalar(VKind k) {
-  clearHeavy();
-  kind = k;
-  raw[1] = 0;  // an Int's scale
-}
+void Value::dropHeavy() { clearHeavy(); }
 
 void Value::assignHeavy(const Value& o) {
   if (this == &o) return;

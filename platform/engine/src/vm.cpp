@@ -69,6 +69,15 @@ std::string fiveDigits(int n) {
   return false;
 }
 
+// acc + x * y as a multiplication into a value of its own, then the
+// addition: 0 or the exception number (out of line, so the run loop holds no
+// temporary value).
+[[gnu::noinline]] int mulAddSlow(Value& acc, const Value& x, const Value& y) {
+  Value product;
+  if (int err = mul(x, y, product)) return err;
+  return add(acc, product, acc);
+}
+
 // Whether the comparison `rel` (= <> < <= > >=, in the opcodes' order)
 // holds for an ordering c of -1, 0 or 1: one bit per ordering, no branch.
 [[gnu::always_inline]] inline bool holds(unsigned rel, int c) {
@@ -629,9 +638,7 @@ reload:;
             VM_NEXT();
           }
         }
-        // As a multiplication into a register of its own, then the addition.
-        Value product;
-        if ((err = mul(x, y, product)) != 0 || (err = add(acc, product, acc)) != 0) goto fail;
+        if ((err = mulAddSlow(acc, x, y)) != 0) goto fail;
         VM_NEXT();
       }
       VM_CASE(Div):

@@ -130,9 +130,14 @@ struct Value {
     return (o.str.size() | str.size() | reinterpret_cast<std::uintptr_t>(o.comp.get()) |
             reinterpret_cast<std::uintptr_t>(comp.get())) != 0;
   }
-  // Drops any text or composite and takes the scalar kind k (out of line:
-  // the setters above change kind seldom, and stay small where inlined).
-  void becomeScalar(VKind k);
+  // Takes the scalar kind k, dropping any text or composite (out of line:
+  // registers change between scalar kinds often, to or from text seldom).
+  [[gnu::always_inline]] void becomeScalar(VKind k) {
+    if ((str.size() | reinterpret_cast<std::uintptr_t>(comp.get())) != 0) [[unlikely]] dropHeavy();
+    kind = k;
+    raw[1] = 0;  // an Int's scale
+  }
+  void dropHeavy();
   void assignHeavy(const Value& o);
   void moveHeavy(Value& o) noexcept;
   void clearHeavy() {
