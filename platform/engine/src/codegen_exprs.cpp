@@ -181,6 +181,15 @@ void Gen::expr(const Node* e, std::uint16_t dst) {
         break;
       }
       const std::uint16_t a = operand(e->child(0));
+      const Node* product = e->child(1);
+      if (op == Op::Add && a == dst && product->kind == NodeKind::Binary &&
+          static_cast<Op>(product->op) == Op::Mul && !integerArithmetic(e) && !integerArithmetic(product)) {
+        // acc := acc + x * y accumulates in one step.
+        const std::uint16_t x = operand(product->child(0));
+        const std::uint16_t y = operand(product->child(1));
+        emit(Opc::MulAdd, dst, x, y);
+        break;
+      }
       if ((op == Op::Add || op == Op::Sub) && e->child(1)->kind == NodeKind::NumberLit) {
         // x + 1, n - 2: the literal straight from the constants.
         auto n = core::Number::fromText(e->child(1)->text);

@@ -43,6 +43,12 @@ sql::Error toDb(const vm::Value& v, db::Value& out) {
     case vm::VKind::Null: out = db::Null{}; return {};
     case vm::VKind::Int: out = v.i; return {};
     case vm::VKind::Num: out = v.num; return {};
+    case vm::VKind::Dec: {
+      core::Number n;
+      vm::toNumber(v, n);
+      out = n;
+      return {};
+    }
     case vm::VKind::Str: out = v.str; return {};
     case vm::VKind::Date: out = storedDate(v.date); return {};
     case vm::VKind::Bool: return {vm::kValueError, "numeric or value error: BOOLEAN values cannot be bound"};

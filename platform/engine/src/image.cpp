@@ -106,6 +106,14 @@ class Reader {
 };
 
 void writeValue(Writer& w, const vm::Value& v) {
+  // A Dec is written as the NUMBER it is: images hold decimals in one form.
+  if (v.kind == vm::VKind::Dec) {
+    core::Number n;
+    vm::toNumber(v, n);
+    w.u8(static_cast<std::uint8_t>(vm::VKind::Num));
+    w.bytes(n.toBytes().bytes());
+    return;
+  }
   w.u8(static_cast<std::uint8_t>(v.kind));
   switch (v.kind) {
     case vm::VKind::Int:
@@ -250,6 +258,12 @@ bool readValue(Reader& r, vm::Value& v) {
       if (!r.ok()) return false;
       auto n = core::Number::fromBytes(bytes);
       if (!n) return false;
+      // A fraction that fits a Dec becomes one; anything else stays as read
+      // (a whole number in NUMBER bytes is written back the same way).
+      if (!n->isInteger()) {
+        v = vm::Value::number(*n);
+        return true;
+      }
       v.kind = vm::VKind::Num;
       v.num = *n;
       return true;
@@ -305,7 +319,7 @@ bool readType(Reader& r, TypeRow& t) {
   return r.ok();
 }
 
-constexpr auto kLastOpc = vm::Opc::TakeG;
+constexpr auto kLastOpc = vm::Opc::MulAdd;
 constexpr auto kLastMethod = vm::TableMethod::ExtendCopy;
 constexpr auto kLastTypeKind = TypeKind::Cursor;
 
@@ -525,7 +539,7 @@ class Check {
       case Opc::Add: case Opc::Sub: case Opc::Mul: case Opc::Div: case Opc::Pow: case Opc::Concat:
       case Opc::Eq: case Opc::Ne: case Opc::Lt: case Opc::Le: case Opc::Gt: case Opc::Ge:
       case Opc::EqP: case Opc::NeP: case Opc::LtP: case Opc::LeP: case Opc::GtP: case Opc::GeP:
-      case Opc::Like: case Opc::And: case Opc::Or: case Opc::GetElem: case Opc::SetElem:
+      case Opc::Like: case Opc::And: case Opc::Or: case Opc::GetElem: case Opc::SetElem: case Opc::MulAdd:
         return idx(reg(I.a) && reg(I.b) && reg(I.c));
       case Opc::LikeE: return idx(reg(I.a) && reg(I.b) && reg(I.c) && reg(I.c + 1u));
       case Opc::Append: return idx(reg(I.a) && reg(I.b) && (I.c == 0 || I.c - 1u < p.types.size()));

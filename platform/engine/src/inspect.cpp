@@ -42,7 +42,8 @@ VarKind kindOf(const Type* t, const Value& v) {
   }
   switch (v.kind) {
     case VKind::Int: return VarKind::Integer;
-    case VKind::Num: return VarKind::Number;
+    case VKind::Num:
+    case VKind::Dec: return VarKind::Number;
     case VKind::Str: return VarKind::Text;
     case VKind::Date: return VarKind::Date;
     case VKind::Bool: return VarKind::Boolean;

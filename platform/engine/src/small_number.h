@@ -1,6 +1,6 @@
 // Exact NUMBER arithmetic on operands whose coefficients fit in 64 bits
-// (Int, or a NUMBER of at most 18 digits), small enough for the run loop to
-// do without the general decimal code; anything else answers false and
+// (Int, Dec, or a Num of at most 18 digits), small enough for the run loop
+// to do without the general decimal code; anything else answers false and
 // takes the general path.
 #pragma once
 
@@ -17,6 +17,11 @@ namespace engine::vm::small {
   if (v.kind == VKind::Int) {
     c = v.i;
     e = 0;
+    return true;
+  }
+  if (v.kind == VKind::Dec) {
+    c = v.i;
+    e = -v.scale();
     return true;
   }
   return v.kind == VKind::Num && v.num.smallParts(c, e);
@@ -53,25 +58,41 @@ inline constexpr std::array<Pow5, 19> kPow5 = makePow5();
 
 // c / 10^k into q when that is exact (1 <= k <= 18).
 [[gnu::always_inline]] inline bool exactQuotient(std::int64_t c, int k, std::int64_t& q) {
+  // A multiple of 10^k is one of 2^k: its low k bits are zero, whatever
+  // its sign.
+  if ((static_cast<std::uint64_t>(c) << (64 - k)) != 0) return false;
   const std::uint64_t u = c < 0 ? 0 - static_cast<std::uint64_t>(c) : static_cast<std::uint64_t>(c);
-  if ((u & ((std::uint64_t{1} << k) - 1)) != 0) return false;
   const std::uint64_t m = (u >> k) * kPow5[static_cast<std::size_t>(k)].inverse;
   if (m > kPow5[static_cast<std::size_t>(k)].limit) return false;
   q = c < 0 ? -static_cast<std::int64_t>(m) : static_cast<std::int64_t>(m);
   return true;
 }
 
-// Stores c × 10^e: an Int when whole, else a NUMBER. False when the result
-// needs the general path (a positive exponent, or one out of range).
+// Stores c × 10^-s (0 <= s <= 18): an Int when whole, else a Dec. The test
+// for a whole value looks at the low bits first, so most fractions cost a
+// mask and a branch.
+[[gnu::always_inline]] inline void storeScaled(std::int64_t c, int s, Value& out) {
+  std::int64_t q;
+  if (s == 0) {
+    out.setInt(c);
+  } else if (exactQuotient(c, s, q)) {
+    out.setInt(q);
+  } else {
+    out.setDec(c, s);
+  }
+}
+
+// Stores c × 10^e: an Int when whole, a Dec when it fits one, else a Num.
+// False when the result needs the general path (a positive exponent, or one
+// out of range).
 [[gnu::always_inline]] inline bool store(std::int64_t c, int e, Value& out) {
   if (e == 0 || c == 0) {
     out.setInt(c);
     return true;
   }
   if (e > 0 || e < core::Number::kSmallExpLow) return false;
-  std::int64_t q;
-  if (e >= -18 && exactQuotient(c, -e, q)) {
-    out.setInt(q);
+  if (e >= -kMaxDecScale) {
+    storeScaled(c, -e, out);
     return true;
   }
   if (out.kind != VKind::Num) {
@@ -114,11 +135,68 @@ inline constexpr std::array<Pow5, 19> kPow5 = makePow5();
   return store(r, ex + ey, out);
 }
 
-// The same, out of line: the run loop calls these once its Int paths did not
-// apply, so inlining them cannot reshape the code of those paths.
-[[gnu::noinline]] inline bool addCold(const Value& a, const Value& b, bool subtract, Value& out) {
-  return small::add(a, b, subtract, out);
+// Int and Dec operands: the coefficient and the scale (an Int's is 0),
+// without a branch on the kind.
+[[gnu::always_inline]] inline bool scaled(VKind k) { return k == VKind::Dec || k == VKind::Int; }
+[[gnu::always_inline]] inline int scaleOf(const Value& v) { return v.scale(); }
+
+// a + y × 10^-sy for an Int or Dec a (0 <= sy <= 18); false when the
+// exponents cannot be aligned or the sum overflows.
+[[gnu::always_inline]] inline bool addParts(const Value& a, std::int64_t y, int sy, Value& out,
+                                            bool subtract = false) {
+  std::int64_t x = a.i;
+  int sx = scaleOf(a);
+  if (sx != sy) {
+    if (sx < sy) {
+      if (__builtin_mul_overflow(x, pow10(sy - sx), &x)) return false;
+      sx = sy;
+    } else if (__builtin_mul_overflow(y, pow10(sx - sy), &y)) {
+      return false;
+    }
+  }
+  std::int64_t r;
+  if (subtract ? __builtin_sub_overflow(x, y, &r) : __builtin_add_overflow(x, y, &r)) return false;
+  storeScaled(r, sx, out);
+  return true;
 }
-[[gnu::noinline]] inline bool mulCold(const Value& a, const Value& b, Value& out) { return small::mul(a, b, out); }
+
+// a + b (or a − b) for Int and Dec operands (the caller has checked the
+// kinds); false when the exponents cannot be aligned or the sum overflows.
+[[gnu::always_inline]] inline bool addScaled(const Value& a, const Value& b, bool subtract, Value& out) {
+  return addParts(a, b.i, scaleOf(b), out, subtract);
+}
+
+// a × b for Int and Dec operands; false on overflow or more than 18 digits
+// after the point.
+[[gnu::always_inline]] inline bool mulScaled(const Value& a, const Value& b, Value& out) {
+  std::int64_t r;
+  const int s = scaleOf(a) + scaleOf(b);
+  if (__builtin_mul_overflow(a.i, b.i, &r) || s > kMaxDecScale) return false;
+  storeScaled(r, s, out);
+  return true;
+}
+
+// The ordering of a and b (Int and Dec operands) in c; false when aligning
+// them overflows.
+[[gnu::always_inline]] inline bool compareScaled(const Value& a, const Value& b, int& c) {
+  std::int64_t x = a.i, y = b.i;
+  const int sx = scaleOf(a), sy = scaleOf(b);
+  if (sx < sy ? __builtin_mul_overflow(x, pow10(sy - sx), &x)
+              : sx > sy && __builtin_mul_overflow(y, pow10(sx - sy), &y)) {
+    return false;
+  }
+  c = (x > y) - (x < y);
+  return true;
+}
+
+// Int and Dec operands, out of line: the run loop calls these once its Int
+// paths did not apply, so their code cannot reshape those paths (registers
+// the compiler would otherwise keep for them).
+[[gnu::noinline]] inline bool addCold(const Value& a, const Value& b, bool subtract, Value& out) {
+  return scaled(a.kind) && scaled(b.kind) && addScaled(a, b, subtract, out);
+}
+[[gnu::noinline]] inline bool mulCold(const Value& a, const Value& b, Value& out) {
+  return scaled(a.kind) && scaled(b.kind) && mulScaled(a, b, out);
+}
 
 }  // namespace engine::vm::small

@@ -51,6 +51,8 @@ int toNumbers(const Value& a, const Value& b, core::Number& x, core::Number& y) 
 
 }  // namespace
 
+void Value::dropHeavy() { clearHeavy(); }
+
 void Value::assignHeavy(const Value& o) {
   if (this == &o) return;
   if (!o.str.empty()) {
@@ -76,6 +78,12 @@ Value Value::number(const core::Number& n) {
       x.i = r.value();
       return x;
     }
+  }
+  std::int64_t c;
+  int e;
+  if (n.smallParts(c, e) && e < 0 && e >= -kMaxDecScale) {
+    x.setDec(c, -e);  // not whole, so never a multiple of 10^-e
+    return x;
   }
   x.kind = VKind::Num;
   x.num = n;
@@ -126,6 +134,11 @@ std::string toText(const Value& v) {
     case VKind::Null: return {};
     case VKind::Int: return std::to_string(v.i);
     case VKind::Num: return v.num.toText();
+    case VKind::Dec: {
+      core::Number n;
+      toNumber(v, n);
+      return n.toText();
+    }
     case VKind::Str: return v.str;
     case VKind::Date: return core::DateFormat::defaultFormat().format(v.date);
     case VKind::Bool: return v.i ? "TRUE" : "FALSE";
@@ -139,6 +152,7 @@ int toNumber(const Value& v, core::Number& out) {
   switch (v.kind) {
     case VKind::Int: out = core::Number::fromInt64(v.i); return 0;
     case VKind::Num: out = v.num; return 0;
+    case VKind::Dec: core::Number::fromSmallParts(v.i, -v.scale(), out); return 0;
     case VKind::Str: {
       std::string_view t = v.str;
       while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
@@ -153,7 +167,7 @@ int toNumber(const Value& v, core::Number& out) {
 }
 
 int toNumberValue(Value& v) {
-  if (v.kind == VKind::Int || v.kind == VKind::Num || v.kind == VKind::Null) return 0;
+  if (v.isNumber() || v.kind == VKind::Null) return 0;
   core::Number n;
   if (int e = toNumber(v, n)) return e;
   v = Value::number(n);
@@ -181,6 +195,7 @@ int add(const Value& a, const Value& b, Value& out) {
     std::int64_t r;
     if (!__builtin_add_overflow(a.i, b.i, &r)) return storeInt(r, out);
   }
+  if (small::scaled(a.kind) && small::scaled(b.kind) && small::addScaled(a, b, false, out)) return 0;
   if (small::add(a, b, false, out)) return 0;
   if (nullOperand(a, b, out)) return 0;
   if (a.kind == VKind::Date || b.kind == VKind::Date) {
@@ -203,6 +218,7 @@ int sub(const Value& a, const Value& b, Value& out) {
     std::int64_t r;
     if (!__builtin_sub_overflow(a.i, b.i, &r)) return storeInt(r, out);
   }
+  if (small::scaled(a.kind) && small::scaled(b.kind) && small::addScaled(a, b, true, out)) return 0;
   if (small::add(a, b, true, out)) return 0;
   if (nullOperand(a, b, out)) return 0;
   if (a.kind == VKind::Date) {
@@ -227,6 +243,7 @@ int mul(const Value& a, const Value& b, Value& out) {
     std::int64_t r;
     if (!__builtin_mul_overflow(a.i, b.i, &r)) return storeInt(r, out);
   }
+  if (small::scaled(a.kind) && small::scaled(b.kind) && small::mulScaled(a, b, out)) return 0;
   if (small::mul(a, b, out)) return 0;
   if (nullOperand(a, b, out)) return 0;
   core::Number x, y;
@@ -254,6 +271,10 @@ int power(const Value& a, const Value& b, Value& out) {
 
 int negate(const Value& a, Value& out) {
   if (a.kind == VKind::Int && a.i != INT64_MIN) return storeInt(-a.i, out);
+  if (a.kind == VKind::Dec && a.i != INT64_MIN) {
+    out.setDec(-a.i, a.scale());
+    return 0;
+  }
   if (a.isNull()) {
     out.setNull();
     return 0;
@@ -296,6 +317,7 @@ int compare(const Value& a, const Value& b, bool padded, int& cmp) {
     cmp = a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
     return 0;
   }
+  if (small::scaled(a.kind) && small::scaled(b.kind) && small::compareScaled(a, b, cmp)) return 0;
   if (a.kind == VKind::Str && b.kind == VKind::Str) {
     cmp = compareText(a.str, b.str, padded);
     return 0;
@@ -367,8 +389,10 @@ int coerce(Value& v, const TypeSpec& t) {
     }
     case TypeKind::Integer: {
       if (int e = toNumberValue(v)) return e;
-      if (v.kind == VKind::Num) {
-        auto r = v.num.round(0);
+      if (v.kind != VKind::Int) {
+        core::Number n;
+        toNumber(v, n);
+        auto r = n.round(0);
         if (!r.ok()) return kValueError;
         v = Value::number(r.value());
         if (v.kind != VKind::Int) return kValueError;

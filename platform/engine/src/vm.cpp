@@ -69,6 +69,15 @@ std::string fiveDigits(int n) {
   return false;
 }
 
+// acc + x * y as a multiplication into a value of its own, then the
+// addition: 0 or the exception number (out of line, so the run loop holds no
+// temporary value).
+[[gnu::noinline]] int mulAddSlow(Value& acc, const Value& x, const Value& y) {
+  Value product;
+  if (int err = mul(x, y, product)) return err;
+  return add(acc, product, acc);
+}
+
 // Whether the comparison `rel` (= <> < <= > >=, in the opcodes' order)
 // holds for an ordering c of -1, 0 or 1: one bit per ordering, no branch.
 [[gnu::always_inline]] inline bool holds(unsigned rel, int c) {
@@ -469,6 +478,7 @@ RunResult Session::execute(std::size_t baseFrame) {
   jump[static_cast<std::size_t>(Opc::Add)] = &&op_Add;
   jump[static_cast<std::size_t>(Opc::Sub)] = &&op_Sub;
   jump[static_cast<std::size_t>(Opc::Mul)] = &&op_Mul;
+  jump[static_cast<std::size_t>(Opc::MulAdd)] = &&op_MulAdd;
   jump[static_cast<std::size_t>(Opc::Div)] = &&op_Div;
   jump[static_cast<std::size_t>(Opc::Concat)] = &&op_Concat;
   jump[static_cast<std::size_t>(Opc::Append)] = &&op_Append;
@@ -614,9 +624,23 @@ reload:;
             VM_NEXT();
           }
         }
-        if (small::mul(R[ip->b], R[ip->c], R[ip->a])) VM_NEXT();
+        if (small::mulCold(R[ip->b], R[ip->c], R[ip->a])) VM_NEXT();
         if ((err = mul(R[ip->b], R[ip->c], R[ip->a])) != 0) goto fail;
         VM_NEXT();
+      VM_CASE(MulAdd): {
+        Value& acc = R[ip->a];
+        const Value& x = R[ip->b];
+        const Value& y = R[ip->c];
+        if (small::scaled(acc.kind) && small::scaled(x.kind) && small::scaled(y.kind)) {
+          std::int64_t m;
+          const int sm = small::scaleOf(x) + small::scaleOf(y);
+          if (!__builtin_mul_overflow(x.i, y.i, &m) && sm <= kMaxDecScale && small::addParts(acc, m, sm, acc)) {
+            VM_NEXT();
+          }
+        }
+        if ((err = mulAddSlow(acc, x, y)) != 0) goto fail;
+        VM_NEXT();
+      }
       VM_CASE(Div):
         if ((err = div(R[ip->b], R[ip->c], R[ip->a])) != 0) goto fail;
         VM_NEXT();

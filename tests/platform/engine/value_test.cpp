@@ -32,6 +32,17 @@ TEST(ValueCopies, ChangingKindLeavesNoTextOrCompositeBehind) {
   EXPECT_TRUE(v.str.empty());
   v.setInt(7);
   EXPECT_EQ(toText(v), "7");
+  // An Int's scale is 0 whatever the value held before: a fraction, a
+  // NUMBER of more than 64 bits, a date.
+  for (Value before : {Value::number(core::Number::fromText("-2.75").value()),
+                       Value::number(core::Number::fromText("123456789012345678901234.5").value()),
+                       Value::ofDate(core::Date::now())}) {
+    before.setInt(3);
+    EXPECT_EQ(before.scale(), 0) << toText(before);
+    Value sum;
+    ASSERT_EQ(add(before, Value::number(core::Number::fromText(".5").value()), sum), 0);
+    EXPECT_EQ(toText(sum), "3.5");
+  }
 }
 
 // A NUMBER from coefficient and exponent.
@@ -59,13 +70,23 @@ TEST(ValueArithmetic, SmallCoefficientsMatchExactDecimals) {
       int (*engine)(const Value&, const Value&, Value&);
       core::Result<core::Number> exact;
     } ops[] = {{add, x.add(y)}, {sub, x.sub(y)}, {mul, x.mul(y)}};
+    int order = 2;
+    ASSERT_EQ(compare(a, b, false, order), 0);
+    EXPECT_EQ(order, x.compare(y)) << toText(a) << " " << toText(b);
     for (auto& op : ops) {
       Value out = Value::text("previous");
       const int err = op.engine(a, b, out);
       ASSERT_EQ(err == 0, op.exact.ok()) << toText(a) << " " << toText(b);
       if (err) continue;
       const Value want = Value::number(op.exact.value());
-      EXPECT_EQ(out.kind, want.kind) << toText(a) << " " << toText(b);
+      // Whole results are Int; a fraction may be a Dec or a Num.
+      EXPECT_EQ(out.kind == VKind::Int, want.kind == VKind::Int) << toText(a) << " " << toText(b);
+      if (out.kind == VKind::Dec) {  // a Dec is never whole, its scale 1 to 18
+        ASSERT_TRUE(out.scale() >= 1 && out.scale() <= kMaxDecScale) << toText(out);
+        std::int64_t unit = 1;
+        for (int k = 0; k < out.scale(); ++k) unit *= 10;
+        EXPECT_NE(out.i % unit, 0) << toText(out);
+      }
       EXPECT_EQ(toText(out), toText(want)) << toText(a) << " " << toText(b);
       EXPECT_TRUE(out.str.empty());
     }
@@ -74,7 +95,8 @@ TEST(ValueArithmetic, SmallCoefficientsMatchExactDecimals) {
 
 // Results that are whole come back as Int, also when a fractional operand
 // makes them (divisible by a power of two but not of five, and the other
-// way round, negative, at the 18-digit end); the rest stay NUMBER.
+// way round, negative, at the 18-digit end); fractions whose digits fit 64
+// bits with at most 18 after the point are Dec, the rest NUMBER.
 TEST(ValueArithmetic, WholeResultsOfFractionsAreInts) {
   const Value big = Value::integer(1000000000000000000LL);
   struct Case {
@@ -84,19 +106,19 @@ TEST(ValueArithmetic, WholeResultsOfFractionsAreInts) {
     VKind kind;
   } cases[] = {
       {mul, Value::integer(4), decimal(125, -2), "5", VKind::Int},
-      {mul, Value::integer(3), decimal(125, -2), "3.75", VKind::Num},
+      {mul, Value::integer(3), decimal(125, -2), "3.75", VKind::Dec},
       {mul, Value::integer(-8), decimal(125, -3), "-1", VKind::Int},
       {mul, Value::integer(8), decimal(25, -2), "2", VKind::Int},
-      {mul, Value::integer(1024), decimal(1, -2), "10.24", VKind::Num},
+      {mul, Value::integer(1024), decimal(1, -2), "10.24", VKind::Dec},
       {mul, Value::integer(625), decimal(16, -4), "1", VKind::Int},
-      {mul, Value::integer(625), decimal(8, -4), ".5", VKind::Num},
+      {mul, Value::integer(625), decimal(8, -4), ".5", VKind::Dec},
       {mul, big, decimal(-7, -18), "-7", VKind::Int},
       {mul, big, decimal(7, -19), ".7", VKind::Num},
       {add, decimal(5, -1), decimal(5, -1), "1", VKind::Int},
       {add, decimal(-15, -1), decimal(-25, -1), "-4", VKind::Int},
-      {add, decimal(-15, -1), Value::integer(1), "-.5", VKind::Num},
+      {add, decimal(-15, -1), Value::integer(1), "-.5", VKind::Dec},
       {sub, decimal(1, -18), decimal(1, -18), "0", VKind::Int},
-      {sub, decimal(INT64_MIN + 1, -18), decimal(1, -18), "-9.223372036854775808", VKind::Num},
+      {sub, decimal(INT64_MIN + 1, -18), decimal(1, -18), "-9.223372036854775808", VKind::Dec},
       {add, decimal(INT64_MAX, -3), decimal(1, -3), "9223372036854775.808", VKind::Num},
   };
   for (const Case& c : cases) {

@@ -88,10 +88,13 @@ enum class Opc : std::uint8_t {
   // SetG puts it back (no copy of a table shared with its own variable).
   TakeUp,    // R[a] = frame b levels up, register c
   TakeG,     // R[a] = package variable G[b]
+  // R[a] = R[a] + R[b] * R[c]: an accumulation in one step, the product kept
+  // exact (not rounded, not normalised) until it is added.
+  MulAdd,
 };
-// The number of opcodes (TakeG is the last): the run loop's dispatch table
+// The number of opcodes (MulAdd is the last): the run loop's dispatch table
 // has one entry each.
-inline constexpr std::size_t kOpcCount = static_cast<std::size_t>(Opc::TakeG) + 1;
+inline constexpr std::size_t kOpcCount = static_cast<std::size_t>(Opc::MulAdd) + 1;
 
 enum class CursorAttr : std::uint8_t { Found, NotFound, IsOpen, RowCount };
 // CurAttr with c = kCurRowAddress: R[a] = the address of the row cursor R[b]

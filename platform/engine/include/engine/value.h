@@ -1,6 +1,7 @@
 // Run-time values of the Halvec machine: NULL, whole numbers that fit in 64
-// bits (NUMBER's fast path and HVS_INTEGER), exact NUMBER, character text,
-// DATE and BOOLEAN. Operations answer 0 or the exception number they raise.
+// bits (NUMBER's fast path and HVS_INTEGER), fractions held as a scaled
+// 64-bit integer, exact NUMBER, character text, DATE and BOOLEAN.
+// Operations answer 0 or the exception number they raise.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,15 @@
 
 namespace engine::vm {
 
-enum class VKind : std::uint8_t { Null, Int, Num, Str, Date, Bool, Record, Table };
+// A NUMBER is an Int when whole and within 64 bits, a Dec when it is a
+// fraction whose digits fit a 64-bit integer with at most 18 of them after
+// the point, and a Num otherwise (every Num is read through toNumber, so a
+// Num that could be a Dec is still right, only slower). Dec is last: image
+// bytes carry the other kinds' numbers.
+enum class VKind : std::uint8_t { Null, Int, Num, Str, Date, Bool, Record, Table, Dec };
+
+// The largest scale of a Dec.
+inline constexpr int kMaxDecScale = 18;
 
 struct Value;
 
@@ -29,7 +38,7 @@ struct Value {
   VKind kind = VKind::Null;
   // The scalar payload the kind selects (one at a time).
   union {
-    std::int64_t i;  // Int; Bool (0/1)
+    std::int64_t i;  // Int; Bool (0/1); Dec: the digits (i × 10^-scale)
     core::Number num;
     core::Date date;
     std::uint64_t raw[3];  // the payload as words, for copying
@@ -56,22 +65,31 @@ struct Value {
     return *this;
   }
   // Sets an Int or a BOOLEAN in place.
-  void setInt(std::int64_t v) {
-    if (kind != VKind::Int) {
-      clearHeavy();
-      kind = VKind::Int;
-    }
+  [[gnu::always_inline]] void setInt(std::int64_t v) {
+    if (kind != VKind::Int) [[unlikely]] becomeScalar(VKind::Int);
     i = v;
   }
-  void setBool(bool b) {
-    if (kind != VKind::Bool) {
-      clearHeavy();
-      kind = VKind::Bool;
-    }
+  [[gnu::always_inline]] void setBool(bool b) {
+    if (kind != VKind::Bool) [[unlikely]] becomeScalar(VKind::Bool);
     i = b ? 1 : 0;
   }
 
+  // A Dec's scale: 1 .. kMaxDecScale digits after the point, the value
+  // never whole (i is not a multiple of 10^scale). An Int's is 0, so
+  // arithmetic on both reads it without looking at the kind: every Int is
+  // made from a zeroed payload or by setInt, which zeroes it on a change of
+  // kind.
+  int scale() const { return static_cast<int>(raw[1]); }
+  // Sets a Dec in place (the caller keeps the rule above).
+  [[gnu::always_inline]] void setDec(std::int64_t digits, int scale) {
+    if (kind != VKind::Dec) [[unlikely]] becomeScalar(VKind::Dec);
+    i = digits;
+    raw[1] = static_cast<std::uint64_t>(scale);
+  }
+
   bool isNull() const { return kind == VKind::Null; }
+  // Int, Dec or Num.
+  bool isNumber() const { return kind == VKind::Int || kind == VKind::Dec || kind == VKind::Num; }
   static Value null() { return {}; }
   static Value integer(std::int64_t v) {
     Value x;
@@ -79,7 +97,7 @@ struct Value {
     x.i = v;
     return x;
   }
-  static Value number(const core::Number& n);  // Int when whole and in range
+  static Value number(const core::Number& n);  // Int when whole and in range, Dec when it fits one
   static Value text(std::string_view s);       // NULL when empty
   static Value boolean(bool b) {
     Value x;
@@ -112,6 +130,14 @@ struct Value {
     return (o.str.size() | str.size() | reinterpret_cast<std::uintptr_t>(o.comp.get()) |
             reinterpret_cast<std::uintptr_t>(comp.get())) != 0;
   }
+  // Takes the scalar kind k, dropping any text or composite (out of line:
+  // registers change between scalar kinds often, to or from text seldom).
+  [[gnu::always_inline]] void becomeScalar(VKind k) {
+    if ((str.size() | reinterpret_cast<std::uintptr_t>(comp.get())) != 0) [[unlikely]] dropHeavy();
+    kind = k;
+    raw[1] = 0;  // an Int's scale
+  }
+  void dropHeavy();
   void assignHeavy(const Value& o);
   void moveHeavy(Value& o) noexcept;
   void clearHeavy() {
