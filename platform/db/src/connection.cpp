@@ -379,16 +379,38 @@ long long Connection::dataVersion() {
   return version;
 }
 
+bool Connection::hasSqlFunction(std::string_view name) {
+  auto lower = [](std::string_view s) {
+    std::string out(s);
+    for (char& ch : out)
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    return out;
+  };
+  if (!sqlFunctions_) {
+    std::set<std::string, std::less<>> names;
+    const Status st = run("SELECT DISTINCT name FROM pragma_function_list", {}, [&](sqlite3_stmt* s) {
+      if (auto p = sqlite3_column_text(s, 0)) names.insert(lower(reinterpret_cast<const char*>(p)));
+    });
+    // Unread, the list is asked again next time rather than kept empty.
+    if (!st) return false;
+    sqlFunctions_ = std::move(names);
+  }
+  return sqlFunctions_->contains(lower(name));
+}
+
 // --- privileges -----------------------------------------------------------
 
 Status Connection::refreshPrivileges() {
-  long long version = 0;
-  Status st = run("PRAGMA data_version", {},
-                  [&](sqlite3_stmt* s) { version = sqlite3_column_int64(s, 0); });
-  if (!st) return st;
+  // Asked before every user statement: through the statement kept prepared.
+  long long version = dataVersion();
+  if (version < 0) {
+    Status st = run("PRAGMA data_version", {},
+                    [&](sqlite3_stmt* s) { version = sqlite3_column_int64(s, 0); });
+    if (!st) return st;
+  }
   if (version == privs_.dataVersion && generation_ == privs_.generation) return {};
   PrivilegeCache fresh;
-  st = run("SELECT name FROM \"SYS.USERS\"", {}, [&](sqlite3_stmt* s) {
+  Status st = run("SELECT name FROM \"SYS.USERS\"", {}, [&](sqlite3_stmt* s) {
     std::string name = std::get<std::string>(columnValue(s, 0));
     fresh.users.emplace(asciiUpper(name), name);
   });
