@@ -269,19 +269,19 @@ bool readBytes(std::span<const uint8_t> b, bool& neg, u128& coef, int& exp) {
   }
   const int first = digitAt(1), last = digitAt(end - 1);
   if (first == 0 || last == 0) return false;
-  const int digits = 2 * static_cast<int>(pairs) - (first < 10) - (last % 10 == 0);
+  // A last pair ending in 0 adds one digit: keeps a 38-digit coefficient below 10^38.
+  const bool lastTen = last % 10 == 0;
+  const int digits = 2 * static_cast<int>(pairs) - (first < 10) - lastTen;
   if (digits > 38) return false;
   if constexpr (Decode) {
-    if (end - 1 <= 10) c = low;  // no pair went past the 64-bit part
-    int e = 2 * (be - static_cast<int>(pairs - 1));
-    if (last % 10 == 0) {  // keeps a 38-digit coefficient below 10^38
-      c = c * 10 + static_cast<unsigned>(last / 10);
-      ++e;
-    } else {
-      c = c * 100 + static_cast<unsigned>(last);
-    }
+    const unsigned tail = lastTen ? static_cast<unsigned>(last / 10) : static_cast<unsigned>(last);
+    const unsigned scale = lastTen ? 10 : 100;
+    if (pairs <= 9)  // at most 18 digits: all of it in 64 bits
+      c = low * scale + tail;
+    else
+      c = (pairs <= 10 ? u128{low} : c) * scale + tail;
     coef = c;
-    exp = e;
+    exp = 2 * (be - static_cast<int>(pairs - 1)) + (lastTen ? 1 : 0);
   }
   return true;
 }

@@ -504,11 +504,6 @@ Value storedColumn(detail::StatementState& s, int position, int columns) {
   }
   const int column = position - 1;
   if (declared == type::kRaw || declared == type::kLongRaw) return detail::columnValue(s.stmt, column);
-  // Most stored values are NUMBERs in their byte form: read straight from
-  // the row, without the storage's value object in between.
-  if (sqlite3_column_type(s.stmt, column) == SQLITE_BLOB)
-    return detail::numberOrBytes(static_cast<const unsigned char*>(sqlite3_column_blob(s.stmt, column)),
-                                 sqlite3_column_bytes(s.stmt, column));
   return detail::userValue(sqlite3_column_value(s.stmt, column));
 }
 
@@ -518,11 +513,10 @@ Value Statement::value(int position) const {
   if (!s_->stmt || !s_->onRow || !s_->conn->isOpen()) return Null{};
   const int columns = columnCount();
   if (position < 1 || position > columns) return Null{};
-  Value v = storedColumn(*s_, position, columns);
   const int define = s_->defines[static_cast<std::size_t>(position - 1)];
-  // Most columns are read as they are stored: no copy then.
-  if (define == 0) return v;
-  return convertTo(v, define);
+  // Most columns are read as they are stored: made in the caller's place then.
+  if (define == 0) return storedColumn(*s_, position, columns);
+  return convertTo(storedColumn(*s_, position, columns), define);
 }
 
 Statement::StoredView Statement::storedView(int position) const {
@@ -531,14 +525,17 @@ Statement::StoredView Statement::storedView(int position) const {
   if (position < 1 || position > columns) return {};
   sqlite3_stmt* st = s_->stmt;
   const int column = position - 1;
-  switch (sqlite3_column_type(st, column)) {
+  // One call for the column (each of the storage's column calls checks the
+  // statement and its connection again); the value's own calls are cheap.
+  sqlite3_value* v = sqlite3_column_value(st, column);
+  switch (sqlite3_value_type(v)) {
     case SQLITE_TEXT: {
       // value() converts a column with a define of its own.
       if (s_->defines.size() == static_cast<std::size_t>(columns) &&
           s_->defines[static_cast<std::size_t>(column)] != 0)
         return {};
-      const auto* p = sqlite3_column_text(st, column);
-      return {StoredView::Kind::Text, {p, static_cast<std::size_t>(sqlite3_column_bytes(st, column))}};
+      const auto* p = sqlite3_value_text(v);
+      return {StoredView::Kind::Text, {p, static_cast<std::size_t>(sqlite3_value_bytes(v))}};
     }
     case SQLITE_BLOB: {
       std::vector<int>& types = s_->columnTypes;
@@ -549,8 +546,8 @@ Statement::StoredView Statement::storedView(int position) const {
         declared = decl ? detail::externalTypeOf(decl) : 0;
       }
       if (declared == type::kRaw || declared == type::kLongRaw) return {};
-      const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(st, column));
-      const std::span<const unsigned char> stored(p, static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
+      const auto* p = static_cast<const unsigned char*>(sqlite3_value_blob(v));
+      const std::span<const unsigned char> stored(p, static_cast<std::size_t>(sqlite3_value_bytes(v)));
       if (!p || detail::isObjectForm(stored) || detail::isRawForm(stored) || !core::Number::isBytes(stored))
         return {};
       return {StoredView::Kind::Number, stored};
