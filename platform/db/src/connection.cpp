@@ -106,9 +106,12 @@ void bindValue(sqlite3_stmt* stmt, int position, const Value& value) {
 Value numberOrBytes(const unsigned char* p, int size) {
   if (!p) return Bytes{};
   const std::span<const unsigned char> stored(p, static_cast<std::size_t>(size));
-  if (isObjectForm(stored)) return objectText(stored);
-  if (!isRawForm(stored) && size > 0 && size <= core::Number::kMaxBytes)
+  // NUMBERs first, the common case: no byte form of a NUMBER starts with
+  // the object or RAW marker (0xFF then 0x01 or 0x00 would be a digit of 0
+  // or below), so the order does not change what a value is.
+  if (size > 0 && size <= core::Number::kMaxBytes)
     if (auto n = core::Number::fromBytes(stored)) return n.value();
+  if (isObjectForm(stored)) return objectText(stored);
   const auto bytes = rawPayload(stored);
   return Bytes(bytes.begin(), bytes.end());
 }

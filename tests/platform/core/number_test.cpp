@@ -146,6 +146,10 @@ TEST(NumberBytes, AcceptedFormsAreCanonical) {
   EXPECT_TRUE(Number::isBytes(hex("80")));
   for (const char* edge : {"80 02", "7F 64 66", "FF 64", "00 02 66"})  // both ends of the range
     EXPECT_EQ(Number::isBytes(hex(edge)), Number::fromBytes(hex(edge)).ok()) << edge;
+  // 0xFF then 0x00 or 0x01 starts no NUMBER: the database marks RAW and
+  // object values so, and reads a value as a NUMBER before looking for them.
+  for (const char* marked : {"FF 00", "FF 01", "FF 00 02", "FF 01 02 03"})
+    EXPECT_FALSE(Number::isBytes(hex(marked))) << marked;
 }
 
 TEST(NumberBytes, ByteOrderIsValueOrder) {
