@@ -15,8 +15,12 @@
 // prints the same rows to /dev/null (the queries over its numbers stored as
 // the storage's own); psql does the same against the server
 // named by the usual PG* variables, and is skipped when none answers.
+// With --instructions the same works run against the shell counted in
+// instructions by callgrind: ours in a child of this program (--ours) that
+// counts only inside each measured work, the shell's each as a whole
+// process less its start-up.
 //
-//   bench_db [fetch rows] [insert rows]
+//   bench_db [--instructions] [fetch rows] [insert rows]
 #include "common/usage.h"
 #include <array>
 #include <chrono>
@@ -40,16 +44,20 @@
 #include "engine/db_link.h"
 #include "engine/vm.h"
 
+// Every measured work runs through this one function, so that callgrind can
+// count exactly its instructions (collection toggled on its entry and exit, a
+// dump after each call); C linkage gives it a name callgrind matches as is.
+extern "C" [[gnu::noinline]] double benchDbTimedWork(const std::function<bool()>& work, bool& ok) {
+  const auto t0 = std::chrono::steady_clock::now();
+  ok = work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
-double seconds(const std::function<bool()>& work, bool& ok) {
-  const auto t0 = Clock::now();
-  ok = work();
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+double seconds(const std::function<bool()>& work, bool& ok) { return benchDbTimedWork(work, ok); }
 
 std::string quoted(const fs::path& p) {
   std::string out = "'";
@@ -232,6 +240,37 @@ bool writeInsertScript(const fs::path& file, long rows, const char* table) {
   return bool(out);
 }
 
+// The sqlite3 shell's side: a database file holding the same rows and one
+// command for each work, in the order of the figures (fetch, insert, queries).
+struct ShellWork {
+  std::string command;  // for sh, output to /dev/null
+  fs::path input;       // standard input, when not empty
+};
+
+// The shell on the database file of `dir`, running `sql` when not empty.
+std::string shellOn(const fs::path& dir, const std::string& sql = {}) {
+  return "sqlite3 " + quoted(dir / "shell.db") + (sql.empty() ? "" : " '" + sql + "'");
+}
+
+std::optional<std::vector<ShellWork>> shellWorks(const fs::path& dir, long fetchRows, long insertRows) {
+  if (!sh("command -v sqlite3 >/dev/null 2>&1")) {
+    std::printf("sqlite3 shell: not installed, skipped\n");
+    return std::nullopt;
+  }
+  const std::string setup =
+      "CREATE TABLE ins (id INTEGER, name TEXT, amount NUMERIC);"
+      "CREATE TABLE big AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+      "WHERE i < " + std::to_string(fetchRows) + ") SELECT i AS id, 'name' || i AS name, "
+      "(i % 100000) + (i % 100) / 100.0 AS amount FROM n;";
+  const fs::path script = dir / "shell_insert.sql";
+  if (!sh(shellOn(dir) + " \"PRAGMA journal_mode=WAL;" + setup + "\" >/dev/null") ||
+      !writeInsertScript(script, insertRows, "ins"))
+    return std::nullopt;
+  std::vector<ShellWork> works{{shellOn(dir, "SELECT id, name, amount FROM big"), {}}, {shellOn(dir), script}};
+  for (const Query& q : queries()) works.push_back({shellOn(dir, q.shell), {}});
+  return works;
+}
+
 struct Figures {
   std::optional<double> fetch, insert;
   std::vector<std::optional<double>> queries;
@@ -239,30 +278,18 @@ struct Figures {
 
 Figures sqliteShell(const fs::path& dir, long fetchRows, long insertRows) {
   Figures f;
-  if (!sh("command -v sqlite3 >/dev/null 2>&1")) {
-    std::printf("sqlite3 shell: not installed, skipped\n");
-    return f;
-  }
-  const fs::path dbFile = dir / "shell.db";
-  const std::string db = quoted(dbFile);
-  const std::string setup =
-      "CREATE TABLE ins (id INTEGER, name TEXT, amount NUMERIC);"
-      "CREATE TABLE big AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-      "WHERE i < " + std::to_string(fetchRows) + ") SELECT i AS id, 'name' || i AS name, "
-      "(i % 100000) + (i % 100) / 100.0 AS amount FROM n;";
-  if (!sh("sqlite3 " + db + " \"PRAGMA journal_mode=WAL;" + setup + "\" >/dev/null")) return f;
-  bool done = false;
-  const double fetch = seconds([&] {
-    return sh("sqlite3 " + db + " 'SELECT id, name, amount FROM big' >/dev/null");
-  }, done);
-  if (done) f.fetch = fetch;
-  const fs::path script = dir / "shell_insert.sql";
-  if (!writeInsertScript(script, insertRows, "ins")) return f;
-  const double insert = seconds([&] { return sh("sqlite3 " + db + " < " + quoted(script)); }, done);
-  if (done) f.insert = insert;
-  for (const Query& q : queries()) {
-    const double t = seconds([&] { return sh("sqlite3 " + db + " '" + q.shell + "' >/dev/null"); }, done);
-    f.queries.push_back(done ? std::optional<double>(t) : std::nullopt);
+  const auto works = shellWorks(dir, fetchRows, insertRows);
+  if (!works) return f;
+  for (std::size_t k = 0; k < works->size(); ++k) {
+    const ShellWork& w = (*works)[k];
+    bool done = false;
+    const double t = seconds([&] {
+      return sh(w.command + (w.input.empty() ? "" : " < " + quoted(w.input)) + " >/dev/null");
+    }, done);
+    const std::optional<double> got = done ? std::optional<double>(t) : std::nullopt;
+    if (k == 0) f.fetch = got;
+    else if (k == 1) f.insert = got;
+    else f.queries.push_back(got);
   }
   return f;
 }
@@ -308,83 +335,202 @@ void report(const char* work, long rows, double ours, std::optional<double> shel
   std::printf("\n");
 }
 
+// The works' names and row counts, in the order they run.
+std::vector<std::pair<std::string, long>> workNames(long fetchRows, long insertRows) {
+  std::vector<std::pair<std::string, long>> out{{"fetch", fetchRows}, {"insert", insertRows},
+                                                {"hv-ins", insertRows}};
+  for (const Query& q : queries()) out.emplace_back(q.name, fetchRows);
+  return out;
+}
+
+// Logs on to a fresh embedded database in `dir`, fills BIG with `fetchRows`
+// rows and runs our works; their seconds in `times` (fetch, insert, hv-ins,
+// the queries). False, with the reason on standard error, when any fails.
+bool runOurs(const fs::path& dir, long fetchRows, long insertRows, std::vector<double>& times) {
+  core::setEnv("HALVEC_DATA_DIR", (dir / "halvec").string());
+  db::ErrorRecord err;
+  db::Server server;
+  db::ServiceContext svc;
+  db::UserSession os;
+  server.attach("", err);
+  svc.setServer(server);
+  if (svc.beginSession(os, db::Credentials::External, 0, err) != db::CallStatus::Success) {
+    std::fprintf(stderr, "logon: %s\n", std::string(err.text()).c_str());
+    return false;
+  }
+  db::Session& s = *svc.session();
+  // The rows to fetch: a thousand, crossed with themselves as often as needed.
+  const long side = 1000;
+  bool ready = ok(s.execute("CREATE TABLE INS (ID NUMBER(10), NAME VARCHAR2(30), AMOUNT NUMBER(10,2))"), "create") &&
+               ok(s.execute("CREATE TABLE HVINS (ID NUMBER(10), NAME VARCHAR2(30), AMOUNT NUMBER(10,2))"), "create") &&
+               ok(s.execute("CREATE TABLE SMALL (ID NUMBER(10), NAME VARCHAR2(30), AMOUNT NUMBER(10,2))"), "create") &&
+               ok(s.execute("CREATE TABLE BIG (ID NUMBER(10), NAME VARCHAR2(30), AMOUNT NUMBER(10,2))"), "create");
+  for (long i = 1; ready && i <= side; ++i) {
+    db::Statement st;
+    ready = ok(st.prepare(s, "INSERT INTO SMALL VALUES (:1, :2, :3)"), "prepare") &&
+            ok(st.bind(1, std::int64_t{i}), "bind") && ok(st.bind(2, nameOf(i)), "bind") &&
+            ok(st.bind(3, amountOf(i)), "bind") && ok(st.execute(), "insert");
+  }
+  ready = ready &&
+          ok(s.execute("INSERT INTO BIG SELECT (A.ID - 1) * " + std::to_string(side) +
+                       " + B.ID, B.NAME, B.AMOUNT FROM SMALL A, SMALL B WHERE A.ID <= " +
+                       std::to_string(fetchRows / side)),
+             "fill") &&
+          ok(s.commit(), "commit");
+  db::Host host;
+  bool done = ready && svc.host(host, err) == db::CallStatus::Success;
+  if (done) {
+    times.push_back(seconds([&] { return oursFetch(host, fetchRows); }, done));
+    if (done) times.push_back(seconds([&] { return oursInsert(svc, insertRows); }, done));
+    if (done) times.push_back(seconds([&] { return embeddedInsert(s, insertRows); }, done));
+    for (const Query& q : queries()) {
+      if (!done) break;
+      times.push_back(seconds([&] { return oursQuery(s, q.ours); }, done));
+      if (!done) std::fprintf(stderr, "%s: failed\n", q.name);
+    }
+  }
+  host.logoff();
+  svc.endSession(err);
+  return done;
+}
+
+int wallTimes(const fs::path& dir, long fetchRows, long insertRows) {
+  std::vector<double> ours;
+  if (!runOurs(dir, fetchRows, insertRows, ours)) return 1;
+  const Figures shell = sqliteShell(dir, fetchRows, insertRows);
+  const Figures pg = postgres(dir, fetchRows, insertRows);
+  std::printf("wall time; ratio = our time / their time (below 1: we are faster)\n");
+  const auto names = workNames(fetchRows, insertRows);
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    std::optional<double> sh, p;
+    if (k == 0) sh = shell.fetch, p = pg.fetch;
+    else if (k <= 2) sh = shell.insert, p = pg.insert;
+    else if (k - 3 < shell.queries.size()) sh = shell.queries[k - 3];
+    report(names[k].first.c_str(), names[k].second, ours[k], sh, p);
+  }
+  return 0;
+}
+
+// --- instruction counts ------------------------------------------------------
+
+std::string slurp(const fs::path& file) {
+  std::ifstream in(file);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The number after `key` in `text`, or nothing.
+std::optional<unsigned long long> countAfter(const std::string& text, const std::string& key) {
+  const auto at = text.find(key);
+  if (at == std::string::npos) return std::nullopt;
+  std::string digits;
+  for (std::size_t i = at + key.size(); i < text.size() && text[i] != '\n'; ++i)
+    if (text[i] >= '0' && text[i] <= '9') digits += text[i];
+  if (digits.empty()) return std::nullopt;
+  return std::stoull(digits);
+}
+
+// The instructions callgrind counts in the whole of `command` (a process of
+// the sqlite3 shell), or nothing when it fails.
+std::optional<unsigned long long> shellInstructions(const fs::path& dir, const ShellWork& w) {
+  const fs::path log = dir / "shell.vg";
+  const bool done = sh("valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file=" +
+                       quoted(log) + " " + w.command +
+                       (w.input.empty() ? "" : " < " + quoted(w.input)) + " >/dev/null");
+  return done ? countAfter(slurp(log), "Collected :") : std::nullopt;
+}
+
+// Runs our works in a child of this program under callgrind, counting only
+// inside benchDbTimedWork with a dump after each, and the shell's works
+// each as a whole process under callgrind, less its start-up (an empty
+// statement on the same file), so that fixed costs on either side do not
+// decide a ratio; prints each work's counts, per row, and its ratio.
+int instructionCounts(const fs::path& dir, long fetchRows, long insertRows) {
+  if (!sh("command -v valgrind >/dev/null 2>&1")) {
+    std::printf("instruction counts: valgrind is not installed (apt-get install valgrind), skipped\n");
+    return 0;
+  }
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  const fs::path out = dir / "ours.cg";
+  if (ec || !sh("valgrind --tool=callgrind --collect-atstart=no --toggle-collect=benchDbTimedWork "
+                "--dump-after=benchDbTimedWork --callgrind-out-file=" + quoted(out) +
+                " --log-file=" + quoted(dir / "ours.vg") + " " + quoted(self) + " --ours " +
+                std::to_string(fetchRows) + " " + std::to_string(insertRows) + " >/dev/null")) {
+    std::fprintf(stderr, "instruction counts: our run under callgrind failed\n");
+    return 1;
+  }
+  const auto names = workNames(fetchRows, insertRows);
+  std::vector<unsigned long long> ours;
+  for (std::size_t k = 1; k <= names.size(); ++k) {
+    const auto n = countAfter(slurp(out.string() + "." + std::to_string(k)), "totals:");
+    if (!n) {
+      std::fprintf(stderr, "instruction counts: no dump %zu of our run\n", k);
+      return 1;
+    }
+    ours.push_back(*n);
+  }
+  const fs::path shellDir = dir / "shell";
+  fs::create_directories(shellDir);
+  const auto works = shellWorks(shellDir, fetchRows, insertRows);
+  std::optional<unsigned long long> start;
+  if (works) start = shellInstructions(shellDir, {shellOn(shellDir, "SELECT 1"), {}});
+  std::printf("\ninstructions (callgrind; the sqlite3 shell's start-up, %llu, taken off its counts)\n",
+              start.value_or(0));
+  std::printf("%-8s %9s %15s %9s %15s %9s %7s\n", "work", "rows", "ours", "per row", "sqlite3",
+              "per row", "ratio");
+  int met = 0, compared = 0;
+  std::string missed;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const auto& [name, rows] = names[k];
+    std::printf("%-8s %9ld %15llu %9.0f", name.c_str(), rows, ours[k], double(ours[k]) / rows);
+    const std::size_t shellIndex = k == 0 ? 0 : k <= 2 ? 1 : k - 1;
+    const auto theirs = works && start ? shellInstructions(shellDir, (*works)[shellIndex]) : std::nullopt;
+    if (theirs && *theirs > *start) {
+      const double net = double(*theirs - *start);
+      const double r = double(ours[k]) / net;
+      std::printf(" %15.0f %9.0f %7.2f", net, net / rows, r);
+      ++compared;
+      if (r <= 1.0) ++met;
+      else missed += (missed.empty() ? "" : ", ") + name;
+    }
+    std::printf("\n");
+  }
+  std::printf("target ours/sqlite3 <= 1.0 in instructions: met %d of %d%s%s\n", met, compared,
+              missed.empty() ? "" : "; missed: ", missed.c_str());
+  return 0;
+}
+
 }  // namespace
 
 constexpr const char* kUsage =
-    "usage: bench_db [FETCH-ROWS [INSERT-ROWS]]\n\nFetches and inserts through the embedded database; FETCH-ROWS is a\nmultiple of 1000 (default 1000000), INSERT-ROWS defaults to 100000.\n";
+    "usage: bench_db [--instructions] [FETCH-ROWS [INSERT-ROWS]]\n\n"
+    "Fetches, inserts and queries through the embedded database against the\n"
+    "sqlite3 shell and psql, in wall time; with --instructions, against the\n"
+    "sqlite3 shell in instructions counted by callgrind. FETCH-ROWS is a\n"
+    "multiple of 1000 (default 1000000), INSERT-ROWS defaults to 100000.\n";
 
 int main(int argc, char** argv) {
-  if (auto rc = common::usageExit(argc, argv, kUsage, {})) return *rc;
-  const long fetchRows = argc > 1 ? std::atol(argv[1]) : 1000000;
-  const long insertRows = argc > 2 ? std::atol(argv[2]) : 100000;
+  if (auto rc = common::usageExit(argc, argv, kUsage, {"--instructions", "--ours"})) return *rc;
+  // --ours: only our works, for the run under callgrind.
+  const std::string mode = argc > 1 && argv[1][0] == '-' ? argv[1] : "";
+  const int first = mode.empty() ? 1 : 2;
+  const long fetchRows = argc > first ? std::atol(argv[first]) : 1000000;
+  const long insertRows = argc > first + 1 ? std::atol(argv[first + 1]) : 100000;
   if (fetchRows < 1 || insertRows < 1 || fetchRows % 1000 != 0) {
-    std::fprintf(stderr, "usage: bench_db [fetch rows, a multiple of 1000] [insert rows]\n");
+    std::fprintf(stderr, "usage: bench_db [--instructions] [fetch rows, a multiple of 1000] [insert rows]\n");
     return 2;
   }
   std::string tmpl = (fs::temp_directory_path() / "bench_dbXXXXXX").string();
   if (!::mkdtemp(tmpl.data())) return 1;
   const fs::path dir = tmpl;
-  core::setEnv("HALVEC_DATA_DIR", (dir / "halvec").string());
   int status = 1;
-  {
-    db::ErrorRecord err;
-    db::Server server;
-    db::ServiceContext svc;
-    db::UserSession os;
-    server.attach("", err);
-    svc.setServer(server);
-    if (svc.beginSession(os, db::Credentials::External, 0, err) != db::CallStatus::Success) {
-      std::fprintf(stderr, "logon: %s\n", std::string(err.text()).c_str());
-      return 1;
-    }
-    db::Session& s = *svc.session();
-    // The rows to fetch: a thousand, crossed with themselves as often as needed.
-    const long side = 1000;
-    bool ready = ok(s.execute("CREATE TABLE INS (ID NUMBER(10), NAME VARCHAR2(30), AMOUNT NUMBER(10,2))"), "create") &&
-                 ok(s.execute("CREATE TABLE HVINS (ID NUMBER(10), NAME VARCHAR2(30), AMOUNT NUMBER(10,2))"), "create") &&
-                 ok(s.execute("CREATE TABLE SMALL (ID NUMBER(10), NAME VARCHAR2(30), AMOUNT NUMBER(10,2))"), "create") &&
-                 ok(s.execute("CREATE TABLE BIG (ID NUMBER(10), NAME VARCHAR2(30), AMOUNT NUMBER(10,2))"), "create");
-    for (long i = 1; ready && i <= side; ++i) {
-      db::Statement st;
-      ready = ok(st.prepare(s, "INSERT INTO SMALL VALUES (:1, :2, :3)"), "prepare") &&
-              ok(st.bind(1, std::int64_t{i}), "bind") && ok(st.bind(2, nameOf(i)), "bind") &&
-              ok(st.bind(3, amountOf(i)), "bind") && ok(st.execute(), "insert");
-    }
-    ready = ready &&
-            ok(s.execute("INSERT INTO BIG SELECT (A.ID - 1) * " + std::to_string(side) +
-                         " + B.ID, B.NAME, B.AMOUNT FROM SMALL A, SMALL B WHERE A.ID <= " +
-                         std::to_string(fetchRows / side)),
-               "fill") &&
-            ok(s.commit(), "commit");
-    db::Host host;
-    if (ready && svc.host(host, err) == db::CallStatus::Success) {
-      bool fetched = false, inserted = false, embedded = false;
-      const double fetch = seconds([&] { return oursFetch(host, fetchRows); }, fetched);
-      const double insert = seconds([&] { return oursInsert(svc, insertRows); }, inserted);
-      const double hvInsert = seconds([&] { return embeddedInsert(s, insertRows); }, embedded);
-      std::vector<double> queryTimes;
-      bool queried = fetched;
-      for (const Query& q : queries()) {
-        if (!queried) break;
-        queryTimes.push_back(seconds([&] { return oursQuery(s, q.ours); }, queried));
-        if (!queried) std::fprintf(stderr, "%s: failed\n", q.name);
-      }
-      if (fetched && inserted && embedded && queried) {
-        const Figures shell = sqliteShell(dir, fetchRows, insertRows);
-        const Figures pg = postgres(dir, fetchRows, insertRows);
-        std::printf("ratio = our time / their time (below 1: we are faster)\n");
-        report("fetch", fetchRows, fetch, shell.fetch, pg.fetch);
-        report("insert", insertRows, insert, shell.insert, pg.insert);
-        report("hv-ins", insertRows, hvInsert, shell.insert, pg.insert);
-        const auto qs = queries();
-        for (std::size_t k = 0; k < qs.size(); ++k)
-          report(qs[k].name, fetchRows, queryTimes[k],
-                 k < shell.queries.size() ? shell.queries[k] : std::nullopt, std::nullopt);
-        status = 0;
-      }
-    }
-    host.logoff();
-    svc.endSession(err);
+  if (mode == "--ours") {
+    std::vector<double> times;
+    status = runOurs(dir, fetchRows, insertRows, times) ? 0 : 1;
+  } else if (mode == "--instructions") {
+    status = instructionCounts(dir, fetchRows, insertRows);
+  } else {
+    status = wallTimes(dir, fetchRows, insertRows);
   }
   std::error_code ec;
   fs::remove_all(dir, ec);

@@ -5,9 +5,14 @@
 # sqlite3 shell and psql, same work each) and prints
 # the ratios (fetch, inserts, and filter, sort and GROUP BY over a NUMBER
 # column and over NVL of it); the server and its folder go away at the end,
-# whatever happens.
+# whatever happens. Then the same works against the sqlite3 shell counted in
+# instructions under callgrind (valgrind), which a busy machine does not
+# move: ours inside the measured work only, the shell's whole process less
+# its start-up (smaller defaults, as callgrind runs some fifty times slower).
 #
 #   bench/db-vs-peers.sh [fetch rows] [insert rows]    (defaults 1000000 100000)
+#   INSTR_FETCH=200000 INSTR_INSERT=20000   rows of the instruction counts
+#   INSTR=0                                  wall times only
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bench="$here/build/bin/bench_db"
@@ -17,3 +22,6 @@ bench="$here/build/bin/bench_db"
 pg_start 54329
 
 "$bench" "${1:-1000000}" "${2:-100000}"
+if [ "${INSTR:-1}" != 0 ]; then
+  "$bench" --instructions "${INSTR_FETCH:-200000}" "${INSTR_INSERT:-20000}"
+fi

@@ -17,7 +17,7 @@ packages=(cmake ninja-build g++ pkg-config libicu-dev libpcre2-dev
           qt6-base-dev libqscintilla2-qt6-dev fonts-dejavu-core  # windowed layers; offscreen text needs a font
           xvfb libxcb1-dev)  # the debugger frames' test on a virtual X display, reading its window tree
 # Benchmarks: the peers of bench/vs-peers.sh (not needed to build or test).
-bench_packages=(lua5.4 liblua5.4-dev luajit postgresql-15)
+bench_packages=(lua5.4 liblua5.4-dev luajit postgresql-15 valgrind)
 if [ "$build" = "--bench-peers" ]; then
   packages=("${bench_packages[@]}")
 fi

@@ -235,40 +235,73 @@ NumberBytes Number::toPrefixedBytes() const {
   return out;
 }
 
-Result<Number> Number::fromBytes(std::span<const uint8_t> b) {
-  if (b.empty() || b.size() > static_cast<size_t>(kMaxBytes)) return Status::BadNumberBytes;
-  if (b.size() == 1) {
-    if (b[0] == 0x80) return Number();
-    return Status::BadNumberBytes;
-  }
-  bool neg = b[0] < 0x80;
+namespace {
+
+// The checks of the bare byte form, all but zero (the single byte 0x80), in
+// one pass over the bytes; with Decode, also the value as sign, coefficient
+// and exponent (up to 18 digits gathered in 64 bits, the common case).
+template <bool Decode>
+bool readBytes(std::span<const uint8_t> b, bool& neg, u128& coef, int& exp) {
+  if (b.size() < 2 || b.size() > static_cast<size_t>(Number::kMaxBytes)) return false;
+  neg = b[0] < 0x80;
   size_t end = b.size();
   if (neg) {
-    if (b[end - 1] != 102) return Status::BadNumberBytes;
+    if (b[end - 1] != 102) return false;
     --end;
   }
-  size_t pairs = end - 1;
-  if (pairs == 0 || pairs > 20) return Status::BadNumberBytes;
-  int be = neg ? 0x3E - b[0] : b[0] - 0xC1;
-  if (be < -65 || be > 62) return Status::BadNumberBytes;
-  auto digitAt = [&](size_t i) { return neg ? 101 - b[i] : b[i] - 1; };
-  for (size_t i = 1; i < end; ++i) {
-    int d = digitAt(i);
-    if (d < 0 || d > 99) return Status::BadNumberBytes;
-  }
-  int first = digitAt(1), last = digitAt(end - 1);
-  if (first == 0 || last == 0) return Status::BadNumberBytes;
-  int digits = 2 * static_cast<int>(pairs) - (first < 10) - (last % 10 == 0);
-  if (digits > 38) return Status::BadNumberBytes;
-  int e = 2 * (be - static_cast<int>(pairs - 1));
+  const size_t pairs = end - 1;
+  if (pairs == 0 || pairs > 20) return false;
+  const int be = neg ? 0x3E - b[0] : b[0] - 0xC1;
+  if (be < -65 || be > 62) return false;
+  const int flip = neg ? 101 : -1;  // digit = flip - byte (negative) or byte + flip (positive)
+  auto digitAt = [&](size_t i) { return neg ? flip - b[i] : b[i] + flip; };
+  uint64_t low = 0;
   u128 c = 0;
-  for (size_t i = 1; i + 1 < end; ++i) c = c * 100 + static_cast<unsigned>(digitAt(i));
-  if (last % 10 == 0) {  // keeps a 38-digit coefficient below 10^38
-    c = c * 10 + static_cast<unsigned>(last / 10);
-    ++e;
-  } else {
-    c = c * 100 + static_cast<unsigned>(last);
+  for (size_t i = 1; i < end; ++i) {
+    const int d = digitAt(i);
+    if (d < 0 || d > 99) return false;
+    if constexpr (Decode) {
+      if (i + 1 < end) {  // the last pair is added below
+        if (i < 10) low = low * 100 + static_cast<unsigned>(d);
+        else c = (i == 10 ? u128{low} : c) * 100 + static_cast<unsigned>(d);
+      }
+    }
   }
+  const int first = digitAt(1), last = digitAt(end - 1);
+  if (first == 0 || last == 0) return false;
+  // A last pair ending in 0 adds one digit: keeps a 38-digit coefficient below 10^38.
+  const bool lastTen = last % 10 == 0;
+  const int digits = 2 * static_cast<int>(pairs) - (first < 10) - lastTen;
+  if (digits > 38) return false;
+  if constexpr (Decode) {
+    const unsigned tail = lastTen ? static_cast<unsigned>(last / 10) : static_cast<unsigned>(last);
+    const unsigned scale = lastTen ? 10 : 100;
+    if (pairs <= 9)  // at most 18 digits: all of it in 64 bits
+      c = low * scale + tail;
+    else
+      c = (pairs <= 10 ? u128{low} : c) * scale + tail;
+    coef = c;
+    exp = 2 * (be - static_cast<int>(pairs - 1)) + (lastTen ? 1 : 0);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Number::isBytes(std::span<const uint8_t> b) {
+  if (b.size() == 1) return b[0] == 0x80;
+  bool neg = false;
+  u128 c = 0;
+  int e = 0;
+  return readBytes<false>(b, neg, c, e);
+}
+
+Result<Number> Number::fromBytes(std::span<const uint8_t> b) {
+  if (b.size() == 1 && b[0] == 0x80) return Number();
+  bool neg = false;
+  u128 c = 0;
+  int e = 0;
+  if (!readBytes<true>(b, neg, c, e)) return Status::BadNumberBytes;
   return NumberOps::finish(neg, c, e);
 }
 

@@ -106,9 +106,12 @@ void bindValue(sqlite3_stmt* stmt, int position, const Value& value) {
 Value numberOrBytes(const unsigned char* p, int size) {
   if (!p) return Bytes{};
   const std::span<const unsigned char> stored(p, static_cast<std::size_t>(size));
-  if (isObjectForm(stored)) return objectText(stored);
-  if (!isRawForm(stored) && size > 0 && size <= core::Number::kMaxBytes)
+  // NUMBERs first, the common case: no byte form of a NUMBER starts with
+  // the object or RAW marker (0xFF then 0x01 or 0x00 would be a digit of 0
+  // or below), so the order does not change what a value is.
+  if (size > 0 && size <= core::Number::kMaxBytes)
     if (auto n = core::Number::fromBytes(stored)) return n.value();
+  if (isObjectForm(stored)) return objectText(stored);
   const auto bytes = rawPayload(stored);
   return Bytes(bytes.begin(), bytes.end());
 }
@@ -379,16 +382,38 @@ long long Connection::dataVersion() {
   return version;
 }
 
+bool Connection::hasSqlFunction(std::string_view name) {
+  auto lower = [](std::string_view s) {
+    std::string out(s);
+    for (char& ch : out)
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    return out;
+  };
+  if (!sqlFunctions_) {
+    std::set<std::string, std::less<>> names;
+    const Status st = run("SELECT DISTINCT name FROM pragma_function_list", {}, [&](sqlite3_stmt* s) {
+      if (auto p = sqlite3_column_text(s, 0)) names.insert(lower(reinterpret_cast<const char*>(p)));
+    });
+    // Unread, the list is asked again next time rather than kept empty.
+    if (!st) return false;
+    sqlFunctions_ = std::move(names);
+  }
+  return sqlFunctions_->contains(lower(name));
+}
+
 // --- privileges -----------------------------------------------------------
 
 Status Connection::refreshPrivileges() {
-  long long version = 0;
-  Status st = run("PRAGMA data_version", {},
-                  [&](sqlite3_stmt* s) { version = sqlite3_column_int64(s, 0); });
-  if (!st) return st;
+  // Asked before every user statement: through the statement kept prepared.
+  long long version = dataVersion();
+  if (version < 0) {
+    Status st = run("PRAGMA data_version", {},
+                    [&](sqlite3_stmt* s) { version = sqlite3_column_int64(s, 0); });
+    if (!st) return st;
+  }
   if (version == privs_.dataVersion && generation_ == privs_.generation) return {};
   PrivilegeCache fresh;
-  st = run("SELECT name FROM \"SYS.USERS\"", {}, [&](sqlite3_stmt* s) {
+  Status st = run("SELECT name FROM \"SYS.USERS\"", {}, [&](sqlite3_stmt* s) {
     std::string name = std::get<std::string>(columnValue(s, 0));
     fresh.users.emplace(asciiUpper(name), name);
   });

@@ -187,6 +187,10 @@ class Connection {
   TriggerPresence& triggerPresence() { return triggerPresence_; }
   void triggersChanged() { ++triggerGeneration_; }
   std::uint64_t triggerGeneration() const { return triggerGeneration_; }
+  // Whether the storage knows an SQL function of that name (any case):
+  // every function is registered when the connection opens, so the list is
+  // read once, on the first question.
+  bool hasSqlFunction(std::string_view name);
   // Who hears the DDL this connection commits (db/ddl_event.h).
   const std::shared_ptr<DdlPublisher>& ddlPublisher() const { return ddlPublisher_; }
   // Fills the owner an event left empty with the session user (a user has
@@ -256,6 +260,7 @@ class Connection {
   sqlite3_stmt* dataVersionStmt_ = nullptr;
   TriggerPresence triggerPresence_;
   std::uint64_t triggerGeneration_ = 1;
+  std::optional<std::set<std::string, std::less<>>> sqlFunctions_;  // lower case
   Session* session_ = nullptr;
   std::shared_ptr<DdlPublisher> ddlPublisher_ = std::make_shared<DdlPublisher>();
   // Per user prepare.

@@ -223,10 +223,19 @@ Status Cursor::writeRow(int row) {
                                            " holds fewer rows than fetched");
     const int t = d.buffer.type;
     const bool numeric = t == type::kNumber || t == type::kVarNum || t == type::kInteger;
-    const Value v = numeric ? stmt_.storedValue(static_cast<int>(c) + 1)
-                            : stmt_.value(static_cast<int>(c) + 1);
-    WriteOutcome o =
-        writeExternal(v, columnTypes_[c], d.buffer.type, d.buffer.data.subspan(offset, d.layout.size));
+    const int position = static_cast<int>(c) + 1;
+    const std::span<unsigned char> place = d.buffer.data.subspan(offset, d.layout.size);
+    // Stored NUMBERs and texts go from the storage's row into the buffer
+    // with no value made in between; the rest takes the general road.
+    const Statement::StoredView view = stmt_.storedView(position);
+    WriteOutcome o;
+    if (view.kind == Statement::StoredView::Kind::Number && numeric)
+      o = writeNumberBytes(view.bytes, t, place);
+    else if (view.kind == Statement::StoredView::Kind::Text && isTextType(t))
+      o = writeText({reinterpret_cast<const char*>(view.bytes.data()), view.bytes.size()}, t, place);
+    else
+      o = writeExternal(numeric ? stmt_.storedValue(position) : stmt_.value(position), columnTypes_[c], t,
+                        place);
     if (!o.error.ok()) return o.error;
     put(d.buffer.indicator, d.layout.indicatorSkip, row, o.indicator);
     put(d.buffer.length, d.layout.lengthSkip, row, o.length);

@@ -49,12 +49,6 @@ bool findUnit(Connection& c, const std::string* owner, const std::string& name,
   return syn && tn == name && probe(to, tn);
 }
 
-bool sqlFunctionExists(Connection& c, const std::string& name) {
-  bool found = false;
-  (void)c.run("SELECT 1 FROM pragma_function_list WHERE name = lower(?1)", {name},
-              [&](sqlite3_stmt*) { found = true; });
-  return found;
-}
 
 bool mayExecute(Connection& c, const std::string& owner, const std::string& name) {
   if (asciiUpper(owner) == asciiUpper(c.user())) return true;
@@ -189,7 +183,7 @@ Status rewriteStoredCalls(Connection& c, SqlTokens& t) {
     if (!call && (parts.size() > 2 || (j < t.size() && t[j].tok == Tok::Period) || !bare.mayCall(t, i, parts)))
       continue;
     if (parts.size() == 1 && ((t[i].tok != Tok::Identifier && t[i].tok != Tok::QuotedName) ||
-                              t[i].text.starts_with("HV_") || sqlFunctionExists(c, parts[0])))
+                              t[i].text.starts_with("HV_") || c.hasSqlFunction(parts[0])))
       continue;
     std::string owner, package, name;
     bool found = false;

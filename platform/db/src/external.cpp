@@ -15,10 +15,6 @@ namespace db {
 
 namespace {
 
-bool isText(int t) {
-  return t == type::kVarchar2 || t == type::kLong || t == type::kChar || t == type::kString ||
-         t == type::kVarchar;
-}
 
 std::uint16_t clampU16(std::size_t n) {
   return static_cast<std::uint16_t>(std::min<std::size_t>(n, 65535));
@@ -154,6 +150,113 @@ Status readExternal(std::span<const unsigned char> data, int t, const std::int16
   return fail(err::kBadConversion);
 }
 
+namespace {
+
+// A value that does not fit its buffer: the indicator says its full length.
+WriteOutcome tooSmall(std::size_t full) {
+  WriteOutcome o;
+  o.indicator = clampI16(full);
+  o.code = err::kTruncated;
+  return o;
+}
+
+// As much of `full` bytes as `room` holds, noting a cut in `o`.
+std::size_t cutTo(WriteOutcome& o, std::size_t full, std::size_t room) {
+  if (full > room) {
+    o.indicator = clampI16(full);
+    o.code = err::kTruncated;
+  }
+  return std::min(full, room);
+}
+
+WriteOutcome writeIntegerOf(const core::Number& n, std::span<unsigned char> data) {
+  WriteOutcome o;
+  if (!integerSize(data.size())) {
+    o.error = fail(err::kBadConversion, "integer of " + std::to_string(data.size()) + " bytes");
+    return o;
+  }
+  auto i = n.trunc().toInt64();
+  if (!i || !writeInteger(i.value(), data)) {
+    o.error = fail(err::kIntegerOverflow);
+    return o;
+  }
+  o.length = clampU16(data.size());
+  return o;
+}
+
+// The bare or length-prefixed byte form `bare` into `data`.
+WriteOutcome writeByteForm(std::span<const unsigned char> bare, bool prefixed, std::span<unsigned char> data) {
+  const std::size_t size = bare.size() + (prefixed ? 1 : 0);
+  if (size > data.size()) return tooSmall(size);
+  if (prefixed) data[0] = static_cast<unsigned char>(bare.size());
+  std::memcpy(data.data() + (prefixed ? 1 : 0), bare.data(), bare.size());
+  WriteOutcome o;
+  o.length = static_cast<std::uint16_t>(size);
+  return o;
+}
+
+WriteOutcome writeNumber(const core::Number& n, int t, std::span<unsigned char> data) {
+  if (t == type::kInteger) return writeIntegerOf(n, data);
+  const core::NumberBytes b = n.toBytes();
+  return writeByteForm(b.bytes(), t == type::kVarNum, data);
+}
+
+}  // namespace
+
+bool isTextType(int t) {
+  return t == type::kVarchar2 || t == type::kLong || t == type::kChar || t == type::kString ||
+         t == type::kVarchar;
+}
+
+WriteOutcome writeText(std::string_view s, int t, std::span<unsigned char> data) {
+  WriteOutcome o;
+  switch (t) {
+    case type::kString: {
+      if (data.empty()) return tooSmall(s.size());
+      const std::size_t n = cutTo(o, s.size(), data.size() - 1);
+      std::memcpy(data.data(), s.data(), n);
+      data[n] = 0;
+      o.length = clampU16(n);
+      return o;
+    }
+    case type::kVarchar: {
+      if (data.size() < 2) return tooSmall(s.size());
+      const std::size_t n = cutTo(o, s.size(), data.size() - 2);
+      const std::uint16_t prefix = clampU16(n);
+      std::memcpy(data.data(), &prefix, 2);
+      std::memcpy(data.data() + 2, s.data(), n);
+      o.length = prefix;
+      return o;
+    }
+    case type::kChar: {
+      const std::size_t n = cutTo(o, s.size(), data.size());
+      std::memcpy(data.data(), s.data(), n);
+      std::fill(data.begin() + static_cast<std::ptrdiff_t>(n), data.end(), ' ');
+      o.length = clampU16(data.size());
+      return o;
+    }
+    default: {
+      const std::size_t n = cutTo(o, s.size(), data.size());
+      std::memcpy(data.data(), s.data(), n);
+      o.length = clampU16(n);
+      return o;
+    }
+  }
+}
+
+WriteOutcome writeNumberBytes(std::span<const unsigned char> canonical, int t, std::span<unsigned char> data) {
+  if (t == type::kInteger) {
+    const auto n = core::Number::fromBytes(canonical);
+    if (!n) {
+      WriteOutcome o;
+      o.error = fail(err::kInvalidNumber);
+      return o;
+    }
+    return writeIntegerOf(n.value(), data);
+  }
+  return writeByteForm(canonical, t == type::kVarNum, data);
+}
+
 WriteOutcome writeExternal(const Value& v, int columnType, int t, std::span<unsigned char> data) {
   WriteOutcome o;
   if (!supportedExternalType(t)) {
@@ -177,41 +280,7 @@ WriteOutcome writeExternal(const Value& v, int columnType, int t, std::span<unsi
     o.code = err::kTruncated;
     return o;
   };
-  if (isText(t)) {
-    const std::string s = toText(v);
-    switch (t) {
-      case type::kString: {
-        if (data.empty()) return tooSmall(s.size());
-        const std::size_t n = cut(s.size(), data.size() - 1);
-        std::memcpy(data.data(), s.data(), n);
-        data[n] = 0;
-        o.length = clampU16(n);
-        return o;
-      }
-      case type::kVarchar: {
-        if (data.size() < 2) return tooSmall(s.size());
-        const std::size_t n = cut(s.size(), data.size() - 2);
-        const std::uint16_t prefix = clampU16(n);
-        std::memcpy(data.data(), &prefix, 2);
-        std::memcpy(data.data() + 2, s.data(), n);
-        o.length = prefix;
-        return o;
-      }
-      case type::kChar: {
-        const std::size_t n = cut(s.size(), data.size());
-        std::memcpy(data.data(), s.data(), n);
-        std::fill(data.begin() + static_cast<std::ptrdiff_t>(n), data.end(), ' ');
-        o.length = clampU16(data.size());
-        return o;
-      }
-      default: {
-        const std::size_t n = cut(s.size(), data.size());
-        std::memcpy(data.data(), s.data(), n);
-        o.length = clampU16(n);
-        return o;
-      }
-    }
-  }
+  if (isTextType(t)) return writeText(toText(v), t, data);
   switch (t) {
     case type::kNumber: case type::kVarNum: case type::kInteger: {
       core::Number n;
@@ -219,24 +288,7 @@ WriteOutcome writeExternal(const Value& v, int columnType, int t, std::span<unsi
         o.error = st;
         return o;
       }
-      if (t == type::kInteger) {
-        if (!integerSize(data.size())) {
-          o.error = fail(err::kBadConversion, "integer of " + std::to_string(data.size()) + " bytes");
-          return o;
-        }
-        auto i = n.trunc().toInt64();
-        if (!i || !writeInteger(i.value(), data)) {
-          o.error = fail(err::kIntegerOverflow);
-          return o;
-        }
-        o.length = clampU16(data.size());
-        return o;
-      }
-      const core::NumberBytes b = t == type::kNumber ? n.toBytes() : n.toPrefixedBytes();
-      if (b.size > data.size()) return tooSmall(b.size);
-      std::memcpy(data.data(), b.data.data(), b.size);
-      o.length = b.size;
-      return o;
+      return writeNumber(n, t, data);
     }
     case type::kDate: {
       core::Date d;

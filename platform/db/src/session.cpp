@@ -80,8 +80,14 @@ Status makeFolder(const fs::path& dir) {
 // SQLite's own and can only be made before SQLite starts in this process;
 // when another part of the process has started it first, it stays as it
 // is and nothing else changes.
+// Nor does SQLite count its memory: the count takes a process-wide mutex
+// on every allocation (a few per row of a sort or of an exact SQL
+// function's result), and nothing here reads it.
 void configureStorageMemory() {
-  static const int once = sqlite3_config(SQLITE_CONFIG_PAGECACHE, static_cast<void*>(nullptr), 0, 0);
+  static const int once = [] {
+    sqlite3_config(SQLITE_CONFIG_PAGECACHE, static_cast<void*>(nullptr), 0, 0);
+    return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  }();
   (void)once;
 }
 

@@ -1,6 +1,7 @@
 // One SQL statement of a session: prepare, bind, define, execute, fetch, and its description.
 #include "db/statement.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstring>
@@ -12,6 +13,8 @@
 #include "db/session.h"
 #include "db/units.h"
 #include "declared_type.h"
+#include "object_values.h"
+#include "raw_form.h"
 #include "sql_text.h"
 #include "triggers.h"
 #include "view_ddl.h"
@@ -42,6 +45,11 @@ class StatementState {
   std::vector<int> columnTypes;
   Status info;
   std::vector<Value> blockValues;  // Kind::Block: by placeholder, in and out
+  // The byte form of each NUMBER bound, by placeholder: the storage reads
+  // it in place (no copy of its own) until that placeholder is bound again
+  // or the statement is finalized, which the destructor does first. Sized
+  // once, at the first bind, so no entry ever moves.
+  std::vector<core::NumberBytes> numberBinds;
   bool block() const { return tr.kind == Translation::Kind::Block; }
   // Blocks, and commands with placeholders, keep their bound values here.
   bool keepsValues() const {
@@ -164,6 +172,26 @@ Value bound(const Value& v) {
   return v;
 }
 
+// Binds a value at `position`; NUMBERs (and integers, made NUMBERs) from
+// the statement's own copy of their byte form.
+void bindAt(detail::StatementState& s, int position, const Value& value) {
+  core::Number made;
+  const core::Number* n = std::get_if<core::Number>(&value);
+  if (auto i = std::get_if<std::int64_t>(&value)) {
+    made = core::Number::fromInt64(*i);
+    n = &made;
+  }
+  if (!n) {
+    detail::bindValue(s.stmt, position, bound(value));
+    return;
+  }
+  if (s.numberBinds.empty())
+    s.numberBinds.resize(std::max(s.tr.binds.size(), static_cast<std::size_t>(sqlite3_bind_parameter_count(s.stmt))));
+  core::NumberBytes& b = s.numberBinds.at(static_cast<std::size_t>(position - 1));
+  b = n->toBytes();
+  sqlite3_bind_blob(s.stmt, position, b.data.data(), b.size, SQLITE_STATIC);
+}
+
 // A statement still on its rows takes no new values: it is reset first
 // (the storage would refuse the bind and keep the old value).
 void rewind(detail::StatementState& s) {
@@ -193,7 +221,7 @@ Status Statement::bind(int position, const Value& value) {
   if (!s_->conn->isOpen()) return fail(err::kNotLoggedOn);
   if (position < 1 || position > bindCount()) return fail(err::kBindUnknown);
   rewind(*s_);
-  detail::bindValue(s_->stmt, position, bound(value));
+  bindAt(*s_, position, value);
   return {};
 }
 
@@ -214,7 +242,7 @@ Status Statement::bind(std::string_view name, const Value& value) {
       if (s_->keepsValues())
         s_->blockValues[static_cast<std::size_t>(i - 1)] = bound(value);
       else
-        detail::bindValue(s_->stmt, i, bound(value));
+        bindAt(*s_, i, value);
       found = true;
     }
   }
@@ -474,8 +502,9 @@ Value storedColumn(detail::StatementState& s, int position, int columns) {
     const char* decl = sqlite3_column_decltype(s.stmt, position - 1);
     declared = decl ? detail::externalTypeOf(decl) : 0;
   }
-  if (declared == type::kRaw || declared == type::kLongRaw) return detail::columnValue(s.stmt, position - 1);
-  return detail::userValue(sqlite3_column_value(s.stmt, position - 1));
+  const int column = position - 1;
+  if (declared == type::kRaw || declared == type::kLongRaw) return detail::columnValue(s.stmt, column);
+  return detail::userValue(sqlite3_column_value(s.stmt, column));
 }
 
 }  // namespace
@@ -484,11 +513,47 @@ Value Statement::value(int position) const {
   if (!s_->stmt || !s_->onRow || !s_->conn->isOpen()) return Null{};
   const int columns = columnCount();
   if (position < 1 || position > columns) return Null{};
-  Value v = storedColumn(*s_, position, columns);
   const int define = s_->defines[static_cast<std::size_t>(position - 1)];
-  // Most columns are read as they are stored: no copy then.
-  if (define == 0) return v;
-  return convertTo(v, define);
+  // Most columns are read as they are stored: made in the caller's place then.
+  if (define == 0) return storedColumn(*s_, position, columns);
+  return convertTo(storedColumn(*s_, position, columns), define);
+}
+
+Statement::StoredView Statement::storedView(int position) const {
+  if (!s_->stmt || !s_->onRow || !s_->conn->isOpen()) return {};
+  const int columns = columnCount();
+  if (position < 1 || position > columns) return {};
+  sqlite3_stmt* st = s_->stmt;
+  const int column = position - 1;
+  // One call for the column (each of the storage's column calls checks the
+  // statement and its connection again); the value's own calls are cheap.
+  sqlite3_value* v = sqlite3_column_value(st, column);
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_TEXT: {
+      // value() converts a column with a define of its own.
+      if (s_->defines.size() == static_cast<std::size_t>(columns) &&
+          s_->defines[static_cast<std::size_t>(column)] != 0)
+        return {};
+      const auto* p = sqlite3_value_text(v);
+      return {StoredView::Kind::Text, {p, static_cast<std::size_t>(sqlite3_value_bytes(v))}};
+    }
+    case SQLITE_BLOB: {
+      std::vector<int>& types = s_->columnTypes;
+      if (types.size() != static_cast<std::size_t>(columns)) types.assign(static_cast<std::size_t>(columns), -1);
+      int& declared = types[static_cast<std::size_t>(column)];
+      if (declared < 0) {
+        const char* decl = sqlite3_column_decltype(st, column);
+        declared = decl ? detail::externalTypeOf(decl) : 0;
+      }
+      if (declared == type::kRaw || declared == type::kLongRaw) return {};
+      const auto* p = static_cast<const unsigned char*>(sqlite3_value_blob(v));
+      const std::span<const unsigned char> stored(p, static_cast<std::size_t>(sqlite3_value_bytes(v)));
+      if (!p || detail::isObjectForm(stored) || detail::isRawForm(stored) || !core::Number::isBytes(stored))
+        return {};
+      return {StoredView::Kind::Number, stored};
+    }
+    default: return {};
+  }
 }
 
 Value Statement::storedValue(int position) const {

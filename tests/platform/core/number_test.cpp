@@ -118,6 +118,40 @@ TEST(NumberBytes, RejectsMalformed) {
   EXPECT_EQ(Number::fromPrefixedBytes(hex("00")).status(), Status::BadNumberBytes);
 }
 
+// isBytes says yes exactly where fromBytes does, and the bytes it takes are
+// the number's own byte form: a define may copy them unconverted.
+TEST(NumberBytes, AcceptedFormsAreCanonical) {
+  std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+  auto next = [&] {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  int accepted = 0;
+  for (int round = 0; round < 200000; ++round) {
+    std::vector<uint8_t> b(1 + next() % 22);
+    // Exponent bytes near both signs' ranges, digit bytes mostly in range.
+    b[0] = static_cast<uint8_t>(next() % 2 ? 0x80 + next() % 128 : next() % 128);
+    for (size_t i = 1; i < b.size(); ++i) b[i] = static_cast<uint8_t>(next() % 8 ? 1 + next() % 100 : next() % 256);
+    if (b[0] < 0x80 && next() % 4) b.back() = 102;
+    const auto n = Number::fromBytes(b);
+    ASSERT_EQ(Number::isBytes(b), n.ok()) << "round " << round;
+    if (!n) continue;
+    ++accepted;
+    const auto back = n->toBytes();
+    ASSERT_EQ(std::vector<uint8_t>(back.bytes().begin(), back.bytes().end()), b) << "round " << round;
+  }
+  EXPECT_GT(accepted, 10000);
+  EXPECT_TRUE(Number::isBytes(hex("80")));
+  for (const char* edge : {"80 02", "7F 64 66", "FF 64", "00 02 66"})  // both ends of the range
+    EXPECT_EQ(Number::isBytes(hex(edge)), Number::fromBytes(hex(edge)).ok()) << edge;
+  // 0xFF then 0x00 or 0x01 starts no NUMBER: the database marks RAW and
+  // object values so, and reads a value as a NUMBER before looking for them.
+  for (const char* marked : {"FF 00", "FF 01", "FF 00 02", "FF 01 02 03"})
+    EXPECT_FALSE(Number::isBytes(hex(marked))) << marked;
+}
+
 TEST(NumberBytes, ByteOrderIsValueOrder) {
   std::vector<Number> v;
   for (const char* t : {"-9.99E+125", "-1E+100", "-123.45", "-123.4", "-1", "-.5", "-.001",

@@ -88,6 +88,31 @@ TEST_F(Numbers, BindsCompareWithStoredNumbers) {
   EXPECT_EQ(st.column(2).type, type::kNumber);
 }
 
+// A statement keeps the byte form of each NUMBER bound for the storage to
+// read in place: binds made in any order, rebound with longer and shorter
+// values between executes, or by name, each row gets its own values.
+TEST_F(Numbers, RebindsKeepEachPlaceholdersOwnNumber) {
+  ASSERT_TRUE(s_->execute("CREATE TABLE r (a NUMBER, b NUMBER, c VARCHAR2(10))").ok());
+  Statement ins;
+  ASSERT_TRUE(ins.prepare(*s_, "INSERT INTO r VALUES (:a, :b, :c)").ok());
+  const struct {
+    Value a, b;
+  } rows[] = {
+      {Value{core::Number::fromInt64(7)}, Value{std::int64_t{-12345678901234}}},
+      {Value{*core::Number::fromText("-1.2345678901234567890123456789012345678")}, Value{std::int64_t{0}}},
+      {Value{*core::Number::fromText("1E+125")}, Value{*core::Number::fromText(".5")}},
+  };
+  for (const auto& r : rows) {
+    ASSERT_TRUE(ins.bind(2, r.b).ok());  // the second placeholder first
+    ASSERT_TRUE(ins.bind(":A", r.a).ok());
+    ASSERT_TRUE(ins.bind(3, std::string("x")).ok());
+    ASSERT_TRUE(ins.execute().ok());
+  }
+  EXPECT_EQ(q("SELECT a, b FROM r ORDER BY c, a"),
+            (Rows{{"-1.2345678901234567890123456789012345678", "0"}, {"7", "-12345678901234"},
+                  {"1E+125", ".5"}}));
+}
+
 // Expressions of SQL and their canonical results; the same functions as in
 // Halvec, from the same code.
 TEST_F(Numbers, FunctionsOfStandard) {

@@ -55,6 +55,10 @@ class Number {
   static Result<Number> fromParts(bool negative, unsigned __int128 coefficient, int exponent);
   // Bare byte form, exactly as many bytes as given; validated completely.
   static Result<Number> fromBytes(std::span<const uint8_t> bytes);
+  // True when fromBytes takes the bytes. The form is canonical: such bytes
+  // are exactly toBytes() of the number they hold, so a caller that wants
+  // the byte form may keep them as they are.
+  static bool isBytes(std::span<const uint8_t> bytes);
   // Length byte first; bytes after the counted ones are ignored.
   static Result<Number> fromPrefixedBytes(std::span<const uint8_t> bytes);
 

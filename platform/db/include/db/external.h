@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "db/status.h"
 #include "db/value.h"
@@ -78,6 +79,17 @@ struct WriteOutcome {
 // Writes a fetched value of a column of `columnType` into `data` as `externalType`.
 WriteOutcome writeExternal(const Value& v, int columnType, int externalType,
                            std::span<unsigned char> data);
+
+// The text types: kVarchar2, kLong, kChar, kString and kVarchar.
+bool isTextType(int externalType);
+// writeExternal of a text into a text type (kVarchar2, kLong, kChar,
+// kString, kVarchar), for callers that hold the text without a Value.
+WriteOutcome writeText(std::string_view text, int externalType, std::span<unsigned char> data);
+// writeExternal of a NUMBER given in its byte form, one that
+// core::Number::isBytes takes, into kNumber, kVarNum or kInteger: the byte
+// forms copy it as it is, with no Number made.
+WriteOutcome writeNumberBytes(std::span<const unsigned char> canonical, int externalType,
+                              std::span<unsigned char> data);
 
 // Converts a fetched value for `externalType` as writeExternal would, with a
 // room of `room` bytes, but keeps it as a value instead of writing its bytes:

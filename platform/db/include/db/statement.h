@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,17 @@ class Statement {
   // The same as stored, before NUMBER texts are put in canonical form (for
   // callers that read it as a number anyway).
   Value storedValue(int position) const;
+  // The current row's column as the storage holds it, without a copy, for
+  // callers that write values straight into buffers of their own: a NUMBER
+  // in its byte form (as storedValue() would give it), or a text (as
+  // value() would). Kind None leaves the value to those two: NULL, RAW,
+  // objects, the storage's own integers and reals, a defined column. The
+  // bytes last until the next fetch.
+  struct StoredView {
+    enum class Kind { None, Number, Text } kind = Kind::None;
+    std::span<const unsigned char> bytes;
+  };
+  StoredView storedView(int position) const;
   // A FOR UPDATE query of one table reads the address of each row (hidden
   // from the columns): a statement may then name the row by
   // "WHERE ROWID = :address". NULL when there is none or no current row.
