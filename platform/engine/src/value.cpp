@@ -19,12 +19,11 @@ int statusError(core::Status s) {
   return s == core::Status::DivideByZero ? kZeroDivide : kValueError;
 }
 
-// Stores a decimal result, or clears out and returns the error it maps to.
+// Stores a decimal result, or returns the error it maps to.
 int store(const core::Result<core::Number>& r, Value& out) {
-  if (!r.ok()) {
-    out = {};
-    return statusError(r.status());
-  }
+  // A failed operation leaves its output as it was: an assignment writes
+  // straight into its variable, which keeps its value when it raises.
+  if (!r.ok()) return statusError(r.status());
   out = Value::number(r.value());
   return 0;
 }
