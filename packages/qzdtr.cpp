@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/number.h"
+#include "packages/builtin/bltsession.h"
 #include "packages/qzdpk.h"
 #include "prefs/resource.h"
 
@@ -12,6 +13,12 @@ namespace qz {
 namespace {
 
 using engine::native::NativeCall;
+
+// Raises the package's exception with its text left on TOOL_ERR.
+void fail(NativeCall& c, int exception, common::MsgCode code, std::initializer_list<std::string_view> args) {
+  builtin::PackageSession::of(c).errors().push(code, args);
+  c.raise(exception);
+}
 
 // A handle argument: false for NULL (and 0), else its id. RFREAD is given
 // the whole RFHANDLE record, the others its HANDLE field.
@@ -27,7 +34,7 @@ void rfOpen(qzdtrfiles& files, NativeCall& c) {
   std::string spec;
   c.getText(0, spec);
   std::shared_ptr<prefs::ResourceFile> file = qzdtropenfile(spec);
-  if (!file) return c.raise(kQzdtrFileNotFound);
+  if (!file) return fail(c, kQzdtrFileNotFound, kQzdtrCannotOpen, {spec});
   const std::int64_t id = files.add(std::move(file));
   if (!id || c.setNumber(c.resultIndex(), core::Number::fromInt64(id))) {
     files.close(id);
@@ -37,22 +44,27 @@ void rfOpen(qzdtrfiles& files, NativeCall& c) {
 
 void rfClose(qzdtrfiles& files, NativeCall& c) {
   std::int64_t id = 0;
-  if (!handleOf(c, 0, id) || !files.close(id)) return c.raise(kQzdtrBadFileHandle);
+  if (!handleOf(c, 0, id)) return fail(c, kQzdtrBadFileHandle, kQzdtrNoHandle, {});
+  if (!files.close(id)) return fail(c, kQzdtrBadFileHandle, kQzdtrNoOpenFile, {std::to_string(id)});
   if (c.setNull(0)) c.raise(kQzdpkToolError);
 }
 
 void rfRead(qzdtrfiles& files, NativeCall& c) {
   std::int64_t id = 0;
   const prefs::ResourceFile* file = nullptr;
-  if (handleOf(c, 0, id, true) && !(file = files.find(id))) return c.raise(kQzdtrBadFileHandle);
+  if (handleOf(c, 0, id, true) && !(file = files.find(id)))
+    return fail(c, kQzdtrBadFileHandle, kQzdtrNoOpenFile, {std::to_string(id)});
   std::string resid, restype, text;
   c.getText(1, resid);
   c.getText(2, restype);
   if (c.raised()) return;
-  if (const int rc = qzdtrread(file, resid, restype, text)) return c.raise(rc);
+  if (const int rc = qzdtrread(file, resid, restype, text))
+    return fail(c, rc, rc == kQzdtrNoResource ? kQzdtrNotInFile : kQzdtrNoText, {resid, restype});
   // A text longer than the caller's variable is this package's overflow,
   // not the assignment's VALUE_ERROR.
   if (!c.resultFits(text)) {
+    builtin::PackageSession::of(c).errors().push(
+        kQzdtrTooLong, {resid, std::to_string(text.size()), std::to_string(c.target()->length)});
     return c.raise(kQzdtrBufferOverflow, "the text of " + resid + " is " + std::to_string(text.size()) +
                                              " bytes long, the variable holds " +
                                              std::to_string(c.target()->length));

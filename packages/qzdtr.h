@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/msgcode.h"
 #include "engine/native.h"
 
 namespace prefs { class ResourceFile; }
@@ -43,5 +44,13 @@ inline constexpr int kQzdtrFileNotFound = 105001;
 inline constexpr int kQzdtrBadFileHandle = 105002;
 inline constexpr int kQzdtrNoResource = 105003;
 inline constexpr int kQzdtrBufferOverflow = 105004;
+
+// What a failure leaves on TOOL_ERR.
+inline constexpr common::MsgCode kQzdtrCannotOpen = common::msgcode("qzdtr", 1);    // file
+inline constexpr common::MsgCode kQzdtrNoOpenFile = common::msgcode("qzdtr", 2);    // handle
+inline constexpr common::MsgCode kQzdtrNotInFile = common::msgcode("qzdtr", 3);     // resource, type
+inline constexpr common::MsgCode kQzdtrTooLong = common::msgcode("qzdtr", 4);       // resource, length, room
+inline constexpr common::MsgCode kQzdtrNoText = common::msgcode("qzdtr", 5);        // resource, type
+inline constexpr common::MsgCode kQzdtrNoHandle = common::msgcode("qzdtr", 6);
 
 }  // namespace qz

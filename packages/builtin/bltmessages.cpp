@@ -37,6 +37,13 @@ constexpr Text kTexts[] = {
     {common::msgcode("qzdff", 11), "The handle %1 names no loaded foreign library."},
     {common::msgcode("qzdff", 12), "The handle %1 names no registered foreign function."},
     {common::msgcode("qzdff", 13), "The package %1 was not replaced: its program units were kept."},
+    // TOOL_RES (module qzdtr).
+    {common::msgcode("qzdtr", 1), "The resource file %1 cannot be opened."},
+    {common::msgcode("qzdtr", 2), "The handle %1 names no open resource file."},
+    {common::msgcode("qzdtr", 3), "The resource %1 of type %2 is not in the file."},
+    {common::msgcode("qzdtr", 4), "The text of %1 is %2 bytes long; the variable holds %3."},
+    {common::msgcode("qzdtr", 5), "The resource %1 of type %2 holds no text."},
+    {common::msgcode("qzdtr", 6), "No resource file handle was given."},
     // EXEC_SQL (module qzdeq).
     {common::msgcode("qzdeq", 1), "The handle %1 names no open connection."},
     {common::msgcode("qzdeq", 2), "The cursor %1 is not open on this connection."},
