@@ -173,31 +173,65 @@ NativeEntry callById(qzpjv& jv, std::uint8_t type) {
   };
 }
 
+// The result of CALL_<type>_METHOD into its slot (3).
+void writeResult(NativeCall& c, std::uint8_t type, const qzpjvvalue& r) {
+  if (type == kJObject) {
+    c.setRecordHandle(3, 0, static_cast<std::int64_t>(r.ref));
+  } else if (type == kJInt || type == kJLong) {
+    // The result slot is always writable: the whole number goes in as is.
+    c.setWhole(3, type == kJInt ? r.i : r.j);
+  } else if (type != kJVoid) {
+    qzpjvpushvalue(c, 3, r);
+  }
+}
+
+// The method's STATIC, the object and the method's class and id, checked
+// in the order the row by method id checks them.
+struct MethodCall {
+  bool st = false;
+  qzpjvref obj = 0, cls = 0, mid = 0;
+};
+MethodCall readMethodCall(qzpjv& jv, NativeCall& c, const engine::native::RecordView& method) {
+  MethodCall m;
+  method.getBoolean(2, m.st);
+  jv.positionOffset = m.st ? 0 : 1;
+  m.obj = qzpjvref_at(c.record(0), 0);
+  if (!m.st && m.obj == 0) qzpjvthrow(2, 1);
+  m.cls = qzpjvref_at(method.record(1), 0);
+  m.mid = qzpjvref_at(method, 0);
+  if (m.cls == 0 || m.mid == 0) qzpjvthrow(7);
+  return m;
+}
+
 // CALL_<type>_METHOD(OBJ, MTH, ARGS) as the package offers it: the
 // records read in place (OBJ.ID; MTH.ID, MTH.CLS.ID, MTH.STATIC; ARGS.ID)
 // with the checks, their order and their errors of the row by method id.
+// A call with no argument list and a primitive result, the usual one in a
+// loop, goes straight to the link once Java runs in this process.
 NativeEntry callByMethod(qzpjv& jv, std::uint8_t type) {
   return [&jv, type](NativeCall& c) {
+    if (type != kJObject && type != kJString && jv.link && jv.link->inProcess()) {
+      const engine::native::RecordView method = c.record(1);
+      if (c.record(2).isNull(0)) {
+        try {
+          const MethodCall m = readMethodCall(jv, c, method);
+          qzpjvvalue r;
+          if (jv.link->callPrimitiveById(type, m.st, m.obj, m.cls, m.mid, r)) {
+            writeResult(c, type, r);
+            return;
+          }
+        } catch (const qzpjvfail& f) {
+          qzpjvraise(jv, c, f);
+          return;
+        }
+      }
+    }
     qzpjvicd(jv, c, [&](qzpjvlink& link) {
       const engine::native::RecordView method = c.record(1);
       UsedList args(jv, c.record(2));
       onlyInProcess(link);
-      bool st = false;
-      method.getBoolean(2, st);
-      jv.positionOffset = st ? 0 : 1;
-      const qzpjvref obj = qzpjvref_at(c.record(0), 0);
-      if (!st && obj == 0) qzpjvthrow(2, 1);
-      const qzpjvref cls = qzpjvref_at(method.record(1), 0), mid = qzpjvref_at(method, 0);
-      if (cls == 0 || mid == 0) qzpjvthrow(7);
-      const qzpjvvalue r = link.callById(type, st, obj, cls, mid, args.get());
-      if (type == kJObject) {
-        c.setRecordHandle(3, 0, static_cast<std::int64_t>(r.ref));
-      } else if (type == kJInt || type == kJLong) {
-        // The result slot is always writable: the whole number goes in as is.
-        c.setWhole(3, type == kJInt ? r.i : r.j);
-      } else if (type != kJVoid) {
-        qzpjvpushvalue(c, 3, r);
-      }
+      const MethodCall m = readMethodCall(jv, c, method);
+      writeResult(c, type, link.callById(type, m.st, m.obj, m.cls, m.mid, args.get()));
     });
   };
 }

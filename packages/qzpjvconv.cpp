@@ -57,10 +57,8 @@ qzpjvref qzpjvref_at(NativeCall& c, std::size_t index) {
   return id < 0 ? ~qzpjvref{0} : static_cast<qzpjvref>(id);
 }
 
-qzpjvref qzpjvref_at(const engine::native::RecordView& r, std::size_t k) {
-  // As a handle argument reads: a whole number is the id; a value that is
-  // no id names no reference.
-  if (std::int64_t v = 0; r.getWhole(k, v)) return v < 0 ? ~qzpjvref{0} : static_cast<qzpjvref>(v);
+qzpjvref qzpjvref_number(const engine::native::RecordView& r, std::size_t k) {
+  // A whole number was read inline already.
   core::Number n;
   if (!r.getNumber(k, n)) return 0;
   const core::Result<std::int64_t> v = n.toInt64();

@@ -22,8 +22,16 @@ void qzpjvpushvalue(engine::native::NativeCall& call, std::size_t index, const q
 
 // A handle argument as a reference; NULL gives 0.
 qzpjvref qzpjvref_at(engine::native::NativeCall& call, std::size_t index);
-// The same for the reference in field k of a record argument (the ID of a
-// JOBJECT or JCLASS, a JMETHOD's ID).
-qzpjvref qzpjvref_at(const engine::native::RecordView& record, std::size_t k);
+// The reference in field k of a record argument held as other than a whole
+// number (a decimal); the next one's slow path.
+qzpjvref qzpjvref_number(const engine::native::RecordView& record, std::size_t k);
+// The reference in field k of a record argument (the ID of a JOBJECT or
+// JCLASS, a JMETHOD's ID); inline, as a call by id reads three of them.
+inline qzpjvref qzpjvref_at(const engine::native::RecordView& record, std::size_t k) {
+  // As a handle argument reads: a whole number is the id; a value that is
+  // no id names no reference.
+  if (std::int64_t v = 0; record.getWhole(k, v)) return v < 0 ? ~qzpjvref{0} : static_cast<qzpjvref>(v);
+  return record.isNull(k) ? 0 : qzpjvref_number(record, k);
+}
 
 }  // namespace qz

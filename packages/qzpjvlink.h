@@ -31,6 +31,13 @@ class qzpjvlink {
                                 std::string_view name, std::string_view sig, const qzpjvarglist* args) = 0;
   virtual qzpjvvalue callById(std::uint8_t type, bool isStatic, qzpjvref obj, qzpjvref cls, qzpjvref mid,
                               const qzpjvarglist* args) = 0;
+  // callById for a primitive (or no) result and no argument list, made
+  // outside enter/leave; false, having done nothing, when the link cannot
+  // (the caller then takes callById in the usual frame).
+  virtual bool callPrimitiveById(std::uint8_t /*type*/, bool /*isStatic*/, qzpjvref /*obj*/, qzpjvref /*cls*/,
+                                 qzpjvref /*mid*/, qzpjvvalue& /*out*/) {
+    return false;
+  }
   virtual qzpjvref newObjectByName(std::string_view cls, std::string_view sig, const qzpjvarglist* args) = 0;
   virtual qzpjvref newObjectById(qzpjvref cls, qzpjvref mid, const qzpjvarglist* args) = 0;
 

@@ -156,6 +156,32 @@ class JniLink final : public qzpjvlink {
     return call(type, isStatic, o, c, m, args);
   }
 
+  // Without enter/leave: a primitive result and no argument list make no
+  // local reference, so no frame is needed unless Java throws. The
+  // environment must be this thread's already (the first call of a thread
+  // goes the long way, which finds it).
+  bool callPrimitiveById(std::uint8_t type, bool isStatic, qzpjvref obj, qzpjvref cls, qzpjvref mid,
+                         qzpjvvalue& out) override {
+    if (type == kJObject || type == kJString || !env_ || std::this_thread::get_id() != envThread_) return false;
+    jobject o = isStatic ? nullptr : object(obj, 1);
+    jclass c = classOf(cls);
+    jmethodID m = methodOf(mid);
+    if (!isStatic && !env_->IsInstanceOf(o, c)) qzpjvthrow(6, 1);
+    if (__fpending(stdout) != 0) std::fflush(stdout);
+    out.type = type;
+    primitive(type, isStatic, o, c, m, kNoValues.data(), out);
+    if (env_->ExceptionCheck()) {
+      // The exception's local reference goes into a frame of this call.
+      framed_.push_back(0);
+      struct Pop {
+        JniLink& link;
+        ~Pop() { link.leave(); }
+      } pop{*this};
+      check();
+    }
+    return true;
+  }
+
   qzpjvref newObjectByName(std::string_view cls, std::string_view sig, const qzpjvarglist* args) override {
     frame();
     jclass c = findClassLocal(cls);
@@ -460,9 +486,16 @@ class JniLink final : public qzpjvlink {
   }
 
   qzpjvvalue call(std::uint8_t type, bool st, jobject o, jclass c, jmethodID m, const qzpjvarglist* args) {
-    JValues a(args ? args->capacity : 0);
+    if (!args) return callWith(type, st, o, c, m, kNoValues.data());
+    JValues a(args->capacity);
     values(args, a);
-    const jvalue* p = a.data();
+    return callWith(type, st, o, c, m, a.data());
+  }
+  // The values of a call that names no list: zero, as a list's unfilled
+  // slots are, with nothing to build.
+  static constexpr std::array<jvalue, 8> kNoValues{};
+
+  qzpjvvalue callWith(std::uint8_t type, bool st, jobject o, jclass c, jmethodID m, const jvalue* p) {
     // Java code writes to the same standard output: what the session has
     // written so far goes first (flushed only when some of it is waiting,
     // so a call with nothing written costs no locked stream call).
@@ -481,6 +514,16 @@ class JniLink final : public qzpjvlink {
         }
         return v;
       }
+      default: primitive(type, st, o, c, m, p, v); break;
+    }
+    check();
+    return v;
+  }
+
+  // A call of a method whose result is a primitive or none; the caller
+  // checks for an exception.
+  void primitive(std::uint8_t type, bool st, jobject o, jclass c, jmethodID m, const jvalue* p, qzpjvvalue& v) {
+    switch (type) {
       case kJBoolean: v.z = (st ? env_->CallStaticBooleanMethodA(c, m, p) : env_->CallBooleanMethodA(o, m, p)) != 0; break;
       case kJByte: v.b = st ? env_->CallStaticByteMethodA(c, m, p) : env_->CallByteMethodA(o, m, p); break;
       case kJChar: v.c = st ? env_->CallStaticCharMethodA(c, m, p) : env_->CallCharMethodA(o, m, p); break;
@@ -498,8 +541,6 @@ class JniLink final : public qzpjvlink {
         break;
       default: qzpjvthrow(9);
     }
-    check();
-    return v;
   }
 
   qzpjvref construct(jclass c, jmethodID m, const qzpjvarglist* args) {

@@ -52,6 +52,10 @@ public class Probe {
         return !b;
     }
 
+    public static long overflow() {
+        return Math.multiplyExact(Long.MAX_VALUE, 2L);
+    }
+
     public static void fail(String why) {
         throw new IllegalStateException(why);
     }
