@@ -137,17 +137,29 @@ bool qzbcxattached(common::Env& env, qzbcx& bcx) {
   return false;
 }
 
-common::MsgCode qzbcxprocess(common::Env& env, qzbcx& bcx) {
-  if (!bcx.frontend) return 0;
-  if (bcx.mode == kQzbcxServer && !qzbcxattached(env, bcx)) return 0;
+namespace {
+
+// The program waits on the front end: the host's objects are listed afresh
+// (what the session made or dropped since shows), and a server notices a
+// front end that left while it talked.
+template <class Talk>
+common::MsgCode waitOnFrontEnd(common::Env& env, qzbcx& bcx, Talk talk) {
   if (bcx.root) qzbfodropchildren(*bcx.root);
   common::MsgCode rc = 0;
   {
     qzbcxwaiting guard(bcx);
-    rc = bcx.frontend->processPackets(env, bcx);
+    rc = talk();
   }
   if (bcx.mode == kQzbcxServer) qzbcxattached(env, bcx);
   return rc;
+}
+
+}  // namespace
+
+common::MsgCode qzbcxprocess(common::Env& env, qzbcx& bcx) {
+  if (!bcx.frontend) return 0;
+  if (bcx.mode == kQzbcxServer && !qzbcxattached(env, bcx)) return 0;
+  return waitOnFrontEnd(env, bcx, [&] { return bcx.frontend->processPackets(env, bcx); });
 }
 
 common::MsgCode qzbcxsuspend(common::Env& env, qzbcx& bcx) {
@@ -159,18 +171,9 @@ common::MsgCode qzbcxsuspend(common::Env& env, qzbcx& bcx) {
   if (bcx.callbacks.suspendFilter && bcx.callbacks.suspendFilter(env, bcx) != 0) return 0;
   if (bcx.mode == kQzbcxServer && !qzbcxattached(env, bcx)) return 0;
   // Records of the previous stop go; their handles find nothing from now on.
-  // The host's objects are listed afresh: what the session made or dropped
-  // since shows.
   bcx.stack.reset();
   bcx.packages.clear();
-  if (bcx.root) qzbfodropchildren(*bcx.root);
-  common::MsgCode rc = 0;
-  {
-    qzbcxwaiting guard(bcx);
-    rc = bcx.frontend->suspended(env, bcx);
-  }
-  if (bcx.mode == kQzbcxServer) qzbcxattached(env, bcx);
-  return rc;
+  return waitOnFrontEnd(env, bcx, [&] { return bcx.frontend->suspended(env, bcx); });
 }
 
 common::MsgCode qzbcxstop(common::Env& env, qzbcx& bcx, qzpxc& xc) {

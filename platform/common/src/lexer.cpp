@@ -63,6 +63,8 @@ std::size_t decodeUtf8(std::string_view s, std::size_t p, char32_t& cp) {
   return len;
 }
 
+}  // namespace
+
 bool equalUpper(std::string_view text, std::string_view upper) {
   if (text.size() != upper.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -72,8 +74,6 @@ bool equalUpper(std::string_view text, std::string_view upper) {
   }
   return true;
 }
-
-}  // namespace
 
 std::string_view lexErrorText(LexError e) {
   switch (e) {

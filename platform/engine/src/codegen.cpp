@@ -39,6 +39,16 @@ void Gen::checkInteger(const Node* e, std::uint16_t r) {
   }
 }
 
+int Gen::fieldValue(const Type* bt, std::string_view name, std::uint16_t src, std::uint16_t& v) {
+  const int fi = fieldIndex(bt, name);
+  if (fi < 0) return -1;
+  const Type* ft = bt->fields[static_cast<std::size_t>(fi)].type;
+  v = reg();
+  emit(Opc::Move, v, src);
+  if (needsCoerce(ft, nullptr)) emit(Opc::Coerce, v, typeIndex(ft));
+  return fi;
+}
+
 bool Gen::needsCoerce(const Type* target, const Type* source) const {
   if (!target || !target->isScalar()) return false;
   if (target->notNull) return true;

@@ -178,6 +178,10 @@ class Gen {
   }
   std::uint32_t typeIndex(const Type* t);
   bool needsCoerce(const Type* target, const Type* source) const;
+  // For an assignment to field `name` of a record or object of type bt: the
+  // field's index, with src moved into a register of its own and made to
+  // fit the field there (v); -1 when there is no such field.
+  int fieldValue(const Type* bt, std::string_view name, std::uint16_t src, std::uint16_t& v);
   bool alreadyFits(const Type* target, const Node* src) const;
   // Whether e is HVS_INTEGER arithmetic, whose result is range-checked.
   bool integerArithmetic(const Node* e) const;

@@ -200,15 +200,12 @@ bool Gen::compositeStore(const Node* target, std::uint16_t src, const Type* srcT
     if (!local && !take(sym, r)) expr(base, r);
   };
   if (target->kind == NodeKind::Dot && (bt->kind == TypeKind::Record || bt->kind == TypeKind::Object)) {
-    const int fi = fieldIndex(bt, target->text);
+    std::uint16_t v = 0;
+    const int fi = fieldValue(bt, target->text, src, v);
     if (fi < 0) {
       next_ = mark;
       return false;
     }
-    const Type* ft = bt->fields[static_cast<std::size_t>(fi)].type;
-    const std::uint16_t v = reg();
-    emit(Opc::Move, v, src);
-    if (needsCoerce(ft, nullptr)) emit(Opc::Coerce, v, typeIndex(ft));
     fetch();
     emit(Opc::SetField, r, static_cast<std::uint32_t>(fi), v);
   } else if (target->kind == NodeKind::Call && bt->isCollection() && target->first->next &&

@@ -19,16 +19,6 @@ using common::Token;
 
 constexpr std::size_t kMaxNameBytes = 30;
 
-inline bool equalsUpper(std::string_view text, std::string_view upper) {
-  if (text.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
-
 // Words that end a statement list.
 inline bool isStmtListEnd(Tok t) {
   switch (t) {
@@ -85,7 +75,7 @@ class Parser {
   // An identifier (not a word of the table) spelled like upper.
   bool isIdentWord(std::string_view upper, std::size_t k = 0) {
     Token t = tok(k);
-    return t.tok == Tok::Identifier && equalsUpper(text(t), upper);
+    return t.tok == Tok::Identifier && common::equalUpper(text(t), upper);
   }
   Token advance() {
     Token t = tok();

@@ -60,6 +60,9 @@ enum class LexError : std::uint8_t {
 };
 std::string_view lexErrorText(LexError e);
 
+// Whether a word's text, read case-blind in ASCII, is the upper-case `upper`.
+bool equalUpper(std::string_view text, std::string_view upper);
+
 struct ScanOptions {
   ScanDialect dialect = ScanDialect::Halvec;
   bool comments = true;  // deliver the four comment kinds
