@@ -156,6 +156,7 @@ Connection::Connection(sqlite3* db, std::string database)
   sqlite3_set_authorizer(db_, &Connection::authorizerThunk, this);
   // The storage asks between its own steps whether the statement is to end.
   sqlite3_progress_handler(db_, 4096, &Connection::progressThunk, this);
+  rowUndo_.install();
   registerSqlFunctions(*this);
 }
 

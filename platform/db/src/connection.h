@@ -20,6 +20,7 @@
 #include "db/ddl_event.h"
 #include "db/status.h"
 #include "db/value.h"
+#include "row_undo.h"
 
 namespace db {
 class Session;
@@ -139,7 +140,7 @@ class Connection {
   void checkTransaction();
   // User statements stepping on this connection now; more than one while a
   // trigger's statement runs inside the statement that fired it, where the
-  // storage opens no savepoint (the outer statement stands or falls as one).
+  // storage opens no savepoint (RowUndo stands in for one).
   class Stepping {
    public:
     explicit Stepping(Connection& c) : c_(c) { ++c_.stepping_; }
@@ -150,6 +151,8 @@ class Connection {
     Connection& c_;
   };
   bool insideStatement() const { return stepping_ > 0; }
+  // The undo of statements that run inside another statement (row_undo.h).
+  RowUndo& rowUndo() { return rowUndo_; }
 
   // Privileges and the authorizer.
   void catalogChanged() { ++generation_; }
@@ -277,6 +280,7 @@ class Connection {
   std::chrono::steady_clock::time_point runningSince_{};
   bool interrupted_ = false;
   bool inCheck_ = false;
+  RowUndo rowUndo_{*this};
 };
 
 }  // namespace db::detail

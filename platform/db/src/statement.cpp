@@ -5,6 +5,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "connection.h"
@@ -339,19 +340,26 @@ Status Statement::execute() {
   const bool statementTriggers =
       s_->tr.dmlEvent && !s_->ddl && detail::hasStatementTriggers(c, s_->tr.dmlTable);
   c.state().updateColumns = s_->tr.updateColumns;
-  // Inside a trigger the storage opens no savepoint while the firing
-  // statement runs; a failure here fails that statement, which undoes all.
+  // Inside another statement (a row trigger's) the storage opens no
+  // savepoint while that one runs: the rows changed are noted instead and
+  // put back when this statement fails, so a handler that catches its
+  // failure sees none of its work.
   const bool mark = statementTriggers && !c.insideStatement();
+  std::optional<detail::RowUndo::Scope> undo;
+  if (statementTriggers && !mark) undo.emplace(c.rowUndo());
+  auto undone = [&](Status failure) {
+    if (undo) {
+      if (Status u = undo->fail(); !u) return u;
+    } else if (mark) {
+      (void)c.run("ROLLBACK TO hv_statement_triggers");
+      (void)c.run("RELEASE hv_statement_triggers");
+    }
+    return failure;
+  };
   if (statementTriggers) {
     if (mark && !(st = c.run("SAVEPOINT hv_statement_triggers"))) return st;
     st = detail::fireStatementTriggers(c, s_->tr.dmlTable, event, TriggerTiming::Before);
-    if (!st) {
-      if (mark) {
-        (void)c.run("ROLLBACK TO hv_statement_triggers");
-        (void)c.run("RELEASE hv_statement_triggers");
-      }
-      return st;
-    }
+    if (!st) return undone(std::move(st));
   }
   int rc = 0;
   {
@@ -364,18 +372,11 @@ Status Statement::execute() {
       st = detail::fireStatementTriggers(c, s_->tr.dmlTable, event, TriggerTiming::After);
       if (!st) {
         sqlite3_reset(s_->stmt);
-        if (mark) {
-          (void)c.run("ROLLBACK TO hv_statement_triggers");
-          (void)c.run("RELEASE hv_statement_triggers");
-        }
         s_->done = true;
-        return st;
+        return undone(std::move(st));
       }
     }
-    if (rc != SQLITE_ROW && mark) {
-      if (rc != SQLITE_DONE) (void)c.run("ROLLBACK TO hv_statement_triggers");
-      (void)c.run("RELEASE hv_statement_triggers");
-    }
+    if (rc == SQLITE_DONE && mark) (void)c.run("RELEASE hv_statement_triggers");
   }
   if (rc == SQLITE_ROW) {
     s_->pendingRow = true;
@@ -387,6 +388,8 @@ Status Statement::execute() {
     st = c.denial().ok() ? detail::storageStatus(c.db(), rc) : c.denial();
     if (!c.state().functionError.ok()) st = std::exchange(c.state().functionError, Status{});
     sqlite3_reset(s_->stmt);
+    // What the BEFORE statement triggers did goes with the statement.
+    if (statementTriggers) st = undone(std::move(st));
     c.checkTransaction();
     if (s_->ddl) c.rollback();
     return st;
@@ -473,10 +476,7 @@ ColumnInfo Statement::column(int position) const {
     if (std::holds_alternative<Bytes>(v)) info.type = type::kRaw;
   }
   info.size = sizeOfDeclared(declared, info.type);
-  if (info.type == type::kNumber) {
-    if (auto p = std::get_if<std::int64_t>(&declared.first)) info.precision = static_cast<int>(*p);
-    if (auto sc = std::get_if<std::int64_t>(&declared.second)) info.scale = static_cast<int>(*sc);
-  }
+  if (info.type == type::kNumber) detail::numberShape(declared, info.precision, info.scale);
   const char* table = sqlite3_column_table_name(s_->stmt, position - 1);
   const char* origin = sqlite3_column_origin_name(s_->stmt, position - 1);
   int notNull = 0;
