@@ -106,8 +106,6 @@ common::MsgCode insertUnits(common::Env& env, qziin& in, const qzisn& unitName, 
       }
       continue;
     }
-    // Already there; with UNIQUE a copy is made beside it under a free name.
-    if (unit->ns == target && !o.unique) continue;
     const std::string kindWord(qzpputname(env, cx, unit->kind));
     const std::string_view args[] = {kindWord, unitNameText, targetWord};
     qziinprintf(env, in, o.library ? kIsToLibrary : kIsToNamespace, args);
@@ -118,6 +116,8 @@ common::MsgCode insertUnits(common::Env& env, qziin& in, const qzisn& unitName, 
     }
     std::optional<std::string> source = qzppugsource(env, *unit);
     if (!source) return env.errors().last();
+    // Read now: a unit inserted into its own namespace is the unit it replaces.
+    const bool stub = unit->is(kQzppuDependencyStub) || unit->is(kQzppuStoredStub);
     std::vector<qzppu*> clashes = qzpns07do_pumtch(env, target, unitNameText, unit->kind, kEveryOrigin);
     if (!clashes.empty()) {
       if (o.unique) {
@@ -138,7 +138,7 @@ common::MsgCode insertUnits(common::Env& env, qziin& in, const qzisn& unitName, 
     }
     qzppu* copy = qzclmakeunit(env, cx, *target, *source, o.library ? &words : nullptr);
     if (!copy) return env.errors().last();
-    if (!unit->is(kQzppuDependencyStub) && !unit->is(kQzppuStoredStub))
+    if (!stub)
       if (qzppucompile(env, *copy) == kQzppuCompileFailed) return env.errors().last();
     qzppuattrs clear;
     clear.words(pa::kModified);
