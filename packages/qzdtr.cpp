@@ -14,10 +14,17 @@ namespace {
 
 using engine::native::NativeCall;
 
-// Raises the package's exception with its text left on TOOL_ERR.
+// Raises the package's exception with its text left on TOOL_ERR; the
+// exception's own message (SQLERRM, the report of an unhandled one) is the
+// same text.
 void fail(NativeCall& c, int exception, common::MsgCode code, std::initializer_list<std::string_view> args) {
-  builtin::PackageSession::of(c).errors().push(code, args);
-  c.raise(exception);
+  builtin::PackageSession& session = builtin::PackageSession::of(c);
+  session.errors().push(code, args);
+  std::string text;
+  if (const common::ErrorEntry* e = session.errors().entry(-1)) text = session.format(*e);
+  // "QZDTR-n: text" -> "text".
+  if (const auto colon = text.find(": "); colon != std::string::npos) text.erase(0, colon + 2);
+  c.raiseWithText(exception, text);
 }
 
 // A handle argument: false for NULL (and 0), else its id. RFREAD is given
@@ -38,7 +45,7 @@ void rfOpen(qzdtrfiles& files, NativeCall& c) {
   const std::int64_t id = files.add(std::move(file));
   if (!id || c.setNumber(c.resultIndex(), core::Number::fromInt64(id))) {
     files.close(id);
-    c.raise(kQzdpkToolError);
+    fail(c, kQzdpkToolError, kQzdtrNotWritten, {});
   }
 }
 
@@ -46,7 +53,7 @@ void rfClose(qzdtrfiles& files, NativeCall& c) {
   std::int64_t id = 0;
   if (!handleOf(c, 0, id)) return fail(c, kQzdtrBadFileHandle, kQzdtrNoHandle, {});
   if (!files.close(id)) return fail(c, kQzdtrBadFileHandle, kQzdtrNoOpenFile, {std::to_string(id)});
-  if (c.setNull(0)) c.raise(kQzdpkToolError);
+  if (c.setNull(0)) fail(c, kQzdpkToolError, kQzdtrNotWritten, {});
 }
 
 void rfRead(qzdtrfiles& files, NativeCall& c) {
@@ -58,17 +65,14 @@ void rfRead(qzdtrfiles& files, NativeCall& c) {
   c.getText(1, resid);
   c.getText(2, restype);
   if (c.raised()) return;
+  if (resid.empty() || restype.empty()) return fail(c, kQzdpkToolError, kQzdtrNoName, {});
   if (const int rc = qzdtrread(file, resid, restype, text))
     return fail(c, rc, rc == kQzdtrNoResource ? kQzdtrNotInFile : kQzdtrNoText, {resid, restype});
   // A text longer than the caller's variable is this package's overflow,
   // not the assignment's VALUE_ERROR.
-  if (!c.resultFits(text)) {
-    builtin::PackageSession::of(c).errors().push(
-        kQzdtrTooLong, {resid, std::to_string(text.size()), std::to_string(c.target()->length)});
-    return c.raise(kQzdtrBufferOverflow, "the text of " + resid + " is " + std::to_string(text.size()) +
-                                             " bytes long, the variable holds " +
-                                             std::to_string(c.target()->length));
-  }
+  if (!c.resultFits(text))
+    return fail(c, kQzdtrBufferOverflow, kQzdtrTooLong,
+                {resid, std::to_string(text.size()), std::to_string(c.target()->length)});
   if (c.setText(c.resultIndex(), text)) c.raise(kQzdtrBufferOverflow);
 }
 

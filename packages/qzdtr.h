@@ -52,5 +52,7 @@ inline constexpr common::MsgCode kQzdtrNotInFile = common::msgcode("qzdtr", 3); 
 inline constexpr common::MsgCode kQzdtrTooLong = common::msgcode("qzdtr", 4);       // resource, length, room
 inline constexpr common::MsgCode kQzdtrNoText = common::msgcode("qzdtr", 5);        // resource, type
 inline constexpr common::MsgCode kQzdtrNoHandle = common::msgcode("qzdtr", 6);
+inline constexpr common::MsgCode kQzdtrNoName = common::msgcode("qzdtr", 7);
+inline constexpr common::MsgCode kQzdtrNotWritten = common::msgcode("qzdtr", 8);
 
 }  // namespace qz

@@ -44,6 +44,8 @@ constexpr Text kTexts[] = {
     {common::msgcode("qzdtr", 4), "The text of %1 is %2 bytes long; the variable holds %3."},
     {common::msgcode("qzdtr", 5), "The resource %1 of type %2 holds no text."},
     {common::msgcode("qzdtr", 6), "No resource file handle was given."},
+    {common::msgcode("qzdtr", 7), "No resource name or type was given."},
+    {common::msgcode("qzdtr", 8), "The resource file handle could not be written."},
     // EXEC_SQL (module qzdeq).
     {common::msgcode("qzdeq", 1), "The handle %1 names no open connection."},
     {common::msgcode("qzdeq", 2), "The cursor %1 is not open on this connection."},
