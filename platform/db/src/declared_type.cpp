@@ -97,4 +97,16 @@ int externalTypeOf(std::string_view declared) {
   return type::kVarchar2;
 }
 
+void numberShape(const DeclaredType& t, int& precision, int& scale) {
+  const auto* p = std::get_if<std::int64_t>(&t.first);
+  const auto* s = std::get_if<std::int64_t>(&t.second);
+  if (t.name == "FLOAT" || t.name == "REAL" || t.name == "DOUBLE PRECISION") {
+    precision = p ? static_cast<int>(*p) : t.name == "REAL" ? 63 : 126;
+    scale = kBinaryFloatScale;
+    return;
+  }
+  precision = p ? static_cast<int>(*p) : 0;
+  scale = s ? static_cast<int>(*s) : 0;
+}
+
 }  // namespace db::detail

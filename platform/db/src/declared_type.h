@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/statement.h"
 #include "db/value.h"
 
 namespace db::detail {
@@ -22,6 +23,11 @@ std::string dialectTypeName(std::string_view storageName);
 
 // The external datatype code of a declared type (VARCHAR2 when unknown).
 int externalTypeOf(std::string_view decl);
+
+// The precision and scale a NUMBER-like column is described with: NUMBER(p,s)
+// as declared (0, 0 when undeclared); a floating type its binary precision
+// (126 by default, 63 for REAL) and kBinaryFloatScale.
+void numberShape(const DeclaredType& t, int& precision, int& scale);
 
 // A column of a user type is declared "HVOBJ_<owner>_<name> BLOB", owner and
 // name in hexadecimal: any stored name fits in one storage word, no word the

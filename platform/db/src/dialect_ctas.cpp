@@ -4,6 +4,7 @@
 #include "core/number.h"
 #include "db/session.h"
 #include "db/statement.h"
+#include "declared_type.h"
 
 namespace db::detail {
 
@@ -18,6 +19,7 @@ std::string typeText(const ColumnInfo& c, const Value& first) {
     if (auto s = std::get_if<std::string>(&first); s && core::Number::fromText(*s)) return "NUMBER";
   switch (c.type) {
     case type::kNumber:
+      if (c.scale == kBinaryFloatScale) return "FLOAT(" + std::to_string(c.precision) + ")";
       if (c.precision > 0)
         return "NUMBER(" + std::to_string(c.precision) + "," + std::to_string(c.scale) + ")";
       return "NUMBER";

@@ -126,7 +126,11 @@ ColumnInfo columnOf(const db::ColumnInfo& c) {
   switch (c.type) {
     case db::type::kNumber:
       out.kind = TypeKind::Number;
-      if (c.precision > 0) {
+      // A floating column keeps the decimal digits its bits hold, with no
+      // fixed scale, as FLOAT(p) declares a variable.
+      if (c.scale == db::kBinaryFloatScale && c.precision > 0) {
+        out.precision = static_cast<std::int32_t>(c.precision * 0.30103) + 1;
+      } else if (c.precision > 0) {
         out.precision = c.precision;
         out.scale = c.scale;
       }

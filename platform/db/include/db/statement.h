@@ -16,12 +16,16 @@ namespace db {
 class Session;
 namespace detail { class Connection; class StatementState; }
 
+// The scale that marks a binary floating-point precision (FLOAT(p), REAL,
+// DOUBLE PRECISION: p in bits) in a column's description.
+inline constexpr int kBinaryFloatScale = -127;
+
 struct ColumnInfo {
   std::string name;
   int type = type::kVarchar2;  // external datatype code
   int size = 0;                // bytes (declared length, or the type's size)
-  int precision = 0;           // NUMBER(p,s): p, 0 when not declared
-  int scale = 0;               // NUMBER(p,s): s
+  int precision = 0;           // NUMBER(p,s): p, 0 when not declared; FLOAT(p): p bits
+  int scale = 0;               // NUMBER(p,s): s; kBinaryFloatScale for a floating type
   bool nullable = true;        // false for a table column declared NOT NULL
 };
 
