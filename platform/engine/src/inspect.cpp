@@ -329,6 +329,7 @@ namespace {
 struct FrameEntry {
   const VarSlot* slot = nullptr;
   ParamMode mode = ParamMode::In;
+  bool unset = false;  // declared later in the section the frame elaborates: no value yet
 };
 
 // The frame's list: parameters, "ReturnValue" of a function, then the
@@ -347,8 +348,21 @@ bool frameList(Session& session, RunContext& run, std::uint32_t depth, std::vect
     ++param;
   }
   if (p->function) out.push_back({nullptr, ParamMode::Out});
-  for (const VarSlot& v : p->vars)
-    if (v.symbol->kind != SymbolKind::Parameter && pc >= v.from && pc < v.to) out.push_back({&v});
+  const VarSlot* next = nullptr;  // the first local whose range starts after pc
+  for (const VarSlot& v : p->vars) {
+    if (v.symbol->kind == SymbolKind::Parameter) continue;
+    if (pc >= v.from && pc < v.to) out.push_back({&v});
+    else if (!next && v.from > pc) next = &v;
+  }
+  // Stopped on a declaration: the section's locals not yet elaborated are
+  // the frame's too, with no value (their registers hold nothing of theirs).
+  // A section's locals stand together and end where its body ends.
+  if (next && declLine(next->symbol) == p->lineAt(pc)) {
+    for (const VarSlot* v = next; v != p->vars.data() + p->vars.size(); ++v) {
+      if (v->symbol->kind == SymbolKind::Parameter || v->from <= pc || v->to != next->to) break;
+      out.push_back({v, ParamMode::In, true});
+    }
+  }
   return true;
 }
 
@@ -363,7 +377,7 @@ bool frameVariables(Session& session, RunContext& run, std::uint32_t depth, std:
   for (const FrameEntry& e : list) {
     VarNode n;
     if (e.slot) {
-      n = makeNode(e.slot->symbol->name, e.slot->symbol->type, regs[e.slot->reg], window);
+      n = makeNode(e.slot->symbol->name, e.slot->symbol->type, e.unset ? Value() : regs[e.slot->reg], window);
       n.line = declLine(e.slot->symbol);
     } else {
       n.name = "ReturnValue";
@@ -437,7 +451,8 @@ bool frameElements(Session& session, RunContext& run, std::uint32_t depth, std::
   if (path.empty() || !frameList(session, run, depth, list, regs) || path[0] >= list.size()) return false;
   const VarSlot* slot = list[path[0]].slot;
   if (!slot) return false;
-  return elementsAt(slot->symbol->type, regs[slot->reg], path.subspan(1), first, count, window, out);
+  return elementsAt(slot->symbol->type, list[path[0]].unset ? Value() : regs[slot->reg], path.subspan(1), first,
+                    count, window, out);
 }
 
 bool packageVariables(Session& session, std::string_view package, std::vector<VarNode>& out, std::size_t window) {
