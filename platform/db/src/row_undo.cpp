@@ -44,6 +44,13 @@ RowUndo::Scope::~Scope() {
 }
 
 Status RowUndo::Scope::fail() {
+  // With no transaction open the storage has rolled back all of it (an
+  // interrupted or failed write can end the transaction): nothing is left
+  // to put back, and a write now would stand on its own.
+  if (sqlite3_get_autocommit(u_.c_.db())) {
+    u_.log_.resize(mark_);
+    return {};
+  }
   if (u_.failed_) return db::fail(err::kStorage, "the changes of a failed statement could not be undone");
   // The generated row triggers stay quiet while rows are put back, and
   // references are checked once the whole undo is done, since rows come
