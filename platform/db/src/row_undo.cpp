@@ -4,6 +4,7 @@
 #define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include "row_undo.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "connection.h"
@@ -88,18 +89,23 @@ void RowUndo::note(sqlite3* db, int op, const char* schema, const char* table, s
   ch.table = table ? table : "";
   ch.before = before;
   ch.after = after;
-  if (op != SQLITE_INSERT) {
-    const int n = sqlite3_preupdate_count(db);
-    ch.old.reserve(static_cast<std::size_t>(n));
+  // The row before (to write back) and after (to find a row of a table
+  // without row ids by its key).
+  const int n = sqlite3_preupdate_count(db);
+  auto take = [&](std::vector<OwnedValue>& out, int (*read)(sqlite3*, int, sqlite3_value**)) {
+    out.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
       sqlite3_value* v = nullptr;
       OwnedValue copy;
-      if (sqlite3_preupdate_old(db, i, &v) != SQLITE_OK || !(copy = OwnedValue(sqlite3_value_dup(v)))) {
-        failed_ = true;
-        return;
-      }
-      ch.old.push_back(std::move(copy));
+      if (read(db, i, &v) != SQLITE_OK || !(copy = OwnedValue(sqlite3_value_dup(v)))) return false;
+      out.push_back(std::move(copy));
     }
+    return true;
+  };
+  if ((op != SQLITE_INSERT && !take(ch.old, sqlite3_preupdate_old)) ||
+      (op != SQLITE_DELETE && !take(ch.now, sqlite3_preupdate_new))) {
+    failed_ = true;
+    return;
   }
   log_.push_back(std::move(ch));
 }
@@ -110,31 +116,59 @@ void RowUndo::note(sqlite3* db, int op, const char* schema, const char* table, s
 // there, a row updated is found under its new id or not at all.
 Status RowUndo::putBack(const Change& ch) {
   const std::string table = quoteName(ch.schema) + "." + quoteName(ch.table);
-  long long changed = 0;
-  if (ch.op == SQLITE_INSERT)
-    return runBound(c_, "DELETE FROM " + table + " WHERE rowid = " + std::to_string(ch.after), {}, changed);
   std::vector<std::string> columns;
-  Status st = c_.run("SELECT name FROM pragma_table_info(?1, ?2)", {ch.table, ch.schema}, [&](sqlite3_stmt* s) {
+  std::vector<std::pair<int, std::size_t>> key;  // a table without row ids: (key order, column)
+  Status st = c_.run("SELECT name, pk FROM pragma_table_info(?1, ?2)", {ch.table, ch.schema}, [&](sqlite3_stmt* s) {
     const auto* p = sqlite3_column_text(s, 0);
+    if (const int pk = sqlite3_column_int(s, 1)) key.emplace_back(pk, columns.size());
     columns.emplace_back(p ? reinterpret_cast<const char*>(p) : "");
   });
   if (!st) return st;
-  if (columns.size() != ch.old.size()) return db::fail(err::kStorage, "a changed row could not be put back");
+  bool rowids = true;
+  if (!(st = c_.run("SELECT wr FROM pragma_table_list WHERE schema = ?2 AND name = ?1", {ch.table, ch.schema},
+                    [&](sqlite3_stmt* s) { rowids = sqlite3_column_int(s, 0) == 0; })))
+    return st;
+  std::sort(key.begin(), key.end());
+  const std::size_t n = columns.size();
+  if ((ch.op != SQLITE_INSERT && ch.old.size() != n) || (ch.op != SQLITE_DELETE && ch.now.size() != n) ||
+      (!rowids && key.empty()))
+    return db::fail(err::kStorage, "a changed row could not be put back");
+  // The values bound: the row before as ?1..?n, then the key of the row as
+  // it stands now (a table without row ids).
   std::vector<sqlite3_value*> values;
   for (const OwnedValue& v : ch.old) values.push_back(v.get());
-  std::string set = "rowid = " + std::to_string(ch.before);
-  for (std::size_t i = 0; i < columns.size(); ++i)
-    set += ", " + quoteName(columns[i]) + " = ?" + std::to_string(i + 1);
-  const std::int64_t now = ch.op == SQLITE_UPDATE ? ch.after : ch.before;
-  if (!(st = runBound(c_, "UPDATE " + table + " SET " + set + " WHERE rowid = " + std::to_string(now), values,
-                      changed)))
-    return st;
-  if (changed > 0 || ch.op == SQLITE_UPDATE) return {};
-  std::string names = "rowid", marks = std::to_string(ch.before);
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    names += ", " + quoteName(columns[i]);
-    marks += ", ?" + std::to_string(i + 1);
+  const std::vector<OwnedValue>& current = ch.op == SQLITE_DELETE ? ch.old : ch.now;
+  std::string where = " WHERE ";
+  if (rowids) {
+    where += "rowid = " + std::to_string(ch.op == SQLITE_DELETE ? ch.before : ch.after);
+  } else {
+    for (std::size_t k = 0; k < key.size(); ++k) {
+      const std::size_t col = key[k].second;
+      values.push_back(current[col].get());
+      where += (k ? " AND " : "") + quoteName(columns[col]) + " = ?" + std::to_string(values.size());
+    }
   }
+  long long changed = 0;
+  if (ch.op == SQLITE_INSERT) {
+    // Only the key values are bound: they are numbered from 1.
+    std::vector<sqlite3_value*> keys(values.begin() + static_cast<std::ptrdiff_t>(ch.old.size()), values.end());
+    std::string keyWhere = " WHERE ";
+    if (rowids) keyWhere = where;
+    for (std::size_t k = 0; !rowids && k < key.size(); ++k)
+      keyWhere += (k ? " AND " : "") + quoteName(columns[key[k].second]) + " = ?" + std::to_string(k + 1);
+    return runBound(c_, "DELETE FROM " + table + keyWhere, keys, changed);
+  }
+  std::string set = rowids ? "rowid = " + std::to_string(ch.before) : "";
+  for (std::size_t i = 0; i < n; ++i)
+    set += (set.empty() ? "" : ", ") + quoteName(columns[i]) + " = ?" + std::to_string(i + 1);
+  if (!(st = runBound(c_, "UPDATE " + table + " SET " + set + where, values, changed))) return st;
+  if (changed > 0 || ch.op == SQLITE_UPDATE) return {};
+  std::string names = rowids ? "rowid" : "", marks = rowids ? std::to_string(ch.before) : "";
+  for (std::size_t i = 0; i < n; ++i) {
+    names += (names.empty() ? "" : ", ") + quoteName(columns[i]);
+    marks += (marks.empty() ? "?" : ", ?") + std::to_string(i + 1);
+  }
+  values.resize(n);
   return runBound(c_, "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")", values, changed);
 }
 

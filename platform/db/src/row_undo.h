@@ -56,6 +56,7 @@ class RowUndo {
     std::string schema, table;
     std::int64_t before = 0, after = 0;  // the row id before and after
     std::vector<OwnedValue> old;         // the row before (DELETE, UPDATE)
+    std::vector<OwnedValue> now;         // the row after (INSERT, UPDATE)
   };
 
   static void hook(void* self, sqlite3* db, int op, const char* schema, const char* table,
