@@ -898,7 +898,6 @@ reload:;
             R[p->nparams] = std::move(R[ip->a]);
           }
         }
-      popFrame:
         if (!held_.empty()) [[unlikely]] dropHeld(frames_.size() - 1);
         frames_.pop_back();
         if (frames_.size() <= baseFrame) return result;
@@ -1316,7 +1315,7 @@ reload:;
       if (frames_.size() > baseFrame + 1) frames_[frames_.size() - 2].pending = false;
     }
     const std::uint16_t n = done->nparams;
-    if (ret == Frame::kNoCaller) goto popFrame;  // nothing to hand back
+    if (ret == Frame::kNoCaller) goto popFull;  // nothing to hand back
     if (ip->b && ip->a != (f->base == ret ? n : 0xffffffffu)) {
       // A parameter's own register may still be copied back below.
       if (ip->a < n) {
@@ -1332,7 +1331,11 @@ reload:;
         if (modes[k] != static_cast<std::uint8_t>(ParamMode::In)) stack_[ret + k] = std::move(R[k]);
       }
     }
-    goto popFrame;
+  popFull:
+    if (!held_.empty()) dropHeld(frames_.size() - 1);
+    frames_.pop_back();
+    if (frames_.size() <= baseFrame) return result;
+    goto reload;
   }
 
   initPackage: {
