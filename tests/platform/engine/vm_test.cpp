@@ -126,6 +126,27 @@ TEST_F(VmTest, ExceptionsInHandStayWithTheirFrames) {
   EXPECT_EQ(lines, std::vector<std::string>{"0"});
 }
 
+TEST_F(VmTest, CallsFollowABodyCompiledAgain) {
+  // Call sites that took the short way to a body reach the body that
+  // replaced it under the same identity.
+  const int identity = 0;
+  const auto loadAs = [&](std::string_view text) {
+    CompileResult r = compileUnit({}, text, {}, CompileOptions{}, &units);
+    ASSERT_FALSE(r.hasErrors()) << text;
+    units.units[r.unit->name] = r.unit;
+    std::string error;
+    session.load(r.unit, error, &identity);
+    EXPECT_EQ(error, "");
+  };
+  loadAs("PROCEDURE p IS BEGIN sink.line('one'); END;");
+  const Proto* block = load("BEGIN p; p; END;");
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(session.run(block).state, RunState::Finished);
+  loadAs("PROCEDURE p IS BEGIN sink.line('two'); END;");
+  EXPECT_EQ(session.run(block).state, RunState::Finished);
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "one", "two", "two"}));
+}
+
 TEST_F(VmTest, RunawayRecursionIsStorageError) {
   RunResult r = run("DECLARE PROCEDURE p IS BEGIN p; END; BEGIN p; END;");
   EXPECT_EQ(r.state, RunState::Unhandled);

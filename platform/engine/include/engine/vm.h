@@ -245,7 +245,7 @@ class Session {
     bool takenGlobal = false;
     bool pending = false;  // pushed beneath another, not started yet
   };
-  // 32 bytes, so the run loop's frame count is a shift.
+  // 32 bytes: two to a cache line.
   static_assert(sizeof(Frame) == 32 || sizeof(void*) != 8);
   static_assert(std::is_trivially_destructible_v<Frame>);
   using Frames = PodStack<Frame>;
