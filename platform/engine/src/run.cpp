@@ -143,6 +143,7 @@ RunResult Session::resume(RunContext& run) {
     if (e->initOf >= 0) {
       // A package's main entry: its initialisation, when not done yet.
       frames_.clear();
+      held_.clear();
       PackageState& pk = packages_[static_cast<std::size_t>(e->initOf)];
       if (pk.state == PackageState::State::Fresh) pushInits(static_cast<std::uint32_t>(e->initOf), e->nparams + 1u);
     } else if (e->package >= 0 &&
@@ -185,7 +186,7 @@ void Session::pushInits(std::uint32_t pkg, std::uint32_t base) {
     Frame nf;
     nf.proto = init;
     nf.base = base;
-    nf.ret = base;
+    nf.ret = Frame::kNoCaller;
     nf.pending = init == pk.bodyInit && pk.specInit;
     if (stack_.size() < base + init->nregs) stack_.resize((base + init->nregs) * 2);
     frames_.push_back(std::move(nf));
@@ -211,6 +212,7 @@ void Session::unwindRun(RunResult& result) {
     }
     frames_.pop_back();
   }
+  held_.clear();
   result.state = RunState::Failed;
   result.number = kRunAborted;
   result.message = "run aborted";
@@ -274,7 +276,7 @@ bool Session::unload(const CheckedUnit* unit) {
   if (!unit || !(unit->kind & kUnitBlock)) return false;
   settleFrameless();
   auto ofUnit = [unit](const Proto* p) { return p && p->origin == unit; };
-  auto framesUse = [&](const std::vector<Frame>& frames) {
+  auto framesUse = [&](const Frames& frames) {
     return std::any_of(frames.begin(), frames.end(), [&](const Frame& f) { return ofUnit(f.proto); });
   };
   if (framesUse(frames_)) return false;

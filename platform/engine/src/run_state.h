@@ -62,9 +62,11 @@ struct Session::Activation {
     prevLimit = s.stepLimit_;
     displaced.stack = std::move(s.stack_);
     displaced.frames = std::move(s.frames_);
+    displaced.held = std::move(s.held_);
     if (prev) prev->live_ = &displaced;
     s.stack_ = std::move(data.stack);
     s.frames_ = std::move(data.frames);
+    s.held_ = std::move(data.held);
     const std::uint64_t user = prev ? prev->userLimit_ : s.stepLimit_;
     s.activeRun_ = run;
     if (run) {
@@ -79,9 +81,11 @@ struct Session::Activation {
   ~Activation() {
     data.stack = std::move(s.stack_);
     data.frames = std::move(s.frames_);
+    data.held = std::move(s.held_);
     if (run) run->live_ = &data;
     s.stack_ = std::move(displaced.stack);
     s.frames_ = std::move(displaced.frames);
+    s.held_ = std::move(displaced.held);
     s.activeRun_ = prev;
     if (prev) prev->live_ = nullptr;
     s.stepLimit_ = prevLimit;

@@ -24,8 +24,8 @@ TypeSpec specOf(const Type* t);
 template <class T>
 [[gnu::always_inline]] inline bool wholeFitsAsIs(std::int64_t v, const T& t) {
   const auto k = static_cast<TypeKind>(t.kind);
-  if (k == TypeKind::Number) return t.precision <= 0 && (t.scale == kNoScale || t.scale >= 0);
-  return k == TypeKind::Integer && v >= INT32_MIN && v <= INT32_MAX && (!t.hasRange || (v >= t.low && v <= t.high));
+  if (k == TypeKind::Integer) return v >= INT32_MIN && v <= INT32_MAX && (!t.hasRange || (v >= t.low && v <= t.high));
+  return k == TypeKind::Number && t.precision <= 0 && (t.scale == kNoScale || t.scale >= 0);
 }
 
 }  // namespace engine::vm

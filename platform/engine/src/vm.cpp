@@ -45,6 +45,8 @@ namespace {
 // No character value is longer than the longest VARCHAR2; a longer result
 // of || is VALUE_ERROR (a doubling loop would otherwise exhaust memory).
 constexpr std::size_t kMaxText = 32767;
+// Deeper recursion ends in STORAGE_ERROR.
+constexpr std::size_t kMaxFrames = 100000;
 
 bool tooLong(const Value& v) { return v.kind == VKind::Str && v.str.size() > kMaxText; }
 
@@ -227,7 +229,10 @@ void Session::supersede(const CheckedUnit& earlier, const CheckedUnit& now) {
   // declarations, resolve again on their next call.
   for (const auto& p : protos_)
     for (Callee& c : p->callees)
-      if (c.proto && (c.proto->origin == &earlier || replacedBy_.count(c.symbol))) c.proto = nullptr;
+      if (c.proto && (c.proto->origin == &earlier || replacedBy_.count(c.symbol))) {
+        c.proto = nullptr;
+        c.direct = nullptr;
+      }
 }
 
 bool Session::loaded(const CheckedUnit* unit) const {
@@ -383,6 +388,7 @@ RunResult Session::run(const Proto* main) {
   const bool outermost = activeRun_ == nullptr && frames_.empty();
   Stacks own = std::move(spare_);
   own.frames.clear();
+  own.held.clear();
   {
     Activation active(*this, nullptr, own);
     Frame f;
@@ -397,11 +403,16 @@ RunResult Session::run(const Proto* main) {
 }
 
 // The exception the running frame or the nearest frame beneath it handles
-// (SQLCODE and SQLERRM), found without walking the frames.
-const Exception* Session::inHand(const Frame& top, std::size_t baseFrame) const {
-  if (!top.handling.empty()) return &top.handling.back();
-  if (top.handlerBelow < 0 || static_cast<std::size_t>(top.handlerBelow) < baseFrame) return nullptr;
-  return &frames_[static_cast<std::size_t>(top.handlerBelow)].handling.back();
+// (SQLCODE and SQLERRM): the last one held.
+const Exception* Session::inHand(std::size_t baseFrame) const {
+  if (held_.empty() || held_.back().frame < baseFrame) return nullptr;
+  return &held_.back().exception;
+}
+
+std::size_t Session::heldBy(std::size_t frame) const {
+  std::size_t n = 0;
+  for (auto h = held_.rbegin(); h != held_.rend() && h->frame == frame; ++h) ++n;
+  return n;
 }
 
 // Puts a variable moved out by TakeUp or TakeG back where it came from
@@ -426,8 +437,12 @@ bool Session::raise(Exception e, std::size_t baseFrame, RunResult& result) {
     const std::uint32_t pc = returnAddress && f.pc > 0 ? f.pc - 1 : f.pc;
     for (const HandlerEntry& h : f.pending ? std::span<const HandlerEntry>() : std::span(f.proto->handlers)) {
       if (pc >= h.start && pc < h.end) {
-        f.handling.resize(h.depth);
-        f.handling.push_back(std::move(e));
+        // The frame keeps the exceptions of the handlers the region lies in.
+        const std::size_t at = frames_.size() - 1;
+        dropHeld(at + 1);
+        for (std::size_t n = heldBy(at); n > h.depth; --n) held_.pop_back();
+        for (std::size_t n = heldBy(at); n < h.depth; ++n) held_.push_back({Exception{}, static_cast<std::uint32_t>(at)});
+        held_.push_back({std::move(e), static_cast<std::uint32_t>(at)});
         f.pc = h.target;
         result.trace.clear();
         return true;
@@ -442,6 +457,7 @@ bool Session::raise(Exception e, std::size_t baseFrame, RunResult& result) {
     returnAddress = f.proto->initOf < 0;
     frames_.pop_back();
   }
+  dropHeld(frames_.size());
   result.state = RunState::Unhandled;
   result.number = e.number ? e.number : 6510;
   result.message = e.message;
@@ -763,7 +779,10 @@ reload:;
         pc = ip->b;
         VM_NEXT();
       VM_CASE(Goto):
-        if (f->handling.size() > ip->a) f->handling.resize(ip->a);
+        if (!held_.empty()) [[unlikely]] {
+          const std::size_t at = frames_.size() - 1;
+          for (std::size_t n = heldBy(at); n > ip->a; --n) held_.pop_back();
+        }
         if (ip->b < pc && --budget == 0) goto limit;
         pc = ip->b;
         VM_NEXT();
@@ -821,103 +840,39 @@ reload:;
         VM_NEXT();
       }
       VM_CASE(Call): {
-        Callee& c = const_cast<Proto*>(p)->callees[ip->b];
-        // A callee found to be native once stays native: no body lookup.
-        if (!c.proto && (c.native || !resolve(c))) {
-          // Bound by an INTERFACE pragma to a row of its package's table
-          // or to the foreign-call slot; without either, a native offered
-          // by name serves.
-          NativeRow* row = nativeRowFor(c);
-          if (row && (row->selector >= 0 || row->table || natives_.count(c.unitName + "." + std::string(c.symbol->name)) == 0)) {
-            f->pc = pc;
-            err = callInterface(*c.symbol, *row, f->base + ip->a);
-            f = &frames_.back();  // native code may have run Halvec code
-            R = stack_.data() + f->base;
-            if (err) goto fail;
-            VM_NEXT();
+        // The common case: a body called before, found plain then (see
+        // callFull), its package ready, room for its frame.
+        const Callee& c = p->callees[ip->b];
+        const Proto* callee = c.direct;
+        if (!callee) [[unlikely]] goto callFull;
+        if (callee->package >= 0 &&
+            packages_[static_cast<std::size_t>(callee->package)].state == PackageState::State::Fresh) [[unlikely]]
+          goto callFull;
+        {
+          const std::size_t depth = frames_.size();
+          const std::uint32_t top = f->base + c.window;
+          if (depth > kMaxFrames || top > registerLimit_ || top > stack_.size()) [[unlikely]] goto callFull;
+          if (--budget == 0) goto limit;
+          std::int32_t link = -1;
+          switch (c.link) {
+            case Callee::Link::None: break;
+            case Callee::Link::Caller: link = static_cast<std::int32_t>(depth - 1); break;
+            case Callee::Link::CallersLink: link = f->link; break;
+            case Callee::Link::Search: link = linkFor(callee, depth - 1); break;
           }
-          auto nat = natives_.find(c.unitName + "." + std::string(c.symbol->name));
-          if (nat == natives_.end()) {
-            err = 6508;
-            goto fail;
-          }
-          const std::size_t n = c.symbol->params.size();
-          if ((err = nat->second(std::span<Value>(R + ip->a, n), R[ip->a + n])) != 0) goto fail;
+          f->pc = pc;
+          const std::uint32_t ret = f->base + ip->a;
+          R += ip->a;
+          f = &frames_.emplace_back();
+          f->proto = callee;
+          f->base = ret;
+          f->ret = ret;
+          f->link = link;
+          p = callee;
+          code = callee->code.data();
+          pc = 0;
           VM_NEXT();
         }
-        const Proto* callee = c.proto;
-        if (callee->package >= 0) {
-          PackageState& pk = packages_[static_cast<std::size_t>(callee->package)];
-          if (pk.state == PackageState::State::Fresh) {
-            f->pc = pc - 1;  // call again once the package is ready
-            goto initPackage;
-          }
-        }
-        if (--budget == 0) goto limit;
-        const std::uint32_t base = f->base + p->nregs;
-        const std::uint32_t top = base + callee->nregs;
-        const std::size_t depth = frames_.size();
-        // Deep recursion ends in STORAGE_ERROR at the frame count, or for
-        // bodies with many registers at the register bound, instead of
-        // exhausting memory.
-        if (depth > 100000 || top > registerLimit_) [[unlikely]] {
-          err = 6500;
-          goto fail;
-        }
-        if (stack_.size() < top) [[unlikely]] {
-          stack_.resize(std::min<std::size_t>(std::size_t{top} * 2, registerLimit_));
-        }
-        f->pc = pc;
-        const std::uint32_t ret = f->base + ip->a;
-        // The enclosing body's frame: the caller itself or the caller's own
-        // link for the usual shapes (nested subprogram, recursion, siblings).
-        std::int32_t link = -1;
-        if (callee->parent) {
-          if (callee->parent == p) {
-            link = static_cast<std::int32_t>(depth - 1);
-          } else if (callee->parent == p->parent) {
-            link = f->link;
-          } else {
-            link = linkFor(callee, depth - 1);
-          }
-        }
-        const std::int32_t handlerBelow = f->handling.empty() ? f->handlerBelow : static_cast<std::int32_t>(depth - 1);
-        if (callee->frameless != 1 && (callee->frameless >= 2 || planFrameless(*callee))) {
-          // The arguments move above the caller's registers.
-          Value* const args = stack_.data() + ret;
-          Value* const params = stack_.data() + base;
-          for (std::uint16_t k = 0, n = callee->nparams; k < n; ++k) params[k] = std::move(args[k]);
-          switch (callFrameless({callee, base, ret, link, handlerBelow}, err)) {
-            case FramelessEnd::Returned:
-              f = &frames_[depth - 1];
-              R = stack_.data() + f->base;
-              VM_NEXT();
-            case FramelessEnd::Framed:
-              goto reload;
-            case FramelessEnd::Failed:
-              f = &frames_.back();
-              p = f->proto;
-              code = p->code.data();
-              R = stack_.data() + f->base;
-              pc = f->pc;
-              goto fail;
-          }
-        }
-        // The callee's registers start at the arguments, which are the top
-        // of the caller's live registers: its parameters are in place, and
-        // OUT values and the result are where the caller reads them. The
-        // checks above cover the larger window of a frame above the caller.
-        f = &frames_.emplace_back();
-        f->proto = callee;
-        f->base = ret;
-        f->ret = ret;
-        f->link = link;
-        f->handlerBelow = handlerBelow;
-        p = callee;
-        code = callee->code.data();
-        R = stack_.data() + ret;
-        pc = 0;
-        VM_NEXT();
       }
       VM_CASE(Builtin):
         if ((err = callBuiltin(ip->b, std::span<Value>(R + ip->a, ip->c ? ip->c : 1), ip->c)) != 0) {
@@ -932,31 +887,20 @@ reload:;
         }
         VM_NEXT();
       VM_CASE(Return): {
-        const std::uint32_t ret = f->ret;
-        const Proto* done = p;
-        if (done->initOf >= 0) {
-          PackageState& pk = packages_[static_cast<std::size_t>(done->initOf)];
-          if (done == pk.bodyInit || !pk.bodyInit) pk.state = PackageState::State::Ready;
-        }
-        const std::uint16_t n = done->nparams;
-        if (ip->b && ip->a != (f->base == ret ? n : 0xffffffffu)) {
-          // A parameter's own register may still be copied back below.
-          if (ip->a < n) {
-            stack_[ret + n] = R[ip->a];
+        // The common case: a frame that starts at its arguments (OUT values
+        // in place, the result after them), not a package initialisation.
+        if (f->base != f->ret) [[unlikely]] goto returnFull;
+        if (ip->b && ip->a != p->nparams) {
+          // A parameter's own register stays (an IN OUT value in place).
+          if (ip->a < p->nparams) {
+            R[p->nparams] = R[ip->a];
           } else {
-            stack_[ret + n] = std::move(R[ip->a]);
+            R[p->nparams] = std::move(R[ip->a]);
           }
         }
-        // A frame that starts at its arguments has its OUT values in place.
-        if (f->base != ret) {
-          const std::uint8_t* modes = done->modes.data();
-          for (std::uint16_t k = 0; k < n; ++k) {
-            if (modes[k] != static_cast<std::uint8_t>(ParamMode::In)) stack_[ret + k] = std::move(R[k]);
-          }
-        }
+        if (!held_.empty()) [[unlikely]] dropHeld(frames_.size() - 1);
         frames_.pop_back();
         if (frames_.size() <= baseFrame) return result;
-        frames_.back().pending = false;
         goto reload;
       }
       case Opc::NoReturn: err = 6503; goto fail;
@@ -969,17 +913,17 @@ reload:;
         goto raiseExc;
       }
       case Opc::Reraise:
-        if (f->handling.empty()) {
+        if (held_.empty() || held_.back().frame != frames_.size() - 1) {
           err = 6501;
           goto fail;
         }
-        exc = f->handling.back();
-        f->handling.pop_back();
+        exc = std::move(held_.back().exception);
+        held_.pop_back();
         quietRaise = true;
         goto raiseExc;
       VM_CASE(Match): {
         const ExceptionRef& e = p->exceptions[ip->b];
-        const Exception& h = f->handling.back();
+        const Exception& h = held_.back().exception;
         const bool hit = e.number ? (h.number == e.number || (e.number == 1403 && h.number == 100))
                                   : (h.number == 0 && h.symbol == e.symbol);
         if (hit) {
@@ -989,7 +933,7 @@ reload:;
         VM_NEXT();
       }
       VM_CASE(EndHandler):
-        if (!f->handling.empty()) f->handling.pop_back();
+        if (!held_.empty() && held_.back().frame == frames_.size() - 1) held_.pop_back();
         VM_NEXT();
       case Opc::EnsurePkg: {
         PackageState& pk = packages_[p->packages[ip->b]];
@@ -1171,7 +1115,7 @@ reload:;
         break;
       case Opc::SqlCode: {
         std::int64_t code = 0;
-        if (const Exception* h = inHand(*f, baseFrame)) code = h->number == 0 ? 1 : (h->number == 1403 ? 100 : -h->number);
+        if (const Exception* h = inHand(baseFrame)) code = h->number == 0 ? 1 : (h->number == 1403 ? 100 : -h->number);
         R[ip->a] = Value::integer(code);
         break;
       }
@@ -1200,7 +1144,7 @@ reload:;
           break;
         }
         std::string m = "HVS-00000: normal, successful completion";
-        if (const Exception* h = inHand(*f, baseFrame)) m = h->message;
+        if (const Exception* h = inHand(baseFrame)) m = h->message;
         R[ip->a] = Value::text(m);
         break;
       }
@@ -1254,6 +1198,146 @@ reload:;
     }
     continue;
 
+  callFull: {
+    Callee& c = const_cast<Proto*>(p)->callees[ip->b];
+    // A callee found to be native once stays native: no body lookup.
+    if (!c.proto && (c.native || !resolve(c))) {
+      // Bound by an INTERFACE pragma to a row of its package's table
+      // or to the foreign-call slot; without either, a native offered
+      // by name serves.
+      NativeRow* row = nativeRowFor(c);
+      if (row && (row->selector >= 0 || row->table || natives_.count(c.unitName + "." + std::string(c.symbol->name)) == 0)) {
+        f->pc = pc;
+        err = callInterface(*c.symbol, *row, f->base + ip->a);
+        f = &frames_.back();  // native code may have run Halvec code
+        R = stack_.data() + f->base;
+        if (err) goto fail;
+        VM_NEXT();
+      }
+      auto nat = natives_.find(c.unitName + "." + std::string(c.symbol->name));
+      if (nat == natives_.end()) {
+        err = 6508;
+        goto fail;
+      }
+      const std::size_t n = c.symbol->params.size();
+      if ((err = nat->second(std::span<Value>(R + ip->a, n), R[ip->a + n])) != 0) goto fail;
+      VM_NEXT();
+    }
+    const Proto* callee = c.proto;
+    if (callee->package >= 0) {
+      PackageState& pk = packages_[static_cast<std::size_t>(callee->package)];
+      if (pk.state == PackageState::State::Fresh) {
+        f->pc = pc - 1;  // call again once the package is ready
+        goto initPackage;
+      }
+    }
+    if (--budget == 0) goto limit;
+    const std::uint32_t base = f->base + p->nregs;
+    const std::uint32_t top = base + callee->nregs;
+    const std::size_t depth = frames_.size();
+    // Deep recursion ends in STORAGE_ERROR at the frame count, or for
+    // bodies with many registers at the register bound, instead of
+    // exhausting memory.
+    if (depth > kMaxFrames || top > registerLimit_) [[unlikely]] {
+      err = 6500;
+      goto fail;
+    }
+    if (stack_.size() < top) [[unlikely]] {
+      stack_.resize(std::min<std::size_t>(std::size_t{top} * 2, registerLimit_));
+    }
+    f->pc = pc;
+    const std::uint32_t ret = f->base + ip->a;
+    // The enclosing body's frame: the caller itself or the caller's own
+    // link for the usual shapes (nested subprogram, recursion, siblings).
+    Callee::Link how = Callee::Link::None;
+    if (callee->parent) {
+      how = callee->parent == p ? Callee::Link::Caller
+            : callee->parent == p->parent ? Callee::Link::CallersLink
+                                          : Callee::Link::Search;
+    }
+    std::int32_t link = -1;
+    switch (how) {
+      case Callee::Link::None: break;
+      case Callee::Link::Caller: link = static_cast<std::int32_t>(depth - 1); break;
+      case Callee::Link::CallersLink: link = f->link; break;
+      case Callee::Link::Search: link = linkFor(callee, depth - 1); break;
+    }
+    if (callee->frameless != 1 && (callee->frameless >= 2 || planFrameless(*callee))) {
+      // The arguments move above the caller's registers.
+      Value* const args = stack_.data() + ret;
+      Value* const params = stack_.data() + base;
+      for (std::uint16_t k = 0, n = callee->nparams; k < n; ++k) params[k] = std::move(args[k]);
+      switch (callFrameless({callee, base, ret, link}, err)) {
+        case FramelessEnd::Returned:
+          f = &frames_[depth - 1];
+          R = stack_.data() + f->base;
+          VM_NEXT();
+        case FramelessEnd::Framed:
+          goto reload;
+        case FramelessEnd::Failed:
+          f = &frames_.back();
+          p = f->proto;
+          code = p->code.data();
+          R = stack_.data() + f->base;
+          pc = f->pc;
+          goto fail;
+      }
+    }
+    // The callee's registers start at the arguments, which are the top
+    // of the caller's live registers: its parameters are in place, and
+    // OUT values and the result are where the caller reads them. The
+    // checks above cover the larger window of a frame above the caller.
+    // From now on calls from here take the short way (Call).
+    if (callee->frameless == 1) {
+      c.direct = callee;
+      c.link = how;
+      c.window = p->nregs + callee->nregs;
+    }
+    f = &frames_.emplace_back();
+    f->proto = callee;
+    f->base = ret;
+    f->ret = ret;
+    f->link = link;
+    p = callee;
+    code = callee->code.data();
+    R = stack_.data() + ret;
+    pc = 0;
+    VM_NEXT();
+  }
+
+  returnFull: {
+    const std::uint32_t ret = f->ret;
+    const Proto* done = p;
+    if (done->initOf >= 0) {
+      PackageState& pk = packages_[static_cast<std::size_t>(done->initOf)];
+      if (done == pk.bodyInit || !pk.bodyInit) pk.state = PackageState::State::Ready;
+      // The body's initialisation beneath the specification's starts now.
+      if (frames_.size() > baseFrame + 1) frames_[frames_.size() - 2].pending = false;
+    }
+    const std::uint16_t n = done->nparams;
+    if (ret == Frame::kNoCaller) goto popFull;  // nothing to hand back
+    if (ip->b && ip->a != (f->base == ret ? n : 0xffffffffu)) {
+      // A parameter's own register may still be copied back below.
+      if (ip->a < n) {
+        stack_[ret + n] = R[ip->a];
+      } else {
+        stack_[ret + n] = std::move(R[ip->a]);
+      }
+    }
+    // A frame that starts at its arguments has its OUT values in place.
+    if (f->base != ret) {
+      const std::uint8_t* modes = done->modes.data();
+      for (std::uint16_t k = 0; k < n; ++k) {
+        if (modes[k] != static_cast<std::uint8_t>(ParamMode::In)) stack_[ret + k] = std::move(R[k]);
+      }
+    }
+  popFull:
+    if (!held_.empty()) dropHeld(frames_.size() - 1);
+    frames_.pop_back();
+    if (frames_.size() <= baseFrame) return result;
+    goto reload;
+  }
+
   initPackage: {
     const Callee& c = p->callees[code[f->pc].b];
     pkgToInit_ = static_cast<std::uint32_t>(c.proto->package);
@@ -1271,15 +1355,13 @@ reload:;
       goto fail;
     }
     pk.state = PackageState::State::Initialising;
-    const std::int32_t below = f->handling.empty() ? f->handlerBelow : static_cast<std::int32_t>(frames_.size() - 1);
     for (const Proto* init : {pk.bodyInit, pk.specInit}) {
       if (!init) continue;
       Frame nf;
       nf.proto = init;
       nf.base = base;
-      nf.ret = base;
+      nf.ret = Frame::kNoCaller;
       nf.pending = init == pk.bodyInit && pk.specInit;
-      nf.handlerBelow = below;
       if (stack_.size() < base + init->nregs) stack_.resize((base + init->nregs) * 2);
       frames_.push_back(std::move(nf));
       base += init->nregs;
@@ -1319,6 +1401,7 @@ reload:;
       }
     }
     while (frames_.size() > baseFrame) frames_.pop_back();
+    dropHeld(baseFrame);
     result.state = RunState::Failed;
     result.message = "step limit reached";
     return result;

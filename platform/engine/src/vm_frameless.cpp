@@ -130,7 +130,6 @@ void Session::pushFrame(const Frameless& at, std::uint32_t pc) {
   nf.base = at.base;
   nf.ret = at.ret;
   nf.link = at.link;
-  nf.handlerBelow = at.handlerBelow;
 }
 
 void Session::settleFrameless() {

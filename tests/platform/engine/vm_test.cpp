@@ -92,6 +92,61 @@ TEST_F(VmTest, DeepRecursionRunsOnDataFrames) {
   EXPECT_EQ(lines, std::vector<std::string>{"50000"});
 }
 
+TEST_F(VmTest, ExceptionsInHandStayWithTheirFrames) {
+  // Each level handles the exception from below, raises and handles one of
+  // its own inside the handler, then raises the first again; a function
+  // called from a handler sees its caller's exception (SQLCODE); a RETURN
+  // or an EXIT out of a handler leaves nothing in hand behind.
+  RunResult r = run(
+      "DECLARE\n"
+      "  FUNCTION code RETURN NUMBER IS BEGIN RETURN SQLCODE; END;\n"
+      "  FUNCTION caught RETURN NUMBER IS BEGIN RAISE ZERO_DIVIDE; EXCEPTION WHEN OTHERS THEN RETURN SQLCODE; END;\n"
+      "  PROCEDURE down(n NUMBER) IS BEGIN\n"
+      "    IF n = 0 THEN RAISE NO_DATA_FOUND; END IF;\n"
+      "    down(n - 1);\n"
+      "  EXCEPTION WHEN NO_DATA_FOUND THEN\n"
+      "    BEGIN RAISE VALUE_ERROR; EXCEPTION WHEN VALUE_ERROR THEN sink.line(n || ' ' || SQLCODE || ' ' || code); END;\n"
+      "    sink.line(n || ' ' || SQLCODE || ' ' || code || ' ' || caught || ' ' || SQLCODE);\n"
+      "    RAISE;\n"
+      "  END;\n"
+      "BEGIN\n"
+      "  sink.line(caught || ' ' || SQLCODE);\n"
+      "  FOR i IN 1..3 LOOP BEGIN RAISE VALUE_ERROR; EXCEPTION WHEN OTHERS THEN EXIT; END; END LOOP;\n"
+      "  sink.line(SQLCODE);\n"
+      "  down(3);\n"
+      "EXCEPTION WHEN NO_DATA_FOUND THEN sink.line('top ' || SQLCODE || ' ' || code);\n"
+      "END;");
+  EXPECT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(lines, (std::vector<std::string>{"-1476 0", "0", "0 -6502 -6502", "0 100 100 -1476 100", "1 -6502 -6502",
+                                             "1 100 100 -1476 100", "2 -6502 -6502", "2 100 100 -1476 100",
+                                             "3 -6502 -6502", "3 100 100 -1476 100", "top 100 100"}));
+  // A run that ended in a handler leaves nothing in hand for the next.
+  lines.clear();
+  EXPECT_EQ(run("BEGIN sink.line(SQLCODE); END;").state, RunState::Finished);
+  EXPECT_EQ(lines, std::vector<std::string>{"0"});
+}
+
+TEST_F(VmTest, CallsFollowABodyCompiledAgain) {
+  // Call sites that took the short way to a body reach the body that
+  // replaced it under the same identity.
+  const int identity = 0;
+  const auto loadAs = [&](std::string_view text) {
+    CompileResult r = compileUnit({}, text, {}, CompileOptions{}, &units);
+    ASSERT_FALSE(r.hasErrors()) << text;
+    units.units[r.unit->name] = r.unit;
+    std::string error;
+    session.load(r.unit, error, &identity);
+    EXPECT_EQ(error, "");
+  };
+  loadAs("PROCEDURE p IS BEGIN sink.line('one'); END;");
+  const Proto* block = load("BEGIN p; p; END;");
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(session.run(block).state, RunState::Finished);
+  loadAs("PROCEDURE p IS BEGIN sink.line('two'); END;");
+  EXPECT_EQ(session.run(block).state, RunState::Finished);
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "one", "two", "two"}));
+}
+
 TEST_F(VmTest, RunawayRecursionIsStorageError) {
   RunResult r = run("DECLARE PROCEDURE p IS BEGIN p; END; BEGIN p; END;");
   EXPECT_EQ(r.state, RunState::Unhandled);

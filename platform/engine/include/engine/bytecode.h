@@ -162,6 +162,13 @@ struct Callee {
   Proto* proto = nullptr;          // resolved on first call
   NativeRow* native = nullptr;     // the INTERFACE row it is bound to, found on first call
   std::string unitName;            // declaring unit (natives are looked up by it)
+  // Set by the first call that found the callee to be a plain body (not
+  // native, not called frameless): later calls only push its frame, with
+  // the enclosing body's frame found the way `link` says (the call site
+  // and the callee fix it). Cleared with `proto`.
+  const Proto* direct = nullptr;
+  std::uint32_t window = 0;  // registers of the caller and the callee together
+  enum class Link : std::uint8_t { None, Caller, CallersLink, Search } link = Link::None;
 };
 
 struct Proto {

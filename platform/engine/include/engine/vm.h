@@ -12,11 +12,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/bytecode.h"
 #include "engine/native.h"
+#include "engine/pod_stack.h"
 #include "engine/value.h"
 
 namespace engine {
@@ -221,16 +223,19 @@ class Session {
  private:
   friend class RunContext;
   struct Activation;
+  // A frame record: plain data, so that a call and a return only push and
+  // pop it. The exceptions frames have in hand are on a stack of their own
+  // (Held), each marked with its frame.
   struct Frame {
     const Proto* proto = nullptr;
     std::uint32_t pc = 0;
     std::uint32_t base = 0;
     std::int32_t link = -1;       // frame of the lexically enclosing body
-    std::uint32_t ret = 0;        // caller's argument registers (absolute)
-    std::vector<Exception> handling;
-    // The nearest frame beneath with an exception in hand (-1: none). Frames
-    // beneath the running one do not change, so it holds while this runs.
-    std::int32_t handlerBelow = -1;
+    // The caller's argument registers (absolute); a frame that starts at
+    // them returns the short way. A package initialisation has no caller
+    // (kNoCaller) and returns the long way.
+    std::uint32_t ret = 0;
+    static constexpr std::uint32_t kNoCaller = 0xffffffff;
     // A variable of an enclosing frame or package moved into register
     // takenReg to be changed in place (TakeUp, TakeG) until SetUp or SetG
     // puts it back; an exception in between puts it back first.
@@ -240,18 +245,29 @@ class Session {
     bool takenGlobal = false;
     bool pending = false;  // pushed beneath another, not started yet
   };
-  // 64 bytes, so the run loop's frame count is a shift.
-  static_assert(sizeof(Frame) == 64 || sizeof(void*) != 8);
-  // A run's value stack and frames; the active run's are stack_ and frames_.
+  // 32 bytes: two to a cache line.
+  static_assert(sizeof(Frame) == 32 || sizeof(void*) != 8);
+  static_assert(std::is_trivially_destructible_v<Frame>);
+  using Frames = PodStack<Frame>;
+  // An exception in hand (in a handler) in frame `frame`. Frames above it
+  // only ever hold exceptions above it, so the stack drops a frame's
+  // exceptions when the frame goes.
+  struct Held {
+    Exception exception;
+    std::uint32_t frame = 0;
+  };
+  // A run's value stack, frames and exceptions in hand; the active run's
+  // are stack_, frames_ and held_.
   struct Stacks {
     std::vector<Value> stack;
-    std::vector<Frame> frames;
+    Frames frames;
+    std::vector<Held> held;
   };
   // Where a run's stacks are now: the session's own while it is active,
   // else the run's (or a displaced copy while a nested run is active).
   struct StackRefs {
     std::vector<Value>* stack;
-    std::vector<Frame>* frames;
+    Frames* frames;
   };
   StackRefs stacksOf(const RunContext& run);
   // At a statement start patched with Trap and at a raise: whether the
@@ -268,7 +284,13 @@ class Session {
   bool raise(Exception e, std::size_t baseFrame, RunResult& result);
   void giveBack(Frame& f);
   RunResult execute(std::size_t baseFrame);
-  const Exception* inHand(const Frame& top, std::size_t baseFrame) const;
+  const Exception* inHand(std::size_t baseFrame) const;
+  // How many exceptions frame `frame` (the top one) has in hand, and
+  // dropping those of the frames from `frame` up.
+  std::size_t heldBy(std::size_t frame) const;
+  void dropHeld(std::size_t frame) {
+    while (!held_.empty() && held_.back().frame >= frame) held_.pop_back();
+  }
   std::int32_t linkFor(const Proto* callee, std::size_t callerFrame) const;
   // Embedded SQL instructions (vm_sql.cpp): false, or true with `exc` set
   // to the exception to raise.
@@ -303,7 +325,8 @@ class Session {
   std::unordered_map<const Symbol*, std::uint32_t> globalSlots_;
   std::vector<Value> globals_;
   std::vector<Value> stack_;
-  std::vector<Frame> frames_;
+  Frames frames_;
+  std::vector<Held> held_;
   std::uint64_t stepLimit_ = 0;
   std::size_t registerLimit_ = std::size_t{1} << 21;
   std::uint32_t pkgToInit_ = 0;
@@ -325,7 +348,6 @@ class Session {
     std::uint32_t base = 0;
     std::uint32_t ret = 0;
     std::int32_t link = -1;
-    std::int32_t handlerBelow = -1;
   };
   // What such a body does, worked out once from its code: where each
   // argument of its one foreign call comes from, and what it returns.
