@@ -382,6 +382,16 @@ long long Connection::dataVersion() {
   return version;
 }
 
+bool Connection::stampHolds(PrepareStamp& s) {
+  if (!db_ || s.generation != generation_ || s.triggers != triggerGeneration_ || s.commands != commands_)
+    return false;
+  if (inWrite_ && s.write == writeNumber_) return true;
+  const long long version = dataVersion();
+  if (version < 0 || version != s.dataVersion) return false;
+  s.write = inWrite_ ? writeNumber_ : 0;
+  return true;
+}
+
 bool Connection::hasSqlFunction(std::string_view name) {
   auto lower = [](std::string_view s) {
     std::string out(s);

@@ -50,6 +50,8 @@ class StatementState {
   // or the statement is finalized, which the destructor does first. Sized
   // once, at the first bind, so no entry ever moves.
   std::vector<core::NumberBytes> numberBinds;
+  // What the translation rested on when prepared (Statement::reusable).
+  Connection::PrepareStamp stamp;
   bool block() const { return tr.kind == Translation::Kind::Block; }
   // Blocks, and commands with placeholders, keep their bound values here.
   bool keepsValues() const {
@@ -118,6 +120,9 @@ Status Statement::prepare(Session& session, std::string_view sql) {
   Connection& c = *s_->conn;
   if (!c.isOpen()) return fail(err::kNotLoggedOn);
   if (c.inInterruptCheck()) return busy();
+  // Read before the translation reads the catalog: a commit in between
+  // makes the stamp stale rather than the statement.
+  const long long versionBefore = c.dataVersion();
   Status st = Dialect::translate(c, sql, s_->tr);
   if (!st) return st;
   if (s_->keepsValues()) s_->blockValues.assign(s_->tr.binds.size(), Null{});
@@ -147,6 +152,7 @@ Status Statement::prepare(Session& session, std::string_view sql) {
     return fail(err::kInvalidStatement, "one statement at a time");
   }
   s_->ddl = c.sawDdl();
+  s_->stamp = c.prepareStamp(versionBefore);
   s_->defines.assign(static_cast<std::size_t>(columnCount()), 0);
   return {};
 }
@@ -204,6 +210,18 @@ void rewind(detail::StatementState& s) {
 }  // namespace
 
 bool Statement::isBlock() const { return s_->block(); }
+
+bool Statement::reusable() {
+  detail::StatementState& s = *s_;
+  return s.stmt && !s.ddl && s.tr.kind == Translation::Kind::Sql && s.conn && s.conn->stampHolds(s.stamp);
+}
+
+void Statement::reset() {
+  if (!s_->stmt) return;
+  sqlite3_reset(s_->stmt);
+  s_->executed = s_->pendingRow = s_->onRow = false;
+  s_->done = true;
+}
 
 Value Statement::boundValue(int position) const {
   if (!s_->keepsValues() || position < 1 || position > bindCount()) return Null{};
@@ -297,6 +315,7 @@ Status Statement::execute() {
     case Translation::Kind::Savepoint: return c.savepoint(s_->tr.savepoint);
     case Translation::Kind::RollbackTo: return c.rollbackTo(s_->tr.savepoint);
     case Translation::Kind::Command: {
+      c.commandRan();
       c.state().info = {};
       c.state().commandBinds = s_->blockValues;
       c.state().commandDdl.reset();

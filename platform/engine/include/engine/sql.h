@@ -47,6 +47,13 @@ class Statement {
     for (std::size_t i = 0; i < row.size(); ++i) targets[i] = std::move(row[i]);
     return {};
   }
+  // Whether the statement may run again as prepared, with new binds: false
+  // when something it was prepared against has changed since (its text is
+  // then prepared afresh).
+  virtual bool reusable() { return false; }
+  // Ends the current run (rows not yet fetched are dropped), so that a
+  // statement kept for its next run holds nothing of the database meanwhile.
+  virtual void reset() {}
   // The select list of a query (empty for other statements); known once
   // prepared.
   virtual Error describe(std::vector<ColumnInfo>& columns) = 0;
