@@ -211,10 +211,12 @@ void rewind(detail::StatementState& s) {
 
 bool Statement::isBlock() const { return s_->block(); }
 
-bool Statement::reusable() {
-  detail::StatementState& s = *s_;
-  return s.stmt && !s.ddl && s.tr.kind == Translation::Kind::Sql && s.conn && s.conn->stampHolds(s.stamp);
+bool Statement::keepable() const {
+  const detail::StatementState& s = *s_;
+  return s.stmt && !s.ddl && s.tr.kind == Translation::Kind::Sql && s.conn;
 }
+
+bool Statement::reusable() { return keepable() && s_->conn->stampHolds(s_->stamp); }
 
 void Statement::reset() {
   if (!s_->stmt) return;

@@ -156,6 +156,7 @@ class Statement : public sql::Statement {
     return errorOf(st);
   }
   bool reusable() override { return stmt_.reusable(); }
+  bool keepable() const override { return stmt_.keepable(); }
   void reset() override { stmt_.reset(); }
   sql::Error bind(int position, const vm::Value& value) override {
     db::Value v;

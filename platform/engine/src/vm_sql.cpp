@@ -64,6 +64,7 @@ struct Session::SqlState {
     return out;
   }
   void keep(const SqlStatement& s, std::unique_ptr<sql::Statement> stmt) {
+    if (!stmt->keepable()) return;
     stmt->reset();
     auto it = kept.find(&s);
     if (it == kept.end()) {

@@ -59,6 +59,8 @@ class Statement {
   // session's DDL, commands and triggers, a rollback, another session's
   // commit). Otherwise the text is to be prepared again.
   bool reusable();
+  // The kind of statement reusable() may say yes to (the storage's SQL, not DDL).
+  bool keepable() const;
   // Ends the current run: no row is current, and the statement holds no
   // read of the storage until it runs again. Bound values stay.
   void reset();

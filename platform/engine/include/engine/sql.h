@@ -51,6 +51,9 @@ class Statement {
   // when something it was prepared against has changed since (its text is
   // then prepared afresh).
   virtual bool reusable() { return false; }
+  // Whether it is worth keeping for a next run at all (reusable() may say
+  // yes then): the kinds of statement that can run again as prepared.
+  virtual bool keepable() const { return false; }
   // Ends the current run (rows not yet fetched are dropped), so that a
   // statement kept for its next run holds nothing of the database meanwhile.
   virtual void reset() {}
