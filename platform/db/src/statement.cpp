@@ -52,6 +52,12 @@ class StatementState {
   std::vector<core::NumberBytes> numberBinds;
   // What the translation rested on when prepared (Statement::reusable).
   Connection::PrepareStamp stamp;
+  // The select list's width, read again whenever the storage may have
+  // compiled the statement anew (prepare, execute): asked for every value.
+  int columns = 0;
+  void countColumns() {
+    columns = stmt ? sqlite3_column_count(stmt) - (tr.rowAddress ? 1 : 0) : 0;
+  }
   bool block() const { return tr.kind == Translation::Kind::Block; }
   // Blocks, and commands with placeholders, keep their bound values here.
   bool keepsValues() const {
@@ -153,6 +159,7 @@ Status Statement::prepare(Session& session, std::string_view sql) {
   }
   s_->ddl = c.sawDdl();
   s_->stamp = c.prepareStamp(versionBefore);
+  s_->countColumns();
   s_->defines.assign(static_cast<std::size_t>(columnCount()), 0);
   return {};
 }
@@ -380,6 +387,7 @@ Status Statement::execute() {
     rc = sqlite3_step(s_->stmt);
   }
   const long long changed = sqlite3_changes64(c.db());
+  s_->countColumns();
   if (statementTriggers) {
     if (rc == SQLITE_DONE) {
       st = detail::fireStatementTriggers(c, s_->tr.dmlTable, event, TriggerTiming::After);
@@ -461,10 +469,7 @@ Status Statement::fetch() {
 
 bool Statement::isQuery() const { return columnCount() > 0; }
 
-int Statement::columnCount() const {
-  if (!s_->stmt) return 0;
-  return sqlite3_column_count(s_->stmt) - (s_->tr.rowAddress ? 1 : 0);
-}
+int Statement::columnCount() const { return s_->stmt ? s_->columns : 0; }
 
 bool Statement::hasRowAddress() const { return s_->stmt && s_->tr.rowAddress; }
 
