@@ -1,5 +1,6 @@
 // The state behind a session: its SQLite connection, its transaction and savepoints.
 #include "connection.h"
+#include "short_number.h"
 
 #include "declared_type.h"
 #include "dialect_names.h"
@@ -109,6 +110,7 @@ Value numberOrBytes(const unsigned char* p, int size) {
   // NUMBERs first, the common case: no byte form of a NUMBER starts with
   // the object or RAW marker (0xFF then 0x01 or 0x00 would be a digit of 0
   // or below), so the order does not change what a value is.
+  if (core::Number n; readShortNumber(stored, n)) return n;
   if (size > 0 && size <= core::Number::kMaxBytes)
     if (auto n = core::Number::fromBytes(stored)) return n.value();
   if (isObjectForm(stored)) return objectText(stored);
