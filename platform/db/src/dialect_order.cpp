@@ -1,6 +1,7 @@
 // NULL sorts above every value: last ascending, first descending. The
 // storage sorts it below, so each sort key of an ORDER BY (of a query, a
 // subquery or a window) without its own NULLS FIRST/LAST gets the dialect's.
+// A key NVL keeps from NULL (NVL of a literal) needs no such rule.
 #include <algorithm>
 
 #include "dialect_rewrite.h"
