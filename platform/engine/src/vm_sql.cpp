@@ -225,7 +225,9 @@ bool Session::sqlStep(const Instr& I, Value* R, const Proto& p, Exception& exc) 
       const SqlStatement& s = p.sql[I.b];
       OpenCursor c;
       c.package = s.packageCursor;
-      c.site = &s;
+      // A package cursor may stay open while its unit is loaded again: only
+      // the others, closed within their run, give their statement back.
+      c.site = s.packageCursor ? nullptr : &s;
       c.stmt = st.take(s);
       sql::Error e;
       if (c.stmt) {
