@@ -1,5 +1,6 @@
 // The state behind a session: its SQLite connection, its transaction and savepoints.
 #include "connection.h"
+#include "short_number.h"
 
 #include "declared_type.h"
 #include "dialect_names.h"
@@ -109,6 +110,7 @@ Value numberOrBytes(const unsigned char* p, int size) {
   // NUMBERs first, the common case: no byte form of a NUMBER starts with
   // the object or RAW marker (0xFF then 0x01 or 0x00 would be a digit of 0
   // or below), so the order does not change what a value is.
+  if (core::Number n; readShortNumber(stored, n)) return n;
   if (size > 0 && size <= core::Number::kMaxBytes)
     if (auto n = core::Number::fromBytes(stored)) return n.value();
   if (isObjectForm(stored)) return objectText(stored);
@@ -381,6 +383,16 @@ long long Connection::dataVersion() {
   if (sqlite3_step(dataVersionStmt_) == SQLITE_ROW) version = sqlite3_column_int64(dataVersionStmt_, 0);
   sqlite3_reset(dataVersionStmt_);
   return version;
+}
+
+bool Connection::stampHolds(PrepareStamp& s) {
+  if (!db_ || s.generation != generation_ || s.triggers != triggerGeneration_ || s.commands != commands_)
+    return false;
+  if (inWrite_ && s.write == writeNumber_) return true;
+  const long long version = dataVersion();
+  if (version < 0 || version != s.dataVersion) return false;
+  s.write = inWrite_ ? writeNumber_ : 0;
+  return true;
 }
 
 bool Connection::hasSqlFunction(std::string_view name) {

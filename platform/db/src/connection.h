@@ -178,6 +178,27 @@ class Connection {
   // The storage's count of commits by other connections (PRAGMA
   // data_version), read through a statement kept prepared; -1 on failure.
   long long dataVersion();
+  // What a prepared user statement's translation rests on: the catalog as
+  // this connection changed it (DDL, grants, stored units), its triggers and
+  // the transactions that undid such changes, the commands it ran, and the
+  // commits of other connections. A statement prepared under one stamp runs
+  // again as prepared while stampHolds() says the stamp still holds.
+  struct PrepareStamp {
+    long long dataVersion = -1;
+    long long generation = -1;
+    std::uint64_t triggers = 0;
+    std::uint64_t commands = 0;
+    std::uint64_t write = 0;  // the write transaction the data version was last checked in
+  };
+  // The stamp now, with the data version read before the statement's translation.
+  PrepareStamp prepareStamp(long long dataVersionBefore) const {
+    return {dataVersionBefore, generation_, triggerGeneration_, commands_, 0};
+  }
+  // Inside one write transaction no other connection commits, so the data
+  // version is read once per transaction there (outside one, on every call).
+  bool stampHolds(PrepareStamp& s);
+  // A command (or DDL) ran: what it changed may touch any translation.
+  void commandRan() { ++commands_; }
   // Which tables have enabled statement triggers (triggers.cpp), kept while
   // neither this connection's trigger changes nor another connection's
   // commit came in between.
@@ -263,6 +284,7 @@ class Connection {
   sqlite3_stmt* dataVersionStmt_ = nullptr;
   TriggerPresence triggerPresence_;
   std::uint64_t triggerGeneration_ = 1;
+  std::uint64_t commands_ = 0;
   std::optional<std::set<std::string, std::less<>>> sqlFunctions_;  // lower case
   Session* session_ = nullptr;
   std::shared_ptr<DdlPublisher> ddlPublisher_ = std::make_shared<DdlPublisher>();

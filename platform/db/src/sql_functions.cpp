@@ -7,6 +7,7 @@
 #include "sql_function_args.h"
 #include "dialect_calls.h"
 #include "raw_form.h"
+#include "short_number.h"
 #include "sql_arithmetic.h"
 #include "triggers.h"
 
@@ -44,8 +45,10 @@ void resultError(sqlite3_context* ctx, std::string_view what) {
 bool numberArg(sqlite3_value* v, core::Number& out) {
   switch (sqlite3_value_type(v)) {
     case SQLITE_BLOB: {
-      auto n = core::Number::fromBytes(
-          {static_cast<const uint8_t*>(sqlite3_value_blob(v)), static_cast<std::size_t>(sqlite3_value_bytes(v))});
+      const std::span<const uint8_t> bytes(static_cast<const uint8_t*>(sqlite3_value_blob(v)),
+                                           static_cast<std::size_t>(sqlite3_value_bytes(v)));
+      if (readShortNumber(bytes, out)) return true;
+      auto n = core::Number::fromBytes(bytes);
       if (!n) return false;
       out = n.value();
       return true;

@@ -51,6 +51,14 @@ class StatementState {
   // or the statement is finalized, which the destructor does first. Sized
   // once, at the first bind, so no entry ever moves.
   std::vector<core::NumberBytes> numberBinds;
+  // What the translation rested on when prepared (Statement::reusable).
+  Connection::PrepareStamp stamp;
+  // The select list's width, read again whenever the storage may have
+  // compiled the statement anew (prepare, execute): asked for every value.
+  int columns = 0;
+  void countColumns() {
+    columns = stmt ? sqlite3_column_count(stmt) - (tr.rowAddress ? 1 : 0) : 0;
+  }
   bool block() const { return tr.kind == Translation::Kind::Block; }
   // Blocks, and commands with placeholders, keep their bound values here.
   bool keepsValues() const {
@@ -119,6 +127,9 @@ Status Statement::prepare(Session& session, std::string_view sql) {
   Connection& c = *s_->conn;
   if (!c.isOpen()) return fail(err::kNotLoggedOn);
   if (c.inInterruptCheck()) return busy();
+  // Read before the translation reads the catalog: a commit in between
+  // makes the stamp stale rather than the statement.
+  const long long versionBefore = c.dataVersion();
   Status st = Dialect::translate(c, sql, s_->tr);
   if (!st) return st;
   if (s_->keepsValues()) s_->blockValues.assign(s_->tr.binds.size(), Null{});
@@ -148,6 +159,8 @@ Status Statement::prepare(Session& session, std::string_view sql) {
     return fail(err::kInvalidStatement, "one statement at a time");
   }
   s_->ddl = c.sawDdl();
+  s_->stamp = c.prepareStamp(versionBefore);
+  s_->countColumns();
   s_->defines.assign(static_cast<std::size_t>(columnCount()), 0);
   return {};
 }
@@ -205,6 +218,20 @@ void rewind(detail::StatementState& s) {
 }  // namespace
 
 bool Statement::isBlock() const { return s_->block(); }
+
+bool Statement::keepable() const {
+  const detail::StatementState& s = *s_;
+  return s.stmt && !s.ddl && s.tr.kind == Translation::Kind::Sql && s.conn;
+}
+
+bool Statement::reusable() { return keepable() && s_->conn->stampHolds(s_->stamp); }
+
+void Statement::reset() {
+  if (!s_->stmt) return;
+  sqlite3_reset(s_->stmt);
+  s_->executed = s_->pendingRow = s_->onRow = false;
+  s_->done = true;
+}
 
 Value Statement::boundValue(int position) const {
   if (!s_->keepsValues() || position < 1 || position > bindCount()) return Null{};
@@ -298,6 +325,7 @@ Status Statement::execute() {
     case Translation::Kind::Savepoint: return c.savepoint(s_->tr.savepoint);
     case Translation::Kind::RollbackTo: return c.rollbackTo(s_->tr.savepoint);
     case Translation::Kind::Command: {
+      c.commandRan();
       c.state().info = {};
       c.state().commandBinds = s_->blockValues;
       c.state().commandDdl.reset();
@@ -367,6 +395,7 @@ Status Statement::execute() {
     rc = sqlite3_step(s_->stmt);
   }
   const long long changed = sqlite3_changes64(c.db());
+  s_->countColumns();
   if (statementTriggers) {
     if (rc == SQLITE_DONE) {
       st = detail::fireStatementTriggers(c, s_->tr.dmlTable, event, TriggerTiming::After);
@@ -443,10 +472,7 @@ Status Statement::fetch() {
 
 bool Statement::isQuery() const { return columnCount() > 0; }
 
-int Statement::columnCount() const {
-  if (!s_->stmt) return 0;
-  return sqlite3_column_count(s_->stmt) - (s_->tr.rowAddress ? 1 : 0);
-}
+int Statement::columnCount() const { return s_->stmt ? s_->columns : 0; }
 
 bool Statement::hasRowAddress() const { return s_->stmt && s_->tr.rowAddress; }
 

@@ -3,11 +3,9 @@
 // database's stored form), rows come back converted by their column's type.
 #include "engine/db_link.h"
 
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "db/session.h"
@@ -149,85 +147,21 @@ ColumnInfo columnOf(const db::ColumnInfo& c) {
   return out;
 }
 
-// DML prepared within a write transaction, kept for the next use of the same
-// text in that same transaction: nothing can change the schema under it
-// then (DDL ends the transaction, other sessions wait for its lock), so the
-// translation stays right. Loops of single-row DML thus prepare once.
-struct StatementPool {
-  struct Idle {
-    std::uint64_t transaction = 0;
-    std::vector<db::Statement> statements;
-  };
-  std::unordered_map<std::string, Idle> idle;
-  static constexpr std::size_t kMaxTexts = 64;
-  static constexpr std::size_t kMaxPerText = 4;
-
-  static bool poolable(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\n' || text[at] == '\t' || text[at] == '\r')) ++at;
-    std::string word;
-    while (at < text.size() && word.size() < 6 && std::isalpha(static_cast<unsigned char>(text[at])))
-      word.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(text[at++]))));
-    return word == "INSERT" || word == "UPDATE" || word == "DELETE";
-  }
-  bool take(db::Session& session, const std::string& text, db::Statement& out) {
-    if (!session.inTransaction()) {
-      idle.clear();
-      return false;
-    }
-    auto it = idle.find(text);
-    if (it == idle.end() || it->second.statements.empty()) return false;
-    if (it->second.transaction != session.transactionNumber()) {
-      idle.erase(it);
-      return false;
-    }
-    out = std::move(it->second.statements.back());
-    it->second.statements.pop_back();
-    return true;
-  }
-  void give(db::Session& session, const std::string& text, db::Statement&& stmt) {
-    if (!session.inTransaction()) return;
-    const std::uint64_t now = session.transactionNumber();
-    if (idle.size() >= kMaxTexts && !idle.count(text)) idle.clear();
-    Idle& slot = idle[text];
-    if (slot.transaction != now) {
-      slot.statements.clear();
-      slot.transaction = now;
-    }
-    if (slot.statements.size() < kMaxPerText) slot.statements.push_back(std::move(stmt));
-  }
-};
-
 class Statement : public sql::Statement {
  public:
-  explicit Statement(std::shared_ptr<db::Session> session, std::shared_ptr<StatementPool> pool = {})
-      : session_(std::move(session)), pool_(std::move(pool)) {}
-  ~Statement() override {
-    if (auto pool = pool_.lock(); pool && !pooledText_.empty()) pool->give(*session_, pooledText_, std::move(stmt_));
-  }
+  explicit Statement(std::shared_ptr<db::Session> session) : session_(std::move(session)) {}
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   sql::Error prepare(std::string_view text) {
-    auto pool = pool_.lock();
-    if (pool && StatementPool::poolable(text)) {
-      std::string key(text);
-      if (pool->take(*session_, key, stmt_)) {
-        pooledText_ = std::move(key);
-        types_.clear();
-        return {};
-      }
-      const db::Status st = stmt_.prepare(*session_, text);
-      if (st.ok()) pooledText_ = std::move(key);
-      types_.clear();
-      return errorOf(st);
-    }
     const db::Status st = stmt_.prepare(*session_, text);
-    if (st.ok()) {
-      types_.clear();
+    types_.clear();
+    if (st.ok())
       for (int c = 1; c <= stmt_.columnCount(); ++c) types_.push_back(stmt_.column(c).type);
-    }
     return errorOf(st);
   }
+  bool reusable() override { return stmt_.reusable(); }
+  bool keepable() const override { return stmt_.keepable(); }
+  void reset() override { stmt_.reset(); }
   sql::Error bind(int position, const vm::Value& value) override {
     db::Value v;
     if (sql::Error e = toDb(value, v); !e.ok()) return e;
@@ -276,8 +210,6 @@ class Statement : public sql::Statement {
   }
 
   std::shared_ptr<db::Session> session_;
-  std::weak_ptr<StatementPool> pool_;
-  std::string pooledText_;  // kept in the pool after use under this text
   db::Statement stmt_;
   std::vector<int> types_;
 };
@@ -286,7 +218,7 @@ class Connection : public sql::Connection {
  public:
   explicit Connection(std::shared_ptr<db::Session> session) : session_(std::move(session)) {}
   sql::Error prepare(std::string_view text, std::unique_ptr<sql::Statement>& out) override {
-    auto s = std::make_unique<Statement>(session_, pool_);
+    auto s = std::make_unique<Statement>(session_);
     if (sql::Error e = s->prepare(text); !e.ok()) return e;
     out = std::move(s);
     return {};
@@ -298,7 +230,6 @@ class Connection : public sql::Connection {
 
  private:
   std::shared_ptr<db::Session> session_;
-  std::shared_ptr<StatementPool> pool_ = std::make_shared<StatementPool>();
 };
 
 // A name the describer may put into a query text: an identifier, nothing else.

@@ -2,7 +2,13 @@
 // attributes, transaction control, on the session's SQL connection. A
 // cursor's register holds the handle of its open statement (NULL while
 // closed); the statements themselves live in the session's cursor table.
+// A statement run by SqlExec stays prepared for the next run of the same
+// instruction, which then only binds and runs it while the database says it
+// still holds.
+#include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "engine/sql.h"
@@ -24,6 +30,7 @@ struct OpenCursor {
   int found = -1;  // -1 before the first fetch, then 0 / 1
   long long rows = 0;
   bool package = false;
+  const SqlStatement* site = nullptr;  // the statement it runs: kept for it when closed
 };
 
 }  // namespace
@@ -33,11 +40,48 @@ struct Session::SqlState {
   std::unordered_map<std::int64_t, OpenCursor> cursors;
   std::int64_t nextHandle = 1;
   long long lastRows = -1;  // the implicit cursor SQL: -1 before any statement
+
+  // Statements kept prepared by the statement of the unit they run. The text
+  // is kept too: a unit loaded later may hold its statement where a freed
+  // one was, and only the same text may take the kept statement.
+  struct Kept {
+    std::string text;
+    std::unique_ptr<sql::Statement> stmt;
+  };
+  std::unordered_map<const SqlStatement*, Kept> kept;
+  static constexpr std::size_t kMaxKept = 256;
+  std::uint64_t connections = 0;  // connections installed: a statement goes back only to its own
+
+  // The statement kept for `s` when it may run again as prepared, else
+  // null (one kept but no longer right is dropped). Taken out of the table
+  // while it runs: a run of the same statement inside it (a function that
+  // the statement calls running it again) prepares its own.
+  std::unique_ptr<sql::Statement> take(const SqlStatement& s) {
+    auto it = kept.find(&s);
+    if (it == kept.end() || !it->second.stmt) return nullptr;
+    std::unique_ptr<sql::Statement> out = std::move(it->second.stmt);
+    if (it->second.text != s.text || !out->reusable()) return nullptr;
+    return out;
+  }
+  void keep(const SqlStatement& s, std::unique_ptr<sql::Statement> stmt) {
+    if (!stmt->keepable()) return;
+    stmt->reset();
+    auto it = kept.find(&s);
+    if (it == kept.end()) {
+      if (kept.size() >= kMaxKept) kept.clear();
+      kept.emplace(&s, Kept{s.text, std::move(stmt)});
+    } else if (!it->second.stmt) {
+      if (it->second.text != s.text) it->second.text = s.text;
+      it->second.stmt = std::move(stmt);
+    }
+  }
 };
 
 void Session::setSqlConnection(std::shared_ptr<sql::Connection> connection) {
   if (!sql_) sql_ = std::make_shared<SqlState>();
   sql_->cursors.clear();
+  sql_->kept.clear();
+  ++sql_->connections;
   sql_->connection = std::move(connection);
   sql_->lastRows = -1;
 }
@@ -139,6 +183,7 @@ bool Session::sqlStep(const Instr& I, Value* R, const Proto& p, Exception& exc) 
         h.setNull();
         return I.b ? false : fail(exc, kInvalidCursor);
       }
+      if (it->second.site && it->second.stmt) st.keep(*it->second.site, std::move(it->second.stmt));
       st.cursors.erase(it);
       h.setNull();
       return false;
@@ -180,9 +225,21 @@ bool Session::sqlStep(const Instr& I, Value* R, const Proto& p, Exception& exc) 
       const SqlStatement& s = p.sql[I.b];
       OpenCursor c;
       c.package = s.packageCursor;
-      sql::Error e = prepareBound(conn, s, R + I.c, c.stmt);
+      // A package cursor may stay open while its unit is loaded again: only
+      // the others, closed within their run, give their statement back.
+      c.site = s.packageCursor ? nullptr : &s;
+      c.stmt = st.take(s);
+      sql::Error e;
+      if (c.stmt) {
+        for (std::uint16_t i = 0; e.ok() && i < s.binds; ++i) e = c.stmt->bind(i + 1, R[I.c + i]);
+      } else {
+        e = prepareBound(conn, s, R + I.c, c.stmt);
+      }
       if (e.ok()) e = c.stmt->execute();
-      if (!e.ok()) return fail(exc, e);
+      if (!e.ok()) {
+        if (c.stmt) st.keep(s, std::move(c.stmt));
+        return fail(exc, e);
+      }
       const std::int64_t id = st.nextHandle++;
       st.cursors.emplace(id, std::move(c));
       h = Value::integer(id);
@@ -190,8 +247,23 @@ bool Session::sqlStep(const Instr& I, Value* R, const Proto& p, Exception& exc) 
     }
     case Opc::SqlExec: {
       const SqlStatement& s = p.sql[I.b];
-      std::unique_ptr<sql::Statement> stmt;
-      sql::Error e = prepareBound(conn, s, R + I.a, stmt);
+      std::unique_ptr<sql::Statement> stmt = st.take(s);
+      // Back to the table however the run ends (reset, so it holds no read).
+      struct Keep {
+        SqlState& st;
+        const SqlStatement& s;
+        std::unique_ptr<sql::Statement>& stmt;
+        std::uint64_t connection;
+        ~Keep() {
+          if (stmt && connection == st.connections) st.keep(s, std::move(stmt));
+        }
+      } keep{st, s, stmt, st.connections};
+      sql::Error e;
+      if (stmt) {
+        for (std::uint16_t i = 0; e.ok() && i < s.binds; ++i) e = stmt->bind(i + 1, R[I.a + i]);
+      } else {
+        e = prepareBound(conn, s, R + I.a, stmt);
+      }
       if (e.ok()) e = stmt->execute();
       if (!e.ok()) return fail(exc, e);
       if (!s.selectInto) {

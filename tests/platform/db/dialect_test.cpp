@@ -88,6 +88,11 @@ TEST_F(Dialect, StandardFormsAndTheDialectsOwnSpellings) {
       {"SELECT v FROM t ORDER BY v", {{"one"}, {"two"}, {""}}},
       {"SELECT v FROM t ORDER BY v DESC", {{""}, {"two"}, {"one"}}},
       {"SELECT v FROM t ORDER BY v NULLS FIRST", {{""}, {"one"}, {"two"}}},
+      // A key that NVL keeps from NULL sorts by the value put in its place.
+      {"SELECT id FROM t ORDER BY NVL(v, 'p')", {{"1"}, {"3"}, {"2"}}},
+      {"SELECT id FROM t ORDER BY NVL(v, 'p') DESC", {{"2"}, {"3"}, {"1"}}},
+      {"SELECT id FROM t ORDER BY NVL(CASE WHEN id = 3 THEN NULL ELSE id END, 0)", {{"3"}, {"1"}, {"2"}}},
+      {"SELECT id FROM t ORDER BY NVL(v, NULL)", {{"1"}, {"2"}, {"3"}}},
       {"SELECT id, ROW_NUMBER() OVER (ORDER BY v) FROM t ORDER BY id", {{"1", "1"}, {"2", "2"}, {"3", "3"}}},
       {"SELECT count(*) FROM t WHERE v LIKE 'ONE' OR v LIKE 'o%'", {{"1"}}},
       {"SELECT 'n' || id * 2 || '.' FROM t WHERE id = 3", {{"n6."}}},

@@ -57,6 +57,18 @@ class Statement {
   // without a define a column comes as stored.
   Status define(int position, int externalType);
 
+  // Whether the statement, once prepared, may run again as it is: a
+  // statement of the storage's SQL (not DDL, a command, a block) while
+  // nothing its translation rests on has changed since (the catalog, the
+  // session's DDL, commands and triggers, a rollback, another session's
+  // commit). Otherwise the text is to be prepared again.
+  bool reusable();
+  // The kind of statement reusable() may say yes to (the storage's SQL, not DDL).
+  bool keepable() const;
+  // Ends the current run: no row is current, and the statement holds no
+  // read of the storage until it runs again. Bound values stay.
+  void reset();
+
   // Runs the statement with the values bound now. A query is then ready to fetch.
   Status execute();
   // The next row: ok, err::kNoDataFound after the last.

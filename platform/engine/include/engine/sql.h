@@ -47,6 +47,16 @@ class Statement {
     for (std::size_t i = 0; i < row.size(); ++i) targets[i] = std::move(row[i]);
     return {};
   }
+  // Whether the statement may run again as prepared, with new binds: false
+  // when something it was prepared against has changed since (its text is
+  // then prepared afresh).
+  virtual bool reusable() { return false; }
+  // Whether it is worth keeping for a next run at all (reusable() may say
+  // yes then): the kinds of statement that can run again as prepared.
+  virtual bool keepable() const { return false; }
+  // Ends the current run (rows not yet fetched are dropped), so that a
+  // statement kept for its next run holds nothing of the database meanwhile.
+  virtual void reset() {}
   // The select list of a query (empty for other statements); known once
   // prepared.
   virtual Error describe(std::vector<ColumnInfo>& columns) = 0;
