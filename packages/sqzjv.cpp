@@ -522,7 +522,8 @@ class JniLink final : public qzpjvlink {
 
   // A call of a method whose result is a primitive or none; the caller
   // checks for an exception.
-  void primitive(std::uint8_t type, bool st, jobject o, jclass c, jmethodID m, const jvalue* p, qzpjvvalue& v) {
+  [[gnu::always_inline]] void primitive(std::uint8_t type, bool st, jobject o, jclass c, jmethodID m, const jvalue* p,
+                                       qzpjvvalue& v) {
     switch (type) {
       case kJBoolean: v.z = (st ? env_->CallStaticBooleanMethodA(c, m, p) : env_->CallBooleanMethodA(o, m, p)) != 0; break;
       case kJByte: v.b = st ? env_->CallStaticByteMethodA(c, m, p) : env_->CallByteMethodA(o, m, p); break;
