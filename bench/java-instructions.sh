@@ -6,9 +6,9 @@
 # and the difference divided by N is one call, so start-up drops out. Our
 # call is then split into the Java VM's own entry (the JNI call and its
 # exception check), the bridge's native, and the interpreter around it.
-# Both Halvec runs first make WARM calls (uncounted by the difference), so
-# the Java VM has compiled the callee before the counted calls and its
-# share stays put from run to run.
+# Both Halvec runs first make WARM calls (uncounted by the difference), and
+# both VMs compile in the calling thread (-Xbatch), so the callee is
+# compiled at the same call in every run and the VM's share stays put.
 #   bench/java-instructions.sh [N]      (N defaults to 50000, WARM to 20000)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,6 +24,7 @@ trap 'rm -rf "$work"' EXIT
 libjvm=$(find -L /usr/lib/jvm -name libjvm.so -path '*server*' 2> /dev/null | head -1)
 jar=${HALVEC_JAVA_JAR:-$root/build/java/halvec-jvm.jar}
 
+export JAVA_TOOL_OPTIONS="${JAVA_TOOL_OPTIONS:+$JAVA_TOOL_OPTIONS }-Xbatch"
 # Instructions collected inside the named function (callgrind's toggle).
 collect() {
   local out=$1 fn=$2

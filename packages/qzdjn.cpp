@@ -266,32 +266,25 @@ int callByMethodDirect(const void* context, engine::native::DirectCall& d) {
   }
   const qzpjvref obj = isStatic ? 0 : static_cast<qzpjvref>(o->i);
   jv.positionOffset = isStatic ? 0 : 1;
-  try {
-    qzpjvvalue r;
-    if (!link->callPrimitiveById(Type, isStatic, obj, static_cast<qzpjvref>(cls->i), static_cast<qzpjvref>(m[0].i), r)) {
-      return kDecline;
-    }
-    if constexpr (Type == kJVoid) {
-      return 0;
-    } else if constexpr (Type == kJInt) {
-      return d.setWhole(3, r.i);
-    } else if constexpr (Type == kJLong) {
-      return d.setWhole(3, r.j);
-    } else if constexpr (Type == kJByte) {
-      return d.setWhole(3, r.b);
-    } else if constexpr (Type == kJChar) {
-      return d.setWhole(3, r.c);
-    } else if constexpr (Type == kJShort) {
-      return d.setWhole(3, r.s);
-    } else {
+  if constexpr (Type == kJVoid || Type == kJByte || Type == kJChar || Type == kJShort || Type == kJInt ||
+                Type == kJLong) {
+    return link->callWholeById(Type, isStatic, obj, static_cast<qzpjvref>(cls->i), static_cast<qzpjvref>(m[0].i), d);
+  } else {
+    // BOOLEAN, FLOAT, DOUBLE: written through the call's record.
+    try {
+      qzpjvvalue r;
+      if (!link->callPrimitiveById(Type, isStatic, obj, static_cast<qzpjvref>(cls->i), static_cast<qzpjvref>(m[0].i),
+                                   r)) {
+        return kDecline;
+      }
       NativeCall c = d.call();
       writeResult(c, Type, r);
       return c.raised() ? d.fail(c) : 0;
+    } catch (const qzpjvfail& f) {
+      NativeCall c = d.call();
+      qzpjvraise(jv, c, f);
+      return d.fail(c);
     }
-  } catch (const qzpjvfail& f) {
-    NativeCall c = d.call();
-    qzpjvraise(jv, c, f);
-    return d.fail(c);
   }
 }
 
