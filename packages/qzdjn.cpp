@@ -236,6 +236,73 @@ NativeEntry callByMethod(qzpjv& jv, std::uint8_t type) {
   };
 }
 
+// CALL_<type>_METHOD's direct form for a primitive result or none: a call
+// with no argument list whose MTH (and OBJ, for an instance method) holds
+// whole-number ids, once Java runs in this process on this thread. The
+// rest (a list, an id held as a decimal or NULL, the first call of a
+// thread, the controller) is declined to the row, which checks and reports
+// it as ever. A stale id fails in the link as it does from the row.
+template <std::uint8_t Type>
+int callByMethodDirect(const void* context, engine::native::DirectCall& d) {
+  using engine::vm::Value;
+  using engine::vm::VKind;
+  constexpr int kDecline = engine::native::kDecline;
+  qzpjv& jv = *static_cast<qzpjv*>(const_cast<void*>(context));
+  qzpjvlink* const link = jv.link.get();
+  if (!link) return kDecline;
+  if (const Value* list = d.fields(2, 1); list && !list->isNull()) return kDecline;
+  // MTH: ID, CLS, STATIC; MTH.CLS: ID.
+  const Value* const m = d.fields(1, 3);
+  const Value* const cls = m ? d.fieldsOf(&m[1], 1) : nullptr;
+  if (!cls || m[0].kind != VKind::Int || m[0].i <= 0 || cls->kind != VKind::Int || cls->i <= 0 ||
+      m[2].kind != VKind::Bool) {
+    return kDecline;
+  }
+  const bool isStatic = m[2].i != 0;
+  // OBJ.ID as the row reads it: a static call ignores a whole id or NULL.
+  const Value* const o = d.fields(0, 1);
+  if (isStatic ? o && !o->isNull() && o->kind != VKind::Int : !o || o->kind != VKind::Int || o->i <= 0) {
+    return kDecline;
+  }
+  const qzpjvref obj = isStatic ? 0 : static_cast<qzpjvref>(o->i);
+  jv.positionOffset = isStatic ? 0 : 1;
+  if constexpr (Type == kJVoid || Type == kJByte || Type == kJChar || Type == kJShort || Type == kJInt ||
+                Type == kJLong) {
+    return link->callWholeById(Type, isStatic, obj, static_cast<qzpjvref>(cls->i), static_cast<qzpjvref>(m[0].i), d);
+  } else {
+    // BOOLEAN, FLOAT, DOUBLE: written through the call's record.
+    try {
+      qzpjvvalue r;
+      if (!link->callPrimitiveById(Type, isStatic, obj, static_cast<qzpjvref>(cls->i), static_cast<qzpjvref>(m[0].i),
+                                   r)) {
+        return kDecline;
+      }
+      NativeCall c = d.call();
+      writeResult(c, Type, r);
+      return c.raised() ? d.fail(c) : 0;
+    } catch (const qzpjvfail& f) {
+      NativeCall c = d.call();
+      qzpjvraise(jv, c, f);
+      return d.fail(c);
+    }
+  }
+}
+
+engine::native::DirectFn callByMethodDirectOf(std::uint8_t type) {
+  switch (type) {
+    case kJVoid: return callByMethodDirect<kJVoid>;
+    case kJBoolean: return callByMethodDirect<kJBoolean>;
+    case kJByte: return callByMethodDirect<kJByte>;
+    case kJChar: return callByMethodDirect<kJChar>;
+    case kJShort: return callByMethodDirect<kJShort>;
+    case kJInt: return callByMethodDirect<kJInt>;
+    case kJLong: return callByMethodDirect<kJLong>;
+    case kJFloat: return callByMethodDirect<kJFloat>;
+    case kJDouble: return callByMethodDirect<kJDouble>;
+    default: return nullptr;  // objects and texts make local references: the row's frame
+  }
+}
+
 NativeEntry callByName(qzpjv& jv, std::uint8_t type) {
   return [&jv, type](NativeCall& c) {
     qzpjvicd(jv, c, [&](qzpjvlink& link) {
@@ -339,7 +406,10 @@ engine::native::NativeTable qzdjntable(qzpjv& jv) {
   });
   // The package's own CALL_<type>_METHOD by method id, bound by the body's
   // last pragmas: no Halvec body between the caller and Java.
-  for (std::uint8_t type : kCallTypes) t.push_back(callByMethod(jv, type));
+  for (std::uint8_t type : kCallTypes) {
+    const engine::native::DirectFn direct = callByMethodDirectOf(type);
+    t.push_back(direct ? NativeEntry(callByMethod(jv, type), {direct, &jv, 3, type != kJVoid}) : callByMethod(jv, type));
+  }
   return t;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/native.h"
 #include "packages/qzpjv.h"
 
 namespace qz {
@@ -37,6 +38,15 @@ class qzpjvlink {
   virtual bool callPrimitiveById(std::uint8_t /*type*/, bool /*isStatic*/, qzpjvref /*obj*/, qzpjvref /*cls*/,
                                  qzpjvref /*mid*/, qzpjvvalue& /*out*/) {
     return false;
+  }
+  // The same for a whole-number result (BYTE, CHAR, SHORT, INT, LONG) or
+  // none, for the direct form of CALL_<type>_METHOD: the result goes into
+  // the call's slot 3, a failure is raised into it as the rows raise it.
+  // Answers as a direct form does (kDecline, having done nothing, when the
+  // link cannot).
+  virtual int callWholeById(std::uint8_t /*type*/, bool /*isStatic*/, qzpjvref /*obj*/, qzpjvref /*cls*/,
+                            qzpjvref /*mid*/, engine::native::DirectCall& /*call*/) {
+    return engine::native::kDecline;
   }
   virtual qzpjvref newObjectByName(std::string_view cls, std::string_view sig, const qzpjvarglist* args) = 0;
   virtual qzpjvref newObjectById(qzpjvref cls, qzpjvref mid, const qzpjvarglist* args) = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "java/text.h"
+#include "packages/qzpjvicd.h"
 #include "java/vm.h"
 
 namespace qz {
@@ -162,24 +163,45 @@ class JniLink final : public qzpjvlink {
   // goes the long way, which finds it).
   bool callPrimitiveById(std::uint8_t type, bool isStatic, qzpjvref obj, qzpjvref cls, qzpjvref mid,
                          qzpjvvalue& out) override {
-    if (type == kJObject || type == kJString || !env_ || std::this_thread::get_id() != envThread_) return false;
-    jobject o = isStatic ? nullptr : object(obj, 1);
-    jclass c = classOf(cls);
-    jmethodID m = methodOf(mid);
-    if (!isStatic && !env_->IsInstanceOf(o, c)) qzpjvthrow(6, 1);
-    if (__fpending(stdout) != 0) std::fflush(stdout);
+    if (type == kJObject || type == kJString || !onEnvThread()) return false;
+    const Target t = target(isStatic, obj, cls, mid);
     out.type = type;
-    primitive(type, isStatic, o, c, m, kNoValues.data(), out);
-    if (env_->ExceptionCheck()) {
-      // The exception's local reference goes into a frame of this call.
-      framed_.push_back(0);
-      struct Pop {
-        JniLink& link;
-        ~Pop() { link.leave(); }
-      } pop{*this};
-      check();
-    }
+    primitive(type, isStatic, t.o, t.c, t.m, kNoValues.data(), out);
+    if (env_->ExceptionCheck()) thrown();
     return true;
+  }
+
+  // The same for a whole-number result or none, all of it in one place:
+  // a loop's call by id costs one function of ours around the VM's entry.
+  int callWholeById(std::uint8_t type, bool isStatic, qzpjvref obj, qzpjvref cls, qzpjvref mid,
+                    engine::native::DirectCall& d) override {
+    if (!onEnvThread()) return engine::native::kDecline;
+    std::int64_t v = 0;
+    try {
+      const Target t = target(isStatic, obj, cls, mid);
+      const jvalue* p = kNoValues.data();
+      switch (type) {
+        case kJByte: v = isStatic ? env_->CallStaticByteMethodA(t.c, t.m, p) : env_->CallByteMethodA(t.o, t.m, p); break;
+        case kJChar: v = isStatic ? env_->CallStaticCharMethodA(t.c, t.m, p) : env_->CallCharMethodA(t.o, t.m, p); break;
+        case kJShort: v = isStatic ? env_->CallStaticShortMethodA(t.c, t.m, p) : env_->CallShortMethodA(t.o, t.m, p); break;
+        case kJInt: v = isStatic ? env_->CallStaticIntMethodA(t.c, t.m, p) : env_->CallIntMethodA(t.o, t.m, p); break;
+        case kJLong: v = isStatic ? env_->CallStaticLongMethodA(t.c, t.m, p) : env_->CallLongMethodA(t.o, t.m, p); break;
+        case kJVoid:
+          if (isStatic) {
+            env_->CallStaticVoidMethodA(t.c, t.m, p);
+          } else {
+            env_->CallVoidMethodA(t.o, t.m, p);
+          }
+          break;
+        default: return engine::native::kDecline;  // called for nothing yet: no side effect
+      }
+      if (env_->ExceptionCheck()) thrown();
+    } catch (const qzpjvfail& f) {
+      engine::native::NativeCall call = d.call();
+      qzpjvraise(jv_, call, f);
+      return d.fail(call);
+    }
+    return type == kJVoid ? 0 : d.setWhole(3, v);
   }
 
   qzpjvref newObjectByName(std::string_view cls, std::string_view sig, const qzpjvarglist* args) override {
@@ -331,6 +353,33 @@ class JniLink final : public qzpjvlink {
 
  private:
   // A pending Java exception becomes the state's pending exception.
+  bool onEnvThread() const { return env_ && std::this_thread::get_id() == envThread_; }
+  // The object, class and method of a call by id with no argument list,
+  // checked as callById checks them, with standard output flushed when the
+  // session has written something still waiting.
+  struct Target {
+    jobject o;
+    jclass c;
+    jmethodID m;
+  };
+  Target target(bool isStatic, qzpjvref obj, qzpjvref cls, qzpjvref mid) {
+    Target t{isStatic ? nullptr : object(obj, 1), classOf(cls), methodOf(mid)};
+    if (!isStatic && !env_->IsInstanceOf(t.o, t.c)) qzpjvthrow(6, 1);
+    if (__fpending(stdout) != 0) std::fflush(stdout);
+    return t;
+  }
+  // A call made outside enter/leave threw: the exception's local reference
+  // goes into a frame of this call, and it throws as check() does.
+  [[noreturn]] void thrown() {
+    framed_.push_back(0);
+    struct Pop {
+      JniLink& link;
+      ~Pop() { link.leave(); }
+    } pop{*this};
+    check();
+    qzpjvthrow(1);  // not reached: check() found the exception
+  }
+
   void check() {
     if (!env_->ExceptionCheck()) return;
     frame();  // the exception's local reference goes into the call's frame
@@ -522,7 +571,8 @@ class JniLink final : public qzpjvlink {
 
   // A call of a method whose result is a primitive or none; the caller
   // checks for an exception.
-  void primitive(std::uint8_t type, bool st, jobject o, jclass c, jmethodID m, const jvalue* p, qzpjvvalue& v) {
+  [[gnu::always_inline]] void primitive(std::uint8_t type, bool st, jobject o, jclass c, jmethodID m, const jvalue* p,
+                                       qzpjvvalue& v) {
     switch (type) {
       case kJBoolean: v.z = (st ? env_->CallStaticBooleanMethodA(c, m, p) : env_->CallBooleanMethodA(o, m, p)) != 0; break;
       case kJByte: v.b = st ? env_->CallStaticByteMethodA(c, m, p) : env_->CallByteMethodA(o, m, p); break;

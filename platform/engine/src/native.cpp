@@ -248,9 +248,62 @@ void NativeCall::raise(int number, std::string_view reason) {
   reason_ = reason;
 }
 
+NativeCall DirectCall::call() const {
+  return NativeCall(session, callee, std::span<vm::Value>(args, callee.params.size() + 1), context);
+}
+
+int DirectCall::fail(const NativeCall& call) { return session.nativeRaised(call); }
+
+int DirectCall::setWholeChecked(std::size_t i, std::int64_t v) {
+  // As NativeCall::setWhole: in place when the declared type takes the
+  // whole number unchanged, else converted and checked.
+  const Type* t = i < callee.params.size() ? callee.params[i].type : callee.type;
+  if (t && t->isScalar() && !vm::wholeFitsAsIs(v, *t)) {
+    vm::Value x = vm::Value::integer(v);
+    if (const int e = vm::coerce(x, vm::specOf(t)); e != 0) return e;
+    args[i] = std::move(x);
+    return 0;
+  }
+  args[i].setInt(v);
+  return 0;
+}
+
+bool DirectForm::takesWholeAsIs(const Symbol& callee) {
+  const Type* t = callee.type;
+  return callee.kind == SymbolKind::Function && t && t->kind == TypeKind::Number &&
+         vm::wholeFitsAsIs(std::int64_t{0}, *t);
+}
+
+bool DirectForm::fits(const Symbol& callee) const {
+  if (!fn || callee.params.size() != parameters || (callee.kind == SymbolKind::Function) != function) return false;
+  for (const ParamInfo& p : callee.params) {
+    if (p.mode != ParamMode::In) return false;
+  }
+  return true;
+}
+
 }  // namespace engine::native
 
 namespace engine::vm {
+
+int Session::nativeRaised(const native::NativeCall& call) {
+  nativeReason_ = call.reason();
+  nativeOwnText_ = call.ownText() && !nativeReason_.empty();
+  return call.raised();
+}
+
+void Session::bindDirect(Callee& callee, const NativeRow& row) {
+  callee.nativeDirectGeneration = nativeGeneration_;
+  callee.nativeDirect = nullptr;
+  callee.nativeDirectContext = nullptr;
+  callee.nativeDirectWhole = false;
+  if (row.selector >= 0 || !row.table || row.row >= row.table->size()) return;
+  const native::DirectForm& form = (*row.table)[row.row].direct();
+  if (!form.fits(*callee.symbol)) return;
+  callee.nativeDirect = form.fn;
+  callee.nativeDirectContext = form.context;
+  callee.nativeDirectWhole = native::DirectForm::takesWholeAsIs(*callee.symbol);
+}
 
 void Session::registerNatives(std::string_view package, std::string_view, native::NativeTable table) {
   nativeTables_[std::string(package)] = std::make_shared<const native::NativeTable>(std::move(table));
@@ -322,9 +375,11 @@ void Session::bindInterfaces(const CheckedUnit& unit) {
 
 void Session::bindRow(const Symbol* subprogram, NativeRow row) {
   NativeRow& slot = nativeRows_[subprogram];
-  // Rebound in place: call sites keep pointing at the slot.
+  // Rebound in place: call sites keep pointing at the slot. Their direct
+  // forms were bound for the old row: a new generation makes them bind again.
   if (nativeDepth_ > 0 && slot.table) retiredTables_.push_back(std::move(slot.table));
   slot = std::move(row);
+  ++nativeGeneration_;
 }
 
 NativeRow* Session::nativeRowFor(Callee& callee) {

@@ -1202,12 +1202,26 @@ reload:;
     Callee& c = const_cast<Proto*>(p)->callees[ip->b];
     // A callee found to be native once stays native: no body lookup.
     if (!c.proto && (c.native || !resolve(c))) {
+      // The row's direct form, bound here for the current registrations:
+      // called with the arguments in place (it may decline the call).
+      if (c.nativeDirect && c.nativeDirectGeneration == nativeGeneration_) {
+        native::DirectCall d{*this, *c.symbol, R + ip->a, nativeContext_, c.nativeDirectWhole};
+        f->pc = pc;
+        err = c.nativeDirect(c.nativeDirectContext, d);
+        if (err != native::kDecline) {
+          f = &frames_.back();  // native code may have run Halvec code
+          R = stack_.data() + f->base;
+          if (err) goto fail;
+          VM_NEXT();
+        }
+      }
       // Bound by an INTERFACE pragma to a row of its package's table
       // or to the foreign-call slot; without either, a native offered
       // by name serves.
       NativeRow* row = nativeRowFor(c);
       if (row && (row->selector >= 0 || row->table || natives_.count(c.unitName + "." + std::string(c.symbol->name)) == 0)) {
         f->pc = pc;
+        if (c.nativeDirectGeneration != nativeGeneration_) bindDirect(c, *row);
         err = callInterface(*c.symbol, *row, f->base + ip->a);
         f = &frames_.back();  // native code may have run Halvec code
         R = stack_.data() + f->base;

@@ -309,6 +309,79 @@ TEST_F(NativeTest, NativeCodeMayRunHalvecCodeInsideACall) {
   EXPECT_EQ(lines, std::vector<std::string>{"2686700"});
 }
 
+// A direct form adds 1 to a whole number of 0 or more, declines anything
+// else, and raises 300500 with a reason for 13.
+struct DirectSeen {
+  int direct = 0;
+  int generic = 0;
+};
+int plusOne(const void* context, native::DirectCall& d) {
+  auto& seen = *static_cast<DirectSeen*>(const_cast<void*>(context));
+  const Value& n = d.args[0];
+  if (n.kind != VKind::Int || n.i < 0) return native::kDecline;
+  ++seen.direct;
+  if (n.i == 13) {
+    NativeCall c = d.call();
+    c.raise(300500, "unlucky");
+    return d.fail(c);
+  }
+  return d.setWhole(1, n.i + 1);
+}
+
+// A call site takes a row's direct form from its second call on (the first
+// binds it); a call the form declines, and a subprogram the form does not
+// fit, get the generic entry; a raise keeps its reason; a registration made
+// after a site was bound is what the site calls next.
+TEST_F(NativeTest, DirectFormsServeBoundSitesAndFollowRegistrations) {
+  DirectSeen seen;
+  auto table = [&seen](int add, bool direct) {
+    native::NativeEntry::Body inc = [&seen, add](NativeCall& c) {
+      ++seen.generic;
+      core::Number n;
+      if (c.getNumber(0, n)) c.setNumber(1, n.add(core::Number::fromInt64(add)).value());
+    };
+    NativeTable t;
+    t.push_back(direct ? native::NativeEntry(inc, {plusOne, &seen, 1, true}) : native::NativeEntry(inc));
+    t.push_back(native::NativeEntry(
+        [&seen](NativeCall& c) {
+          ++seen.generic;
+          c.setWhole(0, 7);
+        },
+        {plusOne, &seen, 1, true}));
+    return t;
+  };
+  session.registerNatives("FAST", "", table(1, true));
+  load("PACKAGE fast IS FUNCTION inc(n NUMBER) RETURN NUMBER; PRAGMA INTERFACE (C, inc, fast_inc);"
+       " PROCEDURE put(n OUT NUMBER); PRAGMA INTERFACE (C, put, fast_put); END;");
+  const Proto* block = load(R"(DECLARE s NUMBER := 0; k NUMBER; BEGIN
+    FOR i IN 1 .. 4 LOOP s := s + fast.inc(CASE WHEN i = 3 THEN -5 ELSE i END); END LOOP;
+    FOR i IN 1 .. 2 LOOP fast.put(k); s := s + k; END LOOP;
+    sink.line(s);
+    FOR i IN 12 .. 13 LOOP s := fast.inc(i); END LOOP;
+  EXCEPTION WHEN nat.boom THEN sink.line(s || ' ' || SQLERRM);
+  END;)");
+  ASSERT_EQ(session.run(block).state, RunState::Finished);
+  // Direct: inc(2), inc(4), inc(13); generic: inc(1) binding, inc(-5)
+  // declined, both puts, inc(12) binding its own site.
+  EXPECT_EQ(seen.direct, 3);
+  EXPECT_EQ(seen.generic, 5);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "20");
+  EXPECT_EQ(lines[1].rfind("13 HVS-300500", 0), 0u) << lines[1];
+  EXPECT_NE(lines[1].find("(unlucky)"), std::string::npos) << lines[1];
+
+  session.registerNatives("FAST", "", table(100, false));
+  ASSERT_EQ(session.run(block).state, RunState::Finished);
+  EXPECT_EQ(seen.direct, 3);
+  EXPECT_EQ(seen.generic, 13);
+  EXPECT_EQ(lines[2], "416");
+
+  session.registerNatives("FAST", "", table(1, true));
+  ASSERT_EQ(session.run(block).state, RunState::Finished);
+  EXPECT_EQ(seen.direct, 6);
+  EXPECT_EQ(lines.back(), lines[1]);
+}
+
 TEST_F(NativeTest, UserIsTheSessionsUserName) {
   const Proto* b = load("BEGIN sink.line(NVL(USER, 'none')); END;");
   session.run(b);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/native_fn.h"
 #include "engine/value.h"
 
 namespace engine {
@@ -169,6 +170,13 @@ struct Callee {
   const Proto* direct = nullptr;
   std::uint32_t window = 0;  // registers of the caller and the callee together
   enum class Link : std::uint8_t { None, Caller, CallersLink, Search } link = Link::None;
+  // The native row's direct form, bound for the registrations of generation
+  // `nativeDirectGeneration` (null: the row has none or this callee does not
+  // fit it).
+  native::DirectFn nativeDirect = nullptr;
+  const void* nativeDirectContext = nullptr;
+  std::uint64_t nativeDirectGeneration = 0;
+  bool nativeDirectWhole = false;  // its result takes whole numbers as they are
 };
 
 struct Proto {

@@ -17,10 +17,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/date.h"
 #include "core/number.h"
+#include "engine/native_fn.h"
 #include "engine/value.h"
 
 namespace engine {
@@ -195,8 +198,81 @@ class RecordView {
 
 inline RecordView NativeCall::record(std::size_t i) { return RecordView(*this, readable(i) ? &args_[i] : nullptr); }
 
-// One row of a native table.
-using NativeEntry = std::function<void(NativeCall&)>;
+// A call of a row's direct form: the arguments where the caller's
+// registers hold them (the parameters in order, then a function's result
+// slot), with no per-call record. The form reads what it needs itself and
+// declines (kDecline) whatever it does not take as it stands.
+struct DirectCall {
+  vm::Session& session;
+  const Symbol& callee;
+  vm::Value* args;
+  std::uintptr_t context;  // the word NativeCall::context gives
+  // The function's result takes any whole number of 64 bits as it is (an
+  // unconstrained NUMBER): setWhole then stores it without a check.
+  bool wholeAsIs = false;
+
+  // The first `n` fields of record argument i; null when the argument is
+  // no record (a NULL one included) or has fewer fields.
+  const vm::Value* fields(std::size_t i, std::size_t n) const { return fieldsOf(&args[i], n); }
+  // The same for a record held in such a field (null: none).
+  static const vm::Value* fieldsOf(const vm::Value* record, std::size_t n) {
+    if (!record || record->kind != vm::VKind::Record || !record->comp) return nullptr;
+    const std::vector<vm::Value>& f = record->comp->fields;
+    return f.size() >= n ? f.data() : nullptr;
+  }
+  // The result (index i, after the parameters) as NativeCall::setWhole
+  // writes it.
+  int setWhole(std::size_t i, std::int64_t v) {
+    if (wholeAsIs) {
+      args[i].setInt(v);
+      return 0;
+    }
+    return setWholeChecked(i, v);
+  }
+  // The generic record of this call, for the rare case (a failure, a
+  // result written through its setters).
+  NativeCall call() const;
+  // What a direct form answers for an exception raised through `call` (one
+  // made by call()): its number, its reason kept for the message.
+  int fail(const NativeCall& call);
+
+ private:
+  int setWholeChecked(std::size_t i, std::int64_t v);
+};
+
+// What a direct form is bound to: a subprogram of `parameters` IN
+// parameters, a function or a procedure as `function` says. Any other
+// subprogram bound to the row is served by the generic entry.
+struct DirectForm {
+  DirectFn fn = nullptr;
+  const void* context = nullptr;
+  std::uint8_t parameters = 0;
+  bool function = false;
+  bool fits(const Symbol& callee) const;
+  // Whether the callee's result takes any whole number unchanged (see
+  // DirectCall::wholeAsIs).
+  static bool takesWholeAsIs(const Symbol& callee);
+};
+
+// One row of a native table: the generic entry (any callable taking a
+// NativeCall&), and for a few hot rows a direct form besides.
+class NativeEntry {
+ public:
+  using Body = std::function<void(NativeCall&)>;
+  NativeEntry() = default;
+  template <class F>
+    requires(std::is_constructible_v<Body, F> && !std::is_same_v<std::remove_cvref_t<F>, NativeEntry>)
+  NativeEntry(F&& body) : body_(std::forward<F>(body)) {}  // NOLINT: rows are written as lambdas
+  NativeEntry(Body body, DirectForm direct) : body_(std::move(body)), direct_(direct) {}
+
+  void operator()(NativeCall& call) const { body_(call); }
+  explicit operator bool() const { return static_cast<bool>(body_); }
+  const DirectForm& direct() const { return direct_; }
+
+ private:
+  Body body_;
+  DirectForm direct_;
+};
 using NativeTable = std::vector<NativeEntry>;
 
 // The external type of an entry argument's buffer.

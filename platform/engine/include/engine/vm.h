@@ -196,6 +196,9 @@ class Session {
   // such a binding made by the linker of a compiled image.
   bool nativeRowOf(const Symbol* subprogram, std::string& package, std::uint32_t& row) const;
   void bindNativeRow(const Symbol* subprogram, std::string_view package, std::uint32_t row);
+  // The exception a native row's direct form raises through `call` (a
+  // DirectCall's record): its number, with its reason kept for the message.
+  int nativeRaised(const native::NativeCall& call);
   // The word every NativeCall of this session reports as its context.
   void setNativeContext(std::uintptr_t context) { nativeContext_ = context; }
   // The foreign-call slot: subprograms bound by an INTERFACE pragma whose
@@ -396,6 +399,9 @@ class Session {
   // rows are rebound in place and never removed.
   NativeRow* nativeRowFor(Callee& callee);
   int callInterface(const Symbol& callee, NativeRow& row, std::size_t at);  // arguments at stack_[at]
+  // Binds the call site to the direct form of its row (up to date, as
+  // nativeRowFor leaves it), or to none, for the current registrations.
+  void bindDirect(Callee& callee, const NativeRow& row);
   std::unordered_map<const Symbol*, NativeRow> nativeRows_;
   std::unordered_map<std::string, std::shared_ptr<const native::NativeTable>> nativeTables_;
   std::uint64_t nativeGeneration_ = 1;
