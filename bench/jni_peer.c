@@ -20,10 +20,15 @@ static double now(void) {
   return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
-/* Calls the method n times; the results summed so no call can be dropped. */
+/* Calls the method n times; the results summed so no call can be dropped.
+   Each call is checked for a Java exception before the next JNI call, as
+   JNI requires of a caller and as the Halvec side does for every call. */
 static double loop(JNIEnv* env, jclass cls, jmethodID zero, long n, long* sum) {
   const double t0 = now();
-  for (long i = 0; i < n; ++i) *sum += (*env)->CallStaticIntMethod(env, cls, zero);
+  for (long i = 0; i < n; ++i) {
+    *sum += (*env)->CallStaticIntMethod(env, cls, zero);
+    if ((*env)->ExceptionCheck(env)) break;
+  }
   return now() - t0;
 }
 
