@@ -46,7 +46,7 @@ namespace {
 // of || is VALUE_ERROR (a doubling loop would otherwise exhaust memory).
 constexpr std::size_t kMaxText = 32767;
 
-bool tooLong(const Value& v) { return v.kind == VKind::Str && v.str.size() > kMaxText; }
+bool tooLong(const Value& v) { return v.kind == VKind::Str && v.str().size() > kMaxText; }
 
 std::string fiveDigits(int n) {
   char buf[16];
@@ -663,7 +663,7 @@ reload:;
         if (!wasNull && t.kind != VKind::Str) {
           concat(t, R[ip->b], t);
         } else {
-          const std::size_t old = t.str.size();
+          const std::size_t old = t.str().size();
           if (wasNull) {
             t = R[ip->b];
             if ((err = toTextValue(t)) != 0) goto fail;
@@ -671,10 +671,10 @@ reload:;
             concat(t, R[ip->b], t);
           }
           if ((tooLong(t) && (err = kValueError) != 0) || (ip->c && (err = coerce(t, p->types[ip->c - 1u])) != 0)) {
-            if (wasNull) {
+            if (wasNull || t.kind != VKind::Str) {
               t.setNull();
             } else {
-              t.str.resize(old);
+              t.ownText().resize(old);
             }
             goto fail;
           }
@@ -733,13 +733,13 @@ reload:;
         char esc = 0;
         if (ip->op == Opc::LikeE) {
           const Value& e = R[ip->c + 1];
-          if (e.kind != VKind::Str || e.str.size() != 1) {
+          if (e.kind != VKind::Str || e.str().size() != 1) {
             err = kValueError;
             goto fail;
           }
-          esc = e.str[0];
+          esc = e.str()[0];
         }
-        R[ip->a] = Value::boolean(like(s.str, pat.str, esc));
+        R[ip->a] = Value::boolean(like(s.str(), pat.str(), esc));
         break;
       }
       case Opc::And:
@@ -924,7 +924,7 @@ reload:;
           if (err < 0) {  // RAISE_APPLICATION_ERROR: the text is in the result
             exc.number = -err;
             exc.symbol = nullptr;
-            exc.message = "HVS-" + fiveDigits(-err) + ": " + R[ip->a].str;
+            exc.message = "HVS-" + fiveDigits(-err) + ": " + R[ip->a].str();
             err = 0;
             goto raiseExc;
           }
@@ -1017,9 +1017,9 @@ reload:;
         break;
       case Opc::NewTable: {
         Value t = makeTable(ip->b == 1);
-        t.comp->mode = static_cast<std::uint8_t>(ip->b >= 4 ? ip->b - 3 : ip->b >= 2 ? ip->b - 1 : 0);
-        if (ip->b == 3 || ip->b == 5) t.comp->limit = ip->c;
-        if (ip->b >= 4) t.comp->fill = R[ip->a + 1];
+        t.cp->mode = static_cast<std::uint8_t>(ip->b >= 4 ? ip->b - 3 : ip->b >= 2 ? ip->b - 1 : 0);
+        if (ip->b == 3 || ip->b == 5) t.cp->limit = ip->c;
+        if (ip->b >= 4) t.cp->fill = R[ip->a + 1];
         R[ip->a] = std::move(t);
         break;
       }
@@ -1032,18 +1032,18 @@ reload:;
           err = 6530;
           goto fail;
         }
-        if (ip->c >= R[ip->b].comp->fields.size()) {  // only a damaged image names a field the record lacks
+        if (ip->c >= R[ip->b].cp->fields.size()) {  // only a damaged image names a field the record lacks
           err = 6501;
           goto fail;
         }
-        R[ip->a] = R[ip->b].comp->fields[ip->c];
+        R[ip->a] = R[ip->b].cp->fields[ip->c];
         VM_NEXT();
       VM_CASE(SetField):
         if (R[ip->a].kind != VKind::Record) {
           err = 6530;
           goto fail;
         }
-        if (ip->b >= R[ip->a].comp->fields.size()) {
+        if (ip->b >= R[ip->a].cp->fields.size()) {
           err = 6501;
           goto fail;
         }
@@ -1054,8 +1054,8 @@ reload:;
           Value& rec = R[ip->a];
           const int nest = nestingOf(R[ip->c]);
           if (nest >= kMaxNesting ||
-              ((rec.comp.use_count() > 1 || ip->a == ip->c) &&
-               !chargeElements(static_cast<std::int64_t>(rec.comp->fields.size())))) {
+              ((rec.compShared() || ip->a == ip->c) &&
+               !chargeElements(static_cast<std::int64_t>(rec.cp->fields.size())))) {
             err = 6500;
             goto fail;
           }
@@ -1090,7 +1090,7 @@ reload:;
         const Value& t = R[ip->b];
         const Value& k = R[ip->c];
         if (t.kind == VKind::Table && k.kind == VKind::Int && ip->a != ip->b) {
-          const Composite& c = *t.comp;
+          const Composite& c = *t.cp;
           if (c.mode == 0 && !c.textKeys && c.ints.get(k.i, R[ip->a])) VM_NEXT();
         }
         goto elem;
@@ -1099,9 +1099,9 @@ reload:;
         Value& t = R[ip->a];
         const Value& k = R[ip->b];
         // Scalars only: a record or collection stored counts its nesting below.
-        if (t.kind == VKind::Table && k.kind == VKind::Int && ip->a != ip->c && t.comp.use_count() == 1 &&
+        if (t.kind == VKind::Table && k.kind == VKind::Int && ip->a != ip->c && !t.compShared() &&
             R[ip->c].kind < VKind::Record) {
-          Composite& c = *t.comp;
+          Composite& c = *t.cp;
           if (c.mode == 0 && !c.textKeys) {
             c.ints.set(k.i, R[ip->c]);
             VM_NEXT();
@@ -1120,21 +1120,21 @@ reload:;
           err = kValueError;
           goto fail;
         }
-        if (t.comp->mode != 0) {
+        if (t.cp->mode != 0) {
           // Nested tables and VARRAYs: 1 .. size, within the limit.
-          if (k.i < 1 || (t.comp->limit >= 0 && k.i > t.comp->limit)) {
+          if (k.i < 1 || (t.cp->limit >= 0 && k.i > t.cp->limit)) {
             err = 6532;
             goto fail;
           }
-          if (k.i > t.comp->size) {
+          if (k.i > t.cp->size) {
             err = 6533;
             goto fail;
           }
         }
         if (ip->op == Opc::GetElem) {
-          const Composite& c = *t.comp;
+          const Composite& c = *t.cp;
           if (c.textKeys) {
-            auto it = c.texts.find(k.str);
+            auto it = c.texts.find(k.str());
             if (it == c.texts.end()) {
               err = 1403;
               goto fail;
@@ -1151,15 +1151,15 @@ reload:;
           // Bounded as SetField is: nesting, and the copy of a shared table.
           const int nest = nestingOf(v);
           if (nest >= kMaxNesting ||
-              (t.comp.use_count() > 1 &&
-               !chargeElements(static_cast<std::int64_t>(t.comp->ints.size() + t.comp->texts.size())))) {
+              (t.compShared() &&
+               !chargeElements(static_cast<std::int64_t>(t.cp->ints.size() + t.cp->texts.size())))) {
             err = 6500;
             goto fail;
           }
           Composite& c = writable(t);
           if (nest > c.depth) c.depth = static_cast<std::uint8_t>(nest);
           if (c.textKeys) {
-            c.texts[k.str] = v;
+            c.texts[k.str()] = v;
           } else {
             c.ints.set(k.i, v);
           }

@@ -13,23 +13,23 @@ TEST(ValueCopies, ChangingKindLeavesNoTextOrCompositeBehind) {
   Value t = makeTable(false);
   Value s = Value::text("some text long enough to live on the heap");
   Value v = s;
-  EXPECT_EQ(v.str, s.str);
+  EXPECT_EQ(v.str(), s.str());
   v = Value::integer(4);
   EXPECT_EQ(v.kind, VKind::Int);
-  EXPECT_TRUE(v.str.empty());
+  EXPECT_TRUE(v.str().empty());
   v = t;
-  EXPECT_EQ(t.comp.use_count(), 2);
+  EXPECT_EQ(t.holders(), 2);
   v = Value::boolean(true);
-  EXPECT_EQ(t.comp.use_count(), 1);
-  EXPECT_FALSE(v.comp);
+  EXPECT_EQ(t.holders(), 1);
+  EXPECT_FALSE(v.comp());
   v = s;
   v = v;  // self-assignment keeps the value
-  EXPECT_EQ(toText(v), s.str);
+  EXPECT_EQ(toText(v), s.str());
   Value moved = std::move(v);
-  EXPECT_EQ(moved.str, s.str);
+  EXPECT_EQ(moved.str(), s.str());
   v = Value::number(core::Number::fromText("1.5").value());
   EXPECT_EQ(toText(v), "1.5");
-  EXPECT_TRUE(v.str.empty());
+  EXPECT_TRUE(v.str().empty());
   v.setInt(7);
   EXPECT_EQ(toText(v), "7");
   // An Int's scale is 0 whatever the value held before: a fraction, a
@@ -88,7 +88,7 @@ TEST(ValueArithmetic, SmallCoefficientsMatchExactDecimals) {
         EXPECT_NE(out.i % unit, 0) << toText(out);
       }
       EXPECT_EQ(toText(out), toText(want)) << toText(a) << " " << toText(b);
-      EXPECT_TRUE(out.str.empty());
+      EXPECT_TRUE(out.str().empty());
     }
   }
 }
