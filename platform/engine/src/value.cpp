@@ -56,7 +56,7 @@ const std::string& Value::noText() {
 }
 
 void Value::release() noexcept {
-  if (heap->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  if (!heap || heap->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   if (kind == VKind::Str) {
     delete tx;
   } else {
@@ -67,7 +67,7 @@ void Value::release() noexcept {
 void Value::assignHeavy(const Value& o) {
   // Count o's part before letting go of ours: ours may hold o (a record
   // assigned one of its own fields).
-  if (heavy(o.kind)) o.heap->refs.fetch_add(1, std::memory_order_relaxed);
+  if (heavy(o.kind) && o.heap) o.heap->refs.fetch_add(1, std::memory_order_relaxed);
   Value old;
   old.copyWords(*this);
   copyWords(o);
@@ -83,7 +83,7 @@ void Value::moveHeavy(Value& o) noexcept {
 
 void Value::unshareText() {
   auto own = std::make_unique<TextBox>();
-  own->s = tx->s;
+  if (tx) own->s = tx->s;
   Value old;
   old.copyWords(*this);
   tx = own.release();
@@ -92,7 +92,7 @@ void Value::unshareText() {
 void Value::setText(std::string_view s) {
   if (s.empty()) {
     setNull();
-  } else if (kind == VKind::Str && tx->refs.load(std::memory_order_acquire) == 1) {
+  } else if (kind == VKind::Str && tx && tx->refs.load(std::memory_order_acquire) == 1) {
     tx->s.assign(s);
   } else {
     setText(std::string(s));

@@ -29,7 +29,7 @@
   op_##op
 #define VM_NEXT()                                   \
   do {                                              \
-    ip = &code[pc++];                               \
+    ip = next++;                                    \
     goto* jump[static_cast<std::uint8_t>(ip->op)]; \
   } while (0)
 #else
@@ -54,13 +54,39 @@ std::string fiveDigits(int n) {
   return buf;
 }
 
+// The run loop's position, the index of the next instruction, held as that
+// instruction's address: the dispatch steps a pointer instead of indexing
+// the code, and the index is worked out where it is asked for.
+class Position {
+ public:
+  Position(const Instr*& next, const Instr* const& code) : next_(next), code_(code) {}
+  Position(const Position&) = delete;
+  [[gnu::always_inline]] operator std::uint32_t() const { return static_cast<std::uint32_t>(next_ - code_); }
+  [[gnu::always_inline]] Position& operator=(std::uint32_t at) {
+    next_ = code_ + at;
+    return *this;
+  }
+  [[gnu::always_inline]] Position& operator++() {
+    ++next_;
+    return *this;
+  }
+  [[gnu::always_inline]] Position& operator--() {
+    --next_;
+    return *this;
+  }
+  const Instr& operator*() const { return *next_; }
+
+ private:
+  const Instr*& next_;
+  const Instr* const& code_;
+};
+
 // A test followed by the conditional jump on its result (IF, WHILE, EXIT
 // WHEN) takes the jump at once, saving the jump's dispatch; the result stays
 // in its register. True when a backward jump ran the step budget out: pc is
 // then just past the jump, which runs again once the budget is renewed.
-[[gnu::always_inline]] inline bool testAndJump(const Instr* code, std::uint32_t& pc, std::uint16_t reg, bool r,
-                                               std::uint64_t& budget) {
-  const Instr& j = code[pc];  // a test is never a body's last instruction
+[[gnu::always_inline]] inline bool testAndJump(Position& pc, std::uint16_t reg, bool r, std::uint64_t& budget) {
+  const Instr& j = *pc;  // a test is never a body's last instruction
   if (j.op != Opc::JmpIfNot || j.a != reg) return false;
   ++pc;
   if (r) return false;
@@ -89,9 +115,8 @@ std::string fiveDigits(int n) {
 // Coerce of its own register (an HVS_INTEGER argument or variable) is
 // checked here when it fits unchanged, saving the Coerce's dispatch;
 // anything else is left to the Coerce.
-[[gnu::always_inline]] inline void fitsNext(const Instr* code, std::uint32_t& pc, const Proto* p, std::uint16_t reg,
-                                            std::int64_t v) {
-  const Instr& n = code[pc];  // an arithmetic instruction is never a body's last
+[[gnu::always_inline]] inline void fitsNext(Position& pc, const Proto* p, std::uint16_t reg, std::int64_t v) {
+  const Instr& n = *pc;  // an arithmetic instruction is never a body's last
   if (n.op == Opc::Coerce && n.a == reg && wholeFitsAsIs(v, p->types[n.b])) ++pc;
 }
 
@@ -532,11 +557,12 @@ reload:;
   const Proto* p = f->proto;
   const Instr* code = p->code.data();
   Value* R = stack_.data() + f->base;
-  std::uint32_t pc = f->pc;
+  const Instr* next = code + f->pc;
+  Position pc(next, code);
 
   const Instr* ip = nullptr;
   for (;;) {
-    ip = &code[pc++];
+    ip = next++;
   trapped:
 #if VM_THREADED
     goto* jump[static_cast<std::uint8_t>(ip->op)];
@@ -633,9 +659,10 @@ reload:;
         const Value& y = R[ip->c];
         if (small::scaled(acc.kind) && small::scaled(x.kind) && small::scaled(y.kind)) {
           std::int64_t m;
-          const int sm = small::scaleOf(x) + small::scaleOf(y);
-          if (!__builtin_mul_overflow(x.i, y.i, &m) && sm <= kMaxDecScale && small::addParts(acc, m, sm, acc)) {
-            VM_NEXT();
+          // Nested, so the overflow test is one jump on the flag.
+          if (!__builtin_mul_overflow(x.i, y.i, &m)) [[likely]] {
+            const int sm = small::scaleOf(x) + small::scaleOf(y);
+            if (sm <= kMaxDecScale && small::addParts(acc, m, sm, acc)) VM_NEXT();
           }
         }
         if ((err = mulAddSlow(acc, x, y)) != 0) goto fail;
@@ -716,7 +743,7 @@ reload:;
         }
         const bool r = holds(static_cast<unsigned>(ip->op) - static_cast<unsigned>(padded ? Opc::EqP : Opc::Eq), c);
         R[ip->a].setBool(r);
-        if (testAndJump(code, pc, ip->a, r, budget)) goto limit;
+        if (testAndJump(pc, ip->a, r, budget)) goto limit;
         VM_NEXT();
       }
       VM_CASE(IsNull): R[ip->a].setBool(R[ip->b].isNull()); VM_NEXT();
@@ -1224,7 +1251,7 @@ reload:;
           std::int64_t r;
           if (!(isAdd ? __builtin_add_overflow(x.i, k.i, &r) : __builtin_sub_overflow(x.i, k.i, &r))) {
             R[ip->a].setInt(r);
-            fitsNext(code, pc, p, ip->a, r);
+            fitsNext(pc, p, ip->a, r);
             VM_NEXT();
           }
         }
@@ -1248,7 +1275,7 @@ reload:;
         }
         const bool r = holds(static_cast<unsigned>(ip->op) - static_cast<unsigned>(Opc::EqK), c);
         R[ip->a].setBool(r);
-        if (testAndJump(code, pc, ip->a, r, budget)) goto limit;
+        if (testAndJump(pc, ip->a, r, budget)) goto limit;
         VM_NEXT();
       }
     }

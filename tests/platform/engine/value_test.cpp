@@ -45,6 +45,35 @@ TEST(ValueCopies, ChangingKindLeavesNoTextOrCompositeBehind) {
   }
 }
 
+// Copies of a record share its parts until one is written: the writer gets
+// its own copy once, the others keep what they had, and a text field changed
+// in place in the copy leaves the original's text alone.
+TEST(ValueCopies, RecordsAreSharedUntilWritten) {
+  Value r = makeRecord(2);
+  writable(r).fields[0] = Value::text("first");
+  Value copy = r;
+  EXPECT_EQ(r.holders(), 2u);
+  EXPECT_EQ(copy.comp(), r.comp());
+  const std::uint64_t before = compositeCopies();
+  Value& field = writable(copy).fields[0];
+  EXPECT_EQ(compositeCopies() - before, 1u);
+  EXPECT_NE(copy.comp(), r.comp());
+  EXPECT_EQ(r.holders(), 1u);
+  EXPECT_EQ(field.holders(), 2u);  // the text itself is still shared
+  concat(field, Value::text(" changed"), field);
+  writable(copy).fields[1] = Value::integer(5);
+  EXPECT_EQ(compositeCopies() - before, 1u);  // written in place from then on
+  EXPECT_EQ(r.comp()->fields[0].str(), "first");
+  EXPECT_TRUE(r.comp()->fields[1].isNull());
+  EXPECT_EQ(copy.comp()->fields[0].str(), "first changed");
+  // A record assigned its own field lets go of itself only after the copy.
+  Value nested = makeRecord(1);
+  writable(nested).fields[0] = r;
+  r = Value();
+  nested = nested.comp()->fields[0];
+  EXPECT_EQ(nested.comp()->fields[0].str(), "first");
+}
+
 // A NUMBER from coefficient and exponent.
 Value decimal(std::int64_t c, int e) {
   auto n = core::Number::fromParts(c < 0, c < 0 ? 0 - static_cast<unsigned __int128>(c) : c, e);

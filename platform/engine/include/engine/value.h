@@ -66,8 +66,10 @@ struct Value {
     core::Number num;
     core::Date date;
     std::uint64_t raw[3];  // the payload as words, for copying
-    TextBox* tx;           // Str: never null, its text never empty (the empty text is NULL)
-    Composite* cp;         // Record, Table: never null
+    TextBox* tx;           // Str: its text never empty (the empty text is NULL)
+    Composite* cp;         // Record, Table
+    // Either of those is null only in a value made field by field (as a
+    // test makes a damaged constant); it then reads as empty.
     Counted* heap;         // either of those two
   };
 
@@ -77,7 +79,7 @@ struct Value {
   }
   Value(const Value& o) noexcept {
     copyWords(o);
-    if (heavy(kind)) heap->refs.fetch_add(1, std::memory_order_relaxed);
+    if (heavy(kind) && heap) heap->refs.fetch_add(1, std::memory_order_relaxed);
   }
   Value(Value&& o) noexcept {
     copyWords(o);
@@ -130,11 +132,11 @@ struct Value {
   static bool heavy(VKind k) { return (kHeavyKinds >> static_cast<unsigned>(k)) & 1u; }
 
   // The text of a Str; empty for every other kind.
-  const std::string& str() const { return kind == VKind::Str ? tx->s : noText(); }
+  const std::string& str() const { return kind == VKind::Str && tx ? tx->s : noText(); }
   // The text of a Str for changing in place, unshared first. The caller
   // keeps it non-empty (or makes the value NULL).
   std::string& ownText() {
-    if (tx->refs.load(std::memory_order_acquire) != 1) [[unlikely]] unshareText();
+    if (!tx || tx->refs.load(std::memory_order_acquire) != 1) [[unlikely]] unshareText();
     return tx->s;
   }
   // Makes this the text s (NULL when empty), reusing an unshared buffer.
@@ -146,7 +148,7 @@ struct Value {
   // A Record's or Table's parts are held by another value too.
   bool compShared() const;
   // How many values hold this one's text or parts (0 for the other kinds).
-  std::uint32_t holders() const { return heavy(kind) ? heap->refs.load(std::memory_order_acquire) : 0; }
+  std::uint32_t holders() const { return heavy(kind) && heap ? heap->refs.load(std::memory_order_acquire) : 0; }
 
   static Value null() { return {}; }
   static Value integer(std::int64_t v) {
