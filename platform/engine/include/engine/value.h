@@ -4,6 +4,7 @@
 // Operations answer 0 or the exception number they raise.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -54,6 +55,14 @@ struct Composite;
 inline constexpr unsigned kHeavyKinds =
     1u << static_cast<unsigned>(VKind::Str) | 1u << static_cast<unsigned>(VKind::Record) |
     1u << static_cast<unsigned>(VKind::Table);
+// The same as a byte per kind byte, so an assignment tests both sides with
+// two loads and an OR (internal to each file, so it is read at a fixed
+// offset from the code).
+static constexpr std::array<std::uint8_t, 256> kHeavyByKind = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (unsigned k = 0; k < 32; ++k) t[k] = (kHeavyKinds >> k) & 1u;
+  return t;
+}();
 
 // Four words: the kind, then the payload it selects. Text, records and tables
 // are a counted pointer in the payload, so every copy is four stores plus,
@@ -86,7 +95,7 @@ struct Value {
     if (heavy(kind)) o.kind = VKind::Null;
   }
   [[gnu::always_inline]] Value& operator=(const Value& o) {
-    if (((kHeavyKinds >> static_cast<unsigned>(kind)) | (kHeavyKinds >> static_cast<unsigned>(o.kind))) & 1u)
+    if ((kHeavyByKind[static_cast<std::uint8_t>(kind)] | kHeavyByKind[static_cast<std::uint8_t>(o.kind)]) != 0)
         [[unlikely]] {
       assignHeavy(o);
     } else {
@@ -95,7 +104,7 @@ struct Value {
     return *this;
   }
   [[gnu::always_inline]] Value& operator=(Value&& o) noexcept {
-    if (((kHeavyKinds >> static_cast<unsigned>(kind)) | (kHeavyKinds >> static_cast<unsigned>(o.kind))) & 1u)
+    if ((kHeavyByKind[static_cast<std::uint8_t>(kind)] | kHeavyByKind[static_cast<std::uint8_t>(o.kind)]) != 0)
         [[unlikely]] {
       moveHeavy(o);
     } else {
