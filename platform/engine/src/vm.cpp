@@ -85,7 +85,9 @@ class Position {
 // WHEN) takes the jump at once, saving the jump's dispatch; the result stays
 // in its register. True when a backward jump ran the step budget out: pc is
 // then just past the jump, which runs again once the budget is renewed.
-[[gnu::always_inline]] inline bool testAndJump(Position& pc, std::uint16_t reg, bool r, std::uint64_t& budget) {
+// (code is the body's, as the callers name it; pc already points into it.)
+[[gnu::always_inline]] inline bool testAndJump([[maybe_unused]] const Instr* code, Position& pc, std::uint16_t reg,
+                                               bool r, std::uint64_t& budget) {
   const Instr& j = *pc;  // a test is never a body's last instruction
   if (j.op != Opc::JmpIfNot || j.a != reg) return false;
   ++pc;
@@ -115,7 +117,8 @@ class Position {
 // Coerce of its own register (an HVS_INTEGER argument or variable) is
 // checked here when it fits unchanged, saving the Coerce's dispatch;
 // anything else is left to the Coerce.
-[[gnu::always_inline]] inline void fitsNext(Position& pc, const Proto* p, std::uint16_t reg, std::int64_t v) {
+[[gnu::always_inline]] inline void fitsNext([[maybe_unused]] const Instr* code, Position& pc, const Proto* p,
+                                            std::uint16_t reg, std::int64_t v) {
   const Instr& n = *pc;  // an arithmetic instruction is never a body's last
   if (n.op == Opc::Coerce && n.a == reg && wholeFitsAsIs(v, p->types[n.b])) ++pc;
 }
@@ -743,7 +746,7 @@ reload:;
         }
         const bool r = holds(static_cast<unsigned>(ip->op) - static_cast<unsigned>(padded ? Opc::EqP : Opc::Eq), c);
         R[ip->a].setBool(r);
-        if (testAndJump(pc, ip->a, r, budget)) goto limit;
+        if (testAndJump(code, pc, ip->a, r, budget)) goto limit;
         VM_NEXT();
       }
       VM_CASE(IsNull): R[ip->a].setBool(R[ip->b].isNull()); VM_NEXT();
@@ -1251,7 +1254,7 @@ reload:;
           std::int64_t r;
           if (!(isAdd ? __builtin_add_overflow(x.i, k.i, &r) : __builtin_sub_overflow(x.i, k.i, &r))) {
             R[ip->a].setInt(r);
-            fitsNext(pc, p, ip->a, r);
+            fitsNext(code, pc, p, ip->a, r);
             VM_NEXT();
           }
         }
@@ -1275,7 +1278,7 @@ reload:;
         }
         const bool r = holds(static_cast<unsigned>(ip->op) - static_cast<unsigned>(Opc::EqK), c);
         R[ip->a].setBool(r);
-        if (testAndJump(pc, ip->a, r, budget)) goto limit;
+        if (testAndJump(code, pc, ip->a, r, budget)) goto limit;
         VM_NEXT();
       }
     }
