@@ -47,7 +47,7 @@ sql::Error toDb(const vm::Value& v, db::Value& out) {
       out = n;
       return {};
     }
-    case vm::VKind::Str: out = v.str; return {};
+    case vm::VKind::Str: out = v.str(); return {};
     case vm::VKind::Date: out = storedDate(v.date); return {};
     case vm::VKind::Bool: return {vm::kValueError, "numeric or value error: BOOLEAN values cannot be bound"};
     default: return {vm::kValueError, "numeric or value error: composite values cannot be bound"};
@@ -66,13 +66,7 @@ void setNumber(vm::Value& out, const core::Number& n) {
 }
 
 void setText(vm::Value& out, std::string_view s) {
-  if (s.empty()) {  // the empty text is NULL
-    out.setNull();
-    return;
-  }
-  if (out.comp) out.comp.reset();
-  out.kind = vm::VKind::Str;
-  out.str.assign(s);
+  out.setText(s);  // NULL when empty
 }
 
 sql::Error fromDb(const db::Value& v, int type, vm::Value& out) {

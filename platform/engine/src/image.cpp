@@ -119,7 +119,7 @@ void writeValue(Writer& w, const vm::Value& v) {
     case vm::VKind::Int:
     case vm::VKind::Bool: w.u64(static_cast<std::uint64_t>(v.i)); break;
     case vm::VKind::Num: w.bytes(v.num.toBytes().bytes()); break;
-    case vm::VKind::Str: w.text(v.str); break;
+    case vm::VKind::Str: w.text(v.str()); break;
     case vm::VKind::Date: {
       const auto d = v.date.toBytes();
       w.bytes(d);
@@ -264,6 +264,7 @@ bool readValue(Reader& r, vm::Value& v) {
         v = vm::Value::number(*n);
         return true;
       }
+      v.setNull();
       v.kind = vm::VKind::Num;
       v.num = *n;
       return true;
@@ -271,8 +272,7 @@ bool readValue(Reader& r, vm::Value& v) {
     case vm::VKind::Str: {
       std::string s = r.text();
       if (!r.ok() || s.empty()) return false;  // the empty text is NULL, never a text value
-      v.kind = vm::VKind::Str;
-      v.str = std::move(s);
+      v.setText(std::move(s));
       return true;
     }
     case vm::VKind::Date: {

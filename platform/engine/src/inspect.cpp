@@ -56,7 +56,7 @@ VarKind kindOf(const Type* t, const Value& v) {
 std::string keyText(const std::string& k) { return "(" + k + ")"; }
 
 std::size_t elementCount(const Value& v) {
-  return v.kind == VKind::Table && v.comp ? v.comp->ints.size() + v.comp->texts.size() : 0;
+  return v.kind == VKind::Table && v.comp() ? v.comp()->ints.size() + v.comp()->texts.size() : 0;
 }
 
 // Calls f(key text, element) for elements first .. first + count - 1 of a
@@ -64,8 +64,8 @@ std::size_t elementCount(const Value& v) {
 // returns false.
 template <class F>
 void forElements(const Value& v, std::size_t first, std::size_t count, F&& f) {
-  if (v.kind != VKind::Table || !v.comp || count == 0) return;
-  const Composite& c = *v.comp;
+  if (v.kind != VKind::Table || !v.comp() || count == 0) return;
+  const Composite& c = *v.comp();
   const std::size_t nInts = c.ints.size();
   std::size_t at = 0;
   std::int64_t k = 0;
@@ -90,9 +90,9 @@ VarNode makeNode(std::string_view name, const Type* t, const Value& v, std::size
   n.kind = kindOf(t, v);
   if (n.kind == VarKind::Record) {
     for (std::size_t i = 0; t && i < t->fields.size(); ++i) {
-      const bool has = v.kind == VKind::Record && v.comp && i < v.comp->fields.size();
+      const bool has = v.kind == VKind::Record && v.comp() && i < v.comp()->fields.size();
       n.children.push_back(
-          makeNode(t->fields[i].name, t->fields[i].type, has ? v.comp->fields[i] : Value(), window));
+          makeNode(t->fields[i].name, t->fields[i].type, has ? v.comp()->fields[i] : Value(), window));
     }
   } else if (n.kind == VarKind::Collection) {
     const Type* el = t ? t->element : nullptr;
@@ -161,9 +161,9 @@ int follow(Place& at, const std::vector<std::string>& parts, std::size_t from, b
     const Type* t = at.type;
     if (!t) return kScalarUnknown;
     if (part.front() == '(') {
-      if (!t->isCollection() || at.value->kind != VKind::Table || !at.value->comp) return kScalarUnknown;
+      if (!t->isCollection() || at.value->kind != VKind::Table || !at.value->comp()) return kScalarUnknown;
       std::string key(trim(std::string_view(part).substr(1, part.size() - 2)));
-      Composite& c = write ? writable(*at.value) : *at.value->comp;
+      Composite& c = write ? writable(*at.value) : *at.value->comp();
       Value* found = nullptr;
       if (c.textKeys) {
         if (key.size() >= 2 && key.front() == '\'' && key.back() == '\'') key = key.substr(1, key.size() - 2);
@@ -180,11 +180,11 @@ int follow(Place& at, const std::vector<std::string>& parts, std::size_t from, b
       if (!found) return kScalarUnknown;
       at = {found, t->element};
     } else {
-      if (t->kind != TypeKind::Record || at.value->kind != VKind::Record || !at.value->comp) return kScalarUnknown;
+      if (t->kind != TypeKind::Record || at.value->kind != VKind::Record || !at.value->comp()) return kScalarUnknown;
       std::size_t fi = 0;
       while (fi < t->fields.size() && t->fields[fi].name != part) ++fi;
-      if (fi == t->fields.size() || fi >= at.value->comp->fields.size()) return kScalarUnknown;
-      Composite& c = write ? writable(*at.value) : *at.value->comp;
+      if (fi == t->fields.size() || fi >= at.value->comp()->fields.size()) return kScalarUnknown;
+      Composite& c = write ? writable(*at.value) : *at.value->comp();
       at = {&c.fields[fi], t->fields[fi].type};
     }
   }
@@ -400,8 +400,8 @@ bool elementsAt(const Type* t, Value v, std::span<const std::uint32_t> path, std
     const VarKind k = kindOf(t, v);
     if (k == VarKind::Record) {
       if (!t || at >= t->fields.size()) return false;
-      const bool has = v.kind == VKind::Record && v.comp && at < v.comp->fields.size();
-      Value f = has ? v.comp->fields[at] : Value();
+      const bool has = v.kind == VKind::Record && v.comp() && at < v.comp()->fields.size();
+      Value f = has ? v.comp()->fields[at] : Value();
       t = t->fields[at].type;
       v = std::move(f);
     } else if (k == VarKind::Collection) {

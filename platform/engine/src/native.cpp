@@ -124,8 +124,8 @@ bool NativeCall::getNumber(std::size_t i, core::Number& out) {
 }
 
 bool NativeCall::getFieldNumber(std::size_t i, std::size_t field, core::Number& out) {
-  if (isNull(i) || args_[i].kind != vm::VKind::Record || !args_[i].comp) return false;
-  const std::vector<vm::Value>& fields = args_[i].comp->fields;
+  if (isNull(i) || args_[i].kind != vm::VKind::Record || !args_[i].comp()) return false;
+  const std::vector<vm::Value>& fields = args_[i].comp()->fields;
   if (field >= fields.size() || fields[field].isNull()) return false;
   if (vm::toNumber(fields[field], out) != 0) {
     raise(vm::kValueError);
@@ -147,7 +147,7 @@ bool NativeCall::resultFits(std::string_view text) const {
 bool NativeCall::getText(std::size_t i, std::string& out) {
   if (isNull(i)) return false;
   if (args_[i].kind == vm::VKind::Str) {
-    out = args_[i].str;
+    out = args_[i].str();
   } else {
     out = vm::toText(args_[i]);
   }
@@ -211,7 +211,7 @@ int NativeCall::setRecordHandle(std::size_t i, std::size_t field, std::int64_t i
     return vm::kValueError;
   }
   vm::Value r = vm::makeRecord(t->fields.size());
-  vm::Value& f = r.comp->fields[field];
+  vm::Value& f = r.comp()->fields[field];
   if (id != 0) f = vm::Value::integer(id);
   if (const Type* ft = t->fields[field].type; id != 0 && ft && ft->isScalar()) {
     if (const int e = vm::coerce(f, vm::specOf(ft)); e != 0) {

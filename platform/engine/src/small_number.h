@@ -54,16 +54,26 @@ constexpr std::array<Pow5, 19> makePow5() {
   }
   return t;
 }
-inline constexpr std::array<Pow5, 19> kPow5 = makePow5();
+// 2^k − 1: the bits a multiple of 2^k has clear.
+constexpr std::array<std::uint64_t, 19> makeLowBits() {
+  std::array<std::uint64_t, 19> t{};
+  for (std::size_t k = 0; k < t.size(); ++k) t[k] = (std::uint64_t{1} << k) - 1;
+  return t;
+}
+// Both internal to each file that uses them, so they are read at a fixed
+// offset from the code rather than through the global offset table.
+static constexpr std::array<Pow5, 19> kPow5 = makePow5();
+static constexpr std::array<std::uint64_t, 19> kLowBits = makeLowBits();
 
 // c / 10^k into q when that is exact (1 <= k <= 18).
 [[gnu::always_inline]] inline bool exactQuotient(std::int64_t c, int k, std::int64_t& q) {
   // A multiple of 10^k is one of 2^k: its low k bits are zero, whatever
   // its sign.
-  if ((static_cast<std::uint64_t>(c) << (64 - k)) != 0) return false;
+  if ((static_cast<std::uint64_t>(c) & kLowBits[static_cast<std::size_t>(k)]) != 0) return false;
+  const Pow5& f = kPow5[static_cast<std::size_t>(k)];
   const std::uint64_t u = c < 0 ? 0 - static_cast<std::uint64_t>(c) : static_cast<std::uint64_t>(c);
-  const std::uint64_t m = (u >> k) * kPow5[static_cast<std::size_t>(k)].inverse;
-  if (m > kPow5[static_cast<std::size_t>(k)].limit) return false;
+  const std::uint64_t m = (u >> k) * f.inverse;
+  if (m > f.limit) return false;
   q = c < 0 ? -static_cast<std::int64_t>(m) : static_cast<std::int64_t>(m);
   return true;
 }

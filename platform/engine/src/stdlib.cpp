@@ -35,7 +35,7 @@ int intArg(const Value& v, std::int64_t& out) {
 int fLength(std::span<Value> a, std::size_t n) {
   if (missing(a, n, 0)) return a[0].setNull(), 0;
   if (int e = toTextValue(a[0])) return e;
-  a[0] = Value::integer(static_cast<std::int64_t>(a[0].str.size()));
+  a[0] = Value::integer(static_cast<std::int64_t>(a[0].str().size()));
   return 0;
 }
 
@@ -48,13 +48,13 @@ int fSubstr(std::span<Value> a, std::size_t n) {
     if (int e = intArg(a[2], len)) return e;
     if (len < 1) return a[0].setNull(), 0;
   }
-  const auto size = static_cast<std::int64_t>(a[0].str.size());
+  const auto size = static_cast<std::int64_t>(a[0].str().size());
   if (pos == 0) pos = 1;
   if (pos < 0) pos = size + pos + 1;
   if (pos < 1 || pos > size) return a[0].setNull(), 0;
   const std::int64_t avail = size - pos + 1;
   if (len < 0 || len > avail) len = avail;
-  a[0] = Value::text(std::string_view(a[0].str).substr(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(len)));
+  a[0] = Value::text(std::string_view(a[0].str()).substr(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(len)));
   return 0;
 }
 
@@ -66,8 +66,8 @@ int fInstr(std::span<Value> a, std::size_t n) {
   if (n > 2 && (a[2].isNull() || intArg(a[2], pos))) return a[0].setNull(), 0;
   if (n > 3 && (a[3].isNull() || intArg(a[3], occ))) return a[0].setNull(), 0;
   if (pos == 0 || occ < 1) return a[0] = Value::integer(0), 0;
-  const std::string& s = a[0].str;
-  const std::string& t = a[1].str;
+  const std::string& s = a[0].str();
+  const std::string& t = a[1].str();
   std::int64_t found = 0;
   if (pos > 0) {
     std::size_t at = static_cast<std::size_t>(pos - 1);
@@ -91,7 +91,7 @@ int fInstr(std::span<Value> a, std::size_t n) {
 int fCase(std::span<Value> a, std::size_t n, bool upper) {
   if (missing(a, n, 0)) return a[0].setNull(), 0;
   if (int e = toTextValue(a[0])) return e;
-  a[0] = Value::text(upper ? nls::toUpper(a[0].str) : nls::toLower(a[0].str));
+  a[0] = Value::text(upper ? nls::toUpper(a[0].str()) : nls::toLower(a[0].str()));
   return 0;
 }
 int fUpper(std::span<Value> a, std::size_t n) { return fCase(a, n, true); }
@@ -133,7 +133,7 @@ int roundTrunc(std::span<Value> a, std::size_t n, bool round) {
     core::DateUnit unit = core::DateUnit::Day;
     if (n > 1) {
       toTextValue(a[1]);
-      auto u = core::parseDateUnit(a[1].str);
+      auto u = core::parseDateUnit(a[1].str());
       if (!u.ok()) return dateError(u.status());
       unit = u.value();
     }
@@ -169,12 +169,12 @@ int fToChar(std::span<Value> a, std::size_t n) {
     if (a[0].kind != VKind::Date) {
       core::Number x;
       if (int e = num(a[0], x)) return e;
-      auto f = core::NumberFormat::compile(a[1].str);
+      auto f = core::NumberFormat::compile(a[1].str());
       if (!f.ok()) return kValueError;
       a[0] = Value::text(f.value().format(x));
       return 0;
     }
-    auto f = core::DateFormat::compile(a[1].str);
+    auto f = core::DateFormat::compile(a[1].str());
     if (!f.ok()) return dateError(f.status());
     a[0] = Value::text(f.value().format(a[0].date));
     return 0;
@@ -191,11 +191,11 @@ int fToDate(std::span<Value> a, std::size_t n) {
   core::Result<core::DateFormat> compiled = core::DateFormat::defaultFormat();
   if (n > 1 && !a[1].isNull()) {
     toTextValue(a[1]);
-    compiled = core::DateFormat::compile(a[1].str);
+    compiled = core::DateFormat::compile(a[1].str());
     if (!compiled.ok()) return dateError(compiled.status());
     fmt = &compiled.value();
   }
-  auto d = fmt->parse(a[0].str, core::Date::now());
+  auto d = fmt->parse(a[0].str(), core::Date::now());
   if (!d.ok()) return dateError(d.status());
   a[0] = Value::ofDate(d.value());
   return 0;
@@ -220,9 +220,9 @@ int fPad(std::span<Value> a, std::size_t n, bool left) {
   std::string fill = " ";
   if (n > 2) {
     toTextValue(a[2]);
-    fill = a[2].str;
+    fill = a[2].str();
   }
-  a[0] = Value::text(nls::pad(a[0].str, len, fill, left));
+  a[0] = Value::text(nls::pad(a[0].str(), len, fill, left));
   return 0;
 }
 int fLpad(std::span<Value> a, std::size_t n) { return fPad(a, n, true); }
@@ -234,9 +234,9 @@ int fTrim(std::span<Value> a, std::size_t n, bool left) {
   std::string set = " ";
   if (n > 1) {
     toTextValue(a[1]);
-    set = a[1].str;
+    set = a[1].str();
   }
-  a[0] = Value::text(nls::trim(a[0].str, set, left));
+  a[0] = Value::text(nls::trim(a[0].str(), set, left));
   return 0;
 }
 int fLtrim(std::span<Value> a, std::size_t n) { return fTrim(a, n, true); }
@@ -248,7 +248,7 @@ int fReplace(std::span<Value> a, std::size_t n) {
   if (missing(a, n, 1)) return 0;
   toTextValue(a[1]);
   std::string with = n > 2 ? toText(a[2]) : std::string();
-  std::string out = nls::replace(a[0].str, a[1].str, with);
+  std::string out = nls::replace(a[0].str(), a[1].str(), with);
   if (out.size() > 32767) return kValueError;  // longer than any character value
   a[0] = Value::text(out);
   return 0;
@@ -257,7 +257,7 @@ int fReplace(std::span<Value> a, std::size_t n) {
 int fInitcap(std::span<Value> a, std::size_t n) {
   if (missing(a, n, 0)) return a[0].setNull(), 0;
   if (int e = toTextValue(a[0])) return e;
-  a[0] = Value::text(nls::initcap(a[0].str));
+  a[0] = Value::text(nls::initcap(a[0].str()));
   return 0;
 }
 
@@ -274,7 +274,7 @@ int fChr(std::span<Value> a, std::size_t n) {
 int fAscii(std::span<Value> a, std::size_t n) {
   if (missing(a, n, 0)) return a[0].setNull(), 0;
   if (int e = toTextValue(a[0])) return e;
-  a[0] = Value::integer(nls::ascii(a[0].str));
+  a[0] = Value::integer(nls::ascii(a[0].str()));
   return 0;
 }
 
@@ -334,7 +334,7 @@ int fUser(std::span<Value> a, std::size_t) {
 
 int fConcat(std::span<Value> a, std::size_t n) {
   concat(a[0], n > 1 ? a[1] : Value::null(), a[0]);
-  return a[0].kind == VKind::Str && a[0].str.size() > 32767 ? kValueError : 0;
+  return a[0].kind == VKind::Str && a[0].str().size() > 32767 ? kValueError : 0;
 }
 
 int fAddMonths(std::span<Value> a, std::size_t n) {
@@ -453,7 +453,7 @@ std::atomic<std::int64_t> textBudget{0};
 bool chargeText(std::span<Value> args, std::size_t count) {
   std::int64_t n = 0;
   for (std::size_t i = 0; i < count && i < args.size(); ++i)
-    if (args[i].kind == VKind::Str) n += static_cast<std::int64_t>(args[i].str.size());
+    if (args[i].kind == VKind::Str) n += static_cast<std::int64_t>(args[i].str().size());
   return n == 0 || textBudget.fetch_sub(n, std::memory_order_relaxed) >= n;
 }
 

@@ -34,7 +34,7 @@ int translate(std::span<Value> a, std::size_t n) {
   for (std::size_t i = 0; i < 3; ++i) {
     if (int e = toTextValue(a[i])) return e;
   }
-  a[0] = Value::text(nls::translate(a[0].str, a[1].str, a[2].str));
+  a[0] = Value::text(nls::translate(a[0].str(), a[1].str(), a[2].str()));
   return 0;
 }
 
@@ -59,7 +59,7 @@ int nextDay(std::span<Value> a, std::size_t n) {
   if (missing(a, n, 0) || missing(a, n, 1)) return a[0].setNull(), 0;
   if (int e = toDateValue(a[0])) return e;
   if (int e = toTextValue(a[1])) return e;
-  auto r = a[0].date.nextDay(a[1].str);
+  auto r = a[0].date.nextDay(a[1].str());
   if (!r.ok()) return 1846;  // not a day of the week
   a[0] = Value::ofDate(r.value());
   return 0;
@@ -68,7 +68,7 @@ int nextDay(std::span<Value> a, std::size_t n) {
 int hexToRaw(std::span<Value> a, std::size_t n) {
   if (missing(a, n, 0)) return a[0].setNull(), 0;
   if (int e = toTextValue(a[0])) return e;
-  auto hex = nls::hexToRaw(a[0].str);
+  auto hex = nls::hexToRaw(a[0].str());
   if (!hex) return kValueError;
   a[0] = Value::text(*hex);
   return 0;
@@ -91,9 +91,9 @@ int toNumberMasked(std::span<Value> a, std::size_t n) {
   if (n < 2 || a[1].isNull()) return toNumberValue(a[0]);
   if (int e = toTextValue(a[0])) return e;
   if (int e = toTextValue(a[1])) return e;
-  auto f = core::NumberFormat::compile(a[1].str);
+  auto f = core::NumberFormat::compile(a[1].str());
   if (!f.ok()) return kValueError;
-  auto r = f.value().parse(a[0].str);
+  auto r = f.value().parse(a[0].str());
   if (!r.ok()) return kValueError;
   a[0] = Value::number(r.value());
   return 0;
@@ -138,7 +138,7 @@ int opLike(std::span<Value> a, std::size_t n) {
   if (missing(a, n, 0) || missing(a, n, 1)) return a[0].setNull(), 0;
   if (int e = toTextValue(a[0])) return e;
   if (int e = toTextValue(a[1])) return e;
-  a[0] = Value::boolean(like(a[0].str, a[1].str, 0));
+  a[0] = Value::boolean(like(a[0].str(), a[1].str(), 0));
   return 0;
 }
 

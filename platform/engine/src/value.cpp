@@ -50,22 +50,67 @@ int toNumbers(const Value& a, const Value& b, core::Number& x, core::Number& y) 
 
 }  // namespace
 
-void Value::dropHeavy() { clearHeavy(); }
+const std::string& Value::noText() {
+  static const std::string none;
+  return none;
+}
+
+void Value::release() noexcept {
+  if (!heap || heap->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  if (kind == VKind::Str) {
+    delete tx;
+  } else {
+    delete cp;
+  }
+}
 
 void Value::assignHeavy(const Value& o) {
-  if (this == &o) return;
-  if (!o.str.empty()) {
-    str = o.str;
-  } else if (!str.empty()) {
-    str.clear();
-  }
-  if (comp != o.comp) comp = o.comp;
+  // Count o's part before letting go of ours: ours may hold o (a record
+  // assigned one of its own fields).
+  if (heavy(o.kind) && o.heap) o.heap->refs.fetch_add(1, std::memory_order_relaxed);
+  Value old;
+  old.copyWords(*this);
+  copyWords(o);
 }
 
 void Value::moveHeavy(Value& o) noexcept {
   if (this == &o) return;
-  if (!o.str.empty() || !str.empty()) str = std::move(o.str);
-  if (comp || o.comp) comp = std::move(o.comp);
+  Value old;
+  old.copyWords(*this);
+  copyWords(o);
+  if (heavy(o.kind)) o.kind = VKind::Null;
+}
+
+void Value::unshareText() {
+  auto own = std::make_unique<TextBox>();
+  if (tx) own->s = tx->s;
+  Value old;
+  old.copyWords(*this);
+  tx = own.release();
+}
+
+void Value::setText(std::string_view s) {
+  if (s.empty()) {
+    setNull();
+  } else if (kind == VKind::Str && tx && tx->refs.load(std::memory_order_acquire) == 1) {
+    tx->s.assign(s);
+  } else {
+    setText(std::string(s));
+  }
+}
+
+void Value::setText(std::string&& s) {
+  if (s.empty()) {
+    setNull();
+    return;
+  }
+  auto box = std::make_unique<TextBox>();
+  box->s = std::move(s);
+  setNull();
+  kind = VKind::Str;
+  tx = box.release();
+  raw[1] = 0;
+  raw[2] = 0;
 }
 
 Value Value::number(const core::Number& n) {
@@ -92,25 +137,26 @@ Value Value::number(const core::Number& n) {
 Value Value::text(std::string_view s) {
   Value x;
   if (!s.empty()) {
+    x.tx = new TextBox;
     x.kind = VKind::Str;
-    x.str.assign(s);
+    x.tx->s.assign(s);
   }
   return x;
 }
 
 Value makeRecord(std::size_t n) {
   Value v;
+  v.cp = new Composite;
   v.kind = VKind::Record;
-  v.comp = std::make_shared<Composite>();
-  v.comp->fields.resize(n);
+  v.cp->fields.resize(n);
   return v;
 }
 
 Value makeTable(bool textKeys) {
   Value v;
+  v.cp = new Composite;
   v.kind = VKind::Table;
-  v.comp = std::make_shared<Composite>();
-  v.comp->textKeys = textKeys;
+  v.cp->textKeys = textKeys;
   return v;
 }
 
@@ -119,11 +165,14 @@ std::atomic<std::uint64_t> copies{0};
 }  // namespace
 
 Composite& writable(Value& v) {
-  if (v.comp.use_count() > 1) {
-    v.comp = std::make_shared<Composite>(*v.comp);
+  if (v.compShared()) {
+    Value copy;
+    copy.cp = new Composite(*v.cp);
+    copy.kind = v.kind;
+    v = std::move(copy);
     copies.fetch_add(1, std::memory_order_relaxed);
   }
-  return *v.comp;
+  return *v.cp;
 }
 
 std::uint64_t compositeCopies() { return copies.load(std::memory_order_relaxed); }
@@ -138,7 +187,7 @@ std::string toText(const Value& v) {
       toNumber(v, n);
       return n.toText();
     }
-    case VKind::Str: return v.str;
+    case VKind::Str: return v.str();
     case VKind::Date: return core::DateFormat::defaultFormat().format(v.date);
     case VKind::Bool: return v.i ? "TRUE" : "FALSE";
     case VKind::Record:
@@ -153,7 +202,7 @@ int toNumber(const Value& v, core::Number& out) {
     case VKind::Num: out = v.num; return 0;
     case VKind::Dec: core::Number::fromSmallParts(v.i, -v.scale(), out); return 0;
     case VKind::Str: {
-      std::string_view t = v.str;
+      std::string_view t = v.str();
       while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
       while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
       auto r = core::Number::fromText(t);
@@ -176,7 +225,7 @@ int toNumberValue(Value& v) {
 int toDateValue(Value& v) {
   if (v.kind == VKind::Date || v.kind == VKind::Null) return 0;
   if (v.kind != VKind::Str) return kValueError;
-  auto r = core::DateFormat::defaultFormat().parse(v.str, core::Date::now());
+  auto r = core::DateFormat::defaultFormat().parse(v.str(), core::Date::now());
   if (!r.ok()) return kValueError;
   v = Value::ofDate(r.value());
   return 0;
@@ -287,15 +336,15 @@ int negate(const Value& a, Value& out) {
 void concat(const Value& a, const Value& b, Value& out) {
   if (&out == &a && a.kind == VKind::Str) {
     if (b.kind == VKind::Str) {
-      out.str.append(b.str);
+      out.ownText().append(b.str());
     } else if (!b.isNull()) {
-      out.str.append(toText(b));
+      out.ownText().append(toText(b));
     }
     return;
   }
   std::string s = toText(a);
-  s.append(b.kind == VKind::Str ? b.str : toText(b));
-  out = Value::text(s);
+  s.append(b.kind == VKind::Str ? b.str() : toText(b));
+  out.setText(std::move(s));
 }
 
 namespace {
@@ -318,7 +367,7 @@ int compare(const Value& a, const Value& b, bool padded, int& cmp) {
   }
   if (small::scaled(a.kind) && small::scaled(b.kind) && small::compareScaled(a, b, cmp)) return 0;
   if (a.kind == VKind::Str && b.kind == VKind::Str) {
-    cmp = compareText(a.str, b.str, padded);
+    cmp = compareText(a.str(), b.str(), padded);
     return 0;
   }
   if (a.kind == VKind::Bool && b.kind == VKind::Bool) {
@@ -405,15 +454,15 @@ int coerce(Value& v, const TypeSpec& t) {
     case TypeKind::Char: {
       if (int e = toTextValue(v)) return e;
       if (v.isNull()) return t.notNull ? kValueError : 0;
-      if (t.length >= 0 && static_cast<std::int64_t>(v.str.size()) > t.length) {
+      if (t.length >= 0 && static_cast<std::int64_t>(v.str().size()) > t.length) {
         if (static_cast<TypeKind>(t.kind) != TypeKind::Char) return kValueError;
-        std::size_t keep = v.str.find_last_not_of(' ') + 1;
+        std::size_t keep = v.str().find_last_not_of(' ') + 1;
         if (keep > static_cast<std::size_t>(t.length)) return kValueError;
-        v.str.resize(static_cast<std::size_t>(t.length));
+        v.ownText().resize(static_cast<std::size_t>(t.length));
       }
       if (static_cast<TypeKind>(t.kind) == TypeKind::Char) {
         const std::size_t n = t.length >= 0 ? static_cast<std::size_t>(t.length) : 1;
-        if (v.str.size() < n) v.str.append(n - v.str.size(), ' ');
+        if (v.str().size() < n) v.ownText().append(n - v.str().size(), ' ');
       }
       return 0;
     }
@@ -423,10 +472,10 @@ int coerce(Value& v, const TypeSpec& t) {
     case TypeKind::LongRaw: {
       // Held as hexadecimal text; the length counts bytes.
       if (int e = toTextValue(v)) return e;
-      auto hex = nls::hexToRaw(v.str);
+      auto hex = nls::hexToRaw(v.str());
       if (!hex) return kValueError;
-      v.str = std::move(*hex);
-      if (t.length >= 0 && static_cast<std::int64_t>(v.str.size() / 2) > t.length) return kValueError;
+      v.setText(std::move(*hex));
+      if (t.length >= 0 && static_cast<std::int64_t>(v.str().size() / 2) > t.length) return kValueError;
       return 0;
     }
     default: return 0;

@@ -29,7 +29,7 @@
   op_##op
 #define VM_NEXT()                                   \
   do {                                              \
-    ip = &code[pc++];                               \
+    ip = next++;                                    \
     goto* jump[static_cast<std::uint8_t>(ip->op)]; \
   } while (0)
 #else
@@ -48,7 +48,7 @@ constexpr std::size_t kMaxText = 32767;
 // Deeper recursion ends in STORAGE_ERROR.
 constexpr std::size_t kMaxFrames = 100000;
 
-bool tooLong(const Value& v) { return v.kind == VKind::Str && v.str.size() > kMaxText; }
+bool tooLong(const Value& v) { return v.kind == VKind::Str && v.str().size() > kMaxText; }
 
 std::string fiveDigits(int n) {
   char buf[16];
@@ -56,13 +56,41 @@ std::string fiveDigits(int n) {
   return buf;
 }
 
+// The run loop's position, the index of the next instruction, held as that
+// instruction's address: the dispatch steps a pointer instead of indexing
+// the code, and the index is worked out where it is asked for.
+class Position {
+ public:
+  Position(const Instr*& next, const Instr* const& code) : next_(next), code_(code) {}
+  Position(const Position&) = delete;
+  [[gnu::always_inline]] operator std::uint32_t() const { return static_cast<std::uint32_t>(next_ - code_); }
+  [[gnu::always_inline]] Position& operator=(std::uint32_t at) {
+    next_ = code_ + at;
+    return *this;
+  }
+  [[gnu::always_inline]] Position& operator++() {
+    ++next_;
+    return *this;
+  }
+  [[gnu::always_inline]] Position& operator--() {
+    --next_;
+    return *this;
+  }
+  const Instr& operator*() const { return *next_; }
+
+ private:
+  const Instr*& next_;
+  const Instr* const& code_;
+};
+
 // A test followed by the conditional jump on its result (IF, WHILE, EXIT
 // WHEN) takes the jump at once, saving the jump's dispatch; the result stays
 // in its register. True when a backward jump ran the step budget out: pc is
 // then just past the jump, which runs again once the budget is renewed.
-[[gnu::always_inline]] inline bool testAndJump(const Instr* code, std::uint32_t& pc, std::uint16_t reg, bool r,
-                                               std::uint64_t& budget) {
-  const Instr& j = code[pc];  // a test is never a body's last instruction
+// (code is the body's, as the callers name it; pc already points into it.)
+[[gnu::always_inline]] inline bool testAndJump([[maybe_unused]] const Instr* code, Position& pc, std::uint16_t reg,
+                                               bool r, std::uint64_t& budget) {
+  const Instr& j = *pc;  // a test is never a body's last instruction
   if (j.op != Opc::JmpIfNot || j.a != reg) return false;
   ++pc;
   if (r) return false;
@@ -91,9 +119,9 @@ std::string fiveDigits(int n) {
 // Coerce of its own register (an HVS_INTEGER argument or variable) is
 // checked here when it fits unchanged, saving the Coerce's dispatch;
 // anything else is left to the Coerce.
-[[gnu::always_inline]] inline void fitsNext(const Instr* code, std::uint32_t& pc, const Proto* p, std::uint16_t reg,
-                                            std::int64_t v) {
-  const Instr& n = code[pc];  // an arithmetic instruction is never a body's last
+[[gnu::always_inline]] inline void fitsNext([[maybe_unused]] const Instr* code, Position& pc, const Proto* p,
+                                            std::uint16_t reg, std::int64_t v) {
+  const Instr& n = *pc;  // an arithmetic instruction is never a body's last
   if (n.op == Opc::Coerce && n.a == reg && wholeFitsAsIs(v, p->types[n.b])) ++pc;
 }
 
@@ -548,11 +576,12 @@ reload:;
   const Proto* p = f->proto;
   const Instr* code = p->code.data();
   Value* R = stack_.data() + f->base;
-  std::uint32_t pc = f->pc;
+  const Instr* next = code + f->pc;
+  Position pc(next, code);
 
   const Instr* ip = nullptr;
   for (;;) {
-    ip = &code[pc++];
+    ip = next++;
   trapped:
 #if VM_THREADED
     goto* jump[static_cast<std::uint8_t>(ip->op)];
@@ -649,9 +678,10 @@ reload:;
         const Value& y = R[ip->c];
         if (small::scaled(acc.kind) && small::scaled(x.kind) && small::scaled(y.kind)) {
           std::int64_t m;
-          const int sm = small::scaleOf(x) + small::scaleOf(y);
-          if (!__builtin_mul_overflow(x.i, y.i, &m) && sm <= kMaxDecScale && small::addParts(acc, m, sm, acc)) {
-            VM_NEXT();
+          // Nested, so the overflow test is one jump on the flag.
+          if (!__builtin_mul_overflow(x.i, y.i, &m)) [[likely]] {
+            const int sm = small::scaleOf(x) + small::scaleOf(y);
+            if (sm <= kMaxDecScale && small::addParts(acc, m, sm, acc)) VM_NEXT();
           }
         }
         if ((err = mulAddSlow(acc, x, y)) != 0) goto fail;
@@ -679,7 +709,7 @@ reload:;
         if (!wasNull && t.kind != VKind::Str) {
           concat(t, R[ip->b], t);
         } else {
-          const std::size_t old = t.str.size();
+          const std::size_t old = t.str().size();
           if (wasNull) {
             t = R[ip->b];
             if ((err = toTextValue(t)) != 0) goto fail;
@@ -687,10 +717,10 @@ reload:;
             concat(t, R[ip->b], t);
           }
           if ((tooLong(t) && (err = kValueError) != 0) || (ip->c && (err = coerce(t, p->types[ip->c - 1u])) != 0)) {
-            if (wasNull) {
+            if (wasNull || t.kind != VKind::Str) {
               t.setNull();
             } else {
-              t.str.resize(old);
+              t.ownText().resize(old);
             }
             goto fail;
           }
@@ -749,13 +779,13 @@ reload:;
         char esc = 0;
         if (ip->op == Opc::LikeE) {
           const Value& e = R[ip->c + 1];
-          if (e.kind != VKind::Str || e.str.size() != 1) {
+          if (e.kind != VKind::Str || e.str().size() != 1) {
             err = kValueError;
             goto fail;
           }
-          esc = e.str[0];
+          esc = e.str()[0];
         }
-        R[ip->a] = Value::boolean(like(s.str, pat.str, esc));
+        R[ip->a] = Value::boolean(like(s.str(), pat.str(), esc));
         break;
       }
       case Opc::And:
@@ -879,7 +909,7 @@ reload:;
           if (err < 0) {  // RAISE_APPLICATION_ERROR: the text is in the result
             exc.number = -err;
             exc.symbol = nullptr;
-            exc.message = "HVS-" + fiveDigits(-err) + ": " + R[ip->a].str;
+            exc.message = "HVS-" + fiveDigits(-err) + ": " + R[ip->a].str();
             err = 0;
             goto raiseExc;
           }
@@ -961,9 +991,9 @@ reload:;
         break;
       case Opc::NewTable: {
         Value t = makeTable(ip->b == 1);
-        t.comp->mode = static_cast<std::uint8_t>(ip->b >= 4 ? ip->b - 3 : ip->b >= 2 ? ip->b - 1 : 0);
-        if (ip->b == 3 || ip->b == 5) t.comp->limit = ip->c;
-        if (ip->b >= 4) t.comp->fill = R[ip->a + 1];
+        t.cp->mode = static_cast<std::uint8_t>(ip->b >= 4 ? ip->b - 3 : ip->b >= 2 ? ip->b - 1 : 0);
+        if (ip->b == 3 || ip->b == 5) t.cp->limit = ip->c;
+        if (ip->b >= 4) t.cp->fill = R[ip->a + 1];
         R[ip->a] = std::move(t);
         break;
       }
@@ -976,18 +1006,18 @@ reload:;
           err = 6530;
           goto fail;
         }
-        if (ip->c >= R[ip->b].comp->fields.size()) {  // only a damaged image names a field the record lacks
+        if (ip->c >= R[ip->b].cp->fields.size()) {  // only a damaged image names a field the record lacks
           err = 6501;
           goto fail;
         }
-        R[ip->a] = R[ip->b].comp->fields[ip->c];
+        R[ip->a] = R[ip->b].cp->fields[ip->c];
         VM_NEXT();
       VM_CASE(SetField):
         if (R[ip->a].kind != VKind::Record) {
           err = 6530;
           goto fail;
         }
-        if (ip->b >= R[ip->a].comp->fields.size()) {
+        if (ip->b >= R[ip->a].cp->fields.size()) {
           err = 6501;
           goto fail;
         }
@@ -998,8 +1028,8 @@ reload:;
           Value& rec = R[ip->a];
           const int nest = nestingOf(R[ip->c]);
           if (nest >= kMaxNesting ||
-              ((rec.comp.use_count() > 1 || ip->a == ip->c) &&
-               !chargeElements(static_cast<std::int64_t>(rec.comp->fields.size())))) {
+              ((rec.compShared() || ip->a == ip->c) &&
+               !chargeElements(static_cast<std::int64_t>(rec.cp->fields.size())))) {
             err = 6500;
             goto fail;
           }
@@ -1034,7 +1064,7 @@ reload:;
         const Value& t = R[ip->b];
         const Value& k = R[ip->c];
         if (t.kind == VKind::Table && k.kind == VKind::Int && ip->a != ip->b) {
-          const Composite& c = *t.comp;
+          const Composite& c = *t.cp;
           if (c.mode == 0 && !c.textKeys && c.ints.get(k.i, R[ip->a])) VM_NEXT();
         }
         goto elem;
@@ -1043,9 +1073,9 @@ reload:;
         Value& t = R[ip->a];
         const Value& k = R[ip->b];
         // Scalars only: a record or collection stored counts its nesting below.
-        if (t.kind == VKind::Table && k.kind == VKind::Int && ip->a != ip->c && t.comp.use_count() == 1 &&
+        if (t.kind == VKind::Table && k.kind == VKind::Int && ip->a != ip->c && !t.compShared() &&
             R[ip->c].kind < VKind::Record) {
-          Composite& c = *t.comp;
+          Composite& c = *t.cp;
           if (c.mode == 0 && !c.textKeys) {
             c.ints.set(k.i, R[ip->c]);
             VM_NEXT();
@@ -1064,21 +1094,21 @@ reload:;
           err = kValueError;
           goto fail;
         }
-        if (t.comp->mode != 0) {
+        if (t.cp->mode != 0) {
           // Nested tables and VARRAYs: 1 .. size, within the limit.
-          if (k.i < 1 || (t.comp->limit >= 0 && k.i > t.comp->limit)) {
+          if (k.i < 1 || (t.cp->limit >= 0 && k.i > t.cp->limit)) {
             err = 6532;
             goto fail;
           }
-          if (k.i > t.comp->size) {
+          if (k.i > t.cp->size) {
             err = 6533;
             goto fail;
           }
         }
         if (ip->op == Opc::GetElem) {
-          const Composite& c = *t.comp;
+          const Composite& c = *t.cp;
           if (c.textKeys) {
-            auto it = c.texts.find(k.str);
+            auto it = c.texts.find(k.str());
             if (it == c.texts.end()) {
               err = 1403;
               goto fail;
@@ -1095,15 +1125,15 @@ reload:;
           // Bounded as SetField is: nesting, and the copy of a shared table.
           const int nest = nestingOf(v);
           if (nest >= kMaxNesting ||
-              (t.comp.use_count() > 1 &&
-               !chargeElements(static_cast<std::int64_t>(t.comp->ints.size() + t.comp->texts.size())))) {
+              (t.compShared() &&
+               !chargeElements(static_cast<std::int64_t>(t.cp->ints.size() + t.cp->texts.size())))) {
             err = 6500;
             goto fail;
           }
           Composite& c = writable(t);
           if (nest > c.depth) c.depth = static_cast<std::uint8_t>(nest);
           if (c.textKeys) {
-            c.texts[k.str] = v;
+            c.texts[k.str()] = v;
           } else {
             c.ints.set(k.i, v);
           }

@@ -11,8 +11,8 @@ int getAttribute(const Value& obj, std::size_t index, Value& out) {
     out.setNull();
     return 0;
   }
-  if (obj.kind != VKind::Record || index >= obj.comp->fields.size()) return 6501;
-  out = obj.comp->fields[index];
+  if (obj.kind != VKind::Record || index >= obj.comp()->fields.size()) return 6501;
+  out = obj.comp()->fields[index];
   return 0;
 }
 
@@ -22,13 +22,13 @@ namespace {
 int equalParts(const Value& a, const Value& b, int& err) {
   if (a.isNull() || b.isNull()) return -1;
   if (a.kind == VKind::Record || b.kind == VKind::Record) {
-    if (a.kind != b.kind || a.comp->fields.size() != b.comp->fields.size()) {
+    if (a.kind != b.kind || a.comp()->fields.size() != b.comp()->fields.size()) {
       err = 6501;
       return 0;
     }
     int r = 1;
-    for (std::size_t i = 0; i < a.comp->fields.size(); ++i) {
-      const int e = equalParts(a.comp->fields[i], b.comp->fields[i], err);
+    for (std::size_t i = 0; i < a.comp()->fields.size(); ++i) {
+      const int e = equalParts(a.comp()->fields[i], b.comp()->fields[i], err);
       if (err || e == 0) return 0;
       if (e < 0) r = -1;
     }

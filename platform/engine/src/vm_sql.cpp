@@ -209,7 +209,7 @@ bool Session::sqlStep(const Instr& I, Value* R, const Proto& p, Exception& exc) 
   sql::Connection& conn = *st.connection;
   switch (I.op) {
     case Opc::SqlTxn: {
-      const std::string& name = p.constants[I.b].str;
+      const std::string& name = p.constants[I.b].str();
       sql::Error e;
       switch (static_cast<TxnKind>(I.c)) {
         case TxnKind::Commit: e = conn.commit(); break;

@@ -123,16 +123,16 @@ int textMethod(std::map<std::string, Value>& t, TableMethod m, const Value& a, c
     case TableMethod::Count: out = Value::integer(static_cast<std::int64_t>(t.size())); return 0;
     case TableMethod::First: answer(t.begin()); return 0;
     case TableMethod::Last: answer(t.empty() ? t.end() : std::prev(t.end())); return 0;
-    case TableMethod::Next: answer(t.upper_bound(a.str)); return 0;
+    case TableMethod::Next: answer(t.upper_bound(a.str())); return 0;
     case TableMethod::Prior: {
-      auto it = t.lower_bound(a.str);
+      auto it = t.lower_bound(a.str());
       answer(it == t.begin() ? t.end() : std::prev(it));
       return 0;
     }
-    case TableMethod::Exists: out = Value::boolean(t.count(a.str) != 0); return 0;
-    case TableMethod::DeleteOne: t.erase(a.str); return 0;
+    case TableMethod::Exists: out = Value::boolean(t.count(a.str()) != 0); return 0;
+    case TableMethod::DeleteOne: t.erase(a.str()); return 0;
     case TableMethod::DeleteRange:
-      if (a.str <= b.str) t.erase(t.lower_bound(a.str), t.upper_bound(b.str));
+      if (a.str() <= b.str()) t.erase(t.lower_bound(a.str()), t.upper_bound(b.str()));
       return 0;
     default: return 6501;
   }
@@ -161,8 +161,8 @@ int tableMethod(Value& table, TableMethod m, Value* args) {
   const Value b = m == TableMethod::DeleteRange || m == TableMethod::ExtendCopy ? args[1] : Value();
   // A shared collection is copied before it changes: the copy's elements
   // count against a bounded host's budget as EXTEND's do.
-  if (changesTable(m) && table.comp.use_count() > 1 && !charge(table.comp->size)) return 6500;
-  Composite& c = changesTable(m) ? writable(table) : *table.comp;
+  if (changesTable(m) && table.compShared() && !charge(table.comp()->size)) return 6500;
+  Composite& c = changesTable(m) ? writable(table) : *table.comp();
   switch (m) {
     case TableMethod::Limit:
       if (c.limit >= 0) {

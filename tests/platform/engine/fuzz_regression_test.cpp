@@ -184,17 +184,17 @@ TEST(FuzzRegression, CompositeStoredIntoItselfIsACopy) {
   ASSERT_EQ(kept.size(), 2u);
   const vm::Value& r = kept[0];
   ASSERT_EQ(r.kind, vm::VKind::Record);
-  EXPECT_NE(r.comp->fields[0].comp, r.comp);
-  EXPECT_EQ(r.comp->fields[0].comp->fields[0].kind, vm::VKind::Null);  // the record as it was
+  EXPECT_NE(r.comp()->fields[0].comp(), r.comp());
+  EXPECT_EQ(r.comp()->fields[0].comp()->fields[0].kind, vm::VKind::Null);  // the record as it was
   vm::Value element;
   const vm::Value& t = kept[1];
   ASSERT_EQ(t.kind, vm::VKind::Table);
-  ASSERT_TRUE(t.comp->ints.get(1, element));
-  EXPECT_NE(element.comp, t.comp);
-  EXPECT_TRUE(element.comp->ints.empty());
+  ASSERT_TRUE(t.comp()->ints.get(1, element));
+  EXPECT_NE(element.comp(), t.comp());
+  EXPECT_TRUE(element.comp()->ints.empty());
   // Nothing but `kept` holds them once the session is gone.
-  EXPECT_EQ(r.comp.use_count(), 1);
-  EXPECT_EQ(t.comp.use_count(), 1);
+  EXPECT_EQ(r.holders(), 1);
+  EXPECT_EQ(t.holders(), 1);
 }
 
 // Images whose every step builds a record or collection (code no compiler

@@ -13,23 +13,23 @@ TEST(ValueCopies, ChangingKindLeavesNoTextOrCompositeBehind) {
   Value t = makeTable(false);
   Value s = Value::text("some text long enough to live on the heap");
   Value v = s;
-  EXPECT_EQ(v.str, s.str);
+  EXPECT_EQ(v.str(), s.str());
   v = Value::integer(4);
   EXPECT_EQ(v.kind, VKind::Int);
-  EXPECT_TRUE(v.str.empty());
+  EXPECT_TRUE(v.str().empty());
   v = t;
-  EXPECT_EQ(t.comp.use_count(), 2);
+  EXPECT_EQ(t.holders(), 2);
   v = Value::boolean(true);
-  EXPECT_EQ(t.comp.use_count(), 1);
-  EXPECT_FALSE(v.comp);
+  EXPECT_EQ(t.holders(), 1);
+  EXPECT_FALSE(v.comp());
   v = s;
   v = v;  // self-assignment keeps the value
-  EXPECT_EQ(toText(v), s.str);
+  EXPECT_EQ(toText(v), s.str());
   Value moved = std::move(v);
-  EXPECT_EQ(moved.str, s.str);
+  EXPECT_EQ(moved.str(), s.str());
   v = Value::number(core::Number::fromText("1.5").value());
   EXPECT_EQ(toText(v), "1.5");
-  EXPECT_TRUE(v.str.empty());
+  EXPECT_TRUE(v.str().empty());
   v.setInt(7);
   EXPECT_EQ(toText(v), "7");
   // An Int's scale is 0 whatever the value held before: a fraction, a
@@ -43,6 +43,35 @@ TEST(ValueCopies, ChangingKindLeavesNoTextOrCompositeBehind) {
     ASSERT_EQ(add(before, Value::number(core::Number::fromText(".5").value()), sum), 0);
     EXPECT_EQ(toText(sum), "3.5");
   }
+}
+
+// Copies of a record share its parts until one is written: the writer gets
+// its own copy once, the others keep what they had, and a text field changed
+// in place in the copy leaves the original's text alone.
+TEST(ValueCopies, RecordsAreSharedUntilWritten) {
+  Value r = makeRecord(2);
+  writable(r).fields[0] = Value::text("first");
+  Value copy = r;
+  EXPECT_EQ(r.holders(), 2u);
+  EXPECT_EQ(copy.comp(), r.comp());
+  const std::uint64_t before = compositeCopies();
+  Value& field = writable(copy).fields[0];
+  EXPECT_EQ(compositeCopies() - before, 1u);
+  EXPECT_NE(copy.comp(), r.comp());
+  EXPECT_EQ(r.holders(), 1u);
+  EXPECT_EQ(field.holders(), 2u);  // the text itself is still shared
+  concat(field, Value::text(" changed"), field);
+  writable(copy).fields[1] = Value::integer(5);
+  EXPECT_EQ(compositeCopies() - before, 1u);  // written in place from then on
+  EXPECT_EQ(r.comp()->fields[0].str(), "first");
+  EXPECT_TRUE(r.comp()->fields[1].isNull());
+  EXPECT_EQ(copy.comp()->fields[0].str(), "first changed");
+  // A record assigned its own field lets go of itself only after the copy.
+  Value nested = makeRecord(1);
+  writable(nested).fields[0] = r;
+  r = Value();
+  nested = nested.comp()->fields[0];
+  EXPECT_EQ(nested.comp()->fields[0].str(), "first");
 }
 
 // A NUMBER from coefficient and exponent.
@@ -88,7 +117,7 @@ TEST(ValueArithmetic, SmallCoefficientsMatchExactDecimals) {
         EXPECT_NE(out.i % unit, 0) << toText(out);
       }
       EXPECT_EQ(toText(out), toText(want)) << toText(a) << " " << toText(b);
-      EXPECT_TRUE(out.str.empty());
+      EXPECT_TRUE(out.str().empty());
     }
   }
 }

@@ -221,11 +221,25 @@ TEST(Values, ArithmeticLeavesTheFastPathOnOverflow) {
 
 TEST(Values, AppendInPlaceKeepsOneBuffer) {
   Value s = Value::text("a");
-  s.str.reserve(64);
-  const char* buffer = s.str.data();
+  s.ownText().reserve(64);
+  const char* buffer = s.str().data();
   for (int i = 0; i < 10; ++i) concat(s, Value::integer(i), s);
-  EXPECT_EQ(s.str, "a0123456789");
-  EXPECT_EQ(s.str.data(), buffer);
+  EXPECT_EQ(s.str(), "a0123456789");
+  EXPECT_EQ(s.str().data(), buffer);
+  // Copies share the text until one of them appends: that one gets its own
+  // buffer once, the others keep theirs unchanged.
+  Value copy = s;
+  EXPECT_EQ(copy.str().data(), buffer);
+  concat(s, Value::text("x"), s);
+  EXPECT_EQ(copy.str(), "a0123456789");
+  EXPECT_EQ(copy.str().data(), buffer);
+  EXPECT_EQ(s.str(), "a0123456789x");
+  EXPECT_EQ(copy.holders(), 1u);
+  s.ownText().reserve(64);
+  const char* own = s.str().data();
+  concat(s, s, s);  // appending itself
+  EXPECT_EQ(s.str(), "a0123456789xa0123456789x");
+  EXPECT_EQ(s.str().data(), own);
   Value t;
   concat(t, Value::null(), t);
   EXPECT_TRUE(t.isNull());

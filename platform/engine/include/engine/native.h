@@ -157,7 +157,7 @@ class NativeCall {
 class RecordView {
  public:
   RecordView(NativeCall& call, const vm::Value* record)
-      : call_(&call), fields_(record && record->kind == vm::VKind::Record && record->comp ? &record->comp->fields : nullptr) {}
+      : call_(&call), fields_(record && record->kind == vm::VKind::Record && record->comp() ? &record->comp()->fields : nullptr) {}
 
   // A record inside this one.
   RecordView record(std::size_t k) const { return RecordView(*call_, at(k)); }

@@ -4,6 +4,8 @@
 // Operations answer 0 or the exception number they raise.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -30,38 +32,84 @@ inline constexpr int kMaxDecScale = 18;
 
 struct Value;
 
+// What a value keeps on the heap (its text, or a record's or table's parts)
+// is counted: copies of the value share it, and the last one frees it.
+struct Counted {
+  std::atomic<std::uint32_t> refs{1};
+  Counted() = default;
+  Counted(const Counted&) noexcept {}  // a copy starts with a count of its own
+  Counted& operator=(const Counted&) noexcept { return *this; }
+};
+
+// The characters of a text value, shared between copies until one of them
+// is changed in place (an append unshares first).
+struct TextBox : Counted {
+  std::string s;
+};
+
 // The parts of a record or index-by table, shared between copies until one
 // of them is written (copy on write keeps assignment a value copy).
 struct Composite;
 
+// The kinds that hold a counted pointer: text, records and tables.
+inline constexpr unsigned kHeavyKinds =
+    1u << static_cast<unsigned>(VKind::Str) | 1u << static_cast<unsigned>(VKind::Record) |
+    1u << static_cast<unsigned>(VKind::Table);
+// The same as a byte per kind byte, so an assignment tests both sides with
+// two loads and an OR (internal to each file, so it is read at a fixed
+// offset from the code).
+static constexpr std::array<std::uint8_t, 256> kHeavyByKind = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (unsigned k = 0; k < 32; ++k) t[k] = (kHeavyKinds >> k) & 1u;
+  return t;
+}();
+
+// Four words: the kind, then the payload it selects. Text, records and tables
+// are a counted pointer in the payload, so every copy is four stores plus,
+// for those, one count.
 struct Value {
   VKind kind = VKind::Null;
-  // The scalar payload the kind selects (one at a time).
+  // The payload the kind selects (one at a time).
   union {
     std::int64_t i;  // Int; Bool (0/1); Dec: the digits (i × 10^-scale)
     core::Number num;
     core::Date date;
     std::uint64_t raw[3];  // the payload as words, for copying
+    TextBox* tx;           // Str: its text never empty (the empty text is NULL)
+    Composite* cp;         // Record, Table
+    // Either of those is null only in a value made field by field (as a
+    // test makes a damaged constant); it then reads as empty.
+    Counted* heap;         // either of those two
   };
-  std::string str;  // never empty: the empty text is NULL
-  std::shared_ptr<Composite> comp;  // Record, Table
 
   Value() noexcept : raw{} {}
-  ~Value() = default;
-  // Copies touch the text and the composite only when one side has them,
-  // so copying numbers and booleans stays a few stores.
-  Value(const Value& o) : kind(o.kind), str(o.str), comp(o.comp) { copyScalar(o); }
-  Value(Value&& o) noexcept : kind(o.kind), str(std::move(o.str)), comp(std::move(o.comp)) { copyScalar(o); }
+  ~Value() {
+    if (heavy(kind)) release();
+  }
+  Value(const Value& o) noexcept {
+    copyWords(o);
+    if (heavy(kind) && heap) heap->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  Value(Value&& o) noexcept {
+    copyWords(o);
+    if (heavy(kind)) o.kind = VKind::Null;
+  }
   [[gnu::always_inline]] Value& operator=(const Value& o) {
-    copyScalar(o);
-    kind = o.kind;
-    if (heavy(o)) assignHeavy(o);
+    if ((kHeavyByKind[static_cast<std::uint8_t>(kind)] | kHeavyByKind[static_cast<std::uint8_t>(o.kind)]) != 0)
+        [[unlikely]] {
+      assignHeavy(o);
+    } else {
+      copyWords(o);
+    }
     return *this;
   }
   [[gnu::always_inline]] Value& operator=(Value&& o) noexcept {
-    copyScalar(o);
-    kind = o.kind;
-    if (heavy(o)) moveHeavy(o);
+    if ((kHeavyByKind[static_cast<std::uint8_t>(kind)] | kHeavyByKind[static_cast<std::uint8_t>(o.kind)]) != 0)
+        [[unlikely]] {
+      moveHeavy(o);
+    } else {
+      copyWords(o);
+    }
     return *this;
   }
   // Sets an Int or a BOOLEAN in place.
@@ -90,6 +138,27 @@ struct Value {
   bool isNull() const { return kind == VKind::Null; }
   // Int, Dec or Num.
   bool isNumber() const { return kind == VKind::Int || kind == VKind::Dec || kind == VKind::Num; }
+  static bool heavy(VKind k) { return (kHeavyKinds >> static_cast<unsigned>(k)) & 1u; }
+
+  // The text of a Str; empty for every other kind.
+  const std::string& str() const { return kind == VKind::Str && tx ? tx->s : noText(); }
+  // The text of a Str for changing in place, unshared first. The caller
+  // keeps it non-empty (or makes the value NULL).
+  std::string& ownText() {
+    if (!tx || tx->refs.load(std::memory_order_acquire) != 1) [[unlikely]] unshareText();
+    return tx->s;
+  }
+  // Makes this the text s (NULL when empty), reusing an unshared buffer.
+  void setText(std::string_view s);
+  void setText(std::string&& s);
+
+  // The parts of a Record or Table; null for every other kind.
+  Composite* comp() const { return kind == VKind::Record || kind == VKind::Table ? cp : nullptr; }
+  // A Record's or Table's parts are held by another value too.
+  bool compShared() const;
+  // How many values hold this one's text or parts (0 for the other kinds).
+  std::uint32_t holders() const { return heavy(kind) && heap ? heap->refs.load(std::memory_order_acquire) : 0; }
+
   static Value null() { return {}; }
   static Value integer(std::int64_t v) {
     Value x;
@@ -112,39 +181,37 @@ struct Value {
     return x;
   }
   void setNull() {
+    if (heavy(kind)) release();
     kind = VKind::Null;
-    clearHeavy();
   }
 
  private:
-  // Three words read before any is written, so a self-assignment is harmless.
-  void copyScalar(const Value& o) {
+  static const std::string& noText();
+  // The kind and the three payload words, all read before any is written,
+  // so a self-assignment is harmless.
+  [[gnu::always_inline]] void copyWords(const Value& o) {
     static_assert(sizeof(core::Number) == sizeof raw);
+    const VKind k = o.kind;
     const std::uint64_t w0 = o.raw[0], w1 = o.raw[1], w2 = o.raw[2];
+    kind = k;
     raw[0] = w0;
     raw[1] = w1;
     raw[2] = w2;
   }
-  // Either side has text or a composite (one test instead of four).
-  bool heavy(const Value& o) const {
-    return (o.str.size() | str.size() | reinterpret_cast<std::uintptr_t>(o.comp.get()) |
-            reinterpret_cast<std::uintptr_t>(comp.get())) != 0;
-  }
   // Takes the scalar kind k, dropping any text or composite (out of line:
   // registers change between scalar kinds often, to or from text seldom).
   [[gnu::always_inline]] void becomeScalar(VKind k) {
-    if ((str.size() | reinterpret_cast<std::uintptr_t>(comp.get())) != 0) [[unlikely]] dropHeavy();
+    if (heavy(kind)) [[unlikely]] release();
     kind = k;
     raw[1] = 0;  // an Int's scale
   }
-  void dropHeavy();
+  // Drops this value's count on its heap part (the kind is left as it is).
+  void release() noexcept;
   void assignHeavy(const Value& o);
   void moveHeavy(Value& o) noexcept;
-  void clearHeavy() {
-    if (!str.empty()) str.clear();
-    if (comp) comp.reset();
-  }
+  void unshareText();
 };
+static_assert(sizeof(Value) == 32);
 static_assert(sizeof(core::Number) >= sizeof(core::Date) && sizeof(core::Number) >= sizeof(std::int64_t));
 static_assert(std::is_trivially_copyable_v<core::Number> && std::is_trivially_copyable_v<core::Date>);
 
@@ -217,7 +284,7 @@ class IntTable {
   std::map<std::int64_t, Value> sparse_;
 };
 
-struct Composite {
+struct Composite : Counted {
   std::vector<Value> fields;           // record fields in declaration order
   IntTable ints;                       // index-by table with numeric keys
   std::map<std::string, Value> texts;  // index-by table with character keys
@@ -231,12 +298,15 @@ struct Composite {
   std::uint8_t depth = 0;
 };
 
+inline bool Value::compShared() const { return cp->refs.load(std::memory_order_acquire) != 1; }
+
 // Deeper than any declared type nests: only a damaged image stores a record
 // or collection into itself over and over, and each level would hold a copy.
 inline constexpr int kMaxNesting = 64;
 // The nesting v adds to what it is stored into (0 for a scalar).
 inline int nestingOf(const Value& v) {
-  return (v.kind == VKind::Record || v.kind == VKind::Table) && v.comp ? v.comp->depth + 1 : 0;
+  const Composite* c = v.comp();
+  return c ? c->depth + 1 : 0;
 }
 
 // A record of n NULL fields; an empty index-by table.
