@@ -216,8 +216,8 @@ struct DirectCall {
   const vm::Value* fields(std::size_t i, std::size_t n) const { return fieldsOf(&args[i], n); }
   // The same for a record held in such a field (null: none).
   static const vm::Value* fieldsOf(const vm::Value* record, std::size_t n) {
-    if (!record || record->kind != vm::VKind::Record || !record->comp) return nullptr;
-    const std::vector<vm::Value>& f = record->comp->fields;
+    if (!record || record->kind != vm::VKind::Record || !record->comp()) return nullptr;
+    const std::vector<vm::Value>& f = record->comp()->fields;
     return f.size() >= n ? f.data() : nullptr;
   }
   // The result (index i, after the parameters) as NativeCall::setWhole
