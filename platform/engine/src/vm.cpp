@@ -87,11 +87,10 @@ std::string fiveDigits(int n) {
   return (kHolds[rel] >> (c + 1)) & 1;
 }
 
-// A whole-number result of an addition, subtraction or multiplication
-// (n - 1, i + 1, a + b) followed by the Coerce of its own register (an
-// HVS_INTEGER argument, variable or function result) is checked here when it
-// fits unchanged, saving the Coerce's dispatch; anything else (out of range,
-// NULL, not whole) is left to the Coerce, which raises as before.
+// A whole-number result of a constant step (n - 1, i + 1) followed by the
+// Coerce of its own register (an HVS_INTEGER argument or variable) is
+// checked here when it fits unchanged, saving the Coerce's dispatch;
+// anything else is left to the Coerce.
 [[gnu::always_inline]] inline void fitsNext(const Instr* code, std::uint32_t& pc, const Proto* p, std::uint16_t reg,
                                             std::int64_t v) {
   const Instr& n = code[pc];  // an arithmetic instruction is never a body's last
@@ -616,7 +615,6 @@ reload:;
           std::int64_t r;
           if (!__builtin_add_overflow(R[ip->b].i, R[ip->c].i, &r)) {
             R[ip->a].setInt(r);
-            fitsNext(code, pc, p, ip->a, r);
             VM_NEXT();
           }
         }
@@ -628,7 +626,6 @@ reload:;
           std::int64_t r;
           if (!__builtin_sub_overflow(R[ip->b].i, R[ip->c].i, &r)) {
             R[ip->a].setInt(r);
-            fitsNext(code, pc, p, ip->a, r);
             VM_NEXT();
           }
         }
@@ -640,7 +637,6 @@ reload:;
           std::int64_t r;
           if (!__builtin_mul_overflow(R[ip->b].i, R[ip->c].i, &r)) {
             R[ip->a].setInt(r);
-            fitsNext(code, pc, p, ip->a, r);
             VM_NEXT();
           }
         }
