@@ -10,6 +10,19 @@ std::uint16_t Gen::operand(const Node* e) {
     auto it = sym ? locals_.find(sym) : locals_.end();
     if (it != locals_.end() && it->second.owner == p_) return it->second.reg;
   }
+  if (e->kind == NodeKind::Call && error_.empty()) {
+    // A call of a plain function: its result is read where the call leaves
+    // it (after the arguments), without a move into a register of its own.
+    const Symbol* sym = symbolOf(e->first);
+    if (sym && sym == symbolOf(e) && sym->kind == SymbolKind::Function && !sym->has(kSymMember) &&
+        !sym->has(kSymBuiltin)) {
+      std::vector<const Node*> args;
+      for (const Node* a = e->first->next; a; a = a->next) args.push_back(a);
+      const std::uint16_t base = next_;
+      call(sym, e, std::move(args), base, false);
+      return static_cast<std::uint16_t>(base + sym->params.size());
+    }
+  }
   const std::uint16_t t = reg();
   expr(e, t);
   return t;

@@ -24,7 +24,9 @@ TypeSpec specOf(const Type* t);
 template <class T>
 [[gnu::always_inline]] inline bool wholeFitsAsIs(std::int64_t v, const T& t) {
   const auto k = static_cast<TypeKind>(t.kind);
-  if (k == TypeKind::Integer) return v >= INT32_MIN && v <= INT32_MAX && (!t.hasRange || (v >= t.low && v <= t.high));
+  // One compare for the 32-bit bound (the value survives the narrowing).
+  if (k == TypeKind::Integer)
+    return static_cast<std::int32_t>(v) == v && (!t.hasRange || (v >= t.low && v <= t.high));
   return k == TypeKind::Number && t.precision <= 0 && (t.scale == kNoScale || t.scale >= 0);
 }
 

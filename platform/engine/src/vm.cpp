@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <type_traits>
 
 #include "core/status.h"
@@ -881,7 +882,13 @@ reload:;
         {
           const std::size_t depth = frames_.size();
           const std::uint32_t top = f->base + c.window;
-          if (depth > kMaxFrames || top > registerLimit_ || top > stack_.size()) [[unlikely]] goto callFull;
+          // Room for the window above R, compared in bytes (no division by
+          // the size of a value).
+          const auto room = reinterpret_cast<const char*>(std::to_address(stack_.end())) -
+                            reinterpret_cast<const char*>(R);
+          if (depth > kMaxFrames || top > registerLimit_ ||
+              static_cast<std::ptrdiff_t>(std::size_t{c.window} * sizeof(Value)) > room) [[unlikely]]
+            goto callFull;
           if (--budget == 0) goto limit;
           std::int32_t link = -1;
           switch (c.link) {
@@ -931,7 +938,12 @@ reload:;
         if (!held_.empty()) [[unlikely]] dropHeld(frames_.size() - 1);
         frames_.pop_back();
         if (frames_.size() <= baseFrame) return result;
-        goto reload;
+        --f;  // the caller's frame, just beneath on the frame stack
+        p = f->proto;
+        code = p->code.data();
+        R = stack_.data() + f->base;
+        pc = f->pc;
+        VM_NEXT();
       }
       case Opc::NoReturn: err = 6503; goto fail;
       case Opc::CaseNotFound: err = 6592; goto fail;

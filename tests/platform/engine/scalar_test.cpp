@@ -151,6 +151,66 @@ TEST_F(ScalarTest, IntegerArithmeticIsCheckedAtEachOperation) {
   for (const Case& c : steps) EXPECT_EQ(run(c.text), c.want) << c.text;
 }
 
+TEST_F(ScalarTest, IntegerResultsOfTwoOperandsAreCheckedAgainstTheirTarget) {
+  // The sum, difference or product of two registers checked against the
+  // target it is assigned or returned to: out of range or NULL into a NOT
+  // NULL subtype is VALUE_ERROR with the target unchanged; a NUMBER operand
+  // with a fraction is converted as before.
+  const Case cases[] = {
+      {"DECLARE i HVS_INTEGER := 2147483647; j HVS_INTEGER := 1; BEGIN i := i + j;"
+       " EXCEPTION WHEN VALUE_ERROR THEN sink.line(i); END;",
+       "2147483647"},
+      {"DECLARE i HVS_INTEGER := -2147483647; n NUMBER := 2; BEGIN i := i - n;"
+       " EXCEPTION WHEN VALUE_ERROR THEN sink.line(i); END;",
+       "-2147483647"},
+      {"DECLARE i HVS_INTEGER := 65536; n NUMBER := 32768; BEGIN i := i * n;"
+       " EXCEPTION WHEN VALUE_ERROR THEN sink.line(i); END;",
+       "65536"},
+      {"DECLARE i HVS_INTEGER := 65535; n NUMBER := 32768; BEGIN i := i * n; sink.line(i); END;", "2147450880"},
+      {"DECLARE s SIGNTYPE := 1; t SIGNTYPE := 1; BEGIN s := s - t; sink.line(s); s := t + t;"
+       " EXCEPTION WHEN VALUE_ERROR THEN sink.line(s); END;",
+       "0|0"},
+      {"DECLARE p POSITIVE := 3; q POSITIVE := 3; BEGIN p := p - q; EXCEPTION WHEN VALUE_ERROR THEN sink.line(p); END;",
+       "3"},
+      {"DECLARE p POSITIVEN := 1; q HVS_INTEGER; BEGIN p := p + q; EXCEPTION WHEN VALUE_ERROR THEN sink.line(p); END;",
+       "1"},
+      {"DECLARE i HVS_INTEGER := 1; q HVS_INTEGER; BEGIN i := i * q; IF i IS NULL THEN sink.line('null'); END IF; END;",
+       "null"},
+      {"DECLARE i HVS_INTEGER; n NUMBER := 1.5; BEGIN i := n * n; sink.line(i); i := n + n; sink.line(i); END;", "2|3"},
+      {"DECLARE i HVS_INTEGER := 1; n NUMBER := 3000000000; BEGIN i := n - n; sink.line(i); i := n + n;"
+       " EXCEPTION WHEN VALUE_ERROR THEN sink.line(i); END;",
+       "0|0"},
+      {"DECLARE FUNCTION f(a HVS_INTEGER, b HVS_INTEGER) RETURN POSITIVE IS BEGIN RETURN a + b; END;"
+       " BEGIN sink.line(f(2, 3)); sink.line(f(1, -1)); EXCEPTION WHEN VALUE_ERROR THEN sink.line('raised'); END;",
+       "5|raised"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.text), c.want) << c.text;
+}
+
+TEST_F(ScalarTest, FunctionResultsServeAsOperandsWhereTheyLand) {
+  // A function's result read in place by the operation that uses it: two
+  // calls in one expression, a call as another's argument, OUT values
+  // written back before the rest of the expression reads them.
+  const Case cases[] = {
+      {"DECLARE FUNCTION sq(x NUMBER) RETURN NUMBER IS BEGIN RETURN x * x; END;"
+       " BEGIN sink.line(sq(2) + sq(3) * sq(sq(2))); sink.line(sq(3) - sq(2)); END;",
+       "148|5"},
+      {"DECLARE FUNCTION sq(x NUMBER) RETURN NUMBER IS BEGIN RETURN x * x; END;"
+       " BEGIN IF sq(2) < sq(3) THEN sink.line('lt'); END IF; IF sq(3) = 9 THEN sink.line('eq'); END IF; END;",
+       "lt|eq"},
+      {"DECLARE m NUMBER := 1; FUNCTION g(x OUT NUMBER) RETURN NUMBER IS BEGIN x := 5; RETURN 1; END;"
+       " BEGIN sink.line(g(m) + m); END;",
+       "6"},
+      {"DECLARE FUNCTION w(s VARCHAR2) RETURN VARCHAR2 IS BEGIN RETURN '<' || s || '>'; END;"
+       " BEGIN sink.line(w('a') || w(w('b'))); END;",
+       "<a><<b>>"},
+      {"DECLARE FUNCTION fib(n HVS_INTEGER) RETURN HVS_INTEGER IS BEGIN IF n < 2 THEN RETURN n; END IF;"
+       " RETURN fib(n - 1) + fib(n - 2); END; BEGIN sink.line(fib(20)); END;",
+       "6765"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.text), c.want) << c.text;
+}
+
 TEST_F(ScalarTest, ComparisonsHoldForEachOrdering) {
   // Each operator against operands below, equal to and above, of every kind;
   // a constant right operand and a variable one take different paths.
