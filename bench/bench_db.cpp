@@ -359,7 +359,9 @@ bool runOurs(const fs::path& dir, long fetchRows, long insertRows, std::vector<d
     return false;
   }
   db::Session& s = *svc.session();
-  // The rows to fetch: a thousand, crossed with themselves as often as needed.
+  // The rows to fetch and query, the same as the shell's (ids 1..N, names
+  // 'name' || id, amounts id mod 100000 plus the last two digits as cents):
+  // the ids from a thousand rows crossed with themselves as often as needed.
   const long side = 1000;
   bool ready = ok(s.execute("CREATE TABLE INS (ID NUMBER(10), NAME VARCHAR2(30), AMOUNT NUMBER(10,2))"), "create") &&
                ok(s.execute("CREATE TABLE HVINS (ID NUMBER(10), NAME VARCHAR2(30), AMOUNT NUMBER(10,2))"), "create") &&
@@ -372,9 +374,9 @@ bool runOurs(const fs::path& dir, long fetchRows, long insertRows, std::vector<d
             ok(st.bind(3, amountOf(i)), "bind") && ok(st.execute(), "insert");
   }
   ready = ready &&
-          ok(s.execute("INSERT INTO BIG SELECT (A.ID - 1) * " + std::to_string(side) +
-                       " + B.ID, B.NAME, B.AMOUNT FROM SMALL A, SMALL B WHERE A.ID <= " +
-                       std::to_string(fetchRows / side)),
+          ok(s.execute("INSERT INTO BIG SELECT K, 'name' || K, MOD(K, 100000) + MOD(K, 100) / 100 FROM "
+                       "(SELECT (A.ID - 1) * " + std::to_string(side) + " + B.ID K FROM SMALL A, SMALL B WHERE A.ID <= " +
+                       std::to_string(fetchRows / side) + ")"),
              "fill") &&
           ok(s.commit(), "commit");
   db::Host host;

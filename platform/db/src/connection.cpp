@@ -97,7 +97,7 @@ void bindValue(sqlite3_stmt* stmt, int position, const Value& value) {
       sqlite3_bind_blob64(s, p, stored.data(), stored.size(), SQLITE_TRANSIENT);
     }
     void operator()(const core::Number& n) const {
-      const core::NumberBytes b = n.toBytes();
+      const core::NumberBytes b = numberBytes(n);
       sqlite3_bind_blob(s, p, b.data.data(), b.size, SQLITE_TRANSIENT);
     }
   };

@@ -9,6 +9,7 @@
 #include "core/date.h"
 #include "core/number.h"
 #include "raw_form.h"
+#include "short_number.h"
 #include "sql_functions.h"
 
 namespace db {
@@ -197,7 +198,7 @@ WriteOutcome writeByteForm(std::span<const unsigned char> bare, bool prefixed, s
 
 WriteOutcome writeNumber(const core::Number& n, int t, std::span<unsigned char> data) {
   if (t == type::kInteger) return writeIntegerOf(n, data);
-  const core::NumberBytes b = n.toBytes();
+  const core::NumberBytes b = detail::numberBytes(n);
   return writeByteForm(b.bytes(), t == type::kVarNum, data);
 }
 

@@ -1,6 +1,7 @@
-// The byte form of a NUMBER of at most 18 digits read straight into its
-// 64-bit parts: most stored numbers (amounts, counts, keys) are that short,
-// and the general reader's 128-bit path costs more than the row's other work.
+// The byte form of a NUMBER of at most 18 digits read straight from and
+// written straight out of its 64-bit parts: most stored numbers (amounts,
+// counts, keys) are that short, and the general reader's and writer's
+// 128-bit, digit-text paths cost more than the row's other work.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,56 @@ inline bool readShortNumber(std::span<const unsigned char> b, core::Number& out)
   }
   return core::Number::fromSmallParts(neg ? -static_cast<std::int64_t>(c) : static_cast<std::int64_t>(c), exponent,
                                       out);
+}
+
+// True, with the byte form in `out`, when `n` has a coefficient below 10^18
+// (of at most 18 digits): the bytes are exactly n.toBytes(); false (out
+// untouched) otherwise. Zero is the single byte 0x80.
+inline bool writeShortNumber(const core::Number& n, core::NumberBytes& out) {
+  std::int64_t signedCoef = 0;
+  int e = 0;
+  if (!n.smallParts(signedCoef, e)) return false;
+  const bool neg = signedCoef < 0;
+  std::uint64_t c = neg ? 0 - static_cast<std::uint64_t>(signedCoef) : static_cast<std::uint64_t>(signedCoef);
+  if (c >= 1000000000000000000ULL) return false;
+  if (c == 0) {
+    out.data[0] = 0x80;
+    out.size = 1;
+    return true;
+  }
+  while (c % 100 == 0) {
+    c /= 100;
+    e += 2;
+  }
+  if (c % 10 == 0) {
+    c /= 10;
+    ++e;
+  }
+  // Pairs cover the digit positions 2k+1 and 2k: a last digit at an odd
+  // position is the high digit of its pair (c below 10^18, so c * 10 fits).
+  if (e & 1) {
+    c *= 10;
+    --e;
+  }
+  std::uint8_t pairs[10];
+  int count = 0;
+  for (; c != 0; c /= 100) pairs[count++] = static_cast<std::uint8_t>(c % 100);
+  const int be = e / 2 + count - 1;  // the leading pair's position
+  out.data[0] = static_cast<std::uint8_t>(neg ? 0x3E - be : 0xC1 + be);
+  for (int i = 0; i < count; ++i) {
+    const std::uint8_t d = pairs[count - 1 - i];
+    out.data[1 + i] = static_cast<std::uint8_t>(neg ? 101 - d : d + 1);
+  }
+  out.size = static_cast<std::uint8_t>(1 + count);
+  if (neg) out.data[out.size++] = 102;
+  return true;
+}
+
+// The byte form of `n`: the short writer when it takes n, else the general one.
+inline core::NumberBytes numberBytes(const core::Number& n) {
+  core::NumberBytes out;
+  if (!writeShortNumber(n, out)) out = n.toBytes();
+  return out;
 }
 
 }  // namespace db::detail

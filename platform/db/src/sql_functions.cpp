@@ -78,7 +78,7 @@ std::int64_t intArg(sqlite3_value* v) {
 }
 
 void resultNumber(sqlite3_context* ctx, const core::Number& n) {
-  const core::NumberBytes b = n.toBytes();
+  const core::NumberBytes b = numberBytes(n);
   sqlite3_result_blob(ctx, b.data.data(), b.size, SQLITE_TRANSIENT);
 }
 

@@ -16,6 +16,7 @@
 #include "declared_type.h"
 #include "object_values.h"
 #include "raw_form.h"
+#include "short_number.h"
 #include "sql_text.h"
 #include "triggers.h"
 #include "view_ddl.h"
@@ -202,7 +203,7 @@ void bindAt(detail::StatementState& s, int position, const Value& value) {
   if (s.numberBinds.empty())
     s.numberBinds.resize(std::max(s.tr.binds.size(), static_cast<std::size_t>(sqlite3_bind_parameter_count(s.stmt))));
   core::NumberBytes& b = s.numberBinds.at(static_cast<std::size_t>(position - 1));
-  b = n->toBytes();
+  b = detail::numberBytes(*n);
   sqlite3_bind_blob(s.stmt, position, b.data.data(), b.size, SQLITE_STATIC);
 }
 

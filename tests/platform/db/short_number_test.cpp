@@ -1,8 +1,10 @@
-// The short reader of NUMBER byte forms against the general one: on every
-// form it takes, the same number in the same parts; forms it leaves are
-// left whole (out untouched), and no bytes that are no NUMBER get through.
+// The short reader and writer of NUMBER byte forms against the general ones:
+// on every form the reader takes, the same number in the same parts; forms
+// it leaves are left whole (out untouched), and no bytes that are no NUMBER
+// get through. The writer gives byte for byte what the general one gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -63,6 +65,84 @@ TEST(ShortNumber, AgreesWithTheGeneralReader) {
     if (rng() % 2) bytes[0] = static_cast<unsigned char>(rng() % 2 ? 0xC1 + rng() % 8 : 0x3E - rng() % 8);
     agrees(bytes);
   }
+}
+
+// Checks one number against the general writer; true when the short writer took it.
+bool writesAlike(const core::Number& n) {
+  core::NumberBytes got;
+  got.data.fill(0xEE);
+  got.size = 7;
+  const core::NumberBytes untouched = got;
+  const bool took = db::detail::writeShortNumber(n, got);
+  const core::NumberBytes want = n.toBytes();
+  if (!took) {
+    EXPECT_TRUE(got.data == untouched.data && got.size == untouched.size) << n.toText();
+    return false;
+  }
+  EXPECT_EQ(std::vector<unsigned char>(got.data.begin(), got.data.begin() + got.size),
+            std::vector<unsigned char>(want.data.begin(), want.data.begin() + want.size))
+      << n.toText();
+  const core::NumberBytes both = db::detail::numberBytes(n);
+  EXPECT_TRUE(both.size == want.size && std::equal(want.data.begin(), want.data.begin() + want.size, both.data.begin()));
+  return true;
+}
+
+core::Number parts(std::int64_t coefficient, int exponent) {
+  core::Number n;
+  EXPECT_TRUE(core::Number::fromSmallParts(coefficient, exponent, n));
+  return n;
+}
+
+TEST(ShortNumber, WritesWhatTheGeneralWriterWrites) {
+  // Edges: zero (also with an exponent), one digit at odd and even
+  // positions, trailing zeros kept in the coefficient, 18 and 19 digits,
+  // the exponent's ends, both signs; and results of arithmetic, whose
+  // coefficients carry trailing zeros.
+  struct Case {
+    std::int64_t coefficient;
+    int exponent;
+    bool shortForm;
+  };
+  const Case cases[] = {
+      {0, 0, true},
+      {0, 17, true},
+      {1, 0, true},
+      {1, 1, true},
+      {1, -1, true},
+      {-1, -1, true},
+      {10, 0, true},
+      {1000, -3, true},
+      {-123456789, -7, true},
+      {999999999999999999, 0, true},
+      {-999999999999999999, -129, true},
+      {100000000000000000, 3, true},
+      {1000000000000000000, 0, false},
+      {INT64_MAX, 0, false},
+      {-INT64_MAX, -5, false},
+      {5, core::Number::kSmallExpLow, true},
+      {-5, core::Number::kSmallExpLow, true},
+      {123456789012345678, core::Number::kSmallExpHigh, true},
+      {-7, core::Number::kSmallExpHigh, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(writesAlike(parts(c.coefficient, c.exponent)), c.shortForm) << c.coefficient;
+  const auto sum = core::Number::fromInt64(15).add(parts(5, -1));  // 15.5 from 150 × 10^-1 and the like
+  ASSERT_TRUE(sum.ok());
+  EXPECT_TRUE(writesAlike(sum.value()));
+  const auto product = parts(25, -1).mul(parts(40, 0));  // 100.0, coefficient 1000
+  ASSERT_TRUE(product.ok());
+  EXPECT_TRUE(writesAlike(product.value()));
+  EXPECT_FALSE(writesAlike(core::Number::fromText("12345678901234567890123").value()));
+
+  std::mt19937_64 rng(5454);
+  int taken = 0;
+  for (int i = 0; i < 200000; ++i) {
+    std::int64_t digits = static_cast<std::int64_t>(rng() >> 1) >> (rng() % 63);
+    if (rng() % 4 == 0) digits = digits / 1000 * 1000;  // trailing zeros in the coefficient
+    core::Number x;
+    if (!core::Number::fromSmallParts(rng() % 2 ? digits : -digits, static_cast<int>(rng() % 260) - 135, x)) continue;
+    taken += writesAlike(x);
+  }
+  EXPECT_GT(taken, 100000);
 }
 
 }  // namespace
