@@ -148,6 +148,13 @@ static constexpr std::array<std::uint64_t, 19> kLowBits = makeLowBits();
 // Int and Dec operands: the coefficient and the scale (an Int's is 0),
 // without a branch on the kind.
 [[gnu::always_inline]] inline bool scaled(VKind k) { return k == VKind::Dec || k == VKind::Int; }
+// All three are Int or Dec: one mask test on their kinds' bits instead of
+// six compares.
+[[gnu::always_inline]] inline bool allScaled(VKind a, VKind b, VKind c) {
+  constexpr unsigned kScaled = (1u << static_cast<unsigned>(VKind::Int)) | (1u << static_cast<unsigned>(VKind::Dec));
+  const unsigned bits = (1u << static_cast<unsigned>(a)) | (1u << static_cast<unsigned>(b)) | (1u << static_cast<unsigned>(c));
+  return (bits & ~kScaled) == 0;
+}
 [[gnu::always_inline]] inline int scaleOf(const Value& v) { return v.scale(); }
 
 // a + y × 10^-sy for an Int or Dec a (0 <= sy <= 18); false when the

@@ -564,12 +564,14 @@ RunResult Session::execute(std::size_t baseFrame) {
   jump[static_cast<std::size_t>(Opc::Trap)] = &&op_Trap;
   jump[static_cast<std::size_t>(Opc::AddK)] = &&op_SubK;
   jump[static_cast<std::size_t>(Opc::SubK)] = &&op_SubK;
-  jump[static_cast<std::size_t>(Opc::EqK)] = &&op_GeK;
-  jump[static_cast<std::size_t>(Opc::NeK)] = &&op_GeK;
-  jump[static_cast<std::size_t>(Opc::LtK)] = &&op_GeK;
-  jump[static_cast<std::size_t>(Opc::LeK)] = &&op_GeK;
-  jump[static_cast<std::size_t>(Opc::GtK)] = &&op_GeK;
-  jump[static_cast<std::size_t>(Opc::GeK)] = &&op_GeK;
+  // A comparison with a constant starts at its own relation's entry, which
+  // settles two whole numbers with one compare and leaves the rest to GeK.
+  jump[static_cast<std::size_t>(Opc::EqK)] = &&cmpK_Eq;
+  jump[static_cast<std::size_t>(Opc::NeK)] = &&cmpK_Ne;
+  jump[static_cast<std::size_t>(Opc::LtK)] = &&cmpK_Lt;
+  jump[static_cast<std::size_t>(Opc::LeK)] = &&cmpK_Le;
+  jump[static_cast<std::size_t>(Opc::GtK)] = &&cmpK_Gt;
+  jump[static_cast<std::size_t>(Opc::GeK)] = &&cmpK_Ge;
 #endif
 
 reload:;
@@ -677,7 +679,7 @@ reload:;
         Value& acc = R[ip->a];
         const Value& x = R[ip->b];
         const Value& y = R[ip->c];
-        if (small::scaled(acc.kind) && small::scaled(x.kind) && small::scaled(y.kind)) {
+        if (small::allScaled(acc.kind, x.kind, y.kind)) {
           std::int64_t m;
           // Nested, so the overflow test is one jump on the flag.
           if (!__builtin_mul_overflow(x.i, y.i, &m)) [[likely]] {
@@ -1218,6 +1220,26 @@ reload:;
         if ((err = isAdd ? add(x, k, R[ip->a]) : sub(x, k, R[ip->a])) != 0) goto fail;
         VM_NEXT();
       }
+#if VM_THREADED
+      // Whole numbers on both sides: the relation itself, then the jump.
+#define VM_INT_CMP_K(name, rel)                                            \
+  cmpK_##name : {                                                          \
+    const Value& x = R[ip->b];                                             \
+    const Value& y = p->constants[ip->c];                                  \
+    if (x.kind != VKind::Int || y.kind != VKind::Int) goto op_GeK;         \
+    const bool r = x.i rel y.i;                                            \
+    R[ip->a].setBool(r);                                                   \
+    if (testAndJump(code, pc, ip->a, r, budget)) goto limit;               \
+    VM_NEXT();                                                             \
+  }
+      VM_INT_CMP_K(Eq, ==)
+      VM_INT_CMP_K(Ne, !=)
+      VM_INT_CMP_K(Lt, <)
+      VM_INT_CMP_K(Le, <=)
+      VM_INT_CMP_K(Gt, >)
+      VM_INT_CMP_K(Ge, >=)
+#undef VM_INT_CMP_K
+#endif
       case Opc::EqK: case Opc::NeK: case Opc::LtK: case Opc::LeK: case Opc::GtK: VM_CASE(GeK): {
         const Value& x = R[ip->b];
         const Value& y = p->constants[ip->c];
