@@ -100,6 +100,19 @@ class Position {
   return false;
 }
 
+// The frame of a call whose registers start at its arguments (ret), so it
+// returns the short way.
+template <class Frames>
+[[gnu::always_inline]] inline auto& pushCallFrame(Frames& frames, const Proto* callee, std::uint32_t ret,
+                                                  std::int32_t link) {
+  auto& f = frames.emplace_back();
+  f.proto = callee;
+  f.base = ret;
+  f.ret = ret;
+  f.link = link;
+  return f;
+}
+
 // acc + x * y as a multiplication into a value of its own, then the
 // addition: 0 or the exception number (out of line, so the run loop holds no
 // temporary value).
@@ -902,11 +915,7 @@ reload:;
           f->pc = pc;
           const std::uint32_t ret = f->base + ip->a;
           R += ip->a;
-          f = &frames_.emplace_back();
-          f->proto = callee;
-          f->base = ret;
-          f->ret = ret;
-          f->link = link;
+          f = &pushCallFrame(frames_, callee, ret, link);
           p = callee;
           code = callee->code.data();
           pc = 0;
@@ -1371,11 +1380,7 @@ reload:;
       c.link = how;
       c.window = p->nregs + callee->nregs;
     }
-    f = &frames_.emplace_back();
-    f->proto = callee;
-    f->base = ret;
-    f->ret = ret;
-    f->link = link;
+    f = &pushCallFrame(frames_, callee, ret, link);
     p = callee;
     code = callee->code.data();
     R = stack_.data() + ret;
