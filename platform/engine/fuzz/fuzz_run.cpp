@@ -112,7 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine::image::CompiledUnit back;
   std::string detail;
   if (engine::image::inflate(bytes, back, detail) != engine::image::ImageStatus::Ok) std::abort();
-  if (first.state == engine::vm::RunState::Failed) return 0;
+  // The second run has twice the budgets, so a first run that a budget
+  // ended in STORAGE_ERROR may go further there.
+  if (first.state == engine::vm::RunState::Failed || first.number == 6500) return 0;
   Outcome again;
   engine::vm::Session session;
   addSink(session, again.output);

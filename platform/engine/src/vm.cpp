@@ -873,6 +873,13 @@ reload:;
       VM_CASE(ForStep): {
         Value& i = R[ip->a];
         if (--budget == 0) goto limit;
+        // The code generator keeps the counter a whole number; an image that
+        // puts anything else there ends the run here instead of stepping the
+        // payload of a text or a record in place.
+        if (i.kind != VKind::Int) [[unlikely]] {
+          err = kValueError;
+          goto fail;
+        }
         // The index is read-only in the body, so its register is the counter.
         if (ip->c) {
           if (i.i > R[ip->a + 1].i) {
