@@ -873,21 +873,16 @@ reload:;
       VM_CASE(ForStep): {
         Value& i = R[ip->a];
         if (--budget == 0) goto limit;
-        // The code generator keeps the counter a whole number; an image that
-        // puts anything else there ends the run here instead of stepping the
-        // payload of a text or a record in place.
-        if (i.kind != VKind::Int) [[unlikely]] {
-          err = kValueError;
-          goto fail;
-        }
         // The index is read-only in the body, so its register is the counter.
+        // The code generator keeps it a whole number; setInt keeps an image
+        // that puts a text or record there from stepping its pointer.
         if (ip->c) {
           if (i.i > R[ip->a + 1].i) {
-            --i.i;
+            i.setInt(i.i - 1);
             pc = ip->b;
           }
         } else if (i.i < R[ip->a + 1].i) {
-          ++i.i;
+          i.setInt(i.i + 1);
           pc = ip->b;
         }
         VM_NEXT();
