@@ -6,12 +6,12 @@ at the prompt stop there again; a second front end attaches with the new
 token, stops the program, and when it quits at that stop the prompt's own
 breakpoint stops the run. Every wait is bounded."""
 import os
-import queue
 import re
 import subprocess
 import sys
 import tempfile
-import threading
+
+from frontend_lines import Lines
 
 halvec, java, jar = sys.argv[1:4]
 PROCEDURE = """PROCEDURE p IS
@@ -23,33 +23,6 @@ END;
 """
 
 
-class Lines:
-    """A stream's lines, read on a thread; expect() waits for a match."""
-
-    def __init__(self, stream, name):
-        self.q = queue.Queue()
-        self.seen = []
-        self.name = name
-        threading.Thread(target=self._read, args=(stream,), daemon=True).start()
-
-    def _read(self, stream):
-        for line in stream:
-            self.q.put(line.rstrip("\n"))
-        self.q.put(None)
-
-    def expect(self, pattern, what, refuse=None):
-        while True:
-            try:
-                line = self.q.get(timeout=120)
-            except queue.Empty:
-                line = None
-            if line is None:
-                fail("%s: no line matching %r on %s" % (what, pattern, self.name))
-            self.seen.append(line)
-            if refuse and re.search(refuse, line):
-                fail("%s: %r came first on %s" % (what, line, self.name))
-            if re.search(pattern, line):
-                return line
 
 
 procs = []
@@ -67,7 +40,7 @@ def front_end(address, token, name):
     fe = subprocess.Popen([java, "-Xrs", "-cp", jar, "quorin.tbz.debugger.client.DbgClient", address, token],
                           stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     procs.append(fe)
-    out = Lines(fe.stdout, name)
+    out = Lines(fe.stdout, fail, name)
     streams.append(out)
 
     def say(command):
@@ -84,8 +57,8 @@ with tempfile.TemporaryDirectory() as work:
     host = subprocess.Popen([halvec, "--debug-server"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, env=env, cwd=work, text=True)
     procs.append(host)
-    err = Lines(host.stderr, "halvec stderr")
-    out = Lines(host.stdout, "halvec stdout")
+    err = Lines(host.stderr, fail, "halvec stderr")
+    out = Lines(host.stdout, fail, "halvec stdout")
     streams += [err, out]
 
     def type_in(text):

@@ -8,12 +8,12 @@ name are refused with their reasons; a host variable made later shows at
 the next wait; :NAME watches read the variables. Every wait is bounded."""
 import getpass
 import os
-import queue
 import re
 import subprocess
 import sys
 import tempfile
-import threading
+
+from frontend_lines import Lines
 
 halvec, java, jar = sys.argv[1:4]
 PROGRAM = """.create number hv
@@ -31,30 +31,6 @@ BEGIN NULL; END;
 """
 
 
-class Lines:
-    """A process's output lines, read on a thread; expect() waits for one."""
-
-    def __init__(self, stream):
-        self.q = queue.Queue()
-        self.seen = []
-        threading.Thread(target=self._read, args=(stream,), daemon=True).start()
-
-    def _read(self, stream):
-        for line in stream:
-            self.q.put(line.rstrip("\n"))
-        self.q.put(None)
-
-    def expect(self, pattern, what):
-        while True:
-            try:
-                line = self.q.get(timeout=120)
-            except queue.Empty:
-                line = None
-            if line is None:
-                fail("%s: no line matching %r" % (what, pattern))
-            self.seen.append(line)
-            if re.search(pattern, line):
-                return line
 
 
 def fail(why):
@@ -75,10 +51,10 @@ with tempfile.TemporaryDirectory() as work:
         fail("no address and token on standard error")
     fe = subprocess.Popen([java, "-Xrs", "-cp", jar, "quorin.tbz.debugger.client.DbgClient", m.group(1), m.group(2)],
                           stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    out = Lines(fe.stdout)
+    out = Lines(fe.stdout, fail)
     host.stdin.write(PROGRAM)
     host.stdin.close()
-    host_out = Lines(host.stdout)
+    host_out = Lines(host.stdout, fail)
 
     def say(command):
         out.seen.append("> " + command)
