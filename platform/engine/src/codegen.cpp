@@ -6,6 +6,7 @@
 // This file: units, bodies, handlers, declarations and their initial
 // values, and the entry; the other concerns in codegen_*.cpp.
 #include "codegen_impl.h"
+#include "settled_checks.h"
 
 namespace engine::vm {
 
@@ -142,6 +143,7 @@ const Proto* Gen::unit(std::string& error) {
     error = error_;
     return nullptr;
   }
+  for (Proto* q : made_) markSettledChecks(*q);
   return main;
 }
 

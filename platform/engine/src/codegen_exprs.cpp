@@ -2,6 +2,8 @@
 // built-in and user calls with their parameter modes.
 #include "codegen_impl.h"
 
+#include <algorithm>
+
 namespace engine::vm::codegen {
 
 std::uint16_t Gen::operand(const Node* e) {
@@ -74,6 +76,27 @@ void Gen::compare(Op op, const Node* l, const Node* r, std::uint16_t dst) {
   }
   emit(o, dst, a, b);
   next_ = mark;
+}
+
+std::uint32_t Gen::jumpUnless(const Node* cond) {
+  if (cond->kind == NodeKind::Binary && cond->child(1)->kind == NodeKind::NumberLit) {
+    const Op op = static_cast<Op>(cond->op);
+    static constexpr Op kRelations[] = {Op::Eq, Op::Ne, Op::Lt, Op::Le, Op::Gt, Op::Ge};
+    const auto rel = std::find(std::begin(kRelations), std::end(kRelations), op);
+    auto n = core::Number::fromText(cond->child(1)->text);
+    if (rel != std::end(kRelations) && n.ok() && !isObject(typeOfNode(cond->child(0)))) {
+      const std::uint16_t mark = next_;
+      const std::uint16_t a = operand(cond->child(0));
+      const auto at = static_cast<unsigned>(Opc::JmpUnlessEqK) + static_cast<unsigned>(rel - std::begin(kRelations));
+      const std::uint32_t j = emit(static_cast<Opc>(at), a, 0, constant(Value::number(n.value())));
+      next_ = mark;
+      return j;
+    }
+  }
+  const std::uint16_t mark = next_;
+  const std::uint32_t j = emit(Opc::JmpIfNot, operand(cond));
+  next_ = mark;
+  return j;
 }
 
 void Gen::expr(const Node* e, std::uint16_t dst) {

@@ -63,6 +63,7 @@ class Gen {
   };
   Proto* begin(std::string name, const Proto* parent) {
     Proto* p = s_.newProto();
+    made_.push_back(p);
     p->name = std::move(name);
     p->unitName = u_->name;
     p->parent = parent;
@@ -86,6 +87,8 @@ class Gen {
   // Expressions.
   void expr(const Node* e, std::uint16_t dst);
   std::uint16_t operand(const Node* e);  // a register holding e's value
+  // Tests cond and jumps unless it is TRUE: the jump's index, for patch.
+  std::uint32_t jumpUnless(const Node* cond);
   void call(const Symbol* sym, const Node* at, std::vector<const Node*> args, std::uint16_t dst, bool wantResult);
   // The call `value` (when it is one) assigns its result to a variable of
   // type `target`: its Call names the target's length, which a native
@@ -259,6 +262,7 @@ class Gen {
   std::unordered_map<const Node*, const Symbol*> declOf_;
   std::unordered_map<const Symbol*, VarLoc> locals_;
   Proto* p_ = nullptr;
+  std::vector<Proto*> made_;  // every body this unit made
   std::uint16_t next_ = 0;
   std::vector<LoopCtx> loops_;
   std::vector<LabelCtx> labelCtx_;

@@ -94,8 +94,7 @@ void Gen::stmt(const Node* s) {
         if (arm->kind == NodeKind::Arm) {
           line_ = arm->pos.line;
           markStop();
-          const std::uint16_t c = operand(arm->child(0));
-          const std::uint32_t j = emit(Opc::JmpIfNot, c);
+          const std::uint32_t j = jumpUnless(arm->child(0));
           next_ = mark;
           stmts(arm->child(1));
           ends.push_back(emit(Opc::Jmp));
@@ -117,7 +116,7 @@ void Gen::stmt(const Node* s) {
           line_ = arm->pos.line;
           markStop();
           const std::uint16_t inner = next_;
-          const std::uint32_t j = emit(Opc::JmpIfNot, caseTest(arm, searched, sel));
+          const std::uint32_t j = searched ? jumpUnless(arm->child(0)) : emit(Opc::JmpIfNot, caseTest(arm, searched, sel));
           next_ = inner;
           stmts(arm->child(1));
           ends.push_back(emit(Opc::Jmp));
@@ -146,8 +145,7 @@ void Gen::stmt(const Node* s) {
         }
         case LoopKind::While: {
           const std::uint32_t top = here();
-          const std::uint16_t c = operand(s->child(0));
-          const std::uint32_t j = emit(Opc::JmpIfNot, c);
+          const std::uint32_t j = jumpUnless(s->child(0));
           next_ = mark;
           ctx.exits.push_back(j);
           loops_.push_back(std::move(ctx));
@@ -204,7 +202,7 @@ void Gen::stmt(const Node* s) {
       std::uint32_t skip = 0;
       const Node* cond = s->child(0);
       const bool when = cond && !cond->isEmpty();
-      if (when) skip = emit(Opc::JmpIfNot, operand(cond));
+      if (when) skip = jumpUnless(cond);
       for (std::uint32_t d = target->depth; d < depth_; ++d) emit(Opc::EndHandler);
       closeLoopCursors(target);
       target->exits.push_back(emit(Opc::Jmp));

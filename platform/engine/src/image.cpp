@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/image.h"
+#include "settled_checks.h"
 #include "engine/symbols.h"
 #include "engine/types.h"
 
@@ -168,7 +169,7 @@ void writeBody(Writer& w, const vm::Proto& p, const BodyLinks& l) {
   for (std::uint8_t m : p.modes) w.u8(m);
   w.u32(static_cast<std::uint32_t>(p.code.size()));
   for (const vm::Instr& i : p.code) {
-    w.u8(static_cast<std::uint8_t>(i.op));
+    w.u8(static_cast<std::uint8_t>(vm::imageForm(i.op)));  // marked again on loading
     w.u8(i.pad);
     w.u16(i.a);
     w.u16(i.b);
@@ -319,7 +320,7 @@ bool readType(Reader& r, TypeRow& t) {
   return r.ok();
 }
 
-constexpr auto kLastOpc = vm::Opc::MulAdd;
+constexpr auto kLastOpc = vm::Opc::JmpUnlessGeK;
 constexpr auto kLastMethod = vm::TableMethod::ExtendCopy;
 constexpr auto kLastTypeKind = TypeKind::Cursor;
 
@@ -479,6 +480,8 @@ class Check {
         case Opc::Goto: falls = false; reach(I.b, std::min<std::uint32_t>(d, I.a)); break;
         case Opc::Jmp: falls = false; reach(I.b, d); break;
         case Opc::JmpIfNot: case Opc::JmpIf: case Opc::JmpIfFalse: case Opc::JmpIfNotNull:
+        case Opc::JmpUnlessEqK: case Opc::JmpUnlessNeK: case Opc::JmpUnlessLtK: case Opc::JmpUnlessLeK:
+        case Opc::JmpUnlessGtK: case Opc::JmpUnlessGeK:
         case Opc::ForPrep: case Opc::ForStep: reach(I.b, d); break;
         case Opc::Return: case Opc::NoReturn: case Opc::Raise: case Opc::Reraise: case Opc::CaseNotFound:
           falls = false;
@@ -589,6 +592,9 @@ class Check {
       case Opc::AddK: case Opc::SubK:
       case Opc::EqK: case Opc::NeK: case Opc::LtK: case Opc::LeK: case Opc::GtK: case Opc::GeK:
         return idx(reg(I.a) && reg(I.b) && I.c < p.constants.size());
+      case Opc::JmpUnlessEqK: case Opc::JmpUnlessNeK: case Opc::JmpUnlessLtK: case Opc::JmpUnlessLeK:
+      case Opc::JmpUnlessGtK: case Opc::JmpUnlessGeK:
+        return idx(reg(I.a) && jump(I.b) && I.c < p.constants.size());
     }
     return ImageStatus::BadCode;
   }

@@ -188,7 +188,9 @@ void Session::pushInits(std::uint32_t pkg, std::uint32_t base) {
     nf.base = base;
     nf.ret = Frame::kNoCaller;
     nf.pending = init == pk.bodyInit && pk.specInit;
-    if (stack_.size() < base + init->nregs) stack_.resize((base + init->nregs) * 2);
+    // Room to spare, but not past the register bound (calls check only the room).
+    const std::size_t top = std::size_t{base} + init->nregs;
+    if (stack_.size() < top) stack_.resize(std::max(top, std::min(top * 2, registerLimit_)));
     frames_.push_back(std::move(nf));
     base += init->nregs;
   }

@@ -15,6 +15,7 @@
 #include "engine/compile.h"
 #include "engine/run.h"
 #include "run_state.h"
+#include "settled_checks.h"
 #include "small_number.h"
 #include "type_spec.h"
 
@@ -77,6 +78,9 @@ class Position {
     --next_;
     return *this;
   }
+  // Whether instruction `at` lies before the next one (a jump there goes
+  // back): compared as addresses, with no index worked out.
+  [[gnu::always_inline]] bool after(std::uint32_t at) const { return code_ + at < next_; }
   const Instr& operator*() const { return *next_; }
 
  private:
@@ -95,7 +99,7 @@ class Position {
   if (j.op != Opc::JmpIfNot || j.a != reg) return false;
   ++pc;
   if (r) return false;
-  if (j.b < pc && --budget == 0) return true;
+  if (pc.after(j.b) && --budget == 0) return true;
   pc = j.b;
   return false;
 }
@@ -129,15 +133,9 @@ template <class Frames>
   return (kHolds[rel] >> (c + 1)) & 1;
 }
 
-// A whole-number result of a constant step (n - 1, i + 1) followed by the
-// Coerce of its own register (an HVS_INTEGER argument or variable) is
-// checked here when it fits unchanged, saving the Coerce's dispatch;
-// anything else is left to the Coerce.
-[[gnu::always_inline]] inline void fitsNext([[maybe_unused]] const Instr* code, Position& pc, const Proto* p,
-                                            std::uint16_t reg, std::int64_t v) {
-  const Instr& n = *pc;  // an arithmetic instruction is never a body's last
-  if (n.op == Opc::Coerce && n.a == reg && wholeFitsAsIs(v, p->types[n.b])) ++pc;
-}
+// A whole-number result that the next instruction checks against
+// HVS_INTEGER (see settled_checks.h) skips that Coerce when it fits 32 bits.
+[[gnu::always_inline]] inline bool fits32(std::int64_t v) { return static_cast<std::int32_t>(v) == v; }
 
 }  // namespace
 
@@ -575,8 +573,12 @@ RunResult Session::execute(std::size_t baseFrame) {
   jump[static_cast<std::size_t>(Opc::GetElem)] = &&op_GetElem;
   jump[static_cast<std::size_t>(Opc::SetElem)] = &&op_SetElem;
   jump[static_cast<std::size_t>(Opc::Trap)] = &&op_Trap;
-  jump[static_cast<std::size_t>(Opc::AddK)] = &&op_SubK;
+  jump[static_cast<std::size_t>(Opc::AddK)] = &&op_AddK;
   jump[static_cast<std::size_t>(Opc::SubK)] = &&op_SubK;
+  jump[static_cast<std::size_t>(Opc::AddI)] = &&op_AddI;
+  jump[static_cast<std::size_t>(Opc::SubI)] = &&op_SubI;
+  jump[static_cast<std::size_t>(Opc::AddKI)] = &&op_AddKI;
+  jump[static_cast<std::size_t>(Opc::SubKI)] = &&op_SubKI;
   // A comparison with a constant starts at its own relation's entry, which
   // settles two whole numbers with one compare and leaves the rest to GeK.
   jump[static_cast<std::size_t>(Opc::EqK)] = &&cmpK_Eq;
@@ -585,6 +587,12 @@ RunResult Session::execute(std::size_t baseFrame) {
   jump[static_cast<std::size_t>(Opc::LeK)] = &&cmpK_Le;
   jump[static_cast<std::size_t>(Opc::GtK)] = &&cmpK_Gt;
   jump[static_cast<std::size_t>(Opc::GeK)] = &&cmpK_Ge;
+  jump[static_cast<std::size_t>(Opc::JmpUnlessEqK)] = &&jmpK_Eq;
+  jump[static_cast<std::size_t>(Opc::JmpUnlessNeK)] = &&jmpK_Ne;
+  jump[static_cast<std::size_t>(Opc::JmpUnlessLtK)] = &&jmpK_Lt;
+  jump[static_cast<std::size_t>(Opc::JmpUnlessLeK)] = &&jmpK_Le;
+  jump[static_cast<std::size_t>(Opc::JmpUnlessGtK)] = &&jmpK_Gt;
+  jump[static_cast<std::size_t>(Opc::JmpUnlessGeK)] = &&jmpK_Ge;
 #endif
 
 reload:;
@@ -676,6 +684,71 @@ reload:;
         }
         if (small::addCold(R[ip->b], R[ip->c], true, R[ip->a])) VM_NEXT();
         if ((err = sub(R[ip->b], R[ip->c], R[ip->a])) != 0) goto fail;
+        VM_NEXT();
+      // Whole numbers whose result an HVS_INTEGER check follows: a result
+      // that fits 32 bits skips the check; anything else takes the plain
+      // instruction's road, and the check runs.
+      VM_CASE(AddI): {
+        std::int64_t r;
+        if (R[ip->b].kind == VKind::Int && R[ip->c].kind == VKind::Int &&
+            !__builtin_add_overflow(R[ip->b].i, R[ip->c].i, &r)) {
+          R[ip->a].setInt(r);
+          if (fits32(r)) {  // the check is settled: past it, with a dispatch of its own
+            ++pc;
+            VM_NEXT();
+          }
+          VM_NEXT();
+        }
+        goto op_Add;
+      }
+      VM_CASE(SubI): {
+        std::int64_t r;
+        if (R[ip->b].kind == VKind::Int && R[ip->c].kind == VKind::Int &&
+            !__builtin_sub_overflow(R[ip->b].i, R[ip->c].i, &r)) {
+          R[ip->a].setInt(r);
+          if (fits32(r)) {  // the check is settled: past it, with a dispatch of its own
+            ++pc;
+            VM_NEXT();
+          }
+          VM_NEXT();
+        }
+        goto op_Sub;
+      }
+      VM_CASE(AddKI): {
+        const Value& x = R[ip->b];
+        const Value& k = p->constants[ip->c];
+        std::int64_t r;
+        if (x.kind == VKind::Int && k.kind == VKind::Int && !__builtin_add_overflow(x.i, k.i, &r)) {
+          R[ip->a].setInt(r);
+          if (fits32(r)) {  // the check is settled: past it, with a dispatch of its own
+            ++pc;
+            VM_NEXT();
+          }
+          VM_NEXT();
+        }
+        goto addKSlow;
+      }
+      VM_CASE(SubKI): {
+        const Value& x = R[ip->b];
+        const Value& k = p->constants[ip->c];
+        std::int64_t r;
+        if (x.kind == VKind::Int && k.kind == VKind::Int && !__builtin_sub_overflow(x.i, k.i, &r)) {
+          R[ip->a].setInt(r);
+          if (fits32(r)) {  // the check is settled: past it, with a dispatch of its own
+            ++pc;
+            VM_NEXT();
+          }
+          VM_NEXT();
+        }
+        goto subKSlow;
+      }
+      addKSlow:
+        if (small::addCold(R[ip->b], p->constants[ip->c], false, R[ip->a])) VM_NEXT();
+        if ((err = add(R[ip->b], p->constants[ip->c], R[ip->a])) != 0) goto fail;
+        VM_NEXT();
+      subKSlow:
+        if (small::addCold(R[ip->b], p->constants[ip->c], true, R[ip->a])) VM_NEXT();
+        if ((err = sub(R[ip->b], p->constants[ip->c], R[ip->a])) != 0) goto fail;
         VM_NEXT();
       VM_CASE(Mul):
         if (R[ip->b].kind == VKind::Int && R[ip->c].kind == VKind::Int) {
@@ -821,7 +894,7 @@ reload:;
         VM_NEXT();
       }
       VM_CASE(Jmp):
-        if (ip->b < pc && --budget == 0) goto limit;
+        if (pc.after(ip->b) && --budget == 0) goto limit;
         pc = ip->b;
         VM_NEXT();
       VM_CASE(Goto):
@@ -829,31 +902,31 @@ reload:;
           const std::size_t at = frames_.size() - 1;
           for (std::size_t n = heldBy(at); n > ip->a; --n) held_.pop_back();
         }
-        if (ip->b < pc && --budget == 0) goto limit;
+        if (pc.after(ip->b) && --budget == 0) goto limit;
         pc = ip->b;
         VM_NEXT();
       // A conditional jump backwards is a loop too: it counts as a step.
       VM_CASE(JmpIfNot):
         if (!(R[ip->a].kind == VKind::Bool && R[ip->a].i)) {
-          if (ip->b < pc && --budget == 0) goto limit;
+          if (pc.after(ip->b) && --budget == 0) goto limit;
           pc = ip->b;
         }
         VM_NEXT();
       VM_CASE(JmpIf):
         if (R[ip->a].kind == VKind::Bool && R[ip->a].i) {
-          if (ip->b < pc && --budget == 0) goto limit;
+          if (pc.after(ip->b) && --budget == 0) goto limit;
           pc = ip->b;
         }
         VM_NEXT();
       VM_CASE(JmpIfFalse):
         if (R[ip->a].kind == VKind::Bool && !R[ip->a].i) {
-          if (ip->b < pc && --budget == 0) goto limit;
+          if (pc.after(ip->b) && --budget == 0) goto limit;
           pc = ip->b;
         }
         VM_NEXT();
       VM_CASE(JmpIfNotNull):
         if (!R[ip->a].isNull()) {
-          if (ip->b < pc && --budget == 0) goto limit;
+          if (pc.after(ip->b) && --budget == 0) goto limit;
           pc = ip->b;
         }
         VM_NEXT();
@@ -865,7 +938,7 @@ reload:;
           goto fail;
         }
         if (ip->c ? i.i < lim.i : i.i > lim.i) {
-          if (ip->b < pc && --budget == 0) goto limit;
+          if (pc.after(ip->b) && --budget == 0) goto limit;
           pc = ip->b;
         }
         VM_NEXT();
@@ -876,14 +949,17 @@ reload:;
         // The index is read-only in the body, so its register is the counter.
         // The code generator keeps it a whole number; setInt keeps an image
         // that puts a text or record there from stepping its pointer.
+        // Each way ends in a dispatch of its own.
         if (ip->c) {
           if (i.i > R[ip->a + 1].i) {
             i.setInt(i.i - 1);
             pc = ip->b;
+            VM_NEXT();
           }
         } else if (i.i < R[ip->a + 1].i) {
           i.setInt(i.i + 1);
           pc = ip->b;
+          VM_NEXT();
         }
         VM_NEXT();
       }
@@ -898,22 +974,20 @@ reload:;
           goto callFull;
         {
           const std::size_t depth = frames_.size();
-          const std::uint32_t top = f->base + c.window;
           // Room for the window above R, compared in bytes (no division by
-          // the size of a value).
+          // the size of a value). The stack never grows past the register
+          // bound, so room on it is within the bound too.
           const auto room = reinterpret_cast<const char*>(std::to_address(stack_.end())) -
                             reinterpret_cast<const char*>(R);
-          if (depth > kMaxFrames || top > registerLimit_ ||
-              static_cast<std::ptrdiff_t>(std::size_t{c.window} * sizeof(Value)) > room) [[unlikely]]
+          if (depth > kMaxFrames || static_cast<std::ptrdiff_t>(std::size_t{c.window} * sizeof(Value)) > room)
+              [[unlikely]]
             goto callFull;
           if (--budget == 0) goto limit;
-          std::int32_t link = -1;
-          switch (c.link) {
-            case Callee::Link::None: break;
-            case Callee::Link::Caller: link = static_cast<std::int32_t>(depth - 1); break;
-            case Callee::Link::CallersLink: link = f->link; break;
-            case Callee::Link::Search: link = linkFor(callee, depth - 1); break;
-          }
+          // The enclosing frame: the caller's own, the caller's enclosing
+          // one, or none (a search is never taken this way).
+          const std::int32_t link = c.link == Callee::Link::Caller        ? static_cast<std::int32_t>(depth - 1)
+                                    : c.link == Callee::Link::CallersLink ? f->link
+                                                                          : -1;
           f->pc = pc;
           const std::uint32_t ret = f->base + ip->a;
           R += ip->a;
@@ -982,7 +1056,7 @@ reload:;
         const bool hit = e.number ? (h.number == e.number || (e.number == 1403 && h.number == 100))
                                   : (h.number == 0 && h.symbol == e.symbol);
         if (hit) {
-          if (ip->c < pc && --budget == 0) goto limit;
+          if (pc.after(ip->c) && --budget == 0) goto limit;
           pc = ip->c;
         }
         VM_NEXT();
@@ -1214,22 +1288,27 @@ reload:;
         }
         ip = &p->shadow[pc - 1];
         goto trapped;
-      case Opc::AddK:
+      // A constant step (i + 1, n - 2): whole numbers at once, the rest on
+      // the shared roads below.
+      VM_CASE(AddK): {
+        const Value& x = R[ip->b];
+        const Value& k = p->constants[ip->c];
+        std::int64_t r;
+        if (x.kind == VKind::Int && k.kind == VKind::Int && !__builtin_add_overflow(x.i, k.i, &r)) {
+          R[ip->a].setInt(r);
+          VM_NEXT();
+        }
+        goto addKSlow;
+      }
       VM_CASE(SubK): {
         const Value& x = R[ip->b];
         const Value& k = p->constants[ip->c];
-        const bool isAdd = ip->op == Opc::AddK;
-        if (x.kind == VKind::Int && k.kind == VKind::Int) {
-          std::int64_t r;
-          if (!(isAdd ? __builtin_add_overflow(x.i, k.i, &r) : __builtin_sub_overflow(x.i, k.i, &r))) {
-            R[ip->a].setInt(r);
-            fitsNext(code, pc, p, ip->a, r);
-            VM_NEXT();
-          }
+        std::int64_t r;
+        if (x.kind == VKind::Int && k.kind == VKind::Int && !__builtin_sub_overflow(x.i, k.i, &r)) {
+          R[ip->a].setInt(r);
+          VM_NEXT();
         }
-        if (small::addCold(x, k, !isAdd, R[ip->a])) VM_NEXT();
-        if ((err = isAdd ? add(x, k, R[ip->a]) : sub(x, k, R[ip->a])) != 0) goto fail;
-        VM_NEXT();
+        goto subKSlow;
       }
 #if VM_THREADED
       // Whole numbers on both sides: the relation itself, then the jump.
@@ -1268,6 +1347,49 @@ reload:;
         const bool r = holds(static_cast<unsigned>(ip->op) - static_cast<unsigned>(Opc::EqK), c);
         R[ip->a].setBool(r);
         if (testAndJump(code, pc, ip->a, r, budget)) goto limit;
+        VM_NEXT();
+      }
+#if VM_THREADED
+      // The same relations as a test that jumps unless it holds.
+#define VM_INT_JMP_K(name, rel)                                            \
+  jmpK_##name : {                                                          \
+    const Value& x = R[ip->a];                                             \
+    const Value& y = p->constants[ip->c];                                  \
+    if (x.kind != VKind::Int || y.kind != VKind::Int) goto op_JmpUnlessGeK; \
+    if (!(x.i rel y.i)) {                                                  \
+      if (pc.after(ip->b) && --budget == 0) goto limit;                         \
+      pc = ip->b;                                                          \
+    }                                                                      \
+    VM_NEXT();                                                             \
+  }
+      VM_INT_JMP_K(Eq, ==)
+      VM_INT_JMP_K(Ne, !=)
+      VM_INT_JMP_K(Lt, <)
+      VM_INT_JMP_K(Le, <=)
+      VM_INT_JMP_K(Gt, >)
+      VM_INT_JMP_K(Ge, >=)
+#undef VM_INT_JMP_K
+#endif
+      case Opc::JmpUnlessEqK: case Opc::JmpUnlessNeK: case Opc::JmpUnlessLtK: case Opc::JmpUnlessLeK:
+      case Opc::JmpUnlessGtK: VM_CASE(JmpUnlessGeK): {
+        // NULL is not TRUE: the jump is taken.
+        const Value& x = R[ip->a];
+        const Value& y = p->constants[ip->c];
+        bool r = false;
+        if (!x.isNull()) {
+          int c = 0;
+          if (x.kind == VKind::Int && y.kind == VKind::Int) {
+            c = (x.i > y.i) - (x.i < y.i);
+          } else {
+            if ((err = compare(x, y, false, c)) != 0) goto fail;
+            c = (c > 0) - (c < 0);
+          }
+          r = holds(static_cast<unsigned>(ip->op) - static_cast<unsigned>(Opc::JmpUnlessEqK), c);
+        }
+        if (!r) {
+          if (pc.after(ip->b) && --budget == 0) goto limit;
+          pc = ip->b;
+        }
         VM_NEXT();
       }
     }
@@ -1377,7 +1499,8 @@ reload:;
     // OUT values and the result are where the caller reads them. The
     // checks above cover the larger window of a frame above the caller.
     // From now on calls from here take the short way (Call).
-    if (callee->frameless == 1) {
+    // (A callee whose enclosing frame must be searched for keeps this way.)
+    if (callee->frameless == 1 && how != Callee::Link::Search) {
       c.direct = callee;
       c.link = how;
       c.window = p->nregs + callee->nregs;
@@ -1439,18 +1562,7 @@ reload:;
       err = 6500;
       goto fail;
     }
-    pk.state = PackageState::State::Initialising;
-    for (const Proto* init : {pk.bodyInit, pk.specInit}) {
-      if (!init) continue;
-      Frame nf;
-      nf.proto = init;
-      nf.base = base;
-      nf.ret = Frame::kNoCaller;
-      nf.pending = init == pk.bodyInit && pk.specInit;
-      if (stack_.size() < base + init->nregs) stack_.resize((base + init->nregs) * 2);
-      frames_.push_back(std::move(nf));
-      base += init->nregs;
-    }
+    pushInits(pkgToInit_, base);
     goto reload;
   }
 

@@ -190,6 +190,27 @@ void reseal(std::vector<std::uint8_t>& img) {
   for (int k = 0; k < 4; ++k) img[12 + k] = static_cast<std::uint8_t>(c >> (8 * k));
 }
 
+// HVS_INTEGER steps run in the loop's settled form (check folded in) from
+// source and from images alike, and images hold only the plain form.
+TEST(ImageTest, SettledIntegerStepsKeepTheirChecksThroughImages) {
+  const Direct d = runDirect(
+      "DECLARE i HVS_INTEGER := 2147483646; BEGIN i := i + 1; TEXT_IO.PUT_LINE(i); i := i + 1;\n"
+      "EXCEPTION WHEN VALUE_ERROR THEN TEXT_IO.PUT_LINE('overflow ' || i); END;\n/\n");
+  ASSERT_TRUE(d.compiled);
+  ASSERT_EQ(d.images.size(), 1u);
+  EXPECT_EQ(d.output, "2147483647\noverflow 2147483647\n");
+  EXPECT_EQ(runImages(d.images), d.output);
+  CompiledUnit u;
+  std::string detail;
+  ASSERT_EQ(inflate(d.images[0], u, detail), ImageStatus::Ok) << detail;
+  std::size_t steps = 0;
+  for (const vm::Instr& i : u.bodies[0]->code) {
+    EXPECT_LE(i.op, vm::Opc::JmpUnlessGeK);
+    steps += i.op == vm::Opc::AddK;
+  }
+  EXPECT_EQ(steps, 2u);
+}
+
 TEST(ImageTest, SampleRoundTripsAndReflattensIdentically) {
   const auto img = sampleImage();
   ASSERT_FALSE(img.empty());
@@ -413,6 +434,10 @@ TEST(ImageTest, OperandsOutOfTheirTablesAreRefused) {
       {"main", [](CompiledUnit& u) { u.main = 77; }, ImageStatus::BadIndex},
       {"global", [](CompiledUnit& u) { u.bodies[0]->globals.push_back(999); }, ImageStatus::BadIndex},
       {"type kind", [](CompiledUnit& u) { u.bodies[0]->types.push_back({.kind = 200}); }, ImageStatus::BadConstant},
+      {"literal test constant",
+       [](CompiledUnit& u) { u.bodies[0]->code[0] = {vm::Opc::JmpUnlessLtK, 0, 0, 0, 999}; }, ImageStatus::BadIndex},
+      {"literal test jump",
+       [](CompiledUnit& u) { u.bodies[0]->code[0] = {vm::Opc::JmpUnlessGeK, 0, 0, 60000, 0}; }, ImageStatus::BadIndex},
   };
   for (const Case& c : cases) {
     auto bytes = flatten(base);

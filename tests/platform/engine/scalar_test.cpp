@@ -252,6 +252,59 @@ TEST_F(ScalarTest, ComparisonsHoldForEachOrdering) {
             "TTTT");
 }
 
+TEST_F(ScalarTest, TestsAgainstLiteralsJumpAsTheirBooleanWould) {
+  // IF, ELSIF, WHILE, EXIT WHEN and searched CASE test a value against a
+  // literal by jumping on the relation itself; each case is also written
+  // with its test assigned to a BOOLEAN first, which must print the same.
+  struct Pair {
+    const char* direct;
+    const char* viaBoolean;
+    const char* want;
+  } cases[] = {
+      {"DECLARE i NUMBER := 0; BEGIN WHILE i < 3 LOOP i := i + 1; END LOOP; sink.line(i); END;",
+       "DECLARE i NUMBER := 0; b BOOLEAN := i < 3; BEGIN WHILE b LOOP i := i + 1; b := i < 3; END LOOP;"
+       " sink.line(i); END;",
+       "3"},
+      {"DECLARE i NUMBER := 0; BEGIN LOOP i := i + 0.5; EXIT WHEN i >= 2; END LOOP; sink.line(i); END;",
+       "DECLARE i NUMBER := 0; b BOOLEAN; BEGIN LOOP i := i + 0.5; b := i >= 2; EXIT WHEN b; END LOOP;"
+       " sink.line(i); END;",
+       "2"},
+      {"DECLARE n NUMBER := 2.5; BEGIN CASE WHEN n = 2 THEN sink.line('two'); WHEN n > 2 THEN sink.line('more');"
+       " ELSE sink.line('less'); END CASE; END;",
+       "DECLARE n NUMBER := 2.5; b BOOLEAN := n = 2; c BOOLEAN := n > 2; BEGIN CASE WHEN b THEN sink.line('two');"
+       " WHEN c THEN sink.line('more'); ELSE sink.line('less'); END CASE; END;",
+       "more"},
+      {"DECLARE n NUMBER; BEGIN IF n <> 1 THEN sink.line('ne'); ELSIF n IS NULL THEN sink.line('null'); END IF; END;",
+       "DECLARE n NUMBER; b BOOLEAN := n <> 1; BEGIN IF b THEN sink.line('ne'); ELSIF n IS NULL THEN"
+       " sink.line('null'); END IF; END;",
+       "null"},
+      {"DECLARE v VARCHAR2(5) := '12'; BEGIN IF v > 7 THEN sink.line('gt'); END IF; IF v <= 12 THEN sink.line('le');"
+       " END IF; END;",
+       "DECLARE v VARCHAR2(5) := '12'; b BOOLEAN := v > 7; c BOOLEAN := v <= 12; BEGIN IF b THEN sink.line('gt');"
+       " END IF; IF c THEN sink.line('le'); END IF; END;",
+       "gt|le"},
+      {"DECLARE v VARCHAR2(5) := 'x'; BEGIN IF v = 1 THEN sink.line('eq'); END IF; EXCEPTION WHEN VALUE_ERROR THEN"
+       " sink.line('value error'); END;",
+       "DECLARE v VARCHAR2(5) := 'x'; b BOOLEAN; BEGIN b := v = 1; IF b THEN sink.line('eq'); END IF;"
+       " EXCEPTION WHEN VALUE_ERROR THEN sink.line('value error'); END;",
+       "value error"},
+      {"DECLARE n NUMBER := 99999999999999999999; BEGIN IF n >= 99999999999999999999 THEN sink.line('ge'); END IF;"
+       " IF n < 100000000000000000000 THEN sink.line('lt'); END IF; END;",
+       "DECLARE n NUMBER := 99999999999999999999; b BOOLEAN := n >= 99999999999999999999;"
+       " c BOOLEAN := n < 100000000000000000000; BEGIN IF b THEN sink.line('ge'); END IF; IF c THEN sink.line('lt');"
+       " END IF; END;",
+       "ge|lt"},
+      {"DECLARE i HVS_INTEGER := -2147483647; BEGIN IF i - 1 < -2147483647 THEN sink.line('lt'); END IF; END;",
+       "DECLARE i HVS_INTEGER := -2147483647; b BOOLEAN := i - 1 < -2147483647; BEGIN IF b THEN sink.line('lt');"
+       " END IF; END;",
+       "lt"},
+  };
+  for (const Pair& c : cases) {
+    EXPECT_EQ(run(c.direct), c.want) << c.direct;
+    EXPECT_EQ(run(c.viaBoolean), c.want) << c.viaBoolean;
+  }
+}
+
 TEST_F(ScalarTest, NumberSubtypesHoldTheirPrecision) {
   const Case cases[] = {
       {"FLOAT(10) := 1234", "1234"},

@@ -92,10 +92,19 @@ enum class Opc : std::uint8_t {
   // R[a] = R[a] + R[b] * R[c]: an accumulation in one step, the product kept
   // exact (not rounded, not normalised) until it is added.
   MulAdd,
+  // Unless R[a] cmp K[c] holds (a NUMBER constant): pc = b. The test of an
+  // IF, WHILE, EXIT WHEN or searched CASE against a literal jumps on the
+  // relation itself, with no BOOLEAN in between.
+  JmpUnlessEqK, JmpUnlessNeK, JmpUnlessLtK, JmpUnlessLeK, JmpUnlessGtK, JmpUnlessGeK,
+  // Add, Sub, AddK and SubK whose result the next instruction checks as an
+  // HVS_INTEGER: a result that fits 32 bits skips that check. Set in memory
+  // only, where code is made or loaded (settled_checks.h); images hold the
+  // plain forms.
+  AddI, SubI, AddKI, SubKI,
 };
-// The number of opcodes (MulAdd is the last): the run loop's dispatch table
+// The number of opcodes (SubKI is the last): the run loop's dispatch table
 // has one entry each.
-inline constexpr std::size_t kOpcCount = static_cast<std::size_t>(Opc::MulAdd) + 1;
+inline constexpr std::size_t kOpcCount = static_cast<std::size_t>(Opc::SubKI) + 1;
 
 enum class CursorAttr : std::uint8_t { Found, NotFound, IsOpen, RowCount };
 // CurAttr with c = kCurRowAddress: R[a] = the address of the row cursor R[b]
@@ -164,9 +173,10 @@ struct Callee {
   NativeRow* native = nullptr;     // the INTERFACE row it is bound to, found on first call
   std::string unitName;            // declaring unit (natives are looked up by it)
   // Set by the first call that found the callee to be a plain body (not
-  // native, not called frameless): later calls only push its frame, with
-  // the enclosing body's frame found the way `link` says (the call site
-  // and the callee fix it). Cleared with `proto`.
+  // native, not called frameless) whose enclosing body's frame is the
+  // caller's, the caller's enclosing one, or none: later calls only push
+  // its frame, with that link found the way `link` says (the call site and
+  // the callee fix it). Cleared with `proto`.
   const Proto* direct = nullptr;
   std::uint32_t window = 0;  // registers of the caller and the callee together
   enum class Link : std::uint8_t { None, Caller, CallersLink, Search } link = Link::None;

@@ -112,9 +112,10 @@ class Session {
   // Upper bound on executed instructions per run (0: none); a run past it
   // fails.
   void setStepLimit(std::uint64_t steps) { stepLimit_ = steps; }
-  // Upper bound on the registers of all frames of a run together (about
-  // 100 bytes each): a call beyond it raises STORAGE_ERROR, as a recursion
-  // that would exhaust memory does. The default allows 2M.
+  // Upper bound on the registers of all frames of a run together (32 bytes
+  // each): a call beyond it raises STORAGE_ERROR, as a recursion that would
+  // exhaust memory does. The default allows 2M. Set it before the first run:
+  // the register stack never grows past it, which is what calls check.
   void setRegisterLimit(std::size_t registers) { registerLimit_ = registers; }
   // The connection embedded SQL and cursors run on (null: none, SQL then
   // raises 1012). Cursors open on an earlier connection are closed.
