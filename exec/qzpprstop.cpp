@@ -133,7 +133,8 @@ bool ServerStops::hit(common::Env& env, engine::vm::Session& engine, const qzaac
   // several statements stops once per arrival, as in client code.
   const auto at = [&](qzppu* unit, std::int32_t line) {
     return !raised && unit && line == static_cast<std::int32_t>(ev.line) &&
-           sameName(qzppugname(env, *cx_, *unit).value_or(""), ev.unitName) && engine::vm::atLineSite(engine, ev);
+           sameName(qzppugname(env, *cx_, *unit).value_or(""), ev.unitName) &&
+           engine::vm::atLineSite(engine, *ev.run);
   };
   switch (a.kind) {
     case kQzaacStep: {
@@ -141,11 +142,13 @@ bool ServerStops::hit(common::Env& env, engine::vm::Session& engine, const qzaac
       // A nameless block in the database is the call a stub of a stored
       // subprogram sends: no place to stop, the step goes on into the call.
       if (raised || ev.unitName.empty()) return false;
-      // A step goes on to another line or call: the line it started from,
-      // in the same call (the end of a one-line unit), is passed.
+      // A step goes on to another line or call: the rest of the line it
+      // started from, in the same call (the end of a one-line unit), is
+      // passed; the line's first statement again (a loop's next round) is a
+      // new arrival.
       const bool startLine = step.fromLine >= 0 && !step.fromName.empty() &&
                              static_cast<std::int32_t>(ev.line) == step.fromLine && ev.depth == stepOrigin_ &&
-                             sameName(step.fromName, ev.unitName);
+                             sameName(step.fromName, ev.unitName) && !engine::vm::atLineSite(engine, *ev.run);
       switch (step.mode) {
         case kQzastInto: return !startLine;
         case kQzastOver: return ev.depth <= stepOrigin_ && !startLine;

@@ -252,14 +252,13 @@ int breakAt(Session& session, const CheckedUnit& unit, std::uint32_t line, Break
   return kBreakOk;
 }
 
-bool atLineSite(Session& session, const StopEvent& ev) {
-  if (!ev.run || !ev.line) return false;
+bool atLineSite(Session& session, const RunContext& run) {
   const Proto* p = nullptr;
   std::uint32_t pc = 0;
   Value* regs = nullptr;
   std::uint32_t link = 0;
-  if (!session.frameAt(*ev.run, ev.depth, p, pc, regs, link) || !p) return false;
-  return lineSite(*p, ev.line) == pc;
+  if (!session.frameAt(run, run.depth(), p, pc, regs, link) || !p) return false;
+  return lineSite(*p, p->lineAt(pc)) == pc;
 }
 
 int enableBreak(Session& session, BreakId id) {
