@@ -2,7 +2,9 @@
 #include "exec/qzast.h"
 
 #include "common/env.h"
+#include "engine/debug.h"
 #include "exec/qzpms.h"
+#include "exec/qzpxc.h"
 #include "foundation/qzpcx.h"
 #include "units/qzppu.h"
 
@@ -81,7 +83,11 @@ common::MsgCode qzastset(common::Env& env, qzast& step, const qzastattrs& a) {
 }
 
 bool qzast::startLine(common::Env& env, qzppu* u, std::int32_t l) {
-  return fromLine >= 0 && l == fromLine && u == fromUnit && qzastdepth(env, *this) == fromDepth;
+  if (fromLine < 0 || l != fromLine || u != fromUnit || qzastdepth(env, *this) != fromDepth) return false;
+  // The line's first statement again (a loop's next round) is a new
+  // arrival, not the rest of the line.
+  const qzpxc* xc = acx->session->running;
+  return !(xc && xc->engine && xc->run && engine::vm::atLineSite(*xc->engine, *xc->run));
 }
 
 bool qzast::test(common::Env& env, qzppu* u, std::uint32_t l, std::uint32_t) {

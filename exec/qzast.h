@@ -26,7 +26,8 @@ class qzast : public qzaac {
   std::int32_t origin = 0;  // modes 1 and 2: the depth that completes the step
   // Modes 0 and 1: where the step started (line -1: not known). A step goes
   // on to another line or another call: a stop on the line it started from,
-  // in the same call (a one-line unit's end, say), is passed.
+  // in the same call (a one-line unit's end, say), is passed, unless it is
+  // the line's first statement again (a loop's next round).
   qzppu* fromUnit = nullptr;
   std::string fromName;  // the engine's name of the frame's unit
   std::int32_t fromLine = -1;
@@ -34,7 +35,8 @@ class qzast : public qzaac {
   std::unique_ptr<qzpsx> stop;
 
   bool test(common::Env& env, qzppu* unit, std::uint32_t line, std::uint32_t exception) override;
-  // The stop is on the line the step started from, in the same call.
+  // The stop is on the rest of the line the step started from, in the same
+  // call.
   bool startLine(common::Env& env, qzppu* unit, std::int32_t line);
   common::MsgCode wants(common::Env& env, bool& stop) override;
   common::MsgCode enter(common::Env& env) override;

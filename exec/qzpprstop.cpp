@@ -78,9 +78,9 @@ class ServerStops final : public engine::ServerDebugger {
 
   // Whether the action asks for this stop (a trigger: whether its code is
   // to run here).
-  bool hit(common::Env& env, const qzaac& action, const engine::vm::StopEvent& ev) const;
+  bool hit(common::Env& env, engine::vm::Session& engine, const qzaac& action, const engine::vm::StopEvent& ev) const;
   // The actions hit at this stop, in list order, the step action first.
-  std::vector<qzaac*> hits(common::Env& env, const engine::vm::StopEvent& ev);
+  std::vector<qzaac*> hits(common::Env& env, engine::vm::Session& engine, const engine::vm::StopEvent& ev);
   // Runs the code of every trigger hit; the action that reports the stop is
   // the step action, else the first breakpoint or trigger (whose code asked
   // for the stop) in list order; null: the run goes on at once. Without
@@ -124,12 +124,17 @@ ServerStops* stopsOf(const qzpcx& cx) {
   return link && link->stops ? link->stops.get() : nullptr;
 }
 
-bool ServerStops::hit(common::Env& env, const qzaac& a, const engine::vm::StopEvent& ev) const {
+bool ServerStops::hit(common::Env& env, engine::vm::Session& engine, const qzaac& a,
+                      const engine::vm::StopEvent& ev) const {
   if (!a.enabled()) return false;
   const bool raised = ev.reason == engine::vm::StopReason::Exception;
+  // Every statement of a watched run comes here; an action at a line takes
+  // the statement a break location there would, so that a line holding
+  // several statements stops once per arrival, as in client code.
   const auto at = [&](qzppu* unit, std::int32_t line) {
     return !raised && unit && line == static_cast<std::int32_t>(ev.line) &&
-           sameName(qzppugname(env, *cx_, *unit).value_or(""), ev.unitName);
+           sameName(qzppugname(env, *cx_, *unit).value_or(""), ev.unitName) &&
+           engine::vm::atLineSite(engine, *ev.run);
   };
   switch (a.kind) {
     case kQzaacStep: {
@@ -137,11 +142,13 @@ bool ServerStops::hit(common::Env& env, const qzaac& a, const engine::vm::StopEv
       // A nameless block in the database is the call a stub of a stored
       // subprogram sends: no place to stop, the step goes on into the call.
       if (raised || ev.unitName.empty()) return false;
-      // A step goes on to another line or call: the line it started from,
-      // in the same call (the end of a one-line unit), is passed.
+      // A step goes on to another line or call: the rest of the line it
+      // started from, in the same call (the end of a one-line unit), is
+      // passed; the line's first statement again (a loop's next round) is a
+      // new arrival.
       const bool startLine = step.fromLine >= 0 && !step.fromName.empty() &&
                              static_cast<std::int32_t>(ev.line) == step.fromLine && ev.depth == stepOrigin_ &&
-                             sameName(step.fromName, ev.unitName);
+                             sameName(step.fromName, ev.unitName) && !engine::vm::atLineSite(engine, *ev.run);
       switch (step.mode) {
         case kQzastInto: return !startLine;
         case kQzastOver: return ev.depth <= stepOrigin_ && !startLine;
@@ -165,13 +172,14 @@ bool ServerStops::hit(common::Env& env, const qzaac& a, const engine::vm::StopEv
   }
 }
 
-std::vector<qzaac*> ServerStops::hits(common::Env& env, const engine::vm::StopEvent& ev) {
+std::vector<qzaac*> ServerStops::hits(common::Env& env, engine::vm::Session& engine,
+                                      const engine::vm::StopEvent& ev) {
   std::vector<qzaac*> out;
   qzacx* acx = cx_->debugActions.get();
   if (!acx || !acx->actions) return out;
-  if (acx->step && hit(env, *acx->step, ev)) out.push_back(acx->step);
+  if (acx->step && hit(env, engine, *acx->step, ev)) out.push_back(acx->step);
   for (const auto& a : *acx->actions)
-    if (a && a.get() != acx->step && hit(env, *a, ev)) out.push_back(a.get());
+    if (a && a.get() != acx->step && hit(env, engine, *a, ev)) out.push_back(a.get());
   return out;
 }
 
@@ -313,7 +321,7 @@ void ServerStops::stopped(engine::vm::Session& engine, const engine::vm::StopEve
   // runs them (nor a front end) no stop is taken, but trigger code still
   // runs.
   const bool takes = front || (reader && commands.run);
-  std::vector<qzaac*> hit = hits(env, ev);
+  std::vector<qzaac*> hit = hits(env, engine, ev);
   if (!takes) std::erase_if(hit, [](const qzaac* a) { return a->kind != kQzaacTrigger; });
   if (hit.empty()) return;
   qzpxc* xc = contextOf(engine, *ev.run);

@@ -27,7 +27,12 @@ class Run final : public qzpsdrun {
  public:
   Run(qzpcx& cx, qzpxc& xc, const engine::vm::StopEvent& ev) : cx_(cx), xc_(xc), ev_(ev) {}
   bool triggerRun() const override { return xc_.is(kQzpxcTriggerRun); }
-  bool stop(common::Env& env, int, qzpsdstop& where) override { return qzpsdreadstop(env, cx_, ev_, where); }
+  bool stop(common::Env& env, int, qzpsdstop& where) override {
+    if (!qzpsdreadstop(env, cx_, ev_, where)) return false;
+    if (xc_.engine && ev_.reason != engine::vm::StopReason::Break)
+      where.lineSite = engine::vm::atLineSite(*xc_.engine, *ev_.run);
+    return true;
+  }
   void stepInto(common::Env&) override {}
   void unknownUnit() override {}
   std::optional<std::string> innermostFrame(common::Env&) override { return std::string(ev_.subprogram); }

@@ -146,13 +146,16 @@ int qzpsddebughook(common::Env& env, qzpcx& cx, qzpsdrun* run, qzpsddebugger& db
     if (dbg.tracing() || line == 0 || !unit || (!unit->source && !dbg.remote())) return 0;
   }
   const std::uint32_t exc = kind == kQzpsdEvException ? exception : 0;
+  // Elsewhere on a line no breakpoint or line trigger matches (no line is
+  // 0); triggers on every statement still do.
+  const std::uint32_t siteLine = where.lineSite ? line : 0;
   std::vector<qzpsdaction*> stops;
   for (qzpsdaction* a : dbg.actions()) {
     if (!a || !a->enabled()) continue;
     if (a->type() == qzpsdaction::Breakpoint) {
-      if (a->test(env, unit, line, exc)) stops.push_back(a);
+      if (a->test(env, unit, siteLine, exc)) stops.push_back(a);
     } else if (a->type() == qzpsdaction::Trigger) {
-      if (a->test(env, unit, line, 0)) stops.push_back(a);
+      if (a->test(env, unit, siteLine, 0)) stops.push_back(a);
     }
   }
   if (qzpsdaction* s = dbg.step(); s && s->test(env, unit, line, 0)) stops.push_back(s);

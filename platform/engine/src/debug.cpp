@@ -3,6 +3,7 @@
 #include "engine/debug.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/compile.h"
 #include "run_state.h"
@@ -22,6 +23,16 @@ std::vector<std::uint32_t> stopPoints(const Proto& p) {
   std::vector<std::uint32_t> out;
   for (const auto& e : p.lines) out.push_back(e.pc);
   return out;
+}
+
+// The statement start a break location at `line` takes in body `p`: the
+// first of the body's stop points on that line, so that a line holding
+// several statements (or a whole loop) stops once per arrival.
+std::optional<std::uint32_t> lineSite(const Proto& p, std::uint32_t line) {
+  for (std::uint32_t pc : stopPoints(p)) {
+    if (p.lineAt(pc) == line) return pc;
+  }
+  return std::nullopt;
 }
 
 void patchAt(Proto& p, std::uint32_t pc) {
@@ -231,12 +242,7 @@ int breakAt(Session& session, const CheckedUnit& unit, std::uint32_t line, Break
   loc.unit = &unit;
   loc.line = line;
   for (const Proto* p : protos) {
-    for (std::uint32_t pc : stopPoints(*p)) {
-      if (p->lineAt(pc) == line) {
-        loc.sites.push_back({p, pc});
-        break;
-      }
-    }
+    if (const auto pc = lineSite(*p, line)) loc.sites.push_back({p, *pc});
   }
   if (loc.sites.empty()) return kBreakNoCode;
   DebugState& d = session.debug();
@@ -244,6 +250,15 @@ int breakAt(Session& session, const CheckedUnit& unit, std::uint32_t line, Break
   BreakLocation& stored = d.breaks[out] = std::move(loc);
   enableSites(session, stored);
   return kBreakOk;
+}
+
+bool atLineSite(Session& session, const RunContext& run) {
+  const Proto* p = nullptr;
+  std::uint32_t pc = 0;
+  Value* regs = nullptr;
+  std::uint32_t link = 0;
+  if (!session.frameAt(run, run.depth(), p, pc, regs, link) || !p) return false;
+  return lineSite(*p, p->lineAt(pc)) == pc;
 }
 
 int enableBreak(Session& session, BreakId id) {

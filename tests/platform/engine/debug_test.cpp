@@ -185,6 +185,41 @@ TEST_F(DebugTest, TraceHookSeesEveryStatementWithoutStopping) {
   EXPECT_EQ(lines, (std::vector<std::string>{"2"}));
 }
 
+// A line of several statements, a loop on one line and a loop whose body
+// is one line: while a run reports every statement, the line's first
+// statement is where a break location at the line stops, once per arrival.
+TEST_F(DebugTest, LineSiteIsWhereABreakLocationStops) {
+  auto block = load(
+      "DECLARE\n"
+      "  i NUMBER := 0; j NUMBER := 0;\n"  // 2
+      "BEGIN\n"
+      "  FOR k IN 1..2 LOOP i := i + k; j := j + 1; END LOOP;\n"  // 4
+      "  WHILE j < 4 LOOP\n"                                      // 5
+      "    j := j + 1; i := i + j;\n"                              // 6
+      "  END LOOP;\n"
+      "  sink.line(i); sink.line(j);\n"  // 8
+      "END;\n");                         // 9
+  std::vector<std::uint32_t> sites, all;
+  setDebugHook(session, [&](const StopEvent& ev) {
+    all.push_back(ev.line);
+    if (atLineSite(session, *ev.run)) sites.push_back(ev.line);
+  });
+  RunContext* traced = start(*block);
+  traced->setFlags(kTraceAll);
+  EXPECT_EQ(session.resume(*traced).state, RunState::Finished);
+  EXPECT_EQ(sites, (std::vector<std::uint32_t>{2, 4, 5, 6, 5, 6, 5, 8, 9}));
+  EXPECT_GT(all.size(), sites.size() + 6);  // each line of two statements reports both
+
+  std::vector<std::uint32_t> breaks;
+  setDebugHook(session, [&](const StopEvent& ev) {
+    EXPECT_EQ(ev.reason, StopReason::Break);
+    breaks.push_back(ev.line);
+  });
+  for (std::uint32_t line : {2u, 4u, 5u, 6u, 8u, 9u}) breakAt(*block, line);
+  EXPECT_EQ(session.resume(*start(*block)).state, RunState::Finished);
+  EXPECT_EQ(breaks, sites);
+}
+
 constexpr std::string_view kCounterSpec =
     "PACKAGE counter IS\n"
     "  total NUMBER := 0;\n"

@@ -78,6 +78,11 @@ std::vector<std::uint8_t> codeLines(Session& session, const CheckedUnit& unit);
 // An enabled break location at the first statement of each body's code at
 // that line.
 int breakAt(Session& session, const CheckedUnit& unit, std::uint32_t line, BreakId& out);
+// Whether the statement a stopped run stands at is where a break location
+// at its line would stop (the first statement of its body's code on that
+// line). A debugger that matches lines on every statement stops with it
+// once per arrival at a line, as a break location does.
+bool atLineSite(Session& session, const RunContext& run);
 int enableBreak(Session& session, BreakId id);
 int disableBreak(Session& session, BreakId id);
 int deleteBreak(Session& session, BreakId id);
