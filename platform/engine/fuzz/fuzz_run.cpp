@@ -3,8 +3,9 @@
 // a session under a step budget. Nothing may crash, hang or leak; a run
 // ends finished, failed (budget spent) or with an unhandled exception that
 // has a number. The code the run reached is then captured as an image,
-// inflated and run again in a fresh session: it must inflate, and run to the
-// same end with the same output.
+// inflated and run again in a fresh session under the same budgets: it must
+// inflate, and run to the same end with the same output, whether or not a
+// budget stopped the run or raised a STORAGE_ERROR that the program handled.
 //
 // QZ_FUZZ_PRINT=1 prints each program, its messages and its outcome;
 // QZ_FUZZ_STRICT=1 also stops on a program that does not compile (a fault
@@ -51,9 +52,20 @@ void addSink(engine::vm::Session& s, std::string& out) {
   });
 }
 
+// The same bounds for both runs: the image holds the same code, so it takes
+// the same counted steps and charges the same elements and characters, and a
+// budget that runs out must run out at the same point in both.
+void setBudgets(engine::vm::Session& s) {
+  s.setStepLimit(kStepBudget);
+  engine::vm::setCollectionBudget(kCollectionBudget);
+  engine::vm::setTextWorkBudget(kTextWorkBudget);
+  s.setRegisterLimit(kRegisterLimit);
+}
+
 struct Outcome {
   engine::vm::RunState state;
   int number;
+  std::string message;
   std::string output;
 };
 
@@ -84,10 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     engine::vm::Session session;
     addSink(session, first.output);
-    session.setStepLimit(kStepBudget);
-    engine::vm::setCollectionBudget(kCollectionBudget);
-    engine::vm::setTextWorkBudget(kTextWorkBudget);
-    session.setRegisterLimit(kRegisterLimit);
+    setBudgets(session);
     std::string error;
     session.load(units.findUnit({}, "SINK"), error);
     const engine::vm::Proto* main = session.load(r.unit, error);
@@ -102,31 +111,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (run.state == engine::vm::RunState::Unhandled && run.number <= 0) std::abort();
     first.state = run.state;
     first.number = run.number;
+    first.message = run.message;
     std::string detail;
     if (engine::image::capture(session, *main, unit, detail) != engine::image::ImageStatus::Ok) return 0;
   }
 
-  // The captured image inflates, and runs the same in a fresh session. A run
-  // stopped by the budget may stop elsewhere, so only complete runs compare.
+  // The captured image inflates, and runs the same in a fresh session.
   const std::vector<std::uint8_t> bytes = engine::image::flatten(unit);
   engine::image::CompiledUnit back;
   std::string detail;
   if (engine::image::inflate(bytes, back, detail) != engine::image::ImageStatus::Ok) std::abort();
-  // The second run has twice the budgets, so a first run that a budget
-  // ended in STORAGE_ERROR may go further there.
-  if (first.state == engine::vm::RunState::Failed || first.number == 6500) return 0;
   Outcome again;
   engine::vm::Session session;
   addSink(session, again.output);
-  session.setStepLimit(kStepBudget * 2);
-  engine::vm::setCollectionBudget(kCollectionBudget * 2);
-  engine::vm::setTextWorkBudget(kTextWorkBudget * 2);
-  session.setRegisterLimit(kRegisterLimit);
+  setBudgets(session);
   engine::image::Linker linker(session);
   const engine::vm::Proto* main = linker.install(back);
   if (!main) std::abort();
   const engine::vm::RunResult run = session.run(main);
-  if (run.state != first.state || run.number != first.number || again.output != first.output) {
+  if (run.state != first.state || run.number != first.number || run.message != first.message ||
+      again.output != first.output) {
     if (print) std::fprintf(stderr, "image run differs: %d %d %s\n%s", static_cast<int>(run.state), run.number,
                             run.message.c_str(), again.output.c_str());
     std::abort();

@@ -5,7 +5,9 @@
 // always picks the simplest form, so generation ends.
 #include "program_gen.h"
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine::fuzz {
@@ -82,6 +84,15 @@ class Gen {
   bool flag() { return byte() & 1; }
   bool done() const { return at_ >= bytes_.size(); }
 
+  // The parts in the order written: the elements of a braced list are
+  // evaluated in order, the operands of + are not, and a kept input must
+  // make the same program whichever compiler built the generator.
+  static std::string cat(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (std::string_view p : parts) out += p;
+    return out;
+  }
+
   void indent(int level) { out_.append(static_cast<std::size_t>(2 * level + 2), ' '); }
 
   // Up to `most` statements, at least one.
@@ -114,7 +125,7 @@ class Gen {
     switch (pick(8)) {
       case 0: return std::to_string(pick(10));
       case 1: return std::to_string(static_cast<int>(byte()) - 128);
-      case 2: return std::to_string(byte()) + "." + std::to_string(byte());
+      case 2: return cat({std::to_string(byte()), ".", std::to_string(byte())});
       case 3: return "1E" + std::to_string(pick(126));
       case 4: return "2147483647";
       case 5: return "-2147483648";
@@ -149,7 +160,7 @@ class Gen {
       case 10: return "ROUND(" + a + ", " + std::to_string(static_cast<int>(pick(7)) - 3) + ")";
       case 11: return "TRUNC(" + a + ")";
       case 12: return "LENGTH(" + str(depth - 1) + ")";
-      case 13: return "INSTR(" + str(depth - 1) + ", " + str(depth - 1) + ")";
+      case 13: return cat({"INSTR(", str(depth - 1), ", ", str(depth - 1), ")"});
       case 14: return "NVL(" + a + ", " + num(depth - 1) + ")";
       case 15: return "TO_NUMBER(" + str(depth - 1) + ")";
       case 16: return "t1(" + a + ")";
@@ -158,7 +169,7 @@ class Gen {
         const char* cs[] = {"t1", "nt", "va", "nn", "t2"};
         const unsigned c = pick(5);
         if (c == 4) return "t2.COUNT";
-        return std::string(cs[c]) + "." + ms[pick(3)];
+        return cat({cs[c], ".", ms[pick(3)]});
       }
       case 18: return "nt(" + a + ")";
       case 19: return "f1(" + a + ")";  // f1 is visible everywhere
@@ -176,20 +187,20 @@ class Gen {
       case 0: return a;
       case 1: return strLit();
       case 2: return "(" + a + " || " + str(depth - 1) + ")";
-      case 3: return "SUBSTR(" + a + ", " + num(depth - 1) + ", " + num(depth - 1) + ")";
+      case 3: return cat({"SUBSTR(", a, ", ", num(depth - 1), ", ", num(depth - 1), ")"});
       case 4: return "UPPER(" + a + ")";
-      case 5: return "LPAD(" + a + ", " + std::to_string(pick(50)) + ", " + str(depth - 1) + ")";
+      case 5: return cat({"LPAD(", a, ", ", std::to_string(pick(50)), ", ", str(depth - 1), ")"});
       case 6: return "RPAD(" + a + ", " + num(depth - 1) + ")";
-      case 7: return "REPLACE(" + a + ", " + str(depth - 1) + ", " + str(depth - 1) + ")";
+      case 7: return cat({"REPLACE(", a, ", ", str(depth - 1), ", ", str(depth - 1), ")"});
       case 8: return "TO_CHAR(" + num(depth - 1) + ")";
       case 9: {
         const char* masks[] = {"'9,990.00'", "'FM999'", "'0000'", "'S99.9'", "'9G9D9'", "'XX'", "'99'"};
-        return "TO_CHAR(" + num(depth - 1) + ", " + masks[pick(7)] + ")";
+        return cat({"TO_CHAR(", num(depth - 1), ", ", masks[pick(7)], ")"});
       }
       case 10: {
         const char* masks[] = {"'DD-MON-YYYY'", "'Month DD, YYYY'", "'HH24:MI:SS'", "'DDD J'", "'fmDay'",
                                "'YY Q WW'"};
-        return "TO_CHAR(" + date(depth - 1) + ", " + masks[pick(6)] + ")";
+        return cat({"TO_CHAR(", date(depth - 1), ", ", masks[pick(6)], ")"});
       }
       case 11: return "LTRIM(RTRIM(" + a + "))";
       case 12: return "REPLACE(" + a + ", 'a')";
@@ -206,8 +217,8 @@ class Gen {
   std::string date(int depth) {
     if (depth <= 0 || done()) return pick(2) ? "d1" : "r1.c";
     switch (pick(7)) {
-      case 0: return "(" + date(depth - 1) + " + " + num(depth - 1) + ")";
-      case 1: return "ADD_MONTHS(" + date(depth - 1) + ", " + num(depth - 1) + ")";
+      case 0: return cat({"(", date(depth - 1), " + ", num(depth - 1), ")"});
+      case 1: return cat({"ADD_MONTHS(", date(depth - 1), ", ", num(depth - 1), ")"});
       case 2: return "LAST_DAY(" + date(depth - 1) + ")";
       case 3: return "TRUNC(" + date(depth - 1) + ", 'MM')";
       case 4: return "TO_DATE(" + str(depth - 1) + ", 'DD-MON-YYYY')";
@@ -219,18 +230,18 @@ class Gen {
   std::string cond(int depth) {
     if (depth <= 0 || done()) return pick(2) ? "b1" : "(n1 < n2)";
     switch (pick(13)) {
-      case 0: return "(" + num(depth - 1) + " < " + num(depth - 1) + ")";
-      case 1: return "(" + num(depth - 1) + " = " + num(depth - 1) + ")";
-      case 2: return "(" + str(depth - 1) + " <> " + str(depth - 1) + ")";
-      case 3: return "(" + cond(depth - 1) + " AND " + cond(depth - 1) + ")";
-      case 4: return "(" + cond(depth - 1) + " OR " + cond(depth - 1) + ")";
+      case 0: return cat({"(", num(depth - 1), " < ", num(depth - 1), ")"});
+      case 1: return cat({"(", num(depth - 1), " = ", num(depth - 1), ")"});
+      case 2: return cat({"(", str(depth - 1), " <> ", str(depth - 1), ")"});
+      case 3: return cat({"(", cond(depth - 1), " AND ", cond(depth - 1), ")"});
+      case 4: return cat({"(", cond(depth - 1), " OR ", cond(depth - 1), ")"});
       case 5: return "NOT " + cond(depth - 1);
       case 6: return "(" + num(depth - 1) + " IS NULL)";
-      case 7: return "(" + str(depth - 1) + " LIKE " + str(depth - 1) + ")";
-      case 8: return "(" + num(depth - 1) + " BETWEEN " + num(depth - 1) + " AND " + num(depth - 1) + ")";
+      case 7: return cat({"(", str(depth - 1), " LIKE ", str(depth - 1), ")"});
+      case 8: return cat({"(", num(depth - 1), " BETWEEN ", num(depth - 1), " AND ", num(depth - 1), ")"});
       case 9: return "(" + num(depth - 1) + " IN (1, 2, NULL))";
       case 10: return "t1.EXISTS(" + num(depth - 1) + ")";
-      case 11: return "(" + date(depth - 1) + " > " + date(depth - 1) + ")";
+      case 11: return cat({"(", date(depth - 1), " > ", date(depth - 1), ")"});
       default: return "b2";
     }
   }
@@ -238,15 +249,15 @@ class Gen {
   void statement(int level) {
     if (level > 6 || done()) {
       indent(level);
-      out_ += numTarget() + " := " + num(1) + ";\n";
+      out_ += cat({numTarget(), " := ", num(1), ";\n"});
       return;
     }
     indent(level);
     switch (pick(30)) {
-      case 0: out_ += numTarget() + " := " + num(3) + ";\n"; break;
-      case 1: out_ += strTarget() + " := " + str(3) + ";\n"; break;
-      case 2: out_ += (flag() ? "b1" : "b2") + std::string(" := ") + cond(2) + ";\n"; break;
-      case 3: out_ += (flag() ? "d1" : "r1.c") + std::string(" := ") + date(2) + ";\n"; break;
+      case 0: out_ += cat({numTarget(), " := ", num(3), ";\n"}); break;
+      case 1: out_ += cat({strTarget(), " := ", str(3), ";\n"}); break;
+      case 2: out_ += cat({flag() ? "b1" : "b2", " := ", cond(2), ";\n"}); break;
+      case 3: out_ += cat({flag() ? "d1" : "r1.c", " := ", date(2), ";\n"}); break;
       case 4:
         out_ += "IF " + cond(2) + " THEN\n";
         statements(level + 1, 3);
@@ -265,7 +276,7 @@ class Gen {
         break;
       case 5: {
         const std::string v = "k" + std::to_string(level);
-        out_ += "FOR " + v + " IN " + (flag() ? "REVERSE " : "") + num(1) + " .. " + num(1) + " LOOP\n";
+        out_ += cat({"FOR ", v, " IN ", flag() ? "REVERSE " : "", num(1), " .. ", num(1), " LOOP\n"});
         params_.push_back(v);
         statements(level + 1, 3);
         params_.pop_back();
@@ -301,12 +312,12 @@ class Gen {
       case 9: {
         const char* raises[] = {"RAISE e1;", "RAISE e2;", "RAISE NO_DATA_FOUND;", "RAISE VALUE_ERROR;",
                                 "RAISE_APPLICATION_ERROR(-20002, 'app');", "RAISE_APPLICATION_ERROR(-20999, s1);"};
-        out_ += std::string("IF ") + cond(1) + " THEN " + raises[pick(6)] + " END IF;\n";
+        out_ += cat({"IF ", cond(1), " THEN ", raises[pick(6)], " END IF;\n"});
         break;
       }
       case 10: out_ += visible_ >= 2 ? "p1(n1, " + str(2) + ", s2);\n" : "NULL;\n"; break;
-      case 11: out_ += "t1(" + num(2) + ") := " + num(2) + ";\n"; break;
-      case 12: out_ += "t2(" + str(1) + ") := " + str(2) + ";\n"; break;
+      case 11: out_ += cat({"t1(", num(2), ") := ", num(2), ";\n"}); break;
+      case 12: out_ += cat({"t2(", str(1), ") := ", str(2), ";\n"}); break;
       case 13: {
         const char* ops[] = {"nt.EXTEND", "nt.EXTEND(2)", "nt.TRIM", "nt.DELETE", "va.EXTEND", "va.TRIM",
                              "t1.DELETE", "nn.EXTEND", "nt.TRIM(2)", "va.DELETE"};
@@ -314,8 +325,8 @@ class Gen {
         break;
       }
       case 14: out_ += "nt.DELETE(" + num(1) + ");\n"; break;
-      case 15: out_ += "nt(" + num(1) + ") := " + num(2) + ";\n"; break;
-      case 16: out_ += "va(" + num(1) + ") := " + str(2) + ";\n"; break;
+      case 15: out_ += cat({"nt(", num(1), ") := ", num(2), ";\n"}); break;
+      case 16: out_ += cat({"va(", num(1), ") := ", str(2), ";\n"}); break;
       case 17: out_ += "SINK.PUT(" + str(3) + ");\n"; break;
       case 18: out_ += "r2 := r1;\n"; break;
       case 19: {
@@ -327,7 +338,7 @@ class Gen {
       case 20:
         out_ += "DECLARE\n";
         indent(level + 1);
-        out_ += "q VARCHAR2(" + std::to_string(1 + pick(10)) + ") := " + str(1) + ";\n";
+        out_ += cat({"q VARCHAR2(", std::to_string(1 + pick(10)), ") := ", str(1), ";\n"});
         indent(level);
         out_ += "BEGIN\n";
         strParams_.push_back("q");
@@ -339,7 +350,7 @@ class Gen {
         out_ += "END;\n";
         break;
       case 21: out_ += "t2.DELETE(" + str(1) + ");\n"; break;
-      case 22: out_ += visible_ >= 3 ? "s2 := g1(" + str(2) + ", b => " + num(1) + ");\n" : "NULL;\n"; break;
+      case 22: out_ += visible_ >= 3 ? cat({"s2 := g1(", str(2), ", b => ", num(1), ");\n"}) : "NULL;\n"; break;
       case 23: out_ += "i2 := " + num(2) + ";\n"; break;
       case 24: out_ += "n3 := " + num(2) + ";\n"; break;
       case 25: {
@@ -356,7 +367,7 @@ class Gen {
       }
       case 26:
         if (inFunction_) {
-          out_ += "IF " + cond(1) + " THEN RETURN " + (returnsText_ ? str(1) : num(1)) + "; END IF;\n";
+          out_ += cat({"IF ", cond(1), " THEN RETURN ", returnsText_ ? str(1) : num(1), "; END IF;\n"});
         } else {
           out_ += "NULL;\n";
         }
