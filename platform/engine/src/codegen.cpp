@@ -6,7 +6,7 @@
 // This file: units, bodies, handlers, declarations and their initial
 // values, and the entry; the other concerns in codegen_*.cpp.
 #include "codegen_impl.h"
-#include "settled_checks.h"
+#include "run_forms.h"
 
 namespace engine::vm {
 
@@ -143,7 +143,7 @@ const Proto* Gen::unit(std::string& error) {
     error = error_;
     return nullptr;
   }
-  for (Proto* q : made_) markSettledChecks(*q);
+  for (Proto* q : made_) setRunForms(*q);
   return main;
 }
 

@@ -7,7 +7,7 @@
 
 #include "engine/image.h"
 #include "engine/vm.h"
-#include "settled_checks.h"
+#include "run_forms.h"
 
 namespace engine::image {
 namespace {
@@ -403,7 +403,7 @@ const vm::Proto* Linker::install(const CompiledUnit& unit, const CheckedUnit* or
     const BodyLinks& l = unit.links[i];
     vm::Proto& p = *made[i];
     p = src;  // plain data; links are fixed below
-    vm::markSettledChecks(p);
+    vm::setRunForms(p);
     p.origin = origin;
     p.parent = l.parent == kNoIndex ? nullptr : made[l.parent];
     p.package = src.package < 0 ? -1 : static_cast<std::int32_t>(pkgIds[static_cast<std::size_t>(src.package)]);

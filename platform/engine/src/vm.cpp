@@ -15,7 +15,7 @@
 #include "engine/compile.h"
 #include "engine/run.h"
 #include "run_state.h"
-#include "settled_checks.h"
+#include "run_forms.h"
 #include "small_number.h"
 #include "type_spec.h"
 
@@ -47,8 +47,6 @@ namespace {
 // No character value is longer than the longest VARCHAR2; a longer result
 // of || is VALUE_ERROR (a doubling loop would otherwise exhaust memory).
 constexpr std::size_t kMaxText = 32767;
-// Deeper recursion ends in STORAGE_ERROR.
-constexpr std::size_t kMaxFrames = 100000;
 
 bool tooLong(const Value& v) { return v.kind == VKind::Str && v.str().size() > kMaxText; }
 
@@ -104,12 +102,9 @@ class Position {
   return false;
 }
 
-// The frame of a call whose registers start at its arguments (ret), so it
-// returns the short way.
-template <class Frames>
-[[gnu::always_inline]] inline auto& pushCallFrame(Frames& frames, const Proto* callee, std::uint32_t ret,
-                                                  std::int32_t link) {
-  auto& f = frames.emplace_back();
+// Fills a pushed frame for a call whose registers start at its arguments
+// (ret), so it returns the short way.
+[[gnu::always_inline]] inline auto& callFrame(auto& f, const Proto* callee, std::uint32_t ret, std::int32_t link) {
   f.proto = callee;
   f.base = ret;
   f.ret = ret;
@@ -134,8 +129,11 @@ template <class Frames>
 }
 
 // A whole-number result that the next instruction checks against
-// HVS_INTEGER (see settled_checks.h) skips that Coerce when it fits 32 bits.
+// HVS_INTEGER (see run_forms.h) skips that Coerce when it fits 32 bits.
 [[gnu::always_inline]] inline bool fits32(std::int64_t v) { return static_cast<std::int32_t>(v) == v; }
+
+// The whole constant an N form holds in its instruction (see run_forms.h).
+[[gnu::always_inline]] inline std::int64_t smallConstant(const Instr* ip) { return static_cast<std::int8_t>(ip->pad); }
 
 }  // namespace
 
@@ -579,6 +577,15 @@ RunResult Session::execute(std::size_t baseFrame) {
   jump[static_cast<std::size_t>(Opc::SubI)] = &&op_SubI;
   jump[static_cast<std::size_t>(Opc::AddKI)] = &&op_AddKI;
   jump[static_cast<std::size_t>(Opc::SubKI)] = &&op_SubKI;
+  jump[static_cast<std::size_t>(Opc::IncN)] = &&op_IncN;
+  jump[static_cast<std::size_t>(Opc::DecN)] = &&op_DecN;
+  jump[static_cast<std::size_t>(Opc::MoveW)] = &&op_MoveW;
+  jump[static_cast<std::size_t>(Opc::ForUp)] = &&op_ForUp;
+  jump[static_cast<std::size_t>(Opc::ReturnBare)] = &&op_ReturnBare;
+  jump[static_cast<std::size_t>(Opc::AddN)] = &&op_AddN;
+  jump[static_cast<std::size_t>(Opc::SubN)] = &&op_SubN;
+  jump[static_cast<std::size_t>(Opc::AddNI)] = &&op_AddNI;
+  jump[static_cast<std::size_t>(Opc::SubNI)] = &&op_SubNI;
   // A comparison with a constant starts at its own relation's entry, which
   // settles two whole numbers with one compare and leaves the rest to GeK.
   jump[static_cast<std::size_t>(Opc::EqK)] = &&cmpK_Eq;
@@ -593,6 +600,12 @@ RunResult Session::execute(std::size_t baseFrame) {
   jump[static_cast<std::size_t>(Opc::JmpUnlessLeK)] = &&jmpK_Le;
   jump[static_cast<std::size_t>(Opc::JmpUnlessGtK)] = &&jmpK_Gt;
   jump[static_cast<std::size_t>(Opc::JmpUnlessGeK)] = &&jmpK_Ge;
+  jump[static_cast<std::size_t>(Opc::JmpUnlessEqN)] = &&jmpN_Eq;
+  jump[static_cast<std::size_t>(Opc::JmpUnlessNeN)] = &&jmpN_Ne;
+  jump[static_cast<std::size_t>(Opc::JmpUnlessLtN)] = &&jmpN_Lt;
+  jump[static_cast<std::size_t>(Opc::JmpUnlessLeN)] = &&jmpN_Le;
+  jump[static_cast<std::size_t>(Opc::JmpUnlessGtN)] = &&jmpN_Gt;
+  jump[static_cast<std::size_t>(Opc::JmpUnlessGeN)] = &&jmpN_Ge;
 #endif
 
 reload:;
@@ -614,6 +627,11 @@ reload:;
     switch (ip->op) {
       VM_CASE(Nop): VM_NEXT();
       VM_CASE(Move): R[ip->a] = R[ip->b]; VM_NEXT();
+      VM_CASE(MoveW): {  // operands are byte offsets already
+        char* const w = reinterpret_cast<char*>(R);
+        *reinterpret_cast<Value*>(w + ip->a) = *reinterpret_cast<const Value*>(w + ip->b);
+        VM_NEXT();
+      }
       VM_CASE(LoadK): R[ip->a] = p->constants[ip->b]; VM_NEXT();
       VM_CASE(LoadNull): R[ip->a].setNull(); VM_NEXT();
       VM_CASE(LoadBool): R[ip->a].setBool(ip->b != 0); VM_NEXT();
@@ -713,34 +731,6 @@ reload:;
           VM_NEXT();
         }
         goto op_Sub;
-      }
-      VM_CASE(AddKI): {
-        const Value& x = R[ip->b];
-        const Value& k = p->constants[ip->c];
-        std::int64_t r;
-        if (x.kind == VKind::Int && k.kind == VKind::Int && !__builtin_add_overflow(x.i, k.i, &r)) {
-          R[ip->a].setInt(r);
-          if (fits32(r)) {  // the check is settled: past it, with a dispatch of its own
-            ++pc;
-            VM_NEXT();
-          }
-          VM_NEXT();
-        }
-        goto addKSlow;
-      }
-      VM_CASE(SubKI): {
-        const Value& x = R[ip->b];
-        const Value& k = p->constants[ip->c];
-        std::int64_t r;
-        if (x.kind == VKind::Int && k.kind == VKind::Int && !__builtin_sub_overflow(x.i, k.i, &r)) {
-          R[ip->a].setInt(r);
-          if (fits32(r)) {  // the check is settled: past it, with a dispatch of its own
-            ++pc;
-            VM_NEXT();
-          }
-          VM_NEXT();
-        }
-        goto subKSlow;
       }
       addKSlow:
         if (small::addCold(R[ip->b], p->constants[ip->c], false, R[ip->a])) VM_NEXT();
@@ -963,12 +953,25 @@ reload:;
         }
         VM_NEXT();
       }
+      VM_CASE(ForUp): {
+        Value& i = R[ip->a];
+        if (--budget == 0) goto limit;
+        if (i.i < R[ip->a + 1].i) {
+          i.setInt(i.i + 1);
+          pc = ip->b;
+          VM_NEXT();
+        }
+        VM_NEXT();
+      }
       VM_CASE(Call): {
         // The common case: a body called before, found plain then (see
         // callFull), its package ready, room for its frame.
         const Callee& c = p->callees[ip->b];
         const Proto* callee = c.direct;
         if (!callee) [[unlikely]] goto callFull;
+        // Read at once, so the call site need not be kept at hand.
+        const std::uint32_t window = c.window;
+        const Callee::Link linkKind = c.link;
         if (callee->package >= 0 &&
             packages_[static_cast<std::size_t>(callee->package)].state == PackageState::State::Fresh) [[unlikely]]
           goto callFull;
@@ -979,19 +982,19 @@ reload:;
           // bound, so room on it is within the bound too.
           const auto room = reinterpret_cast<const char*>(std::to_address(stack_.end())) -
                             reinterpret_cast<const char*>(R);
-          if (depth > kMaxFrames || static_cast<std::ptrdiff_t>(std::size_t{c.window} * sizeof(Value)) > room)
+          if (frames_.full() || static_cast<std::ptrdiff_t>(std::size_t{window} * sizeof(Value)) > room)
               [[unlikely]]
             goto callFull;
           if (--budget == 0) goto limit;
           // The enclosing frame: the caller's own, the caller's enclosing
           // one, or none (a search is never taken this way).
-          const std::int32_t link = c.link == Callee::Link::Caller        ? static_cast<std::int32_t>(depth - 1)
-                                    : c.link == Callee::Link::CallersLink ? f->link
+          const std::int32_t link = linkKind == Callee::Link::Caller        ? static_cast<std::int32_t>(depth - 1)
+                                    : linkKind == Callee::Link::CallersLink ? f->link
                                                                           : -1;
           f->pc = pc;
           const std::uint32_t ret = f->base + ip->a;
           R += ip->a;
-          f = &pushCallFrame(frames_, callee, ret, link);
+          f = &callFrame(frames_.emplace_back_unchecked(), callee, ret, link);  // not full(), tested above
           p = callee;
           code = callee->code.data();
           pc = 0;
@@ -1032,6 +1035,17 @@ reload:;
         pc = f->pc;
         VM_NEXT();
       }
+      VM_CASE(ReturnBare):
+        // A procedure's frame that never holds an exception (no handlers).
+        if (f->base != f->ret) [[unlikely]] goto returnFull;
+        frames_.pop_back();
+        if (frames_.size() <= baseFrame) return result;
+        --f;
+        p = f->proto;
+        code = p->code.data();
+        R = stack_.data() + f->base;
+        pc = f->pc;
+        VM_NEXT();
       case Opc::NoReturn: err = 6503; goto fail;
       case Opc::CaseNotFound: err = 6592; goto fail;
       VM_CASE(Raise): {
@@ -1288,28 +1302,46 @@ reload:;
         }
         ip = &p->shadow[pc - 1];
         goto trapped;
-      // A constant step (i + 1, n - 2): whole numbers at once, the rest on
-      // the shared roads below.
-      VM_CASE(AddK): {
-        const Value& x = R[ip->b];
-        const Value& k = p->constants[ip->c];
-        std::int64_t r;
-        if (x.kind == VKind::Int && k.kind == VKind::Int && !__builtin_add_overflow(x.i, k.i, &r)) {
-          R[ip->a].setInt(r);
-          VM_NEXT();
-        }
-        goto addKSlow;
-      }
-      VM_CASE(SubK): {
-        const Value& x = R[ip->b];
-        const Value& k = p->constants[ip->c];
-        std::int64_t r;
-        if (x.kind == VKind::Int && k.kind == VKind::Int && !__builtin_sub_overflow(x.i, k.i, &r)) {
-          R[ip->a].setInt(r);
-          VM_NEXT();
-        }
-        goto subKSlow;
-      }
+      // A step by a whole constant (i + 1, n - 2): whole numbers at once,
+      // the rest on the shared roads (addKSlow, subKSlow). K forms read the
+      // constant from the table, N forms from the instruction; I forms skip
+      // the HVS_INTEGER check that follows when the result fits 32 bits.
+// (An overflow leaves at once, so its test is one jump on the flag.)
+#define VM_STEP(name, overflow, constOk, constant, settled, slow) \
+  VM_CASE(name) : {                                               \
+    const Value& x = R[ip->b];                                    \
+    if (x.kind != VKind::Int || !(constOk)) goto slow;            \
+    std::int64_t r;                                               \
+    if (overflow(x.i, (constant), &r)) [[unlikely]] goto slow;    \
+    R[ip->a].setInt(r);                                           \
+    if (settled && fits32(r)) {                                   \
+      ++pc;                                                       \
+      VM_NEXT();                                                  \
+    }                                                             \
+    VM_NEXT();                                                    \
+  }
+      VM_STEP(AddK, __builtin_add_overflow, p->constants[ip->c].kind == VKind::Int, p->constants[ip->c].i, false, addKSlow)
+      VM_STEP(SubK, __builtin_sub_overflow, p->constants[ip->c].kind == VKind::Int, p->constants[ip->c].i, false, subKSlow)
+      VM_STEP(AddKI, __builtin_add_overflow, p->constants[ip->c].kind == VKind::Int, p->constants[ip->c].i, true, addKSlow)
+      VM_STEP(SubKI, __builtin_sub_overflow, p->constants[ip->c].kind == VKind::Int, p->constants[ip->c].i, true, subKSlow)
+      VM_STEP(AddN, __builtin_add_overflow, true, smallConstant(ip), false, addKSlow)
+      VM_STEP(SubN, __builtin_sub_overflow, true, smallConstant(ip), false, subKSlow)
+      VM_STEP(AddNI, __builtin_add_overflow, true, smallConstant(ip), true, addKSlow)
+      VM_STEP(SubNI, __builtin_sub_overflow, true, smallConstant(ip), true, subKSlow)
+#undef VM_STEP
+      // A whole number stepped in place: its kind is the one tested.
+#define VM_BUMP(name, overflow, slow)                                \
+  VM_CASE(name) : {                                                  \
+    Value& x = R[ip->a];                                             \
+    std::int64_t r;                                                  \
+    if (x.kind != VKind::Int) goto slow;                             \
+    if (overflow(x.i, smallConstant(ip), &r)) [[unlikely]] goto slow; \
+    x.i = r;                                                         \
+    VM_NEXT();                                                       \
+  }
+      VM_BUMP(IncN, __builtin_add_overflow, addKSlow)
+      VM_BUMP(DecN, __builtin_sub_overflow, subKSlow)
+#undef VM_BUMP
 #if VM_THREADED
       // Whole numbers on both sides: the relation itself, then the jump.
 #define VM_INT_CMP_K(name, rel)                                            \
@@ -1350,26 +1382,39 @@ reload:;
         VM_NEXT();
       }
 #if VM_THREADED
-      // The same relations as a test that jumps unless it holds.
-#define VM_INT_JMP_K(name, rel)                                            \
-  jmpK_##name : {                                                          \
+      // The same relations as a test that jumps unless it holds, against
+      // the table's constant (K) or the instruction's own (N).
+#define VM_INT_JMP(label, rel, constOk, constant)                          \
+  label : {                                                                \
     const Value& x = R[ip->a];                                             \
-    const Value& y = p->constants[ip->c];                                  \
-    if (x.kind != VKind::Int || y.kind != VKind::Int) goto op_JmpUnlessGeK; \
-    if (!(x.i rel y.i)) {                                                  \
-      if (pc.after(ip->b) && --budget == 0) goto limit;                         \
+    if (x.kind != VKind::Int || !(constOk)) goto op_JmpUnlessGeK;          \
+    if (!(x.i rel (constant))) {                                           \
+      if (pc.after(ip->b) && --budget == 0) goto limit;                    \
       pc = ip->b;                                                          \
     }                                                                      \
     VM_NEXT();                                                             \
   }
+#define VM_INT_JMP_K(name, rel) \
+  VM_INT_JMP(jmpK_##name, rel, p->constants[ip->c].kind == VKind::Int, p->constants[ip->c].i)
+#define VM_INT_JMP_N(name, rel) VM_INT_JMP(jmpN_##name, rel, true, smallConstant(ip))
       VM_INT_JMP_K(Eq, ==)
       VM_INT_JMP_K(Ne, !=)
       VM_INT_JMP_K(Lt, <)
       VM_INT_JMP_K(Le, <=)
       VM_INT_JMP_K(Gt, >)
       VM_INT_JMP_K(Ge, >=)
+      VM_INT_JMP_N(Eq, ==)
+      VM_INT_JMP_N(Ne, !=)
+      VM_INT_JMP_N(Lt, <)
+      VM_INT_JMP_N(Le, <=)
+      VM_INT_JMP_N(Gt, >)
+      VM_INT_JMP_N(Ge, >=)
+#undef VM_INT_JMP_N
+#undef VM_INT_JMP
 #undef VM_INT_JMP_K
 #endif
+      case Opc::JmpUnlessEqN: case Opc::JmpUnlessNeN: case Opc::JmpUnlessLtN: case Opc::JmpUnlessLeN:
+      case Opc::JmpUnlessGtN: case Opc::JmpUnlessGeN:
       case Opc::JmpUnlessEqK: case Opc::JmpUnlessNeK: case Opc::JmpUnlessLtK: case Opc::JmpUnlessLeK:
       case Opc::JmpUnlessGtK: VM_CASE(JmpUnlessGeK): {
         // NULL is not TRUE: the jump is taken.
@@ -1384,7 +1429,8 @@ reload:;
             if ((err = compare(x, y, false, c)) != 0) goto fail;
             c = (c > 0) - (c < 0);
           }
-          r = holds(static_cast<unsigned>(ip->op) - static_cast<unsigned>(Opc::JmpUnlessEqK), c);
+          const Opc first = ip->op >= Opc::JmpUnlessEqN ? Opc::JmpUnlessEqN : Opc::JmpUnlessEqK;
+          r = holds(static_cast<unsigned>(ip->op) - static_cast<unsigned>(first), c);
         }
         if (!r) {
           if (pc.after(ip->b) && --budget == 0) goto limit;
@@ -1505,7 +1551,7 @@ reload:;
       c.link = how;
       c.window = p->nregs + callee->nregs;
     }
-    f = &pushCallFrame(frames_, callee, ret, link);
+    f = &callFrame(frames_.emplace_back(), callee, ret, link);
     p = callee;
     code = callee->code.data();
     R = stack_.data() + ret;

@@ -10,6 +10,7 @@
 // from inside the foreign call, and a look at the active run's frames.
 #include "engine/compile.h"
 #include "engine/vm.h"
+#include "run_forms.h"
 #include "run_state.h"
 #include "type_spec.h"
 
@@ -20,10 +21,11 @@ namespace {
 constexpr std::uint32_t kUnknown = 0;
 constexpr std::uint32_t kNoPlan = 1;
 
-// The instruction a body holds at pc, seen through a statement patch.
-const Instr& unpatched(const Proto& p, std::uint32_t pc) {
+// The instruction a body holds at pc, seen through a statement patch, in
+// its plain form.
+Instr unpatched(const Proto& p, std::uint32_t pc) {
   const Instr& i = p.code[pc];
-  return i.op == Opc::Trap && pc < p.shadow.size() ? p.shadow[pc] : i;
+  return imageForm(i.op == Opc::Trap && pc < p.shadow.size() ? p.shadow[pc] : i);
 }
 
 bool patched(const Proto& p) {
@@ -60,7 +62,7 @@ bool Session::planFrameless(const Proto& p) {
   ForwardPlan plan;
   bool called = false;
   for (std::uint32_t pc = 0; pc < p.code.size(); ++pc) {
-    const Instr& i = unpatched(p, pc);
+    const Instr i = unpatched(p, pc);
     // Registers written lie above the parameters, within the body's.
     const auto in = [&](std::uint32_t r) { return r < regs.size(); };
     const auto to = [&](std::uint32_t r) { return r >= p.nparams && r < regs.size(); };

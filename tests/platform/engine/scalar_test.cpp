@@ -305,6 +305,32 @@ TEST_F(ScalarTest, TestsAgainstLiteralsJumpAsTheirBooleanWould) {
   }
 }
 
+TEST_F(ScalarTest, StepsBySmallConstantsKeepEveryKindExact) {
+  // x := x + k and y := x - k for constants inside and just outside
+  // -128..127, in place and into another variable, at the ends of 64-bit
+  // whole numbers, on fractions, NULL and text, and into HVS_INTEGER.
+  const Case cases[] = {
+      {"DECLARE n NUMBER := 9223372036854775807; BEGIN n := n + 1; sink.line(n); END;", "9223372036854775808"},
+      {"DECLARE n NUMBER := -9223372036854775808; BEGIN n := n - 1; sink.line(n); END;", "-9223372036854775809"},
+      {"DECLARE n NUMBER := 9223372036854775800; m NUMBER; BEGIN m := n + 127; sink.line(m); END;",
+       "9223372036854775927"},
+      {"DECLARE n NUMBER := 0; m NUMBER; BEGIN n := n + 127; m := n - 128; sink.line(n || ' ' || m);"
+       " n := n + 128; m := m - 129; sink.line(n || ' ' || m); END;",
+       "127 -1|255 -130"},
+      {"DECLARE n NUMBER := 1.5; BEGIN n := n + 1; sink.line(n); n := n - 3; sink.line(n); END;", "2.5|-.5"},
+      {"DECLARE n NUMBER; BEGIN n := n + 1; IF n IS NULL THEN sink.line('null'); END IF; END;", "null"},
+      {"DECLARE v VARCHAR2(5) := '5'; BEGIN v := v + 1; sink.line(v); v := v - 10; sink.line(v); END;", "6|-4"},
+      {"DECLARE i HVS_INTEGER := 2147483646; BEGIN i := i + 1; sink.line(i); i := i + 1;"
+       " EXCEPTION WHEN VALUE_ERROR THEN sink.line('value error ' || i); END;",
+       "2147483647|value error 2147483647"},
+      {"DECLARE p POSITIVE := 2; BEGIN p := p - 1; sink.line(p); p := p - 1;"
+       " EXCEPTION WHEN VALUE_ERROR THEN sink.line('value error ' || p); END;",
+       "1|value error 1"},
+      {"DECLARE i NUMBER := 0; BEGIN FOR k IN REVERSE 1..3 LOOP i := i - k; END LOOP; sink.line(i); END;", "-6"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.text), c.want) << c.text;
+}
+
 TEST_F(ScalarTest, NumberSubtypesHoldTheirPrecision) {
   const Case cases[] = {
       {"FLOAT(10) := 1234", "1234"},

@@ -96,15 +96,24 @@ enum class Opc : std::uint8_t {
   // IF, WHILE, EXIT WHEN or searched CASE against a literal jumps on the
   // relation itself, with no BOOLEAN in between.
   JmpUnlessEqK, JmpUnlessNeK, JmpUnlessLtK, JmpUnlessLeK, JmpUnlessGtK, JmpUnlessGeK,
+  // The run loop's own forms, set in memory only where code is made or
+  // loaded (run_forms.h); images hold the plain forms.
   // Add, Sub, AddK and SubK whose result the next instruction checks as an
-  // HVS_INTEGER: a result that fits 32 bits skips that check. Set in memory
-  // only, where code is made or loaded (settled_checks.h); images hold the
-  // plain forms.
+  // HVS_INTEGER: a result that fits 32 bits skips that check.
   AddI, SubI, AddKI, SubKI,
+  // AddK, SubK, AddKI and SubKI by a whole constant of -128..127, held in
+  // `pad` as well (K[c] stays the constant).
+  AddN, SubN, AddNI, SubNI,
+  // JmpUnless..K against a whole constant of -128..127, held in `pad`.
+  JmpUnlessEqN, JmpUnlessNeN, JmpUnlessLtN, JmpUnlessLeN, JmpUnlessGtN, JmpUnlessGeN,
+  MoveW,       // Move with a and b as byte offsets into the frame (registers below 2048)
+  ForUp,       // ForStep counting up (c == 0)
+  ReturnBare,  // Return of a procedure (b == 0) from a body without handlers
+  IncN, DecN,  // AddN and SubN of a register in place (a == b)
 };
-// The number of opcodes (SubKI is the last): the run loop's dispatch table
+// The number of opcodes (DecN is the last): the run loop's dispatch table
 // has one entry each.
-inline constexpr std::size_t kOpcCount = static_cast<std::size_t>(Opc::SubKI) + 1;
+inline constexpr std::size_t kOpcCount = static_cast<std::size_t>(Opc::DecN) + 1;
 
 enum class CursorAttr : std::uint8_t { Found, NotFound, IsOpen, RowCount };
 // CurAttr with c = kCurRowAddress: R[a] = the address of the row cursor R[b]
@@ -167,7 +176,7 @@ struct VarSlot {
 
 struct NativeRow;
 
-struct Callee {
+struct alignas(128) Callee {
   const Symbol* symbol = nullptr;  // the subprogram called
   Proto* proto = nullptr;          // resolved on first call
   NativeRow* native = nullptr;     // the INTERFACE row it is bound to, found on first call
@@ -188,6 +197,8 @@ struct Callee {
   std::uint64_t nativeDirectGeneration = 0;
   bool nativeDirectWhole = false;  // its result takes whole numbers as they are
 };
+// A power of two, so the run loop finds a call site with one shift.
+static_assert(sizeof(void*) != 8 || alignof(Callee) == 128);
 
 struct Proto {
   std::string name;       // PKG.PROC, a subprogram's name, or empty for blocks

@@ -11,18 +11,24 @@
 
 namespace engine::vm {
 
-template <class T>
+// Max bounds how far a push may go without asking (full()): a stack that is
+// full at Max is one whose caller checks its own depth before growing it.
+template <class T, std::size_t Max = static_cast<std::size_t>(-1)>
 class PodStack {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
  public:
   PodStack() = default;
   PodStack(PodStack&& o) noexcept
-      : data_(std::move(o.data_)), size_(std::exchange(o.size_, 0)), cap_(std::exchange(o.cap_, 0)) {}
+      : data_(std::move(o.data_)),
+        size_(std::exchange(o.size_, 0)),
+        cap_(std::exchange(o.cap_, 0)),
+        room_(std::exchange(o.room_, 0)) {}
   PodStack& operator=(PodStack&& o) noexcept {
     data_ = std::move(o.data_);
     size_ = std::exchange(o.size_, 0);
     cap_ = std::exchange(o.cap_, 0);
+    room_ = std::exchange(o.room_, 0);
     return *this;
   }
   PodStack(const PodStack&) = delete;
@@ -31,6 +37,14 @@ class PodStack {
   // A new record on top, as T{} makes it.
   [[gnu::always_inline]] T& emplace_back() {
     if (size_ == cap_) [[unlikely]] grow();
+    T* t = data_.get() + size_++;
+    *t = T{};
+    return *t;
+  }
+  // Whether a push needs more room or would pass Max: one compare.
+  [[gnu::always_inline]] bool full() const { return size_ >= room_; }
+  // A new record on top of a stack that is not full().
+  [[gnu::always_inline]] T& emplace_back_unchecked() {
     T* t = data_.get() + size_++;
     *t = T{};
     return *t;
@@ -57,11 +71,13 @@ class PodStack {
     std::copy(begin(), end(), data.get());
     data_ = std::move(data);
     cap_ = cap;
+    room_ = std::min(cap_, Max);
   }
 
   std::unique_ptr<T[]> data_;
   std::size_t size_ = 0;
   std::size_t cap_ = 0;
+  std::size_t room_ = 0;  // min(cap_, Max)
 };
 
 }  // namespace engine::vm

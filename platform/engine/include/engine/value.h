@@ -94,9 +94,17 @@ struct Value {
     copyWords(o);
     if (heavy(kind)) o.kind = VKind::Null;
   }
+  // Neither this value nor o holds a counted pointer. NULL and numbers
+  // (the kinds below Str) settle it with one compare; the rest look up
+  // both kinds.
+  [[gnu::always_inline]] bool bothLight(const Value& o) const {
+    const auto k = static_cast<std::uint8_t>(kind);
+    const auto ok = static_cast<std::uint8_t>(o.kind);
+    static_assert(VKind::Null < VKind::Str && VKind::Int < VKind::Str && VKind::Num < VKind::Str);
+    return (k | ok) < static_cast<std::uint8_t>(VKind::Str) || (kHeavyByKind[k] | kHeavyByKind[ok]) == 0;
+  }
   [[gnu::always_inline]] Value& operator=(const Value& o) {
-    if ((kHeavyByKind[static_cast<std::uint8_t>(kind)] | kHeavyByKind[static_cast<std::uint8_t>(o.kind)]) != 0)
-        [[unlikely]] {
+    if (!bothLight(o)) [[unlikely]] {
       assignHeavy(o);
     } else {
       copyWords(o);
@@ -104,8 +112,7 @@ struct Value {
     return *this;
   }
   [[gnu::always_inline]] Value& operator=(Value&& o) noexcept {
-    if ((kHeavyByKind[static_cast<std::uint8_t>(kind)] | kHeavyByKind[static_cast<std::uint8_t>(o.kind)]) != 0)
-        [[unlikely]] {
+    if (!bothLight(o)) [[unlikely]] {
       moveHeavy(o);
     } else {
       copyWords(o);

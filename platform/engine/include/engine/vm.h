@@ -252,7 +252,10 @@ class Session {
   // 32 bytes: two to a cache line.
   static_assert(sizeof(Frame) == 32 || sizeof(void*) != 8);
   static_assert(std::is_trivially_destructible_v<Frame>);
-  using Frames = PodStack<Frame>;
+  // Deeper recursion ends in STORAGE_ERROR.
+  static constexpr std::size_t kMaxFrames = 100000;
+  // Full at one frame past the bound, so a call's one test covers both.
+  using Frames = PodStack<Frame, kMaxFrames + 1>;
   // An exception in hand (in a handler) in frame `frame`. Frames above it
   // only ever hold exceptions above it, so the stack drops a frame's
   // exceptions when the frame goes.
