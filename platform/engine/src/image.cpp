@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "engine/image.h"
-#include "run_forms.h"
 #include "engine/symbols.h"
 #include "engine/types.h"
 
@@ -168,8 +167,7 @@ void writeBody(Writer& w, const vm::Proto& p, const BodyLinks& l) {
   w.u32(static_cast<std::uint32_t>(p.modes.size()));
   for (std::uint8_t m : p.modes) w.u8(m);
   w.u32(static_cast<std::uint32_t>(p.code.size()));
-  for (const vm::Instr& run : p.code) {
-    const vm::Instr i = vm::imageForm(run);  // the run loop's forms are set again on loading
+  for (const vm::Instr& i : p.code) {
     w.u8(static_cast<std::uint8_t>(i.op));
     w.u8(i.pad);
     w.u16(i.a);

@@ -195,7 +195,10 @@ class Capture {
     q->nregs = p->nregs;
     q->function = p->function;
     q->modes = p->modes;
-    q->code = p->shadow.empty() ? p->code : p->shadow;  // never the debugger's traps
+    // Never the debugger's traps, and the plain forms an image holds (the
+    // run loop's own are set again when the unit is linked).
+    q->code = p->shadow.empty() ? p->code : p->shadow;
+    for (vm::Instr& i : q->code) i = vm::imageForm(i);
     q->lines = p->lines;
     q->stops = p->stops;
     q->constants = p->constants;

@@ -10,6 +10,9 @@ namespace engine::vm {
 
 namespace {
 
+// Registers whose byte offsets fit an operand (MoveW).
+constexpr std::uint32_t kWideRegisters = 0x10000 / sizeof(Value);
+
 Opc offset(Opc first, Opc op, Opc base) {
   return static_cast<Opc>(static_cast<unsigned>(first) + (static_cast<unsigned>(op) - static_cast<unsigned>(base)));
 }
@@ -50,7 +53,6 @@ void setRunForms(Proto& p) {
           !std::binary_search(p.stops.begin(), p.stops.end(), static_cast<std::uint32_t>(i + 1)))
         I.op = settled;
     }
-    constexpr std::uint32_t kWideRegisters = 0x10000 / sizeof(Value);
     if (I.op == Opc::Move && I.a < kWideRegisters && I.b < kWideRegisters) {
       I.op = Opc::MoveW;
       I.a = static_cast<std::uint16_t>(I.a * sizeof(Value));

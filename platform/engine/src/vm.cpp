@@ -703,35 +703,6 @@ reload:;
         if (small::addCold(R[ip->b], R[ip->c], true, R[ip->a])) VM_NEXT();
         if ((err = sub(R[ip->b], R[ip->c], R[ip->a])) != 0) goto fail;
         VM_NEXT();
-      // Whole numbers whose result an HVS_INTEGER check follows: a result
-      // that fits 32 bits skips the check; anything else takes the plain
-      // instruction's road, and the check runs.
-      VM_CASE(AddI): {
-        std::int64_t r;
-        if (R[ip->b].kind == VKind::Int && R[ip->c].kind == VKind::Int &&
-            !__builtin_add_overflow(R[ip->b].i, R[ip->c].i, &r)) {
-          R[ip->a].setInt(r);
-          if (fits32(r)) {  // the check is settled: past it, with a dispatch of its own
-            ++pc;
-            VM_NEXT();
-          }
-          VM_NEXT();
-        }
-        goto op_Add;
-      }
-      VM_CASE(SubI): {
-        std::int64_t r;
-        if (R[ip->b].kind == VKind::Int && R[ip->c].kind == VKind::Int &&
-            !__builtin_sub_overflow(R[ip->b].i, R[ip->c].i, &r)) {
-          R[ip->a].setInt(r);
-          if (fits32(r)) {  // the check is settled: past it, with a dispatch of its own
-            ++pc;
-            VM_NEXT();
-          }
-          VM_NEXT();
-        }
-        goto op_Sub;
-      }
       addKSlow:
         if (small::addCold(R[ip->b], p->constants[ip->c], false, R[ip->a])) VM_NEXT();
         if ((err = add(R[ip->b], p->constants[ip->c], R[ip->a])) != 0) goto fail;
@@ -1302,17 +1273,18 @@ reload:;
         }
         ip = &p->shadow[pc - 1];
         goto trapped;
-      // A step by a whole constant (i + 1, n - 2): whole numbers at once,
-      // the rest on the shared roads (addKSlow, subKSlow). K forms read the
-      // constant from the table, N forms from the instruction; I forms skip
-      // the HVS_INTEGER check that follows when the result fits 32 bits.
+      // A sum or difference of whole numbers at once, the rest on the plain
+      // instruction's road (op_Add, op_Sub, addKSlow, subKSlow). K forms
+      // read the constant from the table, N forms from the instruction; I
+      // forms skip the HVS_INTEGER check that follows when the result fits
+      // 32 bits (a result that does not takes the check).
 // (An overflow leaves at once, so its test is one jump on the flag.)
-#define VM_STEP(name, overflow, constOk, constant, settled, slow) \
+#define VM_STEP(name, overflow, operandOk, operand, settled, slow) \
   VM_CASE(name) : {                                               \
     const Value& x = R[ip->b];                                    \
-    if (x.kind != VKind::Int || !(constOk)) goto slow;            \
+    if (x.kind != VKind::Int || !(operandOk)) goto slow;          \
     std::int64_t r;                                               \
-    if (overflow(x.i, (constant), &r)) [[unlikely]] goto slow;    \
+    if (overflow(x.i, (operand), &r)) [[unlikely]] goto slow;     \
     R[ip->a].setInt(r);                                           \
     if (settled && fits32(r)) {                                   \
       ++pc;                                                       \
@@ -1320,6 +1292,8 @@ reload:;
     }                                                             \
     VM_NEXT();                                                    \
   }
+      VM_STEP(AddI, __builtin_add_overflow, R[ip->c].kind == VKind::Int, R[ip->c].i, true, op_Add)
+      VM_STEP(SubI, __builtin_sub_overflow, R[ip->c].kind == VKind::Int, R[ip->c].i, true, op_Sub)
       VM_STEP(AddK, __builtin_add_overflow, p->constants[ip->c].kind == VKind::Int, p->constants[ip->c].i, false, addKSlow)
       VM_STEP(SubK, __builtin_sub_overflow, p->constants[ip->c].kind == VKind::Int, p->constants[ip->c].i, false, subKSlow)
       VM_STEP(AddKI, __builtin_add_overflow, p->constants[ip->c].kind == VKind::Int, p->constants[ip->c].i, true, addKSlow)
