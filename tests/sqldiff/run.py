@@ -3,7 +3,7 @@
 
 Starts a throw-away PostgreSQL server (Unix socket in a temporary folder, run
 as the postgres user when we are root), loads schema.sql into it and into a
-fresh database of ours, then runs every case of queries.sql on both and
+fresh database of ours, then runs every case of queries.sql (then queries-*.sql) on both and
 compares what they print.
 
     run.py --hvsql <path to hvsql> [--only WORD] [--verbose]
@@ -206,7 +206,9 @@ def main():
         # Each case starts the sanitized hvsql anew: minutes; the normal build runs it.
         print("sqldiff: skipped in the sanitizer build (the normal build runs it)")
         return 77
-    cases = parse_cases((HERE / "queries.sql").read_text())
+    # queries.sql first, then each queries-TOPIC.sql in name order.
+    files = [HERE / "queries.sql"] + sorted(HERE.glob("queries-*.sql"))
+    cases = [c for f in files for c in parse_cases(f.read_text())]
     schema_text = "\n".join(l for l in (HERE / "schema.sql").read_text().splitlines() if not l.startswith("--"))
     schema = parse_cases("-- schema\n" + schema_text)[0]["statements"]
 
