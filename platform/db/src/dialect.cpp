@@ -281,6 +281,7 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
   if (!(st = detail::resolveTableNames(conn, t))) return st;
   dmlTarget(t, out);
   out.itemTypes = detail::selectItemTypes(conn, t);
+  if (!(st = detail::rewriteDateText(conn, t))) return st;
   if (!(st = detail::rewriteLoneHaving(t))) return st;
   if (!(st = detail::rewriteTokens(conn, t, out))) return st;
   if (!(st = detail::rewriteStoredCalls(conn, t))) return st;

@@ -3,7 +3,8 @@
 // a NUMBER(p,s) value is rounded to its scale and stored in canonical form,
 // a CHAR(n) value is padded with blanks to n characters, hexadecimal text
 // for a RAW column becomes its bytes, a NUMBER or RAW for a VARCHAR2 or LONG
-// column becomes its text.
+// column becomes its text, text for a DATE column is read in the session's
+// date format.
 #include <optional>
 
 #include "dialect_rewrite.h"
@@ -38,6 +39,8 @@ std::optional<std::pair<std::string, std::string>> converterOf(const Column& col
     return std::pair{std::string("HV_RAW_VALUE"), std::string()};
   if ((col.type.name == "CHAR" || col.type.name == "NCHAR") && !isNull(col.type.first))
     return std::pair{std::string("HV_CHAR_VALUE"), number(col.type.first)};
+  // Text given to a DATE column is read in the session's date format.
+  if (col.type.name == "DATE") return std::pair{std::string("HV_DATE_VALUE"), std::string()};
   // A NUMBER or RAW given to a character column is stored as its text.
   if (col.type.name == "VARCHAR2" || col.type.name == "VARCHAR" || col.type.name == "NVARCHAR2" ||
       col.type.name == "LONG")

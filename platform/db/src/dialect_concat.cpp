@@ -30,9 +30,6 @@ std::optional<std::size_t> primaryBefore(const SqlTokens& t, std::size_t end) {
   return j;
 }
 
-namespace {
-
-// The index after the primary that starts at `from`.
 std::optional<std::size_t> primaryAfter(const SqlTokens& t, std::size_t from) {
   std::size_t j = from;
   if (j >= t.size()) return std::nullopt;
@@ -53,8 +50,6 @@ std::optional<std::size_t> primaryAfter(const SqlTokens& t, std::size_t from) {
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 Status rewriteConcat(SqlTokens& t) {
   for (std::size_t i = 0; i < t.size(); ++i) {

@@ -60,6 +60,7 @@ Kinds typedColumns(Connection& c, const SqlTokens& t) {
       const std::string& type = col.type.name;
       const std::string fn = type == "RAW" || type == "LONG RAW" ? "HV_RAW_VALUE"
                              : type == "NUMBER"                  ? "HV_NUM"
+                             : type == "DATE"                    ? "HV_DATE_VALUE"
                              : characterType(type)               ? kText
                                                                  : "";
       auto [it, fresh] = kinds.emplace(col.name, fn);

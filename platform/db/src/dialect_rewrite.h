@@ -41,11 +41,18 @@ Status resolveTableNames(Connection& c, SqlTokens& t);
 // functions, unquoted names folded to upper case.
 Status rewriteTokens(Connection& c, SqlTokens& t, Translation& out);
 
+// Dates meeting text: a DATE operand of || as its text in the session's
+// format, a text compared with a DATE expression read as a date
+// (dialect_dates.cpp). Runs on the tokens as written, tables resolved.
+Status rewriteDateText(Connection& c, SqlTokens& t);
+
 // a || b as HV_CONCAT(a, b): NULL (and so '') joins as the empty text.
 Status rewriteConcat(SqlTokens& t);
 // The first token of the primary (a name, literal, bind, call or
 // parenthesised group) that ends just before `end`.
 std::optional<std::size_t> primaryBefore(const SqlTokens& t, std::size_t end);
+// The index just past the primary that starts at `from`.
+std::optional<std::size_t> primaryAfter(const SqlTokens& t, std::size_t from);
 
 // Sort keys without NULLS FIRST/LAST get the dialect's: NULL last
 // ascending, first descending.

@@ -38,7 +38,10 @@ struct Table {
 
 class Typer {
  public:
-  Typer(Connection& c, const SqlTokens& t, std::vector<Table> tables) : c_(c), t_(t), tables_(std::move(tables)) {}
+  // `agreed`: an unqualified column has a type only when every table that
+  // has it agrees (tables of several query levels are taken together).
+  Typer(Connection& c, const SqlTokens& t, std::vector<Table> tables, bool agreed = false)
+      : c_(c), t_(t), tables_(std::move(tables)), agreed_(agreed) {}
 
   // The external type of the expression [a, b), 0 when it cannot be told.
   int typeOf(std::size_t a, std::size_t b) {
@@ -153,6 +156,7 @@ class Typer {
   // A column of the query's tables (of the one read under `qualifier`
   // when given).
   int columnType(const std::string& qualifier, const std::string& column) {
+    int seen = -1;
     for (const Table& tb : tables_) {
       if (!qualifier.empty() && qualifier != tb.alias) continue;
       std::string decl;
@@ -163,15 +167,29 @@ class Typer {
                      const unsigned char* p = sqlite3_column_text(s, 0);
                      decl = p ? reinterpret_cast<const char*>(p) : "";
                    });
-      if (found) return decl.empty() ? 0 : externalTypeOf(decl);
+      if (!found) continue;
+      const int type = decl.empty() ? 0 : externalTypeOf(decl);
+      if (!agreed_ || !qualifier.empty()) return type;
+      if (seen >= 0 && seen != type) return 0;
+      seen = type;
     }
-    return 0;
+    return seen < 0 ? 0 : seen;
   }
 
   Connection& c_;
   const SqlTokens& t_;
   std::vector<Table> tables_;
+  bool agreed_;
 };
+
+// A resolved table name at `k` and the name it is read under.
+Table tableAt(const SqlTokens& t, std::size_t k) {
+  Table tb{t[k].stored, t[k].stored.substr(t[k].stored.find('.') + 1)};
+  std::size_t n = k + 1;
+  if (n < t.size() && isWord(t[n], "AS")) ++n;
+  if (n < t.size() && (t[n].tok == Tok::Identifier || t[n].tok == Tok::QuotedName)) tb.alias = nameOf(t[n]);
+  return tb;
+}
 
 }  // namespace
 
@@ -195,11 +213,7 @@ std::vector<int> selectItemTypes(Connection& c, const SqlTokens& t) {
     if (t[k].tok == Tok::LParen) ++depth;
     else if (t[k].tok == Tok::RParen) --depth;
     if (depth != 0 || t[k].stored.empty()) continue;
-    Table tb{t[k].stored, t[k].stored.substr(t[k].stored.find('.') + 1)};
-    std::size_t n = k + 1;
-    if (n < t.size() && isWord(t[n], "AS")) ++n;
-    if (n < t.size() && (t[n].tok == Tok::Identifier || t[n].tok == Tok::QuotedName)) tb.alias = nameOf(t[n]);
-    tables.push_back(std::move(tb));
+    tables.push_back(tableAt(t, k));
   }
   Typer typer(c, t, std::move(tables));
   std::vector<int> out;
@@ -214,6 +228,14 @@ std::vector<int> selectItemTypes(Connection& c, const SqlTokens& t) {
     out.push_back(typer.typeOf(a, b));
   }
   return out;
+}
+
+std::function<int(std::size_t, std::size_t)> expressionTypes(Connection& c, const SqlTokens& t) {
+  std::vector<Table> tables;
+  for (std::size_t k = 0; k < t.size(); ++k)
+    if (!t[k].stored.empty()) tables.push_back(tableAt(t, k));
+  auto typer = std::make_shared<Typer>(c, t, std::move(tables), true);
+  return [typer](std::size_t a, std::size_t b) { return typer->typeOf(a, b); };
 }
 
 }  // namespace db::detail

@@ -2,6 +2,8 @@
 // undeclared (select_types.cpp).
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "connection.h"
@@ -13,5 +15,10 @@ namespace db::detail {
 // code its value has, 0 where it cannot be told; the list stops at an item
 // standing for several columns (* or t.*).
 std::vector<int> selectItemTypes(Connection& c, const SqlTokens& t);
+
+// The external type code of the expression [a, b) anywhere in the statement
+// (0 when it cannot be told), its columns looked up in every table the
+// statement names. The tokens must outlive the returned function.
+std::function<int(std::size_t, std::size_t)> expressionTypes(Connection& c, const SqlTokens& t);
 
 }  // namespace db::detail

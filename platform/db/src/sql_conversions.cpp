@@ -143,6 +143,21 @@ void fnTextValue(sqlite3_context* ctx, int, sqlite3_value** v) {
   resultText(ctx, textArg(v[0]));
 }
 
+// HV_DATE_VALUE(value): text meeting a DATE, as a column value or in a
+// comparison, read in the session's date format. A value already in the
+// stored form (a DATE column, SYSDATE, TO_DATE, a bound DATE) is kept; other
+// kinds stay as they are, for the column's check to refuse. Text that is no
+// date in the format is the date conversion error, never compared as text.
+void fnDateValue(sqlite3_context* ctx, int, sqlite3_value** v) {
+  core::Date d;
+  if (sqlite3_value_type(v[0]) != SQLITE_TEXT || parseDateText(textArg(v[0]), d))
+    return sqlite3_result_value(ctx, v[0]);
+  core::DateFormat holder;
+  auto r = sessionDateFormat(connOf(ctx), holder)->parse(textArg(v[0]), core::Date::now());
+  if (!r) return resultFailure(ctx, dateFailure(r.status()));
+  resultText(ctx, dateText(r.value()));
+}
+
 // HV_DATE_OK(value): a date in the stored form.
 void fnDateOk(sqlite3_context* ctx, int, sqlite3_value** v) {
   core::Date d;

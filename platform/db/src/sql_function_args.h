@@ -49,6 +49,7 @@ void fnNumberOk(sqlite3_context* ctx, int n, sqlite3_value** v);
 void fnNumberValue(sqlite3_context* ctx, int n, sqlite3_value** v);
 void fnCharValue(sqlite3_context* ctx, int n, sqlite3_value** v);
 void fnTextValue(sqlite3_context* ctx, int n, sqlite3_value** v);
+void fnDateValue(sqlite3_context* ctx, int n, sqlite3_value** v);
 void fnDateOk(sqlite3_context* ctx, int n, sqlite3_value** v);
 
 // The functions of STANDARD usable in SQL, and HV_NUM, HV_INT and the CAST

@@ -236,8 +236,8 @@ void registerSqlFunctions(Connection& c) {
       {"HV_TO_DATE", 1, fnToDate, false},     {"HV_TO_DATE", 2, fnToDate, false},
       {"HV_NUMBER_OK", 3, fnNumberOk, true},  {"HV_NUMBER_VALUE", 2, fnNumberValue, true},
       {"HV_CHAR_VALUE", 2, fnCharValue, true},  {"HV_TEXT_VALUE", 1, fnTextValue, true},
-      {"HV_DATE_OK", 1, fnDateOk, true},  {"HV_NEXTVAL", 1, fnNextval, false},
-      {"HV_CURRVAL", 1, fnCurrval, false},    {"HV_CONCAT", 2, fnConcat, true},    {"NameFromLastDDL", 1, fnLastDdl, false},
+      {"HV_DATE_OK", 1, fnDateOk, true},  {"HV_DATE_VALUE", 1, fnDateValue, false},
+      {"HV_NEXTVAL", 1, fnNextval, false},    {"HV_CURRVAL", 1, fnCurrval, false},    {"HV_CONCAT", 2, fnConcat, true},    {"NameFromLastDDL", 1, fnLastDdl, false},
   };
   for (const Fn& f : kFns) {
     // Innocuous: they read only their arguments and the session, so the
