@@ -427,13 +427,15 @@ Status rewriteTypedComparisons(Connection& c, SqlTokens& t) {
         replace(first, highEnd, std::move(with));
         continue;
       }
+      // col [NOT] BETWEEN 'a' AND x, x AND 'b': each bound standing alone
       const auto* fn = kindEndingAt(t, beforeNot(i), kinds);
       if (!fn) continue;
-      if (i + 3 < t.size() && isTextOperand(t[i + 1]) && isWord(t[i + 2], "AND") && isTextOperand(t[i + 3]) &&
-          !continuesExpression(t, i + 4)) {
-        wrapOne(i + 1, *fn);
-        wrapOne(i + 3, *fn);
-      }
+      std::size_t andAt = i + 1;
+      for (int depth = 0; andAt < t.size() && !(depth == 0 && isWord(t[andAt], "AND")); ++andAt)
+        depth += t[andAt].tok == Tok::LParen ? 1 : t[andAt].tok == Tok::RParen ? -1 : 0;
+      if (andAt + 1 >= t.size()) continue;
+      if (andAt == i + 2 && isTextOperand(t[i + 1])) wrapOne(i + 1, *fn);
+      if (isTextOperand(t[andAt + 1]) && !continuesExpression(t, andAt + 2)) wrapOne(andAt + 1, *fn);
     } else if (isWord(t[i], "CASE") && !isWord(t[i + 1], "WHEN")) {
       // CASE text_col WHEN 5 THEN ...: the selector read as a number when every WHEN value is a number
       if (const std::size_t end = textColumnStartingAt(t, i + 1, kinds); end && isWord(t[end], "WHEN")) {

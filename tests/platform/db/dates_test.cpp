@@ -43,7 +43,8 @@ TEST_F(Dates, TextComparedWithADateIsReadAsADate) {
       {"d = '15-JAN-20'", kFirst},
       {"'15-JAN-20' < c1.d", kSecond},
       {"d BETWEEN '01-JAN-20' AND '30-JUN-21'", kFirst},  // the second is later that day
-      {"d NOT BETWEEN '01-JAN-20' AND TO_DATE('2020-12-31', 'YYYY-MM-DD')", kSecond},
+      {"d NOT BETWEEN '16-JAN-20' AND TO_DATE('2021-12-31', 'YYYY-MM-DD')", kFirst},
+      {"d BETWEEN TO_DATE('2020-01-01', 'YYYY-MM-DD') AND '01-JAN-21'", kFirst},
       {"d IN ('15-JAN-20', '30-JUN-21')", kFirst},
       {"d NOT IN ('15-JAN-20')", kSecond},
       {"TRUNC(d) = '30-JUN-21'", kSecond},
