@@ -1,8 +1,8 @@
 // The dialect's functions, registered on each connection: HV_USER, HV_SYSDATE, HV_NVL, HV_DECODE, HV_SUBSTR, HV_INSTR,
 // HV_LENGTH, HV_TO_CHAR, HV_TO_NUMBER, HV_TO_DATE, HV_NEXTVAL, HV_CURRVAL,
 // HV_NUMBER_OK and HV_DATE_OK (the checks of NUMBER(p,s) and DATE columns),
-// HV_NUMBER_VALUE and HV_CHAR_VALUE (values assigned to NUMBER and CHAR
-// columns), HV_CONCAT, "NameFromLastDDL", the arithmetic
+// HV_NUMBER_VALUE, HV_CHAR_VALUE and HV_DATE_VALUE (values assigned to
+// NUMBER, CHAR and DATE columns, and text compared with a date), HV_CONCAT, "NameFromLastDDL", the arithmetic
 // (sql_arithmetic.h) and the functions of STANDARD (sql_standard.cpp).
 #pragma once
 
