@@ -19,7 +19,10 @@ constexpr int kCharMax = 80;
 constexpr int kNumberDefault = 40;
 constexpr int kBinaryFloatScale = -127;
 
-bool isCharacter(int type) { return type == db::type::kVarchar2 || type == db::type::kLong || type == db::type::kChar; }
+// A ROWID shows as its text, as the characters do.
+bool isCharacter(int type) {
+  return type == db::type::kVarchar2 || type == db::type::kLong || type == db::type::kChar || type == db::type::kRowid;
+}
 
 // The whole-part mask of a NUMBER(p,s): the last integer digit always shows.
 std::string numberMask(int p, int s) {

@@ -135,18 +135,20 @@ Value userValue(sqlite3_value* v) {
   }
 }
 
-Value columnValue(sqlite3_stmt* stmt, int column) {
-  switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(stmt, column));
-    case SQLITE_FLOAT: return sqlite3_column_double(stmt, column);
+Value columnValue(sqlite3_stmt* stmt, int column) { return cellValue(sqlite3_column_value(stmt, column)); }
+
+Value cellValue(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return sqlite3_value_double(v);
     case SQLITE_TEXT: {
-      auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-      return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+      auto p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      return std::string(p, static_cast<std::size_t>(sqlite3_value_bytes(v)));
     }
     case SQLITE_BLOB: {
-      auto p = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
+      auto p = static_cast<const unsigned char*>(sqlite3_value_blob(v));
       if (!p) return Bytes{};
-      const auto bytes = rawPayload({p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))});
+      const auto bytes = rawPayload({p, static_cast<std::size_t>(sqlite3_value_bytes(v))});
       return Bytes(bytes.begin(), bytes.end());
     }
     default: return Null{};
@@ -288,6 +290,7 @@ Status Connection::rollback() {
   if (readOnly_) return endReadOnly();
   savepoints_.clear();
   if (!inWrite_) return {};
+  holdOpenQueries();  // open queries keep the rows the work undone had made
   Status st;
   if (!state_.sequencesAdvanced.empty()) {
     // Undo the work but not the sequences: back to the transaction's mark,
@@ -351,6 +354,7 @@ Status Connection::rollbackTo(std::string_view name) {
   if (it == savepoints_.end()) return fail(err::kSavepointUnknown);
   if (inWrite_) {
     triggersChanged();
+    holdOpenQueries();
     Status st = run("ROLLBACK TO " + it->internal);
     if (!st) return st;
   }

@@ -40,6 +40,7 @@ Status storageStatus(sqlite3* db, int rc);
 // in its marked form (raw_form.h), and read back without the marker.
 void bindValue(sqlite3_stmt* stmt, int position, const Value& value);
 Value columnValue(sqlite3_stmt* stmt, int column);
+Value cellValue(sqlite3_value* v);  // the same for a value of a row
 // Bytes that are the byte form of a NUMBER as that number, a RAW as its
 // bytes, other bytes as they are.
 Value numberOrBytes(const unsigned char* p, int size);
@@ -87,6 +88,8 @@ struct SessionState {
   std::vector<Value> commandBinds;
   std::optional<DdlEvent> commandDdl;
 };
+
+class OpenQuery;
 
 class Connection {
  public:
@@ -151,6 +154,12 @@ class Connection {
     Connection& c_;
   };
   bool insideStatement() const { return stepping_ > 0; }
+  // Queries with rows still to give (query_rows.h). Before a statement
+  // changes data, each reads its remaining rows ahead, so it keeps giving
+  // the rows as they stood when it opened (query_rows.cpp).
+  void queryOpened(OpenQuery* q);
+  void queryClosed(OpenQuery* q);
+  void holdOpenQueries();
   // The undo of statements that run inside another statement (row_undo.h).
   RowUndo& rowUndo() { return rowUndo_; }
 
@@ -276,6 +285,7 @@ class Connection {
   bool readOnly_ = false;
   int lockTimeoutMs_ = 60000;
   int stepping_ = 0;
+  std::vector<OpenQuery*> openQueries_;
   std::vector<Savepoint> savepoints_;
   long long savepointCounter_ = 0;
   long long generation_ = 0;

@@ -22,7 +22,7 @@ constexpr std::string_view kFunctions[] = {
     "CONCAT",  "GREATEST", "LEAST",  "ADD_MONTHS", "LAST_DAY",  "MONTHS_BETWEEN",
     "NEXT_DAY", "HEXTORAW", "RAWTOHEX", "LN",  "EXP",      "LOG",       "SIN",      "COS",
     "TAN",     "ASIN",    "ACOS",    "ATAN",       "ATAN2",     "SINH",     "COSH",     "TANH",
-    "REMAINDER"};
+    "REMAINDER", "CHARTOROWID", "ROWIDTOCHAR"};
 
 bool isFunctionName(std::string_view upper) {
   return std::find(std::begin(kFunctions), std::end(kFunctions), upper) != std::end(kFunctions);

@@ -89,11 +89,11 @@ class Typer {
       if (isWord(t_[a], "SYSDATE")) return type::kDate;
       if (isWord(t_[a], "ROWNUM")) return type::kNumber;
       if (isWord(t_[a], "USER")) return type::kVarchar2;
-      return columnType({}, nameOf(t_[a]));
+      return columnOrRowid({}, t_[a]);
     }
     if (end == a + 3) {
       if (isAnyWord(t_[a + 2], {"NEXTVAL", "CURRVAL"})) return type::kNumber;
-      return columnType(nameOf(t_[a]), nameOf(t_[a + 2]));
+      return columnOrRowid(nameOf(t_[a]), t_[a + 2]);
     }
     return 0;
   }
@@ -126,6 +126,7 @@ class Typer {
     }
     if (isWord(f, "DECODE")) return arg(2);
     if (isWord(f, "HEXTORAW")) return type::kRaw;
+    if (isWord(f, "CHARTOROWID")) return type::kRowid;
     if (isAnyWord(f, {"TO_CHAR", "UPPER", "LOWER", "INITCAP", "SUBSTR", "LPAD", "RPAD", "LTRIM", "RTRIM", "REPLACE",
                   "TRANSLATE", "CONCAT", "CHR", "RAWTOHEX", "ROWIDTOCHAR"}))
       return type::kVarchar2;
@@ -151,6 +152,12 @@ class Typer {
       return typeOf(i + 1, j);
     }
     return 0;
+  }
+
+  // A column, else ROWID: the address of the row read.
+  int columnOrRowid(const std::string& qualifier, const SqlToken& name) {
+    const int declared = columnType(qualifier, nameOf(name));
+    return declared == 0 && isWord(name, "ROWID") ? type::kRowid : declared;
   }
 
   // A column of the query's tables (of the one read under `qualifier`

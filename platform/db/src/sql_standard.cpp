@@ -3,7 +3,9 @@
 // their byte form; and HV_NUM, HV_INT and the CAST conversions the dialect
 // writes (dialect_numbers.cpp).
 #include <algorithm>
+#include <charconv>
 #include <compare>
+#include <system_error>
 
 #include "core/date.h"
 #include "core/number_math.h"
@@ -289,6 +291,25 @@ void fnRawToHex(sqlite3_context* ctx, int, sqlite3_value** v) {
   resultText(ctx, toText(bytes));
 }
 
+// CHARTOROWID(text): the row address the text names, in its text form (the
+// row's number); text that names none is refused with 1410.
+void fnCharToRowid(sqlite3_context* ctx, int, sqlite3_value** v) {
+  if (isNullArg(v[0])) return sqlite3_result_null(ctx);
+  const std::string text = textArg(v[0]);
+  std::int64_t id = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, ec] = std::from_chars(text.data(), end, id);
+  constexpr int kInvalidRowid = 1410;
+  if (ec != std::errc{} || at != end) return resultFailure(ctx, Status{kInvalidRowid, "invalid ROWID: " + text});
+  resultText(ctx, std::to_string(id));
+}
+
+// ROWIDTOCHAR(rowid): its text form.
+void fnRowidToChar(sqlite3_context* ctx, int, sqlite3_value** v) {
+  if (isNullArg(v[0])) return sqlite3_result_null(ctx);
+  resultText(ctx, textArg(v[0]));
+}
+
 // GREATEST / LEAST: compared as the first argument's kind (numbers by value,
 // RAW byte by byte, dates and texts by their characters); NULL when any
 // argument is NULL.
@@ -400,6 +421,7 @@ void registerStandardFunctions(Connection& c) {
       {"HV_REPLACE", 3, fnReplace},      {"HV_TRANSLATE", 3, fnTranslate},
       {"HV_ASCII", 1, fnAscii},          {"HV_CHR", 1, fnChr},
       {"HV_HEXTORAW", 1, fnHexToRaw},    {"HV_RAWTOHEX", 1, fnRawToHex},
+      {"HV_CHARTOROWID", 1, fnCharToRowid}, {"HV_ROWIDTOCHAR", 1, fnRowidToChar},
       {"HV_GREATEST", -1, fnGreatest},   {"HV_LEAST", -1, fnLeast},
       {"HV_ADD_MONTHS", 2, fnAddMonths}, {"HV_LAST_DAY", 1, fnLastDay},
       {"HV_MONTHS_BETWEEN", 2, fnMonthsBetween}, {"HV_NEXT_DAY", 2, fnNextDay},

@@ -15,6 +15,7 @@
 #include "db/units.h"
 #include "declared_type.h"
 #include "object_values.h"
+#include "query_rows.h"
 #include "raw_form.h"
 #include "short_number.h"
 #include "sql_text.h"
@@ -25,10 +26,11 @@ namespace db {
 
 namespace detail {
 
-class StatementState {
+class StatementState : public OpenQuery {
  public:
-  ~StatementState() { finalize(); }
+  ~StatementState() override { finalize(); }
   void finalize() {
+    closeRows();
     if (stmt) sqlite3_finalize(stmt);
     stmt = nullptr;
   }
@@ -61,6 +63,34 @@ class StatementState {
     columns = stmt ? sqlite3_column_count(stmt) - (tr.rowAddress ? 1 : 0) : 0;
   }
   bool block() const { return tr.kind == Translation::Kind::Block; }
+
+  // A query with rows still to give is on its connection's list, and reads
+  // them ahead (held) before the connection changes data.
+  HeldRows held;
+  bool listed = false;
+  void opened() {
+    if (listed || !conn) return;
+    conn->queryOpened(this);
+    listed = true;
+  }
+  // No rows left to give, or no more wanted.
+  void closeRows() {
+    if (listed) conn->queryClosed(this);
+    listed = false;
+    if (held.active()) held.clear();
+  }
+  void holdRows() override {
+    stepping = true;
+    held.take(*conn, stmt, onRow || pendingRow);
+    stepping = false;
+    if (!held.active()) return;
+    conn->queryClosed(this);
+    listed = false;
+  }
+  // Column `column` (0-based) of the current row.
+  sqlite3_value* cell(int column) const {
+    return held.active() ? held.cell(column) : sqlite3_column_value(stmt, column);
+  }
   // Blocks, and commands with placeholders, keep their bound values here.
   bool keepsValues() const {
     return block() || (tr.kind == Translation::Kind::Command && !tr.binds.empty());
@@ -211,6 +241,7 @@ void bindAt(detail::StatementState& s, int position, const Value& value) {
 // (the storage would refuse the bind and keep the old value).
 void rewind(detail::StatementState& s) {
   if (!s.executed && !s.pendingRow) return;
+  s.closeRows();
   sqlite3_reset(s.stmt);
   s.executed = s.pendingRow = s.onRow = false;
   s.done = true;
@@ -229,6 +260,7 @@ bool Statement::reusable() { return keepable() && s_->conn->stampHolds(s_->stamp
 
 void Statement::reset() {
   if (!s_->stmt) return;
+  s_->closeRows();
   sqlite3_reset(s_->stmt);
   s_->executed = s_->pendingRow = s_->onRow = false;
   s_->done = true;
@@ -326,6 +358,7 @@ Status Statement::execute() {
     case Translation::Kind::Savepoint: return c.savepoint(s_->tr.savepoint);
     case Translation::Kind::RollbackTo: return c.rollbackTo(s_->tr.savepoint);
     case Translation::Kind::Command: {
+      c.holdOpenQueries();
       c.commandRan();
       c.state().info = {};
       c.state().commandBinds = s_->blockValues;
@@ -348,11 +381,14 @@ Status Statement::execute() {
     case Translation::Kind::Sql: break;
   }
   if (!s_->stmt) return fail(err::kNotPrepared);
+  s_->closeRows();
   sqlite3_reset(s_->stmt);
   s_->executed = s_->pendingRow = s_->onRow = s_->done = false;
   s_->rows = 0;
   s_->columnTypes.clear();
   Status st;
+  // The queries open on the connection keep the rows as they stand now.
+  if (s_->ddl || s_->tr.writes || !sqlite3_stmt_readonly(s_->stmt)) c.holdOpenQueries();
   if (s_->ddl) {
     // DDL ends the open transaction and is its own.
     if (!(st = c.commit()) || !(st = c.beginWrite(false))) return st;
@@ -410,6 +446,7 @@ Status Statement::execute() {
   }
   if (rc == SQLITE_ROW) {
     s_->pendingRow = true;
+    s_->opened();
   } else if (rc == SQLITE_DONE) {
     s_->done = true;
     if (sqlite3_column_count(s_->stmt) == 0) s_->rows = changed;
@@ -452,13 +489,27 @@ Status Statement::fetch() {
   }
   s_->onRow = false;
   if (s_->done) return fail(err::kNoDataFound);
+  if (s_->held.active()) {
+    if (s_->held.next()) {
+      s_->onRow = true;
+      ++s_->rows;
+      return {};
+    }
+    s_->done = true;
+    Status st = s_->held.failure();
+    s_->closeRows();
+    return st ? fail(err::kNoDataFound) : st;
+  }
+  s_->stepping = true;
   const int rc = sqlite3_step(s_->stmt);
+  s_->stepping = false;
   if (rc == SQLITE_ROW) {
     s_->onRow = true;
     ++s_->rows;
     return {};
   }
   s_->done = true;
+  s_->closeRows();
   if (rc == SQLITE_DONE) {
     sqlite3_reset(s_->stmt);
     return fail(err::kNoDataFound);
@@ -481,7 +532,7 @@ Value Statement::rowAddress() const {
   if (!hasRowAddress() || !s_->onRow || !s_->conn->isOpen()) return Null{};
   // As text: a bound text compares with the storage's integer row id by
   // value, where a bound NUMBER (its byte form) would match nothing.
-  const Value id = detail::columnValue(s_->stmt, sqlite3_column_count(s_->stmt) - 1);
+  const Value id = detail::cellValue(s_->cell(sqlite3_column_count(s_->stmt) - 1));
   if (auto i = std::get_if<std::int64_t>(&id)) return std::to_string(*i);
   return id;
 }
@@ -495,10 +546,11 @@ ColumnInfo Statement::column(int position) const {
   const detail::DeclaredType declared = detail::parseDeclared(decl ? decl : "");
   info.type = decl ? detail::externalTypeOf(decl) : type::kVarchar2;
   const auto item = static_cast<std::size_t>(position - 1);
-  const int told = !decl && item < s_->tr.itemTypes.size() ? s_->tr.itemTypes[item] : 0;
-  if (told) info.type = told;
+  const int told = item < s_->tr.itemTypes.size() ? s_->tr.itemTypes[item] : 0;
+  // The storage declares the row address INTEGER: the translation knows better.
+  if (told == type::kRowid || (!decl && told)) info.type = told;
   if (!decl && !told && (s_->onRow || s_->pendingRow)) {
-    const Value v = detail::userValue(sqlite3_column_value(s_->stmt, position - 1));
+    const Value v = detail::userValue(s_->cell(position - 1));
     if (std::holds_alternative<core::Number>(v)) info.type = type::kNumber;
     if (std::holds_alternative<Bytes>(v)) info.type = type::kRaw;
   }
@@ -527,11 +579,17 @@ Value storedColumn(detail::StatementState& s, int position, int columns) {
   int& declared = types[static_cast<std::size_t>(position - 1)];
   if (declared < 0) {
     const char* decl = sqlite3_column_decltype(s.stmt, position - 1);
-    declared = decl ? detail::externalTypeOf(decl) : 0;
+    const auto item = static_cast<std::size_t>(position - 1);
+    // The storage declares the row address INTEGER: the translation tells it.
+    const bool rowid = item < s.tr.itemTypes.size() && s.tr.itemTypes[item] == type::kRowid;
+    declared = rowid ? type::kRowid : decl ? detail::externalTypeOf(decl) : 0;
   }
-  const int column = position - 1;
-  if (declared == type::kRaw || declared == type::kLongRaw) return detail::columnValue(s.stmt, column);
-  return detail::userValue(sqlite3_column_value(s.stmt, column));
+  sqlite3_value* v = s.cell(position - 1);
+  if (declared == type::kRaw || declared == type::kLongRaw) return detail::cellValue(v);
+  // A row address reads as its text, the form that finds the row again.
+  if (declared == type::kRowid && sqlite3_value_type(v) == SQLITE_INTEGER)
+    return std::to_string(sqlite3_value_int64(v));
+  return detail::userValue(v);
 }
 
 }  // namespace
@@ -554,7 +612,7 @@ Statement::StoredView Statement::storedView(int position) const {
   const int column = position - 1;
   // One call for the column (each of the storage's column calls checks the
   // statement and its connection again); the value's own calls are cheap.
-  sqlite3_value* v = sqlite3_column_value(st, column);
+  sqlite3_value* v = s_->cell(column);
   switch (sqlite3_value_type(v)) {
     case SQLITE_TEXT: {
       // value() converts a column with a define of its own.

@@ -500,3 +500,53 @@ TEST_F(DbTest, AnotherProcessesDdlIsSeenWhileASecondConnectionIsOpen) {
   EXPECT_FALSE(st.ok()) << "the dropped table still gave " << rows.size() << " rows";
   for (int fd : {first[0], first[1], second[0], second[1]}) ::close(fd);
 }
+
+// An open query gives the rows as they stood when it opened: what the
+// session changes, adds, removes or rolls back meanwhile is not seen, a
+// FOR UPDATE query still names its rows, and a row that fails to read
+// fails the fetch that reaches it, after the rows before it.
+TEST_F(SessionTest, OpenQueriesKeepTheRowsTheyOpenedOn) {
+  for (const char* sql : {"INSERT INTO T VALUES (1, 'one')", "INSERT INTO T VALUES (2, 'two')",
+                          "INSERT INTO T VALUES (3, 'x3')"})
+    ASSERT_TRUE(run(*a_, sql).ok()) << sql;
+  auto rest = [](Statement& q) {
+    std::vector<std::string> out;
+    while (q.fetch().ok()) out.push_back(toText(q.value(1)) + "=" + toText(q.value(2)));
+    return out;
+  };
+  Statement q, lock;
+  ASSERT_TRUE(q.prepare(*a_, "SELECT id, v FROM T ORDER BY id").ok());
+  ASSERT_TRUE(q.execute().ok());
+  ASSERT_TRUE(q.fetch().ok());
+  ASSERT_TRUE(lock.prepare(*a_, "SELECT v FROM T ORDER BY id FOR UPDATE").ok());
+  ASSERT_TRUE(lock.execute().ok());
+  for (const char* sql : {"INSERT INTO T VALUES (4, 'four')", "UPDATE T SET v = 'new' WHERE id = 2",
+                          "DELETE FROM T WHERE id = 3"})
+    ASSERT_TRUE(run(*a_, sql).ok()) << sql;
+  EXPECT_EQ(toText(q.value(2)), "one");  // the current row stays current
+  EXPECT_EQ(rest(q), (std::vector<std::string>{"2=two", "3=x3"}));
+  // The held rows still name theirs.
+  ASSERT_TRUE(lock.fetch().ok());
+  ASSERT_TRUE(lock.fetch().ok());
+  EXPECT_EQ(toText(lock.value(1)), "two");
+  ASSERT_TRUE(run(*a_, "UPDATE T SET v = 'by address' WHERE ROWID = :1", nullptr, {lock.rowAddress()}).ok());
+  EXPECT_EQ(rowsOf(*a_, "SELECT id FROM T WHERE v = 'by address'"), (Rows{{"2"}}));
+  // ROLLBACK: the rows as the query opened on them.
+  Statement after;
+  ASSERT_TRUE(after.prepare(*a_, "SELECT id, v FROM T ORDER BY id").ok());
+  ASSERT_TRUE(after.execute().ok());
+  ASSERT_TRUE(run(*a_, "ROLLBACK").ok());
+  EXPECT_EQ(rest(after), (std::vector<std::string>{"1=one", "2=by address", "4=four"}));
+  // A failure on the way comes at its own row.
+  ASSERT_TRUE(run(*a_, "INSERT INTO T VALUES (1, 'a7')").ok());
+  ASSERT_TRUE(run(*a_, "INSERT INTO T VALUES (2, 'bad')").ok());
+  Statement bad;
+  ASSERT_TRUE(bad.prepare(*a_, "SELECT id, TO_NUMBER(SUBSTR(v, 2)) FROM T ORDER BY id").ok());
+  ASSERT_TRUE(bad.execute().ok());
+  ASSERT_TRUE(run(*a_, "INSERT INTO T VALUES (5, '58')").ok());
+  ASSERT_TRUE(bad.fetch().ok());
+  EXPECT_EQ(toText(bad.value(2)), "7");
+  const Status failed = bad.fetch();
+  EXPECT_EQ(failed.number, 1722) << failed.text;
+  EXPECT_EQ(bad.fetch().number, err::kNoDataFound);
+}
