@@ -140,6 +140,12 @@ const char* readAnswer(void* data, const char* question) {
   return a.line.c_str();
 }
 
+// Whether a line begins with "/*": a comment that may go on over lines.
+bool opensComment(const std::string& line) {
+  const std::size_t i = line.find_first_not_of(" \t\r");
+  return i != std::string::npos && line.compare(i, 2, "/*") == 0;
+}
+
 bool isFile(const std::string& name) {
   struct stat st {};
   for (const char* ext : {"", ".hvd", ".hvs"})
@@ -313,6 +319,12 @@ int main(int argc, char** argv) {
   answers.interactive = interactive;
   qzsetconfirmreader(session, readAnswer, &answers);
   bool newInput = true;
+  // Where the statement being collected began, the result standing before
+  // it, and its lines while it opened with a comment (a comment over several
+  // lines changes no status either).
+  std::size_t lineNumber = 0, began = 0;
+  int before = last;
+  std::string comment;
   while (!quit) {
     std::string line;
     if (interactive) {
@@ -333,6 +345,8 @@ int main(int argc, char** argv) {
     } else {
       if (!readInputLine(line)) break;
     }
+    // Piped, answers to questions are lines of the same input.
+    lineNumber = interactive ? lineNumber + 1 : input().count();
     // A NUL byte would cut the line where the interpreter reads it, and what
     // followed would be lost or swallowed: the line is refused whole, with
     // the statement it would have continued.
@@ -348,15 +362,29 @@ int main(int argc, char** argv) {
     // command before it: a script's exit status is its last command's.
     if (newInput && !interactive && qznostatus(line.c_str())) continue;
     line += '\n';
+    if (newInput) {
+      began = lineNumber;
+      before = last;
+      comment.clear();
+    }
+    if (newInput ? opensComment(line) : !comment.empty()) comment += line;
     // With the next line already read nobody waits for this line's output;
     // a debugger front end may, so its server writes through.
     qzholdoutput(!interactive && !debugServer && input().buffered());
     last = qzinterpret(session, line.c_str(), newInput ? 1 : 0);
+    if (last == 0 && !comment.empty() && !interactive && qznostatus(comment.c_str())) last = before;
     if (interactive) std::fflush(stdout);
     gInterrupted.store(0);
     qzpausetaken();
     newInput = last != 2;
     quit = last == 3;
+  }
+  if (!quit && last == 2) {
+    // Nothing of a statement the input cut off runs; the user learns where
+    // it began, since the statements after an unclosed block went into it.
+    std::printf("halvec: the input ended inside a statement begun at line %zu: that statement was not run.\n",
+                began);
+    std::fflush(stdout);
   }
   if (interactive && !history.empty()) write_history(history.c_str());
   answers.ended = true;

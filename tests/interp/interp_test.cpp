@@ -123,6 +123,12 @@ TEST_F(InterpreterTest, CompletenessTable) {
       {"BEGIN NULL;", false, false},
       {"BEGIN NULL; END; -- done", true, false},
       {"-- only a comment", true, true},
+      {"/* one */ -- two", true, true},
+      // A comment ends its line, not the statement: the WHERE may follow.
+      {"SELECT a FROM t -- only big ones", false, false},
+      {"UPDATE t SET a = 1 /* all */", false, false},
+      {"SELECT a FROM t; -- done", true, false},
+      {"BEGIN NULL; -- a note", false, false},
       {"PACKAGE k IS PROCEDURE p(n NUMBER); END;", true, false},
       {"PROCEDURE p(n NUMBER);", true, false},
       {"PROCEDURE p IS BEGIN IF 1 = 1 THEN NULL; END IF; END;", true, false},
@@ -165,6 +171,7 @@ TEST_F(InterpreterTest, CompletenessLineByLineAgreesWithTheWholeText) {
       "CREATE OR REPLACE AND COMPILE\nJAVA SOURCE NAMED a AS\nclass A {\n}\n",
       "BEGIN\n  x := 1 ~ 2;\n",
       "BEGIN\n  NULL; -- a note\n",
+      "SELECT amt FROM pay -- only big ones\n WHERE amt > 100;\n",
       "select 1\n  from t\n where a = 'b;\n c';\n",
   };
   for (const char* text : texts) {
