@@ -451,9 +451,16 @@ TEST_F(InterpreterTest, CommandFilesAndTheLog) {
   std::ifstream logged(logFile);
   const std::string log((std::istreambuf_iterator<char>(logged)), std::istreambuf_iterator<char>());
   EXPECT_EQ(log, shown);
-  // A file that ends inside a statement; a file that quits.
-  std::ofstream(dir / "open.hvs") << "BEGIN\n  NULL;\n";
-  EXPECT_EQ(qziinfinterpret(env, *in, (dir / "open").string()), kQziinMore);
+  // A file that ends inside a statement fails, naming where it began, and
+  // runs none of it; a comment over lines after a failure keeps the failure.
+  std::ofstream(dir / "open.hvs") << "-- lead\nBEGIN\n  TEXT_IO.PUT_LINE('cut');\n";
+  EXPECT_EQ(qziinfinterpret(env, *in, (dir / "open").string()), kQziinFailed);
+  const std::string cut = take();
+  EXPECT_NE(cut.find("statement begun at its line 2"), std::string::npos) << cut;
+  EXPECT_EQ(cut.find("cut\n"), std::string::npos) << cut;
+  std::ofstream(dir / "note.hvs") << "BEGIN NULL; END;\n/* a note\n */ BEGIN TEXT_IO.PUT_LINE('ran'); END;\n.nosuch\n/*\n*/\n";
+  EXPECT_EQ(qziinfinterpret(env, *in, (dir / "note").string()), kQziinFailed);
+  EXPECT_NE(take().find("ran\n"), std::string::npos);
   std::ofstream(dir / "quit.hvs") << ".quit noconfirm\nBEGIN TEXT_IO.PUT_LINE('after'); END;\n";
   EXPECT_EQ(line(".input filename \"" + (dir / "quit").string() + "\""), kQziinQuit);
   EXPECT_EQ(take().find("after"), std::string::npos);
