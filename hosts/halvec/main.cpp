@@ -24,8 +24,9 @@
 // debugger front end has attached with them.
 //
 // Exit status: 0 after QUIT or the end of input; when not interactive, 1 if
-// the last command failed and 2 if the input ended inside a statement; 3 if
-// the session cannot start or log on.
+// the last command failed and 2 if the input ended inside a statement (a
+// line says where it began; none of it runs); 3 if the session cannot start
+// or log on. Comments, over one line or several, change no status.
 #include <editline/readline.h>
 #include <signal.h>
 #include <termios.h>
