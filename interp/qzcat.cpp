@@ -227,13 +227,13 @@ int qzcdtexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
       return 1;
     }
     if (qzpnscurrent(env, ns)) return 1;
-    const std::string_view args[] = {last};
-    qziinprintf(env, in, kDtDetaching, args);
     qzpal* al = qzpns00allfind(env, *ns, last);
     if (!al) {
       env.errors().push(kDtNotAttached, {last});
       return 1;
     }
+    const std::string_view args[] = {last};
+    qziinprintf(env, in, kDtDetaching, args);
     if (qzpaldestroy(env, al)) return 1;
   }
   return qzikpextra(env, cx, list) ? 1 : 0;

@@ -105,15 +105,15 @@ int qzccmexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
       return 1;
     }
     for (const qzisn& name : lib->names) {
-      const std::string shown = name.parts.empty() ? std::string() : name.parts.back();
-      const std::string_view args[] = {shown};
-      qziinprintf(env, in, kCmLibrary, args);
+      const std::string shown = name.parts.empty() ? std::string() : qzcllast(env, name);
       qzpns* ns = qzclnamespace(env, cx, name);
       qzpol* ol = ns ? reinterpret_cast<qzpol*>(ns->owner) : nullptr;
       if (!ol) {
         env.errors().push(kCmNotOpen, {shown});
         return 1;
       }
+      const std::string_view args[] = {shown};
+      qziinprintf(env, in, kCmLibrary, args);
       if (qzccmlibrary(env, in, *ol, skip)) return 1;
     }
   } else {

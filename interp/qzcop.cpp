@@ -51,14 +51,12 @@ int qzcopexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   a.ns = parent;
   a.mode = kQzpliWrite;
   bool placed = false;
+  std::string found;
   if (file) {
-    std::string found;
     if (qzppalibrary(env, cx, qzclpath(env, name), found, kQzppaEdit)) {
       if (env.errors().last() != kQzppaNotFound || !database) return 1;
       env.errors().pop();
     } else {
-      const std::string_view args[] = {found};
-      qziinprintf(env, in, kOpOpeningFile, args);
       a.name = qzclbasename(last);
       a.location = common::Location::file(found);
       placed = true;
@@ -69,11 +67,22 @@ int qzcopexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
       env.errors().push(file ? kOpNoFile : kQzclNotConnected, {last});
       return 1;
     }
+    a.name = last;
+    a.location = qzcldblocation(last);
+  }
+  // The action is announced once it can be taken: a library open already
+  // gets the refusal alone.
+  if (qzpcx04ollfind(cx, a.name)) {
+    env.errors().push(kQzpolOpen, {a.name});
+    return 1;
+  }
+  if (placed) {
+    const std::string_view args[] = {found};
+    qziinprintf(env, in, kOpOpeningFile, args);
+  } else {
     const std::string where = "DATABASE";
     const std::string_view args[] = {last, where};
     qziinprintf(env, in, kOpOpeningDb, args);
-    a.name = last;
-    a.location = qzcldblocation(last);
   }
   if (!qzpolcreate(env, cx, a)) return 1;
   return qzikpextra(env, cx, list) ? 1 : 0;
@@ -96,14 +105,14 @@ int qzcclexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
       return 1;
     }
     const std::string last = qzcllast(env, name);
-    const std::string_view args[] = {last};
-    qziinprintf(env, in, kClClosing, args);
     qzpns* ns = qzclleading(env, cx, name);
     qzpol* ol = ns ? qzclopen(*ns, last) : nullptr;
     if (!ol) {
       env.errors().push(kClNotOpen, {last});
       return 1;
     }
+    const std::string_view args[] = {last};
+    qziinprintf(env, in, kClClosing, args);
     if (qzpoldestroy(env, ol, mode)) return 1;
   }
   return qzikpextra(env, cx, list) ? 1 : 0;

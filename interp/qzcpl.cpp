@@ -2,7 +2,8 @@
 // select. Lines are collected until the text is complete, then classified:
 // statements that change database objects or privileges run on the
 // session's connection, after which what mirrors the changed object is
-// invalidated; any other text is evaluated locally (a unit is created and
+// invalidated (a stored unit that does not compile is stored, and said so
+// with its errors); any other text is evaluated locally (a unit is created and
 // compiled, a block is compiled and run; a lone SQL statement runs as a
 // block of one statement).
 #include <string>
@@ -10,6 +11,7 @@
 #include "common/env.h"
 #include "db/session.h"
 #include "db/statement.h"
+#include "engine/db_stubs.h"
 #include "exec/qzpxc.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
@@ -20,6 +22,7 @@
 #include "interp/qzcplinval.h"
 #include "interp/qziin.h"
 #include "interp/qzipr.h"
+#include "nls/nls.h"
 #include "units/qzpnd.h"
 #include "units/qzppu.h"
 #include "units/qzpsp.h"
@@ -33,6 +36,22 @@ constexpr common::MsgCode kNotConnected = common::msgcode("qzcpl", 1);
 constexpr common::MsgCode kNoSemicolon = common::msgcode("qzcpl", 3);
 constexpr common::MsgCode kCallInto = common::msgcode("qzcpl", 4);
 constexpr common::MsgCode kStatementFailed = common::msgcode("qzcpl", 5);
+constexpr common::MsgCode kStoredWithErrors = common::msgcode("qzcpl", 2);  // class s
+
+// The type under which the database keeps a stored unit's errors.
+std::string errorsType(const qzcplclass& c) {
+  std::string type;
+  switch (c.object) {
+    case common::Tok::KwProcedure: type = "PROCEDURE"; break;
+    case common::Tok::KwFunction: type = "FUNCTION"; break;
+    case common::Tok::KwPackage: type = "PACKAGE"; break;
+    case common::Tok::KwType: type = "TYPE"; break;
+    case common::Tok::KwTrigger: type = "TRIGGER"; break;
+    default: return type;
+  }
+  if (c.body) type += " BODY";
+  return type;
+}
 
 qzisn oneName(std::string text) {
   qzisn n;
@@ -167,6 +186,18 @@ int qzcplexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   if (!s.ok()) {
     qzpocerrpush(env, cx.connection->errHandle, s);
     return 1;
+  }
+  // A unit stored although it does not compile: the user learns it now,
+  // with its errors, not at its first call.
+  if (!st.info().ok() && name && owner) {
+    const std::string type = errorsType(c);
+    const std::string full = *owner + "." + *name;
+    const std::string shown = type.empty() ? std::string("unit") : nls::toLower(type);
+    const std::string_view args[] = {shown, full};
+    qziinprintf(env, in, kStoredWithErrors, args);
+    if (!type.empty())
+      for (const std::string& e : engine::dblink::storedErrors(*cx.connection->main.service, *owner, *name, type))
+        qziinmessage(env, in, "  " + e + "\n");
   }
   // Units compiled against an object the statement changed lose their
   // compiled form now, so that what is shown of them is true at once.

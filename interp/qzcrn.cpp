@@ -127,14 +127,14 @@ int qzcrvexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
       return 1;
     }
     const std::string last = qzcllast(env, name);
-    const std::string_view args[] = {last};
-    qziinprintf(env, in, kRvReverting, args);
     qzpns* ns = qzclleading(env, cx, name);
     qzpol* ol = ns ? qzclopen(*ns, last) : nullptr;
     if (!ol) {
       env.errors().push(kRvNotOpen, {last});
       return 1;
     }
+    const std::string_view args[] = {last};
+    qziinprintf(env, in, kRvReverting, args);
     if (qzpolrevert(env, ol)) return 1;
   }
   return qzikpextra(env, cx, list) ? 1 : 0;

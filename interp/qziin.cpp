@@ -259,13 +259,16 @@ bool qziinslashline(std::string_view line) {
   return i != std::string_view::npos && line[i] == '/' && line.find_first_not_of(" \t\r\n\f\v", i + 1) == std::string_view::npos;
 }
 
-bool qziinnostatus(std::string_view line) {
-  const std::size_t i = line.find_first_not_of(" \t\r\n\f\v");
-  if (i == std::string_view::npos || line.substr(i).starts_with("--") || qziinslashline(line)) return true;
-  // Comments that close on the line, and nothing else.
-  if (!line.substr(i).starts_with("/*")) return false;
+bool qziinnostatus(std::string_view text) {
+  const std::size_t i = text.find_first_not_of(" \t\r\n\f\v");
+  if (i == std::string_view::npos || qziinslashline(text)) return true;
+  const std::string_view rest = text.substr(i);
+  const std::size_t nl = rest.find('\n');
+  if (rest.starts_with("--") && (nl == std::string_view::npos || nl + 1 == rest.size())) return true;
+  // Comments that are closed where the text ends, and nothing else.
+  if (!rest.starts_with("--") && !rest.starts_with("/*")) return false;
   bool complete = false, empty = false;
-  qzipriscomplete(line, complete, empty);
+  qzipriscomplete(text, complete, empty);
   return complete && empty;
 }
 
@@ -405,20 +408,45 @@ int qziinfrun(common::Env& env, qziin& in, const std::string& path) {
   qzpcx& cx = in.session();
   int rc = 0;
   std::string line;
+  std::size_t number = 0, began = 0;
+  int before = 0;       // the result standing when the statement began
+  std::string comment;  // the statement's lines while it opened with a comment
   while (std::getline(file, line)) {
+    ++number;
     if (line.size() > kQziinFileLineMax) {
       // Never split: the whole line is refused and the statement dropped.
       env.errors().push(kQziinLineTooLong, {std::to_string(kQziinFileLineMax)});
       rc = 1;
     } else if (rc == 2 || !qziinnostatus(line)) {
       line += '\n';
-      rc = qziinstep(env, in, line, rc != 2);
+      const bool fresh = rc != 2;
+      if (fresh) {
+        began = number;
+        before = rc;
+        comment.clear();
+      }
+      // A comment over several lines is no command either.
+      if (fresh ? qziinopenscomment(line) : !comment.empty()) comment += line;
+      rc = qziinstep(env, in, line, fresh);
+      if (rc == 0 && !comment.empty() && qziinnostatus(comment)) rc = before;
     }
     qzpcxperrors(env, cx, true);
     if (rc == kQziinQuit) break;
   }
+  if (rc == kQziinMore) {
+    // What was collected is never run in part: the file fails, and says
+    // where the statement it cut began.
+    env.errors().push(kQziinUnfinished, {path, std::to_string(began)});
+    qzpcxperrors(env, cx, true);
+    rc = kQziinFailed;
+  }
   in.levels.pop_back();
   return rc;
+}
+
+bool qziinopenscomment(std::string_view line) {
+  const std::size_t i = line.find_first_not_of(" \t\r\n\f\v");
+  return i != std::string_view::npos && line.substr(i).starts_with("/*");
 }
 
 common::MsgCode qziinframe(common::Env& env, qziin& in, int which, qzppu*& unit, std::int32_t& line) {

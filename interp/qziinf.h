@@ -24,9 +24,14 @@ common::MsgCode qziinfcheck(common::Env& env, std::string_view path, common::Msg
 // last line that carries a command.
 int qziinfrun(common::Env& env, qziin& in, const std::string& path);
 
-// Whether a line outside a statement is blank, comments only or a lone
-// "/" (which follows a complete unit in SQL scripts): such a line does nothing and leaves the result of the line before it standing.
-bool qziinnostatus(std::string_view line);
+// Whether a line outside a statement, or the lines of one statement, are
+// blank, comments only or a lone "/" (which follows a complete unit in SQL
+// scripts): such text does nothing and leaves the result of the command
+// before it standing.
+bool qziinnostatus(std::string_view text);
+// Whether a line begins with "/*": a comment that may go on over further
+// lines, whose lines the caller keeps to test them with qziinnostatus.
+bool qziinopenscomment(std::string_view line);
 // A line holding only "/" (blanks around it allowed).
 bool qziinslashline(std::string_view line);
 
@@ -35,5 +40,8 @@ bool qziinslashline(std::string_view line);
 std::string qziinmaskword(std::string_view word);
 
 inline constexpr common::MsgCode kQziinLibraryFile = common::msgcode("qziin", 9);
+// A command file that ends inside a statement: the file and the line the
+// statement began on.
+inline constexpr common::MsgCode kQziinUnfinished = common::msgcode("qziin", 11);
 
 }  // namespace qz

@@ -26,7 +26,6 @@ bool nonContent(Tok t) {
   return t == Tok::BlockComment || t == Tok::LineComment || t == Tok::Hint || t == Tok::LineHint ||
          t == Tok::Blank || t == Tok::Newline;
 }
-bool commentTok(Tok t) { return t == Tok::BlockComment || t == Tok::LineComment || t == Tok::Hint || t == Tok::LineHint; }
 
 // The completeness record of one test.
 using Record = qziprcarry::Record;
@@ -296,6 +295,7 @@ void qzipriscomplete(std::string_view text, bool& complete, bool& empty, qziprca
       }
       if (r.first == Tok::None) r.first = t.tok;
       r.last = t.tok;
+      if (!nonContent(t.tok)) r.lastContent = t.tok;
     }
     // A text the scanner cannot read (a stray character) is complete: the
     // compiler reports it.
@@ -321,7 +321,10 @@ void qzipriscomplete(std::string_view text, bool& complete, bool& empty, qziprca
   }
   if (carry.open || !r.stack.empty() || r.parens != 0) return;
   if (r.java && !r.javaOpened) return;
-  complete = empty || commentTok(r.last) || r.last == Tok::Semicolon || (r.java && r.last == Tok::RBrace);
+  // A comment ends at its line's end, not the statement: "SELECT a FROM t
+  // -- note" goes on to its WHERE on the next line. Only a text of nothing
+  // but comments is complete without a ";".
+  complete = empty || r.lastContent == Tok::Semicolon || (r.java && r.lastContent == Tok::RBrace);
 }
 
 int qziprhalvec(common::Env& env, qziprscan& s, std::string& text) {

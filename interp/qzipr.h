@@ -54,6 +54,7 @@ void qzipriscomplete(std::string_view text, bool& complete, bool& empty);
 struct qziprcarry {
   struct Record {
     common::Tok first = common::Tok::None, last = common::Tok::None;
+    common::Tok lastContent = common::Tok::None;  // the last token not a comment
     bool empty = true;
     std::vector<common::Tok> stack;
     int parens = 0;

@@ -32,12 +32,17 @@ bool InputLines::read(std::string& line) {
     if (feed) {
       line.append(start, feed);
       begin_ += static_cast<std::size_t>(feed - start) + 1;
+      ++count_;
       return true;
     }
     // A line longer than the buffer is taken in pieces.
     line.append(start, end_ - begin_);
     begin_ = end_ = 0;
-    if (!fill()) return !line.empty();
+    if (!fill()) {
+      if (line.empty()) return false;
+      ++count_;
+      return true;
+    }
   }
 }
 

@@ -22,6 +22,8 @@ class InputLines {
   bool read(std::string& line);
   // Whether bytes of a further line are already read.
   bool buffered() const { return begin_ < end_; }
+  // How many lines have been read so far (the number of the last one).
+  std::size_t count() const { return count_; }
 
  private:
   bool fill();  // flushes standard output, then waits for more bytes
@@ -31,6 +33,7 @@ class InputLines {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;
+  std::size_t count_ = 0;
 };
 
 }  // namespace halvec_host

@@ -24,8 +24,9 @@
 // debugger front end has attached with them.
 //
 // Exit status: 0 after QUIT or the end of input; when not interactive, 1 if
-// the last command failed and 2 if the input ended inside a statement; 3 if
-// the session cannot start or log on.
+// the last command failed and 2 if the input ended inside a statement (a
+// line says where it began; none of it runs); 3 if the session cannot start
+// or log on. Comments, over one line or several, change no status.
 #include <editline/readline.h>
 #include <signal.h>
 #include <termios.h>
@@ -138,6 +139,12 @@ const char* readAnswer(void* data, const char* question) {
   }
   std::printf("%s\n", a.line.c_str());
   return a.line.c_str();
+}
+
+// Whether a line begins with "/*": a comment that may go on over lines.
+bool opensComment(const std::string& line) {
+  const std::size_t i = line.find_first_not_of(" \t\r");
+  return i != std::string::npos && line.compare(i, 2, "/*") == 0;
 }
 
 bool isFile(const std::string& name) {
@@ -313,6 +320,12 @@ int main(int argc, char** argv) {
   answers.interactive = interactive;
   qzsetconfirmreader(session, readAnswer, &answers);
   bool newInput = true;
+  // Where the statement being collected began, the result standing before
+  // it, and its lines while it opened with a comment (a comment over several
+  // lines changes no status either).
+  std::size_t lineNumber = 0, began = 0;
+  int before = last;
+  std::string comment;
   while (!quit) {
     std::string line;
     if (interactive) {
@@ -333,6 +346,8 @@ int main(int argc, char** argv) {
     } else {
       if (!readInputLine(line)) break;
     }
+    // Piped, answers to questions are lines of the same input.
+    lineNumber = interactive ? lineNumber + 1 : input().count();
     // A NUL byte would cut the line where the interpreter reads it, and what
     // followed would be lost or swallowed: the line is refused whole, with
     // the statement it would have continued.
@@ -348,15 +363,29 @@ int main(int argc, char** argv) {
     // command before it: a script's exit status is its last command's.
     if (newInput && !interactive && qznostatus(line.c_str())) continue;
     line += '\n';
+    if (newInput) {
+      began = lineNumber;
+      before = last;
+      comment.clear();
+    }
+    if (newInput ? opensComment(line) : !comment.empty()) comment += line;
     // With the next line already read nobody waits for this line's output;
     // a debugger front end may, so its server writes through.
     qzholdoutput(!interactive && !debugServer && input().buffered());
     last = qzinterpret(session, line.c_str(), newInput ? 1 : 0);
+    if (last == 0 && !comment.empty() && !interactive && qznostatus(comment.c_str())) last = before;
     if (interactive) std::fflush(stdout);
     gInterrupted.store(0);
     qzpausetaken();
     newInput = last != 2;
     quit = last == 3;
+  }
+  if (!quit && last == 2) {
+    // Nothing of a statement the input cut off runs; the user learns where
+    // it began, since the statements after an unclosed block went into it.
+    std::printf("halvec: the input ended inside a statement begun at line %zu: that statement was not run.\n",
+                began);
+    std::fflush(stdout);
   }
   if (interactive && !history.empty()) write_history(history.c_str());
   answers.ended = true;

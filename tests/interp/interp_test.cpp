@@ -123,6 +123,12 @@ TEST_F(InterpreterTest, CompletenessTable) {
       {"BEGIN NULL;", false, false},
       {"BEGIN NULL; END; -- done", true, false},
       {"-- only a comment", true, true},
+      {"/* one */ -- two", true, true},
+      // A comment ends its line, not the statement: the WHERE may follow.
+      {"SELECT a FROM t -- only big ones", false, false},
+      {"UPDATE t SET a = 1 /* all */", false, false},
+      {"SELECT a FROM t; -- done", true, false},
+      {"BEGIN NULL; -- a note", false, false},
       {"PACKAGE k IS PROCEDURE p(n NUMBER); END;", true, false},
       {"PROCEDURE p(n NUMBER);", true, false},
       {"PROCEDURE p IS BEGIN IF 1 = 1 THEN NULL; END IF; END;", true, false},
@@ -165,6 +171,7 @@ TEST_F(InterpreterTest, CompletenessLineByLineAgreesWithTheWholeText) {
       "CREATE OR REPLACE AND COMPILE\nJAVA SOURCE NAMED a AS\nclass A {\n}\n",
       "BEGIN\n  x := 1 ~ 2;\n",
       "BEGIN\n  NULL; -- a note\n",
+      "SELECT amt FROM pay -- only big ones\n WHERE amt > 100;\n",
       "select 1\n  from t\n where a = 'b;\n c';\n",
   };
   for (const char* text : texts) {
@@ -444,9 +451,16 @@ TEST_F(InterpreterTest, CommandFilesAndTheLog) {
   std::ifstream logged(logFile);
   const std::string log((std::istreambuf_iterator<char>(logged)), std::istreambuf_iterator<char>());
   EXPECT_EQ(log, shown);
-  // A file that ends inside a statement; a file that quits.
-  std::ofstream(dir / "open.hvs") << "BEGIN\n  NULL;\n";
-  EXPECT_EQ(qziinfinterpret(env, *in, (dir / "open").string()), kQziinMore);
+  // A file that ends inside a statement fails, naming where it began, and
+  // runs none of it; a comment over lines after a failure keeps the failure.
+  std::ofstream(dir / "open.hvs") << "-- lead\nBEGIN\n  TEXT_IO.PUT_LINE('cut');\n";
+  EXPECT_EQ(qziinfinterpret(env, *in, (dir / "open").string()), kQziinFailed);
+  const std::string cut = take();
+  EXPECT_NE(cut.find("statement begun at its line 2"), std::string::npos) << cut;
+  EXPECT_EQ(cut.find("cut\n"), std::string::npos) << cut;
+  std::ofstream(dir / "note.hvs") << "BEGIN NULL; END;\n/* a note\n */ BEGIN TEXT_IO.PUT_LINE('ran'); END;\n.nosuch\n/*\n*/\n";
+  EXPECT_EQ(qziinfinterpret(env, *in, (dir / "note").string()), kQziinFailed);
+  EXPECT_NE(take().find("ran\n"), std::string::npos);
   std::ofstream(dir / "quit.hvs") << ".quit noconfirm\nBEGIN TEXT_IO.PUT_LINE('after'); END;\n";
   EXPECT_EQ(line(".input filename \"" + (dir / "quit").string() + "\""), kQziinQuit);
   EXPECT_EQ(take().find("after"), std::string::npos);

@@ -19,7 +19,13 @@ set(settings)
 if(EXISTS ${DIR}/${CASE}.env)
   file(STRINGS ${DIR}/${CASE}.env settings)
 endif()
+# NAME.args holds arguments given to halvec, one a line (command files).
+set(arguments)
+if(EXISTS ${DIR}/${CASE}.args)
+  file(STRINGS ${DIR}/${CASE}.args arguments)
+endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E env "HALVEC_DATA_DIR=${WORK}/data" "HOME=${WORK}" ${settings} ${HALVEC}
+                        ${arguments}
                 INPUT_FILE ${DIR}/${CASE}.hvs
                 WORKING_DIRECTORY ${WORK}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)

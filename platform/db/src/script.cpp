@@ -58,13 +58,19 @@ void ScriptSplitter::addLine(std::string_view line) {
     buffer_.append(line).append("\n");
     return;
   }
+  // Outside quotes and comments a "/" line ends what was collected: a
+  // statement written without its ";" goes as it stands (the database
+  // reports what it lacks) rather than swallowing the statements after it.
+  // A "/" with nothing before it has nothing to end.
+  if (trim(line) == "/" && scanIn_ == In::Code) {
+    std::string rest(trim(buffer_));
+    buffer_.clear();
+    scanned_ = 0;
+    decided_ = false;
+    if (detail::hasContent(rest)) ready_.push_back(std::move(rest));
+    return;
+  }
   if (!decided_) {
-    if (trim(line) == "/" && !detail::hasContent(buffer_)) {
-      buffer_.clear();  // a "/" with nothing before it has nothing to end
-      scanned_ = 0;
-      scanIn_ = In::Code;
-      return;
-    }
     // The first few words decide; a long line is not copied whole for them.
     constexpr std::size_t kHead = 4096;
     std::string head = buffer_.substr(0, kHead);

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <type_traits>
+#include <unordered_set>
 
 #include "core/status.h"
 #include "engine/collection_budget.h"
@@ -212,9 +213,28 @@ void Session::resetPackages() {
 
 const Proto* Session::load(std::shared_ptr<const CheckedUnit> unit, std::string& error) {
   error.clear();
-  const Proto* main = generate(*this, *unit, error);
+  // Code generation may stop part way: what it made then is taken back, so
+  // that the unit is not loaded and its next use loads it again (or fails
+  // again) rather than running the part that was made.
+  const std::size_t made = protos_.size();
+  std::vector<PackageState> before(packages_.size());
+  for (std::size_t i = 0; i < packages_.size(); ++i) {
+    before[i].specInit = packages_[i].specInit;
+    before[i].bodyInit = packages_[i].bodyInit;
+    before[i].state = packages_[i].state;
+  }
+  const Proto* main = nullptr;
+  try {
+    main = generate(*this, *unit, error);
+  } catch (...) {
+    discardFailedLoad(made, before, std::move(unit));
+    throw;
+  }
+  if (!error.empty()) {
+    discardFailedLoad(made, before, std::move(unit));
+    return nullptr;
+  }
   units_.push_back(std::move(unit));
-  if (!error.empty()) return nullptr;
   bindInterfaces(*units_.back());
   // A new body means fresh state for its package.
   const CheckedUnit& u = *units_.back();
@@ -271,6 +291,27 @@ void Session::supersede(const CheckedUnit& earlier, const CheckedUnit& now) {
         c.proto = nullptr;
         c.direct = nullptr;
       }
+}
+
+void Session::discardFailedLoad(std::size_t made, std::span<const PackageState> before,
+                                std::shared_ptr<const CheckedUnit> unit) {
+  std::unordered_set<const Proto*> partial;
+  for (std::size_t i = made; i < protos_.size(); ++i) partial.insert(protos_[i].get());
+  std::erase_if(bodies_, [&](const auto& b) { return partial.count(b.second) != 0; });
+  for (std::size_t i = 0; i < packages_.size(); ++i) {
+    PackageState& p = packages_[i];
+    if (i < before.size()) {
+      p.specInit = before[i].specInit;
+      p.bodyInit = before[i].bodyInit;
+      p.state = before[i].state;
+    } else {
+      p.specInit = p.bodyInit = nullptr;
+    }
+  }
+  protos_.resize(std::min(made, protos_.size()));
+  // Global slots may be keyed by its declarations: it stays alive so that
+  // no later unit's declaration takes one of their addresses.
+  if (std::find(failed_.begin(), failed_.end(), unit) == failed_.end()) failed_.push_back(std::move(unit));
 }
 
 bool Session::loaded(const CheckedUnit* unit) const {

@@ -1,4 +1,4 @@
--- Queries, NULLs, quotes and comments, errors, blocks, CALL and transactions.
+-- Queries, NULLs, quotes and comments, errors, blocks, CALL, a statement ended by a "/" line and transactions.
 select 1, 'a', null, 2.5;
 select 'semi;colon', 'it''s' -- a comment; with a semicolon
 ;
@@ -47,5 +47,9 @@ end;
 select object_type, status from user_objects where object_name = 'SHOW_IT';
 select line, text from user_source where name = 'SHOW_IT' order by line;
 drop procedure show_it;
+create table @USER@.SLASHED (a number)
+/
+select count(*) from @USER@.SLASHED;
+drop table @USER@.SLASHED;
 commit;
 select name from @USER@.T where id = 1

@@ -68,6 +68,13 @@ TEST(ScriptSplitter, UnitsAndBlocksEndWithASlashLine) {
       {"-- lead\nbegin null; end;\n/", {"-- lead\nbegin null; end;"}},
       {"begin\n  x := '/';\nend;\n/", {"begin\n  x := '/';\nend;"}},
       {"begin null; end;", {"begin null; end;"}},  // unended at end of input
+      // A "/" line ends a statement that lacks its ";", and only that one.
+      {"create table t (a number)\n/\ndrop table t;", {"create table t (a number)", "drop table t"}},
+      {"select 1 -- note\n /\nselect 2;", {"select 1 -- note", "select 2"}},
+      {"create\n/\nselect 2;", {"create", "select 2"}},
+      // Inside quotes or a comment it is text.
+      {"select '\n/\n' x;", {"select '\n/\n' x"}},
+      {"select /*\n/\n*/ 1;", {"select /*\n/\n*/ 1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);

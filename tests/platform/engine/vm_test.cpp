@@ -147,6 +147,26 @@ TEST_F(VmTest, CallsFollowABodyCompiledAgain) {
   EXPECT_EQ(lines, (std::vector<std::string>{"one", "one", "two", "two"}));
 }
 
+TEST_F(VmTest, AUnitWhoseCodeCannotBeMadeIsNeverRunInPart) {
+  // More statements than the code generator can address: it stops part way.
+  std::string text = "PROCEDURE big IS x NUMBER := 0; BEGIN sink.line('start');\n";
+  for (int i = 0; i < 70000; ++i) text += "x := x + 1;\n";
+  text += "sink.line(x); END;";
+  CompileResult r = compileUnit({}, text, {}, CompileOptions{}, &units);
+  ASSERT_FALSE(r.hasErrors());
+  units.units[r.unit->name] = r.unit;
+  // Each load fails the same way; none leaves the unit counted as loaded.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::string error;
+    EXPECT_EQ(session.load(r.unit, error), nullptr);
+    EXPECT_NE(error, "") << attempt;
+    EXPECT_FALSE(session.loaded(r.unit.get())) << attempt;
+  }
+  // A caller finds no code of it: the call fails, and nothing of BIG ran.
+  EXPECT_NE(run("BEGIN big; END;").state, RunState::Finished);
+  EXPECT_EQ(lines, std::vector<std::string>{});
+}
+
 TEST_F(VmTest, RunawayRecursionIsStorageError) {
   RunResult r = run("DECLARE PROCEDURE p IS BEGIN p; END; BEGIN p; END;");
   EXPECT_EQ(r.state, RunState::Unhandled);

@@ -1,7 +1,8 @@
 // Splits a script into the units a command-line tool sends: SQL statements
 // end with ";" outside quotes and comments; program units and anonymous
 // blocks (DECLARE, BEGIN, CREATE [OR REPLACE] PROCEDURE / FUNCTION / PACKAGE /
-// TYPE / TRIGGER / JAVA) end with a line holding only "/".
+// TYPE / TRIGGER / JAVA) end with a line holding only "/". Such a line also
+// ends a statement written without its ";".
 #pragma once
 
 #include <optional>

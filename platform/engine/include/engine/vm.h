@@ -311,6 +311,10 @@ class Session {
 
   std::vector<std::unique_ptr<Proto>> protos_;
   std::vector<std::shared_ptr<const CheckedUnit>> units_;
+  // Units whose code generation failed: not loaded, only kept alive.
+  std::vector<std::shared_ptr<const CheckedUnit>> failed_;
+  void discardFailedLoad(std::size_t made, std::span<const PackageState> before,
+                         std::shared_ptr<const CheckedUnit> unit);
   std::unordered_map<const Node*, Proto*> bodies_;
   // Installed bodies by the symbol of their unit's specification, and by
   // "UNIT.NAME/nparams" for the subprograms of installed packages.
