@@ -72,19 +72,17 @@ long long lastSystemName(Connection& c) {
 // the storage would report it under the name of the check written before it
 // in the column (a type check), and so under that check's error.
 void nameUnnamedChecks(Connection& c, SqlTokens& t, std::size_t open) {
-  auto list = elements(t, open);
-  long long next = -1;
-  for (auto e = list.rbegin(); e != list.rend(); ++e) {
-    const auto top = topLevel(t, e->first, e->second);
-    for (auto k = top.rbegin(); k != top.rend(); ++k) {
-      const std::size_t i = *k;
-      if (!isWord(t[i], "CHECK") || (i >= e->first + 2 && isWord(t[i - 2], "CONSTRAINT"))) continue;
-      if (next < 0) next = lastSystemName(c) + 1;
-      char name[32];
-      std::snprintf(name, sizeof name, "\"SYS_C%07lld\"", next++);
-      t.insert(t.begin() + static_cast<std::ptrdiff_t>(i),
-               {madeToken(Tok::Identifier, "CONSTRAINT"), madeToken(Tok::QuotedName, name)});
-    }
+  std::vector<std::size_t> unnamed;  // in the order written
+  for (const auto& [start, end] : elements(t, open))
+    for (const std::size_t i : topLevel(t, start, end))
+      if (isWord(t[i], "CHECK") && !(i >= start + 2 && isWord(t[i - 2], "CONSTRAINT"))) unnamed.push_back(i);
+  if (unnamed.empty()) return;
+  long long next = lastSystemName(c) + static_cast<long long>(unnamed.size());
+  for (auto k = unnamed.rbegin(); k != unnamed.rend(); ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "\"SYS_C%07lld\"", next--);
+    t.insert(t.begin() + static_cast<std::ptrdiff_t>(*k),
+             {madeToken(Tok::Identifier, "CONSTRAINT"), madeToken(Tok::QuotedName, name)});
   }
 }
 

@@ -158,6 +158,7 @@ TEST_F(Keys, RenameKeepsTheTableWhole) {
   EXPECT_EQ(run(*s_, "DELETE FROM dept2").number, 2292);
   EXPECT_EQ(run(*s_, "INSERT INTO emp2 VALUES (2, 'x', 99)").number, 2291);
   ok("INSERT INTO emp2 VALUES (2, 'x', 10)");
+  ok("COMMIT");
   // The grant goes with the table, and another session finds it by its new name.
   auto adam = logon("adam/pw");
   ASSERT_TRUE(adam);
