@@ -57,7 +57,7 @@ Status storageStatus(sqlite3* db, int rc) {
       if (m.find("hv_raw") != m.npos)
         return Status{1465, "invalid hex number: a RAW column takes bytes or hexadecimal text"};
       const std::string_view target = constraintTarget(m, "CHECK constraint failed");
-      return Status{2290, target.empty() ? std::string("check constraint violated")
+      return Status{err::kCheckViolated, target.empty() ? std::string("check constraint violated")
                                          : std::string("check constraint violated: ") + std::string(target)};
     }
     case SQLITE_CONSTRAINT_FOREIGNKEY:
