@@ -57,11 +57,12 @@ Status storageStatus(sqlite3* db, int rc) {
       if (m.find("hv_raw") != m.npos)
         return Status{1465, "invalid hex number: a RAW column takes bytes or hexadecimal text"};
       const std::string_view target = constraintTarget(m, "CHECK constraint failed");
-      return Status{2290, target.empty() ? std::string("check constraint violated")
+      return Status{err::kCheckViolated, target.empty() ? std::string("check constraint violated")
                                          : std::string("check constraint violated: ") + std::string(target)};
     }
     case SQLITE_CONSTRAINT_FOREIGNKEY:
-      return Status{2291, "integrity constraint violated"};
+      // Which side failed is known only from the statement (parentKeyStatus).
+      return Status{err::kParentKeyNotFound, "integrity constraint violated: parent key not found"};
     default: break;
   }
   switch (rc & 0xff) {
@@ -78,8 +79,46 @@ Status storageStatus(sqlite3* db, int rc) {
     case SQLITE_NOMEM: return fail(err::kStorage, msg);
     default: break;
   }
-  if (std::strncmp(msg, "no such table: ", 15) == 0) return fail(err::kNoSuchObject, msg + 15);
-  return fail(err::kInvalidStatement, msg);
+  const std::string text = withoutSchemaPrefix(msg);
+  if (text.starts_with("no such table: ")) return fail(err::kNoSuchObject, std::string_view(text).substr(15));
+  return fail(err::kInvalidStatement, text);
+}
+
+std::string withoutSchemaPrefix(std::string_view msg) {
+  // The storage names its own database ("main.ROOT.P3"); users know no such name.
+  std::string out;
+  constexpr std::string_view kMain = "main.";
+  for (std::size_t i = 0; i < msg.size();) {
+    const bool wordStart = i == 0 || msg[i - 1] == ' ' || msg[i - 1] == '"' || msg[i - 1] == '(';
+    if (wordStart && msg.substr(i).starts_with(kMain) && i + kMain.size() < msg.size() &&
+        msg[i + kMain.size()] != ' ') {
+      i += kMain.size();
+      continue;
+    }
+    out += msg[i++];
+  }
+  return out;
+}
+
+Status parentKeyStatus(Connection& c, std::string_view table, int dmlEvent,
+                       std::span<const std::string> updateColumns, Status st) {
+  if (st.number != err::kParentKeyNotFound || table.empty()) return st;
+  const Status children{err::kChildRecordFound, "integrity constraint violated: child record found"};
+  if (dmlEvent == 3) return children;  // a DELETE takes rows away: it leaves children behind
+  if (dmlEvent != 2) return st;
+  // An UPDATE that sets one of the table's own foreign key columns may have
+  // lost its parent; one that sets only other columns of a table others
+  // refer to has left children behind.
+  bool ownKey = false, referenced = false;
+  (void)c.run(R"(SELECT "from" FROM pragma_foreign_key_list(?1))", {std::string(table)}, [&](sqlite3_stmt* s) {
+    const std::string from = asciiUpper(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    for (const auto& col : updateColumns)
+      if (asciiUpper(col) == from) ownKey = true;
+  });
+  (void)c.run(R"(SELECT 1 FROM sqlite_schema m, pragma_foreign_key_list(m.name) f
+                 WHERE m.type = 'table' AND f."table" = ?1 COLLATE NOCASE LIMIT 1)",
+              {std::string(table)}, [&](sqlite3_stmt*) { referenced = true; });
+  return referenced && !ownKey ? children : st;
 }
 
 void bindValue(sqlite3_stmt* stmt, int position, const Value& value) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ std::string asciiUpper(std::string_view text);
 
 // Maps an SQLite result code (and the connection's message) to a status.
 Status storageStatus(sqlite3* db, int rc);
+
+// A storage message without the storage's own database name ("main.").
+std::string withoutSchemaPrefix(std::string_view msg);
 
 // Values as the storage holds them; a core::Number is bound as its byte
 // form, the one representation of NUMBER in tables and expressions (its
@@ -314,5 +318,12 @@ class Connection {
   bool inCheck_ = false;
   RowUndo rowUndo_{*this};
 };
+
+// A foreign key failure of a DML statement on `table` (stored name; event 1
+// INSERT, 2 UPDATE, 3 DELETE) told by its side: rows a DELETE or a key
+// UPDATE left without their parent are 2292, a missing parent stays 2291.
+// Any other status is returned as it is.
+Status parentKeyStatus(Connection& c, std::string_view table, int dmlEvent,
+                       std::span<const std::string> updateColumns, Status st);
 
 }  // namespace db::detail

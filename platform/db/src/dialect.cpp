@@ -15,6 +15,7 @@
 #include "select_types.h"
 #include "sql_arithmetic.h"
 #include "sql_text.h"
+#include "table_ddl.h"
 #include "unit_statements.h"
 #include "view_ddl.h"
 
@@ -210,6 +211,35 @@ void dmlTarget(const SqlTokens& t, Translation& out) {
   }
 }
 
+// RENAME name TO new and ALTER TABLE name RENAME TO new rename a table
+// whole (table_ddl.h); the storage's own rename would leave the catalog
+// naming a table that is gone.
+Status renameStatement(const SqlTokens& t, Translation& out, bool& handled) {
+  handled = false;
+  std::string stored, to;
+  if (isWord(t[0], "RENAME")) {
+    handled = true;
+    if (t.size() != 4 || !detail::isName(t[1]) || !isWord(t[2], "TO") || !detail::isName(t[3]))
+      return fail(err::kInvalidStatement, "RENAME name TO new_name renames a table of one's own");
+    to = detail::nameOf(t[3]);
+  } else if (t.size() > 4 && isWord(t[0], "ALTER") && isWord(t[1], "TABLE") && !t[2].stored.empty() &&
+             isWord(t[3], "RENAME") && isWord(t[4], "TO")) {
+    handled = true;
+    if (t.size() != 6 || !detail::isName(t[5]))
+      return fail(err::kInvalidStatement, "ALTER TABLE name RENAME TO new_name takes a name without owner");
+    stored = t[2].stored;
+    to = detail::nameOf(t[5]);
+  } else {
+    return {};
+  }
+  out.kind = Translation::Kind::Command;
+  out.ddlObject = to;
+  out.command = [stored, from = detail::nameOf(t[1]), to](detail::Connection& c) {
+    return detail::renameTable(c, stored.empty() ? c.user() + "." + from : stored, to);
+  };
+  return {};
+}
+
 // A block or CALL statement goes whole to the block runner; its
 // placeholders are bound by name, each name once.
 Status blockStatement(std::string_view text, const SqlTokens& t, bool call, Translation& out) {
@@ -279,6 +309,7 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
   if (!(st = detail::addHeadings(t))) return st;
   if (!(st = detail::rewriteStandardForms(t))) return st;
   if (!(st = detail::resolveTableNames(conn, t))) return st;
+  if (!(st = renameStatement(t, out, handled)) || handled) return st;
   dmlTarget(t, out);
   out.itemTypes = detail::selectItemTypes(conn, t);
   if (!(st = detail::rewriteDateText(conn, t))) return st;

@@ -75,6 +75,12 @@ std::size_t aggregateRow(SqlTokens& t, std::size_t open,
 // x op ANY|SOME|ALL (subquery) with the comparison's three-valued result.
 Status rewriteQuantified(SqlTokens& t);
 
+// Constraints of the column list whose '(' is at open: a CHECK written
+// without a name gets a system-made one (SYS_C and seven digits, above the
+// highest the database holds); PRIMARY KEY columns are made NOT NULL.
+void nameUnnamedChecks(Connection& c, SqlTokens& t, std::size_t open);
+void keyColumnsNotNull(SqlTokens& t, std::size_t open);
+
 // ROWNUM (a WHERE limit or a row number) and the outer-join mark (+).
 Status rewriteRownum(SqlTokens& t);
 Status rewriteOuterJoins(Connection& c, SqlTokens& t);

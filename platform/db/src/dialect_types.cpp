@@ -70,8 +70,8 @@ void rawDefault(SqlTokens& t, std::size_t i) {
   }
 }
 
-// The elements of a "( element, ... )" whose '(' is at i.
-Status rewriteColumnList(Connection& c, SqlTokens& t, std::size_t i) {
+// The elements of a "( element, ... )" whose '(' is at i: each column's type.
+Status rewriteColumnTypesIn(Connection& c, SqlTokens& t, std::size_t i) {
   ++i;
   while (i < t.size()) {
     // One element: a column (name type ...) or a table constraint.
@@ -171,6 +171,15 @@ Status rewriteColumnList(Connection& c, SqlTokens& t, std::size_t i) {
     }
     ++i;
   }
+  return {};
+}
+
+// The elements of a "( element, ... )" whose '(' is at open: names for
+// unnamed checks (before the type checks join them), the types, then keys.
+Status rewriteColumnList(Connection& c, SqlTokens& t, std::size_t open) {
+  nameUnnamedChecks(c, t, open);
+  if (Status st = rewriteColumnTypesIn(c, t, open); !st) return st;
+  keyColumnsNotNull(t, open);
   return {};
 }
 

@@ -19,6 +19,7 @@
 #include "raw_form.h"
 #include "short_number.h"
 #include "sql_text.h"
+#include "table_ddl.h"
 #include "triggers.h"
 #include "view_ddl.h"
 
@@ -454,6 +455,7 @@ Status Statement::execute() {
   } else {
     st = c.denial().ok() ? detail::storageStatus(c.db(), rc) : c.denial();
     if (!c.state().functionError.ok()) st = std::exchange(c.state().functionError, Status{});
+    st = detail::parentKeyStatus(c, s_->tr.dmlTable, s_->tr.dmlEvent, s_->tr.updateColumns, std::move(st));
     sqlite3_reset(s_->stmt);
     // What the BEFORE statement triggers did goes with the statement.
     if (statementTriggers) st = undone(std::move(st));
@@ -462,7 +464,8 @@ Status Statement::execute() {
     return st;
   }
   if (s_->ddl) {
-    if (!(st = c.syncObjects()) || !(st = detail::afterObjectDdl(c, s_->tr.ddlStored)) ||
+    if (!(st = detail::refuseBrokenViews(c)) || !(st = c.syncObjects()) ||
+        !(st = detail::afterObjectDdl(c, s_->tr.ddlStored)) ||
         (!s_->tr.viewStored.empty() &&
          !(st = detail::recordViewText(c, s_->tr.viewStored, s_->tr.viewText)))) {
       c.rollback();

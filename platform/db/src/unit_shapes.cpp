@@ -138,6 +138,8 @@ Status readTriggerShape(const std::string& source, TriggerShape& out) {
   if (i >= t.size() || !isWord(t[i], "ON")) return bad("ON table expected");
   ++i;
   if (!qualified(t, i, out.tableOwner, out.table)) return bad("a table name is missing");
+  out.tableOffset = t[i - 1].offset;
+  out.tableLength = t[i - 1].text.size();
   if (i < t.size() && isWord(t[i], "REFERENCING")) {
     ++i;
     while (i < t.size() && (isWord(t[i], "OLD") || isWord(t[i], "NEW"))) {

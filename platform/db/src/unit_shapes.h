@@ -17,6 +17,7 @@ struct TriggerShape {
   std::vector<std::string> columns;  // UPDATE OF
   std::string tableOwner;            // empty: the trigger's owner
   std::string table;
+  std::size_t tableOffset = 0, tableLength = 0;  // the table's name as written in the source
   std::string oldName = "OLD", newName = "NEW";
   bool forEachRow = false;
   std::string whenClause;

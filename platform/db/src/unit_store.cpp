@@ -139,6 +139,8 @@ Status clearUnitRows(Connection& c, long long id) {
   return {};
 }
 
+}  // namespace
+
 Status storeSource(Connection& c, long long id, std::string_view source) {
   std::int64_t line = 0;
   std::size_t at = 0;
@@ -152,6 +154,8 @@ Status storeSource(Connection& c, long long id, std::string_view source) {
   }
   return {};
 }
+
+namespace {
 
 Value optionalInt(int v) { return v < 0 ? Value{Null{}} : Value{std::int64_t{v}}; }
 Value optionalText(const std::string& v) { return v.empty() ? Value{Null{}} : Value{v}; }

@@ -50,6 +50,9 @@ std::string storedSource(Connection& c, const std::string& owner, const std::str
 Status dropUnit(Connection& c, const std::string& owner, const std::string& name,
                 const std::string& type);
 
+// Stores a unit's source in SYS.SOURCE, one row per line (the unit's rows are gone before).
+Status storeSource(Connection& c, long long id, std::string_view source);
+
 // Marks INVALID every object depending on owner.name of that type, transitively.
 Status invalidateDependants(Connection& c, const std::string& owner, const std::string& name,
                             const std::string& type);

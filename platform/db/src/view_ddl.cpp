@@ -7,8 +7,6 @@
 
 namespace db::detail {
 
-namespace {
-
 // Runs one statement as the session user's: through the authorizer.
 Status runAsUser(Connection& c, const std::string& sql) {
   Status st = c.refreshPrivileges();
@@ -22,8 +20,6 @@ Status runAsUser(Connection& c, const std::string& sql) {
   if (rc != SQLITE_DONE) return c.denial().ok() ? storageStatus(c.db(), rc) : c.denial();
   return {};
 }
-
-}  // namespace
 
 Status recordViewText(Connection& c, const std::string& stored, const std::string& text) {
   return c.run(R"(INSERT OR REPLACE INTO "SYS.VIEWS"(object_id, text)

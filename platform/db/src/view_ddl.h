@@ -10,6 +10,9 @@
 
 namespace db::detail {
 
+// Runs one statement of the storage's SQL as the session user's: through the authorizer.
+Status runAsUser(Connection& c, const std::string& sql);
+
 Status recordViewText(Connection& c, const std::string& stored, const std::string& text);
 
 // Runs `create` (the translated CREATE VIEW) in place of the view `stored`.

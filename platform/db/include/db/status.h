@@ -37,6 +37,9 @@ inline constexpr int kUserLoggedOn = 1940;        // user to drop is logged on (
 inline constexpr int kAlreadyConnected = 24309;   // a host or service context already has a session
 inline constexpr int kSetTransactionNotFirst = 1453;  // SET TRANSACTION after the transaction began
 inline constexpr int kReadOnlyTransaction = 1456;     // a write inside a READ ONLY transaction
+inline constexpr int kCheckViolated = 2290;         // a CHECK constraint refused the row
+inline constexpr int kParentKeyNotFound = 2291;     // a foreign key names no parent row
+inline constexpr int kChildRecordFound = 2292;      // a parent row still has child rows
 }  // namespace err
 
 struct Status {

@@ -1,0 +1,23 @@
+// Table DDL the storage cannot do right alone: renaming a table whole, and
+// refusing DDL that would leave a view reading an object that is gone.
+#pragma once
+
+#include <string>
+
+#include "connection.h"
+
+namespace db::detail {
+
+// ALTER TABLE owner.from RENAME TO to (and RENAME from TO to): the table
+// keeps its rows, indexes, constraints, grants and triggers under the new
+// name, in the storage and the catalog alike; what depends on the old name
+// becomes INVALID. Refused, before anything changes, when the name is taken
+// or a view reads the table. `stored` is "OWNER.FROM". Its own transaction.
+Status renameTable(Connection& c, const std::string& stored, const std::string& to);
+
+// After DDL inside its transaction: a view that no longer reads (the object
+// it reads was dropped) refuses the DDL, naming the view. The storage would
+// otherwise keep the view and refuse every later column change of any table.
+Status refuseBrokenViews(Connection& c);
+
+}  // namespace db::detail
