@@ -69,11 +69,9 @@ bool qzfcaprotect(common::Env& env, qzpcx& cx, qzfcaon on, const std::function<v
   } catch (const engine::KernelError& e) {
     frame.close();
     pending.insert(pending.end(), e.messages().begin(), e.messages().end());
-    if (on == qzfcaon::Push) {
-      env.errors().push(kQzfcaKernel);
-    } else {
-      showAndClear(env, cx, pending);
-    }
+    const bool shown = on == qzfcaon::Explain && cx.interpreter && !e.messages().empty();
+    if (on == qzfcaon::Report || shown) showAndClear(env, cx, pending);
+    if (on != qzfcaon::Report && !shown) env.errors().push(kQzfcaKernel);
     return false;
   }
   if (!frame.close()) {
