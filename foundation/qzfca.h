@@ -29,9 +29,10 @@ inline constexpr common::MsgCode kQzfcaKernel = common::msgcode("qzfca", 1);
 
 // Report: the kernel's messages are shown and cleared. Push: qzfca 1 is
 // pushed and the messages stay pending for the next report. Explain: the
-// messages are shown as with Report, and qzfca 1 is pushed only when none
-// could be shown: it says no more than that the engine raised an error, so
-// it never follows one that says why.
+// messages are shown as with Report when they say why (a numbered message
+// and an interpreter to show it); otherwise qzfca 1 is pushed as with Push.
+// It says no more than that the engine raised an error, so it never follows
+// one that says why.
 enum class qzfcaon { Report, Push, Explain };
 
 // Runs `call` in a protected frame. True when it ran to its end; false when
