@@ -1,6 +1,7 @@
 // Protected engine calls.
 #include "foundation/qzfca.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "common/env.h"
@@ -69,11 +70,13 @@ bool qzfcaprotect(common::Env& env, qzpcx& cx, qzfcaon on, const std::function<v
   } catch (const engine::KernelError& e) {
     frame.close();
     pending.insert(pending.end(), e.messages().begin(), e.messages().end());
-    if (on == qzfcaon::Push) {
-      env.errors().push(kQzfcaKernel);
-    } else {
-      showAndClear(env, cx, pending);
-    }
+    // A kernel error made without a message carries only an unnumbered
+    // placeholder, which says no more than qzfca 1 does.
+    const bool says = std::any_of(e.messages().begin(), e.messages().end(),
+                                  [](const engine::KernelMessage& m) { return m.number != 0; });
+    const bool shown = on == qzfcaon::Explain && cx.interpreter && says;
+    if (on == qzfcaon::Report || shown) showAndClear(env, cx, pending);
+    if (on != qzfcaon::Report && !shown) env.errors().push(kQzfcaKernel);
     return false;
   }
   if (!frame.close()) {

@@ -27,11 +27,16 @@ struct qzpochost;
 
 inline constexpr common::MsgCode kQzfcaKernel = common::msgcode("qzfca", 1);
 
-enum class qzfcaon { Report, Push };
+// Report: the kernel's messages are shown and cleared. Push: qzfca 1 is
+// pushed and the messages stay pending for the next report. Explain: the
+// messages are shown as with Report when they say why (a numbered message
+// and an interpreter to show it); otherwise qzfca 1 is pushed as with Push.
+// It says no more than that the engine raised an error, so it never follows
+// one that says why.
+enum class qzfcaon { Report, Push, Explain };
 
 // Runs `call` in a protected frame. True when it ran to its end; false when
-// a kernel error was caught and handled as `on` says (with Push, qzfca 1 is
-// on the environment's error stack).
+// a kernel error was caught and handled as `on` says.
 bool qzfcaprotect(common::Env& env, qzpcx& cx, qzfcaon on, const std::function<void()>& call);
 
 // The same with a result: the call's result, or `neutral` after a caught

@@ -79,9 +79,12 @@ int evaluate(common::Env& env, qziin& in, qzpcx& cx, const std::string& text) {
   // The block is the prompt's own wrapping: the user typed a statement, so
   // its failure reads as the statement's error, not as an exception of a
   // block nobody wrote.
+  // An application error (a trigger's, say) is told the same way.
   const common::ErrorEntry* top = env.errors().entry(-1);
-  if (top && top->code == kQzpxcUnhandled && top->args.size() == 2 && !top->args[1].empty()) {
-    const std::string why = top->args[1];
+  std::string why;
+  if (top && top->code == kQzpxcUnhandled && top->args.size() == 2) why = top->args[1];
+  else if (top && top->code == kQzpxcApplication && top->args.size() == 1) why = top->args[0];
+  if (!why.empty()) {
     env.errors().pop();
     env.errors().push(kStatementFailed, {why});
   }

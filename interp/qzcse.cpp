@@ -1,8 +1,9 @@
 // The SELECT command: a line whose first word is select. A query is run on
 // the session's connection and shown as a text table (heading, dashes, one
-// line per row, then the row count); a SELECT INTO belongs in a block and is
-// refused with a coded error. Both client layers fetch through their own
-// runner and print the same bytes.
+// line per row, then the row count); the host variables it names are bound
+// to their values. A SELECT INTO belongs in a block and is refused with a
+// coded error. Both client layers fetch through their own runner and print
+// the same bytes.
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "foundation/qzpoc.h"
 #include "interp/qzcmd.h"
 #include "interp/qzcplclass.h"
+#include "interp/qzcsebind.h"
 #include "interp/qzcsecol.h"
 #include "interp/qziin.h"
 
@@ -105,12 +107,29 @@ int failAfterRows(common::Env& env, qzpcx& cx, TablePrinter* table, const db::St
   return 1;
 }
 
+// The placeholders of a prepared query, by position.
+template <class Prepared>
+std::vector<std::string> placeholders(const Prepared& p) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= p.bindCount(); ++i) names.push_back(p.bindName(i));
+  return names;
+}
+
 // The call-interface runner: a statement whose values come as the client
 // reads them.
 int runCall(common::Env& env, qziin& in, db::Session& session, std::string_view text) {
   qzpcx& cx = in.session();
   db::Statement st;
   db::Status s = st.prepare(session, text);
+  if (!s.ok()) return failAfterRows(env, cx, nullptr, s);
+  const auto hosts = qzcsehosts(env, cx, placeholders(st));
+  if (!hosts) return 1;
+  for (std::size_t i = 0; i < hosts->size() && s.ok(); ++i) {
+    const db::ValueBuffer b = qzcsebuffer(*(*hosts)[i]);
+    db::Value v;
+    s = db::readExternal(b.data, b.type, b.indicator, v);
+    if (s.ok()) s = st.bind(static_cast<int>(i) + 1, v);
+  }
   if (s.ok()) s = st.execute();
   if (!s.ok()) return failAfterRows(env, cx, nullptr, s);
   const int n = st.columnCount();
@@ -140,6 +159,11 @@ int runCursor(common::Env& env, qziin& in, db::Session& session, std::string_vie
   db::Cursor cur(std::shared_ptr<db::Session>(&session, [](db::Session*) {}));
   db::Status s = cur.parse(text);
   if (!s.ok()) return failAfterRows(env, cx, nullptr, s);
+  const std::vector<std::string> names = placeholders(cur);
+  const auto hosts = qzcsehosts(env, cx, names);
+  if (!hosts) return 1;
+  for (std::size_t i = 0; i < hosts->size(); ++i)
+    if (!(s = cur.bind(names[i], qzcsebuffer(*(*hosts)[i]))).ok()) return failAfterRows(env, cx, nullptr, s);
   const int n = cur.columnCount();
   if (n == 0) {
     env.errors().push(kNoColumns);

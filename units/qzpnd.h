@@ -51,6 +51,7 @@ class qzpnddescriber final : public engine::RowDescriber {
   bool describe(std::string_view owner, std::string_view table, std::vector<engine::ColumnInfo>& columns) override;
   bool describeQuery(std::string_view query, std::vector<engine::ColumnInfo>& columns) override;
   std::string failure() const override { return inner_.failure(); }
+  bool isSequence(std::string_view owner, std::string_view name) override { return inner_.isSequence(owner, name); }
   const std::vector<qzpndobject>& described() const { return described_; }
 
  private:

@@ -280,12 +280,11 @@ int qzppucompile(common::Env& env, qzppu& u) {
     if (rc && !sinkFailure) sinkFailure = rc;
   };
   // A kernel error raised inside (a unit lookup of the compiler that
-  // fails) ends the compile: qzfca 1 is pushed and the kernel's messages
-  // shown.
+  // fails) ends the compile: the kernel's messages are shown, and say why.
   engine::CompileResult result;
   if (whole->empty()) {
     env.errors().push(kQzpluEmptySource);
-  } else if (!qzfcaprotect(env, cx, qzfcaon::Push, [&] {
+  } else if (!qzfcaprotect(env, cx, qzfcaon::Explain, [&] {
         auto view = [](const std::optional<std::string>& t) { return t ? std::string_view(*t) : std::string_view(); };
         const std::string_view leading = view(u.leading), source = view(u.source), trailing = view(u.trailing);
         qzhvsinstance* instance = (u.kind & kQzppuBlock) ? qzhvsof(cx) : nullptr;

@@ -1,5 +1,6 @@
 // Protected engine calls: a kernel error raised inside a call ends at the
-// innermost protected frame, is shown or pushed as qzfca 1, and never goes
+// innermost protected frame, is shown or pushed as qzfca 1 (pushed after a
+// shown reason only when it says nothing itself), and never goes
 // further; frames nest and leave the instance as they found it.
 #include <gtest/gtest.h>
 
@@ -74,6 +75,30 @@ TEST_F(Protected, PushingWrapperLeavesTheKernelErrorsForTheNextReport) {
   EXPECT_EQ(qzfcakgerr(env, *h), 0u);
   EXPECT_NE(shown.find("KRN-04043: object P does not exist"), std::string::npos);
   EXPECT_TRUE(in->errors.empty());
+}
+
+// Explain shows why, and says only that the engine raised an error when
+// nothing could be shown: an error without a message, or no interpreter.
+TEST_F(Protected, ExplainPushesTheVagueErrorOnlyWhenNothingSaysWhy) {
+  EXPECT_FALSE(qzfcaprotect(env, *h, qzfcaon::Explain, [] { engine::raiseKernelError(6540, "P cannot be used"); }));
+  EXPECT_NE(shown.find("KRN-06540: P cannot be used"), std::string::npos);
+  EXPECT_EQ(env.errors().count(), 0);
+  EXPECT_TRUE(in->errors.empty());
+
+  // An error made without a message says nothing of its own.
+  EXPECT_FALSE(qzfcaprotect(env, *h, qzfcaon::Explain, [] { throw engine::KernelError(std::vector<engine::KernelMessage>{}); }));
+  EXPECT_EQ(env.errors().last(), kQzfcaKernel);
+  env.errors().clear();
+  qzfcakgerr(env, *h);
+
+  MessageSink* interp = h->interpreter;
+  h->interpreter = nullptr;
+  shown.clear();
+  EXPECT_FALSE(qzfcaprotect(env, *h, qzfcaon::Explain, [] { engine::raiseKernelError(1, "x"); }));
+  h->interpreter = interp;
+  EXPECT_EQ(env.errors().last(), kQzfcaKernel);
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(in->errors.size(), 1u);
 }
 
 TEST_F(Protected, ReportWithoutInterpreterKeepsTheErrors) {

@@ -1,5 +1,6 @@
 // The database road of the interpreter on a real database: both SELECT
-// runners print the same bytes (the scale read on both), rows fetched
+// runners print the same bytes (the scale read on both) and read the
+// session's host variables, rows fetched
 // before an error are shown before it, CONNECT keeps no password, STORE
 // asks before replacing a stored unit, and the stubs of another owner's
 // object survive a DROP.
@@ -75,6 +76,25 @@ TEST_F(DatabaseTest, RowsBeforeAnErrorAreShownFirst) {
     EXPECT_LT(five, err) << out;
     EXPECT_LT(ten, err) << out;
     EXPECT_EQ(out.find("rows."), std::string::npos) << out;
+  }
+}
+
+TEST_F(DatabaseTest, BothRunnersReadHostVariables) {
+  ASSERT_EQ(line(".create number h"), 0);
+  ASSERT_EQ(line(".create char c length 10"), 0);
+  ASSERT_EQ(line(".create date d"), 0);
+  ASSERT_EQ(line("BEGIN :h := 21.5; :c := 'ab'; END;"), 0);
+  take();
+  const char* text = "select :h * 2 w, :c || :c x, nvl(to_char(:d), 'none') y from dual where :h > 1;";
+  const std::string call = query(text, true);
+  EXPECT_EQ(call, query(text, false));
+  EXPECT_NE(call.find("43 abab"), std::string::npos) << call;
+  EXPECT_NE(call.find("none"), std::string::npos) << call;
+  EXPECT_NE(call.find("1 row."), std::string::npos) << call;
+  for (bool viaCall : {true, false}) {
+    const std::string out = query("select :h v from dual where :nope is null;", viaCall);
+    EXPECT_NE(out.find("host variable :NOPE"), std::string::npos) << out;
+    EXPECT_EQ(out.find("row"), std::string::npos) << out;
   }
 }
 

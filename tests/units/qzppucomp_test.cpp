@@ -181,7 +181,8 @@ TEST_F(CompileTest, SpecificationWithErrorsInvalidatesItsDependants) {
   EXPECT_EQ(qzppucompile(env, *user), kQzppuCompileFailed);
   ASSERT_FALSE(spec->messages.empty());
   EXPECT_EQ(spec->messages.back()->text.value_or(""), "Package Spec PK did not compile.");
-  EXPECT_EQ(top(), kQzfcaKernel);
+  // The engine's 6540 is shown and says why; the vague qzfca 1 does not follow it.
+  EXPECT_NE(top(), kQzfcaKernel);
   for (const auto& m : user->messages) EXPECT_EQ(m->text.value_or("").find("no declaration found"), std::string::npos);
   env.errors().clear();
 }

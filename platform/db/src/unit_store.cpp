@@ -90,6 +90,14 @@ class CatalogView : public UnitCatalog {
     return true;
   }
 
+  bool isSequence(std::string_view owner, std::string_view name) override {
+    const std::string o(owner.empty() ? owner_ : owner);
+    long long id = 0;
+    (void)c_.run(R"(SELECT object_id FROM "SYS.OBJECTS" WHERE owner = ?1 AND name = ?2 AND type = 'SEQUENCE')",
+                 {o, std::string(name)}, [&](sqlite3_stmt* s) { id = sqlite3_column_int64(s, 0); });
+    return id && mayUse(id, o, "SELECT");
+  }
+
  private:
   bool find(const std::string& owner, const std::string& name, UnitSource& out) {
     long long id = 0;

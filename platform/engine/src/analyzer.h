@@ -219,6 +219,8 @@ class Analyzer {
   SourcePos endOf(const Node* n) const;
   SourcePos selectorPos(const Node* dot) const;
   void unresolved(const Node* n, int number, int code);
+  // seq.NEXTVAL or seq.CURRVAL in procedural code, naming a sequence: SQL only.
+  bool sequenceCall(const Node* n);
 };
 
 // Names STANDARD gained or lost between the two language versions

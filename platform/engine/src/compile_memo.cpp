@@ -35,6 +35,10 @@ class WatchedDescriber final : public RowDescriber {
     return inner_.describeQuery(query, columns);
   }
   std::string failure() const override { return inner_.failure(); }
+  bool isSequence(std::string_view owner, std::string_view name) override {
+    asked_ = true;
+    return inner_.isSequence(owner, name);
+  }
 
  private:
   RowDescriber& inner_;

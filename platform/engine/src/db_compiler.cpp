@@ -73,6 +73,10 @@ class CatalogResolver : public UnitResolver, public RowDescriber {
     return true;
   }
 
+  bool isSequence(std::string_view owner, std::string_view name) override {
+    return catalog_.isSequence(owner, name) || catalog_.isSequence(nls::toUpper(owner), nls::toUpper(name));
+  }
+
   // What the unit refers to, with owners and types as the catalog gave them.
   std::vector<db::UnitReference> references(const std::vector<Dependency>& deps) const {
     std::vector<db::UnitReference> out;

@@ -268,4 +268,15 @@ bool Describer::describeQuery(std::string_view query, std::vector<ColumnInfo>& c
   return s.describe(columns).ok() && !columns.empty();
 }
 
+bool Describer::isSequence(std::string_view owner, std::string_view name) {
+  if (!session_ || name.empty()) return false;
+  db::Statement s;
+  const std::string_view query = owner.empty()
+      ? "SELECT 1 FROM USER_SEQUENCES WHERE SEQUENCE_NAME = :1"
+      : "SELECT 1 FROM ALL_SEQUENCES WHERE SEQUENCE_NAME = :1 AND SEQUENCE_OWNER = :2";
+  if (!s.prepare(*session_, query).ok() || !s.bind(1, db::Value(std::string(name))).ok()) return false;
+  if (!owner.empty() && !s.bind(2, db::Value(std::string(owner))).ok()) return false;
+  return s.execute().ok() && s.fetch().ok();
+}
+
 }  // namespace engine::dblink

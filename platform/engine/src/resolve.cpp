@@ -86,6 +86,19 @@ void Analyzer::unresolved(const Node* n, int number, int code) {
   if (options_.version1) convert(code, at, name);
 }
 
+bool Analyzer::sequenceCall(const Node* n) {
+  if (sqlDepth_ > 0 || !options_.describer || (n->text != "NEXTVAL" && n->text != "CURRVAL")) return false;
+  // [owner.]sequence, whose first name is nothing procedural code declares.
+  const Node* seq = n->first;
+  const Node* owner = seq->kind == NodeKind::Dot ? seq->first : nullptr;
+  if (seq->kind != NodeKind::Ident && !(owner && owner->kind == NodeKind::Ident)) return false;
+  const Node* head = owner ? owner : seq;
+  if (lookupAll(head->text, head->pos)) return false;
+  // owner.unit comes first, as the name is otherwise resolved.
+  if (owner ? otherUnit(owner->text, seq->text) : otherUnit(seq->text, n->text)) return false;
+  return options_.describer->isSequence(owner ? owner->text : std::string_view(), seq->text);
+}
+
 const Symbol* Analyzer::lookup(std::string_view name) const {
   for (const Scope* s = scope_; s; s = s->parent) {
     if (const Symbol* sym = s->find(name)) return sym;
@@ -267,6 +280,10 @@ ExprInfo Analyzer::nameRef(const Node* n, bool asCallee) {
     case NodeKind::Dot: {
       const Node* prefix = n->first;
       if (!prefix) return errorInfo();
+      if (sequenceCall(n)) {
+        report(416, n, namePath(n));
+        return errorInfo();
+      }
       if (prefix->kind == NodeKind::Ident && !lookupAll(prefix->text, prefix->pos)) {
         // owner.unit
         if (const CheckedUnit* u = otherUnit(prefix->text, n->text); u && u->unitSymbol) {

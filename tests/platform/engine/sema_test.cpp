@@ -43,6 +43,9 @@ class FakeTables : public RowDescriber {
     }
     return false;
   }
+  bool isSequence(std::string_view owner, std::string_view name) override {
+    return name == "SEQ" && (owner.empty() || owner == "SCOTT");
+  }
 };
 
 FakeTables gTables;
@@ -188,6 +191,12 @@ TEST(Sema, IllFormedProgramsGetTheirMessage) {
       // checklist 45 and its mirror
       {"DECLARE s VARCHAR2(5); BEGIN s := DECODE(1, 1, 'a'); END;", "1:35 416\n"},
       {"DECLARE n NUMBER; BEGIN UPDATE emp SET sal = SQLCODE; END;", "1:46 416\n"},
+      // a sequence's NEXTVAL and CURRVAL are SQL's; a name that is no sequence is unknown
+      {"DECLARE n NUMBER; BEGIN n := seq.NEXTVAL; END;", "1:30 416\n"},
+      {"DECLARE n NUMBER; BEGIN n := scott.seq.CURRVAL; END;", "1:30 416\n"},
+      {"DECLARE n NUMBER; BEGIN n := other.NEXTVAL; END;", "1:30 300\n"},
+      {"DECLARE TYPE p IS RECORD (nextval NUMBER); seq p; n NUMBER; BEGIN n := seq.nextval; END;", ""},
+      {"DECLARE n NUMBER; BEGIN SELECT seq.NEXTVAL INTO n FROM dual; END;", ""},
       {"DECLARE x NUMBER; BEGIN RAISE x; END;", "1:31 400\n"},
       {"BEGIN NULL; EXCEPTION WHEN no_such_thing THEN NULL; END;", "1:28 300\n"},
       {"DECLARE v VARCHAR2; BEGIN NULL; END;", "1:11 405\n"},

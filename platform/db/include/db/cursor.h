@@ -67,6 +67,9 @@ class Cursor {
   Status define(int position, int externalType, std::size_t room, ValueSlot& slot);
 
   int columnCount() const;
+  // The placeholders of the parsed statement, as Statement names them.
+  int bindCount() const { return stmt_.bindCount(); }
+  std::string bindName(int position) const { return stmt_.bindName(position); }
   // err::kBadColumn past the last column (callers describe until then).
   Status describe(int position, ColumnInfo& out) const;
 

@@ -85,6 +85,9 @@ class UnitCatalog {
   // unit's owner may read. `ownerOut` is the owner found.
   virtual bool describeTable(std::string_view owner, std::string_view name, std::string& ownerOut,
                              std::vector<TableColumn>& out) = 0;
+  // Whether owner.name (empty owner: the unit's owner) is a sequence the
+  // unit's owner may read.
+  virtual bool isSequence(std::string_view /*owner*/, std::string_view /*name*/) { return false; }
 };
 
 class UnitCompiler {

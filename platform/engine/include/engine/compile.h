@@ -50,6 +50,10 @@ class RowDescriber {
   // Why the last describeQuery answered false, when the database said (its
   // message); empty otherwise.
   virtual std::string failure() const { return {}; }
+  // Whether owner.name (owner empty: the session's own) is a sequence the
+  // session may read. Only asked to word the message of a name that did not
+  // resolve, so a describer that cannot tell answers false.
+  virtual bool isSequence(std::string_view /*owner*/, std::string_view /*name*/) { return false; }
 };
 
 // The session's host variables (:NAME outside triggers).

@@ -35,6 +35,7 @@ class Describer : public RowDescriber {
   // Any query the database can prepare (placeholders left unbound).
   bool describeQuery(std::string_view query, std::vector<ColumnInfo>& columns) override;
   std::string failure() const override { return failure_; }
+  bool isSequence(std::string_view owner, std::string_view name) override;
 
  private:
   std::shared_ptr<db::Session> session_;
