@@ -220,7 +220,7 @@ Status Connection::beginWrite(bool nowait) {
   Status st = run("BEGIN IMMEDIATE");
   lockTimeoutMs_ = timeout;
   if (!st) {
-    if (st.number == err::kResourceBusy && nowait && lockRefusal_ == LockRefusal::None)
+    if (st.number == err::kResourceBusy && nowait && lockRefusal_ != LockRefusal::Interrupted)
       return fail(err::kResourceBusy, "another session holds the lock and NOWAIT was given");
     return lockStatus(st);
   }

@@ -326,9 +326,17 @@ class Rewriter {
 }  // namespace
 
 Status rewriteArithmetic(SqlTokens& t) {
+  // A * after "(", ".", "," or SELECT is COUNT(*), t.* or a select list's
+  // star, no operator: a statement with no other leaves its tokens as they are.
   bool any = false;
-  for (const auto& k : t)
-    if (isArith(k.tok) || isWord(k, "SUM") || isWord(k, "AVG")) any = true;
+  for (std::size_t i = 0; i < t.size() && !any; ++i) {
+    const SqlToken& k = t[i];
+    if (k.tok == Tok::Asterisk)
+      any = i > 0 && t[i - 1].tok != Tok::LParen && t[i - 1].tok != Tok::Period &&
+            t[i - 1].tok != Tok::Comma && !isAny(t[i - 1], {"SELECT", "DISTINCT", "UNIQUE", "ALL"});
+    else
+      any = isArith(k.tok) || isWord(k, "SUM") || isWord(k, "AVG");
+  }
   if (!any) return {};
   Rewriter r(t);
   SqlTokens out = r.range(0, t.size());

@@ -96,7 +96,7 @@ Status Connection::lockStatus(Status st) const {
   if (lockRefusal_ == LockRefusal::Interrupted) return fail(err::kCancelled);
   if (lockRefusal_ == LockRefusal::HeldHere)
     return fail(err::kResourceBusy,
-                "another session of this program holds the lock and cannot let go while this one waits");
+                "the holder is a session of this program, which cannot let go while this one waits");
   return st;
 }
 
