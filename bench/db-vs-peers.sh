@@ -25,3 +25,4 @@ pg_start 54329
 if [ "${INSTR:-1}" != 0 ]; then
   "$bench" --instructions "${INSTR_FETCH:-200000}" "${INSTR_INSERT:-20000}"
 fi
+"$here/bench/long-statements.sh"

@@ -199,6 +199,8 @@ Connection::Connection(sqlite3* db, std::string database)
   sqlite3_set_authorizer(db_, &Connection::authorizerThunk, this);
   // The storage asks between its own steps whether the statement is to end.
   sqlite3_progress_handler(db_, 4096, &Connection::progressThunk, this);
+  // Lock waits end at the interrupt check, and at once where they could never end.
+  sqlite3_busy_handler(db_, &Connection::busyThunk, this);
   rowUndo_.install();
   registerSqlFunctions(*this);
 }
@@ -218,6 +220,7 @@ void Connection::setUser(std::string user, int mode) {
 
 void Connection::close() {
   if (!db_) return;
+  forgetWriter();
   {
     Internal in(*this);
     if (inWrite_ && !state_.sequencesAdvanced.empty()) (void)rollback();
@@ -253,14 +256,16 @@ Status Connection::beginWrite(bool nowait) {
   if (!db_) return fail(err::kNotLoggedOn);
   if (inWrite_) return {};
   if (readOnly_) return fail(err::kReadOnlyTransaction);
-  sqlite3_busy_timeout(db_, nowait ? 0 : lockTimeoutMs_);
+  const int timeout = std::exchange(lockTimeoutMs_, nowait ? 0 : lockTimeoutMs_);
+  lockRefusal_ = LockRefusal::None;
   Status st = run("BEGIN IMMEDIATE");
-  sqlite3_busy_timeout(db_, lockTimeoutMs_);
+  lockTimeoutMs_ = timeout;
   if (!st) {
-    if (st.number == err::kResourceBusy && nowait)
+    if (st.number == err::kResourceBusy && nowait && lockRefusal_ != LockRefusal::Interrupted)
       return fail(err::kResourceBusy, "another session holds the lock and NOWAIT was given");
-    return st;
+    return lockStatus(st);
   }
+  noteWriter();
   // The transaction's own mark: ROLLBACK goes back to it, keeping the lock
   // while the sequences it advanced are written back (keepSequences).
   if (!(st = run("SAVEPOINT hv_transaction"))) {

@@ -262,6 +262,17 @@ class Connection {
 
  private:
   static int progressThunk(void* self);
+  // The storage's busy handler: waits for another session's lock (lock_wait.cpp).
+  static int busyThunk(void* self, int count);
+  // Whether another connection of this process, used by this thread, holds
+  // the write lock of this connection's database.
+  bool lockHeldOnThisThread() const;
+  // This connection began a write / ends: the process's list of writers.
+  void noteWriter();
+  void forgetWriter();
+  // A busy status as the last lock wait ended: 1013 when the interrupt
+  // check ended it, a refusal with its reason when the holder is this thread.
+  Status lockStatus(Status st) const;
   static int authorizerThunk(void* self, int action, const char* a, const char* b,
                              const char* dbName, const char* inner);
   int authorize(int action, const char* a, const char* b, const char* dbName, const char* inner);
@@ -288,6 +299,10 @@ class Connection {
   std::uint64_t writeNumber_ = 0;  // write transactions begun
   bool readOnly_ = false;
   int lockTimeoutMs_ = 60000;
+  // The last lock wait: when it began and why it was given up.
+  enum class LockRefusal { None, HeldHere, Interrupted };
+  std::chrono::steady_clock::time_point lockWaitStart_{};
+  LockRefusal lockRefusal_ = LockRefusal::None;
   int stepping_ = 0;
   std::vector<OpenQuery*> openQueries_;
   std::vector<Savepoint> savepoints_;

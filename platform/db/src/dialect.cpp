@@ -131,6 +131,12 @@ Status forUpdate(SqlTokens& t, Translation& out, bool rowAddress) {
 
 Status translateWith(detail::Connection& conn, std::string_view text, Translation& out, bool rowAddress);
 
+// Between the rewriting's steps: a long statement ends on request, as a
+// running one does.
+Status goOn(detail::Connection& conn) {
+  return conn.interruptRequested() ? fail(err::kCancelled) : Status{};
+}
+
 }  // namespace
 
 namespace detail {
@@ -278,7 +284,7 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
   if (!st || unitStatement) return st;
   SqlTokens t;
   st = detail::scanSql(text, t);
-  if (!st) return st;
+  if (!st || !(st = goOn(conn))) return st;
   if (!t.empty() && t.back().tok == Tok::Semicolon) t.pop_back();
   if (t.empty()) return fail(err::kInvalidStatement, "empty statement");
   const bool call = isWord(t[0], "CALL");
@@ -308,13 +314,13 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
   if (!(st = detail::quoteReservedLabels(t))) return st;
   if (!(st = detail::addHeadings(t))) return st;
   if (!(st = detail::rewriteStandardForms(t))) return st;
-  if (!(st = detail::resolveTableNames(conn, t))) return st;
+  if (!(st = detail::resolveTableNames(conn, t)) || !(st = goOn(conn))) return st;
   if (!(st = renameStatement(t, out, handled)) || handled) return st;
   dmlTarget(t, out);
   out.itemTypes = detail::selectItemTypes(conn, t);
   if (!(st = detail::rewriteDateText(conn, t))) return st;
   if (!(st = detail::rewriteLoneHaving(t))) return st;
-  if (!(st = detail::rewriteTokens(conn, t, out))) return st;
+  if (!(st = detail::rewriteTokens(conn, t, out)) || !(st = goOn(conn))) return st;
   if (!(st = detail::rewriteStoredCalls(conn, t))) return st;
   if (out.dmlEvent == 1 && !(st = detail::rewriteObjectRowInsert(conn, t, out.dmlTable))) return st;
   if (isWord(t[0], "CREATE") && t.size() > 1 && isWord(t[1], "TABLE") &&
@@ -324,21 +330,22 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
       !(st = detail::rewriteAddColumn(conn, t)))
     return st;
   if (!(st = detail::rewriteAssignments(conn, t))) return st;
-  if (!(st = detail::rewriteTypedComparisons(conn, t))) return st;
+  if (!(st = detail::rewriteTypedComparisons(conn, t)) || !(st = goOn(conn))) return st;
   if (!(st = detail::rewriteRownum(t))) return st;
   if (!(st = detail::rewriteOuterJoins(conn, t))) return st;
   // Tables' own definitions keep the storage's arithmetic (their checks are ours).
   const bool tableDdl = (isWord(t[0], "CREATE") || isWord(t[0], "ALTER")) && t.size() > 1 &&
                         isWord(t[1], "TABLE");
   if (!tableDdl && !(st = detail::rewriteArithmetic(t))) return st;
+  if (!(st = goOn(conn))) return st;
   // Numbers first: the later rewrites write counts and flags of their own,
   // which stay the storage's integers.
-  if (!(st = detail::rewriteNumbers(t, tableDdl))) return st;
+  if (!(st = detail::rewriteNumbers(t, tableDdl)) || !(st = goOn(conn))) return st;
   if (!(st = detail::rewriteConcat(t))) return st;
   if (!(st = detail::rewriteNullOrder(t))) return st;
   if (!(st = detail::rewriteQuantified(t))) return st;
   if (!(st = detail::rewriteScalarSubqueries(t))) return st;
-  if (!(st = detail::rewriteInsertQuery(conn, t))) return st;
+  if (!(st = detail::rewriteInsertQuery(conn, t)) || !(st = goOn(conn))) return st;
   out.ddlObject = ddlObjectOf(t);
   if (!out.ddlObject.empty())
     for (const auto& k : t)

@@ -5,7 +5,10 @@
 // calls, parenthesised groups and CASE ... END, each rewritten inside too.
 // Results are NUMBER values in their byte form, which the storage compares
 // and sorts exactly as it is.
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <span>
 #include <optional>
 
 #include "sql_arithmetic.h"
@@ -226,25 +229,96 @@ class Rewriter {
     }
     if (ops.empty()) return operands[0];
     // * and / first, left to right, then + and -.
-    std::vector<SqlTokens> terms{operands[0]};
-    std::vector<SqlToken> addOps;
+    std::vector<Run> terms(1);
+    terms[0].operands.push_back(std::move(operands[0]));
+    Run sum;
     for (std::size_t k = 0; k < ops.size(); ++k) {
       if (ops[k].tok == Tok::Asterisk || ops[k].tok == Tok::Slash) {
-        const std::string gap = terms.back().empty() ? " " : terms.back()[0].gap;
-        terms.back() = call(ops[k].tok == Tok::Asterisk ? "HV_MUL" : "HV_DIV", gap,
-                            {terms.back(), operands[k + 1]});
+        terms.back().ops.push_back(ops[k]);
+        terms.back().operands.push_back(std::move(operands[k + 1]));
       } else {
-        addOps.push_back(ops[k]);
-        terms.push_back(operands[k + 1]);
+        sum.ops.push_back(ops[k]);
+        terms.emplace_back();
+        terms.back().operands.push_back(std::move(operands[k + 1]));
       }
     }
-    SqlTokens acc = terms[0];
-    for (std::size_t k = 0; k < addOps.size(); ++k) {
+    for (Run& term : terms) sum.operands.push_back(fold(term));
+    return fold(sum);
+  }
+
+  // Operands joined by operators of one level, applied left to right.
+  struct Run {
+    std::vector<SqlTokens> operands;
+    std::vector<SqlToken> ops;
+  };
+
+  // A short run as nested calls; a long one, whose nesting the storage's
+  // parser could not take, as one HV_CHAIN over its operands gathered in
+  // lists of lists (sql_chain.cpp), which applies them in the same order.
+  static SqlTokens fold(Run& run) {
+    if (run.ops.empty()) return std::move(run.operands[0]);
+    if (run.operands.size() > kLongChain) {
+      std::string text = "'";
+      for (const SqlToken& op : run.ops) text += op.text;
+      text += "'";
+      const std::string gap = run.operands[0].empty() ? " " : run.operands[0][0].gap;
+      return call("HV_CHAIN", gap, {{madeToken(Tok::StringLit, text)}, lists(run.operands)});
+    }
+    SqlTokens acc = std::move(run.operands[0]);
+    for (std::size_t k = 0; k < run.ops.size(); ++k) {
       const std::string gap = acc.empty() ? " " : acc[0].gap;
-      acc = call(addOps[k].tok == Tok::Plus ? "HV_ADD" : "HV_SUB", gap, {acc, terms[k + 1]});
+      const Tok op = run.ops[k].tok;
+      const char* fn = op == Tok::Plus ? "HV_ADD" : op == Tok::Minus ? "HV_SUB" : op == Tok::Asterisk ? "HV_MUL" : "HV_DIV";
+      acc = call(fn, gap, {acc, run.operands[k + 1]});
     }
     return acc;
   }
+
+  // HV_TERMS(...) of up to kListSize operands each, then HV_TERM_LISTS(...)
+  // of up to kListSize lists, level by level, down to one list: the depth
+  // grows with the logarithm of the count.
+  static SqlTokens lists(std::vector<SqlTokens>& items) {
+    const char* fn = "HV_TERMS";
+    while (true) {
+      std::vector<SqlTokens> next;
+      for (std::size_t a = 0; a < items.size(); a += kListSize) {
+        const std::size_t b = std::min(items.size(), a + kListSize);
+        next.push_back(callOf(fn, std::span(items).subspan(a, b - a)));
+      }
+      if (next.size() == 1) return std::move(next[0]);
+      items = std::move(next);
+      fn = "HV_TERM_LISTS";
+    }
+  }
+
+  static SqlTokens callOf(const char* fn, std::span<SqlTokens> args) {
+    SqlTokens out;
+    SqlToken name = madeToken(Tok::Identifier, fn);
+    out.push_back(name);
+    SqlToken open = madeToken(Tok::LParen, "(");
+    open.gap.clear();
+    out.push_back(open);
+    for (std::size_t k = 0; k < args.size(); ++k) {
+      if (k) {
+        SqlToken comma = madeToken(Tok::Comma, ",");
+        comma.gap.clear();
+        out.push_back(comma);
+      }
+      const std::size_t at = out.size();
+      std::move(args[k].begin(), args[k].end(), std::back_inserter(out));
+      if (k == 0 && at < out.size()) out[at].gap.clear();
+    }
+    SqlToken close = madeToken(Tok::RParen, ")");
+    close.gap.clear();
+    out.push_back(close);
+    return out;
+  }
+
+  // Runs up to this many operands stay nested calls (the storage's parser
+  // takes some thirty levels); a list holds at most kListSize, under the
+  // storage's limit on a call's arguments.
+  static constexpr std::size_t kLongChain = 16;
+  static constexpr std::size_t kListSize = 100;
 
   const SqlTokens& t_;
 };
@@ -252,9 +326,17 @@ class Rewriter {
 }  // namespace
 
 Status rewriteArithmetic(SqlTokens& t) {
+  // A * after "(", ".", "," or SELECT is COUNT(*), t.* or a select list's
+  // star, no operator: a statement with no other leaves its tokens as they are.
   bool any = false;
-  for (const auto& k : t)
-    if (isArith(k.tok) || isWord(k, "SUM") || isWord(k, "AVG")) any = true;
+  for (std::size_t i = 0; i < t.size() && !any; ++i) {
+    const SqlToken& k = t[i];
+    if (k.tok == Tok::Asterisk)
+      any = i > 0 && t[i - 1].tok != Tok::LParen && t[i - 1].tok != Tok::Period &&
+            t[i - 1].tok != Tok::Comma && !isAny(t[i - 1], {"SELECT", "DISTINCT", "UNIQUE", "ALL"});
+    else
+      any = isArith(k.tok) || isWord(k, "SUM") || isWord(k, "AVG");
+  }
   if (!any) return {};
   Rewriter r(t);
   SqlTokens out = r.range(0, t.size());

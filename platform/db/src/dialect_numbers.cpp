@@ -119,9 +119,18 @@ bool endsOperand(const SqlToken& k) {
          isWord(k, "END") || isWord(k, "NULL");
 }
 
+// The words that tell, seen last at a literal's own level of parentheses,
+// whether a list item there is an ORDER BY position.
+bool clauseMark(const SqlToken& k) {
+  return isAnyWord(k, {"BY", "SELECT", "FROM", "WHERE", "HAVING", "GROUP"});
+}
+
+constexpr std::size_t kNoMark = static_cast<std::size_t>(-1);
+
 // Whether the literal at i must stay a plain integer for the storage.
+// `mark` is the index of the last clause word at its level (kNoMark when none).
 bool keepsInteger(const SqlTokens& t, std::size_t i, const std::vector<std::size_t>& opens,
-                  bool tableDdl) {
+                  std::size_t mark, bool tableDdl) {
   const std::size_t after = i + 1;
   if (after < t.size() && isAnyWord(t[after], {"PRECEDING", "FOLLOWING"})) return true;
   // ORDER BY 2: a position in the select list.
@@ -129,31 +138,25 @@ bool keepsInteger(const SqlTokens& t, std::size_t i, const std::vector<std::size
                        isAnyWord(t[after], {"ASC", "DESC", "NULLS", "LIMIT", "OFFSET"});
   if (itemEnd && i >= 2 &&
       ((isWord(t[i - 2], "ORDER") && isWord(t[i - 1], "BY")) ||
-       (t[i - 1].tok == Tok::Comma && [&] {
-         int depth = 0;
-         for (std::size_t k = i; k-- > 0;) {
-           if (t[k].tok == Tok::RParen) ++depth;
-           else if (t[k].tok == Tok::LParen && depth-- == 0) return false;
-           else if (depth == 0 && isWord(t[k], "BY")) return k > 0 && isWord(t[k - 1], "ORDER");
-           else if (depth == 0 && isAnyWord(t[k], {"SELECT", "FROM", "WHERE", "HAVING", "GROUP"}))
-             return false;
-         }
-         return false;
-       }())))
+       (t[i - 1].tok == Tok::Comma && mark != kNoMark && isWord(t[mark], "BY") && mark > 0 &&
+        isWord(t[mark - 1], "ORDER"))))
     return true;
   if (opens.empty()) return false;
   const std::size_t open = opens.back();
   if (open == 0) return false;
   const SqlToken& owner = t[open - 1];
-  // Argument position inside the enclosing call.
-  int arg = 0, depth = 0;
-  for (std::size_t k = open + 1; k < i; ++k) {
-    if (t[k].tok == Tok::LParen) ++depth;
-    else if (t[k].tok == Tok::RParen) --depth;
-    else if (depth == 0 && t[k].tok == Tok::Comma) ++arg;
+  // Argument position inside the enclosing call, counted only for the calls
+  // that ask (a long list of items would make it a square).
+  if (isAnyWord(owner, {"LAG", "LEAD", "NTH_VALUE", "NTILE"})) {
+    int arg = 0, depth = 0;
+    for (std::size_t k = open + 1; k < i; ++k) {
+      if (t[k].tok == Tok::LParen) ++depth;
+      else if (t[k].tok == Tok::RParen) --depth;
+      else if (depth == 0 && t[k].tok == Tok::Comma) ++arg;
+    }
+    if (isAnyWord(owner, {"LAG", "LEAD", "NTH_VALUE"}) && arg == 1) return true;
+    if (isWord(owner, "NTILE") && arg == 0) return true;
   }
-  if (isAnyWord(owner, {"LAG", "LEAD", "NTH_VALUE"}) && arg == 1) return true;
-  if (isWord(owner, "NTILE") && arg == 0) return true;
   // A column type's size in a table's definition: "name type (n [, m])".
   if (tableDdl && owner.tok == Tok::Identifier && open >= 2 && isName(t[open - 2])) {
     const std::size_t close = closingParen(t, open);
@@ -182,23 +185,41 @@ Status rewriteNumbers(SqlTokens& t, bool tableDdl) {
   rewriteCasts(t);
   wrapCounts(t);
   std::vector<std::size_t> opens;
+  std::vector<std::size_t> marks{kNoMark};  // per level of parentheses, the outermost first
+  std::vector<char> signs(t.size(), 0);     // signs taken into the literal after them
+  bool anySign = false;
   for (std::size_t i = 0; i < t.size(); ++i) {
-    if (t[i].tok == Tok::LParen) opens.push_back(i);
-    else if (t[i].tok == Tok::RParen && !opens.empty()) opens.pop_back();
-    if (!common::isNumberLiteral(t[i].tok) || keepsInteger(t, i, opens, tableDdl)) continue;
+    if (t[i].tok == Tok::LParen) {
+      opens.push_back(i);
+      marks.push_back(kNoMark);
+    } else if (t[i].tok == Tok::RParen && !opens.empty()) {
+      opens.pop_back();
+      marks.pop_back();
+    } else if (clauseMark(t[i])) {
+      marks.back() = i;
+    }
+    if (!common::isNumberLiteral(t[i].tok) || keepsInteger(t, i, opens, marks.back(), tableDdl)) continue;
     auto n = core::Number::fromText(t[i].text);
     if (n.status() == core::Status::BadNumberText) continue;  // a word made by an earlier step
     if (!n) return Status{1426, "numeric overflow: " + t[i].text};
     // A sign before a literal where no operand ends belongs to the literal.
-    if (i >= 1 && (t[i - 1].tok == Tok::Minus || t[i - 1].tok == Tok::Plus) &&
+    // The sign goes once the whole statement is done: taking it out here
+    // would move every later token, for each signed literal of a list.
+    if (i >= 1 && !signs[i - 1] && (t[i - 1].tok == Tok::Minus || t[i - 1].tok == Tok::Plus) &&
         (i < 2 || !endsOperand(t[i - 2]))) {
       if (t[i - 1].tok == Tok::Minus) n = n.value().negate();
       t[i].gap = t[i - 1].gap;
-      t.erase(t.begin() + static_cast<std::ptrdiff_t>(i - 1));
-      --i;
+      signs[i - 1] = true;
+      anySign = true;
     }
     t[i].tok = Tok::StringLit;  // no longer read as a number by later steps
     t[i].text = blobLiteral(n.value());
+  }
+  if (anySign) {
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < t.size(); ++k)
+      if (!signs[k]) t[kept++] = std::move(t[k]);
+    t.resize(kept);
   }
   return {};
 }

@@ -174,6 +174,7 @@ void registerArithmetic(Connection& c) {
                                  nullptr);
   sqlite3_create_window_function(c.db(), "HV_AVG", 1, flags, &c, sumStep, avgFinal, avgFinal, sumInverse,
                                  nullptr);
+  registerChains(c);
 }
 
 }  // namespace db::detail

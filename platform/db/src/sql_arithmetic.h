@@ -8,6 +8,8 @@
 namespace db::detail {
 
 void registerArithmetic(Connection& c);
+// HV_TERMS, HV_TERM_LISTS and HV_CHAIN: chains too long to nest (sql_chain.cpp).
+void registerChains(Connection& c);
 
 // a + b, a - b, a * b, a / b and -a become HV_ADD/HV_SUB/HV_MUL/HV_DIV/HV_NEG
 // calls with the usual precedence; SUM( and AVG( become HV_SUM( and HV_AVG(.

@@ -159,6 +159,9 @@ Status Statement::prepare(Session& session, std::string_view sql) {
   Connection& c = *s_->conn;
   if (!c.isOpen()) return fail(err::kNotLoggedOn);
   if (c.inInterruptCheck()) return busy();
+  // The translation of a long statement takes its time too: it hears the
+  // interrupt check as a running statement does.
+  const Connection::Running running(c);
   // Read before the translation reads the catalog: a commit in between
   // makes the stamp stale rather than the statement.
   const long long versionBefore = c.dataVersion();
