@@ -69,9 +69,14 @@ void fnCall(sqlite3_context* ctx, int argc, sqlite3_value** v) {
     c.state().functionError = st;
     resultError(ctx, st.text);
   };
+  if (argc < 3) return fail(db::fail(err::kInvalidStatement, "a stored function call needs its owner and name"));
   RoutineCall call{textArg(v[0]), textArg(v[1]), textArg(v[2]), {}};
   for (int i = 3; i < argc; ++i) call.args.push_back(userValue(v[i]));
   const std::string unit = call.package.empty() ? call.name : call.package;
+  // Checked at each call, not only when the statement was written: a view
+  // calls with its definer's text, and runs as whoever reads it.
+  if (!mayExecute(c, call.owner, unit))
+    return fail(db::fail(err::kInsufficientPrivileges, call.owner + "." + unit));
   std::string status;
   (void)c.run(R"(SELECT status FROM "SYS.OBJECTS" WHERE owner = ?1 AND name = ?2
                  AND type IN ('PACKAGE BODY', 'FUNCTION') ORDER BY type = 'FUNCTION' DESC)",
@@ -168,7 +173,17 @@ SqlToken literal(const std::string& s, bool blank) {
 
 Status rewriteStoredCalls(Connection& c, SqlTokens& t) {
   BareNames bare(c, t);
+  // A table's checks, defaults and indexes run for whoever writes its rows:
+  // they call no stored code.
+  const bool tableDefinition =
+      t.size() > 2 && ((isWord(t[0], "CREATE") && (isWord(t[1], "TABLE") || isWord(t[1], "INDEX") ||
+                                                   (isWord(t[1], "UNIQUE") && isWord(t[2], "INDEX")))) ||
+                       (isWord(t[0], "ALTER") && isWord(t[1], "TABLE")));
+  auto refuse = [](const std::string& name) {
+    return fail(err::kInvalidStatement, "a table's definition cannot call the stored function " + name);
+  };
   for (std::size_t i = 0; i < t.size(); ++i) {
+    if (tableDefinition && isName(t[i]) && asciiUpper(nameOf(t[i])) == "HV_CALL") return refuse(t[i].text);
     if (!isName(t[i]) || !t[i].stored.empty() || (i > 0 && t[i - 1].tok == Tok::Period)) continue;
     // name [. name [. name]] (
     std::vector<std::string> parts{nameOf(t[i])};
@@ -212,6 +227,11 @@ Status rewriteStoredCalls(Connection& c, SqlTokens& t) {
     }
     if (!found) continue;
     const bool constructor = !type.name.empty();
+    if (tableDefinition && !constructor) {
+      std::string written = parts[0];
+      for (std::size_t k = 1; k < parts.size(); ++k) written += "." + parts[k];
+      return refuse(written);
+    }
     if (!constructor && !mayExecute(c, owner, package.empty() ? name : package))
       return fail(err::kInsufficientPrivileges, owner + "." + (package.empty() ? name : package));
     SqlTokens made;
@@ -241,6 +261,11 @@ Status rewriteStoredCalls(Connection& c, SqlTokens& t) {
       close.gap.clear();
       made.push_back(close);
     }
+    // A bare call that is a whole select item is headed as written.
+    if (!call && !t[i].itemHeading.empty()) {
+      made.push_back(madeToken(Tok::KwAs, "AS"));
+      made.push_back(madeToken(Tok::QuotedName, quoteName(t[i].itemHeading)));
+    }
     t.erase(t.begin() + static_cast<std::ptrdiff_t>(i), t.begin() + static_cast<std::ptrdiff_t>(call ? j + 1 : j));
     t.insert(t.begin() + static_cast<std::ptrdiff_t>(i), made.begin(), made.end());
     i += made.size() - 1;
@@ -249,10 +274,13 @@ Status rewriteStoredCalls(Connection& c, SqlTokens& t) {
 }
 
 void registerCallFunction(Connection& c) {
-  // Runs any stored code: only statements sent directly may call it, never
-  // a view or a trigger of the storage.
-  sqlite3_create_function_v2(c.db(), "HV_CALL", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &c, fnCall,
-                             nullptr, nullptr, nullptr);
+  // Runs stored code, so it is checked where it runs rather than where it
+  // is written: each call checks that the session user may execute the
+  // function, which lets views call it (the storage reads a view within
+  // its reader's statement). Tables' own definitions never call it
+  // (rewriteStoredCalls refuses it there).
+  sqlite3_create_function_v2(c.db(), "HV_CALL", -1, SQLITE_UTF8 | SQLITE_INNOCUOUS, &c, fnCall, nullptr, nullptr,
+                             nullptr);
 }
 
 }  // namespace db::detail
