@@ -115,6 +115,21 @@ void fnCall(sqlite3_context* ctx, int argc, sqlite3_value** v) {
   std::visit(Visitor{ctx}, result);
 }
 
+// CREATE [OR REPLACE] VIEW name [(columns)] AS query: where the query
+// starts, which may call functions as any query does; 0 for other statements.
+std::size_t viewQueryStart(const SqlTokens& t) {
+  if (t.size() < 2 || !isWord(t[0], "CREATE")) return 0;
+  const std::size_t at = t.size() > 3 && isWord(t[1], "OR") && isWord(t[2], "REPLACE") ? 3 : 1;
+  if (!isWord(t[at], "VIEW")) return 0;
+  int depth = 0;
+  for (std::size_t k = at + 1; k < t.size(); ++k) {
+    if (t[k].tok == Tok::LParen) ++depth;
+    else if (t[k].tok == Tok::RParen) --depth;
+    else if (depth == 0 && isWord(t[k], "AS")) return k + 1;
+  }
+  return 0;
+}
+
 // Bare names of a query or DML statement that may call a stored function
 // without parameters: not a column of the statement's tables, nor one of
 // its tables or aliases, nor an alias or heading (a name after an operand).
@@ -123,6 +138,7 @@ class BareNames {
   BareNames(Connection& c, const SqlTokens& t) : c_(c) {
     dml_ = !t.empty() && (isWord(t[0], "SELECT") || isWord(t[0], "WITH") || isWord(t[0], "INSERT") ||
                           isWord(t[0], "UPDATE") || isWord(t[0], "DELETE"));
+    if (!dml_ && (from_ = viewQueryStart(t)) > 0) dml_ = true;
     if (!dml_) return;
     for (std::size_t k = 0; k < t.size(); ++k) {
       if (t[k].stored.empty()) continue;
@@ -134,7 +150,7 @@ class BareNames {
     }
   }
   bool mayCall(const SqlTokens& t, std::size_t i, const std::vector<std::string>& parts) {
-    if (!dml_ || (t[i].tok != Tok::Identifier && t[i].tok != Tok::QuotedName)) return false;
+    if (!dml_ || i < from_ || (t[i].tok != Tok::Identifier && t[i].tok != Tok::QuotedName)) return false;
     if (i > 0) {
       const Tok p = t[i - 1].tok;
       if (p == Tok::Identifier || p == Tok::QuotedName || p == Tok::RParen || p == Tok::StringLit ||
@@ -159,6 +175,7 @@ class BareNames {
   }
   Connection& c_;
   bool dml_ = false;
+  std::size_t from_ = 0;  // the first token that may be a call
   bool columnsRead_ = false;
   std::vector<std::string> tables_, names_, columns_;
 };

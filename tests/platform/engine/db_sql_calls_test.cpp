@@ -17,7 +17,10 @@ using dbfx::Rows;
 class SqlCalls : public dbfx::ScottDatabase {
  protected:
   void install() override { engine::installDatabaseRunners(); }
-  void ok(std::string_view sql) { ASSERT_TRUE(exec(sql).ok()) << sql << ": " << exec(sql).render(); }
+  void ok(std::string_view sql) {
+    const db::Status st = exec(sql);
+    ASSERT_TRUE(st.ok()) << sql << ": " << st.render();
+  }
   // The status of a query run to its end on `s`.
   static db::Status query(db::Session& s, std::string_view sql) {
     db::Statement q;
@@ -41,7 +44,7 @@ TEST_F(SqlCalls, DatesCrossIntoAndOutOfStoredFunctions) {
   ok("INSERT INTO doc VALUES (1, TO_DATE('2024-02-28', 'YYYY-MM-DD'))");
   ok("CREATE FUNCTION ymd(d DATE) RETURN VARCHAR2 IS BEGIN RETURN TO_CHAR(d, 'YYYY-MM-DD'); END;");
   ok("CREATE FUNCTION echo(s VARCHAR2) RETURN VARCHAR2 IS BEGIN RETURN s; END;");
-  ok("CREATE FUNCTION next_day(d DATE) RETURN DATE IS BEGIN RETURN d + 1; END;");
+  ok("CREATE FUNCTION plus_one(d DATE) RETURN DATE IS BEGIN RETURN d + 1; END;");
   ok("CREATE FUNCTION is_null(d DATE) RETURN NUMBER IS BEGIN IF d IS NULL THEN RETURN 1; END IF; RETURN 0; END;");
   const struct {
     const char* sql;
@@ -56,8 +59,8 @@ TEST_F(SqlCalls, DatesCrossIntoAndOutOfStoredFunctions) {
       // Text that only looks like a date stays text for a VARCHAR2 parameter.
       {"SELECT echo(TO_CHAR(modified, 'YYYY-MM-DD HH24:MI:SS')) FROM doc", "2024-02-28 00:00:00"},
       // A DATE result into a DATE parameter, and compared as a date.
-      {"SELECT ymd(next_day(modified)) FROM doc", "2024-02-29"},
-      {"SELECT COUNT(*) FROM doc WHERE next_day(modified) = TO_DATE('2024-02-29', 'YYYY-MM-DD')", "1"},
+      {"SELECT ymd(plus_one(modified)) FROM doc", "2024-02-29"},
+      {"SELECT COUNT(*) FROM doc WHERE plus_one(modified) = TO_DATE('2024-02-29', 'YYYY-MM-DD')", "1"},
   };
   for (const auto& c : cases) EXPECT_EQ(rows(c.sql), (Rows{{c.want}})) << c.sql;
   // A date that is no date at all is refused with the conversion's error.
@@ -66,7 +69,7 @@ TEST_F(SqlCalls, DatesCrossIntoAndOutOfStoredFunctions) {
   // SQL inside stored code, reading the procedure's DATE parameter.
   ok("CREATE TABLE seen (msg VARCHAR2(40))");
   ok("CREATE PROCEDURE note(p DATE) IS BEGIN "
-     "INSERT INTO seen SELECT ymd(p) || ' ' || ymd(modified) FROM doc WHERE next_day(modified) <= p; END;");
+     "INSERT INTO seen SELECT ymd(p) || ' ' || ymd(modified) FROM doc WHERE plus_one(modified) <= p; END;");
   ok("BEGIN note(TO_DATE('2024-03-01', 'YYYY-MM-DD')); note(TO_DATE('2024-02-01', 'YYYY-MM-DD')); END;");
   EXPECT_EQ(rows("SELECT msg FROM seen"), (Rows{{"2024-03-01 2024-02-28"}}));
 }
@@ -109,12 +112,11 @@ TEST_F(SqlCalls, PackageBodySqlCallsThePackagesOwnFunctions) {
      "  FUNCTION twice(x NUMBER) RETURN NUMBER IS BEGIN RETURN x * 2; END;\n"
      "  PROCEDURE add(amt NUMBER) IS BEGIN INSERT INTO t VALUES (twice(amt)); END;\n"
      "  FUNCTION total RETURN NUMBER IS r NUMBER; BEGIN SELECT SUM(twice(n)) INTO r FROM t; RETURN r; END;\n"
-     "  FUNCTION listed RETURN VARCHAR2 IS out VARCHAR2(100);\n"
+     "  FUNCTION listed RETURN VARCHAR2 IS acc VARCHAR2(100);\n"
      "    CURSOR c IS SELECT twice(n) AS d FROM t ORDER BY n;\n"
-     "  BEGIN FOR r IN c LOOP out := out || r.d || ';'; END LOOP; RETURN out; END;\n"
+     "  BEGIN FOR r IN c LOOP acc := acc || r.d || ';'; END LOOP; RETURN acc; END;\n"
      "END;");
-  EXPECT_EQ(rows("SELECT status FROM user_objects WHERE object_name = 'PK' AND object_type = 'PACKAGE BODY'"),
-            (Rows{{"VALID"}}));
+  EXPECT_EQ(rows("SELECT text FROM user_errors WHERE name = 'PK'"), Rows{});
   ok("CALL pk.add(5)");
   ok("CALL pk.add(1)");
   EXPECT_EQ(rows("SELECT n FROM t ORDER BY n"), (Rows{{"2"}, {"10"}}));
@@ -128,8 +130,11 @@ TEST_F(SqlCalls, BareCallsAreHeadedAsWritten) {
   std::vector<std::string> names;
   for (int c = 1; c <= q.columnCount(); ++c) names.push_back(q.column(c).name);
   EXPECT_EQ(names, (std::vector<std::string>{"SF", "SCOTT.SF", "NAMED", "SF()"}));
-  // A query level inside another names its column so too.
+  // A query level inside another names its column so too, and so does a view.
   EXPECT_EQ(rows("SELECT v.sf FROM (SELECT sf FROM dual) v"), (Rows{{"x"}}));
+  ok("CREATE VIEW called AS SELECT sf FROM dual");
+  EXPECT_EQ(rows("SELECT column_name FROM user_tab_columns WHERE table_name = 'CALLED'"), (Rows{{"SF"}}));
+  EXPECT_EQ(rows("SELECT sf FROM called"), (Rows{{"x"}}));
 }
 
 TEST_F(SqlCalls, RunawayRecursionStopsSayingHowDeep) {
@@ -148,8 +153,8 @@ TEST_F(SqlCalls, RunawayRecursionStopsSayingHowDeep) {
   EXPECT_NE(st.text.find_first_of("0123456789"), std::string::npos) << st.render();
   // Stored code can still handle it as STORAGE_ERROR.
   ok("CREATE TABLE seen (msg VARCHAR2(40))");
-  ok("DECLARE s VARCHAR2(100); BEGIN s := chain_of(2); EXCEPTION WHEN STORAGE_ERROR THEN "
-     "INSERT INTO seen VALUES ('caught ' || SQLCODE); END;");
+  ok("DECLARE s VARCHAR2(100); c NUMBER; BEGIN s := chain_of(2); EXCEPTION WHEN STORAGE_ERROR THEN "
+     "c := SQLCODE; INSERT INTO seen VALUES ('caught ' || c); END;");
   EXPECT_EQ(rows("SELECT msg FROM seen"), (Rows{{"caught -6500"}}));
 
   // A function that calls itself through SQL nests statements and runs on
