@@ -69,9 +69,14 @@ void fnCall(sqlite3_context* ctx, int argc, sqlite3_value** v) {
     c.state().functionError = st;
     resultError(ctx, st.text);
   };
+  if (argc < 3) return fail(db::fail(err::kInvalidStatement, "a stored function call needs its owner and name"));
   RoutineCall call{textArg(v[0]), textArg(v[1]), textArg(v[2]), {}};
   for (int i = 3; i < argc; ++i) call.args.push_back(userValue(v[i]));
   const std::string unit = call.package.empty() ? call.name : call.package;
+  // Checked at each call, not only when the statement was written: a view
+  // calls with its definer's text, and runs as whoever reads it.
+  if (!mayExecute(c, call.owner, unit))
+    return fail(db::fail(err::kInsufficientPrivileges, call.owner + "." + unit));
   std::string status;
   (void)c.run(R"(SELECT status FROM "SYS.OBJECTS" WHERE owner = ?1 AND name = ?2
                  AND type IN ('PACKAGE BODY', 'FUNCTION') ORDER BY type = 'FUNCTION' DESC)",
@@ -110,6 +115,21 @@ void fnCall(sqlite3_context* ctx, int argc, sqlite3_value** v) {
   std::visit(Visitor{ctx}, result);
 }
 
+// CREATE [OR REPLACE] VIEW name [(columns)] AS query: where the query
+// starts, which may call functions as any query does; 0 for other statements.
+std::size_t viewQueryStart(const SqlTokens& t) {
+  if (t.size() < 2 || !isWord(t[0], "CREATE")) return 0;
+  const std::size_t at = t.size() > 3 && isWord(t[1], "OR") && isWord(t[2], "REPLACE") ? 3 : 1;
+  if (!isWord(t[at], "VIEW")) return 0;
+  int depth = 0;
+  for (std::size_t k = at + 1; k < t.size(); ++k) {
+    if (t[k].tok == Tok::LParen) ++depth;
+    else if (t[k].tok == Tok::RParen) --depth;
+    else if (depth == 0 && isWord(t[k], "AS")) return k + 1;
+  }
+  return 0;
+}
+
 // Bare names of a query or DML statement that may call a stored function
 // without parameters: not a column of the statement's tables, nor one of
 // its tables or aliases, nor an alias or heading (a name after an operand).
@@ -118,6 +138,7 @@ class BareNames {
   BareNames(Connection& c, const SqlTokens& t) : c_(c) {
     dml_ = !t.empty() && (isWord(t[0], "SELECT") || isWord(t[0], "WITH") || isWord(t[0], "INSERT") ||
                           isWord(t[0], "UPDATE") || isWord(t[0], "DELETE"));
+    if (!dml_ && (from_ = viewQueryStart(t)) > 0) dml_ = true;
     if (!dml_) return;
     for (std::size_t k = 0; k < t.size(); ++k) {
       if (t[k].stored.empty()) continue;
@@ -129,7 +150,7 @@ class BareNames {
     }
   }
   bool mayCall(const SqlTokens& t, std::size_t i, const std::vector<std::string>& parts) {
-    if (!dml_ || (t[i].tok != Tok::Identifier && t[i].tok != Tok::QuotedName)) return false;
+    if (!dml_ || i < from_ || (t[i].tok != Tok::Identifier && t[i].tok != Tok::QuotedName)) return false;
     if (i > 0) {
       const Tok p = t[i - 1].tok;
       if (p == Tok::Identifier || p == Tok::QuotedName || p == Tok::RParen || p == Tok::StringLit ||
@@ -154,6 +175,7 @@ class BareNames {
   }
   Connection& c_;
   bool dml_ = false;
+  std::size_t from_ = 0;  // the first token that may be a call
   bool columnsRead_ = false;
   std::vector<std::string> tables_, names_, columns_;
 };
@@ -168,7 +190,17 @@ SqlToken literal(const std::string& s, bool blank) {
 
 Status rewriteStoredCalls(Connection& c, SqlTokens& t) {
   BareNames bare(c, t);
+  // A table's checks, defaults and indexes run for whoever writes its rows:
+  // they call no stored code.
+  const bool tableDefinition =
+      t.size() > 2 && ((isWord(t[0], "CREATE") && (isWord(t[1], "TABLE") || isWord(t[1], "INDEX") ||
+                                                   (isWord(t[1], "UNIQUE") && isWord(t[2], "INDEX")))) ||
+                       (isWord(t[0], "ALTER") && isWord(t[1], "TABLE")));
+  auto refuse = [](const std::string& name) {
+    return fail(err::kInvalidStatement, "a table's definition cannot call the stored function " + name);
+  };
   for (std::size_t i = 0; i < t.size(); ++i) {
+    if (tableDefinition && isName(t[i]) && asciiUpper(nameOf(t[i])) == "HV_CALL") return refuse(t[i].text);
     if (!isName(t[i]) || !t[i].stored.empty() || (i > 0 && t[i - 1].tok == Tok::Period)) continue;
     // name [. name [. name]] (
     std::vector<std::string> parts{nameOf(t[i])};
@@ -212,6 +244,11 @@ Status rewriteStoredCalls(Connection& c, SqlTokens& t) {
     }
     if (!found) continue;
     const bool constructor = !type.name.empty();
+    if (tableDefinition && !constructor) {
+      std::string written = parts[0];
+      for (std::size_t k = 1; k < parts.size(); ++k) written += "." + parts[k];
+      return refuse(written);
+    }
     if (!constructor && !mayExecute(c, owner, package.empty() ? name : package))
       return fail(err::kInsufficientPrivileges, owner + "." + (package.empty() ? name : package));
     SqlTokens made;
@@ -241,6 +278,11 @@ Status rewriteStoredCalls(Connection& c, SqlTokens& t) {
       close.gap.clear();
       made.push_back(close);
     }
+    // A bare call that is a whole select item is headed as written.
+    if (!call && !t[i].itemHeading.empty()) {
+      made.push_back(madeToken(Tok::KwAs, "AS"));
+      made.push_back(madeToken(Tok::QuotedName, quoteName(t[i].itemHeading)));
+    }
     t.erase(t.begin() + static_cast<std::ptrdiff_t>(i), t.begin() + static_cast<std::ptrdiff_t>(call ? j + 1 : j));
     t.insert(t.begin() + static_cast<std::ptrdiff_t>(i), made.begin(), made.end());
     i += made.size() - 1;
@@ -249,10 +291,13 @@ Status rewriteStoredCalls(Connection& c, SqlTokens& t) {
 }
 
 void registerCallFunction(Connection& c) {
-  // Runs any stored code: only statements sent directly may call it, never
-  // a view or a trigger of the storage.
-  sqlite3_create_function_v2(c.db(), "HV_CALL", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &c, fnCall,
-                             nullptr, nullptr, nullptr);
+  // Runs stored code, so it is checked where it runs rather than where it
+  // is written: each call checks that the session user may execute the
+  // function, which lets views call it (the storage reads a view within
+  // its reader's statement). Tables' own definitions never call it
+  // (rewriteStoredCalls refuses it there).
+  sqlite3_create_function_v2(c.db(), "HV_CALL", -1, SQLITE_UTF8 | SQLITE_INNOCUOUS, &c, fnCall, nullptr, nullptr,
+                             nullptr);
 }
 
 }  // namespace db::detail

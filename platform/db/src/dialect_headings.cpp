@@ -91,6 +91,15 @@ std::string headingOf(const SqlTokens& t, std::size_t a, std::size_t b) {
   return out;
 }
 
+// A select item [a, b) that is a name or qualifier.name keeps its written
+// text on its first token: should it turn out to call a stored function,
+// the call is headed by it.
+void noteBareName(SqlTokens& t, std::size_t a, std::size_t b) {
+  const bool one = b - a == 1 && isName(t[a]);
+  const bool two = b - a == 3 && isName(t[a]) && t[a + 1].tok == Tok::Period && isName(t[a + 2]);
+  if (one || two) t[a].itemHeading = headingOf(t, a, b);
+}
+
 }  // namespace
 
 Status quoteReservedLabels(SqlTokens& t) {
@@ -107,11 +116,15 @@ Status quoteReservedLabels(SqlTokens& t) {
       const bool end = depth < 0 || isWord(t[i], "FROM") || isWord(t[i], "INTO");
       if (end || t[i].tok == Tok::Comma) {
         quoteReservedLabel(t, start, i);
+        noteBareName(t, start, i);
         start = i + 1;
         if (end) break;
       }
     }
-    if (i == t.size()) quoteReservedLabel(t, start, i);
+    if (i == t.size()) {
+      quoteReservedLabel(t, start, i);
+      noteBareName(t, start, i);
+    }
   }
   return {};
 }

@@ -19,6 +19,10 @@ struct SqlToken {
   std::string gap;       // blanks and comments before it, as written
   std::size_t offset = 0;  // in the original text
   std::string stored;    // a resolved table name: the stored "OWNER.NAME"
+  // The first token of a select item that is a bare name path (a column,
+  // or a function called without parentheses): the item's heading as
+  // written, which a call put in its place keeps.
+  std::string itemHeading;
 };
 
 // A token made by the rewriter, with one blank before it.

@@ -151,6 +151,9 @@ class Analyzer {
   bool sqlNameIsValue(const Node* v, const std::vector<std::string>& correlations,
                       const std::vector<std::string>& tables);
   const Symbol* packageMember(const Symbol* pkg, std::string_view name) const;
+  // For name(...) in SQL naming a function of the package this body
+  // completes: "OWNER"."PACKAGE". to write before it, else empty.
+  std::string sqlCallQualifier(const Node* ref) const;
   // Per ref of an SQL statement, the tables whose columns it sees
   // (sema_query.cpp).
   std::vector<std::vector<std::string>> sqlScopes(const Node* s) const;

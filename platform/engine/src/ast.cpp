@@ -278,7 +278,8 @@ std::string sqlText(const Node* sql, const std::function<bool(const Node* ref)>&
 }
 
 std::string sqlTextRawBinds(const Node* sql, const std::function<bool(const Node* ref)>& isBind,
-                            const std::function<bool(const Node* ref)>& isRaw) {
+                            const std::function<bool(const Node* ref)>& isRaw,
+                            const std::function<std::string_view(const Node* group)>& qualifierOf) {
   if (!sql || sql->kind != NodeKind::Sql) return {};
   std::vector<const Node*> refs;
   if (const Node* list = sql->child(1)) {
@@ -321,6 +322,7 @@ std::string sqlTextRawBinds(const Node* sql, const std::function<bool(const Node
             out += std::to_string(++bind);
             if (raw) out += ')';
           } else if (r->kind == NodeKind::SqlGroup) {
+            if (qualifierOf) out += qualifierOf(r);
             self(self, r->text);
           } else {
             out += namePath(r);

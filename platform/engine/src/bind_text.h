@@ -11,8 +11,10 @@
 namespace engine {
 
 // As sqlText (ast.h), with each bind for which isRaw answers true written
-// as HEXTORAW(:n).
+// as HEXTORAW(:n), and each call group written after what qualifierOf
+// gives for it.
 std::string sqlTextRawBinds(const Node* sql, const std::function<bool(const Node* ref)>& isBind,
-                            const std::function<bool(const Node* ref)>& isRaw);
+                            const std::function<bool(const Node* ref)>& isRaw,
+                            const std::function<std::string_view(const Node* group)>& qualifierOf = {});
 
 }  // namespace engine

@@ -47,7 +47,8 @@ std::uint16_t Gen::sqlBinds(const Node* sql, SqlStatement desc, std::uint32_t& i
   if (binds.size() > 0xfff) fail(sql, "too many values in one SQL statement");
   desc.text = sqlTextRawBinds(
       sql, [this](const Node* r) { return u_->isBind(r); },
-      [this](const Node* r) { return kindOf(r) == TypeKind::Raw || kindOf(r) == TypeKind::LongRaw; });
+      [this](const Node* r) { return kindOf(r) == TypeKind::Raw || kindOf(r) == TypeKind::LongRaw; },
+      [this](const Node* g) { return u_->sqlQualifier(g); });
   desc.binds = static_cast<std::uint16_t>(binds.size());
   const std::uint16_t base = next_;
   for (std::size_t i = 0; i < binds.size(); ++i) reg();

@@ -173,6 +173,9 @@ struct Prepared {
   std::string source;  // what it was made from
   const vm::Proto* main = nullptr;
   std::vector<TypeKind> kinds;
+  // A stored function's call: per argument, whether the parameter it goes
+  // to is a DATE (SQL hands dates over as text in their stored form).
+  std::vector<bool> dateParams;
 };
 
 // The engine session of one database session: its own, or one the caller
@@ -241,7 +244,7 @@ class SessionEngine {
   db::Status prepareTrigger(const db::TriggerFiring& firing, Prepared*& out);
   // Compiles and loads a block; 0 or a failure with the first message.
   db::Status loadBlock(const std::string& text, CompileHosts& hosts, int failNumber, const std::string& failText,
-                       const vm::Proto*& main);
+                       const vm::Proto*& main, std::shared_ptr<const CheckedUnit>* checked = nullptr);
   db::Status run(const vm::Proto* main, HostFrame& frame);
   // Hands the stops of this engine session to `debugger` while it is attached.
   void watchStops(const std::shared_ptr<ServerDebugger>& debugger) {
@@ -273,7 +276,8 @@ SessionEngine& engineOf(db::Session& database) {
 }
 
 db::Status SessionEngine::loadBlock(const std::string& text, CompileHosts& hosts, int failNumber,
-                                    const std::string& failText, const vm::Proto*& main) {
+                                    const std::string& failText, const vm::Proto*& main,
+                                    std::shared_ptr<const CheckedUnit>* checked) {
   CompileOptions options;
   options.describer = &units_->describer();
   options.hosts = &hosts;
@@ -292,8 +296,13 @@ db::Status SessionEngine::loadBlock(const std::string& text, CompileHosts& hosts
   std::string error;
   main = vm_->load(r.unit, error);
   if (!error.empty() || !main) return {failNumber, failText + ": " + error};
+  if (checked) *checked = r.unit;
   return {};
 }
+
+// Runs of stored code nested through SQL (functions called in the SQL of
+// functions, triggers fired by the DML of triggers) at most.
+constexpr int kMaxNestedRuns = 50;
 
 // The database's error carries its number already: the engine's message
 // goes without its "PFX-nnnnn: " head, which whoever reports it adds once.
@@ -312,6 +321,12 @@ std::string withoutHead(std::string message, int number) {
 }
 
 db::Status SessionEngine::run(const vm::Proto* main, HostFrame& frame) {
+  // Each run here is nested in the SQL statement that started it, and each
+  // level of statement and run takes the thread's own stack: stored code
+  // calling itself through SQL ends at this bound instead of overflowing it.
+  if (depth_ >= kMaxNestedRuns)
+    return {6500, "storage error (recursion too deep: " + std::to_string(depth_) +
+                      " levels of stored code nested through SQL)"};
   hosts_->frames.push_back(&frame);
   ++depth_;
   // An attached debugger takes the stops of an own engine session (a shared
@@ -526,6 +541,29 @@ TypeKind kindOf(const db::Value& v) {
   return TypeKind::Any;
 }
 
+// The function a call block calls: the first call in its tree of a
+// subprogram, or null.
+const Symbol* calledFunction(const CheckedUnit& unit, const Node* n) {
+  for (; n; n = n->next) {
+    if (n->kind == NodeKind::Call)
+      if (const Symbol* s = unit.symbolOf(n); s && s->isSubprogram()) return s;
+    if (const Symbol* s = calledFunction(unit, n->first)) return s;
+  }
+  return nullptr;
+}
+
+// Which of `count` arguments go to DATE parameters of the function called.
+std::vector<bool> dateParameters(const CheckedUnit& unit, std::size_t count) {
+  std::vector<bool> out(count, false);
+  const Symbol* f = unit.tree ? calledFunction(unit, unit.tree->root) : nullptr;
+  if (!f) return out;
+  for (std::size_t i = 0; i < count && i < f->params.size(); ++i) {
+    const Type* t = f->params[i].type;
+    out[i] = t && t->kind == TypeKind::Date;
+  }
+  return out;
+}
+
 db::Status SessionEngine::call(const db::RoutineCall& c, db::Value& result) {
   refresh();
   std::string key = "CALL " + c.owner + '.' + c.package + '.' + c.name;
@@ -556,12 +594,22 @@ db::Status SessionEngine::call(const db::RoutineCall& c, db::Value& result) {
     Prepared p;
     const std::string what = (c.owner.empty() ? std::string() : c.owner + '.') +
                              (c.package.empty() ? std::string() : c.package + '.') + c.name;
-    if (db::Status st = loadBlock(text, hosts, 6550, "cannot call " + what, p.main); !st) return st;
+    std::shared_ptr<const CheckedUnit> checked;
+    if (db::Status st = loadBlock(text, hosts, 6550, "cannot call " + what, p.main, &checked); !st) return st;
+    p.dateParams = dateParameters(*checked, c.args.size());
     it = prepared_.emplace(key, std::move(p)).first;
   }
   HostFrame frame;
+  const std::vector<bool>& dates = it->second.dateParams;
   for (std::size_t i = 0; i < c.args.size(); ++i) {
     vm::Value v;
+    // A date of SQL reaches a DATE parameter as the date it stands for; any
+    // other text is converted as the parameter's type converts text.
+    if (kinds[i] == TypeKind::Varchar && i < dates.size() && dates[i] &&
+        dblink::valueFromDb(c.args[i], db::type::kDate, v).ok()) {
+      frame.args.push_back(std::move(v));
+      continue;
+    }
     const int type = kinds[i] == TypeKind::Number ? db::type::kNumber : db::type::kVarchar2;
     if (sql::Error e = dblink::valueFromDb(c.args[i], type, v); !e.ok()) return {e.number, e.text};
     frame.args.push_back(std::move(v));

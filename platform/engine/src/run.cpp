@@ -45,6 +45,7 @@ void RunContext::setFlags(std::uint32_t flags) {
 
 std::uint32_t RunContext::depth() const {
   const auto refs = session_.stacksOf(*this);
+  if (session_.pendingFrames_ == 0) return static_cast<std::uint32_t>(refs.frames->size());
   std::uint32_t n = 0;
   for (const auto& f : *refs.frames) n += f.pending ? 0 : 1;
   return n;
@@ -188,6 +189,7 @@ void Session::pushInits(std::uint32_t pkg, std::uint32_t base) {
     nf.base = base;
     nf.ret = Frame::kNoCaller;
     nf.pending = init == pk.bodyInit && pk.specInit;
+    if (nf.pending) ++pendingFrames_;
     // Room to spare, but not past the register bound (calls check only the room).
     const std::size_t top = std::size_t{base} + init->nregs;
     if (stack_.size() < top) stack_.resize(std::max(top, std::min(top * 2, registerLimit_)));

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "analyzer.h"
+#include "bind_text.h"
 
 namespace engine::sema {
 
@@ -10,7 +11,11 @@ const Type* Analyzer::queryRow(const Node* query, std::string_view name) {
   Type* row = unit_.types.make(TypeKind::Record, name);
   row->rowType = true;
   if (!options_.describer || !query || query->kind != NodeKind::Sql) return row;
-  const std::string text = sqlText(query, [this](const Node* r) { return unit_.isBind(r); });
+  // Calls of the package's own functions as they will be sent.
+  std::string qualifier;
+  const std::string text = sqlTextRawBinds(
+      query, [this](const Node* r) { return unit_.isBind(r); }, {},
+      [&](const Node* g) -> std::string_view { return qualifier = sqlCallQualifier(g); });
   std::vector<ColumnInfo> cols;
   if (!options_.describer->describeQuery(text, cols)) {
     // The database refused the query: its reason, at the query.

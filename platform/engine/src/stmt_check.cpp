@@ -353,6 +353,28 @@ bool Analyzer::sqlNameIsValue(const Node* v, const std::vector<std::string>& cor
   return true;
 }
 
+// SQL finds no subprogram of the program, but a function the package
+// declares in its specification is a stored function SQL can call: named
+// without the package inside the package's body, it is sent qualified, so
+// it means in SQL what it means in the body around it.
+std::string Analyzer::sqlCallQualifier(const Node* ref) const {
+  if (ref->kind != NodeKind::SqlGroup || !(unit_.kind & kUnitPackageBody) || !unit_.spec) return {};
+  const Node* v = sqlValueOf(ref);
+  if (v->kind != NodeKind::Call || !v->first || v->first->kind != NodeKind::Ident) return {};
+  const Symbol* hs = lookup(v->first->text);
+  bool visible = false;
+  for (const Symbol* o = hs; o && hs->kind == SymbolKind::Function; o = o->nextOverload)
+    visible = visible || (o->kind == SymbolKind::Function && o->has(kSymVisible) && o->unit == unit_.spec.get());
+  if (!visible) return {};
+  auto quoted = [](std::string_view n) {
+    std::string out = "\"";
+    out += n;
+    return out + "\".";
+  };
+  const CheckedUnit& spec = *unit_.spec;
+  return (spec.owner.empty() ? std::string() : quoted(spec.owner)) + quoted(spec.name);
+}
+
 // A member of a package: its specification's, or, for the package being
 // compiled, its body's then its specification's.
 const Symbol* Analyzer::packageMember(const Symbol* pkg, std::string_view name) const {
@@ -418,7 +440,10 @@ void Analyzer::sql(const Node* s) {
         scopesRead = true;
       }
       const std::vector<std::string> none;
-      if (!sqlNameIsValue(v, correlations, index < scopes.size() ? scopes[index] : none)) continue;
+      if (!sqlNameIsValue(v, correlations, index < scopes.size() ? scopes[index] : none)) {
+        if (std::string q = sqlCallQualifier(r); !q.empty()) unit_.sqlQualifiers[r] = std::move(q);
+        continue;
+      }
     }
     ExprInfo e = value(v);
     if (e.cat != ExprInfo::Cat::Error) {

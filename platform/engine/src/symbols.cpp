@@ -148,4 +148,9 @@ bool CheckedUnit::isBind(const Node* ref) const {
   return f && f->bind;
 }
 
+std::string_view CheckedUnit::sqlQualifier(const Node* group) const {
+  auto it = sqlQualifiers.find(group);
+  return it == sqlQualifiers.end() ? std::string_view() : std::string_view(it->second);
+}
+
 }  // namespace engine

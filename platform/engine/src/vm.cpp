@@ -1512,6 +1512,8 @@ reload:;
     // exhausting memory.
     if (depth > kMaxFrames || top > registerLimit_) [[unlikely]] {
       err = 6500;
+      nativeReason_ = "recursion too deep: " + std::to_string(depth) + " calls nested";
+      nativeOwnText_ = false;
       goto fail;
     }
     if (stack_.size() < top) [[unlikely]] {
@@ -1581,7 +1583,10 @@ reload:;
       PackageState& pk = packages_[static_cast<std::size_t>(done->initOf)];
       if (done == pk.bodyInit || !pk.bodyInit) pk.state = PackageState::State::Ready;
       // The body's initialisation beneath the specification's starts now.
-      if (frames_.size() > baseFrame + 1) frames_[frames_.size() - 2].pending = false;
+      if (frames_.size() > baseFrame + 1 && frames_[frames_.size() - 2].pending) {
+        frames_[frames_.size() - 2].pending = false;
+        if (pendingFrames_ > 0) --pendingFrames_;
+      }
     }
     const std::uint16_t n = done->nparams;
     if (ret == Frame::kNoCaller) goto popFull;  // nothing to hand back

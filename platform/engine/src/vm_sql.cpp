@@ -206,6 +206,13 @@ bool Session::sqlStep(const Instr& I, Value* R, const Proto& p, Exception& exc) 
       break;
   }
   if (!st.connection) return fail(exc, kNotLoggedOn);
+  // A statement costs far more than a call: a recursion that runs one at
+  // each level ends at a bound of its own, long before the frame bound.
+  if ((I.op == Opc::SqlExec || I.op == Opc::CurOpen) && frames_.size() > kMaxSqlFrames) [[unlikely]] {
+    setError(exc, 6500, "storage error (recursion too deep: " + std::to_string(frames_.size()) +
+                            " calls nested, running SQL)");
+    return true;
+  }
   sql::Connection& conn = *st.connection;
   switch (I.op) {
     case Opc::SqlTxn: {

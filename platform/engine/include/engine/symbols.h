@@ -206,11 +206,16 @@ struct CheckedUnit {
   NodeTable facts;
   std::unordered_map<const Node*, Value> folded;
   std::vector<const Node*> binds;  // SQL refs that are Halvec values (placeholders), in order
+  // SQL calls of a package's own functions written without the package's
+  // name: per call group, the qualifier its SQL text is sent with.
+  std::unordered_map<const Node*, std::string> sqlQualifiers;
 
   const Type* typeOf(const Node* n) const;
   const Symbol* symbolOf(const Node* n) const;
   const Value* valueOf(const Node* n) const;
   bool isBind(const Node* ref) const;
+  // The qualifier of an SQL call group, empty when it has none.
+  std::string_view sqlQualifier(const Node* group) const;
 };
 
 }  // namespace engine

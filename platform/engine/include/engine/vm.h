@@ -252,8 +252,16 @@ class Session {
   // 32 bytes: two to a cache line.
   static_assert(sizeof(Frame) == 32 || sizeof(void*) != 8);
   static_assert(std::is_trivially_destructible_v<Frame>);
-  // Deeper recursion ends in STORAGE_ERROR.
+  // Deeper recursion ends in STORAGE_ERROR; an SQL statement ends so
+  // beyond kMaxSqlFrames (a runaway recursion with a query at each level
+  // then ends in a fraction of a second, not in many).
   static constexpr std::size_t kMaxFrames = 100000;
+  static constexpr std::size_t kMaxSqlFrames = 10000;
+  // Frames pushed pending, less those started since: while none are, a
+  // run's depth is its frame count, with no walk over the frames. (One
+  // dropped by an exception before it started is still counted: the count
+  // only ever errs high, which costs the walk.)
+  std::size_t pendingFrames_ = 0;
   // Full at one frame past the bound, so a call's one test covers both.
   using Frames = PodStack<Frame, kMaxFrames + 1>;
   // An exception in hand (in a handler) in frame `frame`. Frames above it
