@@ -56,12 +56,6 @@ bool hasContent(std::string_view text) {
   return lex.next().tok != Tok::None || lex.status() != 0;
 }
 
-bool isAnyWord(const SqlToken& t, std::initializer_list<std::string_view> upperWords) {
-  for (auto w : upperWords)
-    if (isWord(t, w)) return true;
-  return false;
-}
-
 std::size_t closingParen(const SqlTokens& t, std::size_t open, std::size_t to) {
   int depth = 0;
   for (std::size_t j = open; j < to; ++j) {
@@ -71,11 +65,9 @@ std::size_t closingParen(const SqlTokens& t, std::size_t open, std::size_t to) {
   return to;
 }
 
-bool isWord(const SqlToken& t, std::string_view upperWord) {
-  if (!(t.tok == Tok::Identifier || common::isWord(t.tok)) || t.text.size() != upperWord.size())
-    return false;
+bool sameWord(std::string_view text, std::string_view upperWord) {
   for (std::size_t i = 0; i < upperWord.size(); ++i) {
-    char c = t.text[i];
+    char c = text[i];
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (c != upperWord[i]) return false;
   }

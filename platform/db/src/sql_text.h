@@ -42,11 +42,23 @@ SqlTokens leadingTokens(std::string_view text, std::size_t count);
 // scanner cannot read counts as content, so it reaches the server and fails there).
 bool hasContent(std::string_view text);
 
+// Whether the text is the word, compared without ASCII case; `upperWord`
+// is upper case and of the text's length.
+bool sameWord(std::string_view text, std::string_view upperWord);
 // Whether the token is the word (an SQL word or an ordinary identifier),
-// compared without ASCII case; `upperWord` is upper case.
-bool isWord(const SqlToken& t, std::string_view upperWord);
+// compared without ASCII case; `upperWord` is upper case. Inline, since the
+// rewriting steps ask it of every token: most are no word at all.
+inline bool isWord(const SqlToken& t, std::string_view upperWord) {
+  return (t.tok == common::Tok::Identifier || common::isWord(t.tok)) &&
+         t.text.size() == upperWord.size() && sameWord(t.text, upperWord);
+}
 // Whether the token is one of the words (upper case).
-bool isAnyWord(const SqlToken& t, std::initializer_list<std::string_view> upperWords);
+inline bool isAnyWord(const SqlToken& t, std::initializer_list<std::string_view> upperWords) {
+  if (!(t.tok == common::Tok::Identifier || common::isWord(t.tok))) return false;
+  for (auto w : upperWords)
+    if (t.text.size() == w.size() && sameWord(t.text, w)) return true;
+  return false;
+}
 // The index of the ")" closing the "(" at `open`, or `to` when none does
 // before it.
 std::size_t closingParen(const SqlTokens& t, std::size_t open, std::size_t to);
