@@ -74,7 +74,15 @@ int evaluate(common::Env& env, qziin& in, qzpcx& cx, const std::string& text) {
     qzccorestoreplaced(env, in, cx, kept);
     return rc;
   }
-  const qzpspwrap wrap{"BEGIN\n", text.empty() || text.back() == '\n' ? "END;\n" : "\nEND;\n"};
+  // A statement that a "/" line ended without its ";" gets one, on a line
+  // of its own so that a note at the statement's end cannot swallow it.
+  bool complete = false, empty = false;
+  qzipriscomplete(text, complete, empty);
+  const bool open = !complete && !empty;
+  const bool atLineStart = text.empty() || text.back() == '\n';
+  const std::string trailing =
+      std::string(open ? (atLineStart ? ";\n" : "\n;\n") : (atLineStart ? "" : "\n")) + "END;\n";
+  const qzpspwrap wrap{"BEGIN\n", trailing};
   if (qzpspeval(env, cx, text, unit, suspended, wrap) == 0) return 0;
   // The block is the prompt's own wrapping: the user typed a statement, so
   // its failure reads as the statement's error, not as an exception of a
