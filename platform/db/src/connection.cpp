@@ -80,7 +80,18 @@ Status storageStatus(sqlite3* db, int rc) {
     default: break;
   }
   const std::string text = withoutSchemaPrefix(msg);
-  if (text.starts_with("no such table: ")) return fail(err::kNoSuchObject, std::string_view(text).substr(15));
+  const std::string_view v = text;
+  if (v.starts_with("no such table: ")) return fail(err::kNoSuchObject, v.substr(15));
+  // A handler tells a misspelt column and a name in use by their own numbers.
+  if (v.starts_with("no such column: ")) return fail(err::kInvalidIdentifier, v.substr(16));
+  constexpr std::string_view kExists = " already exists";
+  if (v.ends_with(kExists)) {
+    // "table \"ROOT.T\" already exists", "index ROOT.T_X already exists"
+    std::string_view name = v.substr(0, v.size() - kExists.size());
+    name.remove_prefix(std::min(name.size(), name.find(' ') + 1));
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+    return fail(err::kNameTaken, name);
+  }
   return fail(err::kInvalidStatement, text);
 }
 

@@ -14,6 +14,8 @@ std::string_view wording(int number) {
     case err::kUniqueViolated: return "unique constraint violated";
     case err::kResourceBusy: return "resource busy: another session holds the lock";
     case err::kInvalidStatement: return "invalid SQL statement";
+    case err::kInvalidIdentifier: return "invalid identifier";
+    case err::kNameTaken: return "name is already used by an existing object";
     case err::kNoSuchObject: return "table or view does not exist";
     case err::kNotLoggedOn: return "not logged on";
     case err::kCancelled: return "user requested cancel of current operation";

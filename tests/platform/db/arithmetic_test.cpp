@@ -112,7 +112,7 @@ TEST_F(Arithmetic, CreateTableAsSelect) {
   ASSERT_TRUE(adam);
   EXPECT_EQ(run(*adam, "CREATE TABLE stolen AS SELECT * FROM scott.n").number, err::kInsufficientPrivileges);
   EXPECT_TRUE(rowsOf(*adam, "SELECT table_name FROM user_tables").empty());
-  EXPECT_EQ(run(*scott_, "CREATE TABLE copy AS SELECT 1 AS x FROM dual").number, err::kInvalidStatement);
+  EXPECT_EQ(run(*scott_, "CREATE TABLE copy AS SELECT 1 AS x FROM dual").number, err::kNameTaken);
 }
 
 }  // namespace

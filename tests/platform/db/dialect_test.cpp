@@ -269,7 +269,7 @@ TEST_F(Dialect, DroppedColumnLeavesTheTableAndTheDictionary) {
   ASSERT_TRUE(dropped.ok()) << dropped.render();
   EXPECT_EQ(rowsOf(*s_, "SELECT COUNT(*) FROM user_tab_columns WHERE table_name = 'T' AND column_name = 'N'"),
             (Rows{{"0"}}));
-  EXPECT_EQ(s_->execute("SELECT n FROM t").number, err::kInvalidStatement);
+  EXPECT_EQ(s_->execute("SELECT n FROM t").number, err::kInvalidIdentifier);
   EXPECT_NE(s_->execute("ALTER TABLE t DROP COLUMN nosuch").number, 0);
 }
 
@@ -321,7 +321,7 @@ TEST_F(Dialect, ViewsKeepTheirTextAndCanBeReplaced) {
   const char* query = "SELECT id, v\n  FROM t WHERE v IS NOT NULL";
   ASSERT_TRUE(s_->execute(std::string("CREATE VIEW tv AS ") + query + ";").ok());
   EXPECT_EQ(rowsOf(*s_, "SELECT view_name, text FROM user_views"), (Rows{{"TV", query}}));
-  EXPECT_EQ(s_->execute("CREATE VIEW tv AS SELECT 1 x FROM dual").number, err::kInvalidStatement);
+  EXPECT_EQ(s_->execute("CREATE VIEW tv AS SELECT 1 x FROM dual").number, err::kNameTaken);
   ASSERT_TRUE(s_->execute("CREATE OR REPLACE VIEW tv AS SELECT id FROM t WHERE id > 2").ok());
   EXPECT_EQ(rowsOf(*s_, "SELECT * FROM tv"), (Rows{{"3"}}));
   EXPECT_EQ(rowsOf(*s_, "SELECT text FROM all_views WHERE view_name = 'TV'"),

@@ -201,7 +201,7 @@ TEST_F(SessionTest, StorageInternalsAreClosedToUsers) {
   EXPECT_EQ(st.number, err::kInvalidStatement);
   EXPECT_EQ(ids(*a_), Ids{});
   // A double-quoted word is a name, never a string.
-  EXPECT_EQ(run(*a_, R"(SELECT "nosuchcolumn" FROM SCOTT.T)").number, err::kInvalidStatement);
+  EXPECT_EQ(run(*a_, R"(SELECT "nosuchcolumn" FROM SCOTT.T)").number, err::kInvalidIdentifier);
 }
 
 TEST_F(SessionTest, HostileValuesAreData) {

@@ -14,6 +14,8 @@ namespace err {
 inline constexpr int kUniqueViolated = 1;         // unique key violated
 inline constexpr int kResourceBusy = 51;          // lock refused (NOWAIT) or timed out
 inline constexpr int kInvalidStatement = 900;     // statement refused by the SQL layer
+inline constexpr int kInvalidIdentifier = 904;    // a column name that names no column
+inline constexpr int kNameTaken = 955;            // the name is already used by an object
 inline constexpr int kNoSuchObject = 942;         // table or view does not exist
 inline constexpr int kNotLoggedOn = 1012;         // no session
 inline constexpr int kCancelled = 1013;           // the running statement was told to end
