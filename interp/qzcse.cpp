@@ -122,8 +122,13 @@ int runCall(common::Env& env, qziin& in, db::Session& session, std::string_view 
   db::Statement st;
   db::Status s = st.prepare(session, text);
   if (!s.ok()) return failAfterRows(env, cx, nullptr, s);
-  const auto hosts = qzcsehosts(env, cx, placeholders(st));
+  const std::vector<std::string> names = placeholders(st);
+  const auto hosts = qzcsehosts(env, cx, names);
   if (!hosts) return 1;
+  if (const db::BindTypes dates = qzcsedatebinds(names, *hosts); !dates.empty()) {
+    s = st.prepare(session, text, dates);
+    if (!s.ok()) return failAfterRows(env, cx, nullptr, s);
+  }
   for (std::size_t i = 0; i < hosts->size() && s.ok(); ++i) {
     const db::ValueBuffer b = qzcsebuffer(*(*hosts)[i]);
     db::Value v;
@@ -162,6 +167,8 @@ int runCursor(common::Env& env, qziin& in, db::Session& session, std::string_vie
   const std::vector<std::string> names = placeholders(cur);
   const auto hosts = qzcsehosts(env, cx, names);
   if (!hosts) return 1;
+  if (const db::BindTypes dates = qzcsedatebinds(names, *hosts); !dates.empty())
+    if (!(s = cur.parse(text, dates)).ok()) return failAfterRows(env, cx, nullptr, s);
   for (std::size_t i = 0; i < hosts->size(); ++i)
     if (!(s = cur.bind(names[i], qzcsebuffer(*(*hosts)[i]))).ok()) return failAfterRows(env, cx, nullptr, s);
   const int n = cur.columnCount();

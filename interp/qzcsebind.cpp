@@ -39,6 +39,13 @@ std::optional<std::vector<qzpbv*>> qzcsehosts(common::Env& env, qzpcx& cx, const
   return out;
 }
 
+db::BindTypes qzcsedatebinds(const std::vector<std::string>& names, const std::vector<qzpbv*>& hosts) {
+  db::BindTypes types;
+  for (std::size_t i = 0; i < names.size() && i < hosts.size(); ++i)
+    if (hosts[i]->datatype == kQzpbvDate) types.emplace(names[i], db::type::kDate);
+  return types;
+}
+
 db::ValueBuffer qzcsebuffer(qzpbv& var) {
   std::uint8_t* data = var.data();
   const auto n = data ? static_cast<std::size_t>(std::max<std::int16_t>(var.length, 0)) : 0;

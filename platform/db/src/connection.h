@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "db/ddl_event.h"
+#include "db/statement.h"
 #include "db/status.h"
 #include "db/value.h"
 #include "row_undo.h"
@@ -242,6 +243,23 @@ class Connection {
 
   // The interrupt check of the session's statements (Session::setInterruptCheck).
   void setInterruptCheck(std::function<bool()> check) { interruptCheck_ = std::move(check); }
+  // The placeholder types the statement being prepared declares, while it lives.
+  class DeclaredBinds {
+   public:
+    DeclaredBinds(Connection& c, const BindTypes& types) : c_(c), outer_(c.bindTypes_) { c.bindTypes_ = &types; }
+    ~DeclaredBinds() { c_.bindTypes_ = outer_; }
+    DeclaredBinds(const DeclaredBinds&) = delete;
+    DeclaredBinds& operator=(const DeclaredBinds&) = delete;
+   private:
+    Connection& c_;
+    const BindTypes* outer_;
+  };
+  // The declared external type of placeholder `name`, 0 when none is.
+  int declaredBindType(std::string_view name) const {
+    if (!bindTypes_) return 0;
+    auto it = bindTypes_->find(name);
+    return it == bindTypes_->end() ? 0 : it->second;
+  }
   // Marks a user statement as running while it lives; the outermost one
   // starts the clock and clears the last statement's interruption.
   class Running {
@@ -328,6 +346,7 @@ class Connection {
   // The interrupt check and the running statement's state.
   std::function<bool()> interruptCheck_;
   int running_ = 0;
+  const BindTypes* bindTypes_ = nullptr;
   std::chrono::steady_clock::time_point runningSince_{};
   bool interrupted_ = false;
   bool inCheck_ = false;

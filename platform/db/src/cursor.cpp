@@ -42,10 +42,10 @@ void Cursor::close() {
   columnTypes_.clear();
 }
 
-Status Cursor::parse(std::string_view sql) {
+Status Cursor::parse(std::string_view sql, const BindTypes& bindTypes) {
   close();
   if (!session_) return fail(err::kNotLoggedOn);
-  Status st = stmt_.prepare(*session_, sql);
+  Status st = stmt_.prepare(*session_, sql, bindTypes);
   if (!st) return st;
   parsed_ = true;
   const int n = stmt_.columnCount();

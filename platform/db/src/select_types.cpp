@@ -75,6 +75,7 @@ class Typer {
     }
     if (common::isNumberLiteral(t_[a].tok)) return type::kNumber;
     if (t_[a].tok == Tok::StringLit) return type::kVarchar2;
+    if (t_[a].tok == Tok::Bind) return b == a + 1 ? bindType(t_[a]) : 0;
     if (isWord(t_[a], "CASE")) return caseType(a, b);
     if (!isName(t_[a])) return 0;
     // name [. name] [( args )]
@@ -99,6 +100,14 @@ class Typer {
   }
 
  private:
+  // A placeholder's type as the statement's caller declared it (":d" is D).
+  int bindType(const SqlToken& k) {
+    if (k.text.size() < 2) return 0;
+    SqlToken name;
+    name.tok = k.text[1] == '"' ? Tok::QuotedName : Tok::Identifier;
+    name.text = k.text.substr(1);
+    return c_.declaredBindType(nameOf(name));
+  }
   static bool arithmetic(Tok k) {
     return k == Tok::Plus || k == Tok::Minus || k == Tok::Asterisk || k == Tok::Slash;
   }

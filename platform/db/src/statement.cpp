@@ -153,7 +153,7 @@ Statement::~Statement() = default;
 Statement::Statement(Statement&&) noexcept = default;
 Statement& Statement::operator=(Statement&&) noexcept = default;
 
-Status Statement::prepare(Session& session, std::string_view sql) {
+Status Statement::prepare(Session& session, std::string_view sql, const BindTypes& bindTypes) {
   s_ = std::make_unique<detail::StatementState>();
   s_->conn = session.conn_;
   Connection& c = *s_->conn;
@@ -165,6 +165,7 @@ Status Statement::prepare(Session& session, std::string_view sql) {
   // Read before the translation reads the catalog: a commit in between
   // makes the stamp stale rather than the statement.
   const long long versionBefore = c.dataVersion();
+  const Connection::DeclaredBinds declared(c, bindTypes);
   Status st = Dialect::translate(c, sql, s_->tr);
   if (!st) return st;
   if (s_->keepsValues()) s_->blockValues.assign(s_->tr.binds.size(), Null{});

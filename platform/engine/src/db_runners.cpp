@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "common/lexer.h"
+#include "core/date_format.h"
+#include "core/status.h"
 #include "db/session.h"
 #include "engine/db_compiler.h"
 #include "engine/db_link.h"
@@ -246,6 +248,17 @@ class SessionEngine {
   db::Status loadBlock(const std::string& text, CompileHosts& hosts, int failNumber, const std::string& failText,
                        const vm::Proto*& main, std::shared_ptr<const CheckedUnit>* checked = nullptr);
   db::Status run(const vm::Proto* main, HostFrame& frame);
+  // The date format the database session set (ALTER SESSION), which its
+  // stored code converts dates with.
+  const core::DateFormat& sessionDateFormat() {
+    std::string mask = database_->setting("NLS_DATE_FORMAT");
+    if (mask != dateMask_) {
+      auto f = core::DateFormat::compile(mask);
+      dateFormat_ = f ? std::move(f.value()) : core::DateFormat::defaultFormat();
+      dateMask_ = std::move(mask);
+    }
+    return dateFormat_;
+  }
   // Hands the stops of this engine session to `debugger` while it is attached.
   void watchStops(const std::shared_ptr<ServerDebugger>& debugger) {
     vm::Session* engine = vm_;
@@ -267,6 +280,8 @@ class SessionEngine {
   std::map<std::string, Prepared> prepared_;
   int depth_ = 0;
   std::uint64_t checkedIn_ = 0;  // the write transaction refresh() last read the catalog in
+  std::string dateMask_;  // what dateFormat_ was compiled from ("" the default)
+  core::DateFormat dateFormat_ = core::DateFormat::defaultFormat();
 };
 
 SessionEngine& engineOf(db::Session& database) {
@@ -332,6 +347,10 @@ db::Status SessionEngine::run(const vm::Proto* main, HostFrame& frame) {
   // An attached debugger takes the stops of an own engine session (a shared
   // one is debugged by its owner).
   std::shared_ptr<ServerDebugger> debugger = ownVm_ ? serverDebuggerOf(*database_) : nullptr;
+  // Kept whole through the run: ALTER SESSION inside it changes the
+  // format of the next run.
+  const core::DateFormat format = sessionDateFormat();
+  const vm::DateFormatScope dates(format);
   vm::RunContext* run = vm_->createRun(main, {}, debugger != nullptr);
   if (debugger) {
     watchStops(debugger);
@@ -603,10 +622,19 @@ db::Status SessionEngine::call(const db::RoutineCall& c, db::Value& result) {
   const std::vector<bool>& dates = it->second.dateParams;
   for (std::size_t i = 0; i < c.args.size(); ++i) {
     vm::Value v;
-    // A date of SQL reaches a DATE parameter as the date it stands for; any
-    // other text is converted as the parameter's type converts text.
-    if (kinds[i] == TypeKind::Varchar && i < dates.size() && dates[i] &&
-        dblink::valueFromDb(c.args[i], db::type::kDate, v).ok()) {
+    // A date of SQL reaches a DATE parameter as the date it stands for;
+    // other text is read in the session's date format, and text that is no
+    // date there is SQL's date conversion error, as in a comparison.
+    if (kinds[i] == TypeKind::Varchar && i < dates.size() && dates[i] && !db::isNull(c.args[i])) {
+      if (!dblink::valueFromDb(c.args[i], db::type::kDate, v).ok()) {
+        if (sql::Error e = dblink::valueFromDb(c.args[i], db::type::kVarchar2, v); !e.ok()) return {e.number, e.text};
+        auto d = sessionDateFormat().parse(v.str(), core::Date::now());
+        if (!d) {
+          const int n = core::dateErrorNumber(d.status());
+          return {n ? n : 1821, std::string("date conversion: ") + core::statusText(d.status())};
+        }
+        v = vm::Value::ofDate(d.value());
+      }
       frame.args.push_back(std::move(v));
       continue;
     }

@@ -187,8 +187,8 @@ int fToNumber(std::span<Value> a, std::size_t n) { return standard_fns::toNumber
 int fToDate(std::span<Value> a, std::size_t n) {
   if (missing(a, n, 0)) return a[0].setNull(), 0;
   if (int e = toTextValue(a[0])) return e;
-  const core::DateFormat* fmt = &core::DateFormat::defaultFormat();
-  core::Result<core::DateFormat> compiled = core::DateFormat::defaultFormat();
+  const core::DateFormat* fmt = &dateFormat();
+  core::Result<core::DateFormat> compiled = dateFormat();
   if (n > 1 && !a[1].isNull()) {
     toTextValue(a[1]);
     compiled = core::DateFormat::compile(a[1].str());

@@ -177,6 +177,20 @@ Composite& writable(Value& v) {
 
 std::uint64_t compositeCopies() { return copies.load(std::memory_order_relaxed); }
 
+namespace {
+thread_local const core::DateFormat* threadDateFormat = nullptr;
+}  // namespace
+
+const core::DateFormat& dateFormat() {
+  return threadDateFormat ? *threadDateFormat : core::DateFormat::defaultFormat();
+}
+
+DateFormatScope::DateFormatScope(const core::DateFormat& format) : outer_(threadDateFormat) {
+  threadDateFormat = &format;
+}
+
+DateFormatScope::~DateFormatScope() { threadDateFormat = outer_; }
+
 std::string toText(const Value& v) {
   switch (v.kind) {
     case VKind::Null: return {};
@@ -188,7 +202,7 @@ std::string toText(const Value& v) {
       return n.toText();
     }
     case VKind::Str: return v.str();
-    case VKind::Date: return core::DateFormat::defaultFormat().format(v.date);
+    case VKind::Date: return dateFormat().format(v.date);
     case VKind::Bool: return v.i ? "TRUE" : "FALSE";
     case VKind::Record:
     case VKind::Table: return {};
@@ -225,7 +239,7 @@ int toNumberValue(Value& v) {
 int toDateValue(Value& v) {
   if (v.kind == VKind::Date || v.kind == VKind::Null) return 0;
   if (v.kind != VKind::Str) return kValueError;
-  auto r = core::DateFormat::defaultFormat().parse(v.str(), core::Date::now());
+  auto r = dateFormat().parse(v.str(), core::Date::now());
   if (!r.ok()) return kValueError;
   v = Value::ofDate(r.value());
   return 0;

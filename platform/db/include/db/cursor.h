@@ -51,7 +51,7 @@ class Cursor {
   Cursor& operator=(const Cursor&) = delete;
 
   // Prepares a statement; earlier binds and defines are dropped.
-  Status parse(std::string_view sql);
+  Status parse(std::string_view sql, const BindTypes& bindTypes = {});
   bool parsed() const { return parsed_; }
 
   // Positions count from 1. A name is given with or without its ':'; it

@@ -2,6 +2,7 @@
 // its description. Outside values only ever travel as binds.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -29,6 +30,11 @@ struct ColumnInfo {
   bool nullable = true;        // false for a table column declared NOT NULL
 };
 
+// Types of placeholders their caller declares (name as Statement names
+// them -> external type code): the statement's own types then know them, as
+// a DATE placeholder's text shown and joined in the session's date format.
+using BindTypes = std::map<std::string, int, std::less<>>;
+
 class Statement {
  public:
   Statement();
@@ -38,7 +44,7 @@ class Statement {
 
   // Translates the text into the storage's SQL and compiles it; a statement
   // may be prepared again with another text.
-  Status prepare(Session& session, std::string_view sql);
+  Status prepare(Session& session, std::string_view sql, const BindTypes& bindTypes = {});
 
   int bindCount() const;
   // The name of placeholder `position` (upper case unless quoted; ":1" gives

@@ -18,6 +18,10 @@
 #include "core/date.h"
 #include "core/number.h"
 
+namespace core {
+class DateFormat;
+}
+
 namespace engine::vm {
 
 // A NUMBER is an Int when whole and within 64 bits, a Dec when it is a
@@ -330,8 +334,23 @@ inline constexpr int kValueError = 6502;
 inline constexpr int kZeroDivide = 1476;
 inline constexpr int kInvalidNumber = 1722;
 
-// The canonical text of a value (NUMBER canonical form, DATE default
-// format, TRUE/FALSE); empty for NULL.
+// The date format of implicit conversions on this thread: the default, or
+// the one a DateFormatScope puts in place while code runs for a database
+// session that set its own (client blocks keep the default).
+const core::DateFormat& dateFormat();
+class DateFormatScope {
+ public:
+  explicit DateFormatScope(const core::DateFormat& format);
+  ~DateFormatScope();
+  DateFormatScope(const DateFormatScope&) = delete;
+  DateFormatScope& operator=(const DateFormatScope&) = delete;
+
+ private:
+  const core::DateFormat* outer_;
+};
+
+// The canonical text of a value (NUMBER canonical form, DATE in the
+// thread's date format, TRUE/FALSE); empty for NULL.
 std::string toText(const Value& v);
 // Implicit conversions; 0 or the exception number.
 int toNumber(const Value& v, core::Number& out);
