@@ -12,6 +12,7 @@
 #include "common/codes.h"
 #include "common/env.h"
 #include "convert/qzzcxfile.h"
+#include "db/secret.h"
 #include "exec/qzppr.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpcxcreate.h"
@@ -212,6 +213,31 @@ extern "C" const char* qzmask(const char* text) {
   masked = qz::qziinmask(text ? text : "");
   return masked.c_str();
 }
+
+extern "C" const char* qzmasktyped(qzsession* session, const char* line, int newInput) {
+  static thread_local std::string masked;
+  qz::qziin* in = session ? qz::qziinof(*unwrap(session)) : nullptr;
+  masked = in ? qz::qziinmasktyped(*in, line ? line : "", newInput == 0) : qz::qziinmask(line ? line : "");
+  return masked.c_str();
+}
+
+struct qzsecret {
+  db::Secret secret;
+};
+
+extern "C" qzsecret* qzsecrettake(char* argument) { return new qzsecret{db::takeArgument(argument)}; }
+
+extern "C" qzsecret* qzsecretmake(const char* text, size_t length) {
+  return new qzsecret{db::Secret(std::string_view(text ? text : "", text ? length : 0))};
+}
+
+extern "C" const char* qzsecrettext(const qzsecret* secret) {
+  return secret && secret->secret.data() ? secret->secret.data() : "";
+}
+
+extern "C" void qzsecretfree(qzsecret* secret) { delete secret; }
+
+extern "C" void qzwipe(void* bytes, size_t size) { db::wipeBytes(static_cast<char*>(bytes), size); }
 
 extern "C" int qzneedspassword(const char* connect) {
   const std::string_view c(connect ? connect : "");

@@ -2,6 +2,8 @@
 #ifndef QZ_H
 #define QZ_H
 
+#include <stddef.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -75,10 +77,30 @@ const char* qzprompt(qzsession* session);
 /* The continuation prompt for the prompt given. */
 const char* qzcontinuationprompt(const char* prompt);
 /* The text as it may be echoed, logged or kept in history (a connect
-   string's password hidden); valid until the next call. */
+   string's password and the password after IDENTIFIED BY hidden); valid
+   until the next call. */
 const char* qzmask(const char* text);
+/* A line typed at the prompt as history may keep it: masked as qzmask
+   does, with what the statement's earlier lines left open when newInput is
+   0 (a password on a line of its own). Valid until the next call. */
+const char* qzmasktyped(qzsession* session, const char* line, int newInput);
 /* Whether the connect string holds no password and names a user. */
 int qzneedspassword(const char* connect);
+
+/* A secret text (a connect string with its password) in guarded memory,
+   wiped when it is freed. */
+typedef struct qzsecret qzsecret;
+/* Moves a program argument that holds a connect string into a secret and
+   wipes the argument, so the process's command line never shows it. */
+qzsecret* qzsecrettake(char* argument);
+/* A secret holding a copy of the text; the caller wipes its own. */
+qzsecret* qzsecretmake(const char* text, size_t length);
+/* The secret's text, ending in a NUL; valid until the secret is freed. */
+const char* qzsecrettext(const qzsecret* secret);
+/* Wipes and frees a secret; null does nothing. */
+void qzsecretfree(qzsecret* secret);
+/* Wipes bytes that held a secret. */
+void qzwipe(void* bytes, size_t size);
 /* Asks the running program to pause at its next statement; safe in a
    signal handler. */
 void qzpause(void);

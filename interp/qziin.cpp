@@ -222,31 +222,17 @@ common::MsgCode qziinprintf(common::Env& env, qziin& in, common::MsgCode code, s
   return 0;
 }
 
-std::string qziinmask(std::string_view text) {
-  // A connect command: user/password[@database] keeps its user and database.
-  std::size_t i = text.find_first_not_of(" \t");
-  if (i == std::string_view::npos || text[i] != '.') return std::string(text);
-  std::size_t j = i + 1;
-  while (j < text.size() && std::isalpha(static_cast<unsigned char>(text[j]))) ++j;
-  const std::string_view word = text.substr(i + 1, j - i - 1);
-  static constexpr std::string_view kConnect = "connect";
-  if (word.size() < 4 || word.size() > kConnect.size() || !sameWord(word, kConnect.substr(0, word.size())))
-    return std::string(text);
-  std::string out(text.substr(0, j));
-  std::size_t k = j;
-  while (k < text.size()) {
-    std::size_t start = k;
-    while (k < text.size() && !std::isspace(static_cast<unsigned char>(text[k]))) ++k;
-    out += qziinmaskword(text.substr(start, k - start));
-    while (k < text.size() && std::isspace(static_cast<unsigned char>(text[k]))) out += text[k++];
-  }
-  return out;
+std::string qziinmasktyped(qziin& in, std::string_view line, bool continues) {
+  if (!continues) in.typedMask = {};
+  return qziinmask(line, in.typedMask);
 }
 
-void qziinaddhistory(qziin& in, std::string_view line) {
-  if (line.empty()) return;
-  in.history.push_back(qziinmask(line));
+std::string qziinaddhistory(qziin& in, std::string_view line, bool continues) {
+  std::string kept = qziinmasktyped(in, line, continues);
+  if (line.empty()) return kept;
+  in.history.push_back(kept);
   qziinsethistorylimit(in, in.historyLimit);
+  return kept;
 }
 
 void qziinsethistorylimit(qziin& in, std::size_t limit) {
@@ -270,18 +256,6 @@ bool qziinnostatus(std::string_view text) {
   bool complete = false, empty = false;
   qzipriscomplete(text, complete, empty);
   return complete && empty;
-}
-
-std::string qziinmaskword(std::string_view token) {
-  // user/password[@database]: the user and the database stay.
-  const std::size_t slash = token.find('/');
-  if (slash == std::string_view::npos || slash + 1 >= token.size() || token[slash + 1] == '@')
-    return std::string(token);
-  const std::size_t at = token.find('@', slash);
-  std::string out(token.substr(0, slash + 1));
-  out += "********";
-  if (at != std::string_view::npos) out += token.substr(at);
-  return out;
 }
 
 int qziinparse(common::Env& env, qziin& in, std::string_view text, bool newInput, std::unique_ptr<qzipt>& out) {

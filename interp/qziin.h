@@ -20,6 +20,7 @@
 #include "foundation/qzpcx.h"
 #include "interp/qzicd.h"
 #include "interp/qzict.h"
+#include "interp/qziinmask.h"
 #include "interp/qzipr.h"
 
 namespace common { class Env; }
@@ -84,6 +85,9 @@ class qziin : public MessageSink {
   // never fills it itself. At most `historyLimit` are kept.
   std::deque<std::string> history;
   std::size_t historyLimit = kQziinHistoryLimit;
+  // What the typed statement's lines so far leave open for masking its
+  // next line (a password on a line of its own).
+  qziinmaskcarry typedMask;
   // Set for one parse when a "/" line ended the statement being collected.
   bool inputEnded = false;
   qzicd* current = nullptr;          // chosen by the last parse
@@ -156,16 +160,17 @@ common::MsgCode qziinlist(common::Env& env, qziin& in, qzppu& unit, std::int32_t
 // one the place last printed by the default current-line callback (line 0
 // when the whole unit was printed); unit none when there is none.
 common::MsgCode qziinpane(common::Env& env, qziin& in, qzppu*& unit, std::int32_t& line, std::int32_t& column);
-// Adds a line to the recall history (its password hidden), dropping the
-// oldest lines beyond the limit; an empty line is not kept.
-void qziinaddhistory(qziin& in, std::string_view line);
+// A typed line as it may be echoed or kept: masked (qziinmask) with what the
+// statement's earlier lines left open when it continues one.
+std::string qziinmasktyped(qziin& in, std::string_view line, bool continues);
+// Adds a typed line to the recall history (its password hidden, see
+// qziinmasktyped), dropping the oldest lines beyond the limit; an empty line
+// is not kept. Returns the line as kept.
+std::string qziinaddhistory(qziin& in, std::string_view line, bool continues = false);
 // Sets the history limit and drops the oldest lines beyond it.
 void qziinsethistorylimit(qziin& in, std::size_t limit);
 // Remembers a unit and line as the place last shown (unit none forgets).
 void qziinremember(qziin& in, qzppu* unit, std::int32_t line);
-// The text as it may be shown, echoed, logged or kept in a history: the
-// password of a connect string is hidden.
-std::string qziinmask(std::string_view text);
 // The stop entry: decides at a stop of a run and reports it.
 common::MsgCode qziinstophook(common::Env& env, qziin& in, qzpxc& xc);
 

@@ -1,12 +1,13 @@
 // Command files and typed lines: finding a command file along the search
 // path, refusing library files, reading a file found, the lines that carry
-// no command, and the connect word shown without its password.
+// no command (the connect word shown without its password is qziinmask.h's).
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "common/msgcode.h"
+#include "interp/qziinmask.h"
 
 namespace common { class Env; }
 
@@ -35,9 +36,6 @@ bool qziinopenscomment(std::string_view line);
 // A line holding only "/" (blanks around it allowed).
 bool qziinslashline(std::string_view line);
 
-// One word of a connect command as it may be shown: user/******** and the
-// database, the password hidden.
-std::string qziinmaskword(std::string_view word);
 
 inline constexpr common::MsgCode kQziinLibraryFile = common::msgcode("qziin", 9);
 // A command file that ends inside a statement: the file and the line the

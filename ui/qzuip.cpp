@@ -238,10 +238,15 @@ bool CommandPane::eventFilter(QObject* watched, QEvent* event) {
       if (busy_ && !storedStopWaiting()) return true;
       std::string input = pendingInput();
       qz::qziin& in = ui_.interpreter();
-      if (input.find('\n') == std::string::npos) qz::qziinaddhistory(in, input);
+      // A line that continues a statement is masked with what its earlier
+      // lines left open (a password on a line of its own); the echo shows
+      // what the history keeps.
+      std::string shown = input.find('\n') == std::string::npos ? qz::qziinaddhistory(in, input, continuing_)
+                                                                : qz::qziinmask(input);
       recallAt_ = in.history.size();
       input += '\n';
-      setInput(q(qz::qziinmask(input)));
+      shown += '\n';
+      setInput(q(shown));
       process(std::move(input));
       return true;
     }

@@ -13,6 +13,7 @@
 #include "common/errors.h"
 #include "common/usage.h"
 #include "db/script.h"
+#include "db/secret.h"
 #include "db/session.h"
 #include "dbobjects/qzpdb.h"
 #include "dbobjects/qzpdbtree.h"
@@ -94,10 +95,14 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 2;
   }
+  // The password lives in guarded memory only, wiped from argv at once and
+  // from there once the logon is made.
+  db::Secret connect = argc == 2 ? db::takeArgument(argv[1]) : db::Secret("/");
   common::Env env;
   qz::qzpcx* cx = qz::qzpbuhalveccxinit(env, nullptr, "hvdbtree");
-  if (!cx || qz::qzdioregister(env, *cx) || qz::qzpoclogon(env, *cx, argc == 2 ? argv[1] : "/", 0, 0) ||
-      !cx->databaseNode) {
+  const bool ready = cx && !qz::qzdioregister(env, *cx) && !qz::qzpoclogon(env, *cx, connect.view(), 0, 0);
+  connect.wipe();
+  if (!ready || !cx->databaseNode) {
     printErrors(env);
     if (cx) qz::qzpcxdestroy(cx);
     return 1;

@@ -29,14 +29,18 @@ bool InputLines::read(std::string& line) {
   for (;;) {
     const char* start = buffer_.data() + begin_;
     const auto* feed = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+    // Bytes handed out are cleared from the buffer: a line may hold a
+    // password (.connect, a password asked for), and no copy of it stays.
     if (feed) {
       line.append(start, feed);
+      std::memset(buffer_.data() + begin_, 0, static_cast<std::size_t>(feed - start) + 1);
       begin_ += static_cast<std::size_t>(feed - start) + 1;
       ++count_;
       return true;
     }
     // A line longer than the buffer is taken in pieces.
     line.append(start, end_ - begin_);
+    std::memset(buffer_.data() + begin_, 0, end_ - begin_);
     begin_ = end_ = 0;
     if (!fill()) {
       if (line.empty()) return false;

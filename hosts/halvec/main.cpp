@@ -32,11 +32,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -147,15 +150,34 @@ bool opensComment(const std::string& line) {
   return i != std::string::npos && line.compare(i, 2, "/*") == 0;
 }
 
-bool isFile(const std::string& name) {
-  struct stat st {};
-  for (const char* ext : {"", ".hvd", ".hvs"})
-    if (::stat((name + ext).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return true;
-  return false;
+bool isFile(std::string_view name) {
+  // The word may be a connect string: the names tried are built in a local
+  // buffer that is wiped afterwards, not in copies left on the heap.
+  std::array<char, 4096> path{};
+  bool found = false;
+  for (const std::string_view ext : {"", ".hvd", ".hvs"}) {
+    if (name.size() + ext.size() >= path.size()) continue;
+    std::memcpy(path.data(), name.data(), name.size());
+    std::memcpy(path.data() + name.size(), ext.data(), ext.size());
+    path[name.size() + ext.size()] = '\0';
+    struct stat st {};
+    if (::stat(path.data(), &st) == 0 && S_ISREG(st.st_mode)) {
+      found = true;
+      break;
+    }
+  }
+  qzwipe(path.data(), path.size());
+  return found;
 }
 
-std::string askPassword(const std::string& user) {
-  std::fprintf(stderr, "Password for %s: ", user.c_str());
+// A connect string in guarded memory, wiped when it goes.
+struct SecretFree {
+  void operator()(qzsecret* s) const { qzsecretfree(s); }
+};
+using Secret = std::unique_ptr<qzsecret, SecretFree>;
+
+std::string askPassword(std::string_view user) {
+  std::fprintf(stderr, "Password for %.*s: ", static_cast<int>(user.size()), user.data());
   std::fflush(stderr);
   termios old {};
   const bool tty = ::tcgetattr(STDIN_FILENO, &old) == 0;
@@ -169,6 +191,22 @@ std::string askPassword(const std::string& user) {
   if (tty) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
   std::fprintf(stderr, "\n");
   return password;
+}
+
+// user[@database] with the password asked for, as one connect string in
+// guarded memory; the copies made on the way are wiped.
+Secret withPassword(std::string_view connect) {
+  const std::size_t at = connect.find('@');
+  const std::string_view user = connect.substr(0, at);
+  std::string password = askPassword(user);
+  std::string full;
+  full.reserve(connect.size() + 1 + password.size());
+  full.append(user).append("/").append(password);
+  if (at != std::string_view::npos) full.append(connect.substr(at));
+  Secret made(qzsecretmake(full.data(), full.size()));
+  qzwipe(full.data(), full.size());
+  qzwipe(password.data(), password.size());
+  return made;
 }
 
 std::string historyFile() {
@@ -216,10 +254,12 @@ int convert(qzenv* env, qzsession* session, const std::vector<std::string>& args
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  // The arguments themselves, not copies: the connect string among them is
+  // wiped in place once it is read.
+  std::vector<char*> args(argv + 1, argv + argc);
   // Options come first; what follows the first word that is no option (or
   // "--") is a connect string and command files. --convert takes the rest.
-  for (const std::string& a : args) {
+  for (const std::string_view a : args) {
     if (a == "--") break;
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
@@ -227,7 +267,7 @@ int main(int argc, char** argv) {
     }
   }
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
+    const std::string_view a = args[i];
     if (a == "--convert") break;
     if (a == "--") {
       args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
@@ -235,12 +275,23 @@ int main(int argc, char** argv) {
     }
     if (a == "--debug-server" && i == 0) continue;
     if (a == "--version" && args.size() == 1) continue;
-    if (a.size() > 1 && a[0] == '-') return usageError("unknown option " + a);
+    if (a.size() > 1 && a[0] == '-') return usageError("unknown option " + std::string(a));
     break;
   }
-  const bool debugServer = !args.empty() && args.front() == "--debug-server";
+  const bool debugServer = !args.empty() && std::string_view(args.front()) == "--debug-server";
   if (debugServer) args.erase(args.begin());
-  const bool versionOnly = !args.empty() && args.front() == "--version";
+  const bool versionOnly = !args.empty() && std::string_view(args.front()) == "--version";
+  const bool converting = !args.empty() && std::string_view(args.front()) == "--convert";
+  // The connect string goes from argv into guarded memory before anything
+  // else is done, and from there to the logon only: the password is not kept.
+  Secret connect;
+  std::size_t first = 0;
+  if (!versionOnly && !converting && !args.empty() && !isFile(args.front())) {
+    connect.reset(qzsecrettake(args.front()));
+    first = 1;
+  } else {
+    connect.reset(qzsecretmake("/", 1));
+  }
   qzenv* env = qzenvcreate();
   qzsession* session = qzpbuhalveccxinit(env, nullptr, nullptr);
   if (!session) {
@@ -256,7 +307,7 @@ int main(int argc, char** argv) {
     return rc ? 1 : 0;
   }
   std::fflush(stdout);
-  if (!args.empty() && args.front() == "--convert") {
+  if (converting) {
     const int rc = qzsessionpackages(session) == 0
                        ? convert(env, session, std::vector<std::string>(args.begin() + 1, args.end()))
                        : 3;
@@ -266,20 +317,9 @@ int main(int argc, char** argv) {
     return rc;
   }
 
-  std::string connect = "/";
-  std::size_t first = 0;
-  if (!args.empty() && !isFile(args.front())) {
-    connect = args.front();
-    first = 1;
-  }
-  if (qzneedspassword(connect.c_str())) {
-    const std::size_t at = connect.find('@');
-    const std::string user = connect.substr(0, at);
-    connect = user + "/" + askPassword(user) + (at == std::string::npos ? "" : connect.substr(at));
-  }
-  const bool loggedOn = qzsessionlogon(env, session, connect.c_str()) == 0;
-  // The password is not kept.
-  std::fill(connect.begin(), connect.end(), '\0');
+  if (qzneedspassword(qzsecrettext(connect.get()))) connect = withPassword(qzsecrettext(connect.get()));
+  const bool loggedOn = qzsessionlogon(env, session, qzsecrettext(connect.get())) == 0;
+  connect.reset();
   // Java packages too: Java itself starts only when one of them is called.
   if (!loggedOn || qzsessionpackages(session) != 0 || qzsessionjava(session) != 0) {
     std::fprintf(stderr, "The session could not log on: %s\n", qzenverror(env));
@@ -303,7 +343,7 @@ int main(int argc, char** argv) {
   int last = 0;
   bool quit = false;
   for (std::size_t i = first; i < args.size() && !quit; ++i) {
-    last = qzinputfile(session, args[i].c_str());
+    last = qzinputfile(session, args[i]);
     quit = last == 3;
   }
 
@@ -342,7 +382,10 @@ int main(int argc, char** argv) {
       if (!got) break;
       line = got;
       std::free(got);
-      if (!line.empty()) add_history(qzmask(line.c_str()));
+      // Masked with what the statement's earlier lines left open, so a
+      // password on a line of its own is hidden too.
+      const char* kept = qzmasktyped(session, line.c_str(), newInput ? 1 : 0);
+      if (!line.empty()) add_history(kept);
     } else {
       if (!readInputLine(line)) break;
     }

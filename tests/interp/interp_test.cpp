@@ -471,11 +471,55 @@ TEST_F(InterpreterTest, CommandFilesAndTheLog) {
   fs::remove_all(dir);
 }
 
-TEST_F(InterpreterTest, MaskingHidesConnectPasswords) {
-  EXPECT_EQ(qziinmask(".connect database scott/tiger@db"), ".connect database scott/********@db");
-  EXPECT_EQ(qziinmask(".conn database scott/tiger"), ".conn database scott/********");
-  EXPECT_EQ(qziinmask(".connect database /@db"), ".connect database /@db");
-  EXPECT_EQ(qziinmask("BEGIN x := a/b; END;"), "BEGIN x := a/b; END;");
+TEST_F(InterpreterTest, MaskingHidesPasswords) {
+  // One statement as typed, line by line, and each line as the history keeps it.
+  struct Case {
+    std::vector<std::string> lines;
+    std::vector<std::string> kept;
+    std::string whole = {};  // the statement masked whole, when not the kept lines joined
+  };
+  const Case cases[] = {
+      {{".connect database scott/tiger@db"}, {".connect database scott/********@db"}},
+      {{".conn database scott/tiger"}, {".conn database scott/********"}},
+      {{"  .CONNECT database scott/tiger"}, {"  .CONNECT database scott/********"}},
+      {{".connect database /@db"}, {".connect database /@db"}},
+      {{"connect scott/tiger@db"}, {"connect scott/********@db"}},
+      {{"CREATE USER u IDENTIFIED BY pw1;"}, {"CREATE USER u IDENTIFIED BY ********;"}},
+      {{"alter user u identified by \"Zq 9;x\";"}, {"alter user u identified by ********;"}},
+      {{"ALTER USER u IDENTIFIED BY 'it''s' ACCOUNT UNLOCK;"}, {"ALTER USER u IDENTIFIED BY ******** ACCOUNT UNLOCK;"}},
+      {{"Create User u Identified\tBy\tpw"}, {"Create User u Identified\tBy\t********"}},
+      // Over several lines: the password or IDENTIFIED BY on a line of its own.
+      {{"CREATE USER u", "IDENTIFIED BY pw;"}, {"CREATE USER u", "IDENTIFIED BY ********;"}},
+      {{"CREATE USER u IDENTIFIED BY", "pw;"}, {"CREATE USER u IDENTIFIED BY", "********;"}},
+      {{"ALTER USER u IDENTIFIED", "", "BY", "\"pw\""}, {"ALTER USER u IDENTIFIED", "", "BY", "********"}},
+      {{"ALTER USER u IDENTIFIED BY \"p", "w\" ACCOUNT LOCK;"},
+       {"ALTER USER u IDENTIFIED BY ********", "******** ACCOUNT LOCK;"},
+       "ALTER USER u IDENTIFIED BY ******** ACCOUNT LOCK;\n"},
+      {{".connect database", "scott/tiger"}, {".connect database", "scott/********"}},
+      // Nothing else changes.
+      {{"BEGIN x := a/b; END;"}, {"BEGIN x := a/b; END;"}},
+      {{"SELECT conn_id FROM t WHERE a/b > 1;"}, {"SELECT conn_id FROM t WHERE a/b > 1;"}},
+      {{"CREATE USER u IDENTIFIED EXTERNALLY;", "SELECT by_x FROM t;"}, {"CREATE USER u IDENTIFIED EXTERNALLY;", "SELECT by_x FROM t;"}},
+      {{"SELECT identified, by FROM t;"}, {"SELECT identified, by FROM t;"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines.front());
+    std::vector<std::string> kept;
+    std::string whole;
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      kept.push_back(qziinaddhistory(*in, c.lines[i], i > 0));
+      whole += c.lines[i] + '\n';
+    }
+    EXPECT_EQ(kept, c.kept);
+    // The statement read whole (an echo, the log) hides the same passwords.
+    std::string expected = c.whole;
+    if (expected.empty())
+      for (const std::string& k : c.kept) expected += k + '\n';
+    EXPECT_EQ(qziinmask(whole), expected);
+  }
+  // A new statement starts afresh: what the last one left open is dropped.
+  qziinaddhistory(*in, "CREATE USER u IDENTIFIED BY", false);
+  EXPECT_EQ(qziinaddhistory(*in, "SELECT x FROM t;", false), "SELECT x FROM t;");
 }
 
 }  // namespace

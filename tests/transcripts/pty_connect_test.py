@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""CONNECT at a terminal: the connect string's password never reaches the
-history file; the line is kept with the password masked."""
+"""Passwords typed at a terminal never reach the history file: CONNECT's,
+and the one after IDENTIFIED BY in CREATE USER and ALTER USER, on the
+statement's first line or on a line of its own. Each line is kept with the
+password masked."""
 import os
 import pty
 import sys
@@ -26,6 +28,15 @@ def main():
     expect("Halvec> ")
     os.write(fd, b"GRANT CREATE SESSION TO marta;\n")
     expect("Halvec> ")
+    # Over several lines: IDENTIFIED BY starts a line, then the password alone.
+    os.write(fd, b"create user pia\n")
+    expect("+> ")
+    os.write(fd, b"identified by Pia2Second;\n")
+    expect("Halvec> ")
+    os.write(fd, b"ALTER USER pia IDENTIFIED BY\n")
+    expect("+> ")
+    os.write(fd, b"Pia3Third;\n")
+    expect("Halvec> ")
     os.write(fd, b'ALTER USER marta IDENTIFIED BY "Zq9.secret";\n')
     expect("Halvec> ")
     os.write(fd, b".connect database marta/Zq9.secret\n")
@@ -38,10 +49,16 @@ def main():
     with open(os.path.join(work, ".halvec_history"), "rb") as f:
         # The history file writes a blank as \040.
         history = f.read().replace(b"\\040", b" ")
-    if b"marta/Zq9.secret" in history:
-        raise SystemExit("the password is in the history:\n%s" % history.decode(errors="replace"))
-    if b".connect database marta/********" not in history:
-        raise SystemExit("the masked connect line is not in the history:\n%s" % history.decode(errors="replace"))
+    shown = history.decode(errors="replace")
+    for password in (b"first.pw", b"Pia2Second", b"Pia3Third", b"Zq9.secret"):
+        if password in history:
+            raise SystemExit("the password %s is in the history:\n%s" % (password.decode(), shown))
+    lines = history.splitlines()
+    for kept in (b'CREATE USER marta IDENTIFIED BY ********;', b"create user pia", b"identified by ********;",
+                 b"ALTER USER pia IDENTIFIED BY", b"********;", b"ALTER USER marta IDENTIFIED BY ********;",
+                 b".connect database marta/********"):
+        if kept not in lines:
+            raise SystemExit("the line %r is not in the history:\n%s" % (kept.decode(), shown))
     print("ok")
 
 

@@ -55,4 +55,12 @@ void wipeBytes(char* bytes, std::size_t size) {
   if (bytes && size) sodium_memzero(bytes, size);
 }
 
+Secret takeArgument(char* argument) {
+  if (!argument) return Secret(std::string_view());
+  const std::size_t size = std::strlen(argument);
+  Secret kept(std::string_view(argument, size));
+  wipeBytes(argument, size);
+  return kept;
+}
+
 }  // namespace db

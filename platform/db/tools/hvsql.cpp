@@ -20,6 +20,7 @@
 
 #include "common/usage.h"
 #include "db/connect_string.h"
+#include "db/secret.h"
 #include "db/script.h"
 #include "db/session.h"
 #include "db/statement.h"
@@ -75,12 +76,14 @@ int main(int argc, char** argv) {
   engine::installDatabaseRunners();
   qz::qzdpkregister();
   builtin::installDatabasePackages();
+  // The password lives in guarded memory only, wiped from argv at once.
+  db::Secret connect = argc == 2 ? db::takeArgument(argv[1]) : db::Secret("/");
   db::ConnectSpec spec;
-  db::Status st = db::parseConnectString(argc == 2 ? argv[1] : "/", spec);
-  // The password now lives in guarded memory only; wipe it from argv.
-  if (argc == 2) db::wipeBytes(argv[1], std::strlen(argv[1]));
+  db::Status st = db::parseConnectString(connect.view(), spec);
+  connect.wipe();
   std::unique_ptr<db::Session> session;
   if (st) st = db::Session::logon(spec, db::kLogonNormal, session);
+  spec.password.wipe();
   if (!st) {
     std::cout << st.render() << '\n';
     return 1;

@@ -35,6 +35,7 @@
 #include "common/env.h"
 #include "common/usage.h"
 #include "unit_script.h"
+#include "db/secret.h"
 #include "db/session.h"
 #include "engine/compile.h"
 #include "engine/db_link.h"
@@ -142,7 +143,10 @@ int main(int argc, char** argv) {
       engine::installDatabaseRunners();
       builtin::installDatabasePackages();
       std::unique_ptr<db::Session> s;
-      const db::Status st = db::Session::logon(argv[++i], db::kLogonNormal, s);
+      // The password lives in guarded memory only, wiped from argv at once.
+      db::Secret connect = db::takeArgument(argv[++i]);
+      const db::Status st = db::Session::logon(connect.view(), db::kLogonNormal, s);
+      connect.wipe();
       if (!st.ok()) {
         std::cerr << "hvrun: " << st.render() << '\n';
         return 1;

@@ -18,7 +18,8 @@ class Secret {
   Secret(const Secret&) = delete;
   Secret& operator=(const Secret&) = delete;
 
-  const char* data() const { return data_; }
+  const char* data() const { return data_; }  // NUL-terminated
+  std::string_view view() const { return {data_ ? data_ : "", size_}; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   void wipe();  // wipes and releases now
@@ -30,5 +31,11 @@ class Secret {
 
 // Wipes caller-owned bytes (argv, line buffers) that held a secret.
 void wipeBytes(char* bytes, std::size_t size);
+
+// A program argument that holds a secret (a connect string with its
+// password), moved into guarded memory: the argument itself is wiped, so
+// neither ps nor /proc/PID/cmdline shows it while the program runs. Every
+// program that takes a connect string on its command line reads it here.
+Secret takeArgument(char* argument);
 
 }  // namespace db
