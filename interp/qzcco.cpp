@@ -86,6 +86,9 @@ int qzccoexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   auto database = qzikpfnd(list, kw::Database);
   std::optional<std::string> connect;
   if (database && !database->names.empty()) connect = qzisngname(env, kQzisnPath | kQzisnQuotes, database->names.front());
+  // The keyword was taken out of the list the scrub sees: its name goes now.
+  if (database)
+    for (qzisn& n : database->names) wipe(n);
   if (!connect || connect->empty()) {
     env.errors().push(kNoDatabase);
     return 1;

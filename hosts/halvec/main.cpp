@@ -367,7 +367,15 @@ int main(int argc, char** argv) {
   int before = last;
   std::string comment;
   while (!quit) {
+    // A line may hold a password (.connect): it gets room for the line end
+    // added below, so it is never moved and leaves no copy behind, and it
+    // is wiped once interpreted, as is the line editor's copy.
     std::string line;
+    line.reserve(256);
+    const struct Wipe {
+      std::string& text;
+      ~Wipe() { qzwipe(text.data(), text.size()); }
+    } wipeLine{line};
     if (interactive) {
       const char* prompt = qzprompt(session);
       char* got = readline(newInput ? prompt : qzcontinuationprompt(prompt));
@@ -381,7 +389,9 @@ int main(int argc, char** argv) {
       }
       if (!got) break;
       line = got;
+      qzwipe(got, line.size());
       std::free(got);
+      if (rl_line_buffer) qzwipe(rl_line_buffer, std::strlen(rl_line_buffer));
       // Masked with what the statement's earlier lines left open, so a
       // password on a line of its own is hidden too.
       const char* kept = qzmasktyped(session, line.c_str(), newInput ? 1 : 0);

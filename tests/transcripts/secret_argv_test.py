@@ -102,8 +102,8 @@ def main():
     check("hvdbtree", [b("hvdbtree"), CONNECT], env, work, "runs\n", "none", failures)
     check("hvrun --db", [b("hvrun"), "--db", CONNECT, "wait.hvs"], env, work, "", "running as AUDITOR1", failures)
     # Typed at the prompt (piped): the connect line leaves no copy behind.
-    check(".connect", [b("halvec")], env, work,
-          ".connect database %s\nSELECT USER FROM dual;\n" % CONNECT, "AUDITOR1", failures)
+    check(".connect", [b("halvec")], env, work, ".connect database %s\n" % CONNECT, "Connected to auditor1.",
+          failures)
     if failures:
         raise SystemExit("\n".join(failures))
     shutil.rmtree(work)
