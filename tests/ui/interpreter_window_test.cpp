@@ -214,6 +214,21 @@ TEST_F(Window, PasswordsNeverShowInThePaneOrHistory) {
   EXPECT_EQ(pane().find("tiger"), std::string::npos) << pane();
   QTest::keyClick(v, Qt::Key_Up);
   EXPECT_EQ(win->commandPane().pendingInput().find("tiger"), std::string::npos);
+  // The password after IDENTIFIED BY, on the statement's line or on a line
+  // of its own, is masked in the echo and in what Up recalls.
+  QTest::keyClick(v, Qt::Key_Down);
+  for (const char* line : {"CREATE USER pia IDENTIFIED BY \"Pia1First\";", "ALTER USER pia IDENTIFIED BY",
+                           "Pia2Second;", "alter user pia", "identified by Pia3Third;"}) {
+    QTest::keyClicks(v, line);
+    QTest::keyClick(v, Qt::Key_Return);
+  }
+  for (const char* password : {"Pia1First", "Pia2Second", "Pia3Third"})
+    EXPECT_EQ(pane().find(password), std::string::npos) << pane();
+  const std::deque<std::string>& history = ui->interpreter().history;
+  ASSERT_GE(history.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(history.end() - 5, history.end()),
+            (std::vector<std::string>{"CREATE USER pia IDENTIFIED BY ********;", "ALTER USER pia IDENTIFIED BY",
+                                      "********;", "alter user pia", "identified by ********;"}));
 }
 
 // Up recalls the lines typed, newest first, from the interpreter's history:
