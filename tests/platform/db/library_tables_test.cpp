@@ -114,18 +114,23 @@ TEST_F(LibraryTables, UserSqlIsRefusedWhoeverTheUser) {
       EXPECT_EQ(run(*s, std::string("SELECT * FROM ") + view).number, err::kInsufficientPrivileges) << s->user();
     ASSERT_TRUE(run(*admin_, std::string("DROP VIEW ") + view).ok());
   }
-  // No trigger on them, no change to them, even for the holder of every
-  // ANY privilege.
+  // No trigger on them, no change to them, no grant of them, even for the
+  // holder of every ANY privilege.
   for (const char* sql : {"CREATE TRIGGER scott.spy AFTER INSERT ON system.tool_lraw FOR EACH ROW BEGIN NULL; END;",
                           "CREATE TRIGGER system.spy AFTER INSERT ON tool_lraw FOR EACH ROW BEGIN NULL; END;",
-                          "ALTER TABLE system.tool_module ADD (extra NUMBER)", "DROP TABLE system.tool_access"}) {
+                          "ALTER TABLE system.tool_module ADD (extra NUMBER)", "DROP TABLE system.tool_access",
+                          "GRANT SELECT ON system.tool_lraw TO scott"}) {
     SCOPED_TRACE(sql);
     EXPECT_EQ(run(*admin_, sql).number, err::kInsufficientPrivileges);
   }
-  EXPECT_EQ(run(*system_, "CREATE TRIGGER spy AFTER DELETE ON tool_access BEGIN NULL; END;").number,
-            err::kInsufficientPrivileges);
+  for (const char* sql : {"CREATE TRIGGER spy AFTER DELETE ON tool_access BEGIN NULL; END;",
+                          "GRANT SELECT ON tool_lraw TO scott"}) {
+    SCOPED_TRACE(sql);
+    EXPECT_EQ(run(*system_, sql).number, err::kInsufficientPrivileges);
+  }
   EXPECT_EQ(contents(), before);
   EXPECT_TRUE(rowsOf(*admin_, "SELECT owner FROM all_objects WHERE object_name IN ('SPY', 'PEEK')").empty());
+  EXPECT_TRUE(rowsOf(*scott_, "SELECT table_name FROM all_tables WHERE owner = 'SYSTEM'").empty());
 }
 
 // The store's road reads and writes; a function its statement calls and a
