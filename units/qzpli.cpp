@@ -120,14 +120,17 @@ qzplimodule moduleFromRow(const store::Row& r) {
 }
 
 // Another user's database library opens for reading only, and only for a
-// user it was granted to (by name or to PUBLIC).
+// user it was granted to (by name or to PUBLIC) by its owner: a grant row
+// made by anyone else (written when the tables were still open to user SQL)
+// grants nothing.
 MsgCode checkAccess(Env& env, qzpli& h) {
   const std::string& user = h.database->user();
   if (h.row.owner == user) return 0;
   if (!h.writable()) {
     for (std::string_view grantee : {std::string_view(user), std::string_view("PUBLIC")}) {
       Condition c;
-      c.add("PRODUCT", h.row.product).add("MODID", store::Value{h.row.modid}).add("GRANTEE", grantee);
+      c.add("PRODUCT", h.row.product).add("OWNER", h.row.owner).add("MODID", store::Value{h.row.modid});
+      c.add("GRANTEE", grantee);
       std::vector<store::Row> rows;
       Outcome o = h.session->select(env, kAccessTable, qzpliaccessdef().columns, c, rows);
       if (o == Outcome::Failed) return push(env, kQzpliSelect, {kAccessTable});

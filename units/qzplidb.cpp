@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/env.h"
+#include "db/library_tables.h"
 #include "db/session.h"
 #include "db/statement.h"
 #include "store/codes.h"
@@ -173,6 +174,13 @@ class DbConnection final : public store::Connection {
       return Outcome::Done;
     }
     if (!qzplidbname(name)) return Outcome::NoRows;
+    // The database's own library tables are closed to the dictionary of a
+    // user without the ANY privileges; they have the columns this program
+    // gives them.
+    if (const store::TableDef* known = libraryTable(name); known && schema_ == kQzplidbSchema) {
+      table = *known;
+      return Outcome::Done;
+    }
     db::Statement st;
     db::Status rc = prepareBind(st,
                                 "SELECT COLUMN_NAME, DATA_TYPE FROM ALL_TAB_COLUMNS WHERE OWNER = :1 "
@@ -238,6 +246,7 @@ class DbConnection final : public store::Connection {
 
   Outcome select(Env& env, const store::TableDef& table, std::span<const std::size_t> columns,
                  std::span<const store::Match> where, std::vector<store::Row>& rows) override {
+    const db::LibraryTablesAccess access(s_);
     rows.clear();
     if (table.name == kDual) {
       rows.push_back({s_.user()});
@@ -275,6 +284,7 @@ class DbConnection final : public store::Connection {
 
   MsgCode insert(Env& env, const store::TableDef& table, std::span<const std::size_t> columns,
                  std::span<const store::Row> rows) override {
+    const db::LibraryTablesAccess access(s_);
     std::string sql = "INSERT INTO " + quoted(schema_, table.name) + "(";
     std::string marks;
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -294,6 +304,7 @@ class DbConnection final : public store::Connection {
 
   Outcome remove(Env& env, const store::TableDef& table, std::span<const store::Match> where,
                  std::uint64_t& count) override {
+    const db::LibraryTablesAccess access(s_);
     std::vector<db::Value> binds;
     std::string sql =
         "DELETE FROM " + quoted(schema_, table.name) + whereClause(table, where, binds);
@@ -314,6 +325,7 @@ class DbConnection final : public store::Connection {
   // id is one past the highest of the module's fields.
   MsgCode createLong(Env& env, std::string_view table, std::uint32_t modid,
                      std::uint32_t& id) override {
+    const db::LibraryTablesAccess access(s_);
     if (MsgCode rc = checkLongTable(env, table)) return rc;
     std::int64_t next = 1;
     {
@@ -345,6 +357,7 @@ class DbConnection final : public store::Connection {
 
   MsgCode writeLong(Env& env, std::string_view table, std::uint32_t modid, std::uint32_t id,
                     store::ByteView bytes) override {
+    const db::LibraryTablesAccess access(s_);
     if (MsgCode rc = checkLongTable(env, table)) return rc;
     long long n = 0;
     MsgCode rc = atomic(env, [&] {
@@ -372,6 +385,7 @@ class DbConnection final : public store::Connection {
 
   MsgCode readLong(Env& env, std::string_view table, std::uint32_t modid, std::uint32_t id,
                    store::Bytes& bytes) override {
+    const db::LibraryTablesAccess access(s_);
     if (MsgCode rc = checkLongTable(env, table)) return rc;
     db::Statement st;
     db::Status rc = prepareBind(st,
@@ -389,6 +403,7 @@ class DbConnection final : public store::Connection {
 
   MsgCode deleteLong(Env& env, std::string_view table, std::uint32_t modid,
                      std::uint32_t id) override {
+    const db::LibraryTablesAccess access(s_);
     if (MsgCode rc = checkLongTable(env, table)) return rc;
     long long n = 0;
     MsgCode rc = atomic(env, [&] {

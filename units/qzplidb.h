@@ -2,11 +2,14 @@
 // of one schema of the connected database (SYSTEM, where every database
 // keeps TOOL_MODULE, TOOL_HALVEC, TOOL_LRAW, TOOL_ACCESS, QZ_ATTACHED_LIBS
 // and the sequence TOOL_MODID), reached through the database client's
-// session with the session user's privileges.
+// session. Those tables are closed to user SQL: each operation of the store
+// runs its own statements on the store's road (db/library_tables.h), and
+// the library operations above it check owners and grants.
 //
 // A table is described by the dictionary (ALL_TAB_COLUMNS): VARCHAR2 and
 // CHAR columns hold texts, NUMBER columns numbers, DATE columns dates; the
-// library tables keep the column types this program gives them. Rows come
+// library tables keep the column types this program gives them (SYSTEM's,
+// which the dictionary does not show every user, are taken as given). Rows come
 // back in the order they were inserted. Long fields are rows (MODID, LFID,
 // LRAW) of the long-field table; a new id is one past the module's highest.
 // An empty text is NULL in the database, so it reads back as absent and is

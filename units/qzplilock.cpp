@@ -12,6 +12,7 @@
 #include "common/env.h"
 #include "common/filenames.h"
 #include "core/environment.h"
+#include "db/library_tables.h"
 #include "db/session.h"
 #include "db/statement.h"
 #include "units/qzpli.h"
@@ -108,6 +109,7 @@ MsgCode qzpliworkdone(Env& env, qzpli& h, bool keep) {
 }
 
 MsgCode qzplilock(Env& env, db::Session& connection, qzpli& h) {
+  const db::LibraryTablesAccess access(connection);
   db::Statement st;
   db::Status rc = st.prepare(connection, "SELECT \"MODID\" FROM \"" + std::string(kQzplidbSchema) +
                                              "\".\"TOOL_MODULE\" WHERE \"MODID\" = :n "

@@ -7,6 +7,7 @@
 
 #include "common/env.h"
 #include "core/environment.h"
+#include "db/library_tables.h"
 #include "db/secret.h"
 #include "db/session.h"
 #include "foundation/qzpcx.h"
@@ -239,5 +240,32 @@ TEST_F(DbLibraryTest, AnotherUsersLibraryOpensOnlyForReadingAndOnlyWhenGranted) 
   // A revoke of what is not granted fails.
   EXPECT_EQ(qzplirvoke(env, st, conn->user(), "MINE", "SCOTT"), kQzpliDelete);
   env.errors().clear();
+  scottCx.currentHost = nullptr;
+}
+
+// A grant row its library's owner did not make (one a user wrote himself
+// while the library tables were open to user SQL) grants nothing.
+TEST_F(DbLibraryTest, OnlyTheOwnersGrantsOpenALibrary) {
+  create("MINE");
+  ASSERT_TRUE(conn->createUser("SCOTT", db::Secret("tiger")).ok());
+  std::unique_ptr<db::Session> scott;
+  ASSERT_TRUE(db::Session::logon("scott/tiger", db::kLogonNormal, scott).ok());
+  qzpochost scottHost{scott.get()};
+  qzpcx scottCx(env);
+  scottCx.currentHost = &scottHost;
+  {
+    const db::LibraryTablesAccess store(*scott);
+    ASSERT_TRUE(scott->execute("INSERT INTO system.tool_access SELECT 'Halvec QZ', 'SCOTT', modid, 'SCOTT' "
+                               "FROM system.tool_module WHERE modname = 'MINE'").ok());
+    ASSERT_TRUE(scott->commit().ok());
+  }
+  EXPECT_EQ(open(scottCx, kQzpliRead, "MINE"), nullptr);
+  EXPECT_EQ(env.errors().last(), kQzpliNoAccess);
+  env.errors().clear();
+  store::Store st(qzplidbbackend(*conn));
+  ASSERT_EQ(qzpligrant(env, st, conn->user(), "MINE", "SCOTT"), 0u) << env.errors().last();
+  auto h = open(scottCx, kQzpliRead, "MINE");
+  ASSERT_NE(h, nullptr) << env.errors().last();
+  ASSERT_EQ(qzpliclose(env, h, false), 0u);
   scottCx.currentHost = nullptr;
 }

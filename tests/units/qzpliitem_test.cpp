@@ -5,6 +5,7 @@
 
 #include "core/date.h"
 #include "core/environment.h"
+#include "db/library_tables.h"
 #include "db/session.h"
 #include "foundation/qzpoc.h"
 #include "library_fixture.h"
@@ -277,10 +278,13 @@ TEST_F(ItemTest, DatabaseLibraryRemovalThatFailsLeavesEverything) {
   ASSERT_EQ(qzpliclose(env, h, true), 0u);
   // The grants table has lost the columns a grant is found by: deleting the
   // library's grants fails after its items were deleted.
-  db::Status drop = conn->execute("DROP TABLE \"SYSTEM\".\"TOOL_ACCESS\"");
-  ASSERT_TRUE(drop.ok()) << drop.render();
-  drop = conn->execute("CREATE TABLE \"SYSTEM\".\"TOOL_ACCESS\" (PRODUCT VARCHAR2(30))");
-  ASSERT_TRUE(drop.ok()) << drop.render();
+  {
+    const db::LibraryTablesAccess store(*conn);
+    db::Status drop = conn->execute("DROP TABLE \"SYSTEM\".\"TOOL_ACCESS\"");
+    ASSERT_TRUE(drop.ok()) << drop.render();
+    drop = conn->execute("CREATE TABLE \"SYSTEM\".\"TOOL_ACCESS\" (PRODUCT VARCHAR2(30))");
+    ASSERT_TRUE(drop.ok()) << drop.render();
+  }
   EXPECT_EQ(qzplilremove(env, *cx, *loc), kQzpliDelete);
   env.errors().clear();
   h = open(kQzpliRead, loc);

@@ -3,6 +3,7 @@
 
 #include "catalog.h"
 #include "db/session.h"
+#include "library_tables.h"
 
 namespace db::detail {
 
@@ -127,6 +128,9 @@ Status adminGrantObject(Connection& c, std::string_view privilege, std::string_v
     std::string ownerName;
     Status st = findObject(c, owner, object, id, ownerName);
     if (!st) return st;
+    // They would open nothing (connection.cpp) but show the tables.
+    if (isLibraryTable(ownerName + "." + std::string(object)))
+      return fail(err::kInsufficientPrivileges, "the library tables take no grants");
     bool may = asciiUpper(ownerName) == asciiUpper(c.user()) ||
                hasPrivilege(c, "GRANT ANY OBJECT PRIVILEGE");
     if (!may) {

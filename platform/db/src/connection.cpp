@@ -4,6 +4,7 @@
 
 #include "declared_type.h"
 #include "dialect_names.h"
+#include "library_tables.h"
 #include "object_values.h"
 #include "raw_form.h"
 #include "sql_functions.h"
@@ -550,7 +551,8 @@ bool Connection::knownOwner(std::string_view owner) const {
 
 // A stored name is "OWNER.NAME". The session user may do anything in its
 // own schema; elsewhere it needs the object privilege or the ANY privilege.
-// The catalog schema SYS is reached only through our own statements.
+// The catalog schema SYS is reached only through our own statements, the
+// library tables only through the library store's (whoever the user is).
 bool Connection::allowedOn(std::string_view stored, std::string_view objectPriv,
                            std::string_view anyPriv, bool* known) {
   const auto dot = stored.find('.');
@@ -563,6 +565,8 @@ bool Connection::allowedOn(std::string_view stored, std::string_view objectPriv,
     if (objectPriv == "SELECT" && isDictionaryName(asciiUpper(stored.substr(dot + 1)))) return true;
     return deny("the catalog is read through the dictionary");
   }
+  if (isLibraryTable(stored))
+    return libraryTables_ || deny("the library tables are reached through the library commands only");
   if (!knownOwner(owner)) return deny("no such schema");
   if (owner == asciiUpper(user_)) return true;
   if (!anyPriv.empty() && hasSystemPrivilege(anyPriv)) return true;
@@ -631,7 +635,7 @@ int Connection::authorize(int action, const char* a, const char* b, const char* 
         const std::string_view v = inner;
         const auto dv = v.find('.'), dt = sa.find('.');
         if (dv != std::string_view::npos && dt != std::string_view::npos &&
-            asciiUpper(v.substr(0, dv)) == asciiUpper(sa.substr(0, dt)))
+            asciiUpper(v.substr(0, dv)) == asciiUpper(sa.substr(0, dt)) && !isLibraryTable(sa))
           return verdict(allowedOn(v, "SELECT", "SELECT ANY TABLE"));
       }
       return verdict(allowedOn(sa, "SELECT", "SELECT ANY TABLE"));

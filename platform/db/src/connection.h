@@ -122,6 +122,21 @@ class Connection {
     bool prev_;
   };
 
+  // The library tables (library_tables.h) are closed to user statements;
+  // the library store's own statements reach them while one of these lives
+  // with open true. Stored code those statements set off (a function, a
+  // trigger) runs under one with open false: with the tables closed again.
+  class LibraryTables {
+   public:
+    LibraryTables(Connection& c, bool open) : c_(c), prev_(c.libraryTables_) { c_.libraryTables_ = open; }
+    ~LibraryTables() { c_.libraryTables_ = prev_; }
+    LibraryTables(const LibraryTables&) = delete;
+    LibraryTables& operator=(const LibraryTables&) = delete;
+   private:
+    Connection& c_;
+    bool prev_;
+  };
+
   // Runs a statement of our own, values bound by position; each row goes to onRow.
   Status run(std::string_view sql, std::initializer_list<Value> binds = {},
              const std::function<void(sqlite3_stmt*)>& onRow = {});
@@ -313,6 +328,7 @@ class Connection {
   std::string user_;
   int mode_ = 0;
   bool internal_ = false;
+  bool libraryTables_ = false;
   bool inWrite_ = false;
   std::uint64_t writeNumber_ = 0;  // write transactions begun
   bool readOnly_ = false;

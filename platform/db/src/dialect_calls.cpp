@@ -97,6 +97,8 @@ void fnCall(sqlite3_context* ctx, int argc, sqlite3_value** v) {
   if (!runner || !c.session())
     return fail(Status{6575, "stored functions cannot run in this database: no runner is installed"});
   Value result;
+  // Called from the library store's own statement, the function is still user code.
+  const Connection::LibraryTables closed(c, false);
   Status st = runner->call(*c.session(), call, result);
   if (!st) return fail(st);
   struct Visitor {

@@ -1,21 +1,26 @@
 // The library tables every database carries: SYSTEM.TOOL_MODULE,
 // TOOL_HALVEC, TOOL_LRAW, TOOL_ACCESS and QZ_ATTACHED_LIBS with the
-// sequence SYSTEM.TOOL_MODID (with its public synonym), owned by the schema user SYSTEM (no one logs
-// on as it) and open to every user, so libraries can be kept in the
-// database from the first logon. Made when a data directory is created and
-// added, once, to one made before them.
+// sequence SYSTEM.TOOL_MODID (with its public synonym), owned by the schema
+// user SYSTEM (no one logs on as it). The tables are closed to user SQL: the
+// library store reaches them on its own road (LibraryTablesAccess) and lets
+// each user at his own libraries and those granted to him; the sequence is
+// open to every user. Made when a data directory is created and added, or
+// closed, once, in one made before.
 #include "library_tables.h"
 
 #include <string>
 
 #include "db/dialect.h"
+#include "db/library_tables.h"
+#include "db/session.h"
 
 namespace db::detail {
 
 namespace {
 
 constexpr std::string_view kOwner = "SYSTEM";
-constexpr std::string_view kVersion = "1";
+// 1: the tables were open to every user; 2: closed to user SQL.
+constexpr std::string_view kVersion = "2";
 
 struct Table {
   std::string_view name, columns;
@@ -48,6 +53,12 @@ Status objectIdOf(Connection& c, std::string_view name, std::string_view type, l
                [&](sqlite3_stmt* s) { id = sqlite3_column_int64(s, 0); });
 }
 
+// Every object privilege on the table goes: the tables were once granted to
+// PUBLIC, and no grant may open them.
+Status revokeAll(Connection& c, long long id) {
+  return c.run(R"(DELETE FROM "SYS.OBJECT_PRIVS" WHERE object_id = ?1)", {std::int64_t{id}});
+}
+
 Status grantPublic(Connection& c, long long id, std::string_view privilege) {
   return c.run(R"(INSERT OR IGNORE INTO "SYS.OBJECT_PRIVS"(object_id, grantee, grantor, privilege)
                   VALUES (?1, 'PUBLIC', ?2, ?3))",
@@ -77,8 +88,7 @@ Status makeTables(Connection& c) {
   for (const Table& t : kTables) {
     long long id = 0;
     if (!(st = objectIdOf(c, t.name, "TABLE", id))) return st;
-    for (std::string_view p : {"SELECT", "INSERT", "UPDATE", "DELETE"})
-      if (!(st = grantPublic(c, id, p))) return st;
+    if (!(st = revokeAll(c, id))) return st;
   }
   long long seq = 0;
   if (!(st = objectIdOf(c, "TOOL_MODID", "SEQUENCE", seq))) return st;
@@ -118,6 +128,20 @@ Status makeTables(Connection& c) {
 
 }  // namespace
 
+struct LibraryTablesOpen {
+  explicit LibraryTablesOpen(Connection& c) : open(c, true) {}
+  Connection::LibraryTables open;
+};
+
+bool isLibraryTable(std::string_view stored) {
+  const auto dot = stored.find('.');
+  if (dot == std::string_view::npos || asciiUpper(stored.substr(0, dot)) != kOwner) return false;
+  const std::string name = asciiUpper(stored.substr(dot + 1));
+  for (const Table& t : kTables)
+    if (t.name == name) return true;
+  return false;
+}
+
 Status ensureLibraryTables(Connection& conn) {
   bool current = false;
   Status st = conn.run(R"(SELECT 1 FROM "SYS.META" WHERE key = 'library tables' AND value = ?1)",
@@ -133,3 +157,12 @@ Status ensureLibraryTables(Connection& conn) {
 }
 
 }  // namespace db::detail
+
+namespace db {
+
+LibraryTablesAccess::LibraryTablesAccess(Session& session)
+    : open_(std::make_unique<detail::LibraryTablesOpen>(session.connection())) {}
+
+LibraryTablesAccess::~LibraryTablesAccess() = default;
+
+}  // namespace db

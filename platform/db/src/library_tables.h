@@ -5,8 +5,13 @@
 
 namespace db::detail {
 
-// Makes the SYSTEM library tables, their sequence and their grants when
-// the database lacks them; one transaction of its own.
+// Makes the SYSTEM library tables and their sequence (with its public
+// grant) when the database lacks them, and closes the tables of a database
+// made when they were open to every user; one transaction of its own.
 Status ensureLibraryTables(Connection& conn);
+
+// Whether a stored name ("OWNER.NAME", any case) is one of the library
+// tables, which only the library store reaches (db/library_tables.h).
+bool isLibraryTable(std::string_view stored);
 
 }  // namespace db::detail

@@ -110,7 +110,12 @@ Status fire(Connection& c, const StoredTrigger& t, const std::string& stored, Tr
   // The body's own statements must not change what the firing statement set.
   const std::vector<std::string> setColumns = c.state().updateColumns;
   if (e == TriggerEvent::Update) f.updatedColumns = setColumns;
-  Status st = runner->fire(*session, f);
+  // Fired by the library store's own statement, the body is still user code.
+  Status st;
+  {
+    const Connection::LibraryTables closed(c, false);
+    st = runner->fire(*session, f);
+  }
   c.state().updateColumns = setColumns;
   return st;
 }

@@ -9,6 +9,7 @@
 #include "java_store.h"
 #include "raw_form.h"
 #include "sql_text.h"
+#include "library_tables.h"
 #include "triggers.h"
 #include "unit_shapes.h"
 #include "unit_store.h"
@@ -213,6 +214,9 @@ Status createUnit(std::string_view text, const SqlTokens& t, Translation& out) {
       if (!shape.tableOwner.empty() && asciiUpper(shape.tableOwner) != asciiUpper(unit.owner) &&
           !hasPrivilege(c, "CREATE ANY TRIGGER"))
         return fail(err::kInsufficientPrivileges);
+      // A trigger there would see every user's library rows go by.
+      if (isLibraryTable((shape.tableOwner.empty() ? unit.owner : shape.tableOwner) + "." + shape.table))
+        return fail(err::kInsufficientPrivileges, "the library tables take no triggers");
     }
     // javac runs before the write lock is taken (open work is committed
     // first, as the DDL would): other sessions go on meanwhile.

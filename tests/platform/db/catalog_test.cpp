@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "db/library_tables.h"
 #include "db_fixture.h"
 
 using namespace db;
@@ -237,14 +238,54 @@ TEST_F(Catalog, TheLibraryTablesComeWithEveryDirectoryAndOlderOnesGetThem) {
   auto scott = logon("scott/tiger");
   ASSERT_TRUE(scott);
   EXPECT_EQ(peek(file, tables), all);
-  // Any user keeps libraries there and draws their ids; no one logs on as
-  // their owner.
-  EXPECT_TRUE(scott->execute("INSERT INTO system.tool_module (modname, owner, modid) VALUES ('L', USER, 1)").ok());
-  EXPECT_EQ(rowsOf(*scott, "SELECT modname, owner FROM system.tool_module"), (Rows{{"L", "SCOTT"}}));
+  // The tables hold every user's libraries: closed to user SQL, and a
+  // refused write changes nothing. Any user draws library ids; no one logs
+  // on as their owner.
+  EXPECT_EQ(scott->execute("INSERT INTO system.tool_module (modname, owner, modid) VALUES ('L', USER, 1)").number,
+            err::kInsufficientPrivileges);
+  EXPECT_EQ(peek(file, R"(SELECT COUNT(*) FROM "SYSTEM.TOOL_MODULE")"), (Rows{{"0"}}));
   EXPECT_EQ(rowsOf(*scott, "SELECT system.tool_modid.nextval FROM dual"), (Rows{{"1"}}));
-  EXPECT_EQ(rowsOf(*scott, "SELECT data_type FROM all_tab_columns WHERE owner = 'SYSTEM' AND table_name = 'TOOL_MODULE' "
-                           "AND column_name = 'CREATE_DATE'"),
-            (Rows{{"DATE"}}));
+  EXPECT_TRUE(rowsOf(*scott, "SELECT table_name FROM all_tables WHERE owner = 'SYSTEM'").empty());
   EXPECT_FALSE(tryLogon("system/").ok());
   EXPECT_FALSE(tryLogon("system/system").ok());
+}
+
+// A directory made while the library tables were open to every user: its
+// grants are taken away at the first logon, and the rows already there stay.
+TEST_F(Catalog, LibraryTablesOpenedByAnOlderDirectoryAreClosedOnOpen) {
+  const std::filesystem::path file = dir_ / "default" / "data.db";
+  {
+    auto admin = adminWithScott();
+    ASSERT_TRUE(admin);
+    const LibraryTablesAccess store(*admin);
+    ASSERT_TRUE(admin->execute("INSERT INTO system.tool_module (modname, owner) VALUES ('KEPT', 'ADAM')").ok());
+    ASSERT_TRUE(admin->commit().ok());
+  }
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(raw, R"(
+        INSERT INTO "SYS.OBJECT_PRIVS"(object_id, grantee, grantor, privilege)
+          SELECT o.object_id, 'PUBLIC', 'SYSTEM', p.privilege FROM "SYS.OBJECTS" o,
+            (SELECT 'SELECT' AS privilege UNION ALL SELECT 'INSERT' UNION ALL SELECT 'UPDATE'
+             UNION ALL SELECT 'DELETE') p
+          WHERE o.owner = 'SYSTEM' AND o.type = 'TABLE';
+        UPDATE "SYS.META" SET value = '1' WHERE key = 'library tables';)",
+                                nullptr, nullptr, &msg);
+    ASSERT_EQ(rc, SQLITE_OK) << (msg ? msg : "");
+    sqlite3_free(msg);
+    sqlite3_close(raw);
+  }
+  const char* grants = R"(SELECT COUNT(*) FROM "SYS.OBJECT_PRIVS" p JOIN "SYS.OBJECTS" o
+                          ON o.object_id = p.object_id WHERE o.owner = 'SYSTEM' AND o.type = 'TABLE')";
+  ASSERT_EQ(peek(file, grants), (Rows{{"20"}}));
+  auto scott = logon("scott/tiger");
+  ASSERT_TRUE(scott);
+  EXPECT_EQ(peek(file, grants), (Rows{{"0"}}));
+  EXPECT_EQ(peek(file, R"(SELECT value FROM "SYS.META" WHERE key = 'library tables')"), (Rows{{"2"}}));
+  EXPECT_EQ(scott->execute("DELETE FROM system.tool_module").number, err::kInsufficientPrivileges);
+  EXPECT_EQ(peek(file, R"(SELECT MODNAME, OWNER FROM "SYSTEM.TOOL_MODULE")"), (Rows{{"KEPT", "ADAM"}}));
+  // The library ids stay open to every user.
+  EXPECT_EQ(rowsOf(*scott, "SELECT system.tool_modid.nextval FROM dual"), (Rows{{"1"}}));
 }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "db/units.h"
+#include "db/library_tables.h"
 #include "db_fixture.h"
 
 using namespace db;
@@ -73,11 +74,15 @@ class FixedStatements : public DbTest {
       ASSERT_TRUE(admin_->execute(sql).ok()) << sql;
     system_ = logon("system/manager");
     ASSERT_TRUE(system_);
-    for (const char* sql :
-         {"INSERT INTO tool_module (product, modtype, owner, modname, modid) "
-          "VALUES ('Halvec QZ', 'Halvec Library', 'SCOTT', 'LIB1', 1)",
-          "COMMIT"})
-      ASSERT_TRUE(system_->execute(sql).ok()) << sql;
+    {
+      // The library tables are the library store's alone, even for SYSTEM.
+      const LibraryTablesAccess store(*system_);
+      for (const char* sql :
+           {"INSERT INTO tool_module (product, modtype, owner, modname, modid) "
+            "VALUES ('Halvec QZ', 'Halvec Library', 'SCOTT', 'LIB1', 1)",
+            "COMMIT"})
+        ASSERT_TRUE(system_->execute(sql).ok()) << sql;
+    }
     scott_ = logon("scott/tiger");
     ASSERT_TRUE(scott_);
     for (const char* sql : {"CREATE TABLE t (id NUMBER(6) NOT NULL, v VARCHAR2(10))",
@@ -118,6 +123,8 @@ TEST_F(FixedStatements, LogonAndStoreStatements) {
       {"select tool_modid.nextval from all_users where username = user", {}, {{"1"}}},
       {"select tool_modid.nextval from all_users where username = user", {}, {{"2"}}},
   };
+  // Sent by the library store, on its own road to the library tables.
+  const LibraryTablesAccess store(*scott_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
     Rows rows;
