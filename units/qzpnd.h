@@ -94,7 +94,8 @@ void qzpndsync(common::Env& env, qzpcx& cx);
 // The dependency stubs of the objects a compile described, made in the
 // unit's namespace where missing (one stub per object, shared by every
 // unit compiled against it); they become the unit's dependency depends-on
-// list. In release mode (restricted) the list stays empty.
+// list. In release mode (restricted) the list stays empty and the layouts
+// the compiled form read are kept in the watch instead.
 void qzpnddon(common::Env& env, qzpcx& cx, qzppu& unit, const std::vector<qzpndobject>& described);
 // The units whose dependency depends-on list holds the stub; none in
 // release mode.
