@@ -17,6 +17,7 @@
 #include "foundation/qzhvs.h"
 #include "foundation/qzpcx.h"
 #include "units/qzpbvvalues.h"
+#include "units/qzpnd.h"
 #include "units/qzppu.h"
 #include "units/qzpss.h"
 #include "units/qzpns.h"
@@ -102,6 +103,8 @@ common::MsgCode prepare(common::Env& env, qzpxc& xc, qzppu& unit, std::optional<
   if (cx.hostVariables && cx.hostVariables->count() && !cx.hostValues)
     cx.hostValues = std::make_shared<qzpbvvalues>(cx);
   session.setHostValues(cx.hostValues);
+  // Code compiled against a table that changed since reads nothing from it.
+  session.setLayoutGuard([&cx](const engine::CheckedUnit& u) { return qzpndstale(*cx.env, cx, u); });
   // A block loaded now gives its main code at once (the engine would
   // otherwise look it up among every body it holds).
   const engine::vm::Proto* blockMain = nullptr;

@@ -1,6 +1,6 @@
-// Dependencies on database objects: dependency stubs, the describer that
-// notes what a compile described, and the DDL watch that invalidates the
-// units compiled against an object that changed.
+// Dependencies on database objects: dependency stubs, the DDL watch that
+// invalidates the units compiled against an object that changed, and the
+// guard that keeps a running unit from reading such an object.
 #include "units/qzpnd.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include "common/env.h"
 #include "db/schema_watch.h"
 #include "db/session.h"
+#include "engine/db_layout.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
 #include "nls/nls.h"
@@ -23,24 +24,6 @@ namespace {
 // subprograms): every subprogram and specification kind.
 constexpr std::uint32_t kStubKind = 0xF4;
 
-std::uint64_t digest(const std::vector<engine::ColumnInfo>& columns) {
-  std::uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) {
-      h ^= (v >> (i * 8)) & 0xff;
-      h *= 1099511628211ull;
-    }
-  };
-  for (const engine::ColumnInfo& c : columns) {
-    for (char ch : c.name) mix(static_cast<unsigned char>(ch));
-    mix(static_cast<std::uint64_t>(c.kind));
-    mix(static_cast<std::uint64_t>(c.length));
-    mix(static_cast<std::uint64_t>(c.precision));
-    mix(static_cast<std::uint64_t>(c.scale));
-  }
-  return h ? h : 1;
-}
-
 bool isStubOf(const qzppu& u, std::string_view owner, std::string_view name) {
   return u.is(kQzppuDependencyStub) && u.remote && u.remote->owner == owner && u.remote->name == name;
 }
@@ -53,11 +36,45 @@ std::vector<qzppu*> stubsOf(qzpcx& cx, std::string_view owner, std::string_view 
   return out;
 }
 
-// The stub's object described now: its digest, 0 when it is gone.
-std::uint64_t digestNow(db::Session& database, std::string_view owner, std::string_view name) {
-  engine::dblink::Describer d(std::shared_ptr<db::Session>(std::shared_ptr<void>(), &database));
-  std::vector<engine::ColumnInfo> columns;
-  return d.describe(owner, name, columns) ? digest(columns) : 0;
+bool alive(qzpcx& cx, const qzppu* unit) {
+  bool found = false;
+  unitint::forEachUnit(cx, [&](qzppu& u) { found = found || &u == unit; });
+  return found;
+}
+
+qzpndwatch& watchOf(qzpcx& cx) {
+  if (!cx.dependencyWatch) cx.dependencyWatch = std::make_unique<qzpndwatch>();
+  return *cx.dependencyWatch;
+}
+
+bool layoutEvent(const db::DdlEvent& e) { return e.kind == "TABLE" || e.kind == "VIEW" || e.kind == "SYNONYM"; }
+
+// The unit loses its compiled form; when a run holds it, the form is owed
+// that and refused to read until then.
+void invalidateOrOwe(common::Env& env, qzpcx& cx, qzppu& u, std::string why) {
+  const engine::CheckedUnit* form = u.checked.get();
+  {
+    // Release mode drops no compiled form of its own accord; a stale one
+    // goes all the same, so that it compiles again from its source.
+    const std::uint32_t mode = cx.mode;
+    if (mode & kQzpcxRestricted) cx.mode |= kQzpcxFeatureInvalidate;
+    common::ErrorFrame quiet(env.errors());
+    qzppuinvalidate(env, u, true, true);
+    cx.mode = (cx.mode & ~kQzpcxFeatureInvalidate) | (mode & kQzpcxFeatureInvalidate);
+  }
+  if (!form || !alive(cx, &u) || u.checked.get() != form) return;
+  qzpndwatch& w = watchOf(cx);
+  if (std::none_of(w.owed.begin(), w.owed.end(), [&](const qzpndowed& o) { return o.form == form; }))
+    w.owed.push_back({&u, form, std::move(why)});
+}
+
+// What was owed while a run held it is done once the run let go; a form
+// already dropped or compiled again owes nothing.
+void payOwed(common::Env& env, qzpcx& cx) {
+  if (!cx.dependencyWatch) return;
+  std::vector<qzpndowed> owed = std::exchange(cx.dependencyWatch->owed, {});
+  for (qzpndowed& o : owed)
+    if (alive(cx, o.unit) && o.unit->checked.get() == o.form) invalidateOrOwe(env, cx, *o.unit, std::move(o.why));
 }
 
 // The object's columns changed (or it went): the units compiled against
@@ -65,14 +82,49 @@ std::uint64_t digestNow(db::Session& database, std::string_view owner, std::stri
 void recheck(common::Env& env, qzppu& stub, std::uint64_t now) {
   if (now != 0 && now == stub.specSignature) return;
   stub.specSignature = now;
-  common::ErrorFrame quiet(env.errors());
   qzpndinvalidate(env, stub);
 }
 
+// Release mode: the forms that read a table whose layout differs now lose
+// their compiled form (those that read `only`, when it is given). A form
+// not compiled here (read from a library's compiled image, or compiled
+// before release mode) tells of no table: it goes too, when its unit has
+// the source to compile from again (then its layouts are known).
+void recheckReleased(common::Env& env, qzpcx& cx, db::Session& database, const db::DdlEvent* only) {
+  if (!(cx.mode & kQzpcxRestricted)) return;
+  qzpndwatch& w = watchOf(cx);
+  std::erase_if(w.released, [&](const qzpndwatch::layouts& l) {
+    return !alive(cx, l.unit) || l.unit->checked.get() != l.form;
+  });
+  std::vector<std::pair<qzppu*, std::string>> changed;
+  const std::string what = only ? only->owner + "." + only->name : std::string("a table or view it may read");
+  unitint::forEachUnit(cx, [&](qzppu& u) {
+    if (u.parent || !u.checked || qzppuimageonly(u) || u.is(kQzppuDependencyStub) ||
+        u.is(kQzppuBuiltin) || u.is(kQzppuStoredStub))
+      return;
+    const auto& known = w.released;
+    if (std::any_of(known.begin(), known.end(), [&](const auto& l) { return l.unit == &u; })) return;
+    std::string why = "the table or view " + what + " changed since " + unitint::peekName(u) + " was compiled";
+    if (!only) why = "the tables changed since " + unitint::peekName(u) + " was compiled";
+    changed.emplace_back(&u, std::move(why));
+  });
+  for (const qzpndwatch::layouts& l : w.released)
+    for (const engine::dblink::LayoutRead& r : l.reads) {
+      if (only && (r.owner != only->owner || r.name != only->name)) continue;
+      if (engine::dblink::layoutNow(database, r.owner, r.name) == r.digest) continue;
+      changed.emplace_back(l.unit, engine::dblink::layoutChanged(unitint::peekName(*l.unit), r.owner, r.name));
+      break;
+    }
+  for (auto& [unit, why] : changed)
+    if (alive(cx, unit)) invalidateOrOwe(env, cx, *unit, std::move(why));
+}
+
 void tableChanged(common::Env& env, qzpcx& cx, db::Session& database, const db::DdlEvent& e) {
-  if (e.kind != "TABLE" && e.kind != "VIEW" && e.kind != "SYNONYM") return;
+  if (!layoutEvent(e)) return;
   for (qzppu* stub : stubsOf(cx, e.owner, e.name))
-    recheck(env, *stub, e.operation == db::DdlOperation::Drop ? 0 : digestNow(database, e.owner, e.name));
+    recheck(env, *stub,
+            e.operation == db::DdlOperation::Drop ? 0 : engine::dblink::layoutNow(database, e.owner, e.name));
+  recheckReleased(env, cx, database, &e);
 }
 
 // Every stub's object described again (the schema changed, by whom is not
@@ -84,10 +136,10 @@ void recheckAll(common::Env& env, qzpcx& cx, db::Session& database) {
   });
   for (qzppu* stub : stubs) {
     // An invalidation before may have taken this one with it.
-    bool alive = false;
-    unitint::forEachUnit(cx, [&](qzppu& u) { alive = alive || &u == stub; });
-    if (alive) recheck(env, *stub, digestNow(database, stub->remote->owner, stub->remote->name));
+    if (alive(cx, stub))
+      recheck(env, *stub, engine::dblink::layoutNow(database, stub->remote->owner, stub->remote->name));
   }
+  recheckReleased(env, cx, database, nullptr);
 }
 
 void dropAll(common::Env& env, qzpcx& cx) {
@@ -105,30 +157,15 @@ void dropAll(common::Env& env, qzpcx& cx) {
 
 }  // namespace
 
-qzpnddescriber::qzpnddescriber(db::Session& database)
-    : database_(database), inner_(std::shared_ptr<db::Session>(std::shared_ptr<void>(), &database)) {}
-
-bool qzpnddescriber::describe(std::string_view owner, std::string_view table,
-                              std::vector<engine::ColumnInfo>& columns) {
-  if (!inner_.describe(owner, table, columns)) return false;
-  qzpndobject o{owner.empty() ? database_.user() : nls::toUpper(owner), nls::toUpper(table), digest(columns)};
-  const bool seen = std::any_of(described_.begin(), described_.end(),
-                                [&](const qzpndobject& d) { return d.owner == o.owner && d.name == o.name; });
-  if (!seen) described_.push_back(std::move(o));
-  return true;
+bool qzpndoffline::describe(std::string_view owner, std::string_view table, std::vector<engine::ColumnInfo>&) {
+  if (first_.empty()) first_ = owner.empty() ? nls::toUpper(table) : nls::toUpper(owner) + "." + nls::toUpper(table);
+  return false;
 }
 
-bool qzpnddescriber::describeQuery(std::string_view query, std::vector<engine::ColumnInfo>& columns) {
-  if (!inner_.describeQuery(query, columns)) return false;
-  // Every table and view the query reads is a dependency, as a %ROWTYPE's
-  // table is: a change of its columns changes what the query gives.
-  const std::vector<std::string> read = db::objectsLastRead(database_);
-  for (const std::string& stored : read) {
-    const std::size_t dot = stored.find('.');
-    std::vector<engine::ColumnInfo> ignored;
-    (void)describe(std::string_view(stored).substr(0, dot), std::string_view(stored).substr(dot + 1), ignored);
-  }
-  return true;
+bool qzpndoffline::describeQuery(std::string_view, std::vector<engine::ColumnInfo>&) {
+  failure_ = "not connected to a database: the query cannot be described";
+  if (first_.empty()) first_ = "the query";
+  return false;
 }
 
 db::Session* qzpnddatabase(common::Env& env, qzpcx& cx) {
@@ -140,8 +177,9 @@ db::Session* qzpnddatabase(common::Env& env, qzpcx& cx) {
 void qzpndsync(common::Env& env, qzpcx& cx) {
   if (cx.unitBeingCompiled || (cx.mode & kQzpcxTornDown)) return;
   db::Session* now = qzpnddatabase(env, cx);
-  if (!cx.dependencyWatch) cx.dependencyWatch = std::make_unique<qzpndwatch>();
-  qzpndwatch& w = *cx.dependencyWatch;
+  qzpndwatch& w = watchOf(cx);
+  payOwed(env, cx);
+  w.fit.clear();
   if (w.database != now) {
     // A new session of the same user and database (a .connect to where the
     // session was) sees the same objects: what was compiled stays, and the
@@ -177,8 +215,14 @@ void qzpndsync(common::Env& env, qzpcx& cx) {
 
 void qzpnddon(common::Env& env, qzpcx& cx, qzppu& unit, const std::vector<qzpndobject>& described) {
   unit.depDependsOn.clear();
-  // Release mode keeps no dependency lists: nothing is invalidated there.
-  if (cx.mode & kQzpcxRestricted) return;
+  // Release mode keeps no dependency lists, only the layouts the compiled
+  // form read: a sync after DDL compares them.
+  if (cx.mode & kQzpcxRestricted) {
+    qzpndwatch& w = watchOf(cx);
+    std::erase_if(w.released, [&](const qzpndwatch::layouts& l) { return l.unit == &unit; });
+    if (unit.checked) w.released.push_back({&unit, unit.checked.get(), described});
+    return;
+  }
   qzpns* ns = unit.ns ? unit.ns : cx.currentNamespace;
   if (!ns) return;
   for (const qzpndobject& o : described) {
@@ -216,17 +260,60 @@ std::vector<qzppu*> qzpndrdon(qzpcx& cx, qzppu& stub) {
 
 common::MsgCode qzpndinvalidate(common::Env& env, qzppu& stub) {
   if (!stub.context) return 0;
-  common::MsgCode first = 0;
   qzpcx& cx = *stub.context;
+  const std::string owner = stub.remote ? stub.remote->owner : std::string();
+  const std::string name = stub.remote ? stub.remote->name : unitint::peekName(stub);
   for (qzppu* u : qzpndrdon(cx, stub)) {
     // An observer of an earlier invalidation may have destroyed this one,
     // or an earlier invalidation dropped its list.
-    bool alive = false;
-    unitint::forEachUnit(cx, [&](qzppu& v) { alive = alive || &v == u; });
-    if (!alive || !u->depDependsOn.contains(&stub)) continue;
-    if (common::MsgCode rc = qzppuinvalidate(env, *u, true, true); rc && !first) first = rc;
+    if (!alive(cx, u) || !u->depDependsOn.contains(&stub)) continue;
+    invalidateOrOwe(env, cx, *u, engine::dblink::layoutChanged(unitint::peekName(*u), owner, name));
   }
-  return first;
+  return 0;
+}
+
+std::string qzpndstale(common::Env& env, qzpcx& cx, const engine::CheckedUnit& unit) {
+  (void)env;
+  if (!cx.dependencyWatch) return {};
+  qzpndwatch& w = *cx.dependencyWatch;
+  for (const qzpndowed& o : w.owed)
+    if (o.form == &unit && alive(cx, o.unit) && o.unit->checked.get() == &unit) return o.why;
+  // DDL heard since the last sync is applied at the next one; until then a
+  // form that read a table it changed reads nothing.
+  const std::size_t heard = w.pending.size();
+  if (heard == 0 || !w.database) return {};
+  for (const auto& [form, at] : w.fit)
+    if (form == &unit && at == heard) return {};
+  auto changedNow = [&](std::string_view owner, std::string_view name, std::uint64_t digest) {
+    const bool told = std::any_of(w.pending.begin(), w.pending.end(), [&](const db::DdlEvent& e) {
+      return layoutEvent(e) && e.owner == owner && e.name == name;
+    });
+    return told && engine::dblink::layoutNow(*w.database, owner, name) != digest;
+  };
+  qzppu* holder = nullptr;
+  unitint::forEachUnit(cx, [&](qzppu& u) {
+    if (!holder && u.checked.get() == &unit) holder = &u;
+  });
+  std::string why;
+  if (holder) {
+    for (std::size_t i = 0; i < holder->depDependsOn.count() && why.empty(); ++i) {
+      const qzppu* stub = holder->depDependsOn.at(i);
+      if (stub->is(kQzppuDependencyStub) && stub->remote &&
+          changedNow(stub->remote->owner, stub->remote->name, stub->specSignature))
+        why = engine::dblink::layoutChanged(unitint::peekName(*holder), stub->remote->owner, stub->remote->name);
+    }
+    for (const qzpndwatch::layouts& l : w.released)
+      for (const engine::dblink::LayoutRead& r : l.reads)
+        if (why.empty() && l.form == &unit && changedNow(r.owner, r.name, r.digest))
+          why = engine::dblink::layoutChanged(unitint::peekName(*holder), r.owner, r.name);
+  }
+  if (why.empty()) {
+    std::erase_if(w.fit, [&](const auto& f) { return f.first == &unit; });
+    w.fit.emplace_back(&unit, heard);
+    return {};
+  }
+  w.owed.push_back({holder, &unit, why});
+  return why;
 }
 
 }  // namespace qz

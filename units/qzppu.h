@@ -402,6 +402,10 @@ inline constexpr common::MsgCode kQzppuBuiltinPlace = common::msgcode("qzppu", 1
 inline constexpr common::MsgCode kQzppuRunning = common::msgcode("qzppu", 7);
 inline constexpr common::MsgCode kQzppuNamesExhausted = common::msgcode("qzppu", 24);
 inline constexpr common::MsgCode kQzppuNull = common::msgcode("qzppu", 25);
+// A compile without a database of a unit that needs one (the text names
+// what could not be described); kept as the compiler message of that number.
+inline constexpr common::MsgCode kQzppuNotConnected = common::msgcode("qzppu", 28);
+inline constexpr int kQzppuNotConnectedMessage = 417;
 // Questions (class c).
 inline constexpr common::MsgCode kQzppuAskApply = common::msgcode("qzppu", 2);
 inline constexpr common::MsgCode kQzppuAskRemove = common::msgcode("qzppu", 3);

@@ -12,6 +12,7 @@
 #include "foundation/qzfca.h"
 #include "foundation/qzhvs.h"
 #include "foundation/qzpcx.h"
+#include "foundation/qzper.h"
 #include "units/qzpmg.h"
 #include "units/qzpnd.h"
 #include "units/qzpns.h"
@@ -259,10 +260,15 @@ int qzppucompile(common::Env& env, qzppu& u) {
   options.hosts = &hosts;
   // Tables, views and queries are described by the connected database; the
   // ones described become the unit's dependency stubs.
+  // Without a database nothing is described: a unit that needs it is not
+  // compiled then.
   std::optional<qzpnddescriber> describer;
+  qzpndoffline offline;
   if (db::Session* database = qzpnddatabase(env, cx)) {
     describer.emplace(*database);
     options.describer = &*describer;
+  } else {
+    options.describer = &offline;
   }
   // A conversion callback in the service vector makes this a version-1
   // tolerant compile whose reports go to the callback.
@@ -297,6 +303,27 @@ int qzppucompile(common::Env& env, qzppu& u) {
   if (convert) {
     for (const engine::ConversionReport& r : result.conversions)
       convert(nullptr, cx, r.code, r.line, r.column, r.text.empty() ? nullptr : r.text.c_str());
+  }
+  if (!offline.first().empty()) {
+    // What the compiler said without the tables' columns follows from the
+    // missing connection: that is the one message, at its first error.
+    engine::Diagnostic d;
+    for (const engine::Diagnostic& e : result.diagnostics)
+      if (e.isError() && e.line != 0) {
+        d.line = e.line;
+        d.column = e.column;
+        break;
+      }
+    bool cut = false;
+    qzperfind(env, cx, kQzppuNotConnected, d.text, 512, cut);
+    if (const std::size_t at = d.text.find("%s"); at != std::string::npos) d.text.replace(at, 2, offline.first());
+    d.number = kQzppuNotConnectedMessage;
+    d.second = static_cast<std::uint32_t>(engine::Severity::Error);
+    u.messages.clear();
+    result.diagnostics.clear();
+    result.unit.reset();
+    sink(d);
+    result.diagnostics.push_back(std::move(d));
   }
   int errors = 0;
   for (const engine::Diagnostic& d : result.diagnostics)

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -194,6 +195,13 @@ class Connection {
   // statement prepared reads, those behind a view as well as the view
   // (none for DDL).
   const std::vector<std::string>& reads() const { return reads_; }
+  // The synonyms ("OWNER.NAME", the owner PUBLIC for public ones) the
+  // translation of the statement being prepared resolved.
+  const std::vector<std::string>& synonymsResolved() const { return synonyms_; }
+  void noteSynonym(std::string stored) {
+    if (std::find(synonyms_.begin(), synonyms_.end(), stored) == synonyms_.end()) synonyms_.push_back(std::move(stored));
+  }
+  void forgetSynonyms() { synonyms_.clear(); }
   // SQLite's schema version: it changes with every schema change committed
   // by any connection to the database, this process's or another's.
   long long schemaVersion();
@@ -357,6 +365,7 @@ class Connection {
   bool sawAlterTable_ = false;
   bool sawDictionary_ = false;
   std::set<std::string> dropping_;
+  std::vector<std::string> synonyms_;
   std::vector<std::string> reads_;
   Status denial_;
   // The interrupt check and the running statement's state.

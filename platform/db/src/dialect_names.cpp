@@ -53,8 +53,14 @@ std::string resolveObject(Connection& c, const std::string* owner, const std::st
   const std::string own = c.user() + "." + name;
   if (storedExists(c, own)) return own;
   std::string target;
-  if (synonymTarget(c, c.user(), name, target) || synonymTarget(c, "PUBLIC", name, target))
+  if (synonymTarget(c, c.user(), name, target)) {
+    c.noteSynonym(own);
     return target;
+  }
+  if (synonymTarget(c, "PUBLIC", name, target)) {
+    c.noteSynonym("PUBLIC." + name);
+    return target;
+  }
   if (isDictionaryName(name)) return "SYS." + name;
   return own;
 }

@@ -15,6 +15,8 @@ long long schemaVersion(Session& session) {
 
 std::vector<std::string> objectsLastRead(Session& session) { return session.connection().reads(); }
 
+std::vector<std::string> synonymsLastRead(Session& session) { return session.connection().synonymsResolved(); }
+
 bool revalidateUnit(Session& session, std::string_view owner, std::string_view name, std::string_view type) {
   bool valid = false;
   const Status st = detail::revalidateUnit(session.connection(), std::string(owner), std::string(name),

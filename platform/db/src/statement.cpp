@@ -166,6 +166,7 @@ Status Statement::prepare(Session& session, std::string_view sql, const BindType
   // makes the stamp stale rather than the statement.
   const long long versionBefore = c.dataVersion();
   const Connection::DeclaredBinds declared(c, bindTypes);
+  c.forgetSynonyms();
   Status st = Dialect::translate(c, sql, s_->tr);
   if (!st) return st;
   if (s_->keepsValues()) s_->blockValues.assign(s_->tr.binds.size(), Null{});

@@ -24,6 +24,7 @@ constexpr int kNotLoggedOn = 1012;
 constexpr int kNoDataFound = 1403;
 constexpr int kTooManyRows = 1422;
 constexpr int kCursorAlreadyOpen = 6511;
+constexpr int kLayoutChanged = 4061;  // what the unit was compiled against has changed
 
 struct OpenCursor {
   std::unique_ptr<sql::Statement> stmt;
@@ -212,6 +213,12 @@ bool Session::sqlStep(const Instr& I, Value* R, const Proto& p, Exception& exc) 
     setError(exc, 6500, "storage error (recursion too deep: " + std::to_string(frames_.size()) +
                             " calls nested, running SQL)");
     return true;
+  }
+  if (layoutGuard_ && p.origin && (I.op == Opc::SqlExec || I.op == Opc::CurOpen)) {
+    if (std::string why = layoutGuard_(*p.origin); !why.empty()) {
+      setError(exc, kLayoutChanged, why);
+      return true;
+    }
   }
   sql::Connection& conn = *st.connection;
   switch (I.op) {

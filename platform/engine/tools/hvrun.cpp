@@ -38,6 +38,7 @@
 #include "db/secret.h"
 #include "db/session.h"
 #include "engine/compile.h"
+#include "engine/db_layout.h"
 #include "engine/db_link.h"
 #include "engine/db_runners.h"
 #include "engine/db_stubs.h"
@@ -189,15 +190,21 @@ int main(int argc, char** argv) {
   builtin::BuiltinUnits builtins(packages, session, &units);
   engine::CompileOptions options;
   options.extensions = packages.extensions();
-  std::unique_ptr<engine::dblink::Describer> describer;
+  std::unique_ptr<engine::dblink::NotingDescriber> describer;
+  std::unique_ptr<engine::dblink::LayoutWatch> layouts;
   std::unique_ptr<engine::dblink::CatalogUnits> types;
   std::unique_ptr<engine::dblink::StubUnits> stubs;
   engine::UnitResolver* resolver = &builtins;
   if (database) {
     session.setSqlConnection(engine::dblink::connectionOver(database));
     session.setUserName(database->user());
-    describer = std::make_unique<engine::dblink::Describer>(database);
+    describer = std::make_unique<engine::dblink::NotingDescriber>(*database);
     options.describer = describer.get();
+    // A block may change a table that a unit compiled before it reads:
+    // that unit's statements are refused rather than read the new columns
+    // by the old layout.
+    layouts = std::make_unique<engine::dblink::LayoutWatch>(database);
+    session.setLayoutGuard([w = layouts.get()](const engine::CheckedUnit& u) { return w->check(u); });
     types = std::make_unique<engine::dblink::CatalogUnits>(database, session, &builtins);
     stubs = std::make_unique<engine::dblink::StubUnits>(database, session, describer.get(), &builtins, types.get());
     resolver = stubs.get();
@@ -269,6 +276,10 @@ int main(int argc, char** argv) {
       // Leading blank lines keep line numbers those of the file.
       const std::string leading(piece.firstLine - 1, '\n');
       engine::CompileResult r = engine::compileUnit(leading, piece.text, {}, options, resolver);
+      if (describer) {
+        std::vector<engine::dblink::LayoutRead> read = describer->take();
+        if (r.unit) layouts->note(*r.unit, std::move(read));
+      }
       // Why a stored unit cannot be called, or a stub lacks what was named:
       // after the compile's own messages.
       const std::vector<std::string> notes = stubs ? stubs->takeNotes() : std::vector<std::string>();

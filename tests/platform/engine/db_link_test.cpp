@@ -12,6 +12,7 @@
 #include "core/environment.h"
 #include "db/session.h"
 #include "engine/compile.h"
+#include "engine/db_layout.h"
 #include "engine/vm.h"
 
 namespace engine {
@@ -174,6 +175,73 @@ TEST_F(DbLinkTest, WhereCurrentOfChangesTheFetchedRow) {
   EXPECT_EQ(r.state, vm::RunState::Unhandled);
   EXPECT_EQ(r.number, 1410);
   EXPECT_EQ(database->execute("ROLLBACK").number, 0);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// The layout guard: a unit compiled against a table reads nothing from it
+// once the table's columns changed, nor through a synonym pointed at a table
+// of other columns; DDL that leaves its layouts alone changes nothing.
+TEST_F(DbLinkTest, LayoutGuardRefusesUnitsWhoseTablesChanged) {
+  for (const char* sql : {"CREATE TABLE e1 (name VARCHAR2(20), city VARCHAR2(20))",
+                          "CREATE TABLE e2 (city VARCHAR2(20), name VARCHAR2(20))",
+                          "CREATE TABLE e3 (name VARCHAR2(20), city VARCHAR2(20))", "CREATE SYNONYM es FOR e1"})
+    ASSERT_TRUE(database->execute(sql).ok()) << sql;
+  dblink::NotingDescriber noting(*database);
+  dblink::LayoutWatch watch(database);
+  session.setLayoutGuard([&](const CheckedUnit& u) { return watch.check(u); });
+  // Names the procedures compiled here and the sink.
+  struct Known : UnitResolver {
+    std::vector<std::shared_ptr<const CheckedUnit>> units;
+    std::shared_ptr<const CheckedUnit> findUnit(std::string_view, std::string_view name) override {
+      for (const auto& u : units)
+        if (u->name == name) return u;
+      return nullptr;
+    }
+  } known;
+  known.units.push_back(sink);
+  auto compileHere = [&](std::string_view text) {
+    CompileOptions o;
+    o.describer = &noting;
+    CompileResult r = compileUnit({}, text, {}, o, &known);
+    EXPECT_FALSE(r.hasErrors()) << text;
+    watch.note(*r.unit, noting.take());
+    std::string error;
+    const vm::Proto* main = session.load(r.unit, error);
+    EXPECT_EQ(error, "");
+    known.units.push_back(r.unit);
+    return main;
+  };
+  compileHere("PROCEDURE pi IS BEGIN FOR r IN (SELECT * FROM item) LOOP sink.line(r.label); END LOOP; END;");
+  compileHere("PROCEDURE ps IS BEGIN FOR r IN (SELECT * FROM es) LOOP sink.line(r.name); END LOOP; END;");
+  auto calls = [&](std::string_view name) {
+    lines.clear();
+    return session.run(compileHere("BEGIN " + std::string(name) + "; END;"));
+  };
+  struct Step {
+    const char* ddl;
+    vm::RunState item, synonym;
+  };
+  const Step steps[] = {
+      {"CREATE TABLE other (n NUMBER)", vm::RunState::Finished, vm::RunState::Finished},
+      {"CREATE OR REPLACE SYNONYM es FOR e3", vm::RunState::Finished, vm::RunState::Finished},
+      {"CREATE OR REPLACE SYNONYM es FOR e2", vm::RunState::Finished, vm::RunState::Unhandled},
+      {"ALTER TABLE item ADD (extra NUMBER)", vm::RunState::Unhandled, vm::RunState::Unhandled},
+  };
+  for (const Step& s : steps) {
+    ASSERT_TRUE(database->execute(s.ddl).ok()) << s.ddl;
+    const vm::RunResult a = calls("pi"), b = calls("ps");
+    EXPECT_EQ(a.state, s.item) << s.ddl << ": " << a.message;
+    EXPECT_EQ(b.state, s.synonym) << s.ddl << ": " << b.message;
+  }
+  const vm::RunResult refused = calls("pi");
+  EXPECT_EQ(refused.number, 4061);
+  EXPECT_NE(refused.message.find("ITEM changed since PI was compiled"), std::string::npos) << refused.message;
+  EXPECT_TRUE(lines.empty());
 }
 
 }  // namespace

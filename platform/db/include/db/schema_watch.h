@@ -21,6 +21,12 @@ long long schemaVersion(Session& session);
 // own are left out. Read it right after the prepare.
 std::vector<std::string> objectsLastRead(Session& session);
 
+// The synonyms the session's last prepared statement named ("OWNER.NAME",
+// PUBLIC for a public synonym): pointed elsewhere, they change what the
+// statement reads though no table it read changed. Read it right after the
+// prepare.
+std::vector<std::string> synonymsLastRead(Session& session);
+
 // A stored unit (PROCEDURE, FUNCTION, PACKAGE, PACKAGE BODY, TYPE, TYPE
 // BODY) that DDL of what it depends on left INVALID is compiled again, the
 // INVALID units it depends on first; when it still does not compile its

@@ -123,6 +123,12 @@ class Session {
   // The host variables :NAME read and written at run time (null: none, a
   // use then raises 6501).
   void setHostValues(std::shared_ptr<HostValues> hosts) { hosts_ = std::move(hosts); }
+  // Asked before each embedded statement or cursor open of code generated
+  // from a unit: a text that is not empty fails the statement with error
+  // 4061 and that text. A unit compiled against a table whose columns have
+  // changed since must not read it by the old layout.
+  using LayoutGuard = std::function<std::string(const CheckedUnit& unit)>;
+  void setLayoutGuard(LayoutGuard guard) { layoutGuard_ = std::move(guard); }
 
   // Used by code generation.
   std::uint32_t packageId(std::string_view name);
@@ -351,6 +357,7 @@ class Session {
   std::uint32_t pkgToInit_ = 0;
   std::shared_ptr<SqlState> sql_;
   std::shared_ptr<HostValues> hosts_;
+  LayoutGuard layoutGuard_;
   // The run whose stacks are stack_ and frames_ now (null for a plain run).
   RunContext* activeRun_ = nullptr;
   Stacks spare_;  // kept from plain run to plain run

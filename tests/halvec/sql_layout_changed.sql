@@ -1,0 +1,3 @@
+CREATE TABLE emp (code VARCHAR2(10), name VARCHAR2(20), city VARCHAR2(20));
+INSERT INTO emp VALUES ('E1', 'Ada', 'Oslo');
+COMMIT;
