@@ -55,6 +55,26 @@ def stale_files(f):
     f.check(left == expected, f"working files after the save: {left}")
 
 
+def killed_save(f):
+    """A save killed as it moves its working file over the library (where
+    strace can stop it there): the next open for writing removes the copy."""
+    strace = shutil.which("strace")
+    if not strace:
+        print("killed save: skipped, no strace")
+        return
+    work = tempfile.mkdtemp(prefix="hvsavekill-")
+    env = harness.fresh_env()
+    make_library(f, work, env)
+    save = (".open lib l.hvl\nPROCEDURE p2 IS BEGIN NULL; END;\n"
+            ".insert program p2 lib l noconfirm\n.save lib l\n")
+    harness.run([strace, "-f", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2",
+                 "-e", "inject=rename,renameat,renameat2:signal=SIGKILL:when=1", harness.program("halvec")],
+                save.encode(), env=env, cwd=work)
+    f.check(len(work_files(work)) == 1, f"killed save left {work_files(work)}")
+    status, out, err, _ = halvec(".open lib l.hvl\n.save lib l\n.close lib l\n", work, env)
+    f.check(status == 0 and work_files(work) == [], f"after the next save: {work_files(work)} {out!r} {err!r}")
+
+
 def failed_write(f):
     work = tempfile.mkdtemp(prefix="hvsavefail-")
     env = harness.fresh_env()
@@ -86,6 +106,7 @@ def failed_write(f):
 def main():
     f = harness.Failures()
     stale_files(f)
+    killed_save(f)
     failed_write(f)
     f.finish()
 
