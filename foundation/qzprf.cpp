@@ -85,7 +85,9 @@ common::MsgCode qzprfsubtree(common::Env& env, qzprf& rf, std::string_view name,
   if (!file) {
     rc = env.errors().last();
   } else if (!file->load(kind, name, rf.container, kQzprfSubtree)) {
-    if (mustExist) rc = fail(env, 5, {name});
+    // The file is named: a text missing from it means the file is incomplete
+    // or of another version, and the user must know which file to replace.
+    if (mustExist) rc = fail(env, 5, {name, file->path()});
   } else if (prefs::Node* loaded = rf.container.child(kQzprfSubtree); !loaded) {
     rc = fail(env, 6, {name});
   } else {

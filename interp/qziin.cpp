@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "common/env.h"
+#include "common/line_reader.h"
 #include "exec/qzacx.h"
 #include "exec/qzpms.h"
 #include "exec/qzpprstop.h"
@@ -385,9 +386,11 @@ int qziinfrun(common::Env& env, qziin& in, const std::string& path) {
   std::size_t number = 0, began = 0;
   int before = 0;       // the result standing when the statement began
   std::string comment;  // the statement's lines while it opened with a comment
-  while (std::getline(file, line)) {
+  // The bound holds while reading, so a line that never ends (a device or
+  // a pipe named as the file) takes no more memory than the bound.
+  for (common::LineRead got; (got = common::readLine(file, line, kQziinFileLineMax)) != common::LineRead::kEnd;) {
     ++number;
-    if (line.size() > kQziinFileLineMax) {
+    if (got == common::LineRead::kTooLong) {
       // Never split: the whole line is refused and the statement dropped.
       env.errors().push(kQziinLineTooLong, {std::to_string(kQziinFileLineMax)});
       rc = 1;

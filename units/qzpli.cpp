@@ -79,6 +79,7 @@ void abandon(Env& env, qzpli& h) {
   if (h.workFile) {
     common::removeFile(env, *h.workFile);
     h.workFile.reset();
+    h.workLock = {};
   }
 }
 
@@ -535,7 +536,16 @@ MsgCode qzpliclose(Env& env, std::unique_ptr<qzpli>& handle, bool keep) {
   if (!handle) return 0;
   qzpli& h = *handle;
   if (h.ownsSession && h.session && h.session->isOpen()) {
-    if (h.session->close(env)) return push(env, kQzpliClose, {h.name()});
+    if (h.session->close(env)) {
+      // A store that did not close cleanly is not moved over the library:
+      // its working copy goes, and the library file keeps what it held.
+      h.session.reset();
+      if (h.workFile) {
+        common::ErrorFrame quiet(env.errors());
+        qzpliworkdone(env, h, false);
+      }
+      return push(env, kQzpliClose, {h.name()});
+    }
   }
   h.session.reset();
   if (MsgCode rc = qzpliworkdone(env, h, keep)) return rc;

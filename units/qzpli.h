@@ -23,6 +23,7 @@
 #include "common/msgcode.h"
 #include "store/output.h"
 #include "store/store.h"
+#include "units/qzplilock.h"
 #include "units/qzplitab.h"
 
 namespace common { class Env; }
@@ -120,6 +121,7 @@ class qzpli {
   std::vector<qzplic> items;          // reverse order of the stored rows
   common::LocationRef location;       // the handle's own copy
   std::optional<std::string> workFile;  // working copy of a library file
+  qzpliworklock workLock;               // held while the working copy is in use
   std::array<std::uint32_t, 2> decoding{};
   std::unique_ptr<store::Store> store;  // the store the handle began, if it did
   db::Session* database = nullptr;      // the connection of a database library

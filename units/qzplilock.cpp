@@ -1,13 +1,19 @@
 // Keeping a library consistent while it is written: the working copy of a library file.
 #include "units/qzplilock.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <vector>
 
 #include "common/env.h"
 #include "common/filenames.h"
@@ -51,7 +57,75 @@ bool syncPath(const std::string& path, bool directory) {
   return ok;
 }
 
+// Whether `name` is a working file of the library file `base` or one of its
+// journals: "." base "." six characters ".work", then "", "-journal",
+// "-wal" or "-shm".
+bool workName(std::string_view name, std::string_view base, std::string_view& work) {
+  const std::string head = "." + std::string(base) + ".";
+  if (!name.starts_with(head)) return false;
+  std::string_view rest = name.substr(head.size());
+  if (rest.size() < 6 + 5) return false;
+  for (char c : rest.substr(0, 6))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  rest.remove_prefix(6);
+  if (!rest.starts_with(".work")) return false;
+  rest.remove_prefix(5);
+  if (!rest.empty() && rest != "-journal" && rest != "-wal" && rest != "-shm") return false;
+  work = name.substr(0, name.size() - rest.size());
+  return true;
+}
+
 }  // namespace
+
+qzpliworklock& qzpliworklock::operator=(qzpliworklock&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(o.fd_, -1);
+  }
+  return *this;
+}
+
+qzpliworklock::~qzpliworklock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void qzpliworksweep(Env& env, const std::string& library) {
+  const std::string dir = directoryOf(library);
+  const std::string base = fileOf(library);
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+  if (!d) return;
+  std::vector<std::string> works, journals;
+  while (const dirent* e = ::readdir(d.get())) {
+    std::string_view name(e->d_name), work;
+    if (!workName(name, base, work)) continue;
+    (work.size() == name.size() ? works : journals).emplace_back(name);
+  }
+  common::ErrorFrame quiet(env.errors());
+  std::vector<std::string> kept;  // working files another process holds
+  for (const std::string& w : works) {
+    const std::string path = dir + "/" + w;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    struct stat st {};
+    // A file still empty may be one just made, before its maker locked it.
+    const bool stray = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+                       ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (stray) {
+      common::removeFile(env, path);
+    } else {
+      kept.push_back(w);
+    }
+    ::close(fd);
+  }
+  // A journal goes with its working file; one whose working file is held stays.
+  for (const std::string& j : journals) {
+    std::string_view work;
+    workName(j, base, work);
+    if (std::find(kept.begin(), kept.end(), work) != kept.end()) continue;
+    if (common::exists(dir + "/" + std::string(work))) continue;
+    common::removeFile(env, dir + "/" + j);
+  }
+}
 
 MsgCode qzpliworkfile(Env& env, qzpli& h) {
   if (!h.ownsSession || !h.isFile() || !(h.mode & kQzpliWrite) || (h.mode & kQzpliCreate) ||
@@ -62,9 +136,14 @@ MsgCode qzpliworkfile(Env& env, qzpli& h) {
   if (::stat(lib.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
   if (::access(lib.c_str(), W_OK) != 0) return 0;
 
+  qzpliworksweep(env, lib);
   auto tmp = common::makeTempFile(env, directoryOf(lib), "." + fileOf(lib) + ".", "work");
   if (!tmp) return env.errors().last();
   std::string name = tmp->name;
+  // Held before a byte is copied, so that no sweep takes the file for a stray.
+  const int lockFd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (lockFd >= 0) ::flock(lockFd, LOCK_EX | LOCK_NB);
+  qzpliworklock lock(lockFd);
   // Copy into the file made exclusively, through the handle it came with.
   std::ifstream in(lib, std::ios::binary);
   MsgCode rc = 0;
@@ -89,6 +168,7 @@ MsgCode qzpliworkfile(Env& env, qzpli& h) {
     return rc;
   }
   h.workFile = std::move(name);
+  h.workLock = std::move(lock);
   return 0;
 }
 
@@ -99,12 +179,14 @@ MsgCode qzpliworkdone(Env& env, qzpli& h, bool keep) {
   if (!keep) {
     common::removeFile(env, work);
     h.workFile.reset();
+    h.workLock = {};
     return 0;
   }
   if (!syncPath(work, false) || ::rename(work.c_str(), lib.c_str()) != 0)
     return push(env, kQzpliNotMoved, {work, lib});
   syncPath(directoryOf(lib), true);
   h.workFile.reset();
+  h.workLock = {};
   return 0;
 }
 

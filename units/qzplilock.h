@@ -6,12 +6,15 @@
 // directory); the store writes the copy, and closing with keep moves it over
 // the library file after both are synced. A process killed at any moment
 // therefore leaves the library file with its old or its new contents, and at
-// worst a stray working file.
+// worst a stray working file. A working file in use is locked (flock) by the
+// process that made it for as long as it exists; the next open for writing
+// of the same library removes the stray ones of its name that nobody holds.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/msgcode.h"
 
@@ -23,11 +26,30 @@ namespace qz {
 class qzpcx;
 class qzpli;
 
+// The lock a process holds on a working file it made, for as long as the
+// file is in use: released (closed) with the holder.
+class qzpliworklock {
+ public:
+  qzpliworklock() = default;
+  explicit qzpliworklock(int fd) : fd_(fd) {}
+  qzpliworklock(qzpliworklock&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  qzpliworklock& operator=(qzpliworklock&& o) noexcept;
+  qzpliworklock(const qzpliworklock&) = delete;
+  qzpliworklock& operator=(const qzpliworklock&) = delete;
+  ~qzpliworklock();
+
+ private:
+  int fd_ = -1;
+};
+
 // Makes the working copy for a handle that owns its session, names a library
 // file and is opened for writing but not creating; 0 at once otherwise, and
 // also when the file is missing or cannot be written (the store's open then
 // reports it). 0 or the error.
 common::MsgCode qzpliworkfile(common::Env& env, qzpli& handle);
+// Removes the working files of the library file `library` (and their
+// journals) that no process holds: what killed or failed saves left.
+void qzpliworksweep(common::Env& env, const std::string& library);
 // Settles the working copy at close: keep moves it over the library file
 // (qzpli 45 with both names when that fails; the copy then stays), no keep
 // deletes it. Nothing without a working copy.

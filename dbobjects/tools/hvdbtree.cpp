@@ -4,13 +4,15 @@
 // there were none); anything else is a statement (blocks and units end
 // with a "/" line, a statement with ";" or the next command) run on the
 // session's connection; the model lists its DDL touched are read again when
-// next shown.
+// next shown. A line longer than 1 MiB is refused with the statement it
+// belongs to.
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include "common/env.h"
 #include "common/errors.h"
+#include "common/line_reader.h"
 #include "common/usage.h"
 #include "db/script.h"
 #include "db/secret.h"
@@ -113,7 +115,16 @@ int main(int argc, char** argv) {
   auto drain = [&] {
     while (auto unit = splitter.next()) tree.statement(*unit);
   };
-  while (std::getline(std::cin, line)) {
+  std::size_t number = 0;
+  for (common::LineRead got; (got = common::readLine(std::cin, line)) != common::LineRead::kEnd;) {
+    ++number;
+    // A line past the bound is refused with the statement it belongs to.
+    if (got == common::LineRead::kTooLong) {
+      drain();
+      splitter.discard();
+      std::cout << db::lineTooLong(number, common::kInputLineMax).render() << '\n';
+      continue;
+    }
     // A command ends a statement typed without its ";" (as the end of input
     // would), so that what the command shows follows it.
     if (!splitter.inBlock() && Tree::isCommand(line)) {

@@ -1,6 +1,7 @@
 // Lines of standard input for the terminal host when it is not reading through the line editor.
 #include "input_lines.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,22 +25,30 @@ bool InputLines::fill() {
   }
 }
 
+void InputLines::take(std::string& line, const char* from, const char* to) {
+  const std::size_t room = limit_ - std::min(limit_, line.size());
+  const auto n = static_cast<std::size_t>(to - from);
+  line.append(from, std::min(n, room));
+  if (n > room) tooLong_ = true;
+}
+
 bool InputLines::read(std::string& line) {
   line.clear();
+  tooLong_ = false;
   for (;;) {
     const char* start = buffer_.data() + begin_;
     const auto* feed = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
     // Bytes handed out are cleared from the buffer: a line may hold a
     // password (.connect, a password asked for), and no copy of it stays.
     if (feed) {
-      line.append(start, feed);
+      take(line, start, feed);
       std::memset(buffer_.data() + begin_, 0, static_cast<std::size_t>(feed - start) + 1);
       begin_ += static_cast<std::size_t>(feed - start) + 1;
       ++count_;
       return true;
     }
     // A line longer than the buffer is taken in pieces.
-    line.append(start, end_ - begin_);
+    take(line, start, buffer_.data() + end_);
     std::memset(buffer_.data() + begin_, 0, end_ - begin_);
     begin_ = end_ = 0;
     if (!fill()) {

@@ -13,13 +13,18 @@ namespace halvec_host {
 
 class InputLines {
  public:
-  explicit InputLines(int fd) : fd_(fd) {}
+  // Lines longer than `limit` bytes are read to their end and cut there.
+  InputLines(int fd, std::size_t limit) : fd_(fd), limit_(limit) {}
   InputLines(const InputLines&) = delete;
   InputLines& operator=(const InputLines&) = delete;
 
   // The next line without its line feed; false at the end of the input or
-  // on a read error (a last line without a line feed is still a line).
+  // on a read error (a last line without a line feed is still a line). A
+  // line longer than the limit keeps only its first bytes (see tooLong), so
+  // a line that never ends takes no more memory than that.
   bool read(std::string& line);
+  // Whether the line read last was longer than the limit.
+  bool tooLong() const { return tooLong_; }
   // Whether bytes of a further line are already read.
   bool buffered() const { return begin_ < end_; }
   // How many lines have been read so far (the number of the last one).
@@ -27,8 +32,12 @@ class InputLines {
 
  private:
   bool fill();  // flushes standard output, then waits for more bytes
+  // Appends [from, to) to the line up to the limit; what is past it is dropped.
+  void take(std::string& line, const char* from, const char* to);
 
   int fd_;
+  std::size_t limit_;
+  bool tooLong_ = false;
   std::array<char, 1 << 16> buffer_{};
   std::size_t begin_ = 0;
   std::size_t end_ = 0;

@@ -61,6 +61,8 @@ constexpr const char* kUsage =
     "file that exists is replaced, or added to with --append.\n";
 
 constexpr int kBadUsage = 2;
+// The longest line taken from piped standard input (1 MiB, as hvsql takes).
+constexpr std::size_t kInputLineMax = std::size_t{1} << 20;
 
 int usageError(const std::string& what) {
   std::fprintf(stderr, "halvec: %s\n%s", what.c_str(), kUsage);
@@ -79,7 +81,7 @@ void onInterrupt(int) {
 // Standard input when the line editor is not in use: the main loop, a
 // password and lines read while stored code stands stopped share one buffer.
 halvec_host::InputLines& input() {
-  static halvec_host::InputLines lines(STDIN_FILENO);
+  static halvec_host::InputLines lines(STDIN_FILENO, kInputLineMax);
   return lines;
 }
 
@@ -401,6 +403,16 @@ int main(int argc, char** argv) {
     }
     // Piped, answers to questions are lines of the same input.
     lineNumber = interactive ? lineNumber + 1 : input().count();
+    // A line that never ends must not take all memory: past the bound the
+    // line is refused whole, with the statement it would have continued.
+    if (!interactive && input().tooLong()) {
+      std::fflush(stdout);
+      std::printf("halvec: line %zu is longer than %zu bytes and is refused%s.\n", lineNumber, kInputLineMax,
+                  newInput ? "" : ", with the statement it continued");
+      last = 1;
+      newInput = true;
+      continue;
+    }
     // A NUL byte would cut the line where the interpreter reads it, and what
     // followed would be lost or swallowed: the line is refused whole, with
     // the statement it would have continued.

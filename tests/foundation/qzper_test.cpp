@@ -278,6 +278,9 @@ TEST(UsResourceFile, EveryOwnMessageHasAUsableText) {
       {"qzxgs", {2, 4, 5}},       {"sqzfi", {1}},
       {"cmnsv", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
       {"cmnre", {1, 2, 3, 4}},
+      // The library layer's errors, a save that fails on a full disk among them.
+      {"qzpli", {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 22, 23, 24,
+                 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 41, 43, 44, 45, 46, 47, 48, 49, 50}},
   };
   for (const auto& [module, numbers] : modules) {
     for (unsigned n : numbers) {

@@ -44,10 +44,14 @@ TEST(Qzprftext, ReadsCutsAndReportsMissingTexts) {
   EXPECT_EQ(t, "ab");  // the two-byte letter is not split
   s.env.errors().clear();
 
-  // Missing: error 5 with the key when it must exist, else 0 and no text.
+  // Missing: error 5 with the key and the file that lacks it when it must
+  // exist, else 0 and no text.
   t = "untouched";
   EXPECT_EQ(qz::qzprftext(s.env, r, "nothere", t, qz::kQzprfWhole, true), prf(5));
-  EXPECT_EQ(s.env.errors().entry(-1)->args, std::vector<std::string>{"nothere"});
+  const std::vector<std::string>& args = s.env.errors().entry(-1)->args;
+  ASSERT_EQ(args.size(), 2u);
+  EXPECT_EQ(args[0], "nothere");
+  EXPECT_TRUE(args[1].ends_with("/res/US/qz.res")) << args[1];
   s.env.errors().clear();
   EXPECT_EQ(qz::qzprftext(s.env, r, "nothere", t, qz::kQzprfWhole, false), 0u);
   EXPECT_EQ(t, "untouched");

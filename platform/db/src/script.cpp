@@ -2,6 +2,7 @@
 #include "db/script.h"
 
 #include <algorithm>
+#include <string>
 
 #include "sql_text.h"
 
@@ -135,6 +136,19 @@ std::optional<std::string> ScriptSplitter::next() {
   std::string s = std::move(ready_.front());
   ready_.erase(ready_.begin());
   return s;
+}
+
+void ScriptSplitter::discard() {
+  buffer_.clear();
+  scanned_ = 0;
+  scanIn_ = In::Code;
+  inBlock_ = decided_ = false;
+}
+
+Status lineTooLong(std::size_t number, std::size_t limit) {
+  return fail(err::kInvalidStatement, "line " + std::to_string(number) + " is longer than " +
+                                          std::to_string(limit) +
+                                          " bytes: it was not run, nor the statement it belongs to");
 }
 
 std::optional<std::string> ScriptSplitter::finish() {

@@ -91,6 +91,25 @@ void configureStorageMemory() {
   (void)once;
 }
 
+// A database file that exists but is shorter than a database header, with
+// no write-ahead log holding its pages, is damaged (cut short): SQLite
+// would take it for a new database and write an empty catalog over what is
+// left. It is refused instead, and left as it is. A new database has its
+// header written as it is opened (the journal mode is set at once), so a
+// file of ours is this short only for that moment.
+Status checkExisting(const fs::path& file) {
+  constexpr std::uintmax_t kHeaderSize = 100;
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec || size >= kHeaderSize) return {};
+  fs::path log = file;
+  log += "-wal";
+  const std::uintmax_t logSize = fs::file_size(log, ec);
+  if (!ec && logSize > 0) return {};
+  return fail(err::kDatabaseUnavailable, "file is not a database: " + file.string() + " holds " +
+                                             std::to_string(size) + (size == 1 ? " byte" : " bytes"));
+}
+
 Status openStorage(const fs::path& file, sqlite3*& out) {
   configureStorageMemory();
   // Made by us first, so the file (and its log, which copies the mode) is
@@ -106,6 +125,8 @@ Status openStorage(const fs::path& file, sqlite3*& out) {
     ::close(fd);
   } else if (errno != EEXIST) {
     return fail(err::kDatabaseUnavailable, "cannot open " + file.string());
+  } else if (Status st = checkExisting(file); !st) {
+    return st;
   }
   sqlite3* db = nullptr;
   // A session is used by one thread at a time (a native may run on the

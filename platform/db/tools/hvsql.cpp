@@ -8,7 +8,8 @@
 // separated by a tab, NULL as nothing; an error as "ERROR n: text", and what
 // a statement reports besides success (a unit stored with compilation
 // errors) as "WARNING n: text". The exit
-// status is 1 when any statement failed. Open work is committed at the end.
+// status is 1 when any statement failed. A line longer than 1 MiB is
+// refused with the statement it belongs to. Open work is committed at the end.
 // Stored units are compiled by the engine, which also runs triggers, stored
 // functions called from SQL, anonymous blocks and CALL statements; the
 // built-in packages are there by name (TEXT_IO's output without a file goes
@@ -18,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "common/line_reader.h"
 #include "common/usage.h"
 #include "db/connect_string.h"
 #include "db/secret.h"
@@ -94,7 +96,19 @@ int main(int argc, char** argv) {
   auto drain = [&] {
     while (auto unit = splitter.next()) failed |= !runOne(*session, *unit);
   };
-  while (std::getline(std::cin, line)) {
+  // Each line is read with a bound on its length, so a generator that never
+  // ends its line cannot take all memory; such a line is refused with the
+  // statement it belongs to, and reading goes on at the next line.
+  std::size_t number = 0;
+  for (common::LineRead got; (got = common::readLine(std::cin, line)) != common::LineRead::kEnd;) {
+    ++number;
+    if (got == common::LineRead::kTooLong) {
+      drain();
+      splitter.discard();
+      std::cout << db::lineTooLong(number, common::kInputLineMax).render() << '\n';
+      failed = true;
+      continue;
+    }
     splitter.addLine(line);
     drain();
   }

@@ -222,7 +222,7 @@ void Gen::handlers(const Node* hl, std::uint32_t start, std::uint32_t end, std::
     }
     std::uint32_t skip = 0;
     if (!others) skip = emit(Opc::Jmp);
-    if (here() > 0xffff) fail(h, "body too long for its jumps");
+    if (here() > 0xffff) tooLarge("places in its code to jump to");
     for (std::uint32_t at : toBody) p_->code[at].c = static_cast<std::uint16_t>(here());
     ++depth_;
     stmts(h->child(1));
@@ -413,6 +413,19 @@ using codegen::Gen;
 const Proto* generate(Session& session, const CheckedUnit& unit, std::string& error) {
   Gen g(session, unit);
   return g.unit(error);
+}
+
+std::optional<CodeLimit> codeLimit(const CheckedUnit& unit) {
+  Session scratch;
+  Gen g(scratch, unit);
+  std::string error;
+  try {
+    g.unit(error);
+  } catch (...) {
+    return std::nullopt;  // loading reports what stopped the code
+  }
+  if (!g.tooLargeLine()) return std::nullopt;
+  return CodeLimit{g.tooLargeLine(), g.tooLargeWhy()};
 }
 
 // The run-time constraints of a scalar type (a default spec for others).

@@ -4,7 +4,10 @@
 // codegen_sql.cpp, codegen_objects.cpp).
 #pragma once
 
+#include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -131,11 +134,11 @@ class Gen {
   std::uint16_t reg() {
     const std::uint16_t r = next_++;
     if (next_ > p_->nregs) p_->nregs = next_;
-    if (next_ == 0xffff) fail(nullptr, "too many registers");
+    if (next_ == 0xffff) tooLarge("registers");
     return r;
   }
   std::uint32_t emit(Opc op, std::uint32_t a = 0, std::uint32_t b = 0, std::uint32_t c = 0) {
-    if (a > 0xffff || b > 0xffff || c > 0xffff) fail(nullptr, "operand out of range");
+    if (a > 0xffff || b > 0xffff || c > 0xffff) tooLarge("constants, registers or places in its code");
     p_->code.push_back({op, 0, static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(c)});
     const auto pc = static_cast<std::uint32_t>(p_->code.size() - 1);
     if (p_->lines.empty() || p_->lines.back().line != line_) {
@@ -172,10 +175,16 @@ class Gen {
     }
   }
   void patch(std::uint32_t at, std::uint32_t target) {
-    if (target > 0xffff) fail(nullptr, "body too long for its jumps");
+    if (target > 0xffff) tooLarge("places in its code to jump to");
     p_->code[at].b = static_cast<std::uint16_t>(target);
   }
   std::uint32_t constant(Value v) {
+    // A whole number is kept once per body, so that a long run of statements
+    // with the same literals does not use up the constant slots.
+    if (v.kind == VKind::Int) {
+      const auto [at, fresh] = intConstants_.try_emplace({p_, v.i}, static_cast<std::uint32_t>(p_->constants.size()));
+      if (!fresh) return at->second;
+    }
     p_->constants.push_back(std::move(v));
     return static_cast<std::uint32_t>(p_->constants.size() - 1);
   }
@@ -190,6 +199,21 @@ class Gen {
   bool integerArithmetic(const Node* e) const;
   void checkInteger(const Node* e, std::uint16_t r);
   std::uint32_t exceptionIndex(const Symbol* e);
+  // A body past what one instruction can address: the message names the
+  // limit and where it was passed, so the writer knows what to split.
+  void tooLarge(std::string_view what) {
+    if (!error_.empty()) return;
+    tooLargeLine_ = line_ ? line_ : 1;
+    tooLargeWhy_ = "its body needs more than 65,535 " + std::string(what) + "; split it into smaller subprograms";
+    fail(nullptr, "line " + std::to_string(line_) + ": the unit is too large to run: " + tooLargeWhy_);
+  }
+
+ public:
+  // Where the body passed what an instruction can address, and why (line 0: it did not).
+  std::uint32_t tooLargeLine() const { return tooLargeLine_; }
+  const std::string& tooLargeWhy() const { return tooLargeWhy_; }
+
+ private:
   void fail(const Node* at, std::string what) {
     if (!error_.empty()) return;
     error_ = at ? "line " + std::to_string(at->pos.line) + ": " + what : what;
@@ -263,6 +287,9 @@ class Gen {
   std::unordered_map<const Symbol*, VarLoc> locals_;
   Proto* p_ = nullptr;
   std::vector<Proto*> made_;  // every body this unit made
+  std::map<std::pair<const Proto*, std::int64_t>, std::uint32_t> intConstants_;  // see constant()
+  std::uint32_t tooLargeLine_ = 0;
+  std::string tooLargeWhy_;
   std::uint16_t next_ = 0;
   std::vector<LoopCtx> loops_;
   std::vector<LabelCtx> labelCtx_;

@@ -3,6 +3,7 @@
 #include "engine/compile.h"
 
 #include "analyzer.h"
+#include "engine/vm.h"
 
 namespace engine {
 
@@ -117,6 +118,19 @@ CompileResult compileUnit(std::string_view leading, std::string_view text, std::
   } else {
     unit->kind = root->flags;
     unit->name = std::string(root->text);
+  }
+  // A unit past what the engine's instructions can address is refused here,
+  // not compiled clean and refused only when it is loaded to run. Only a
+  // long text can get there, so a shorter one is not generated twice.
+  constexpr std::size_t kCodeCheckBytes = 32 * 1024;
+  if (!java && !reporter.stopped() && !result.hasErrors() && text.size() >= kCodeCheckBytes) {
+    if (auto limit = vm::codeLimit(*unit)) {
+      SourcePos pos{0, limit->line, 1};
+      const std::string& src = tree->source;
+      for (std::uint32_t line = 1; line < pos.line && pos.offset < src.size(); ++pos.offset)
+        line += src[pos.offset] == '\n' ? 1 : 0;
+      reporter.report(906, pos, limit->why);
+    }
   }
   result.signature = sema::specSignature(*unit);
   result.unit = std::move(unit);

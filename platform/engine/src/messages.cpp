@@ -71,6 +71,7 @@ constexpr std::array kCatalogue = {
     MessageInfo{803, W, "unknown pragma ignored"},
     MessageInfo{804, W, "comparison with the NULL literal is never TRUE"},
     MessageInfo{900, F, "too many errors; analysis stopped"},
+    MessageInfo{906, E, "unit too large to run"},
     MessageInfo{907, E, "unit needed while its own image is being inflated"},
     MessageInfo{908, F, "internal compiler error"},
 };

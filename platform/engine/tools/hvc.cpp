@@ -26,6 +26,7 @@
 #include "common/usage.h"
 #include "engine/compile.h"
 #include "hvc_builtins.h"
+#include "source_file.h"
 #include "unit_script.h"
 
 namespace {
@@ -116,16 +117,14 @@ int main(int argc, char** argv) {
   }
   bool failed = false;
   for (const std::string& file : files) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-      std::cerr << "hvc: cannot read " << file << '\n';
+    std::string source, why;
+    if (!hvtools::readSource(file, source, why)) {
+      std::cerr << "hvc: cannot read " << file << (why.empty() ? "" : ": " + why) << '\n';
       failed = true;
       continue;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     // A file may hold several units, each ended by a line holding only "/".
-    const std::vector<hvtools::Piece> pieces = hvtools::split(file, text.str());
+    const std::vector<hvtools::Piece> pieces = hvtools::split(file, source);
     for (const hvtools::Piece& piece : pieces) {
       // Leading blank lines keep line numbers those of the file.
       const std::string leading(piece.firstLine - 1, '\n');

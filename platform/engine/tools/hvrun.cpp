@@ -34,6 +34,7 @@
 
 #include "common/env.h"
 #include "common/usage.h"
+#include "source_file.h"
 #include "unit_script.h"
 #include "db/secret.h"
 #include "db/session.h"
@@ -265,14 +266,12 @@ int main(int argc, char** argv) {
   const bool inTurn = database != nullptr;
   std::vector<std::shared_ptr<const engine::CheckedUnit>> blockUnits;
   for (const std::string& file : files) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-      std::cerr << "hvrun: cannot read " << file << '\n';
+    std::string source, why;
+    if (!hvtools::readSource(file, source, why)) {
+      std::cerr << "hvrun: cannot read " << file << (why.empty() ? "" : ": " + why) << '\n';
       return 1;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    for (const Piece& piece : split(file, text.str())) {
+    for (const Piece& piece : split(file, source)) {
       // Leading blank lines keep line numbers those of the file.
       const std::string leading(piece.firstLine - 1, '\n');
       engine::CompileResult r = engine::compileUnit(leading, piece.text, {}, options, resolver);

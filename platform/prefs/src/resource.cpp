@@ -356,7 +356,16 @@ std::unique_ptr<ResourceFile> ResourceFile::open(const std::string& path, LoadEr
     error = LoadError{path, 0, "cannot be read"};
     return nullptr;
   }
-  return parse(buf.str(), path, error);
+  const std::string text = buf.str();
+  // Every resource file ends with a line feed: one that stops inside a line
+  // was cut short (a copy or download broken off), and would otherwise fail
+  // later with a missing key and no word about the file.
+  if (!text.empty() && text.back() != '\n') {
+    const auto line = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+    error = LoadError{path, line, "the file ends inside this line: it is incomplete"};
+    return nullptr;
+  }
+  return parse(text, path, error);
 }
 
 const Node* ResourceFile::find(std::string_view kind, std::string_view name) const {

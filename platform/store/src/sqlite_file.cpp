@@ -206,8 +206,14 @@ class SqliteConnection final : public Connection {
     return 0;
   }
 
+  // Whether SQLite still holds the transaction this connection began: a
+  // failed write (a full disk, an I/O error) may have rolled it back already,
+  // and a second rollback would only report a failure that hides the first.
+  bool transactionActive() const { return db_.get() && !sqlite3_get_autocommit(db_.get()); }
+
   MsgCode rollback(common::Env& env) override {
     if (!write_) return 0;
+    if (inTxn_ && !transactionActive()) inTxn_ = false;
     if (inTxn_) {
       int rc = db_.exec("ROLLBACK");
       if (rc != SQLITE_OK) return pushFailure(env, rc, name_, db_);
@@ -219,7 +225,7 @@ class SqliteConnection final : public Connection {
 
   MsgCode close(common::Env& env) override {
     MsgCode result = 0;
-    if (inTxn_) {
+    if (inTxn_ && transactionActive()) {
       int rc = db_.exec("ROLLBACK");
       if (rc != SQLITE_OK) result = pushFailure(env, rc, name_, db_);
       inTxn_ = false;

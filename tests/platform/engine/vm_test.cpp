@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -148,18 +149,25 @@ TEST_F(VmTest, CallsFollowABodyCompiledAgain) {
 }
 
 TEST_F(VmTest, AUnitWhoseCodeCannotBeMadeIsNeverRunInPart) {
-  // More statements than the code generator can address: it stops part way.
+  // More literals than the code generator can address: the compile says so
+  // (906, at the first literal past the limit), and code generation stops
+  // part way when the unit is loaded all the same.
   std::string text = "PROCEDURE big IS x NUMBER := 0; BEGIN sink.line('start');\n";
-  for (int i = 0; i < 70000; ++i) text += "x := x + 1;\n";
+  for (int i = 0; i < 70000; ++i) text += "x := x + " + std::to_string(i + 2) + ";\n";
   text += "sink.line(x); END;";
   CompileResult r = compileUnit({}, text, {}, CompileOptions{}, &units);
-  ASSERT_FALSE(r.hasErrors());
+  ASSERT_TRUE(r.unit);
+  ASSERT_EQ(r.errorCount(), 1);
+  const auto tooLarge = std::find_if(r.diagnostics.begin(), r.diagnostics.end(),
+                                     [](const Diagnostic& d) { return d.number == 906; });
+  ASSERT_NE(tooLarge, r.diagnostics.end());
+  EXPECT_EQ(tooLarge->line, 65536u);
   units.units[r.unit->name] = r.unit;
   // Each load fails the same way; none leaves the unit counted as loaded.
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::string error;
     EXPECT_EQ(session.load(r.unit, error), nullptr);
-    EXPECT_NE(error, "") << attempt;
+    EXPECT_NE(error.find("more than 65,535 constants"), std::string::npos) << error;
     EXPECT_FALSE(session.loaded(r.unit.get())) << attempt;
   }
   // A caller finds no code of it: the call fails, and nothing of BIG ran.

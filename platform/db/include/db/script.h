@@ -5,10 +5,13 @@
 // ends a statement written without its ";".
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "db/status.h"
 
 namespace db {
 
@@ -20,6 +23,9 @@ class ScriptSplitter {
   std::optional<std::string> next();
   // At end of input: what is left (a statement without ";"), if anything.
   std::optional<std::string> finish();
+  // Drops what was collected and not handed out: the statement a refused
+  // line belonged to. The next line starts afresh.
+  void discard();
   // Whether a program unit or block is being collected up to its "/".
   bool inBlock() const { return inBlock_; }
 
@@ -33,5 +39,9 @@ class ScriptSplitter {
   bool inBlock_ = false;          // collecting a unit up to "/"
   bool decided_ = false;          // whether the current text is a block is known
 };
+
+// The error for line `number` of a script, longer than the `limit` bytes a
+// tool takes: the line is refused with the statement it belongs to.
+Status lineTooLong(std::size_t number, std::size_t limit);
 
 }  // namespace db

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -445,6 +446,15 @@ class Session {
 
 // Code generation of one checked unit into the session (codegen.cpp).
 const Proto* generate(Session& session, const CheckedUnit& unit, std::string& error);
+// Where the code of a unit would pass what one instruction can address
+// (65,535 constants, registers or places in one body), and why; found by
+// generating the code once in a session of its own. Nothing when it fits
+// (or its code cannot be made for another reason, which loading reports).
+struct CodeLimit {
+  std::uint32_t line = 0;
+  std::string why;
+};
+std::optional<CodeLimit> codeLimit(const CheckedUnit& unit);
 
 // The built-in function of that STANDARD name, or -1 (stdlib.cpp).
 int builtinId(std::string_view name);
