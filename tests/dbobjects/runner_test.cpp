@@ -26,6 +26,7 @@ class RunnerTest : public dbobjfx::SessionTest {
   void SetUp() override {
     SessionTest::SetUp();
     exec("CREATE USER scott IDENTIFIED BY tiger");
+    exec("GRANT CREATE SESSION TO scott");
     for (const char* t : {"a", "b", "c"}) exec(std::string("CREATE TABLE scott.") + t + " (x NUMBER)");
   }
   void TearDown() override {

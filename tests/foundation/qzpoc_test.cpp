@@ -210,6 +210,7 @@ TEST_F(Conn, LogoffCommitsTheSessionsOwnWork) {
   {
     auto a = admin();
     ASSERT_TRUE(a->createUser("SCOTT", db::Secret("tiger")).ok());
+    ASSERT_TRUE(a->execute("GRANT CREATE SESSION, CREATE TABLE, CREATE VIEW, CREATE SEQUENCE, CREATE PROCEDURE, CREATE TRIGGER TO scott").ok());
   }
   ASSERT_EQ(qzpoclogon(env, *cx, "scott/tiger", 0, 0), 0u);
   db::Session* s = cx->connection->main.service;
@@ -232,6 +233,7 @@ TEST_F(Conn, TeardownEndsAnOwnedConnectionWithItsWorkCommitted) {
   {
     auto a = admin();
     ASSERT_TRUE(a->createUser("SCOTT", db::Secret("tiger")).ok());
+    ASSERT_TRUE(a->execute("GRANT CREATE SESSION, CREATE TABLE, CREATE VIEW, CREATE SEQUENCE, CREATE PROCEDURE, CREATE TRIGGER TO scott").ok());
   }
   ASSERT_EQ(qzpoclogon(env, *cx, "scott/tiger", 0, 0), 0u);
   db::Session* s = cx->connection->main.service;
@@ -267,6 +269,7 @@ TEST_F(Conn, PasswordIsNeverShown) {
   {
     auto a = admin();
     ASSERT_TRUE(a->createUser("SCOTT", db::Secret(secret)).ok());
+    ASSERT_TRUE(a->execute("GRANT CREATE SESSION TO scott").ok());
   }
   std::string good = "scott/" + secret;
   std::string bad = "scott/" + secret + "X";
@@ -378,6 +381,7 @@ TEST_F(Conn, DebugConnectionAsksTheHostOrIsACompanion) {
   {
     auto a = admin();
     ASSERT_TRUE(a->createUser("SCOTT", db::Secret("tiger")).ok());
+    ASSERT_TRUE(a->execute("GRANT CREATE SESSION, CREATE TABLE, CREATE VIEW, CREATE SEQUENCE, CREATE PROCEDURE, CREATE TRIGGER TO scott").ok());
   }
   ASSERT_EQ(qzpoclogon(env, *cx, "scott/tiger", 0, 0), 0u);
   ASSERT_EQ(qzpprconnect(env, *cx, cx->currentHost), 0u);

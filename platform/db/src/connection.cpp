@@ -576,6 +576,16 @@ bool Connection::allowedOn(std::string_view stored, std::string_view objectPriv,
   return deny(stored);
 }
 
+// Creating an object: in one's own schema it takes the system privilege of
+// its kind (or the ANY form), elsewhere the ANY form.
+bool Connection::mayCreate(std::string_view stored, std::string_view ownPriv,
+                           std::string_view anyPriv) {
+  const auto dot = stored.find('.');
+  if (dot == std::string_view::npos || asciiUpper(stored.substr(0, dot)) != asciiUpper(user_))
+    return allowedOn(stored, "", anyPriv);
+  return hasSystemPrivilege(ownPriv) || hasSystemPrivilege(anyPriv) || deny(ownPriv);
+}
+
 int Connection::authorizerThunk(void* self, int action, const char* a, const char* b,
                                 const char* dbName, const char* inner) {
   return static_cast<Connection*>(self)->authorize(action, a, b, dbName, inner);
@@ -650,10 +660,10 @@ int Connection::authorize(int action, const char* a, const char* b, const char* 
       return verdict(allowedOn(sa, "DELETE", "DELETE ANY TABLE"));
     case SQLITE_CREATE_TABLE:
       sawDdl_ = sawCreateTable_ = true;
-      return verdict(allowedOn(sa, "", "CREATE ANY TABLE"));
+      return verdict(mayCreate(sa, "CREATE TABLE", "CREATE ANY TABLE"));
     case SQLITE_CREATE_VIEW:
       sawDdl_ = true;
-      return verdict(allowedOn(sa, "", "CREATE ANY VIEW"));
+      return verdict(mayCreate(sa, "CREATE VIEW", "CREATE ANY VIEW"));
     case SQLITE_CREATE_INDEX: {
       sawDdl_ = true;
       if (sa.starts_with("sqlite_autoindex_")) return SQLITE_OK;  // a key of a new table

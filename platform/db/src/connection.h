@@ -325,6 +325,7 @@ class Connection {
   bool allowedOn(std::string_view stored, std::string_view objectPriv,
                  std::string_view anyPriv, bool* known = nullptr);
   bool knownOwner(std::string_view owner) const;
+  bool mayCreate(std::string_view stored, std::string_view ownPriv, std::string_view anyPriv);
 
   struct Savepoint {
     std::string name;      // as the user gave it

@@ -26,12 +26,16 @@ bool integerAt(const SqlTokens& t, std::size_t& i, core::Number& out) {
   return true;
 }
 
-// Only the owner (or a holder of the ANY privilege) changes a schema.
-Status mayChange(Connection& c, const std::string& owner, std::string_view anyPrivilege) {
-  if (asciiUpper(owner) == asciiUpper(c.user())) return {};
+// Only the owner (or a holder of the ANY privilege) changes a schema; an
+// owner creating in it needs the privilege of the kind when one is named.
+Status mayChange(Connection& c, const std::string& owner, std::string_view anyPrivilege,
+                 std::string_view ownPrivilege = {}) {
+  const bool own = asciiUpper(owner) == asciiUpper(c.user());
+  if (own && ownPrivilege.empty()) return {};
   if (!c.refreshPrivileges()) return fail(err::kInsufficientPrivileges);
+  if (own && c.hasSystemPrivilege(ownPrivilege)) return {};
   if (!anyPrivilege.empty() && c.hasSystemPrivilege(anyPrivilege)) return {};
-  return fail(err::kInsufficientPrivileges);
+  return fail(err::kInsufficientPrivileges, own ? ownPrivilege : std::string_view{});
 }
 
 Status objectId(Connection& c, const std::string& owner, const std::string& name,
@@ -120,7 +124,7 @@ Status parseSequenceOptions(const SqlTokens& t, std::size_t i, SequenceOptions& 
 
 Status createSequence(Connection& c, const std::string& owner, const std::string& name,
                       const SequenceOptions& opt) {
-  Status st = mayChange(c, owner, "CREATE ANY TABLE");
+  Status st = mayChange(c, owner, "CREATE ANY TABLE", "CREATE SEQUENCE");
   if (!st) return st;
   return catalogChange(c, [&]() -> Status {
     Status s = ownerKnown(c, owner);

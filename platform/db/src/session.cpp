@@ -185,10 +185,19 @@ Status Session::logon(std::string_view connect, int mode, std::unique_ptr<Sessio
 }
 
 // The last step of a logon: the connection takes the user and its
-// privileges, and a privileged logon mode must be granted.
-static Status admit(Connection& conn, const std::string& user, int mode) {
-  conn.setUser(user, mode);
+// privileges; a user logging on with a password needs CREATE SESSION, and a
+// privileged logon mode must be granted. An external user ("/") is the
+// operating-system owner of the data directory, who holds its files anyway:
+// refusing it would protect nothing and could lock the owner out of its own
+// data.
+static Status admit(Connection& conn, const detail::UserRow& user, int mode) {
+  conn.setUser(user.name, mode);
   if (Status st = conn.refreshPrivileges(); !st) return st;
+  if (!user.external && !conn.hasSystemPrivilege("CREATE SESSION")) {
+    Status refused = fail(err::kNoCreateSession);
+    refused.text = "user " + user.name + " lacks CREATE SESSION privilege; logon denied";
+    return refused;
+  }
   if (((mode & kLogonPrivileged2) && !conn.hasSystemPrivilege("LOGON MODE 2")) ||
       ((mode & kLogonPrivileged4) && !conn.hasSystemPrivilege("LOGON MODE 4")))
     return fail(err::kInsufficientPrivileges, "logon mode " + std::to_string(mode));
@@ -261,7 +270,7 @@ Status Session::logon(ConnectSpec& spec, int mode, std::unique_ptr<Session>& out
   }
   spec.password.wipe();
 
-  if (!(st = admit(*conn, user.name, mode))) return st;
+  if (!(st = admit(*conn, user, mode))) return st;
   out.reset(new Session(std::move(conn)));
   return {};
 }
@@ -279,7 +288,7 @@ Status Session::companion(std::unique_ptr<Session>& out) const {
   if (!(st = detail::findUser(*conn, conn_->user(), user))) return st;
   if (!user.found) return fail(err::kLogonDenied);
   const int mode = conn_->mode();
-  if (!(st = admit(*conn, user.name, mode))) return st;
+  if (!(st = admit(*conn, user, mode))) return st;
   out.reset(new Session(std::move(conn)));
   return {};
 }

@@ -472,7 +472,8 @@ Status Statement::execute() {
     if (!(st = detail::refuseBrokenViews(c)) || !(st = c.syncObjects()) ||
         !(st = detail::afterObjectDdl(c, s_->tr.ddlStored)) ||
         (!s_->tr.viewStored.empty() &&
-         !(st = detail::recordViewText(c, s_->tr.viewStored, s_->tr.viewText)))) {
+         (!(st = detail::ownerMayReadView(c, s_->tr.viewStored)) ||
+          !(st = detail::recordViewText(c, s_->tr.viewStored, s_->tr.viewText))))) {
       c.rollback();
       return st;
     }

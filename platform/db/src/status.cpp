@@ -20,6 +20,7 @@ std::string_view wording(int number) {
     case err::kNotLoggedOn: return "not logged on";
     case err::kCancelled: return "user requested cancel of current operation";
     case err::kLogonDenied: return "invalid user name or password; logon denied";
+    case err::kNoCreateSession: return "user lacks CREATE SESSION privilege; logon denied";
     case err::kInsufficientPrivileges: return "insufficient privileges";
     case err::kSavepointUnknown: return "savepoint never established in this session";
     case err::kNoDataFound: return "no data found";

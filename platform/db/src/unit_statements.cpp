@@ -77,6 +77,17 @@ Status mayWorkOn(Connection& c, const std::string& owner, std::string_view anyPr
   return hasPrivilege(c, anyPrivilege) ? Status{} : fail(err::kInsufficientPrivileges);
 }
 
+// Creating (or replacing) a unit: in one's own schema it takes CREATE
+// TRIGGER for a trigger and CREATE PROCEDURE for every other unit, or the
+// ANY form; in another schema the ANY form.
+Status mayCreate(Connection& c, const std::string& owner, bool trigger) {
+  const std::string_view own = trigger ? "CREATE TRIGGER" : "CREATE PROCEDURE";
+  const std::string_view any = trigger ? "CREATE ANY TRIGGER" : "CREATE ANY PROCEDURE";
+  if (asciiUpper(owner) != asciiUpper(c.user())) return mayWorkOn(c, owner, any);
+  if (hasPrivilege(c, own) || hasPrivilege(c, any)) return {};
+  return fail(err::kInsufficientPrivileges, own);
+}
+
 void reportCompile(Connection& c, bool withErrors) {
   c.state().info = withErrors ? Status{24344, "success with compilation error"} : Status{};
 }
@@ -117,7 +128,7 @@ Status createJavaClass(std::string_view text, bool replace, Translation& out) {
   if (i != t.size()) return bad(usage);
   out.command = [owner, replace, bound, literal = std::move(literal)](Connection& c) -> Status {
     const std::string o = owner.empty() ? c.user() : owner;
-    Status st = mayWorkOn(c, o, "CREATE ANY PROCEDURE");
+    Status st = mayCreate(c, o, false);
     if (!st) return st;
     Bytes bytes = literal;
     if (bound) {
@@ -206,7 +217,7 @@ Status createUnit(std::string_view text, const SqlTokens& t, Translation& out) {
   out.ddl = ddlEvent(t, unit.type, owner, unit.name);
   out.command = [unit, owner, replace, resolver](Connection& c) mutable -> Status {
     unit.owner = owner.empty() ? c.user() : owner;
-    Status st = mayWorkOn(c, unit.owner, unit.type == "TRIGGER" ? "CREATE ANY TRIGGER" : "CREATE ANY PROCEDURE");
+    Status st = mayCreate(c, unit.owner, unit.type == "TRIGGER");
     if (!st) return st;
     if (unit.type == "TRIGGER") {
       TriggerShape shape;

@@ -21,6 +21,37 @@ Status runAsUser(Connection& c, const std::string& sql) {
   return {};
 }
 
+Status ownerMayReadView(Connection& c, const std::string& stored) {
+  const std::string owner = stored.substr(0, stored.find('.'));
+  const std::string user = c.user();
+  const bool other = asciiUpper(owner) != asciiUpper(user);
+  // Another schema's view (CREATE ANY VIEW) is read as its owner; the
+  // session user and its privileges come back on every path.
+  struct Acting {
+    Connection& c;
+    const std::string& user;
+    bool active;
+    ~Acting() {
+      if (!active) return;
+      c.setUser(user, c.mode());
+      c.catalogChanged();
+    }
+  } acting{c, user, other};
+  if (other) {
+    c.setUser(owner, c.mode());
+    c.catalogChanged();
+  }
+  Status st = c.refreshPrivileges();
+  if (!st) return st;
+  c.beginUserPrepare();
+  const std::string read = "SELECT * FROM " + quoteName(stored);
+  sqlite3_stmt* raw = nullptr;
+  const int rc = sqlite3_prepare_v2(c.db(), read.c_str(), static_cast<int>(read.size()), &raw, nullptr);
+  sqlite3_finalize(raw);
+  if (rc == SQLITE_OK) return {};
+  return c.denial().ok() ? storageStatus(c.db(), rc) : c.denial();
+}
+
 Status recordViewText(Connection& c, const std::string& stored, const std::string& text) {
   return c.run(R"(INSERT OR REPLACE INTO "SYS.VIEWS"(object_id, text)
                   SELECT object_id, ?2 FROM "SYS.OBJECTS"
@@ -37,6 +68,7 @@ Status replaceView(Connection& c, const std::string& stored, const std::string& 
              [&](sqlite3_stmt*) { exists = true; });
   if (st && exists) st = runAsUser(c, "DROP VIEW " + quoteName(stored));
   if (st) st = runAsUser(c, create);
+  if (st) st = ownerMayReadView(c, stored);
   if (st) st = c.syncObjects();
   if (st) st = recordViewText(c, stored, text);
   if (!st) {

@@ -108,6 +108,7 @@ TEST_F(Arithmetic, CreateTableAsSelect) {
   EXPECT_TRUE(rowsOf(*scott_, "SELECT a FROM empty_copy").empty());
   // The query is read with the creator's privileges: nothing is made from a refused read.
   ASSERT_TRUE(admin_->execute("CREATE USER adam IDENTIFIED BY pw").ok());
+  grantDeveloper(*admin_, "ADAM");
   auto adam = logon("adam/pw");
   ASSERT_TRUE(adam);
   EXPECT_EQ(run(*adam, "CREATE TABLE stolen AS SELECT * FROM scott.n").number, err::kInsufficientPrivileges);

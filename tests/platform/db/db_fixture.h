@@ -40,12 +40,22 @@ class DbTest : public ::testing::Test {
     std::unique_ptr<db::Session> s;
     return db::Session::logon(connect, mode, s);
   }
-  // The administrator of the default database, plus user SCOTT/tiger.
+  // Grants a user what it needs to log on and create in its own schema.
+  static void grantDeveloper(db::Session& admin, std::string_view user) {
+    for (std::string_view priv : {"CREATE SESSION", "CREATE TABLE", "CREATE VIEW", "CREATE SEQUENCE",
+                                  "CREATE PROCEDURE", "CREATE TRIGGER"}) {
+      db::Status st = admin.grantSystemPrivilege(priv, user, false);
+      EXPECT_TRUE(st.ok()) << priv << ": " << st.render();
+    }
+  }
+  // The administrator of the default database, plus user SCOTT/tiger,
+  // granted what a developer needs.
   std::unique_ptr<db::Session> adminWithScott() {
     auto admin = logon("/");
     if (admin) {
       db::Status st = admin->createUser("SCOTT", db::Secret("tiger"));
       EXPECT_TRUE(st.ok()) << st.render();
+      grantDeveloper(*admin, "SCOTT");
     }
     return admin;
   }

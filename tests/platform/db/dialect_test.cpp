@@ -15,6 +15,8 @@ class Dialect : public DbTest {
     ASSERT_TRUE(admin_);
     ASSERT_TRUE(admin_->execute("CREATE USER scott IDENTIFIED BY tiger").ok());
     ASSERT_TRUE(admin_->execute("CREATE USER adam IDENTIFIED BY pw").ok());
+    grantDeveloper(*admin_, "SCOTT");
+    grantDeveloper(*admin_, "ADAM");
     s_ = logon("scott/tiger");
     ASSERT_TRUE(s_);
     ASSERT_TRUE(s_->execute("CREATE TABLE t (id NUMBER(6) NOT NULL PRIMARY KEY, v VARCHAR2(10))").ok());
@@ -388,12 +390,14 @@ TEST_F(Dialect, UsersAndSystemPrivilegesAsSql) {
   EXPECT_EQ(s_->execute("CREATE USER eve IDENTIFIED BY hunter2").number,
             err::kInsufficientPrivileges);
   ASSERT_TRUE(admin_->execute("CREATE USER eve IDENTIFIED BY \"Hunter2\"").ok());
+  EXPECT_EQ(tryLogon("eve/Hunter2").number, err::kNoCreateSession);  // the right password, no grant
+  ASSERT_TRUE(admin_->execute("GRANT CREATE SESSION TO eve").ok());
   EXPECT_EQ(tryLogon("eve/hunter2").number, err::kLogonDenied);  // quoted: case kept
   EXPECT_TRUE(tryLogon("eve/Hunter2").ok());
   ASSERT_TRUE(admin_->execute("ALTER USER eve IDENTIFIED BY other").ok());
   EXPECT_EQ(tryLogon("eve/OTHER").number, err::kLogonDenied);  // passwords never fold
   EXPECT_TRUE(tryLogon("eve/other").ok());
-  EXPECT_EQ(admin_->execute("GRANT CREATE SESSION, SELECT ANY TABLE TO eve").number, 0);
+  EXPECT_EQ(admin_->execute("GRANT SELECT ANY TABLE TO eve").number, 0);
   auto eve = logon("eve/other");
   ASSERT_TRUE(eve);
   EXPECT_EQ(rowsOf(*eve, "SELECT count(*) FROM scott.t"), (Rows{{"3"}}));

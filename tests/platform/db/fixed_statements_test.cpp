@@ -70,6 +70,10 @@ class FixedStatements : public DbTest {
     for (const char* sql : {"CREATE USER scott IDENTIFIED BY tiger",
                             "ALTER USER system IDENTIFIED BY manager",
                             "CREATE USER adam IDENTIFIED BY pw",
+                            "GRANT CREATE SESSION, CREATE TABLE, CREATE VIEW, CREATE SEQUENCE, "
+                            "CREATE PROCEDURE, CREATE TRIGGER TO scott",
+                            "GRANT CREATE SESSION TO adam",
+                            "GRANT CREATE SESSION, CREATE PROCEDURE TO system",
                             "GRANT CREATE PUBLIC SYNONYM TO system"})
       ASSERT_TRUE(admin_->execute(sql).ok()) << sql;
     system_ = logon("system/manager");

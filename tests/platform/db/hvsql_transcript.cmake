@@ -29,3 +29,11 @@ check(baddb "/@../x" "select 1;\n"
 check(version "--version" "" "Halvec Database Release 8.1.7.0.0 - Production\n" 0)
 check(nouser "nobody/secret" "select 1;\n"
       "ERROR 1017: invalid user name or password; logon denied\n" 1)
+# A user granted nothing is refused at logon; granted CREATE SESSION alone,
+# it logs on and creates nothing.
+check(carol_made "/" "create user carol identified by cpw;\n" "" 0)
+check(carol_refused "carol/cpw" "select user from dual;\n"
+      "ERROR 1045: user CAROL lacks CREATE SESSION privilege; logon denied\n" 1)
+check(carol_granted "/" "grant create session to carol;\n" "" 0)
+check(carol_session "carol/cpw" "select user from dual;\ncreate table ct(a number);\n"
+      "CAROL\nERROR 1031: insufficient privileges: CREATE TABLE\n" 1)

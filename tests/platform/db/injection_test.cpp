@@ -94,6 +94,7 @@ TEST_F(Injection, UsersGrantsAndPasswordsInSql) {
     st = run(*admin_, "CREATE USER " + q + " IDENTIFIED BY " + quoted(password));
     EXPECT_EQ(st.number, err::kUserExists);
     EXPECT_EQ(st.render().find(password), std::string::npos);
+    ASSERT_TRUE(run(*admin_, "GRANT CREATE SESSION TO " + q).ok());
     ASSERT_TRUE(run(*scott_, "GRANT SELECT ON t TO " + q).ok());
     if (h.find('/') != std::string::npos) {  // cannot be written in a connect string
       ASSERT_TRUE(run(*admin_, "DROP USER " + q + " CASCADE").ok());

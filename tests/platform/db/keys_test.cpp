@@ -18,6 +18,8 @@ class Keys : public DbTest {
     ASSERT_TRUE(admin_);
     ASSERT_TRUE(admin_->execute("CREATE USER scott IDENTIFIED BY tiger").ok());
     ASSERT_TRUE(admin_->execute("CREATE USER adam IDENTIFIED BY pw").ok());
+    grantDeveloper(*admin_, "SCOTT");
+    grantDeveloper(*admin_, "ADAM");
     s_ = logon("scott/tiger");
     ASSERT_TRUE(s_);
   }

@@ -96,6 +96,7 @@ TEST_F(Logon, PasswordNeverStoredOrShownInTheClear) {
     auto admin = logon("/");
     ASSERT_TRUE(admin);
     ASSERT_TRUE(admin->createUser("ALICE", Secret(password)).ok());
+    ASSERT_TRUE(admin->grantSystemPrivilege("CREATE SESSION", "ALICE", false).ok());
     ASSERT_TRUE(admin->alterUserPassword("ALICE", Secret(password + "2")).ok());
     ASSERT_TRUE(admin->alterUserPassword("ALICE", Secret(password)).ok());
     auto alice = logon("alice/" + password);
@@ -145,6 +146,7 @@ TEST_F(Logon, HostileUserNamesAreDataOrRefused) {
     }
     ASSERT_TRUE(admin->createUser(n, Secret("pw")).ok());
     EXPECT_EQ(admin->createUser(n, Secret("pw")).number, err::kUserExists);
+    ASSERT_TRUE(admin->grantSystemPrivilege("CREATE SESSION", n, false).ok());
     if (n.find('/') != std::string::npos) continue;  // cannot be written in a connect string
     auto s = logon(n + "/pw");
     ASSERT_TRUE(s);

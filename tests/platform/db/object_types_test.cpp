@@ -119,6 +119,7 @@ TEST_F(ObjectTypes, ATypeInUseIsNeitherDroppedNorReplaced) {
 
 TEST_F(ObjectTypes, AnotherUsersTypeNeedsTheRightToExecuteIt) {
   ASSERT_TRUE(admin_->execute("CREATE USER adam IDENTIFIED BY pw").ok());
+  grantDeveloper(*admin_, "ADAM");
   auto adam = logon("adam/pw");
   ASSERT_TRUE(adam);
   EXPECT_EQ(run(*adam, "CREATE TABLE mine (p scott.point)").number, err::kInsufficientPrivileges);

@@ -142,6 +142,7 @@ TEST_F(SessionTest, DdlCommitsOpenWork) {
 
 TEST_F(SessionTest, PrivilegesAreCheckedOnEveryTable) {
   ASSERT_TRUE(admin_->createUser("ADAM", Secret("pw")).ok());
+  grantDeveloper(*admin_, "ADAM");
   auto adam = logon("adam/pw");
   ASSERT_TRUE(adam);
   ASSERT_TRUE(run(*a_, R"(INSERT INTO SCOTT.T VALUES (1, 'one'))").ok());
@@ -312,9 +313,9 @@ TEST_F(SessionTest, HostileNamesThroughEveryNamedEntryPoint) {
     SCOPED_TRACE(h);
     EXPECT_EQ(admin_->alterUserPassword(h, Secret("pw")).number, err::kUserUnknown);
     EXPECT_EQ(admin_->dropUser(h, true).number, err::kUserUnknown);
-    EXPECT_EQ(admin_->grantSystemPrivilege("CREATE TABLE", h, false).number, err::kUserUnknown);
+    EXPECT_EQ(admin_->grantSystemPrivilege("CREATE ANY TABLE", h, false).number, err::kUserUnknown);
     EXPECT_EQ(admin_->grantSystemPrivilege(h, "SCOTT", false).number, 990);
-    EXPECT_EQ(admin_->revokeSystemPrivilege("CREATE TABLE", h).number, 1952);
+    EXPECT_EQ(admin_->revokeSystemPrivilege("CREATE ANY TABLE", h).number, 1952);
     EXPECT_EQ(a_->grantObjectPrivilege("SELECT", "SCOTT", h, "SCOTT", false).number,
               err::kNoSuchObject);
     EXPECT_EQ(a_->grantObjectPrivilege("SELECT", h, "T", "SCOTT", false).number, err::kNoSuchObject);
@@ -327,7 +328,7 @@ TEST_F(SessionTest, HostileNamesThroughEveryNamedEntryPoint) {
   // Nothing moved: the table, its row and both users are as they were.
   EXPECT_EQ(ids(*admin_), Ids{"1"});
   EXPECT_TRUE(tryLogon("scott/tiger").ok());
-  EXPECT_FALSE(a_->hasSystemPrivilege("CREATE TABLE"));
+  EXPECT_FALSE(a_->hasSystemPrivilege("CREATE ANY TABLE"));
 }
 
 TEST_F(SessionTest, LockTableHoldsTheWriteLockToTheEndOfTheTransaction) {
@@ -349,6 +350,7 @@ TEST_F(SessionTest, LockTableHoldsTheWriteLockToTheEndOfTheTransaction) {
 
   // The tables are checked as a query's are; a refused lock leaves no transaction.
   ASSERT_TRUE(admin_->createUser("OTHER", Secret("pw")).ok());
+  ASSERT_TRUE(admin_->grantSystemPrivilege("CREATE SESSION", "OTHER", false).ok());
   auto other = logon("other/pw");
   ASSERT_TRUE(other);
   EXPECT_FALSE(run(*other, "LOCK TABLE SCOTT.T IN EXCLUSIVE MODE").ok());

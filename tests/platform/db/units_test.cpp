@@ -62,6 +62,7 @@ class Units : public DbTest {
     admin_ = adminWithScott();
     ASSERT_TRUE(admin_);
     ASSERT_TRUE(admin_->execute("CREATE USER adam IDENTIFIED BY pw").ok());
+    grantDeveloper(*admin_, "ADAM");
     scott_ = logon("scott/tiger");
     ASSERT_TRUE(scott_);
   }

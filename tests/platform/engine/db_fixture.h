@@ -35,6 +35,7 @@ class ScottDatabase : public ::testing::Test {
     std::unique_ptr<db::Session> admin;
     ASSERT_TRUE(db::Session::logon("/", db::kLogonNormal, admin).ok());
     ASSERT_TRUE(admin->execute("CREATE USER scott IDENTIFIED BY tiger").ok());
+    ASSERT_TRUE(admin->execute("GRANT CREATE SESSION, CREATE TABLE, CREATE VIEW, CREATE SEQUENCE, CREATE PROCEDURE, CREATE TRIGGER TO scott").ok());
     std::unique_ptr<db::Session> s;
     ASSERT_TRUE(db::Session::logon("scott/tiger", db::kLogonNormal, s).ok());
     s_ = std::move(s);

@@ -34,6 +34,7 @@ class SqlCalls : public dbfx::ScottDatabase {
     std::unique_ptr<db::Session> admin, s;
     EXPECT_TRUE(db::Session::logon("/", db::kLogonNormal, admin).ok());
     EXPECT_TRUE(admin->execute(std::string("CREATE USER ") + name + " IDENTIFIED BY pw").ok());
+    EXPECT_TRUE(admin->execute(std::string("GRANT CREATE SESSION, CREATE TABLE, CREATE VIEW, CREATE SEQUENCE, CREATE PROCEDURE, CREATE TRIGGER TO ") + name).ok());
     EXPECT_TRUE(db::Session::logon(std::string(name) + "/pw", db::kLogonNormal, s).ok());
     return s;
   }

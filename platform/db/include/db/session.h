@@ -58,8 +58,10 @@ class Session {
   // Logs on with a connect string. The password is held only in guarded
   // memory and wiped before this returns, on every path. An unknown user, a
   // wrong password and an external logon by someone who does not own the
-  // data directory all get the same err::kLogonDenied. The caller's own copy
-  // of the text is the caller's to wipe (wipeBytes).
+  // data directory all get the same err::kLogonDenied; a user with the right
+  // password but without CREATE SESSION gets err::kNoCreateSession (an
+  // external "/" logon, the data directory's owner, needs no grant). The
+  // caller's own copy of the text is the caller's to wipe (wipeBytes).
   //
   // A database that does not exist yet is made by the first "/" logon of
   // the operating-system user who owns the data directory; a password logon

@@ -20,6 +20,7 @@ inline constexpr int kNoSuchObject = 942;         // table or view does not exis
 inline constexpr int kNotLoggedOn = 1012;         // no session
 inline constexpr int kCancelled = 1013;           // the running statement was told to end
 inline constexpr int kLogonDenied = 1017;         // unknown user or wrong password
+inline constexpr int kNoCreateSession = 1045;     // a user without CREATE SESSION logs on
 inline constexpr int kInsufficientPrivileges = 1031;
 inline constexpr int kSavepointUnknown = 1086;    // savepoint never established
 inline constexpr int kNoDataFound = 1403;         // also the end of a fetch
