@@ -22,13 +22,19 @@ endfunction()
 # qz_test(<name> DEPS ...): one GoogleTest binary from every *_test.cpp of the
 # current folder; one ctest entry, run from the folder so fixtures are found
 # by relative path.
+# FILTER (optional) keeps some of the binary's tests out of its own entry,
+# so a slow group can run as a separate entry, in parallel with the rest.
 function(qz_test name)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "FILTER" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
+  set(filter)
+  if(A_FILTER)
+    set(filter --gtest_filter=${A_FILTER})
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 ${filter}
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
