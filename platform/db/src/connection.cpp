@@ -221,12 +221,13 @@ Connection::~Connection() { close(); }
 
 void Connection::publishDdl(DdlEvent event) {
   if (event.kind.empty()) return;
-  if (event.owner.empty() && event.kind != "USER") event.owner = user_;
+  if (event.owner.empty() && event.kind != "USER") event.owner = user();
   ddlPublisher_->publish(event);
 }
 
 void Connection::setUser(std::string user, int mode) {
   user_ = std::move(user);
+  acting_.clear();
   mode_ = mode;
 }
 
@@ -446,7 +447,8 @@ long long Connection::dataVersion() {
 }
 
 bool Connection::stampHolds(PrepareStamp& s) {
-  if (!db_ || s.generation != generation_ || s.triggers != triggerGeneration_ || s.commands != commands_)
+  if (!db_ || s.generation != generation_ || s.triggers != triggerGeneration_ || s.commands != commands_ ||
+      s.user != user())
     return false;
   if (inWrite_ && s.write == writeNumber_) return true;
   const long long version = dataVersion();
@@ -484,22 +486,34 @@ Status Connection::refreshPrivileges() {
                     [&](sqlite3_stmt* s) { version = sqlite3_column_int64(s, 0); });
     if (!st) return st;
   }
-  if (version == privs_.dataVersion && generation_ == privs_.generation) return {};
+  if (privs_.user != user()) {
+    // Stored code of another owner runs: its owner's privileges count.
+    if (!privs_.user.empty()) otherPrivs_[privs_.user] = std::move(privs_);
+    auto kept = otherPrivs_.find(user());
+    if (kept != otherPrivs_.end()) {
+      privs_ = std::move(kept->second);
+      otherPrivs_.erase(kept);
+    } else {
+      privs_ = {};
+    }
+  }
+  if (version == privs_.dataVersion && generation_ == privs_.generation && privs_.user == user()) return {};
   PrivilegeCache fresh;
+  fresh.user = user();
   Status st = run("SELECT name FROM \"SYS.USERS\"", {}, [&](sqlite3_stmt* s) {
     std::string name = std::get<std::string>(columnValue(s, 0));
     fresh.users.emplace(asciiUpper(name), name);
   });
   if (!st) return st;
   st = run("SELECT privilege FROM \"SYS.SYSTEM_PRIVS\" WHERE grantee IN (?1, 'PUBLIC')",
-           {user_}, [&](sqlite3_stmt* s) {
+           {user()}, [&](sqlite3_stmt* s) {
              fresh.system.insert(std::get<std::string>(columnValue(s, 0)));
            });
   if (!st) return st;
   st = run(
       "SELECT p.privilege, o.owner, o.name FROM \"SYS.OBJECT_PRIVS\" p "
       "JOIN \"SYS.OBJECTS\" o ON o.object_id = p.object_id WHERE p.grantee IN (?1, 'PUBLIC')",
-      {user_}, [&](sqlite3_stmt* s) {
+      {user()}, [&](sqlite3_stmt* s) {
         fresh.objects.insert(std::get<std::string>(columnValue(s, 0)) + "\t" +
                              asciiUpper(std::get<std::string>(columnValue(s, 1)) + "." +
                                         std::get<std::string>(columnValue(s, 2))));
@@ -568,7 +582,7 @@ bool Connection::allowedOn(std::string_view stored, std::string_view objectPriv,
   if (isLibraryTable(stored))
     return libraryTables_ || deny("the library tables are reached through the library commands only");
   if (!knownOwner(owner)) return deny("no such schema");
-  if (owner == asciiUpper(user_)) return true;
+  if (owner == asciiUpper(user())) return true;
   if (!anyPriv.empty() && hasSystemPrivilege(anyPriv)) return true;
   if (!objectPriv.empty() &&
       privs_.objects.count(std::string(objectPriv) + "\t" + asciiUpper(stored)) > 0)

@@ -57,6 +57,7 @@ Value userValue(sqlite3_value* v);
 // What the authorizer needs, read from the catalog before each user prepare
 // (the authorizer itself may not run statements).
 struct PrivilegeCache {
+  std::string user;                         // whose privileges these are
   std::set<std::string> system;             // held by the user or by PUBLIC
   std::set<std::string> objects;            // "PRIV\tOWNER.NAME", ASCII upper
   std::map<std::string, std::string> users; // ASCII-upper name -> name
@@ -106,10 +107,21 @@ class Connection {
 
   sqlite3* db() const { return db_; }
   bool isOpen() const { return db_ != nullptr; }
-  const std::string& user() const { return user_; }
+  // The user whose schema names resolve in and whose privileges are
+  // checked: the owner of the stored code running now, else the session user.
+  const std::string& user() const { return acting_.empty() ? user_ : acting_; }
+  // The user who logged on, whatever stored code runs.
+  const std::string& sessionUser() const { return user_; }
   const std::string& database() const { return database_; }
   int mode() const { return mode_; }
   void setUser(std::string user, int mode);
+  // Makes `owner` the acting user (empty: the session user again) and
+  // answers the one it replaces (Session::ActingUser keeps the pairs).
+  std::string actAs(std::string owner) {
+    std::string before = std::move(acting_);
+    acting_ = owner == user_ ? std::string() : std::move(owner);
+    return before;
+  }
 
   // While one of these lives, statements are our own and pass the authorizer.
   class Internal {
@@ -226,10 +238,11 @@ class Connection {
     std::uint64_t triggers = 0;
     std::uint64_t commands = 0;
     std::uint64_t write = 0;  // the write transaction the data version was last checked in
+    std::string user;         // the acting user it was translated and checked for
   };
   // The stamp now, with the data version read before the statement's translation.
   PrepareStamp prepareStamp(long long dataVersionBefore) const {
-    return {dataVersionBefore, generation_, triggerGeneration_, commands_, 0};
+    return {dataVersionBefore, generation_, triggerGeneration_, commands_, 0, user()};
   }
   // Inside one write transaction no other connection commits, so the data
   // version is read once per transaction there (outside one, on every call).
@@ -335,6 +348,7 @@ class Connection {
   sqlite3* db_ = nullptr;
   std::string database_;
   std::string user_;
+  std::string acting_;  // the owner of the stored code running, empty outside it
   int mode_ = 0;
   bool internal_ = false;
   bool libraryTables_ = false;
@@ -351,7 +365,9 @@ class Connection {
   std::vector<Savepoint> savepoints_;
   long long savepointCounter_ = 0;
   long long generation_ = 0;
-  PrivilegeCache privs_;
+  PrivilegeCache privs_;  // the acting user's
+  // Those of the other users stored code acted as, kept for their next turn.
+  std::map<std::string, PrivilegeCache> otherPrivs_;
   SessionState state_;
   sqlite3_stmt* dataVersionStmt_ = nullptr;
   TriggerPresence triggerPresence_;

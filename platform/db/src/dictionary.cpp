@@ -10,7 +10,7 @@ namespace db::detail {
 
 namespace {
 
-constexpr std::string_view kVersion = "8";
+constexpr std::string_view kVersion = "9";
 
 // Catalog tables of units the engine fills once stored units arrive.
 constexpr std::string_view kTables[] = {
@@ -62,12 +62,13 @@ constexpr std::string_view kTables[] = {
          resolver TEXT NOT NULL))",
 };
 
-// Whether the session user may see the object o (an alias of SYS.OBJECTS):
+// Whether the current user (the session user, or the owner of the stored
+// code running) may see the object o (an alias of SYS.OBJECTS):
 // its own, PUBLIC's (public synonyms), granted ones, or all with an ANY privilege.
-constexpr std::string_view kVisible = R"((o.owner IN (HV_USER(), 'PUBLIC')
+constexpr std::string_view kVisible = R"((o.owner IN (HV_CURRENT_USER(), 'PUBLIC')
   OR EXISTS (SELECT 1 FROM "SYS.OBJECT_PRIVS" p WHERE p.object_id = o.object_id
-             AND p.grantee IN (HV_USER(), 'PUBLIC'))
-  OR EXISTS (SELECT 1 FROM "SYS.SYSTEM_PRIVS" s WHERE s.grantee IN (HV_USER(), 'PUBLIC')
+             AND p.grantee IN (HV_CURRENT_USER(), 'PUBLIC'))
+  OR EXISTS (SELECT 1 FROM "SYS.SYSTEM_PRIVS" s WHERE s.grantee IN (HV_CURRENT_USER(), 'PUBLIC')
              AND s.privilege IN ('SELECT ANY TABLE', 'EXECUTE ANY PROCEDURE'))))";
 
 struct View {
@@ -85,14 +86,14 @@ constexpr View kViews[] = {
     {"USER_OBJECTS",
      R"(SELECT o.name AS OBJECT_NAME, NULL AS SUBOBJECT_NAME, o.object_id AS OBJECT_ID,
         o.type AS OBJECT_TYPE, o.created AS CREATED, o.last_ddl AS LAST_DDL_TIME,
-        o.status AS STATUS, 'N' AS TEMPORARY FROM "SYS.OBJECTS" o WHERE o.owner = HV_USER())"},
+        o.status AS STATUS, 'N' AS TEMPORARY FROM "SYS.OBJECTS" o WHERE o.owner = HV_CURRENT_USER())"},
     {"ALL_SOURCE",
      R"(SELECT o.owner AS OWNER, o.name AS NAME, o.type AS TYPE, s.line AS LINE, s.text AS TEXT
         FROM "SYS.SOURCE" s JOIN "SYS.OBJECTS" o ON o.object_id = s.object_id WHERE {V})"},
     {"USER_SOURCE",
      R"(SELECT o.name AS NAME, o.type AS TYPE, s.line AS LINE, s.text AS TEXT
         FROM "SYS.SOURCE" s JOIN "SYS.OBJECTS" o ON o.object_id = s.object_id
-        WHERE o.owner = HV_USER())"},
+        WHERE o.owner = HV_CURRENT_USER())"},
     {"ALL_ERRORS",
      R"(SELECT o.owner AS OWNER, o.name AS NAME, o.type AS TYPE, e.sequence AS SEQUENCE,
         e.line AS LINE, e.position AS POSITION, e.text AS TEXT, e.attribute AS ATTRIBUTE,
@@ -103,11 +104,11 @@ constexpr View kViews[] = {
         e.position AS POSITION, e.text AS TEXT, e.attribute AS ATTRIBUTE,
         e.message_number AS MESSAGE_NUMBER
         FROM "SYS.ERRORS" e JOIN "SYS.OBJECTS" o ON o.object_id = e.object_id
-        WHERE o.owner = HV_USER())"},
+        WHERE o.owner = HV_CURRENT_USER())"},
     {"USER_USERS",
      R"(SELECT u.name AS USERNAME, u.user_id AS USER_ID, 'OPEN' AS ACCOUNT_STATUS,
         u.created AS CREATED, CASE u.external WHEN 1 THEN 'EXTERNAL' ELSE 'PASSWORD' END
-        AS AUTHENTICATION_TYPE FROM "SYS.USERS" u WHERE u.name = HV_USER())"},
+        AS AUTHENTICATION_TYPE FROM "SYS.USERS" u WHERE u.name = HV_CURRENT_USER())"},
     {"ALL_USERS",
      R"(SELECT u.name AS USERNAME, u.user_id AS USER_ID, u.created AS CREATED
         FROM "SYS.USERS" u)"},
@@ -118,7 +119,7 @@ constexpr View kViews[] = {
         AND NOT EXISTS (SELECT 1 FROM "SYS.OBJECT_TABLES" t WHERE t.object_id = o.object_id))"},
     {"USER_TABLES",
      R"(SELECT o.name AS TABLE_NAME, 'N' AS TEMPORARY FROM "SYS.OBJECTS" o
-        WHERE o.type = 'TABLE' AND o.owner = HV_USER()
+        WHERE o.type = 'TABLE' AND o.owner = HV_CURRENT_USER()
         AND NOT EXISTS (SELECT 1 FROM "SYS.OBJECT_TABLES" t WHERE t.object_id = o.object_id))"},
     {"ALL_OBJECT_TABLES",
      R"(SELECT o.owner AS OWNER, o.name AS TABLE_NAME, t.type_owner AS TABLE_TYPE_OWNER,
@@ -139,7 +140,7 @@ constexpr View kViews[] = {
      R"(SELECT o.name AS VIEW_NAME,
         (SELECT length(v.text) FROM "SYS.VIEWS" v WHERE v.object_id = o.object_id) AS TEXT_LENGTH,
         (SELECT v.text FROM "SYS.VIEWS" v WHERE v.object_id = o.object_id) AS TEXT
-        FROM "SYS.OBJECTS" o WHERE o.type = 'VIEW' AND o.owner = HV_USER())"},
+        FROM "SYS.OBJECTS" o WHERE o.type = 'VIEW' AND o.owner = HV_CURRENT_USER())"},
     {"ALL_TAB_COLUMNS",
      R"(SELECT o.owner AS OWNER, o.name AS TABLE_NAME, c.name AS COLUMN_NAME,
         c.data_type AS DATA_TYPE, NULL AS DATA_TYPE_MOD, c.data_type_owner AS DATA_TYPE_OWNER,
@@ -153,13 +154,13 @@ constexpr View kViews[] = {
         AS DATA_LENGTH, c.data_precision AS DATA_PRECISION, c.data_scale AS DATA_SCALE,
         c.nullable AS NULLABLE, c.column_id AS COLUMN_ID
         FROM "SYS.COLUMNS" c JOIN "SYS.OBJECTS" o ON o.object_id = c.object_id
-        WHERE o.owner = HV_USER())"},
+        WHERE o.owner = HV_CURRENT_USER())"},
     {"ALL_TAB_PRIVS",
      R"(SELECT p.grantor AS GRANTOR, p.grantee AS GRANTEE, o.owner AS TABLE_SCHEMA,
         o.name AS TABLE_NAME, p.privilege AS PRIVILEGE,
         CASE p.grantable WHEN 1 THEN 'YES' ELSE 'NO' END AS GRANTABLE
         FROM "SYS.OBJECT_PRIVS" p JOIN "SYS.OBJECTS" o ON o.object_id = p.object_id
-        WHERE o.owner = HV_USER() OR p.grantor = HV_USER() OR p.grantee IN (HV_USER(), 'PUBLIC'))"},
+        WHERE o.owner = HV_CURRENT_USER() OR p.grantor = HV_CURRENT_USER() OR p.grantee IN (HV_CURRENT_USER(), 'PUBLIC'))"},
     {"ALL_TRIGGERS",
      R"(SELECT o.owner AS OWNER, o.name AS TRIGGER_NAME, t.trigger_type AS TRIGGER_TYPE,
         t.triggering_event AS TRIGGERING_EVENT, t.table_owner AS TABLE_OWNER,
@@ -172,7 +173,7 @@ constexpr View kViews[] = {
         t.triggering_event AS TRIGGERING_EVENT, t.table_owner AS TABLE_OWNER,
         t.table_name AS TABLE_NAME, t.status AS STATUS, t.trigger_body AS TRIGGER_BODY
         FROM "SYS.TRIGGERS" t JOIN "SYS.OBJECTS" o ON o.object_id = t.object_id
-        WHERE o.owner = HV_USER())"},
+        WHERE o.owner = HV_CURRENT_USER())"},
     {"ALL_TRIGGER_COLS",
      R"(SELECT o.owner AS TRIGGER_OWNER, o.name AS TRIGGER_NAME, t.table_owner AS TABLE_OWNER,
         t.table_name AS TABLE_NAME, c.column_name AS COLUMN_NAME, c.column_list AS COLUMN_LIST
@@ -210,7 +211,7 @@ constexpr View kViews[] = {
         d.referenced_name AS REFERENCED_NAME, d.referenced_type AS REFERENCED_TYPE,
         d.referenced_link AS REFERENCED_LINK_NAME, d.dependency_type AS DEPENDENCY_TYPE
         FROM "SYS.DEPENDENCIES" d JOIN "SYS.OBJECTS" o ON o.object_id = d.object_id
-        WHERE o.owner = HV_USER())"},
+        WHERE o.owner = HV_CURRENT_USER())"},
     {"ALL_SEQUENCES",
      R"(SELECT o.owner AS SEQUENCE_OWNER, o.name AS SEQUENCE_NAME, s.min_value AS MIN_VALUE,
         s.max_value AS MAX_VALUE, s.increment_by AS INCREMENT_BY, s.cycle_flag AS CYCLE_FLAG,
@@ -221,12 +222,12 @@ constexpr View kViews[] = {
         s.increment_by AS INCREMENT_BY, s.cycle_flag AS CYCLE_FLAG, s.order_flag AS ORDER_FLAG,
         s.cache_size AS CACHE_SIZE, s.last_number AS LAST_NUMBER
         FROM "SYS.SEQUENCES" s JOIN "SYS.OBJECTS" o ON o.object_id = s.object_id
-        WHERE o.owner = HV_USER())"},
+        WHERE o.owner = HV_CURRENT_USER())"},
     {"ALL_SYNONYMS",
      R"(SELECT o.owner AS OWNER, o.name AS SYNONYM_NAME, s.table_owner AS TABLE_OWNER,
         s.table_name AS TABLE_NAME, s.db_link AS DB_LINK
         FROM "SYS.SYNONYMS" s JOIN "SYS.OBJECTS" o ON o.object_id = s.object_id
-        WHERE o.owner IN (HV_USER(), 'PUBLIC') OR {V})"},
+        WHERE o.owner IN (HV_CURRENT_USER(), 'PUBLIC') OR {V})"},
     // Stubs of remote units; this server keeps none.
     {"PSTUBTBL",
      R"(SELECT NULL AS USERNAME, NULL AS DBNAME, NULL AS LUN, NULL AS LUTYPE, NULL AS LINENO,

@@ -285,7 +285,7 @@ Status Session::companion(std::unique_ptr<Session>& out) const {
   if (!(st = openStorage(folder / "data.db", raw))) return st;
   auto conn = std::make_shared<Connection>(raw, conn_->database());
   detail::UserRow user;
-  if (!(st = detail::findUser(*conn, conn_->user(), user))) return st;
+  if (!(st = detail::findUser(*conn, conn_->sessionUser(), user))) return st;
   if (!user.found) return fail(err::kLogonDenied);
   const int mode = conn_->mode();
   if (!(st = admit(*conn, user, mode))) return st;
@@ -300,7 +300,15 @@ Status Session::logoff() {
   return st;
 }
 
-const std::string& Session::user() const { return conn_->user(); }
+const std::string& Session::user() const { return conn_->sessionUser(); }
+const std::string& Session::currentUser() const { return conn_->user(); }
+
+std::string Session::actAs(std::string owner) { return conn_->actAs(std::move(owner)); }
+
+Session::ActingUser::ActingUser(Session& session, std::string owner)
+    : conn_(session.conn_), before_(conn_->actAs(std::move(owner))) {}
+
+Session::ActingUser::~ActingUser() { conn_->actAs(std::move(before_)); }
 const std::string& Session::database() const { return conn_->database(); }
 int Session::mode() const { return conn_->mode(); }
 

@@ -1,4 +1,4 @@
-// The dialect's functions, registered on each connection: HV_USER, HV_SYSDATE, HV_NVL, HV_DECODE, HV_SUBSTR.
+// The dialect's functions, registered on each connection: HV_USER, HV_CURRENT_USER, HV_SYSDATE, HV_NVL, HV_DECODE, HV_SUBSTR.
 #include "sql_functions.h"
 
 #include "nls/nls.h"
@@ -98,7 +98,11 @@ std::size_t charCount(std::string_view s) {
 
 namespace {
 
-void fnUser(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, connOf(ctx).user()); }
+// USER is the user who logged on, also inside stored code of another owner.
+void fnUser(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, connOf(ctx).sessionUser()); }
+// The user whose schema and privileges count now: the dictionary shows what
+// that user may see, so stored code sees what its owner sees.
+void fnCurrentUser(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, connOf(ctx).user()); }
 
 void fnSysdate(sqlite3_context* ctx, int, sqlite3_value**) {
   resultText(ctx, dateText(core::Date::now()));
@@ -226,7 +230,7 @@ void registerSqlFunctions(Connection& c) {
     bool deterministic;
   };
   static constexpr Fn kFns[] = {
-      {"HV_USER", 0, fnUser, false},          {"HV_SYSDATE", 0, fnSysdate, false},
+      {"HV_USER", 0, fnUser, false},          {"HV_CURRENT_USER", 0, fnCurrentUser, false},          {"HV_SYSDATE", 0, fnSysdate, false},
       {"HV_NVL", 2, fnNvl, true},             {"HV_DECODE", -1, fnDecode, true},
       {"HV_SUBSTR", 2, fnSubstr, true},       {"HV_SUBSTR", 3, fnSubstr, true},
       {"HV_INSTR", 2, fnInstr, true},         {"HV_INSTR", 3, fnInstr, true},

@@ -1,4 +1,4 @@
-// The dialect's functions, registered on each connection: HV_USER, HV_SYSDATE, HV_NVL, HV_DECODE, HV_SUBSTR, HV_INSTR,
+// The dialect's functions, registered on each connection: HV_USER, HV_CURRENT_USER, HV_SYSDATE, HV_NVL, HV_DECODE, HV_SUBSTR, HV_INSTR,
 // HV_LENGTH, HV_TO_CHAR, HV_TO_NUMBER, HV_TO_DATE, HV_NEXTVAL, HV_CURRVAL,
 // HV_NUMBER_OK and HV_DATE_OK (the checks of NUMBER(p,s) and DATE columns),
 // HV_NUMBER_VALUE, HV_CHAR_VALUE and HV_DATE_VALUE (values assigned to

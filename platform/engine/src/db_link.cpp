@@ -221,6 +221,7 @@ class Connection : public sql::Connection {
   sql::Error rollback() override { return errorOf(session_->rollback()); }
   sql::Error savepoint(std::string_view name) override { return errorOf(session_->savepoint(name)); }
   sql::Error rollbackTo(std::string_view name) override { return errorOf(session_->rollbackTo(name)); }
+  std::string actAs(std::string owner) override { return session_->actAs(std::move(owner)); }
 
  private:
   std::shared_ptr<db::Session> session_;

@@ -244,9 +244,11 @@ class SessionEngine {
     units_ = ownUnits_.get();
   }
   db::Status prepareTrigger(const db::TriggerFiring& firing, Prepared*& out);
-  // Compiles and loads a block; 0 or a failure with the first message.
+  // Compiles and loads a block; 0 or a failure with the first message. A
+  // trigger's block is stored code of `owner`, whose rights its SQL runs with.
   db::Status loadBlock(const std::string& text, CompileHosts& hosts, int failNumber, const std::string& failText,
-                       const vm::Proto*& main, std::shared_ptr<const CheckedUnit>* checked = nullptr);
+                       const vm::Proto*& main, std::shared_ptr<const CheckedUnit>* checked = nullptr,
+                       const std::string& owner = {});
   db::Status run(const vm::Proto* main, HostFrame& frame);
   // The date format the database session set (ALTER SESSION), which its
   // stored code converts dates with.
@@ -292,7 +294,7 @@ SessionEngine& engineOf(db::Session& database) {
 
 db::Status SessionEngine::loadBlock(const std::string& text, CompileHosts& hosts, int failNumber,
                                     const std::string& failText, const vm::Proto*& main,
-                                    std::shared_ptr<const CheckedUnit>* checked) {
+                                    std::shared_ptr<const CheckedUnit>* checked, const std::string& owner) {
   CompileOptions options;
   options.describer = &units_->describer();
   options.hosts = &hosts;
@@ -309,7 +311,7 @@ db::Status SessionEngine::loadBlock(const std::string& text, CompileHosts& hosts
     return {failNumber, failText + (first.empty() ? std::string() : ": " + first)};
   }
   std::string error;
-  main = vm_->load(r.unit, error);
+  main = owner.empty() ? vm_->load(r.unit, error) : vm_->loadStored(r.unit, owner, error);
   if (!error.empty() || !main) return {failNumber, failText + ": " + error};
   if (checked) *checked = r.unit;
   return {};
@@ -458,6 +460,8 @@ db::Status SessionEngine::prepareTrigger(const db::TriggerFiring& f, Prepared*& 
     return {};
   }
   const std::string invalid = "trigger '" + key + "' is invalid and failed re-validation";
+  // The trigger's names are its owner's, whoever's statement fires it.
+  const db::Session::ActingUser owned(*database_, f.owner);
   Prepared p;
   p.source = stamp;
   // The columns' types, for conversions both ways.
@@ -516,7 +520,7 @@ db::Status SessionEngine::prepareTrigger(const db::TriggerFiring& f, Prepared*& 
     hosts.kinds["HVO_" + std::to_string(i)] = p.kinds[i];
     hosts.kinds["HVN_" + std::to_string(i)] = p.kinds[i];
   }
-  if (db::Status st = loadBlock(text, hosts, 4098, invalid, p.main); !st) return st;
+  if (db::Status st = loadBlock(text, hosts, 4098, invalid, p.main, nullptr, f.owner); !st) return st;
   out = &(prepared_[key] = std::move(p));
   return {};
 }
@@ -585,7 +589,10 @@ std::vector<bool> dateParameters(const CheckedUnit& unit, std::size_t count) {
 
 db::Status SessionEngine::call(const db::RoutineCall& c, db::Value& result) {
   refresh();
-  std::string key = "CALL " + c.owner + '.' + c.package + '.' + c.name;
+  // The call is compiled in the schema of the code that makes it (stored
+  // code of another owner calling through SQL, or the session user).
+  const std::string caller = database_->currentUser();
+  std::string key = "CALL " + caller + ' ' + c.owner + '.' + c.package + '.' + c.name;
   std::vector<TypeKind> kinds;
   for (const auto& a : c.args) {
     kinds.push_back(kindOf(a));
@@ -594,7 +601,7 @@ db::Status SessionEngine::call(const db::RoutineCall& c, db::Value& result) {
   auto it = prepared_.find(key);
   if (it == prepared_.end()) {
     std::string callee;
-    if (c.owner != database_->user()) callee = nameText(c.owner) + '.';
+    if (c.owner != caller) callee = nameText(c.owner) + '.';
     if (!c.package.empty()) callee += nameText(c.package) + '.';
     callee += nameText(c.name);
     std::string text = "BEGIN :HVR := " + callee;
@@ -652,7 +659,10 @@ db::Status SessionEngine::call(const db::RoutineCall& c, db::Value& result) {
 // The block a CALL statement stands for: CALL name(args) INTO :r becomes
 // BEGIN :r := name(args); END;. Empty when the text is no CALL.
 std::string blockOfCall(std::string_view text) {
-  common::Lexer lx(text);
+  // A comment may come before CALL (a script's note on the statement).
+  common::ScanOptions so;
+  so.comments = false;
+  common::Lexer lx(text, so);
   common::Token first = lx.next();
   if (first.tok != common::Tok::KwCall) return {};
   std::size_t from = first.end(), to = text.size(), into = std::string::npos, target = 0;
@@ -687,7 +697,9 @@ db::Status SessionEngine::block(db::BlockCall& b) {
   }
   HostFrame frame;
   frame.block = &b;
-  std::string key = "BLOCK " + text;
+  // Names in the block are the current user's (a block stored code runs
+  // through EXEC_SQL is its owner's).
+  std::string key = "BLOCK " + database_->currentUser() + ' ' + text;
   CompileHosts hosts;
   for (std::size_t i = 0; i < b.bindNames.size(); ++i) {
     const TypeKind k = i < b.binds.size() ? kindOf(b.binds[i]) : TypeKind::Any;

@@ -53,16 +53,22 @@ std::shared_ptr<const CheckedUnit> CatalogUnits::findUnit(std::string_view owner
   if (fallback_) {
     if (auto u = fallback_->findUnit(owner, name)) return u;
   }
-  const std::string own = owner.empty() ? database_->user() : std::string(owner);
+  // Unqualified: in the schema of the code being compiled (the owner of a
+  // stored unit loads its own units), else the session user's.
+  const std::string own = owner.empty() ? database_->currentUser() : std::string(owner);
+  const std::string& current = database_->currentUser();
   for (const std::string& o : {own, nls::toUpper(own)}) {
     for (const std::string& n : {std::string(name), nls::toUpper(name)}) {
-      if (auto it = units_.find(o + '.' + n); it != units_.end()) return it->second;
+      // A unit loaded for its owner's code is handed to other code only
+      // when the current user may see it (holds EXECUTE on it, ...).
+      auto it = units_.find(o + '.' + n);
+      if (it != units_.end() && o == current) return it->second;
       std::string type;
       query(*database_,
             "SELECT OBJECT_TYPE FROM ALL_OBJECTS WHERE OWNER = :1 AND OBJECT_NAME = :2 AND "
             "OBJECT_TYPE IN ('PACKAGE', 'PROCEDURE', 'FUNCTION', 'TYPE')",
             {o, n}, [&](db::Statement& s) { type = db::toText(s.value(1)); });
-      if (!type.empty()) return load(o, n, type);
+      if (!type.empty()) return it != units_.end() ? it->second : load(o, n, type);
     }
   }
   return nullptr;
@@ -70,6 +76,9 @@ std::shared_ptr<const CheckedUnit> CatalogUnits::findUnit(std::string_view owner
 
 bool CatalogUnits::loadPart(const std::string& owner, const std::string& name, const std::string& type,
                             std::shared_ptr<const CheckedUnit>& out) {
+  // Read and compiled as its owner: its names mean what they meant to its
+  // owner when it was stored (whoever may call it was asked in findUnit).
+  const db::Session::ActingUser owned(*database_, owner);
   Loaded rec{owner, name, type, {}};
   std::string status;
   if (!readStoredUnit(*database_, owner, name, type, rec.source, status)) return true;  // none: nothing to load
@@ -81,7 +90,7 @@ bool CatalogUnits::loadPart(const std::string& owner, const std::string& name, c
   if (r.hasErrors() || !r.unit) return false;
   if (type == "PACKAGE" || type == "TYPE") units_[owner + '.' + name] = r.unit;  // the body compiles against it
   std::string error;
-  engine_.load(r.unit, error);
+  engine_.loadStored(r.unit, owner, error);
   if (!error.empty()) return false;
   loaded_.push_back(std::move(rec));
   out = r.unit;
@@ -112,6 +121,7 @@ std::shared_ptr<const CheckedUnit> CatalogUnits::load(const std::string& owner, 
 bool CatalogUnits::stale() {
   for (const Loaded& l : loaded_) {
     std::string source, status;
+    const db::Session::ActingUser owned(*database_, l.owner);
     // An INVALID unit is stale as it stands: compiled again, it reads what
     // the DDL that invalidated it changed.
     if (!readStoredUnit(*database_, l.owner, l.name, l.type, source, status, false) || status != "VALID" ||

@@ -246,6 +246,16 @@ const Proto* Session::load(std::shared_ptr<const CheckedUnit> unit, std::string&
   return main;
 }
 
+const Proto* Session::loadStored(std::shared_ptr<const CheckedUnit> unit, std::string_view owner, std::string& error) {
+  const std::size_t made = protos_.size();
+  const Proto* main = load(std::move(unit), error);
+  if (error.empty() && !owner.empty()) {
+    storedLoaded_ = true;
+    for (std::size_t i = made; i < protos_.size(); ++i) protos_[i]->owner = owner;
+  }
+  return main;
+}
+
 const Proto* Session::load(std::shared_ptr<const CheckedUnit> unit, std::string& error, const void* identity) {
   const CheckedUnit* now = unit.get();
   const Proto* main = load(std::move(unit), error);
@@ -1465,7 +1475,10 @@ reload:;
       if (c.nativeDirect && c.nativeDirectGeneration == nativeGeneration_) {
         native::DirectCall d{*this, *c.symbol, R + ip->a, nativeContext_, c.nativeDirectWhole};
         f->pc = pc;
-        err = c.nativeDirect(c.nativeDirectContext, d);
+        {
+          const OwnerRights rights(*this, *p);  // stored code's natives (EXEC_SQL, ...) act as its owner
+          err = c.nativeDirect(c.nativeDirectContext, d);
+        }
         if (err != native::kDecline) {
           f = &frames_.back();  // native code may have run Halvec code
           R = stack_.data() + f->base;
@@ -1480,7 +1493,10 @@ reload:;
       if (row && (row->selector >= 0 || row->table || natives_.count(c.unitName + "." + std::string(c.symbol->name)) == 0)) {
         f->pc = pc;
         if (c.nativeDirectGeneration != nativeGeneration_) bindDirect(c, *row);
-        err = callInterface(*c.symbol, *row, f->base + ip->a);
+        {
+          const OwnerRights rights(*this, *p);
+          err = callInterface(*c.symbol, *row, f->base + ip->a);
+        }
         f = &frames_.back();  // native code may have run Halvec code
         R = stack_.data() + f->base;
         if (err) goto fail;
@@ -1492,7 +1508,11 @@ reload:;
         goto fail;
       }
       const std::size_t n = c.symbol->params.size();
-      if ((err = nat->second(std::span<Value>(R + ip->a, n), R[ip->a + n])) != 0) goto fail;
+      {
+        const OwnerRights rights(*this, *p);
+        err = nat->second(std::span<Value>(R + ip->a, n), R[ip->a + n]);
+      }
+      if (err != 0) goto fail;
       VM_NEXT();
     }
     const Proto* callee = c.proto;

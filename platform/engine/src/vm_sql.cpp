@@ -134,9 +134,16 @@ bool takeRow(std::vector<Value>& row, std::size_t n, Value* dst, Exception& exc)
 
 }  // namespace
 
+std::string Session::actAs(std::string owner) {
+  if (!sql_ || !sql_->connection) return {};
+  return sql_->connection->actAs(std::move(owner));
+}
+
 bool Session::sqlStep(const Instr& I, Value* R, const Proto& p, Exception& exc) {
   if (!sql_) sql_ = std::make_shared<SqlState>();
   SqlState& st = *sql_;
+  // Stored code prepares, runs and fetches with its owner's rights.
+  const OwnerRights rights(*this, p);
   switch (I.op) {
     case Opc::CurAttr: {
       if (I.c == kCurRowAddress) {  // the address of the row cursor R[b] fetched last

@@ -82,7 +82,28 @@ class Session {
   // Commits open work and ends the session; later calls get err::kNotLoggedOn.
   Status logoff();
 
+  // The user who logged on.
   const std::string& user() const;
+  // The user whose schema unqualified names resolve in and whose privileges
+  // are checked: the owner of the stored code running, else user().
+  const std::string& currentUser() const;
+  // Makes `owner` the current user (empty: the session user) and answers
+  // the one before, which the caller puts back (ActingUser does both).
+  std::string actAs(std::string owner);
+  // Stored code runs with its owner's rights: while one of these lives,
+  // `owner` is the current user (empty: the session user); the one before
+  // comes back when it goes, also when the code raised.
+  class ActingUser {
+   public:
+    ActingUser(Session& session, std::string owner);
+    ~ActingUser();
+    ActingUser(const ActingUser&) = delete;
+    ActingUser& operator=(const ActingUser&) = delete;
+
+   private:
+    std::shared_ptr<detail::Connection> conn_;
+    std::string before_;
+  };
   const std::string& database() const;
   int mode() const;
 

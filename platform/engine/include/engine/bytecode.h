@@ -203,6 +203,10 @@ static_assert(sizeof(void*) != 8 || alignof(Callee) == 128);
 struct Proto {
   std::string name;       // PKG.PROC, a subprogram's name, or empty for blocks
   std::string unitName;
+  // The owner of the stored unit it was made from, whose rights its SQL
+  // runs with; empty for other code, whose SQL runs with the rights in
+  // effect where it was called (the session user's at the top).
+  std::string owner;
   const Proto* parent = nullptr;  // lexically enclosing body (upvalue chain)
   std::uint16_t nparams = 0;
   std::uint16_t nregs = 0;

@@ -87,6 +87,13 @@ class Connection {
   virtual Error rollback() = 0;
   virtual Error savepoint(std::string_view name) = 0;
   virtual Error rollbackTo(std::string_view name) = 0;
+  // Whose rights and schema the statements prepared, run and fetched from
+  // now on use: the owner of the stored code that runs them (empty: the
+  // session user). Answers the one it replaces, which the caller puts back.
+  virtual std::string actAs(std::string owner) {
+    (void)owner;
+    return {};
+  }
 };
 
 }  // namespace engine::sql

@@ -104,6 +104,9 @@ class Session {
   // this one, so that code compiled against the earlier one (callers kept
   // because the specification did not change) calls the new code.
   const Proto* load(std::shared_ptr<const CheckedUnit> unit, std::string& error, const void* identity);
+  // The same for a unit stored in the database by `owner`: its code runs
+  // its SQL (and the natives it calls) with the owner's rights.
+  const Proto* loadStored(std::shared_ptr<const CheckedUnit> unit, std::string_view owner, std::string& error);
   // Runs an anonymous block to its end or its unhandled exception.
   RunResult run(const Proto* main);
   // Offers a native subprogram for UNIT.NAME (a specification without body).
@@ -317,6 +320,39 @@ class Session {
   // Embedded SQL instructions (vm_sql.cpp): false, or true with `exc` set
   // to the exception to raise.
   bool sqlStep(const Instr& I, Value* R, const Proto& p, Exception& exc);
+  // Makes `owner` the acting user of the SQL connection; answers the one
+  // before (vm_sql.cpp).
+  std::string actAs(std::string owner);
+  // The owner whose rights code of `p` running in the top frame has: its
+  // own unit's owner, else (a built-in package's body that stored code
+  // called) that of the nearest stored unit below it in the run; null when
+  // there is none, and the acting user stays as it is.
+  const std::string* rightsOwner(const Proto& p) const {
+    if (!p.owner.empty()) return &p.owner;
+    if (!storedLoaded_) return nullptr;
+    for (std::size_t i = frames_.size(); i-- > 0;)
+      if (const Proto* q = frames_[i].proto; q && !q->owner.empty()) return &q->owner;
+    return nullptr;
+  }
+  // While it lives, the SQL connection acts as rightsOwner(p).
+  class OwnerRights {
+   public:
+    OwnerRights(Session& s, const Proto& p) {
+      if (const std::string* owner = s.rightsOwner(p)) {
+        s_ = &s;
+        before_ = s.actAs(*owner);
+      }
+    }
+    ~OwnerRights() {
+      if (s_) s_->actAs(std::move(before_));
+    }
+    OwnerRights(const OwnerRights&) = delete;
+    OwnerRights& operator=(const OwnerRights&) = delete;
+
+   private:
+    Session* s_ = nullptr;
+    std::string before_;
+  };
   // Closes the cursors of a run that ended (package cursors stay open).
   void sqlRunEnded();
   bool hasLiveRuns() const;  // a run context running or suspended
@@ -357,6 +393,7 @@ class Session {
   std::size_t registerLimit_ = std::size_t{1} << 21;
   std::uint32_t pkgToInit_ = 0;
   std::shared_ptr<SqlState> sql_;
+  bool storedLoaded_ = false;  // loadStored loaded code of a database owner
   std::shared_ptr<HostValues> hosts_;
   LayoutGuard layoutGuard_;
   // The run whose stacks are stack_ and frames_ now (null for a plain run).
