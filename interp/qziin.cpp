@@ -375,7 +375,10 @@ int qziinfinterpret(common::Env& env, qziin& in, std::string_view fileName) {
 
 int qziinfrun(common::Env& env, qziin& in, const std::string& path) {
   std::ifstream file(path);
-  if (!file) {
+  // A directory opens as a stream that reads nothing: refused like a file
+  // that cannot be opened, never run as an empty script.
+  std::error_code ec;
+  if (!file || std::filesystem::is_directory(path, ec)) {
     env.errors().push(kQziinNoFile, {path});
     return 1;
   }

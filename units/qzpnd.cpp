@@ -230,7 +230,7 @@ void qzpnddon(common::Env& env, qzpcx& cx, qzppu& unit, const std::vector<qzpndo
     for (std::size_t i = 0; i < ns->units.count() && !stub; ++i)
       if (isStubOf(*ns->units.at(i), o.owner, o.name)) stub = ns->units.at(i);
     if (!stub) {
-      const qzppuremote remote{o.name, o.owner, std::string()};
+      const qzppuremote remote{o.name, o.owner, std::string(), false, std::string()};
       qzppuattrs a;
       a.words(pa::kKind | pa::kDependencyStub, pb::kExplicitName | pb::kExplicitNameLength | pb::kNamespace,
               pc::kRemote);

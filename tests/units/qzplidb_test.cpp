@@ -249,6 +249,7 @@ TEST_F(DbLibraryTest, AnotherUsersLibraryOpensOnlyForReadingAndOnlyWhenGranted) 
 TEST_F(DbLibraryTest, OnlyTheOwnersGrantsOpenALibrary) {
   create("MINE");
   ASSERT_TRUE(conn->createUser("SCOTT", db::Secret("tiger")).ok());
+  ASSERT_TRUE(conn->grantSystemPrivilege("CREATE SESSION", "SCOTT", false).ok());
   std::unique_ptr<db::Session> scott;
   ASSERT_TRUE(db::Session::logon("scott/tiger", db::kLogonNormal, scott).ok());
   qzpochost scottHost{scott.get()};

@@ -595,7 +595,7 @@ bool Connection::allowedOn(std::string_view stored, std::string_view objectPriv,
 bool Connection::mayCreate(std::string_view stored, std::string_view ownPriv,
                            std::string_view anyPriv) {
   const auto dot = stored.find('.');
-  if (dot == std::string_view::npos || asciiUpper(stored.substr(0, dot)) != asciiUpper(user_))
+  if (dot == std::string_view::npos || asciiUpper(stored.substr(0, dot)) != asciiUpper(user()))
     return allowedOn(stored, "", anyPriv);
   return hasSystemPrivilege(ownPriv) || hasSystemPrivilege(anyPriv) || deny(ownPriv);
 }

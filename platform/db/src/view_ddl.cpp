@@ -23,24 +23,15 @@ Status runAsUser(Connection& c, const std::string& sql) {
 
 Status ownerMayReadView(Connection& c, const std::string& stored) {
   const std::string owner = stored.substr(0, stored.find('.'));
-  const std::string user = c.user();
-  const bool other = asciiUpper(owner) != asciiUpper(user);
-  // Another schema's view (CREATE ANY VIEW) is read as its owner; the
-  // session user and its privileges come back on every path.
+  // Another schema's view (CREATE ANY VIEW) is read as its owner: the
+  // owner acts for the check, and whoever acted before comes back on every
+  // path (the session user, or the owner of the stored code running).
   struct Acting {
     Connection& c;
-    const std::string& user;
-    bool active;
-    ~Acting() {
-      if (!active) return;
-      c.setUser(user, c.mode());
-      c.catalogChanged();
-    }
-  } acting{c, user, other};
-  if (other) {
-    c.setUser(owner, c.mode());
-    c.catalogChanged();
-  }
+    std::string before;
+    Acting(Connection& conn, std::string owner) : c(conn), before(conn.actAs(std::move(owner))) {}
+    ~Acting() { c.actAs(std::move(before)); }
+  } acting{c, asciiUpper(owner) == asciiUpper(c.user()) ? c.user() : owner};
   Status st = c.refreshPrivileges();
   if (!st) return st;
   c.beginUserPrepare();

@@ -133,6 +133,7 @@ bool Session::statementStop(RunResult& result) {
     ev.depth = depth;
     if (d.hook) {
       const DebugHook hook = d.hook;  // the hook may replace itself
+      const SessionRights asSessionUser(*this);
       hook(ev);
     } else {
       run.suspendAsked_ = true;
@@ -168,6 +169,7 @@ bool Session::exceptionStop(const Exception& e, RunResult& result) {
   DebugState& d = debug();
   if (d.hook) {
     const DebugHook hook = d.hook;
+    const SessionRights asSessionUser(*this);
     hook(ev);
   } else {
     run.suspendAsked_ = true;

@@ -43,6 +43,7 @@ class LibraryTables : public DbTest {
     admin_ = adminWithScott();
     ASSERT_TRUE(admin_);
     ASSERT_TRUE(admin_->execute("ALTER USER system IDENTIFIED BY manager").ok());
+    ASSERT_TRUE(admin_->execute("GRANT CREATE SESSION TO system").ok());
     scott_ = logon("scott/tiger");
     system_ = logon("system/manager");
     ASSERT_TRUE(scott_ && system_);

@@ -353,6 +353,20 @@ class Session {
     Session* s_ = nullptr;
     std::string before_;
   };
+  // While it lives, the SQL connection acts as the session user: what is
+  // typed at a debug stop is the session user's own, whatever owner's rights
+  // were in force where the run stopped (a trigger that stored code fired).
+  class SessionRights {
+   public:
+    explicit SessionRights(Session& s) : s_(s), before_(s.actAs({})) {}
+    ~SessionRights() { s_.actAs(std::move(before_)); }
+    SessionRights(const SessionRights&) = delete;
+    SessionRights& operator=(const SessionRights&) = delete;
+
+   private:
+    Session& s_;
+    std::string before_;
+  };
   // Closes the cursors of a run that ended (package cursors stay open).
   void sqlRunEnded();
   bool hasLiveRuns() const;  // a run context running or suspended
