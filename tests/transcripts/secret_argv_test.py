@@ -18,6 +18,9 @@ PASSWORD = "Zq7SecretPw9"
 CONNECT = "auditor1/" + PASSWORD
 
 
+SETTLE = "SELECT 'settle' || 'd' FROM dual;\n"
+
+
 def cmdline(pid):
     with open("/proc/%d/cmdline" % pid, "rb") as f:
         return f.read()
@@ -53,7 +56,7 @@ def start(argv, env, work):
     return proc, master
 
 
-def check(name, argv, env, work, first_line, ready, failures):
+def check(name, argv, env, work, first_line, ready, failures, settle=""):
     proc, master = start(argv, env, work)
     reader = OutputReader(master)
     try:
@@ -62,6 +65,12 @@ def check(name, argv, env, work, first_line, ready, failures):
             proc.stdin.flush()
         # Logged on: the program answered.
         reader.expect(ready, timeout=60)
+        if settle:
+            # One more statement answered: the line before it has been run
+            # and wiped in full, however slowly the machine goes.
+            proc.stdin.write(settle.encode())
+            proc.stdin.flush()
+            reader.expect("settled", timeout=60)
         line = cmdline(proc.pid)
         if not line.startswith(argv[0].encode()):
             failures.append("%s: its command line is gone: %r" % (name, line))
@@ -97,13 +106,13 @@ def main():
                 "END;\n/\n")
     b = lambda p: os.path.join(bin_dir, p)
     failures = []
-    check("halvec", [b("halvec"), CONNECT], env, work, "SELECT USER FROM dual;\n", "AUDITOR1", failures)
-    check("hvsql", [b("hvsql"), CONNECT], env, work, "SELECT USER FROM dual;\n", "AUDITOR1", failures)
+    check("halvec", [b("halvec"), CONNECT], env, work, "SELECT USER FROM dual;\n", "AUDITOR1", failures, SETTLE)
+    check("hvsql", [b("hvsql"), CONNECT], env, work, "SELECT USER FROM dual;\n", "AUDITOR1", failures, SETTLE)
     check("hvdbtree", [b("hvdbtree"), CONNECT], env, work, "runs\n", "none", failures)
     check("hvrun --db", [b("hvrun"), "--db", CONNECT, "wait.hvs"], env, work, "", "running as AUDITOR1", failures)
     # Typed at the prompt (piped): the connect line leaves no copy behind.
     check(".connect", [b("halvec")], env, work, ".connect database %s\n" % CONNECT, "Connected to auditor1.",
-          failures)
+          failures, SETTLE)
     if failures:
         raise SystemExit("\n".join(failures))
     shutil.rmtree(work)
