@@ -50,13 +50,12 @@ std::vector<engine::vm::Session*> storedSessions(common::Env& env, qzpcx& cx) {
 // A package of the stored-call machinery in the program's own engine: the
 // built-in STPROC the stubs call through, or a name the session resolves to
 // no unit of its own but holds a stub or stand-in of a stored unit for.
-bool machinery(common::Env& env, qzpcx& cx, std::string_view name, const qzppu* spec) {
+bool machinery(qzpcx& cx, std::string_view name, const qzppu* spec) {
   if (spec) return spec->is(kQzppuBuiltin) && name == "STPROC";
   bool held = false;
   unitint::forEachUnit(cx, [&](qzppu& u) {
     if (!held && !u.parent && u.remote && u.remote->name == name) held = true;
   });
-  (void)env;
   return held;
 }
 
@@ -92,7 +91,7 @@ common::MsgCode qzbcxgetpackages(common::Env& env, qzbcx& bcx, int flags, std::v
     }
     pk->specOnly = qzppufind(env, cx, p.name, kQzppuPackageBody) == nullptr;
     env.errors().clear();
-    if (machinery(env, cx, p.name, spec)) continue;
+    if (machinery(cx, p.name, spec)) continue;
     if (pk->owner && ((flags & 0x2) == 0 || *pk->owner == "SYS")) continue;
     out.push_back(pk.get());
     bcx.packages.push_back(std::move(pk));
