@@ -181,8 +181,9 @@ qzbnmresult qzbnmsetFrameValue(std::int64_t cx, std::int32_t index, qzbnmtext as
     qzbfr* frame = frameAt(env, bcx, index);
     if (!frame) return env.errors().last();
     if (common::MsgCode rc = qzbfrvalueset(env, bcx, *frame, assignment.value_or(""))) {
-      // The engine's own messages name its internals: the front end is
-      // told what was refused.
+      // An IN parameter is named as such; otherwise the engine's own
+      // messages name its internals: the front end is told what was refused.
+      if (rc == kQzbfrReadOnly) return rc;
       env.errors().clear();
       env.errors().push(kAssignRefused, {assignment.value_or("")});
       return rc;

@@ -14,6 +14,7 @@
 #include "common/msgcode.h"
 
 namespace common { class Env; }
+namespace engine::vm { class Session; }
 
 namespace qz {
 
@@ -29,11 +30,17 @@ class qzbpk {
   std::optional<std::string> ns;     // namespace of a client-side package
   std::optional<std::string> owner;  // owner of a stored package
   bool specOnly = false;             // no body
+  // The database's engine session a stored package lives in (null: the
+  // program's own, for a client-side package).
+  engine::vm::Session* engine = nullptr;
   std::optional<std::vector<std::unique_ptr<qzbvl>>> values;
   std::uint32_t handle = 0;
 };
 
-// Flags: 0x2 stored packages too (never those of SYS).
+// Client-side packages, never the stored-call machinery (built-in STPROC,
+// the stubs and stand-ins of stored units), then the stored packages of
+// the database runs the program is stopped in. Flags: 0x2 stored packages
+// the session's own engine instantiated too (never those of SYS).
 common::MsgCode qzbcxgetpackages(common::Env& env, qzbcx& bcx, int flags, std::vector<qzbpk*>& out);
 common::MsgCode qzbpkgetvalues(common::Env& env, qzbcx& bcx, qzbpk& pkg, std::vector<qzbvl*>& out);
 // "X := 5;" inside the package: 0, or qzbpk 3 when the engine refuses.

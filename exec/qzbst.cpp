@@ -1,7 +1,10 @@
 // The debugger's view of a stopped program: the call stack over every nested run, innermost frame first.
 #include "exec/qzbst.h"
 
+#include <cctype>
+
 #include "common/env.h"
+#include "engine/debug.h"
 #include "db/session.h"
 #include "engine/compile.h"
 #include "exec/qzbcx.h"
@@ -15,6 +18,7 @@
 #include "foundation/qzfcadbg.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
+#include "nls/nls.h"
 
 namespace qz {
 
@@ -117,6 +121,13 @@ common::MsgCode qzbfrgetlist(common::Env& env, qzbcx& bcx, qzbfr& frame, int kin
   return 0;
 }
 
+std::string qzbfrassigned(std::string_view assignment) {
+  std::string_view name = assignment.substr(0, assignment.find(":="));
+  while (!name.empty() && std::isspace(static_cast<unsigned char>(name.front()))) name.remove_prefix(1);
+  while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.remove_suffix(1);
+  return nls::toUpper(name);
+}
+
 common::MsgCode qzbfrvalueset(common::Env& env, qzbcx& bcx, qzbfr& frame, std::string_view text) {
   if (!frame.xc || !frame.xc->run) {
     env.errors().clear();
@@ -126,6 +137,11 @@ common::MsgCode qzbfrvalueset(common::Env& env, qzbcx& bcx, qzbfr& frame, std::s
   scalar.run = frame.xc->run;
   scalar.depth = frame.frame.depth;
   const int rc = qzfca33pbvsetscalar(env, *bcx.cx, scalar, text);
+  if (rc == engine::vm::kScalarReadOnly) {
+    env.errors().clear();
+    env.errors().push(kQzbfrReadOnly, {qzbfrassigned(text)});
+    return kQzbfrReadOnly;
+  }
   if (rc != 0) {
     env.errors().clear();
     return kQzbfrRefused;

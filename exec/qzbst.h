@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -51,10 +52,15 @@ enum : int { kQzbfrLocals = 2, kQzbfrParameters = 3 };
 common::MsgCode qzbfrgetlist(common::Env& env, qzbcx& bcx, qzbfr& frame, int kind, std::vector<qzbvl*>& out);
 // Assigns in the frame ("X := 5;"): 0, or the engine's refusal (the native
 // replaces the engine's messages with one that names the assignment).
+// An IN parameter is refused with kQzbfrReadOnly (its name pushed), any
+// other refusal gives kQzbfrRefused.
 common::MsgCode qzbfrvalueset(common::Env& env, qzbcx& bcx, qzbfr& frame, std::string_view text);
+// The name an assignment text "NAME := value;" assigns, in capitals.
+std::string qzbfrassigned(std::string_view assignment);
 
 inline constexpr common::MsgCode kQzbfrNoFrame = common::msgcode("qzbfr", 1);
 inline constexpr common::MsgCode kQzbfrBadKind = common::msgcode("qzbfr", 2);
 inline constexpr common::MsgCode kQzbfrRefused = common::msgcode("qzbfr", 3);
+inline constexpr common::MsgCode kQzbfrReadOnly = common::msgcode("qzbfr", 4);
 
 }  // namespace qz

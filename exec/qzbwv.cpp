@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/env.h"
+#include "engine/debug.h"
 #include "exec/qzbcx.h"
 #include "exec/qzbst.h"
 #include "exec/qzbvl.h"
@@ -78,9 +79,16 @@ common::MsgCode qzbwvsetvalue(common::Env& env, qzbcx& bcx, qzbfr& frame, std::s
   qzfcascalar s;
   s.run = frame.xc->run;
   s.depth = frame.frame.depth;
+  int framed = 0;
   {
     common::ErrorFrame quiet(env.errors());
-    if (qzfca33pbvsetscalar(env, cx, s, assignment) == 0) return 0;
+    framed = qzfca33pbvsetscalar(env, cx, s, assignment);
+  }
+  if (framed == 0) return 0;
+  // A parameter of the frame is no package variable: said as it is.
+  if (framed == engine::vm::kScalarReadOnly) {
+    env.errors().push(kQzbfrReadOnly, {nls::toUpper(expression)});
+    return kQzbfrReadOnly;
   }
   // PKG.X := 5; assigns X := 5; inside PKG.
   const std::string upper = nls::toUpper(expression);

@@ -6,6 +6,7 @@
 
 #include "engine/debug.h"
 #include "engine/kernel_error.h"
+#include "engine/run.h"
 #include "engine/symbols.h"
 #include "foundation/qzfcadbg.h"
 #include "foundation/qzhvs.h"
@@ -58,7 +59,7 @@ class EngineDebugger final : public qzfcadebugger {
   }
 
   int assign(vm::RunContext* run, std::uint32_t depth, std::string_view text) override {
-    return vm::assignScalar(session(), run, {}, depth, text);
+    return vm::assignScalar(sessionOf(run), run, {}, depth, text);
   }
 
   int stack(vm::RunContext* run, std::vector<vm::FrameInfo>& frames) override {
@@ -83,13 +84,14 @@ class EngineDebugger final : public qzfcadebugger {
   }
 
   int setScalar(const qzfcascalar& scalar, std::string_view text) override {
-    return vm::assignScalar(session(), scalar.run, scalar.package, scalar.depth, text);
+    return vm::assignScalar(scalar.package.empty() ? sessionOf(scalar.run) : session(), scalar.run, scalar.package,
+                            scalar.depth, text);
   }
 
   // A package variable is read by its qualified name and without the run,
   // so that a local of the same name does not hide it.
   int getScalar(const qzfcascalar& scalar, std::string& text) override {
-    if (scalar.package.empty()) return vm::readScalar(session(), scalar.run, scalar.depth, scalar.name, text);
+    if (scalar.package.empty()) return vm::readScalar(sessionOf(scalar.run), scalar.run, scalar.depth, scalar.name, text);
     return vm::readScalar(session(), nullptr, 0, scalar.package + "." + scalar.name, text);
   }
 
@@ -99,6 +101,10 @@ class EngineDebugger final : public qzfcadebugger {
     if (!s) engine::raiseKernelError(kKernelNoSession, "no current engine session");
     return *s;
   }
+
+  // A run's frames live in its own engine session: stored code runs in the
+  // database's, not in the instance's current one.
+  vm::Session& sessionOf(vm::RunContext* run) { return run ? run->session() : session(); }
 
   qzhvsinstance& in_;
 };

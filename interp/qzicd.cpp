@@ -99,9 +99,10 @@ constexpr common::MsgCode kQzikpTwoOwners = common::msgcode("qzikp", 15);
 constexpr common::MsgCode kQzikpOwnerOffline = common::msgcode("qzikp", 16);
 
 // The stored kind a source stub is asked for: the body of the kinds a
-// location names (0: whichever the database has).
+// location names, or a package's specification when SPEC alone names it
+// (0: whichever the database has).
 std::uint32_t storedKind(std::uint32_t kinds) {
-  for (std::uint32_t k : {0x8u, 0x80u, 0x20u})
+  for (std::uint32_t k : {0x8u, 0x80u, 0x20u, 0x4u})
     if (kinds == k) return k;
   return 0;
 }

@@ -94,6 +94,8 @@ common::MsgCode qzddbassign(common::Env& env, qzpcx& cx, std::string_view name, 
       return pushed(env, kQzddbBadStatement);
     case vm::kScalarBadValue:
       return pushed(env, kQzddbBadValue);
+    case vm::kScalarReadOnly:
+      return pushed(env, kQzddbReadOnly, {std::string(name)});
     case 17:
       return pushed(env, kQzddbNotHere);
     default:

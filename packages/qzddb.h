@@ -45,5 +45,6 @@ inline constexpr common::MsgCode kQzddbNotAssigned = common::msgcode("qzddb", 3)
 inline constexpr common::MsgCode kQzddbBadStatement = common::msgcode("qzddb", 4);
 inline constexpr common::MsgCode kQzddbBadValue = common::msgcode("qzddb", 5);
 inline constexpr common::MsgCode kQzddbNotHere = common::msgcode("qzddb", 6);
+inline constexpr common::MsgCode kQzddbReadOnly = common::msgcode("qzddb", 7);
 
 }  // namespace qz

@@ -102,6 +102,11 @@ qzppu* qzplucreatesourcestub(common::Env& env, qzpcx& cx, db::Session& database,
     env.errors().push(kQzpluNoStoredUnit, {std::string(name), std::string(owner)});
     return nullptr;
   }
+  // A body is compiled against its own specification: the stand-in of the
+  // stored one, which declares the package's variables, found in the same
+  // namespace before the call stub (which carries the subprograms only).
+  if (type->kind == kQzppuPackageBody && !qzplucreatesourcestub(env, cx, database, owner, name, kQzppuPackageSpec))
+    return nullptr;
   qzpns* ns = qzpluownerns(env, cx, owner);
   if (!ns) return nullptr;
   const qzppuremote remote{std::string(name), std::string(owner), std::string()};

@@ -15,6 +15,8 @@
 #include "units/qzppucomp.h"
 #include "units/qzpspeval.h"
 #include "units/qzpss.h"
+#include "units/qzplustub.h"
+#include "nls/nls.h"
 #include "engine/kernel_error.h"
 
 namespace qz {
@@ -22,6 +24,29 @@ namespace qz {
 namespace {
 // The engine's error for a unit the compiler needs that cannot be used.
 constexpr int kUnitUnusable = 6540;
+// Whether the unit being compiled is a package body of that name.
+bool compilingBodyOf(common::Env& env, qzpcx& cx, std::string_view name) {
+  qzppu* body = cx.unitBeingCompiled;
+  if (!body || body->kind != kQzppuPackageBody) return false;
+  common::ErrorFrame quiet(env.errors());
+  const std::optional<std::string> own = qzppugname(env, cx, *body);
+  return own && nls::toUpper(*own) == nls::toUpper(qzppupkgn(name));
+}
+
+// The stand-in of a stored package body (the debugger's, read from the
+// database) is compiled against the stand-in of its own stored
+// specification, which declares the package's variables: the call stub of
+// that name carries its subprograms only. Null for any other name or unit.
+qzppu* ownStoredSpec(common::Env& env, qzpcx& cx, std::string_view owner, std::string_view name) {
+  const qzppu* body = cx.unitBeingCompiled;
+  if (!body || body->kind != kQzppuPackageBody || !body->remote || body->remote->call) return nullptr;
+  const qzppuremote& r = *body->remote;
+  if (nls::toUpper(qzppupkgn(name)) != nls::toUpper(r.name) ||
+      (!owner.empty() && nls::toUpper(owner) != nls::toUpper(r.owner)))
+    return nullptr;
+  common::ErrorFrame quiet(env.errors());
+  return qzppuownerpufind(env, cx, r.owner, r.name, kQzppuPackageSpec);
+}
 }  // namespace
 
 qzppu* qzpsdfindpu(common::Env& env, qzpcx& cx, std::string_view name, std::uint32_t kind) {
@@ -81,10 +106,15 @@ std::shared_ptr<const engine::CheckedUnit> qzpsdunits::findUnit(std::string_view
   // A name the session's namespaces do not hold (or one of a database
   // owner) may be a stored procedure, function or package: its stub stands
   // for it.
-  qzppu* unit = owner.empty() ? qzpsdfindpu(env_, cx_, name, 0x200) : nullptr;
+  qzppu* unit = ownStoredSpec(env_, cx_, owner, name);
+  if (!unit && owner.empty()) unit = qzpsdfindpu(env_, cx_, name, 0x200);
   if (!unit) {
     unit = qzpssfind(env_, cx_, owner, name);
     if (!unit) return nullptr;
+    // A body compiled against a call stub's specification would take the
+    // stub's subprograms over as its own, and every call through the stub
+    // would then find no code: a package body never binds to one.
+    if (compilingBodyOf(env_, cx_, name)) return nullptr;
   }
   if (unit->kind == kQzppuPackageBody || unit->kind == kQzppuTypeBody) return nullptr;
   if (!unit->checked && unit->is(kQzppuBuiltin)) {

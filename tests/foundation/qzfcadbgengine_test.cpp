@@ -39,7 +39,7 @@ constexpr std::string_view kBlock =
     "DECLARE\n"                                      // 1
     "  done BOOLEAN := FALSE;\n"                     // 2
     "  n NUMBER := counters.total + 4;\n"            // 3
-    "  PROCEDURE bump(k NUMBER) IS\n"                // 4
+    "  PROCEDURE bump(k IN OUT NUMBER, step NUMBER := 0) IS\n"  // 4
     "  BEGIN\n"                                      // 5
     "    counters.total := counters.total + k;\n"    // 6
     "  END;\n"                                       // 7
@@ -159,6 +159,9 @@ TEST_F(EngineDebugCalls, BreakLocationsAStopAndItsScalars) {
   // A package variable, and an assignment in the stopped frame.
   EXPECT_EQ(qzfca33pbvsetscalar(env, *h, {nullptr, 0, "COUNTERS", "TOTAL"}, "total := 1000;"), 0);
   EXPECT_EQ(qzfca17pbvset(env, *h, run, 2, "k := 10;"), 0);
+  // An IN parameter is read-only: refused, as the language refuses it.
+  EXPECT_EQ(qzfca17pbvset(env, *h, run, 2, "step := 1;"), vm::kScalarReadOnly);
+  EXPECT_EQ(read({run, 2, "", "STEP"}), "0");
 
   const vm::RunResult end = session->resume(*run);
   ASSERT_EQ(end.state, vm::RunState::Finished) << end.message << " " << stops.size() << " " << stops.back().line;

@@ -151,6 +151,7 @@ bool parseName(std::string_view text, std::vector<std::string>& parts) {
 struct Place {
   Value* value = nullptr;
   const Type* type = nullptr;
+  bool readOnly = false;  // an IN parameter: read, never assigned
 };
 
 // Follows fields and elements from a variable; with `write` the composites
@@ -211,6 +212,18 @@ bool packageVariable(Session& session, std::string_view pkg, std::string_view na
   return false;
 }
 
+// Whether the slot is a parameter of mode IN (its mode is kept by its
+// place among the frame's parameters).
+bool isInParameter(const Proto& p, const VarSlot& slot) {
+  if (slot.symbol->kind != SymbolKind::Parameter) return false;
+  std::size_t param = 0;
+  for (const VarSlot& v : p.vars) {
+    if (&v == &slot) break;
+    if (v.symbol->kind == SymbolKind::Parameter) ++param;
+  }
+  return param >= p.modes.size() || static_cast<ParamMode>(p.modes[param]) == ParamMode::In;
+}
+
 // The variable `name` seen from frame `depth`: its own variables in scope,
 // those of its enclosing bodies, then its package's.
 bool frameVariable(Session& session, RunContext& run, std::uint32_t depth, std::string_view name, Place& at) {
@@ -224,7 +237,7 @@ bool frameVariable(Session& session, RunContext& run, std::uint32_t depth, std::
     if (!first) first = p;
     for (auto it = p->vars.rbegin(); it != p->vars.rend(); ++it) {
       if (it->from <= pc && pc < it->to && it->symbol->name == name) {
-        at = {regs + it->reg, it->symbol->type};
+        at = {regs + it->reg, it->symbol->type, isInParameter(*p, *it)};
         return true;
       }
     }
@@ -247,6 +260,7 @@ int locate(Session& session, RunContext* run, std::string_view package, std::uin
     }
   }
   if (!found) return kScalarUnknown;
+  if (write && at.readOnly) return kScalarReadOnly;
   return follow(at, parts, next, write);
 }
 

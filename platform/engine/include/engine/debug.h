@@ -165,6 +165,7 @@ enum ScalarResult : int {
   kScalarUnknown = 3,    // no such variable there
   kScalarNotScalar = 4,  // a record or collection as a whole
   kScalarBadValue = 5,   // the value does not fit the variable's type
+  kScalarReadOnly = 6,   // an IN parameter (or a component of one)
 };
 
 // The value of a scalar as text: a name in frame `depth` of a run (its

@@ -55,6 +55,8 @@ class RunContext {
   RunContext(const RunContext&) = delete;
   RunContext& operator=(const RunContext&) = delete;
 
+  // The engine session the run lives in.
+  Session& session() const { return session_; }
   RunStatus status() const { return status_; }
   bool stoppable() const { return stoppable_; }
   // The last result of resume (exception number, message, trace).
