@@ -64,7 +64,8 @@ class ServerStops final : public engine::ServerDebugger {
   // Whether stored code runs where a pause would stop it (see
   // qzpprpausable).
   bool pausable() const {
-    return attached() && !closed_ && reader && commands.run && !active_.empty() && (!standing || reading_);
+    return attached() && !closed_ && reader && commands.run && active_.size() > stops_ &&
+           (!standing || reading_);
   }
   // The session is going: nothing of it is touched again.
   void close() {
@@ -117,6 +118,7 @@ class ServerStops final : public engine::ServerDebugger {
   bool closed_ = false;
   bool reading_ = false;  // a command read at the standing stop runs
   std::vector<const engine::vm::RunContext*> active_;  // the runs going on in the database
+  std::size_t stops_ = 0;  // how many of them stand stopped, nested
   bool abandoning_ = false;  // QUIT or the end of input at a stop: the session ends
   const engine::vm::RunContext* depthRun_ = nullptr;  // the run clientDepth_ is for
   std::int32_t clientDepth_ = 0;
@@ -451,6 +453,7 @@ void ServerStops::stopped(engine::vm::Session& engine, const engine::vm::StopEve
   xc->exception = ev.reason == engine::vm::StopReason::Exception ? ev.exception : 0;
   qzpxc* const outer = std::exchange(standing, xc);
   const bool outerReading = std::exchange(reading_, false);
+  ++stops_;
   // Stops that only triggers ask for are not the remote front end's.
   qzaac* action = reporter(env, hit, takes && !front);
   if (action && xc->state == qzpxc::Suspended) {
@@ -472,6 +475,7 @@ void ServerStops::stopped(engine::vm::Session& engine, const engine::vm::StopEve
   }
   standing = outer;
   reading_ = outerReading;
+  --stops_;
   if (xc->state == qzpxc::Failed) {
     // RESET aborted the run and ended its context.
     release(*xc);
@@ -686,9 +690,11 @@ bool qzpprtakequit(qzpcx& cx) {
   return stops && std::exchange(stops->quit, false);
 }
 
-bool qzpprpausable(const qzpcx& cx) {
+bool qzpprpausable(qzpcx& cx) {
   const ServerStops* stops = stopsOf(cx);
-  return stops && stops->pausable();
+  // A remote front end pauses the program itself.
+  const qzbcx* front = qzbcxserver(cx);
+  return stops && stops->pausable() && !(front && front->frontend);
 }
 
 qzpxc* qzpprabortcaller(qzpcx& cx) {

@@ -121,10 +121,10 @@ bool qzpprstopped(qzpcx& cx, common::Env* refuse = nullptr);
 // Whether QUIT was typed at a server-side stop since the last call: the
 // line under which the stop came then ends the session's input.
 bool qzpprtakequit(qzpcx& cx);
-// Whether stored code runs for the session where the interpreter takes its
-// stops: a pause request (Ctrl-C) then stops it at its next statement, so
+// Whether stored code runs for the session (not only stands stopped) where
+// the interpreter, not a remote front end, takes its stops: a pause request (Ctrl-C) then stops it at its next statement, so
 // the database's interrupt check leaves the request alone.
-bool qzpprpausable(const qzpcx& cx);
+bool qzpprpausable(qzpcx& cx);
 // At a server-side stop under a client run (a block or unit that called
 // the stored code): asks that client run to end at its next statement, as
 // the stored run is reset under it; answers that run, or null when the

@@ -149,7 +149,10 @@ bool qzpxcsqlinterrupt(qzpcx& cx) {
   return qzpxctakepause();
 }
 
-bool qzpxctakepauserequest() { return gPause.exchange(0, std::memory_order_relaxed) != 0; }
+bool qzpxctakepauserequest() {
+  // Read first: asked at every statement of stored code under the debugger.
+  return gPause.load(std::memory_order_relaxed) != 0 && gPause.exchange(0, std::memory_order_relaxed) != 0;
+}
 
 void qzpxcabort() { gAbort.store(1, std::memory_order_relaxed); }
 
