@@ -166,7 +166,6 @@ bool ServerStops::hit(common::Env& env, engine::vm::Session& engine, const qzaac
   };
   switch (a.kind) {
     case kQzaacStep: return false;  // stepHit decides, counting
-
     case kQzaacBreakpoint: {
       const auto& bp = static_cast<const qzabp&>(a);
       if (!bp.exceptions) return at(bp.unit, bp.line);
