@@ -31,6 +31,7 @@
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
 #include "units/qzppu.h"
+#include "units/qzpsdacc.h"
 #include "units/qzpsddebug.h"
 
 namespace qz {
@@ -63,10 +64,7 @@ class ServerStops final : public engine::ServerDebugger {
   void letGo() { attached_.store(false, std::memory_order_relaxed); }
   // Whether stored code runs where a pause would stop it (see
   // qzpprpausable).
-  bool pausable() const {
-    return attached() && !closed_ && reader && commands.run && active_.size() > stops_ &&
-           (!standing || reading_);
-  }
+  bool pausable() const;
   // The session is going: nothing of it is touched again.
   void close() {
     letGo();
@@ -383,6 +381,15 @@ void ServerStops::abandon(common::Env& env, qzpxc& xc) {
   letGo();
 }
 
+bool ServerStops::pausable() const {
+  if (!attached() || closed_ || !reader || !commands.run || active_.size() <= stops_ || (standing && !reading_))
+    return false;
+  // A remote front end pauses the program itself; a windowed host's stop
+  // keys end stored code, as its windows say.
+  const qzbcx* front = qzbcxserver(*cx_);
+  return !(front && front->frontend) && !qzpsdgetacc(cx_->serviceVector.get());
+}
+
 qzpxc* ServerStops::contextOf(engine::vm::Session& engine, engine::vm::RunContext& run) {
   for (const auto& [r, xc] : runs_)
     if (r == &run) return xc;
@@ -427,7 +434,7 @@ void ServerStops::stopped(engine::vm::Session& engine, const engine::vm::StopEve
   // A pause the terminal asked for (Ctrl-C) stops at this statement, as in
   // client code: the step action, set to step into, reports it.
   qzacx* acx = cx.debugActions.get();
-  if (takes && !front && acx && acx->step && !ev.unitName.empty() && ev.reason != engine::vm::StopReason::Exception &&
+  if (acx && acx->step && !ev.unitName.empty() && ev.reason != engine::vm::StopReason::Exception && pausable() &&
       qzpxctakepauserequest()) {
     qzastattrs a;
     a.mode = kQzastInto;
@@ -691,9 +698,7 @@ bool qzpprtakequit(qzpcx& cx) {
 
 bool qzpprpausable(qzpcx& cx) {
   const ServerStops* stops = stopsOf(cx);
-  // A remote front end pauses the program itself.
-  const qzbcx* front = qzbcxserver(cx);
-  return stops && stops->pausable() && !(front && front->frontend);
+  return stops && stops->pausable();
 }
 
 qzpxc* qzpprabortcaller(qzpcx& cx) {

@@ -122,7 +122,8 @@ bool qzpprstopped(qzpcx& cx, common::Env* refuse = nullptr);
 // line under which the stop came then ends the session's input.
 bool qzpprtakequit(qzpcx& cx);
 // Whether stored code runs for the session (not only stands stopped) where
-// the interpreter, not a remote front end, takes its stops: a pause request (Ctrl-C) then stops it at its next statement, so
+// the terminal's interpreter takes its stops (not a remote front end, nor a
+// windowed host, whose stop keys end stored code): a pause request (Ctrl-C) then stops it at its next statement, so
 // the database's interrupt check leaves the request alone.
 bool qzpprpausable(qzpcx& cx);
 // At a server-side stop under a client run (a block or unit that called
