@@ -111,9 +111,15 @@ common::MsgCode qzpmsscope(common::Env& env, qzpms* ms, int how, int count, std:
     case kQzpmsDown: {
       const int dir = how == kQzpmsUp ? -1 : 1;
       if (unitName.empty()) {
-        target = scope + dir * count;
-        if (target < 0) return pushed(env, kQzpmsBeyondTop);
-        if (target >= total) return pushed(env, kQzpmsBeyondBottom);
+        // The frames a stack listing hides (stubs of stored subprograms and
+        // the calls they send) are passed, not counted.
+        target = scope;
+        for (int left = count; left > 0;) {
+          target += dir;
+          if (target < 0) return pushed(env, kQzpmsBeyondTop);
+          if (target >= total) return pushed(env, kQzpmsBeyondBottom);
+          if (!qzpfrmachinery(env, cx, ms, target)) --left;
+        }
         break;
       }
       int left = count;

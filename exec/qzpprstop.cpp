@@ -16,6 +16,7 @@
 #include "db/value.h"
 #include "engine/compile.h"
 #include "engine/db_debug.h"
+#include "engine/run.h"
 #include "exec/qzabp.h"
 #include "exec/qzacx.h"
 #include "exec/qzast.h"
@@ -23,12 +24,14 @@
 #include "exec/qzbcx.h"
 #include "exec/qzpms.h"
 #include "exec/qzpxc.h"
+#include "exec/qzpxchook.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpdi.h"
 #include "foundation/qzpoc.h"
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
 #include "units/qzppu.h"
+#include "units/qzpsdacc.h"
 #include "units/qzpsddebug.h"
 
 namespace qz {
@@ -59,6 +62,9 @@ class ServerStops final : public engine::ServerDebugger {
   bool attached() const override { return attached_.load(std::memory_order_relaxed); }
   void ended(engine::vm::RunContext& run) override;
   void letGo() { attached_.store(false, std::memory_order_relaxed); }
+  // Whether stored code runs where a pause would stop it (see
+  // qzpprpausable).
+  bool pausable() const;
   // The session is going: nothing of it is touched again.
   void close() {
     letGo();
@@ -76,6 +82,20 @@ class ServerStops final : public engine::ServerDebugger {
   qzpxc* contextOf(engine::vm::Session& engine, engine::vm::RunContext& run);
   void release(qzpxc& xc);
 
+  // Whether the step action completes at this stop. Depths count the
+  // frames of every run of the session, as a step set at a client stop
+  // counts them, so that a step crosses between client and stored code; a
+  // count of n passes n - 1 completions.
+  bool stepHit(common::Env& env, engine::vm::Session& engine, qzast& step, const engine::vm::StopEvent& ev);
+  // The frames of the session's other runs, under the stored run.
+  std::int32_t clientDepth(common::Env& env, const engine::vm::RunContext& run);
+  bool serverRun(const qzpxc* xc) const {
+    return std::any_of(runs_.begin(), runs_.end(), [&](const auto& p) { return p.second == xc; });
+  }
+  // A step still pending when stored code ends goes on in the client run
+  // that called it: that run is armed to stop at its next statement, where
+  // the step decides as in client code.
+  void stepOnInCaller(common::Env& env);
   // Whether the action asks for this stop (a trigger: whether its code is
   // to run here).
   bool hit(common::Env& env, engine::vm::Session& engine, const qzaac& action, const engine::vm::StopEvent& ev) const;
@@ -89,11 +109,17 @@ class ServerStops final : public engine::ServerDebugger {
   void report(common::Env& env, qzaac& action, const engine::vm::StopEvent& ev);
   void showStoredLine(common::Env& env, const std::string& name, std::uint32_t kind, std::uint32_t line);
   void loop(common::Env& env, qzpxc& xc);
+  void abandon(common::Env& env, qzpxc& xc);
 
   qzpcx* cx_;
   std::atomic<bool> attached_{true};
   bool closed_ = false;
-  std::uint32_t stepOrigin_ = 0;  // the depth of the last stop taken
+  bool reading_ = false;  // a command read at the standing stop runs
+  std::vector<const engine::vm::RunContext*> active_;  // the runs going on in the database
+  std::size_t stops_ = 0;  // how many of them stand stopped, nested
+  bool abandoning_ = false;  // QUIT or the end of input at a stop: the session ends
+  const engine::vm::RunContext* depthRun_ = nullptr;  // the run clientDepth_ is for
+  std::int32_t clientDepth_ = 0;
   std::vector<std::pair<const engine::vm::RunContext*, qzpxc*>> runs_;
 };
 
@@ -137,25 +163,7 @@ bool ServerStops::hit(common::Env& env, engine::vm::Session& engine, const qzaac
            engine::vm::atLineSite(engine, *ev.run);
   };
   switch (a.kind) {
-    case kQzaacStep: {
-      const auto& step = static_cast<const qzast&>(a);
-      // A nameless block in the database is the call a stub of a stored
-      // subprogram sends: no place to stop, the step goes on into the call.
-      if (raised || ev.unitName.empty()) return false;
-      // A step goes on to another line or call: the rest of the line it
-      // started from, in the same call (the end of a one-line unit), is
-      // passed; the line's first statement again (a loop's next round) is a
-      // new arrival.
-      const bool startLine = step.fromLine >= 0 && !step.fromName.empty() &&
-                             static_cast<std::int32_t>(ev.line) == step.fromLine && ev.depth == stepOrigin_ &&
-                             sameName(step.fromName, ev.unitName) && !engine::vm::atLineSite(engine, *ev.run);
-      switch (step.mode) {
-        case kQzastInto: return !startLine;
-        case kQzastOver: return ev.depth <= stepOrigin_ && !startLine;
-        case kQzastOut: return ev.depth < stepOrigin_;
-        default: return at(step.unit, step.line);
-      }
-    }
+    case kQzaacStep: return false;  // stepHit decides, counting
     case kQzaacBreakpoint: {
       const auto& bp = static_cast<const qzabp&>(a);
       if (!bp.exceptions) return at(bp.unit, bp.line);
@@ -172,12 +180,77 @@ bool ServerStops::hit(common::Env& env, engine::vm::Session& engine, const qzaac
   }
 }
 
+std::int32_t ServerStops::clientDepth(common::Env& env, const engine::vm::RunContext& run) {
+  if (depthRun_ == &run) return clientDepth_;
+  // The runs under a stored run stand still while it runs: counted once.
+  std::int32_t total = 0;
+  if (cx_->runList)
+    for (qzpxc* xc : *cx_->runList) {
+      if (xc->run == &run) continue;
+      xc->cachedKey = nullptr;
+      total += static_cast<std::int32_t>(qzpxcframes(env, *xc).size());
+    }
+  depthRun_ = &run;
+  clientDepth_ = total;
+  return total;
+}
+
+bool ServerStops::stepHit(common::Env& env, engine::vm::Session& engine, qzast& step,
+                          const engine::vm::StopEvent& ev) {
+  if (!step.enabled()) return false;
+  // A nameless block in the database is the call a stub of a stored
+  // subprogram sends: no place to stop, the step goes on into the call.
+  if (ev.reason == engine::vm::StopReason::Exception || ev.unitName.empty()) return false;
+  const std::int32_t line = static_cast<std::int32_t>(ev.line);
+  if (step.mode == kQzastTo) {
+    if (!step.unit || line != step.line || !engine::vm::atLineSite(engine, *ev.run) ||
+        !sameName(qzppugname(env, *cx_, *step.unit).value_or(""), ev.unitName))
+      return false;
+    return --step.count <= 0;
+  }
+  const std::int32_t depth = clientDepth(env, *ev.run) + static_cast<std::int32_t>(ev.depth);
+  // A step goes on to another line or call: the rest of the line it
+  // started from, in the same call (the end of a one-line unit), is
+  // passed; the line's first statement again (a loop's next round) is a
+  // new arrival.
+  const bool startLine = step.fromLine >= 0 && !step.fromName.empty() && line == step.fromLine &&
+                         depth == step.fromDepth && sameName(step.fromName, ev.unitName) &&
+                         !engine::vm::atLineSite(engine, *ev.run);
+  bool complete = false;
+  switch (step.mode) {
+    case kQzastInto: complete = !startLine; break;
+    case kQzastOver: complete = depth <= step.origin && !startLine; break;
+    case kQzastOut: return depth < step.origin;
+    default: return false;
+  }
+  if (!complete || step.count <= 1) return complete;
+  // One of several steps done: the next starts here.
+  --step.count;
+  step.origin = depth;
+  step.fromUnit = nullptr;
+  step.fromName = std::string(ev.unitName);
+  step.fromLine = line;
+  step.fromDepth = depth;
+  return false;
+}
+
+void ServerStops::stepOnInCaller(common::Env& env) {
+  qzacx* acx = cx_->debugActions.get();
+  qzpxc* caller = cx_->running;
+  if (!acx || !acx->step || !acx->step->enabled() || acx->step->mode == kQzastTo) return;
+  if (!caller || !caller->run || serverRun(caller) || caller->state != qzpxc::Running) return;
+  const std::uint32_t before = caller->run->flags();
+  if (qzpsxsetflags(env, *caller->run, kQzpsxStepInto, true)) return;
+  // Taken off again when the caller's slice ends, as its own arming is.
+  caller->armed |= caller->run->flags() & ~before;
+}
+
 std::vector<qzaac*> ServerStops::hits(common::Env& env, engine::vm::Session& engine,
                                       const engine::vm::StopEvent& ev) {
   std::vector<qzaac*> out;
   qzacx* acx = cx_->debugActions.get();
   if (!acx || !acx->actions) return out;
-  if (acx->step && hit(env, engine, *acx->step, ev)) out.push_back(acx->step);
+  if (acx->step && stepHit(env, engine, *acx->step, ev)) out.push_back(acx->step);
   for (const auto& a : *acx->actions)
     if (a && a.get() != acx->step && hit(env, engine, *a, ev)) out.push_back(a.get());
   return out;
@@ -267,22 +340,54 @@ void ServerStops::showStoredLine(common::Env& env, const std::string& name, std:
 
 void ServerStops::loop(common::Env& env, qzpxc& xc) {
   bool newInput = true;
-  while (xc.state == qzpxc::Suspended && attached()) {
-    const std::optional<std::string> line = reader(commands.prompt ? commands.prompt(env) : std::string());
-    if (!line) {
-      // The end of input: the run finishes without stops.
-      letGo();
+  while (xc.state == qzpxc::Suspended) {
+    // QUIT or the end of input at a stop nested in this one ends this one
+    // too.
+    if (abandoning_) {
+      abandon(env, xc);
       break;
     }
+    if (!attached()) break;
+    const std::optional<std::string> line = reader(commands.prompt ? commands.prompt(env) : std::string());
+    if (!line) {
+      // The end of input ends the session, as QUIT does.
+      abandon(env, xc);
+      break;
+    }
+    reading_ = true;
     const int rc = commands.run(env, *line + '\n', newInput);
+    reading_ = false;
     if (rc == kQzpprLineFailed) qzpcxperrors(env, *cx_, true);
     else if (rc != kQzpprLineMore) env.errors().clear();
     newInput = rc != kQzpprLineMore;
     if (rc == kQzpprLineQuit) {
       quit = true;
-      letGo();
+      abandon(env, xc);
     }
   }
+}
+
+void ServerStops::abandon(common::Env& env, qzpxc& xc) {
+  // Ending the session runs nothing the user stopped before: the stored
+  // call is reset (its statement fails and its work is undone) and the
+  // client run that made it ends at once, running no handler, as RESET
+  // ends a client run.
+  common::ErrorFrame quiet(env.errors());
+  abandoning_ = true;
+  if (xc.state == qzpxc::Suspended) {
+    qzpprabortcaller(*cx_);
+    qzpxcreset(env, xc);
+  }
+  letGo();
+}
+
+bool ServerStops::pausable() const {
+  if (!attached() || closed_ || !reader || !commands.run || active_.size() <= stops_ || (standing && !reading_))
+    return false;
+  // A remote front end pauses the program itself; a windowed host's stop
+  // keys end stored code, as its windows say.
+  const qzbcx* front = qzbcxserver(*cx_);
+  return !(front && front->frontend) && !qzpsdgetacc(cx_->serviceVector.get());
 }
 
 qzpxc* ServerStops::contextOf(engine::vm::Session& engine, engine::vm::RunContext& run) {
@@ -308,9 +413,12 @@ void ServerStops::release(qzpxc& xc) {
 }
 
 void ServerStops::stopped(engine::vm::Session& engine, const engine::vm::StopEvent& ev) {
-  // Statements run from the nested loop or from trigger code do not stop
-  // again.
-  if (standing || closed_) return;
+  // Statements that trigger code runs at a stop do not stop again; a run
+  // that a command typed at a stop starts stops as a client run started
+  // there does, nested in it.
+  if (closed_) return;
+  if (std::find(active_.begin(), active_.end(), ev.run) == active_.end()) active_.push_back(ev.run);
+  if (standing && !reading_) return;
   qzpcx& cx = *cx_;
   common::Env& env = *cx.env;
   // A remote debugger in server mode takes the stops; else the interpreter.
@@ -323,22 +431,38 @@ void ServerStops::stopped(engine::vm::Session& engine, const engine::vm::StopEve
   const bool takes = front || (reader && commands.run);
   std::vector<qzaac*> hit = hits(env, engine, ev);
   if (!takes) std::erase_if(hit, [](const qzaac* a) { return a->kind != kQzaacTrigger; });
+  // A pause the terminal asked for (Ctrl-C) stops at this statement, as in
+  // client code: the step action, set to step into, reports it.
+  qzacx* acx = cx.debugActions.get();
+  if (acx && acx->step && !ev.unitName.empty() && ev.reason != engine::vm::StopReason::Exception && pausable() &&
+      qzpxctakepauserequest()) {
+    qzastattrs a;
+    a.mode = kQzastInto;
+    a.count = 1;
+    // Enabling drops the stop record, so the mode comes after it.
+    if (!qzaacset(env, *acx->step, 1) && !qzastset(env, *acx->step, a) &&
+        std::find(hit.begin(), hit.end(), acx->step) == hit.end())
+      hit.insert(hit.begin(), acx->step);
+  }
   if (hit.empty()) return;
   qzpxc* xc = contextOf(engine, *ev.run);
   if (!xc) {
     qzpcxperrors(env, cx, true);
     return;
   }
+  // Frames read at an earlier stop are stale: the client runs moved on.
+  for (qzpxc* run : *cx.runList) run->cachedKey = nullptr;
   // The run stands while trigger code runs, so that the code reads its
   // frames and variables.
   xc->state = qzpxc::Suspended;
   xc->cachedKey = nullptr;
   xc->exception = ev.reason == engine::vm::StopReason::Exception ? ev.exception : 0;
-  standing = xc;
+  qzpxc* const outer = std::exchange(standing, xc);
+  const bool outerReading = std::exchange(reading_, false);
+  ++stops_;
   // Stops that only triggers ask for are not the remote front end's.
   qzaac* action = reporter(env, hit, takes && !front);
   if (action && xc->state == qzpxc::Suspended) {
-    stepOrigin_ = ev.depth;
     if (front) {
       // The front end holds the stop until it says go; an abort it asked
       // for fails the statement, its work undone.
@@ -355,7 +479,9 @@ void ServerStops::stopped(engine::vm::Session& engine, const engine::vm::StopEve
       loop(env, *xc);
     }
   }
-  standing = nullptr;
+  standing = outer;
+  reading_ = outerReading;
+  --stops_;
   if (xc->state == qzpxc::Failed) {
     // RESET aborted the run and ended its context.
     release(*xc);
@@ -367,14 +493,17 @@ void ServerStops::stopped(engine::vm::Session& engine, const engine::vm::StopEve
 
 void ServerStops::ended(engine::vm::RunContext& run) {
   if (closed_) return;
+  std::erase(active_, &run);
   for (const auto& [r, xc] : runs_) {
     if (r != &run) continue;
     qzpxc* done = xc;
     done->state = qzpxc::Finished;
     qzpxcendrun(*cx_->env, *done);
     release(*done);
-    return;
+    break;
   }
+  depthRun_ = nullptr;
+  stepOnInCaller(*cx_->env);
 }
 
 }  // namespace
@@ -565,6 +694,22 @@ bool qzpprstopped(qzpcx& cx, common::Env* refuse) {
 bool qzpprtakequit(qzpcx& cx) {
   ServerStops* stops = stopsOf(cx);
   return stops && std::exchange(stops->quit, false);
+}
+
+bool qzpprpausable(qzpcx& cx) {
+  const ServerStops* stops = stopsOf(cx);
+  return stops && stops->pausable();
+}
+
+qzpxc* qzpprabortcaller(qzpcx& cx) {
+  ServerStops* stops = stopsOf(cx);
+  qzpxc* caller = cx.running;
+  if (!stops || !stops->standing || !caller || caller == stops->standing || !caller->run || !caller->engine ||
+      caller->state != qzpxc::Running)
+    return nullptr;
+  // Taken at its next statement, once the database call returns.
+  caller->engine->abort(*caller->run);
+  return caller;
 }
 
 bool qzpprserverrun(const qzpxc& xc) {

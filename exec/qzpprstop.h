@@ -7,8 +7,9 @@
 // run (its frames read from the database's engine session), and the
 // interpreter reads commands from the host in a nested loop until GO or
 // STEP lets the run go on or RESET ends it (the statement then fails and its
-// work is undone). Detaching, the end of input and the session's teardown
-// let the run finish without further stops; commands that would end the
+// work is undone). QUIT and the end of input at a stop reset the run (and
+// end a client run that called it); detaching and the session's teardown
+// let it finish without further stops; commands that would end the
 // database session under the stopped call (CONNECT, DISCONNECT) are refused
 // and let it finish.
 #pragma once
@@ -120,6 +121,16 @@ bool qzpprstopped(qzpcx& cx, common::Env* refuse = nullptr);
 // Whether QUIT was typed at a server-side stop since the last call: the
 // line under which the stop came then ends the session's input.
 bool qzpprtakequit(qzpcx& cx);
+// Whether stored code runs for the session (not only stands stopped) where
+// the terminal's interpreter takes its stops (not a remote front end, nor a
+// windowed host, whose stop keys end stored code): a pause request (Ctrl-C) then stops it at its next statement, so
+// the database's interrupt check leaves the request alone.
+bool qzpprpausable(qzpcx& cx);
+// At a server-side stop under a client run (a block or unit that called
+// the stored code): asks that client run to end at its next statement, as
+// the stored run is reset under it; answers that run, or null when the
+// stored code has no client caller.
+qzpxc* qzpprabortcaller(qzpcx& cx);
 // Whether the run is a server-side one (resumed and reset by its stop).
 bool qzpprserverrun(const qzpxc& xc);
 

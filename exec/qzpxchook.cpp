@@ -10,6 +10,7 @@
 #include "exec/qzacx.h"
 #include "exec/qzast.h"
 #include "exec/qzbcx.h"
+#include "exec/qzpprstop.h"
 #include "exec/qzpxc.h"
 #include "foundation/qzpcx.h"
 #include "units/qzpsdacc.h"
@@ -106,6 +107,8 @@ void qzpxchooks(qzpcx& cx, engine::vm::Session& session) {
     common::Env& env = *cx.env;
     qzpxc* xc = contextOf(cx, ev.run);
     if (!xc || xc->is(kQzpxcTriggerRun)) return;
+    // The frames changed since the last event: a step counts them afresh.
+    xc->cachedKey = nullptr;
     xc->exception = ev.reason == engine::vm::StopReason::Exception ? ev.exception : 0;
     if (ev.reason == engine::vm::StopReason::Interrupt) {
       pauseStop(env, cx, *xc, ev);
@@ -140,7 +143,15 @@ void qzpxchooks(qzpcx& cx, engine::vm::Session& session) {
 
 bool qzpxcsqlinterrupt(qzpcx& cx) {
   if (qzpsdacc acc = qzpsdgetacc(cx.serviceVector.get())) acc(cx);
+  // Stored code under the interpreter's debugger pauses at its next
+  // statement: the pause is left for that stop, an end request is taken.
+  if (qzpprpausable(cx)) return gAbort.exchange(0, std::memory_order_relaxed) != 0;
   return qzpxctakepause();
+}
+
+bool qzpxctakepauserequest() {
+  // Read first: asked at every statement of stored code under the debugger.
+  return gPause.load(std::memory_order_relaxed) != 0 && gPause.exchange(0, std::memory_order_relaxed) != 0;
 }
 
 void qzpxcabort() { gAbort.store(1, std::memory_order_relaxed); }

@@ -18,8 +18,11 @@ void qzpxchooks(qzpcx& cx, engine::vm::Session& session);
 void qzpxcpause();
 // The interrupt check of the session's database statements: the host's
 // moment, then true when a pause was asked for (Ctrl-C, a stop key), which
-// ends a running SQL statement or stored call (it cannot pause there).
+// ends a running SQL statement or stored call; stored code that the
+// interpreter's debugger takes stops of pauses instead (qzpprpausable).
 bool qzpxcsqlinterrupt(qzpcx& cx);
+// Takes a pause request only (a stop in stored code takes it there).
+bool qzpxctakepauserequest();
 // Asks the running program to end at its next statement (a stored call or
 // SQL statement ends as on a pause request).
 void qzpxcabort();

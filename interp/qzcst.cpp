@@ -4,6 +4,7 @@
 
 #include "common/env.h"
 #include "exec/qzast.h"
+#include "exec/qzpprstop.h"
 #include "exec/qzpxc.h"
 #include "interp/qzcmd.h"
 #include "interp/qziin.h"
@@ -18,6 +19,7 @@ constexpr common::MsgCode kStNoUnit = common::msgcode("qzcst", 1);
 constexpr common::MsgCode kRsLevel = common::msgcode("qzcrs", 1);
 constexpr common::MsgCode kRsNoRuns = common::msgcode("qzcrs", 2);
 constexpr common::MsgCode kRsReport = common::msgcode("qzcrs", 2);
+constexpr common::MsgCode kRsCaller = common::msgcode("qzcrs", 3);
 constexpr common::MsgCode kXcNoUnit = common::msgcode("qzcxc", 1);
 constexpr common::MsgCode kXcNotCompiled = common::msgcode("qzcxc", 2);
 constexpr common::MsgCode kXcNoPrepare = common::msgcode("qzcxc", 3);
@@ -116,8 +118,27 @@ int qzcrsexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   }
   const std::int32_t ints[] = {n};
   qziinprintf(env, in, kRsReport, {}, ints);
-  for (std::int32_t i = 0; i < c - n && !cx.runList->empty(); ++i)
-    if (qzpxcreset(env, *cx.runList->at(cx.runList->count() - 1))) return 1;
+  // A client run that called stored code stopped above it is in the middle
+  // of that call: it cannot stay stopped when the call is reset, and ends
+  // with it at its next statement (it is still running, so it is asked to
+  // end rather than reset here).
+  std::int32_t caller = -1;
+  for (std::int32_t i = 0; i < c; ++i)
+    if (cx.runList->at(static_cast<std::size_t>(i)) == cx.running && cx.running->state == qzpxc::Running) caller = i;
+  if (caller >= 0 && caller < n && qzpprstopped(cx)) {
+    const std::int32_t level[] = {caller + 1};
+    qziinprintf(env, in, kRsCaller, {}, level);
+    qzpprabortcaller(cx);
+  }
+  for (std::int32_t i = c; i-- > n;) {
+    if (static_cast<std::size_t>(i) >= cx.runList->count()) continue;
+    qzpxc* xc = cx.runList->at(static_cast<std::size_t>(i));
+    if (i == caller) {
+      qzpprabortcaller(cx);
+      continue;
+    }
+    if (qzpxcreset(env, *xc)) return 1;
+  }
   return qzikpextra(env, cx, list) ? 1 : 0;
 }
 

@@ -2,8 +2,9 @@
 """Ctrl-C at a terminal: a running endless loop stops at its next statement
 and the prompt comes back with the run suspended; .quit then asks, and No
 keeps the run; .reset ends the run. A stored procedure looping on its SQL,
-called directly or from a client block, and a long query end with 1013 on
-Ctrl-C, and the prompt takes the next statement. .quit then ends the session
+called directly or from a client block, pauses on Ctrl-C at its next
+statement and .reset ends it; a long query ends with 1013; after each the
+prompt takes the next statement. .quit then ends the session
 at once with exit status 0."""
 import os
 import pty
@@ -51,12 +52,21 @@ def main():
                  b"  END LOOP;\n"
                  b"END;\n")
     expect("Halvec> ")
-    for statement in (b"CALL spin(1);\n", b"BEGIN spin(2); END;\n",
-                      b"SELECT COUNT(*) FROM t a, t b, t c WHERE a.n + b.n > c.n;\n"):
+    # Stored code pauses at its next statement as client code does (the
+    # prompt counts the client block under it); .reset ends it. A query
+    # cannot pause: it ends with 1013.
+    for statement, stop in ((b"CALL spin(1);\n", "Halvec(1)> "), (b"BEGIN spin(2); END;\n", "Halvec(2)> "),
+                            (b"SELECT COUNT(*) FROM t a, t b, t c WHERE a.n + b.n > c.n;\n", None)):
         os.write(fd, statement)
         time.sleep(1.0)
         os.write(fd, b"\x03")
-        expect("1013")
+        if stop:
+            expect("Stopped in SPIN at line 5.")
+            expect(stop)
+            os.write(fd, b".reset\n")
+            expect("6543")
+        else:
+            expect("1013")
         expect("Halvec> ")
         os.write(fd, b"SELECT COUNT(*) + 42 AS answer FROM t WHERE n > 299;\n")
         expect("43")
