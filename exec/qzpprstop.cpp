@@ -268,7 +268,8 @@ void ServerStops::showStoredLine(common::Env& env, const std::string& name, std:
 void ServerStops::loop(common::Env& env, qzpxc& xc) {
   bool newInput = true;
   while (xc.state == qzpxc::Suspended && attached()) {
-    const std::optional<std::string> line = reader(commands.prompt ? commands.prompt(env) : std::string());
+    std::optional<std::string> line = commands.input ? commands.input(env) : std::nullopt;
+    if (!line) line = reader(commands.prompt ? commands.prompt(env) : std::string());
     if (!line) {
       // The end of input: the run finishes without stops.
       letGo();
@@ -391,6 +392,16 @@ void qzpprsetcommands(qzpcx& cx, qzpprcommands commands) {
   Link& link = links()[&cx];
   link.commands = commands;
   if (link.stops) link.stops->commands = std::move(commands);
+}
+
+void qzpprsharestops(qzpcx& cx, const qzpcx& from) {
+  const Link* source = linkOf(from);
+  if (!source) return;
+  // Copied first: the table may grow under the reference.
+  qzpprreader reader = source->reader;
+  qzpprcommands commands = source->commands;
+  qzpprsetreader(cx, std::move(reader));
+  if (commands.run) qzpprsetcommands(cx, std::move(commands));
 }
 
 bool qzpprlinkable(std::uint32_t version) {

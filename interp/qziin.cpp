@@ -174,6 +174,7 @@ std::unique_ptr<qziin> qziincreate(common::Env& env, qzpcx& cx) {
     commands.run = [raw](common::Env& e, std::string_view line, bool newInput) {
       return qziininterpret(e, *raw, line, newInput);
     };
+    commands.input = [raw](common::Env&) { return qziinfnext(*raw); };
     qzpprsetcommands(cx, std::move(commands));
   }
   return in;
@@ -378,13 +379,28 @@ int qziinfrun(common::Env& env, qziin& in, const std::string& path) {
     env.errors().push(kQziinNoFile, {path});
     return 1;
   }
-  in.levels.push_back({true});
   qzpcx& cx = in.session();
   int rc = 0;
   std::string line;
   std::size_t number = 0, began = 0;
   int before = 0;       // the result standing when the statement began
   std::string comment;  // the statement's lines while it opened with a comment
+  // A stop in stored code reads the lines after the one it stopped in,
+  // counted with the rest; a line too long is refused there as here.
+  in.levels.push_back({true, [&file, &number, &env, &cx]() -> std::optional<std::string> {
+                         std::string next;
+                         while (std::getline(file, next)) {
+                           ++number;
+                           if (next.size() <= kQziinFileLineMax) return next;
+                           env.errors().push(kQziinLineTooLong, {std::to_string(kQziinFileLineMax)});
+                           qzpcxperrors(env, cx, true);
+                         }
+                         return std::nullopt;
+                       }});
+  struct PopLevel {
+    qziin& in;
+    ~PopLevel() { in.levels.pop_back(); }
+  } pop{in};
   while (std::getline(file, line)) {
     ++number;
     if (line.size() > kQziinFileLineMax) {
@@ -414,8 +430,17 @@ int qziinfrun(common::Env& env, qziin& in, const std::string& path) {
     qzpcxperrors(env, cx, true);
     rc = kQziinFailed;
   }
-  in.levels.pop_back();
   return rc;
+}
+
+std::optional<std::string> qziinfnext(qziin& in) {
+  // From the innermost level out; the levels may change under a line read
+  // (never while it is being read), so each is taken by index.
+  for (std::size_t i = in.levels.size(); i-- > 0;) {
+    if (!in.levels[i].file || !in.levels[i].lines) continue;
+    if (std::optional<std::string> line = in.levels[i].lines()) return line;
+  }
+  return std::nullopt;
 }
 
 bool qziinopenscomment(std::string_view line) {
