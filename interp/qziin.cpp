@@ -419,6 +419,8 @@ int qziinfrun(common::Env& env, qziin& in, const std::string& path) {
       if (fresh ? qziinopenscomment(line) : !comment.empty()) comment += line;
       rc = qziinstep(env, in, line, fresh);
       if (rc == 0 && !comment.empty() && qziinnostatus(comment)) rc = before;
+      // QUIT read from this file at a stop in stored code ends the file too.
+      if (qzpprtakequit(cx)) rc = kQziinQuit;
     }
     qzpcxperrors(env, cx, true);
     if (rc == kQziinQuit) break;
