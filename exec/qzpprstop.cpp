@@ -348,7 +348,10 @@ void ServerStops::loop(common::Env& env, qzpxc& xc) {
       break;
     }
     if (!attached()) break;
-    const std::optional<std::string> line = reader(commands.prompt ? commands.prompt(env) : std::string());
+    // The command file the stopped command came from goes first, then the
+    // host's input.
+    std::optional<std::string> line = commands.input ? commands.input(env) : std::nullopt;
+    if (!line) line = reader(commands.prompt ? commands.prompt(env) : std::string());
     if (!line) {
       // The end of input ends the session, as QUIT does.
       abandon(env, xc);
@@ -520,6 +523,16 @@ void qzpprsetcommands(qzpcx& cx, qzpprcommands commands) {
   Link& link = links()[&cx];
   link.commands = commands;
   if (link.stops) link.stops->commands = std::move(commands);
+}
+
+void qzpprsharestops(qzpcx& cx, const qzpcx& from) {
+  const Link* source = linkOf(from);
+  if (!source) return;
+  // Copied first: the table may grow under the reference.
+  qzpprreader reader = source->reader;
+  qzpprcommands commands = source->commands;
+  qzpprsetreader(cx, std::move(reader));
+  if (commands.run) qzpprsetcommands(cx, std::move(commands));
 }
 
 bool qzpprlinkable(std::uint32_t version) {

@@ -52,16 +52,22 @@ void qzpprsetreader(qzpcx& cx, qzpprreader reader);
 // line as a client stop does, `prompt` is the prompt at a stop, and `run`
 // runs one line read there, answering as the interpreter does (0 done, 1
 // failed, 2 more input wanted, 3 QUIT). Without `run` no stop is taken,
-// though trigger code still runs.
+// though trigger code still runs. `input` gives the next line (without its
+// line end) of the command file the stopped command came from, as a stop
+// in client code would take it; none sends the stop to the host's reader.
 struct qzpprcommands {
   std::function<void(common::Env&)> here;
   std::function<std::string(common::Env&)> prompt;
   std::function<int(common::Env&, std::string_view line, bool newInput)> run;
+  std::function<std::optional<std::string>(common::Env&)> input;
 };
 inline constexpr int kQzpprLineFailed = 1;
 inline constexpr int kQzpprLineMore = 2;
 inline constexpr int kQzpprLineQuit = 3;
 void qzpprsetcommands(qzpcx& cx, qzpprcommands commands);
+// A named session that shares the interpreter of `from` takes its stops in
+// stored code the way `from` does: the same host reader and commands.
+void qzpprsharestops(qzpcx& cx, const qzpcx& from);
 
 // Whether the server can open the link: 7.3.4 and later, except from 8.0.0
 // up to (not including) 8.0.4. `version` is packed as qzpocserverversion

@@ -43,6 +43,10 @@ void qzhvsinstance::closeSession(engine::vm::Session* s) {
   sessions_.erase(it);
 }
 
+void qzhvsinstance::dropLayoutGuards() {
+  for (const auto& s : sessions_) s->setLayoutGuard(nullptr);
+}
+
 bool qzhvsinstance::setUser(std::string_view name) {
   if (!current_) return false;
   users_[current_] = std::string(name);

@@ -38,6 +38,9 @@ class qzhvsinstance : public KernelErrors {
   bool switchSession(engine::vm::Session* s);
   // Closes a session made by createSession (never the instance's own).
   void closeSession(engine::vm::Session* s);
+  // Drops the layout guard of every user session: a session of the family
+  // that set one (it names that session) is going; the next run sets its own.
+  void dropLayoutGuards();
   // Sets the database user of the current session (the schema follows it).
   bool setUser(std::string_view name);
   std::string userOf(const engine::vm::Session* s) const;

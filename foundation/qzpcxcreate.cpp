@@ -15,6 +15,7 @@
 #include "foundation/qzpcl.h"
 #include "foundation/qzpcxengine.h"
 #include "foundation/qzfca.h"
+#include "foundation/qzhvs.h"
 #include "foundation/qzpks.h"
 #include "foundation/qzphd.h"
 #include "foundation/qzpoc.h"
@@ -533,6 +534,9 @@ common::MsgCode qzpcxfree(common::Env& env, qzpcx* cxp) {
   cx.standardExtensions.clear();
   // 22, 23: engine sessions and server debug sessions go with the engine.
   trace(22);
+  // A session bound to its parent's instance leaves no guard there that
+  // names it.
+  if (cx.previous && cx.instance) cx.instance->dropLayoutGuards();
   if (cx.kernelSessions) {
     // The first session of a context bound to its parent's instance is the
     // parent's to close.

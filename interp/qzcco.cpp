@@ -23,6 +23,7 @@ namespace {
 
 constexpr common::MsgCode kNoConnection = common::msgcode("qzcco", 1);
 constexpr common::MsgCode kConnected = common::msgcode("qzcco", 2);
+constexpr common::MsgCode kNowUnconnected = common::msgcode("qzcco", 13);
 constexpr common::MsgCode kNoDatabase = common::msgcode("qzikp", 3);
 
 void wipe(std::string& s) {
@@ -116,7 +117,15 @@ int qzccoexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   common::MsgCode rc = switchOff(env, cx);
   if (!rc) rc = qzpoclogon(env, cx, *connect, mode, 0);
   wipe(*connect);
-  if (rc) return 1;
+  if (rc) {
+    // The old connection went before the logon: said now, not at the next
+    // statement (nor by a breakpoint in stored code that never stops).
+    if (!qzpocisconnected(env, cx, 0)) {
+      qzpcxperrors(env, cx, true);
+      env.errors().push(kNowUnconnected);
+    }
+    return 1;
+  }
   qzpcxattrs a;
   a.mask = {kQzpcxMore, w2::kConnectString, 0};
   a.connectString.text = shown.c_str();

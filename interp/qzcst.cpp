@@ -1,5 +1,7 @@
 // STEP, GO, RESET and EXECUTE: run a unit, resume the newest run (stepping
 // or not) and abandon runs.
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "common/env.h"
@@ -16,6 +18,7 @@ namespace qz {
 namespace {
 
 constexpr common::MsgCode kStNoUnit = common::msgcode("qzcst", 1);
+constexpr common::MsgCode kStPlaceNoTo = common::msgcode("qzcst", 2);
 constexpr common::MsgCode kRsLevel = common::msgcode("qzcrs", 1);
 constexpr common::MsgCode kRsNoRuns = common::msgcode("qzcrs", 2);
 constexpr common::MsgCode kRsReport = common::msgcode("qzcrs", 2);
@@ -54,6 +57,23 @@ common::MsgCode stepListener(common::Env& env, void* data, std::uint32_t bits, v
   return qzaacset(env, *step, 0);
 }
 
+// A place named without TO would be passed over without a word and the
+// step taken elsewhere: the words naming it are refused, none is stepped.
+bool placeWithoutTo(common::Env& env, const std::vector<qzikp>& list) {
+  static constexpr int kPlace[] = {kw::Program, kw::Package, kw::Subprogram, kw::Procedure, kw::Function,
+                                   kw::Line, kw::Cursor, kw::Action, kw::Breakpoint, kw::Trigger,
+                                   kw::Spec, kw::Body};
+  std::string words;
+  for (const qzikp& k : list) {
+    if (std::find(std::begin(kPlace), std::end(kPlace), k.id) == std::end(kPlace)) continue;
+    if (!words.empty()) words += ' ';
+    words += k.word;
+  }
+  if (words.empty()) return false;
+  env.errors().push(kStPlaceNoTo, {words});
+  return true;
+}
+
 }  // namespace
 
 int qzcstexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
@@ -66,6 +86,7 @@ int qzcstexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   else if (qzikpfnd(list, kw::Over)) mode = kQzastOver;
   else if (qzikpfnd(list, kw::Out)) mode = kQzastOut;
   else if (qzikpfnd(list, kw::To)) mode = kQzastTo;
+  if (mode != kQzastTo && placeWithoutTo(env, list)) return 1;
   qzastattrs a;
   if (mode == kQzastTo) {
     qzppu* unit = nullptr;

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "common/env.h"
+#include "exec/qzacx.h"
+#include "exec/qzpprstop.h"
 #include "foundation/qzpcl.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpsu.h"
@@ -59,6 +61,13 @@ qzpcx* newSession(common::Env& env, qzpcx& parent, const std::string& name) {
   // Questions reach the user the way the first session's do.
   cx->confirmHook = parent.confirmHook;
   cx->confirmData = parent.confirmData;
+  // Sharing the interpreter, it shares the way stops are taken: reported
+  // by the interpreter in client code, and read from the host in stored
+  // code, as in the first session.
+  if (cx->interp == parent.interp) {
+    if (cx->debugActions && parent.debugActions) cx->debugActions->stopHook = parent.debugActions->stopHook;
+    qzpprsharestops(*cx, parent);
+  }
   if (qzdioregister(env, *cx)) {
     if (parent.sessionList) qzpcldelete(env, *parent.sessionList, cx);
     return nullptr;
@@ -96,6 +105,9 @@ int qzcteexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
     if (!target) return 1;
     // NOCONFIRM answers the questions of this command only.
     if (quiet && qzpsusuppress(env, cx, 0, kEveryMessage)) return 1;
+    // Its debugging link goes first: nothing may find it under the address
+    // of the session once that is freed.
+    if (target != sessions.dflt && sessions.members.contains(target)) qzpprclose(*target);
     const common::MsgCode rc = qzpcldelete(env, sessions, target);
     if (quiet && qzpsuunsuppress(env, cx, 0, kEveryMessage)) return 1;
     return rc ? 1 : 0;

@@ -34,8 +34,27 @@ bool prefixOf(std::string_view typed, std::string_view word) {
   return true;
 }
 
+// Whether the next word is a keyword of the command rather than a value:
+// exception numbers begin with a digit, so a word that does not and names
+// a keyword (TRIGGER after a bare EXCEPTION) is that keyword.
+bool keywordNext(common::Env& env, qzicd& cmd, qziin& in, qziprscan& s) {
+  const std::size_t at = s.pos;
+  std::optional<qzisn> name;
+  bool keyword = false;
+  {
+    common::ErrorFrame quiet(env.errors());
+    if (qziprsname(env, s, name, 0) == 0 && name && !name->parts.empty() && !name->typed.empty() &&
+        name->typed.front() != '"' && !std::isdigit(static_cast<unsigned char>(name->typed.front()))) {
+      const std::string typed = qzisngname(env, kQzisnPath | kQzisnUpper, *name).value_or("");
+      keyword = !typed.empty() && qziktfind(env, in.session(), cmd, typed) != nullptr;
+    }
+  }
+  s.pos = at;
+  return keyword;
+}
+
 // The value of one keyword.
-int parseValue(common::Env& env, qzikw& k, qziin& in, qziprscan& s, qzipt& pt) {
+int parseValue(common::Env& env, qzicd& cmd, qzikw& k, qziin& in, qziprscan& s, qzipt& pt) {
   qzikp p;
   p.id = k.id;
   p.word = k.word;
@@ -67,6 +86,7 @@ int parseValue(common::Env& env, qzikw& k, qziin& in, qziprscan& s, qzipt& pt) {
     case qzikpkind::DotNames: {
       const char sep = k.parser == qzikpkind::SlashNames ? '/' : '.';
       for (;;) {
+        if (k.id == kw::Exception && keywordNext(env, cmd, in, s)) break;
         std::optional<qzisn> name;
         if (int rc = qziprsname(env, s, name, sep)) return rc;
         if (name) p.names.push_back(std::move(*name));
@@ -78,6 +98,12 @@ int parseValue(common::Env& env, qzikw& k, qziin& in, qziprscan& s, qzipt& pt) {
       }
       break;
     }
+    case qzikpkind::Code:
+      if (qziprblankrest(s)) {
+        env.errors().push(kQzikpNoCode, {k.word});
+        return 1;
+      }
+      [[fallthrough]];
     case qzikpkind::Halvec: {
       std::string text;
       if (int rc = qziprhalvec(env, s, text)) return rc;
@@ -153,7 +179,7 @@ int qzicdkwdsparse(common::Env& env, qzicd& cmd, qziin& in, qziprscan& s, qzipt&
       env.errors().push(kQzicdUnknownKeyword, {cmd.module == "qzcco" ? qziinmaskword(typed) : typed});
       return 1;
     }
-    if (int rc = parseValue(env, *k, in, s, pt)) return rc;
+    if (int rc = parseValue(env, cmd, *k, in, s, pt)) return rc;
   }
 }
 

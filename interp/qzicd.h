@@ -28,7 +28,10 @@ struct qzipt;
 struct qzicd;
 
 // Value parsers of keywords.
-enum class qzikpkind : std::uint8_t { None, Flag, Integer, Integers, SlashNames, DotNames, Halvec };
+// Code is Halvec text that must begin on the keyword's line (a trigger's
+// code): a keyword with nothing after it is refused, so that the lines
+// after it are not taken as code.
+enum class qzikpkind : std::uint8_t { None, Flag, Integer, Integers, SlashNames, DotNames, Halvec, Code };
 
 struct qzikw {
   int id = 0;  // qzikw/N: its class-s text is the word
@@ -130,5 +133,6 @@ inline constexpr common::MsgCode kQzikpNoShownUnit = common::msgcode("qzikp", 8)
 inline constexpr common::MsgCode kQzikpTriggerNoUnit = common::msgcode("qzikp", 10);
 inline constexpr common::MsgCode kQzikpNoName = common::msgcode("qzikp", 13);
 inline constexpr common::MsgCode kQzikpBuiltin = common::msgcode("qzikp", 17);
+inline constexpr common::MsgCode kQzikpNoCode = common::msgcode("qzikp", 18);
 
 }  // namespace qz

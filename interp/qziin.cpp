@@ -175,6 +175,7 @@ std::unique_ptr<qziin> qziincreate(common::Env& env, qzpcx& cx) {
     commands.run = [raw](common::Env& e, std::string_view line, bool newInput) {
       return qziininterpret(e, *raw, line, newInput);
     };
+    commands.input = [raw](common::Env&) { return qziinfnext(*raw); };
     qzpprsetcommands(cx, std::move(commands));
   }
   return in;
@@ -382,13 +383,29 @@ int qziinfrun(common::Env& env, qziin& in, const std::string& path) {
     env.errors().push(kQziinNoFile, {path});
     return 1;
   }
-  in.levels.push_back({true});
   qzpcx& cx = in.session();
   int rc = 0;
   std::string line;
   std::size_t number = 0, began = 0;
   int before = 0;       // the result standing when the statement began
   std::string comment;  // the statement's lines while it opened with a comment
+  // A stop in stored code reads the lines after the one it stopped in,
+  // counted with the rest; a line too long is refused there as here.
+  in.levels.push_back({true, [&file, &number, &env, &cx]() -> std::optional<std::string> {
+                         std::string next;
+                         for (common::LineRead got; (got = common::readLine(file, next, kQziinFileLineMax)) !=
+                                                    common::LineRead::kEnd;) {
+                           ++number;
+                           if (got == common::LineRead::kLine) return next;
+                           env.errors().push(kQziinLineTooLong, {std::to_string(kQziinFileLineMax)});
+                           qzpcxperrors(env, cx, true);
+                         }
+                         return std::nullopt;
+                       }});
+  struct PopLevel {
+    qziin& in;
+    ~PopLevel() { in.levels.pop_back(); }
+  } pop{in};
   // The bound holds while reading, so a line that never ends (a device or
   // a pipe named as the file) takes no more memory than the bound.
   for (common::LineRead got; (got = common::readLine(file, line, kQziinFileLineMax)) != common::LineRead::kEnd;) {
@@ -409,6 +426,8 @@ int qziinfrun(common::Env& env, qziin& in, const std::string& path) {
       if (fresh ? qziinopenscomment(line) : !comment.empty()) comment += line;
       rc = qziinstep(env, in, line, fresh);
       if (rc == 0 && !comment.empty() && qziinnostatus(comment)) rc = before;
+      // QUIT read from this file at a stop in stored code ends the file too.
+      if (qzpprtakequit(cx)) rc = kQziinQuit;
     }
     qzpcxperrors(env, cx, true);
     if (rc == kQziinQuit) break;
@@ -420,8 +439,17 @@ int qziinfrun(common::Env& env, qziin& in, const std::string& path) {
     qzpcxperrors(env, cx, true);
     rc = kQziinFailed;
   }
-  in.levels.pop_back();
   return rc;
+}
+
+std::optional<std::string> qziinfnext(qziin& in) {
+  // From the innermost level out; the levels may change under a line read
+  // (never while it is being read), so each is taken by index.
+  for (std::size_t i = in.levels.size(); i-- > 0;) {
+    if (!in.levels[i].file || !in.levels[i].lines) continue;
+    if (std::optional<std::string> line = in.levels[i].lines()) return line;
+  }
+  return std::nullopt;
 }
 
 bool qziinopenscomment(std::string_view line) {

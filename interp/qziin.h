@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -94,9 +95,12 @@ class qziin : public MessageSink {
   qzicd* executing = nullptr;
   common::ObserverList observers;
   bool abbreviated = false;
-  // Nesting levels: a command file being read is a file level.
+  // Nesting levels: a command file being read is a file level, with the
+  // reader of its next line (none at its end), for a stop in stored code,
+  // which reads its commands where the command it stopped in came from.
   struct Level {
     bool file = false;
+    std::function<std::optional<std::string>()> lines;
   };
   std::vector<Level> levels;
   // Suppression of confirmations (NOCONFIRM) while a command runs.
@@ -141,6 +145,10 @@ int qziinexecute(common::Env& env, qziin& in, qzipt& pt);
 // given, or with .hvd or .hvs): the result of the last line. Errors of each
 // line are printed and cleared, so a failing line does not stop the file.
 int qziinfinterpret(common::Env& env, qziin& in, std::string_view fileName);
+// The next line of the innermost command file being read that has lines
+// left (a file that ends gives way to the one that runs it); none when no
+// command file is being read or all have ended.
+std::optional<std::string> qziinfnext(qziin& in);
 
 // Shows a ready text (it carries its own line ends) through the session's
 // message output, then copies it to the log. Nothing happens while quiet.

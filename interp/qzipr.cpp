@@ -142,6 +142,11 @@ int qziprcnt(qziprscan& s) {
   }
 }
 
+bool qziprblankrest(const qziprscan& s) {
+  qziprscan rest = s;
+  return qziprcnt(rest) == 0 && rest.atEnd();
+}
+
 int qziprdot(qziprscan& s) {
   qziprcnt(s);
   if (!s.atEnd() && s.peek() == '.') {

@@ -32,6 +32,9 @@ struct qziprscan {
 // Skips blanks and continuations: 0 on a significant character or at the
 // end, 2 when the text ends with a continuation (another line is needed).
 int qziprcnt(qziprscan& s);
+// Whether nothing but blanks (and continuations that close the text) is
+// left; the scan does not move.
+bool qziprblankrest(const qziprscan& s);
 // Steps over a "." (or ","): 1 when taken, else 0; `rc` is qziprcnt's.
 int qziprdot(qziprscan& s);
 int qziprcomma(qziprscan& s, int& rc);

@@ -342,6 +342,18 @@ int main(int argc, char** argv) {
   sigemptyset(&sa.sa_mask);
   ::sigaction(SIGINT, &sa, nullptr);
 
+  const std::string history = interactive ? historyFile() : std::string();
+  if (interactive) {
+    rl_catch_signals = 0;
+    using_history();
+    if (!history.empty()) read_history(history.c_str());
+  }
+  // Before the command files run: a stop in stored code takes the file's
+  // next lines, and this input only once the file has ended at the stop.
+  NestedInput nested;
+  nested.interactive = interactive;
+  qzsetlinereader(session, readNested, &nested);
+
   int last = 0;
   bool quit = false;
   for (std::size_t i = first; i < args.size() && !quit; ++i) {
@@ -349,15 +361,6 @@ int main(int argc, char** argv) {
     quit = last == 3;
   }
 
-  const std::string history = interactive ? historyFile() : std::string();
-  if (interactive) {
-    rl_catch_signals = 0;
-    using_history();
-    if (!history.empty()) read_history(history.c_str());
-  }
-  NestedInput nested;
-  nested.interactive = interactive;
-  qzsetlinereader(session, readNested, &nested);
   Answers answers;
   answers.interactive = interactive;
   qzsetconfirmreader(session, readAnswer, &answers);
