@@ -114,6 +114,14 @@ int qzpsddebughook(common::Env& env, qzpcx& cx, qzpsdrun* run, qzpsddebugger& db
   qzpsdstop where;
   if (kind != kQzpsdEvException && !run->stop(env, kind, where)) return 0;
   if (run->triggerRun()) return 0;
+  if (kind == kQzpsdEvException) {
+    // An exception the stub of a stored subprogram raises again came from
+    // the stored code, whose own stop took it: the stub, which no stack
+    // shows, is no second place to stop.
+    common::ErrorFrame quiet(env.errors());
+    qzpsdstop raisedAt;
+    if (run->stop(env, kind, raisedAt) && raisedAt.callStub) return 0;
+  }
 
   qzppu* unit = nullptr;
   std::uint32_t line = 0;
