@@ -149,7 +149,8 @@ with tempfile.TemporaryDirectory() as work:
     say("go")
     out.expect(r"^stopped P 4$", "the last stop")
     host.kill()
-    out.expect(r"^The link to the program was lost: the program has gone\.$", "the program killed",
+    # The link ends at once, or under a request the stop made (the watch).
+    out.expect(r"^The link to the program was lost: ", "the program killed",
                refuse=r"^quitting$")
     if fe.wait(timeout=120) == 0:
         fail("the front end ended with status 0 after the program was killed")

@@ -120,7 +120,9 @@ public final class DbgConsole {
             } catch (RequestFailed e) {
                 mOut.println("refused: " + e.getMessage());
             } catch (IOException e) {
-                mOut.println("The link to the program failed: " + e.getMessage());
+                // A request the link could not carry: the program is gone
+                // (killed while a request was on its way) or the link broke.
+                mOut.println("The link to the program was lost: " + e.getMessage() + ".");
                 return 1;
             }
             mOut.flush();
