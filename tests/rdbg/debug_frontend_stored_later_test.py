@@ -3,7 +3,9 @@
 breakpoints: a breakpoint on a stored procedure that does not exist yet is
 reported as pending and stops once the procedure is created and called; an
 exception breakpoint stops once where stored code raises, not again in the
-hidden call machinery on the way out. Every wait is bounded."""
+hidden call machinery on the way out; a step into a stored package's
+subprogram names the subprogram, as a breakpoint's stop does. Every wait is
+bounded."""
 import getpass
 import os
 import re
@@ -33,6 +35,22 @@ BEGIN
 END;
 /
 BEGIN divz(0); END;
+CREATE OR REPLACE PACKAGE acct IS
+  PROCEDURE pay(n NUMBER);
+END;
+/
+CREATE OR REPLACE PACKAGE BODY acct IS
+  PROCEDURE pay(n NUMBER) IS
+  BEGIN
+    UPDATE emp SET sal = sal + n WHERE id = 1;
+  END;
+END;
+/
+PROCEDURE caller IS
+BEGIN
+  acct.pay(1);
+END;
+BEGIN caller; END;
 SELECT sal FROM emp;
 .quit noconfirm
 """
@@ -89,8 +107,18 @@ with tempfile.TemporaryDirectory() as work:
     say("go")
     host_out.expect(r"Unhandled exception 1476", "the exception goes on to the caller",
                     refuse=r"^ +\d+$")
-    host_out.expect(r"^ +110$", "the work of the stopped call was kept")
-    out.expect(r"^quitting$", "the end, with no second stop", refuse=r"^stopped")
+    out.expect(r"^ready", "before the caller of the stored package", refuse=r"^stopped")
+    say("break caller 3")
+    out.expect(r"^breakpoint set: CALLER line 3$", "the breakpoint at the package's call")
+    say("go")
+    out.expect(r"^stopped CALLER 3$", "at the call")
+    say("into")
+    out.expect(r"^stopped %s\.ACCT 4 in ACCT\.PAY$" % OWNER, "the step into the stored package's subprogram")
+    say("stack")
+    out.expect(r"^#0 %s\.ACCT\.PAY line 4$" % OWNER, "the stored frame names its subprogram")
+    say("go")
+    host_out.expect(r"^ +111$", "the work of every call was kept")
+    out.expect(r"^quitting$", "the end")
     fe.stdin.close()
     if fe.wait(timeout=120) != 0:
         fail("the front end ended with %d" % fe.returncode)
