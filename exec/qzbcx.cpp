@@ -19,6 +19,7 @@
 #include "exec/qzbst.h"
 #include "exec/qzpxc.h"
 #include "foundation/qzpcx.h"
+#include "units/qzplustub.h"
 #include "units/qzppu.h"
 #include "units/qzpss.h"
 
@@ -156,9 +157,30 @@ common::MsgCode waitOnFrontEnd(common::Env& env, qzbcx& bcx, Talk talk) {
 
 }  // namespace
 
+namespace {
+
+// Breakpoints on stored units the database did not hold when they were set
+// stand nowhere; before each run, those whose unit has been created since
+// are placed on it (a stand-in made from the database's source).
+void placePending(common::Env& env, qzbcx& bcx) {
+  for (const auto& bp : bcx.breakpoints) {
+    if (!bp || !bp->userEnabled || !bp->actions.empty() || !bp->location) continue;
+    const qzblo& loc = *bp->location;
+    if (loc.kind != kQzbloStored || !loc.owner || !loc.unitName) continue;
+    common::ErrorFrame quiet(env.errors());
+    // A unit held already had its chance when it was loaded or set.
+    const std::uint32_t kind = loc.unitType ? loc.unitType : kQzppuAnyKind;
+    if (qzppuownerpufind(env, *bcx.cx, *loc.owner, *loc.unitName, kind)) continue;
+    qzbbpenable(env, *bp);
+  }
+}
+
+}  // namespace
+
 common::MsgCode qzbcxprocess(common::Env& env, qzbcx& bcx) {
   if (!bcx.frontend) return 0;
   if (bcx.mode == kQzbcxServer && !qzbcxattached(env, bcx)) return 0;
+  placePending(env, bcx);
   return waitOnFrontEnd(env, bcx, [&] { return bcx.frontend->processPackets(env, bcx); });
 }
 

@@ -19,6 +19,7 @@
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
 #include "nls/nls.h"
+#include "units/qzppu.h"
 
 namespace qz {
 
@@ -48,6 +49,11 @@ common::MsgCode qzbstcreate(common::Env& env, qzbcx& bcx, qzbst*& out) {
       loc->unitName = f.frame.unitName;
       loc->unitType = f.frame.unit ? f.frame.unit->kind : 0;
       loc->line = static_cast<std::int32_t>(f.frame.line);
+      // In a package, the subprogram that runs is named as for a unit held
+      // (the engine may name it PKG.SUB already).
+      const std::string& sub = f.frame.subprogram;
+      if ((loc->unitType == kQzppuPackageBody || loc->unitType == kQzppuPackageSpec) && !sub.empty())
+        loc->secondary = sub.find('.') == std::string::npos ? f.frame.unitName + "." + sub : sub;
     }
     if (!loc) continue;
     if (i == n - 1 && f.xc) loc->exception = f.xc->exception;

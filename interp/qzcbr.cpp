@@ -22,6 +22,8 @@ constexpr common::MsgCode kBrBadException = common::msgcode("qzcbr", 3);
 constexpr common::MsgCode kBrAny = common::msgcode("qzcbr", 3);
 constexpr common::MsgCode kBrFirst = common::msgcode("qzcbr", 4);
 constexpr common::MsgCode kBrMore = common::msgcode("qzcbr", 5);
+constexpr common::MsgCode kBrNoLine = common::msgcode("qzcbr", 6);
+constexpr common::MsgCode kBrDuplicate = common::msgcode("qzcbr", 7);
 constexpr common::MsgCode kTrNoSource = common::msgcode("qzctr", 1);
 constexpr common::MsgCode kTrAtLine = common::msgcode("qzctr", 2);
 constexpr common::MsgCode kTrNoUnit = common::msgcode("qzctr", 3);
@@ -37,6 +39,17 @@ int enabledState(std::vector<qzikp>& list) {
 std::string unitName(common::Env& env, qzpcx& cx, qzppu& unit) {
   if (unit.title && !unit.title->empty()) return unit.title->substr(0, 78);
   return qzppugname(env, cx, unit).value_or("").substr(0, 29);
+}
+
+// The line breakpoint already standing at that line of that unit.
+const qzabp* standing(qzacx& acx, const qzppu& unit, std::int32_t line) {
+  if (!acx.actions) return nullptr;
+  for (const auto& a : *acx.actions) {
+    if (!a || a->kind != kQzaacBreakpoint) continue;
+    const auto& bp = static_cast<const qzabp&>(*a);
+    if (!bp.exceptions && bp.unit == &unit && bp.line == line) return &bp;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -69,6 +82,15 @@ int qzcbrexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
     if (qzikpsrclocation(env, in, list, unit, line, kQzikpNoTrigger)) return 1;
     if (!unit) {
       env.errors().push(kBrNoUnit);
+      return 1;
+    }
+    // Without LINE the breakpoint would stand at no line and never stop.
+    if (line < 1) {
+      env.errors().push(kBrNoLine, {unitName(env, cx, *unit)});
+      return 1;
+    }
+    if (const qzabp* there = standing(*cx.debugActions, *unit, line)) {
+      env.errors().push(kBrDuplicate, {std::to_string(there->id), unitName(env, cx, *unit), std::to_string(line)});
       return 1;
     }
     a.unit = unit;

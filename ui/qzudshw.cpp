@@ -298,8 +298,23 @@ qz::qzudseditor* DebuggerUi::editorFor(const qz::qzudsloc& loc, bool open) {
   // unit is used, none is opened from here (that could ask for a connection
   // in the middle of an event).
   if (loc.stored()) {
-    StoredUnitEditor* shown = storedEditorOf(loc.owner, loc.name);
-    return shown ? &shown->marks() : nullptr;
+    if (StoredUnitEditor* shown = storedEditorOf(loc.owner, loc.name)) return &shown->marks();
+    // A stop in the stored code of an attached program: the program sends
+    // the source it holds, and the stop shows in a copy of it (no
+    // connection of ours is asked for). Named OWNER.NAME, the copy's
+    // editor is never taken for a client unit of the same name.
+    const std::string key = loc.owner + "." + loc.name;
+    for (const auto& m : editors_)
+      if (m->name() == key) return m.get();
+    if (!open || !session_) return nullptr;
+    // A client unit of the same name here would be hidden by the copy.
+    if (qz::qzppufind(ui_.env(), ui_.cx(), loc.name, qz::kQzppuAnyKind)) return nullptr;
+    qz::qzppu* copy = copyFromProgram(loc);
+    if (!copy) return nullptr;
+    auto m = std::make_unique<Marks>(ui_, *copy, key);
+    if (!m->editor().loaded()) return nullptr;
+    editors_.push_back(std::move(m));
+    return editors_.back().get();
   }
   for (const auto& m : editors_)
     if (m->name() == loc.name) return m.get();

@@ -160,6 +160,15 @@ int qzpsddebughook(common::Env& env, qzpcx& cx, qzpsdrun* run, qzpsddebugger& db
   }
   if (qzpsdaction* s = dbg.step(); s && s->test(env, unit, line, 0)) stops.push_back(s);
   if (stops.empty()) return 0;
+  if (kind == kQzpsdEvException) {
+    // An exception the stub of a stored subprogram raises again came from
+    // the stored code, whose own stop took it: the stub, which no stack
+    // shows, is no second place to stop. Only an exception that would stop
+    // has its place read.
+    common::ErrorFrame quiet(env.errors());
+    qzpsdstop raisedAt;
+    if (run->stop(env, kind, raisedAt) && raisedAt.callStub) return 0;
+  }
   return dbg.suspend(env, stops) ? 1 : 0;
 }
 

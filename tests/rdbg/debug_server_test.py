@@ -61,7 +61,7 @@ for s in silent:
     body = s.recv(struct.unpack(">I", head)[0], socket.MSG_WAITALL)
     kind, _, marker, n = struct.unpack(">BIBI", body[:10])
     reason = body[10:10 + n].decode()
-    if kind != 0x83 or reason != "another front end attached":
+    if kind != 0x83 or reason != "another front end is attached":
         sys.exit("a silent connection was not refused as expected: %r" % body)
     s.close()
 print("ok")

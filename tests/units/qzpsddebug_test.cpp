@@ -149,8 +149,16 @@ TEST_F(DebugHookTest, ExceptionEventsTestBreakpointsWithoutUnitOrLine) {
   bp.line = 0;
   bp.exception = 1403;
   EXPECT_EQ(hook(11, 1403), 1);
-  EXPECT_EQ(run.stopsRead, 0);
+  // The place is read only to tell a stored call's stub, and only for an
+  // exception that stops.
+  EXPECT_EQ(run.stopsRead, 1);
   EXPECT_EQ(hook(11, 1476), 0);
+  EXPECT_EQ(run.stopsRead, 1);
+  // Raised again by the stub of a stored subprogram: the stored code's own
+  // stop took it.
+  run.where.callStub = true;
+  EXPECT_EQ(hook(11, 1403), 0);
+  run.where.callStub = false;
   // With a trace hook exceptions are still tested.
   dbg.trace = true;
   EXPECT_EQ(hook(11, 1403), 1);

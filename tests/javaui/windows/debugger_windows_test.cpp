@@ -412,10 +412,15 @@ TEST_F(Debugger, StopProgramEndsTheRunAndTheNextProgramShowsItsOwnUnits) {
     std::uint32_t f = 0;
     ed::lineIcons(*session, shown->editorView(), r.line, f);
     EXPECT_TRUE(f & ed::kIconCurrentLine);
+    // The stack names a unit of the program's session without a module.
+    EXPECT_EQ(paneText("Stack"), "[P line " + std::to_string(r.line) + "]");
 
-    // Stop Program: the run ends at once, the program takes the next statement.
+    // Stop Program: the run ends at once, the program takes the next
+    // statement, and the console says so.
     menu(qz::kCmdStop);
     EXPECT_TRUE(waitFor([&] { return program.output().find("6543") != std::string::npos; })) << program.output();
+    EXPECT_NE(paneText("Debug Console").find("Stop Program: the run ends"), std::string::npos)
+        << paneText("Debug Console");
     program.process.write("TEXT_IO.PUT_LINE('after ' || 6 * 7);\n");
     EXPECT_TRUE(waitFor([&] { return program.output().find("after 42") != std::string::npos; })) << program.output();
     // P never printed its line.
@@ -425,6 +430,52 @@ TEST_F(Debugger, StopProgramEndsTheRunAndTheNextProgramShowsItsOwnUnits) {
     ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::None; }));
     ASSERT_TRUE(program.process.waitForFinished(60000));
   }
+}
+
+// Attached to a program, a stop in its stored code opens a copy of the
+// stored source the program sends, with the current line marked.
+TEST_F(Debugger, AStopInStoredCodeOfAnAttachedProgramShowsItsSource) {
+  auto waitFor = [&](const std::function<bool()>& done) {
+    QElapsedTimer w;
+    w.start();
+    while (!done() && w.elapsed() < 60000) pump();
+    return done();
+  };
+  Program program;
+  ASSERT_TRUE(program.start()) << program.printed.toStdString();
+  menu(qz::kCmdAttach);
+  auto* dialog = dialogs::findModule<dialogs::AttachProgramDialog>(*ui);
+  ASSERT_TRUE(dialog && dialog->isOpen());
+  QWidget* address = session->widget(dialog->control(dialogs::AttachProgramDialog::kAddress));
+  QWidget* attach = session->widget(dialog->control(dialogs::AttachProgramDialog::kOk));
+  ASSERT_TRUE(address && attach);
+  QTest::keyClicks(address, program.printed);
+  QTest::mouseClick(attach, Qt::LeftButton);
+  pump();
+  ASSERT_TRUE(alerts.empty()) << alerts.front();
+  program.process.write(
+      "CREATE TABLE emp (id NUMBER, sal NUMBER);\nINSERT INTO emp VALUES (1, 100);\n"
+      "CREATE OR REPLACE PROCEDURE bump(p_id NUMBER, amt NUMBER) IS\n  old NUMBER;\nBEGIN\n"
+      "  SELECT sal INTO old FROM emp WHERE id = p_id;\n  UPDATE emp SET sal = sal + amt WHERE id = p_id;\nEND;\n/\n"
+      ".break procedure bump line 6\nBEGIN bump(1, 10); END;\n");
+  ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::Suspended; })) << program.output();
+  qz::qzppu* copy = qz::qzppufind(ui->env(), *host->cx, "BUMP", qz::kQzppuAnyKind);
+  ASSERT_TRUE(copy) << alerts.size();
+  ui::ProgramUnitEditor* shown = debugger->editorOf(*copy);
+  ASSERT_TRUE(shown);
+  auto* text = qobject_cast<QsciScintilla*>(session->widget(shown->editorView()));
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->text().toStdString().find("UPDATE emp SET sal = sal + amt"), std::string::npos)
+      << text->text().toStdString();
+  std::uint32_t f = 0;
+  ed::lineIcons(*session, shown->editorView(), 6, f);
+  EXPECT_TRUE(f & ed::kIconCurrentLine);
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+  menu(qz::kCmdGo);
+  program.process.write(".quit noconfirm\n");
+  program.process.closeWriteChannel();
+  ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::None; }));
+  ASSERT_TRUE(program.process.waitForFinished(60000));
 }
 
 TEST_F(Debugger, AttachedProgramStopsAtAMarginBreakpointStepsRunsToTheCursorAndExits) {

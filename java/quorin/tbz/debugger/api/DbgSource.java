@@ -58,6 +58,8 @@ public final class DbgSource {
 
     @Override
     public String toString() {
-        return isStored() ? mSchema + "." + mName : mModuleName + ":" + mName;
+        if (isStored()) return mSchema + "." + mName;
+        // A unit of the session's own namespace has no module to name.
+        return mModuleName.isEmpty() ? mName : mModuleName + ":" + mName;
     }
 }

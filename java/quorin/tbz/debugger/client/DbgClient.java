@@ -98,8 +98,24 @@ public class DbgClient implements AutoCloseable {
         }
         if (first == null || (first[0] & 0xFF) != Wire.WELCOME) {
             mSocket.close();
-            throw new RefusedException("the program refused the connection");
+            throw new RefusedException(refusal(first));
         }
+    }
+
+    // The reason a refusal gives (a wrong token, another front end attached).
+    private static String refusal(byte[] first) {
+        if (first != null && (first[0] & 0xFF) == Wire.REFUSED) {
+            try {
+                Wire.Packet p = new Wire.Packet(first);
+                p.u1();
+                p.i4();
+                String why = p.string();
+                if (why != null && !why.isEmpty()) return why;
+            } catch (IOException malformed) {
+                // no reason to show
+            }
+        }
+        return "the program refused the connection";
     }
 
     // One packet, waiting at most until the deadline; null at the end of the link.

@@ -28,6 +28,9 @@ public final class DbgConsole {
     private boolean mInputEnded;   // no more commands: the program runs on
     private final LinkedHashSet<String> mWatches = new LinkedHashSet<>();
     private final List<String> mBreakpoints = new ArrayList<>();
+    // Breakpoint commands typed while the program ran (between its runs):
+    // sent when it next waits.
+    private final List<String> mDeferred = new ArrayList<>();
     private List<Replies.Value> mShown = new ArrayList<>();  // last values listed, for "more"
     // Collections of the last package listed, under PKG.NAME, for "more".
     private final java.util.Map<String, Replies.Value> mPackageShown = new java.util.HashMap<>();
@@ -45,7 +48,7 @@ public final class DbgConsole {
             "                            body (package body), package, type, block",
             "  break exception NUMBER    stop when that exception is raised",
             "  delete [KIND] UNIT LINE   delete a breakpoint (delete exception NUMBER)",
-            "  breakpoints               the breakpoints set from here",
+            "  breakpoints               the breakpoints set from here (also while the program runs)",
             "  go                        let the program go on",
             "  into | over | out         step into, over or out of the current call, and go",
             "  pause                     stop the running program at its next statement",
@@ -58,7 +61,7 @@ public final class DbgConsole {
             "  watch EXPRESSION          add a watch (shown at every stop); :NAME for a host variable",
             "  unwatch EXPRESSION        remove a watch",
             "  watches                   the watches' values now",
-            "  set [FRAME] NAME := VALUE assign a variable of a frame",
+            "  set [#FRAME] NAME := VALUE  assign a variable of a frame (default #0)",
             "  setpkg PACKAGE NAME := VALUE  assign a package variable",
             "  setwatch EXPRESSION := VALUE  assign through a watch expression",
             "  objects [NAME]            the program's host objects (its host variables, its connection),",
@@ -69,7 +72,7 @@ public final class DbgConsole {
             "                            (another front end may attach with the new token it prints)");
 
     // Runs until the program quits or the user detaches; 0, or 1 when the
-    // link failed.
+    // link failed or the program went without quitting.
     public int run(BufferedReader in) throws InterruptedException {
         Thread input = new Thread(() -> {
             try {
@@ -101,6 +104,12 @@ public final class DbgConsole {
             Object next = mInbox.take();
             try {
                 if (next instanceof Integer e) {
+                    if (e == -1) {
+                        // The link ended without the program saying it
+                        // quits: it was killed or crashed.
+                        mOut.println("The link to the program was lost: the program has gone.");
+                        return 1;
+                    }
                     if (!event(e)) return 0;
                 } else if (next == END_OF_INPUT) {
                     mInputEnded = true;
@@ -111,7 +120,9 @@ public final class DbgConsole {
             } catch (RequestFailed e) {
                 mOut.println("refused: " + e.getMessage());
             } catch (IOException e) {
-                mOut.println("The link to the program failed: " + e.getMessage());
+                // A request the link could not carry: the program is gone
+                // (killed while a request was on its way) or the link broke.
+                mOut.println("The link to the program was lost: " + e.getMessage() + ".");
                 return 1;
             }
             mOut.flush();
@@ -136,6 +147,7 @@ public final class DbgConsole {
                             + (top.secondary != null && !top.secondary.isEmpty() ? " in " + top.secondary : ""));
                 }
                 for (String w : mWatches) showWatch(w);
+                sendDeferred();
                 if (mInputEnded) go(null);
             }
             case Wire.READY -> {
@@ -143,6 +155,7 @@ public final class DbgConsole {
                 mStopped = false;
                 mObjects.clear();
                 mOut.println("ready: the program waits before its run (break, then go)");
+                sendDeferred();
                 if (mInputEnded) go(null);
             }
             case Wire.ALTERED -> {
@@ -163,10 +176,11 @@ public final class DbgConsole {
                     }
                 }
             }
-            default -> {
+            case Wire.QUITTING -> {
                 mOut.println("quitting");
                 return false;
             }
+            default -> mOut.println("an unknown event " + e + " from the program: ignored");
         }
         return true;
     }
@@ -218,20 +232,14 @@ public final class DbgConsole {
             }
             return true;
         }
-        if (!mWaiting) {
-            mOut.println("The program is running: only pause, abort and quit are taken now.");
-            return true;
-        }
+        if (!mWaiting) return whileRunning(verb, line);
         try {
             switch (verb) {
                 case "go", "continue", "c" -> go(null);
                 case "into", "over", "out" -> step(verb);
                 case "step" -> step(w.length > 1 ? w[1].toLowerCase(Locale.ROOT) : "into");
                 case "break", "delete" -> breakpoint(verb.equals("break"), w);
-                case "breakpoints" -> {
-                    if (mBreakpoints.isEmpty()) mOut.println("no breakpoints");
-                    for (String b : mBreakpoints) mOut.println("  " + b);
-                }
+                case "breakpoints" -> listBreakpoints();
                 case "stack", "where" -> {
                     needStop();
                     List<Replies.Location> s = Replies.stack(ok(mClient.stack(), "stack"));
@@ -266,17 +274,21 @@ public final class DbgConsole {
                     if (!mWatches.remove(rest(line, 1))) mOut.println("no such watch");
                 }
                 case "watches" -> {
-                    needStop();
+                    // At ready there is no frame, but host and package
+                    // variables can be read: each watch answers for itself.
+                    if (mWatches.isEmpty()) mOut.println("no watches");
                     for (String e : mWatches) showWatch(e);
                 }
                 case "set" -> {
                     needStop();
                     int frame = 0;
                     int from = 1;
-                    if (w.length > 1 && w[1].startsWith("#")) {
+                    // "set #1 x := 8" and "set 1 x := 8" name frame #1.
+                    if (w.length > 2 && w[1].matches("#?\\d+") && !w[2].startsWith(":=")) {
                         frame = frame(w[1]);
                         from = 2;
                     }
+                    checkFrame(frame);
                     String a = assignment(rest(line, from));
                     ok(mClient.setFrameValue(frame, a), "set");
                     mOut.println("assigned");
@@ -308,6 +320,65 @@ public final class DbgConsole {
 
     private void needStop() throws RequestFailed {
         if (!mStopped) throw new RequestFailed("the program is not stopped in a frame yet");
+    }
+
+    // A frame the stack holds; the program would only say that an argument
+    // is not valid.
+    private void checkFrame(int frame) throws IOException, InterruptedException {
+        if (frame == 0) return;
+        int depth = frame < 0 ? 0 : Replies.stack(ok(mClient.stack(), "stack")).size();
+        if (frame < 0 || frame >= depth)
+            throw new RequestFailed("there is no frame #" + frame
+                    + (depth > 0 ? " (the stack has #0 to #" + (depth - 1) + ")" : ""));
+    }
+
+    // While the program runs: pause, abort and quit reach it; the lists
+    // the front end keeps are shown, and breakpoint commands wait for the
+    // program's next wait.
+    private boolean whileRunning(String verb, String line) {
+        switch (verb) {
+            case "breakpoints" -> listBreakpoints();
+            case "watches" -> {
+                if (mWatches.isEmpty()) mOut.println("no watches");
+                for (String e : mWatches) mOut.println("watch " + e + " (its value shows at the next stop)");
+            }
+            case "watch" -> {
+                String e = rest(line, 1);
+                if (e.isEmpty()) mOut.println("refused: watch what?");
+                else {
+                    mWatches.add(e);
+                    mOut.println("watch " + e + " added (its value shows at the next stop)");
+                }
+            }
+            case "unwatch" -> {
+                if (!mWatches.remove(rest(line, 1))) mOut.println("no such watch");
+            }
+            case "break", "delete" -> {
+                mDeferred.add(line);
+                mOut.println((verb.equals("break") ? "breakpoint" : "delete") + " taken: sent when the program next waits");
+            }
+            default -> mOut.println("The program is running: only pause, abort and quit are taken now"
+                    + " (and breakpoints, watches, break and delete).");
+        }
+        return true;
+    }
+
+    private void sendDeferred() throws IOException, InterruptedException {
+        List<String> lines = new ArrayList<>(mDeferred);
+        mDeferred.clear();
+        for (String line : lines) {
+            try {
+                breakpoint(line.split("\\s+")[0].equalsIgnoreCase("break"), line.trim().split("\\s+"));
+            } catch (RequestFailed | IllegalArgumentException e) {
+                mOut.println("refused: " + e.getMessage());
+            }
+        }
+    }
+
+    private void listBreakpoints() {
+        if (mBreakpoints.isEmpty()) mOut.println("no breakpoints");
+        for (String b : mBreakpoints) mOut.println("  " + b);
+        for (String d : mDeferred) mOut.println("  (taken, not sent yet) " + d);
     }
 
     private static int frame(String word) throws RequestFailed {
@@ -362,10 +433,16 @@ public final class DbgConsole {
 
     private void breakpoint(boolean create, String[] w) throws IOException, InterruptedException {
         if (w.length == 3 && w[1].equalsIgnoreCase("exception")) {
-            int number = Integer.parseInt(w[2]);
+            int number;
+            try {
+                number = Integer.parseInt(w[2]);
+            } catch (NumberFormatException e) {
+                throw new RequestFailed("not an exception number: " + w[2]);
+            }
+            String b = "exception " + number;
+            if (!create && !mBreakpoints.contains(b)) throw new RequestFailed("no breakpoint at " + b);
             ok(mClient.breakException(create ? DbgClient.BREAK_EXCEPTION : DbgClient.DELETE_EXCEPTION, number),
                     w[0]);
-            String b = "exception " + number;
             if (create) mBreakpoints.add(b);
             else mBreakpoints.remove(b);
             mOut.println((create ? "breakpoint set: " : "breakpoint deleted: ") + b);
@@ -388,6 +465,22 @@ public final class DbgConsole {
             throw new RequestFailed("not a line number: " + w[at + 1]);
         }
         if (line < 1) throw new RequestFailed("line numbers start at 1");
+        String note = "";
+        if (!create) {
+            // Only what this front end set can be deleted: a bare name also
+            // finds the stored unit its breakpoint went to.
+            String listed = listed(unit, line);
+            if (listed == null) throw new RequestFailed("no breakpoint at " + unit + " line " + line);
+            unit = listed.substring(0, listed.lastIndexOf(" line "));
+        } else if (unit.indexOf('.') < 0) {
+            // A bare name: a unit of the program's session, else the stored
+            // unit of that name of the connected user.
+            String owner = storedOwner(unit, type);
+            if (owner != null) {
+                note = " (" + unit + " is a stored unit of " + owner + ")";
+                unit = owner + "." + unit;
+            }
+        }
         // A unit of the program's session (the stop's own place when the
         // program is stopped in that unit: a stored unit keeps its owner).
         String owner = null, file = null, library = null;
@@ -399,16 +492,57 @@ public final class DbgConsole {
             name = unit.substring(dot + 1);
             kind = Replies.STORED;
         }
+        String b = unit + " line " + line;
+        if (create && mBreakpoints.contains(b)) throw new RequestFailed("there already is a breakpoint at " + b);
         ok(mClient.breakLine(create ? DbgClient.BREAK_CREATE : DbgClient.BREAK_DELETE, name, type, file, owner,
                 library, kind, line), w[0]);
-        String b = unit + " line " + line;
+        // A stored unit not in the database yet takes the breakpoint when it
+        // is created: the program places it before its next run.
+        if (create && kind == Replies.STORED && !exists(name, type, owner, kind))
+            note = " (pending: " + unit + " is not stored yet; it stops there once it is created)";
         if (create) mBreakpoints.add(b);
         else mBreakpoints.remove(b);
-        mOut.println((create ? "breakpoint set: " : "breakpoint deleted: ") + b);
+        mOut.println((create ? "breakpoint set: " : "breakpoint deleted: ") + b + note);
+    }
+
+    // The breakpoint of the list at UNIT line N (a bare UNIT also matches
+    // OWNER.UNIT), or null.
+    private String listed(String unit, int line) {
+        String b = unit + " line " + line;
+        if (mBreakpoints.contains(b)) return b;
+        if (unit.indexOf('.') >= 0) return null;
+        for (String l : mBreakpoints)
+            if (l.endsWith("." + b)) return l;
+        return null;
+    }
+
+    private boolean exists(String name, int type, String owner, int kind) throws IOException, InterruptedException {
+        DbgClient.Reply r = mClient.source(name, type, null, owner, null, kind);
+        return !r.thrown() && r.bytes != null;
+    }
+
+    // The owner of a stored unit NAME that the breakpoint of a bare name
+    // goes to: none when the program's session holds a unit of that name
+    // (or is not connected, or the database has no such unit).
+    private String storedOwner(String name, int type) throws IOException, InterruptedException {
+        if (exists(name, type, null, Replies.NAMESPACE)) return null;
+        String user = null;
+        try {
+            for (Replies.HostObject o : hostObjects(0)) {
+                String text = o.value.text;
+                if ("CONNECTION".equalsIgnoreCase(o.value.name) && text != null && text.startsWith("connected as "))
+                    user = text.substring("connected as ".length()).trim().toUpperCase(Locale.ROOT);
+            }
+        } catch (RequestFailed noObjects) {
+            return null;
+        }
+        if (user == null || user.isEmpty()) return null;
+        return exists(name, type, user, Replies.STORED) ? user : null;
     }
 
     private void vars(int frame) throws IOException, InterruptedException {
         needStop();
+        checkFrame(frame);
         List<Replies.Value> all = new ArrayList<>(
                 Replies.values(ok(mClient.frameValues(DbgClient.PARAMETERS, frame), "parameters")));
         all.addAll(Replies.values(ok(mClient.frameValues(DbgClient.LOCALS, frame), "locals")));
@@ -511,6 +645,22 @@ public final class DbgConsole {
     }
 
     private void showWatch(String expression) throws IOException, InterruptedException {
+        if (!mStopped) {
+            // At ready there is no frame to read a watch in; a host
+            // variable is one of the program's host objects.
+            Replies.Value hv = null;
+            if (expression.startsWith(":"))
+                for (Replies.HostObject o : hostObjects(0))
+                    if (o.value.name.equalsIgnoreCase(expression)) hv = o.value;
+            if (hv == null) {
+                mOut.println("watch " + expression + ": shown at the next stop");
+                return;
+            }
+            List<String> lines = new ArrayList<>();
+            Replies.format(hv, "", lines);
+            for (String l : lines) mOut.println("watch " + l);
+            return;
+        }
         DbgClient.Reply r = mClient.watch(0, expression);
         if (r.thrown()) {
             mOut.println("watch " + expression + ": " + r.message);
@@ -549,7 +699,7 @@ public final class DbgConsole {
             out.println("attached to " + host + ":" + port + " (help lists the commands)");
             return new DbgConsole(c, out).run(new BufferedReader(new InputStreamReader(System.in, StandardCharsets.UTF_8)));
         } catch (DbgClient.RefusedException e) {
-            System.err.println("The program refused the connection: wrong token, or another front end is attached.");
+            System.err.println("The program refused the connection: " + e.getMessage() + ".");
             return 2;
         } catch (IOException e) {
             System.err.println("Cannot reach the program at " + host + ":" + port + ": " + e.getMessage());

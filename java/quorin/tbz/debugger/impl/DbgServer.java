@@ -36,6 +36,7 @@ public class DbgServer {
     private final boolean mListens;         // false: the program connected to its front end
     private volatile boolean mQuitting;
     private volatile Selector mListenSelector;
+    private Thread mTurnAway;               // guarded by this; refuses peers while a front end is attached
     // One front end's connection; a new front end gets a new one.
     private static final class Link {
         final SocketChannel peer;
@@ -135,7 +136,9 @@ public class DbgServer {
         return mToken;
     }
 
-    // Returns when a front end presented the token; the listener closes.
+    // Returns when a front end presented the token. The listener stays
+    // open while that front end is attached: a later peer is told that
+    // another front end is attached rather than finding nothing there.
     // Every connection waits for its first packet on its own deadline, all
     // on one selector: peers that connect and say nothing cannot keep the
     // real front end out, they are refused when their own time is up.
@@ -146,20 +149,50 @@ public class DbgServer {
             listener = mListener;
         }
         if (listener == null || !listener.isOpen()) return;
+        boolean admitted = false;
+        try {
+            admitted = accept(listener, false);
+        } finally {
+            if (!admitted) listener.close();
+        }
+        if (admitted) turnAwayOthers(listener);
+    }
+
+    // While a front end is attached, a thread answers every other peer on
+    // the listener with the reason it cannot attach.
+    private void turnAwayOthers(ServerSocketChannel listener) {
+        Thread t = new Thread(() -> {
+            try {
+                accept(listener, true);
+            } catch (IOException e) {
+                // the listener failed: later peers find no listener
+            }
+        }, "debugger-turn-away");
+        t.setDaemon(true);
+        synchronized (this) {
+            mTurnAway = t;
+        }
+        t.start();
+    }
+
+    // The accept loop. Admitting: returns true once a peer presented the
+    // token. Turning away (a front end is attached): every greeting is
+    // refused, until that front end leaves or the program quits.
+    private boolean accept(ServerSocketChannel listener, boolean turnAway) throws IOException {
         final HashMap<SocketChannel, Pending> pending = new HashMap<>();
         try (Selector sel = Selector.open()) {
             mListenSelector = sel;
             listener.configureBlocking(false);
             listener.register(sel, SelectionKey.OP_ACCEPT);
             for (;;) {
-                if (mQuitting) return;
+                if (mQuitting || (turnAway && !isAttached())) return false;
                 long now = System.nanoTime();
                 long next = Long.MAX_VALUE;
                 for (var it = pending.entrySet().iterator(); it.hasNext();) {
                     var e = it.next();
                     if (e.getValue().deadline - now <= 0) {
                         it.remove();
-                        refuse(e.getKey(), 0, "no greeting in time");
+                        refuse(e.getKey(), 0, turnAway ? ANOTHER_ATTACHED : "no greeting in time");
                     } else {
                         next = Math.min(next, e.getValue().deadline - now);
                     }
@@ -202,14 +235,30 @@ public class DbgServer {
                     if (body == null) continue;  // not whole yet
                     pending.remove(s);
                     k.cancel();
-                    if (admit(s, p.in, body)) return;
+                    // The greeting is read before the refusal is written:
+                    // closed with unread bytes, the connection would be
+                    // reset and the peer would never read the reason.
+                    if (turnAway) refuse(s, helloId(body), ANOTHER_ATTACHED);
+                    else if (admit(s, p.in, body)) return true;
                 }
                 sel.selectedKeys().clear();
             }
         } finally {
             mListenSelector = null;
-            for (SocketChannel s : pending.keySet()) refuse(s, 0, "another front end attached");
-            listener.close();
+            for (SocketChannel s : pending.keySet()) refuse(s, 0, ANOTHER_ATTACHED);
+        }
+    }
+
+    private static final String ANOTHER_ATTACHED = "another front end is attached";
+
+    // The request id of a greeting, for the reply that refuses it.
+    private static int helloId(byte[] body) {
+        try {
+            Wire.Packet p = new Wire.Packet(body);
+            p.u1();
+            return p.i4();
+        } catch (Wire.ProtocolException malformed) {
+            return 0;
         }
     }
 
@@ -218,12 +267,13 @@ public class DbgServer {
     // thread that waits there for the next front end.
     private void listenAgain() {
         if (!mListens || mQuitting) return;
+        stopTurningAway();
         final int port;
         final String token;
         synchronized (this) {
             int old = mListener != null ? mListener.socket().getLocalPort() : 0;
-            ServerSocketChannel l = null;
-            try {
+            ServerSocketChannel l = mListener != null && mListener.isOpen() ? mListener : null;
+            if (l == null) try {
                 l = ServerSocketChannel.open();
                 try {
                     l.bind(new InetSocketAddress(InetAddress.getLoopbackAddress(), Math.max(old, 0)));
@@ -260,6 +310,24 @@ public class DbgServer {
         }, "debugger-listen");
         t.setDaemon(true);
         t.start();
+    }
+
+    // Ends the thread that turned peers away (the front end left); the
+    // listener stays open for the next front end.
+    private void stopTurningAway() {
+        Thread t;
+        synchronized (this) {
+            t = mTurnAway;
+            mTurnAway = null;
+        }
+        if (t == null || t == Thread.currentThread()) return;
+        Selector sel = mListenSelector;
+        if (sel != null) sel.wakeup();
+        try {
+            t.join(5_000);
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
     }
 
     private record Pending(Wire.Reader in, long deadline) {}
@@ -299,7 +367,7 @@ public class DbgServer {
             ok = false;
         }
         if (!ok) {
-            refuse(s, id, "refused");
+            refuse(s, id, "wrong token");
             return false;
         }
         try {

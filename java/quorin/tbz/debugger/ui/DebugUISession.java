@@ -96,7 +96,9 @@ public class DebugUISession {
         synchronized (this) {
             p = mProgram;
         }
-        if (p != null) p.stop();
+        if (p == null) return;
+        p.stop();
+        mModel.console("Stop Program: the run ends (it fails with 6543).");
     }
     public void stepInto() throws Exception { program().step(RemoteProgram.STEP_INTO); }
     public void stepOver() throws Exception { program().step(RemoteProgram.STEP_OVER); }
