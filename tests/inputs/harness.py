@@ -41,6 +41,10 @@ def fresh_env(data=None):
     env = dict(os.environ)
     env["HALVEC_DATA_DIR"] = data or tempfile.mkdtemp(prefix="hvinputs-")
     env.pop("QNTQZRESDIR", None)
+    # A sanitizer build keeps freed blocks in quarantine (256 MB by default),
+    # which would count as memory held; the bounds measured are the program's.
+    asan = env.get("ASAN_OPTIONS", "")
+    env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "quarantine_size_mb=0"
     return env
 
 

@@ -19,6 +19,8 @@ CONNECT = "auditor1/" + PASSWORD
 
 
 SETTLE = "SELECT 'settle' || 'd' FROM dual;\n"
+CHUNK = 16 << 20
+HUGE_REGION = 64 << 30
 
 
 def cmdline(pid):
@@ -36,13 +38,23 @@ def copies_in_memory(pid, needle):
             if "r" not in r[1] or "w" not in r[1]:
                 continue
             start, end = (int(x, 16) for x in r[0].split("-"))
-            try:
-                mem.seek(start)
-                data = mem.read(end - start)
-            except OSError:
+            # A sanitizer build maps terabytes of shadow memory read-write;
+            # it holds only the sanitizer's own bytes, never the program's data.
+            if end - start > HUGE_REGION:
                 continue
-            for m in re.finditer(re.escape(needle), data):
-                found.append("%s+%#x" % (r[5] if len(r) > 5 else "[anon]", m.start()))
+            # Read in chunks that overlap by the needle's length, so that a
+            # copy across a chunk's end is still found.
+            offset = start
+            while offset < end:
+                size = min(CHUNK, end - offset)
+                try:
+                    mem.seek(offset)
+                    data = mem.read(size + len(needle) - 1 if offset + size < end else size)
+                except OSError:
+                    data = b""
+                for m in re.finditer(re.escape(needle), data):
+                    found.append("%s+%#x" % (r[5] if len(r) > 5 else "[anon]", offset - start + m.start()))
+                offset += size
     return found
 
 
