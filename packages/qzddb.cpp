@@ -2,11 +2,13 @@
 #include "packages/qzddb.h"
 
 #include <charconv>
+#include <optional>
 #include <vector>
 
 #include "common/env.h"
 #include "core/date_format.h"
 #include "engine/debug.h"
+#include "engine/value.h"
 #include "exec/qzpms.h"
 #include "exec/qzpxc.h"
 #include "foundation/qzfcadbg.h"
@@ -46,6 +48,14 @@ const vm::VarNode* match(const std::vector<vm::VarNode>& level, std::span<const 
     if (const vm::VarNode* inner = match(v.children, parts.subspan(1))) return inner;
   }
   return nullptr;
+}
+
+// Dates cross between the variable and the call as text. The session's
+// default format drops the century and the time of day, so both ends use
+// the Julian day and the second of the day, which hold every date whole.
+const core::DateFormat& wholeDates() {
+  static const core::DateFormat format = core::DateFormat::compile("J SSSSS").value();
+  return format;
 }
 
 // The frame of the current debug location.
@@ -110,6 +120,8 @@ void get(qzpcx& cx, NativeCall& c, int kind) {
   common::Env& env = *cx.env;
   std::string name;
   c.getText(0, name);
+  std::optional<vm::DateFormatScope> dates;
+  if (kind == kQzddbDate) dates.emplace(wholeDates());
   qzddbvar v;
   if (qzddbfindvar(env, cx, name, v)) return c.raise(kQzdpkToolError);
   if (v.kind != kind) {
@@ -126,7 +138,7 @@ void get(qzpcx& cx, NativeCall& c, int kind) {
     auto n = core::Number::fromText(v.text);
     failed = n ? c.setNumber(r, *n) : 1;
   } else if (kind == kQzddbDate) {
-    auto d = core::DateFormat::defaultFormat().parse(v.text, core::Date::now());
+    auto d = wholeDates().parse(v.text, core::Date::now());
     failed = d ? c.setDate(r, *d) : 1;
   } else {
     std::int32_t i = 0;
@@ -142,6 +154,8 @@ void set(qzpcx& cx, NativeCall& c, int kind) {
   common::Env& env = *cx.env;
   std::string name;
   c.getText(0, name);
+  std::optional<vm::DateFormatScope> dates;
+  if (kind == kQzddbDate) dates.emplace(wholeDates());
   qzddbvar v;
   if (qzddbfindvar(env, cx, name, v)) return c.raise(kQzdpkToolError);
   if (v.kind != kind) {
@@ -156,7 +170,7 @@ void set(qzpcx& cx, NativeCall& c, int kind) {
     if (c.getNumber(1, n)) text = n.toText();
   } else if (kind == kQzddbDate) {
     core::Date d;
-    if (c.getDate(1, d)) text = core::DateFormat::defaultFormat().format(d);
+    if (c.getDate(1, d)) text = wholeDates().format(d);
   } else {
     std::int32_t i = 0;
     if (c.getInteger(1, i)) text = std::to_string(i);

@@ -51,9 +51,10 @@ class Row {
   qzdeqconn* connection(std::size_t i = 0) {
     std::int64_t h = 0;
     qzdeqconn* conn = qzdeqhandle(c_, i, h) ? s_.connection(h) : nullptr;
-    if (!conn) {
-      if (!c_.raised()) say(kQzdeqBadConnection, std::to_string(h));
+    if (!conn || !conn->host) {
+      if (!c_.raised()) say(conn ? kQzdeqConnectionGone : kQzdeqBadConnection, std::to_string(h));
       fail();
+      return nullptr;
     }
     return conn;
   }
@@ -175,6 +176,15 @@ void isVoxConnection(qzdsqstate& s, NativeCall& c) {
 }
 
 void isConnected(qzdsqstate& s, NativeCall& c) {
+  // A borrowed record whose session connection has gone is no longer
+  // connected: an answer, not a failure.
+  std::int64_t h = 0;
+  if (qzdeqhandle(c, 0, h)) {
+    if (qzdeqconn* conn = s.connection(h); conn && !conn->host) {
+      c.setBoolean(c.resultIndex(), false);
+      return;
+    }
+  }
   Row row(s, c);
   if (qzdeqconn* conn = row.connection()) c.setBoolean(c.resultIndex(), conn->host->connected());
 }

@@ -63,10 +63,15 @@ struct qzdeqcurs {
 };
 
 // An EXEC_SQL connection: its host, whether the package logged it on (and
-// so logs it off), and its open cursors, newest first.
+// so logs it off), and its open cursors, newest first. A borrowed host works
+// over the session's connection of the moment it was lent (`lentFrom`, that
+// session's serial); once the session's connection changes or ends, the
+// record loses its host and cursors, and only CLOSE_CONNECTION and
+// IS_CONNECTED (FALSE) still take it.
 struct qzdeqconn {
   std::shared_ptr<db::Host> host;
   bool owned = false;
+  std::uint64_t lentFrom = 0;
   std::list<qzdeqcurs> cursors;
 };
 
@@ -102,8 +107,14 @@ class qzdsqstate {
   std::shared_ptr<db::Host> sessionHost();
 
   // EXEC_SQL connections by handle id (never 0; a closed id stays dead).
+  // A borrowed record must be given a host just lent by sessionHost().
   std::int64_t addConnection(std::unique_ptr<qzdeqconn> c);
+  // The record of a handle; a borrowed one whose session connection has
+  // changed or ended since comes back without its host (and cursors).
   qzdeqconn* connection(std::int64_t handle);
+  // Whether a borrowed host still works over the session's current
+  // connection (always true for an owned one).
+  bool stillLent(const qzdeqconn& c);
   // Closes the connection's cursors and, when owned, ends its host's
   // session: logged off (committing) on CLOSE_CONNECTION, rolled back when
   // the session is torn down with the connection still open.
@@ -115,13 +126,17 @@ class qzdsqstate {
 
  private:
   qzdsqlink link_;
-  std::shared_ptr<db::Session> hostSession_;
+  // The session host_ was made over, by address and serial: the address
+  // alone may be reused by the session of a later connection.
+  const db::Session* hostSession_ = nullptr;
+  std::uint64_t hostSerial_ = 0;
   std::shared_ptr<db::Host> host_;
   builtin::HandleTable& handles_;
   std::unique_ptr<qzdstcache> stproc_;
 };
 
-// Closes a cursor record on its connection's client and drops it.
+// Closes a cursor record on its connection's client (when the record still
+// has its host) and drops it.
 void qzdeqclosecursor(qzdeqconn& c, std::list<qzdeqcurs>::iterator it);
 
 }  // namespace qz

@@ -88,8 +88,12 @@ void init(qzdsqstate& s, NativeCall& c) {
   cache->current = &r;
 }
 
+// The current record, while the cache still works over the session's
+// connection: a switch since drops the cache and its cursors.
 qzdstcurs* current(qzdsqstate& s) {
-  return s.stproc() ? s.stproc()->current : nullptr;
+  std::unique_ptr<qzdstcache>& cache = s.stproc();
+  if (cache && cache->hostPtr() != s.sessionHost()) cache.reset();
+  return cache ? cache->current : nullptr;
 }
 
 // Writes the value of argument 0 into buffer `b` in its kind's form; false

@@ -40,6 +40,7 @@ bool handleOf(NativeCall& c, std::size_t i, std::int64_t& id, bool record = fals
 void rfOpen(qzdtrfiles& files, NativeCall& c) {
   std::string spec;
   c.getText(0, spec);
+  if (spec.empty()) return fail(c, kQzdtrFileNotFound, kQzdtrNoFileName, {});
   std::shared_ptr<prefs::ResourceFile> file = qzdtropenfile(spec);
   if (!file) return fail(c, kQzdtrFileNotFound, kQzdtrCannotOpen, {spec});
   const std::int64_t id = files.add(std::move(file));

@@ -54,5 +54,6 @@ inline constexpr common::MsgCode kQzdtrNoText = common::msgcode("qzdtr", 5);    
 inline constexpr common::MsgCode kQzdtrNoHandle = common::msgcode("qzdtr", 6);
 inline constexpr common::MsgCode kQzdtrNoName = common::msgcode("qzdtr", 7);
 inline constexpr common::MsgCode kQzdtrNotWritten = common::msgcode("qzdtr", 8);
+inline constexpr common::MsgCode kQzdtrNoFileName = common::msgcode("qzdtr", 9);
 
 }  // namespace qz

@@ -15,6 +15,7 @@
 #include "units/qzpnsidx.h"
 #include "units/qzppu.h"
 #include "units/qzppuint.h"
+#include "units/qzppurun.h"
 #include "units/qzpsp.h"
 
 namespace qz {
@@ -314,6 +315,19 @@ common::MsgCode qzppurmclashes(common::Env& env, qzpcx& cx, std::span<qzppu* con
   bool metOwn = false;
   qzpns* other = nullptr;
   std::array<std::string_view, 1> args{name};
+  // A unit of this name in the namespace that a run uses, or whose removal
+  // would take the compiled form of one a run uses (the block calling the
+  // package), refuses the replacement before anything is asked or removed:
+  // a specification removed while its body stays would leave neither the
+  // old package nor a new one.
+  if (confirm && std::any_of(clashing.begin(), clashing.end(), [ns](qzppu* y) { return y->ns == ns; })) {
+    std::vector<qzppu*> named;
+    unitint::forEachUnit(cx, [&](qzppu& u) {
+      if (!u.parent && u.ns == ns && !u.is(kQzppuCompiling) && qzppugname(env, cx, u) == name) named.push_back(&u);
+    });
+    for (qzppu* u : named)
+      if (common::MsgCode rc = qzppurunningwithusers(env, cx, *u)) return rc;
+  }
   for (qzppu* y : clashing) {
     if (y->is(kQzppuCompiling)) continue;
     if (y->ns == ns) {

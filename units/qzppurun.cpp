@@ -3,6 +3,8 @@
 #include "units/qzppurun.h"
 
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "common/env.h"
 #include "exec/qzpxc.h"
@@ -46,6 +48,26 @@ common::MsgCode qzppurunning(common::Env& env, qzpcx& cx, qzppu* unit) {
   const common::ErrorEntry* top = env.errors().entry(-1);
   if (!(top && top->code == kQzppuRunning && top->args.size() == 1 && top->args[0] == name))
     env.errors().push(kQzppuRunning, {name});
+  return kQzppuRunning;
+}
+
+common::MsgCode qzppurunningwithusers(common::Env& env, qzpcx& cx, qzppu& unit) {
+  bool running = false;
+  {
+    common::ErrorFrame quiet(env.errors());
+    std::vector<qzppu*> todo{&unit};
+    std::unordered_set<const qzppu*> seen{&unit};
+    while (!todo.empty() && !running) {
+      qzppu* u = todo.back();
+      todo.pop_back();
+      running = qzppurunning(env, cx, u) != 0;
+      for (qzppu* d : unitint::dependantsOf(cx, *u))
+        if (u->dependsOn.usedBy(d) && seen.insert(d).second) todo.push_back(d);
+    }
+  }
+  if (!running) return 0;
+  const std::string name = qzppugname(env, cx, unit).value_or(unitint::peekName(unit)).substr(0, 251);
+  env.errors().push(kQzppuRunning, {name});
   return kQzppuRunning;
 }
 

@@ -1,6 +1,7 @@
 // A logged-on user of one database: its own SQLite connection, its transaction and savepoints.
 #include "db/session.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <pwd.h>
@@ -167,6 +168,8 @@ Status openStorage(const fs::path& file, sqlite3*& out) {
 }  // namespace
 
 Session::Session(std::shared_ptr<Connection> conn) : conn_(std::move(conn)) {
+  static std::atomic<std::uint64_t> next{1};
+  serial_ = next.fetch_add(1, std::memory_order_relaxed);
   conn_->setSession(this);
 }
 

@@ -416,6 +416,9 @@ int Session::callInterface(const Symbol& callee, NativeRow& row, std::size_t at)
   // (Activation moves these aside, buffers in place), so this run's value
   // stack neither moves nor grows meanwhile.
   const std::size_t n = callee.params.size() + 1;
+  // A function's result starts null: a native that returns without writing
+  // it (or raises) must not hand back what the register held before.
+  if (callee.kind == SymbolKind::Function) stack_[at + n - 1] = Value();
   native::NativeCall call(*this, callee, std::span<Value>(stack_.data() + at, n), nativeContext_);
   // The variable the caller assigns the result to, as the Call that brought
   // the run here names it (read here, off the run loop's path; a frameless

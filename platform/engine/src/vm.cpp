@@ -1473,6 +1473,8 @@ reload:;
       // The row's direct form, bound here for the current registrations:
       // called with the arguments in place (it may decline the call).
       if (c.nativeDirect && c.nativeDirectGeneration == nativeGeneration_) {
+        // A function's result starts null, whatever the register held.
+        if (c.symbol->kind == SymbolKind::Function) R[ip->a + c.symbol->params.size()] = Value();
         native::DirectCall d{*this, *c.symbol, R + ip->a, nativeContext_, c.nativeDirectWhole};
         f->pc = pc;
         {
@@ -1508,6 +1510,7 @@ reload:;
         goto fail;
       }
       const std::size_t n = c.symbol->params.size();
+      if (c.symbol->kind == SymbolKind::Function) R[ip->a + n] = Value();
       {
         const OwnerRights rights(*this, *p);
         err = nat->second(std::span<Value>(R + ip->a, n), R[ip->a + n]);

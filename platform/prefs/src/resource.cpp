@@ -2,6 +2,7 @@
 #include "prefs/resource.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -345,6 +346,13 @@ std::unique_ptr<ResourceFile> ResourceFile::parse(std::string_view text, std::st
 }
 
 std::unique_ptr<ResourceFile> ResourceFile::open(const std::string& path, LoadError& error) {
+  // A folder opens as a stream that reads as empty: it would pass for a
+  // resource file with nothing in it.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = LoadError{path, 0, "is a folder, not a resource file"};
+    return nullptr;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = LoadError{path, 0, "cannot be opened"};

@@ -382,6 +382,32 @@ TEST_F(NativeTest, DirectFormsServeBoundSitesAndFollowRegistrations) {
   EXPECT_EQ(lines.back(), lines[1]);
 }
 
+// A native function that returns without writing its result hands back
+// NULL on every road (a table row, its direct form, a native offered by
+// name), whatever the register receiving it held before the call.
+int writesNothing(const void*, native::DirectCall&) { return 0; }
+
+TEST_F(NativeTest, AResultTheNativeDoesNotWriteIsNull) {
+  NativeTable t;
+  t.push_back(native::NativeEntry([](NativeCall&) {}));
+  t.push_back(native::NativeEntry([](NativeCall&) {}, {writesNothing, nullptr, 1, true}));
+  session.registerNatives("QUIET", "", std::move(t));
+  session.addNative("QUIETN", "NAMED", [](std::span<Value>, Value&) { return 0; });
+  load("PACKAGE quiet IS FUNCTION row(n NUMBER) RETURN NUMBER; PRAGMA INTERFACE (C, row, quiet_row);"
+       " FUNCTION fast(n NUMBER) RETURN NUMBER; PRAGMA INTERFACE (C, fast, quiet_fast); END;");
+  load("PACKAGE quietn IS FUNCTION named(n NUMBER) RETURN NUMBER; PRAGMA INTERFACE (C, named, quietn_named); END;");
+  RunResult r = run(R"(DECLARE a NUMBER; o NUMBER; BEGIN
+    FOR i IN 1 .. 2 LOOP
+      a := nat.twice(21); o := quiet.row(7); sink.line(NVL(TO_CHAR(o), 'null'));
+      a := nat.twice(21); o := quiet.fast(7); sink.line(NVL(TO_CHAR(o), 'null'));
+      a := nat.twice(21); o := quietn.named(7); sink.line(NVL(TO_CHAR(o), 'null'));
+      o := 5; o := quiet.row(7) + 1; sink.line(NVL(TO_CHAR(o), 'null'));
+    END LOOP;
+  END;)");
+  ASSERT_EQ(r.state, RunState::Finished) << r.message;
+  EXPECT_EQ(lines, std::vector<std::string>(8, "null"));
+}
+
 TEST_F(NativeTest, UserIsTheSessionsUserName) {
   const Proto* b = load("BEGIN sink.line(NVL(USER, 'none')); END;");
   session.run(b);

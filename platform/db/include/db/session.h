@@ -165,12 +165,18 @@ class Session {
   // stored code); destroyed with the session, before its connection.
   std::shared_ptr<void>& attachment() { return attachment_; }
 
+  // A number no other session of this process has had: it tells this
+  // session apart from one made later at the same address (a holder of a
+  // bare pointer checks it before use).
+  std::uint64_t serial() const { return serial_; }
+
  private:
   explicit Session(std::shared_ptr<detail::Connection> conn);
   friend class Statement;
   std::shared_ptr<detail::Connection> conn_;
   std::shared_ptr<void> attachment_;
   bool nonNative_ = false;
+  std::uint64_t serial_;
 };
 
 }  // namespace db
