@@ -160,18 +160,20 @@ class ControllerLink final : public qzpjvlink {
   void clearException() override {}
 
  private:
-  // The controller reads each argument by its parameter's type: a text goes
-  // only where the parameter is a String (for any other class it would be
-  // read as a reference). The rest of the list was checked by the caller.
+  // The controller reads each argument by its parameter's type: a String
+  // parameter takes a text and any other class a reference, so a text for
+  // another class or an object for a String would be read as the other.
+  // The rest of the list was checked by the caller.
   std::optional<qzpjvmethodsig> readable(std::string_view sig, const qzpjvarglist* args) const {
     std::optional<qzpjvmethodsig> parsed = qzpjvparsemethod(sig);
     if (!parsed || !args) return parsed;
     for (std::size_t k = 0; k < args->values.size() && k < parsed->params.size(); ++k) {
-      if (args->values[k].type == kJString && parsed->params[k].kind != kJString) {
-        qzpjvthrowtext(4, "argument " + std::to_string(k + 1 + jv_.positionOffset) +
-                              " is a String where the signature takes " + qzpjvtypename(parsed->params[k].descriptor) +
-                              ": over the Java controller a text goes to a String parameter only");
-      }
+      const std::uint8_t have = args->values[k].type, want = parsed->params[k].kind;
+      if ((have == kJString) == (want == kJString) || (have != kJString && have != kJObject)) continue;
+      qzpjvthrowtext(4, "argument " + std::to_string(k + 1 + jv_.positionOffset) + " is " +
+                            (have == kJString ? "a String" : "an object") + " where the signature takes " +
+                            qzpjvtypename(parsed->params[k].descriptor) +
+                            ": over the Java controller only a text is passed for a String, and only for a String");
     }
     return parsed;
   }

@@ -676,7 +676,10 @@ class JniLink final : public qzpjvlink {
     jobject a = object(arr, 1);
     if (type >= kArrays.size()) qzpjvthrow(9);
     if (a && !env_->IsInstanceOf(a, kept(arrays_[type], kArrays[type]))) {
-      const std::string want = type == kJObject || type == kJString ? "an object array" : "a " + qzpjvkindname(type) + "[]";
+      const std::string elem = qzpjvkindname(type);
+      const std::string want = type == kJObject || type == kJString ? "an object array"
+                               : std::strchr("aeiou", elem[0])   ? "an " + elem + "[]"
+                                                                 : "a " + elem + "[]";
       qzpjvthrowtext(4, "argument 1 is " + described(a) + " where the call expects " + want);
     }
     return a;
