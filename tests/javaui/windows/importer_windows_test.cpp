@@ -228,7 +228,8 @@ QModelIndex openRow(QAbstractItemView* view, std::initializer_list<std::string_v
       if (c.data(Qt::DisplayRole).toString().toStdString() == l) found = c;
     }
     if (!found.isValid()) {
-      ADD_FAILURE() << "no row " << l;
+      ADD_FAILURE() << "no row " << l << " among " << m->rowCount(at) << " first "
+                    << m->index(0, 0, at).data(Qt::DisplayRole).toString().toStdString();
       return {};
     }
     view->scrollTo(found);
@@ -269,7 +270,8 @@ TEST_F(Importer, TheRuntimesClassesAreInTheTreeAndANothingToWrapClassSaysWhy) {
     EXPECT_NE(std::find(top.begin(), top.end(), p), top.end()) << p;
   EXPECT_TRUE(path(*w->tree(), {"java", "util", "Collections"}));
   EXPECT_FALSE(child(*w->tree(), path(*w->tree(), {"java", "lang"}), "StringLatin1"));  // not public
-  const QModelIndex string = openRow(view, {"java", "lang", "String"});
+  // The root's row has no label: it is opened first, as its arrow is.
+  const QModelIndex string = openRow(view, {"", "java", "lang", "String"});
   ASSERT_TRUE(string.isValid());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !w->classList().empty(); }, 5000));
   EXPECT_EQ(w->classList(), std::vector<std::string>{"java.lang.String"});
