@@ -155,7 +155,9 @@ void qzpjvcheckargs(const qzpjvmethodsig& sig, const qzpjvarglist* args, int off
 
 void qzpjvcheckresult(const qzpjvsigtype& result, std::uint8_t type, bool field) {
   bool ok = false;
-  if (type == kJObject) {
+  if (type == kJVoid) {
+    ok = true;  // CALL_VOID_METHOD drops whatever the method returns
+  } else if (type == kJObject) {
     ok = result.reference();
   } else if (type == kJString) {
     ok = result.reference() && result.descriptor[0] == 'L';

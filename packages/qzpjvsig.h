@@ -49,7 +49,8 @@ std::string qzpjvkindname(std::uint8_t kind);
 void qzpjvcheckargs(const qzpjvmethodsig& sig, const qzpjvarglist* args, int offset);
 // Throws unless CALL_<type>_METHOD (or a field read of `type`) may read
 // what the method returns: the same primitive, any reference for an object,
-// a class for a String (its instance is checked when the result arrives).
+// a class for a String (its instance is checked when the result arrives);
+// a void call takes any result and drops it.
 void qzpjvcheckresult(const qzpjvsigtype& result, std::uint8_t type, bool field);
 // Throws unless a value of kind `type` may be stored in a field of this type.
 void qzpjvcheckfieldvalue(const qzpjvsigtype& field, std::uint8_t type, int position);

@@ -79,7 +79,8 @@ class ControllerLink final : public qzpjvlink {
     out_.text(sig);
     out_.u32(wire(obj));
     writeArgs(args, parsed);
-    return exchange(type);
+    // A void call drops the result the method returns: the reply holds it.
+    return exchange(type == kJVoid && parsed ? parsed->result.kind : type);
   }
   qzpjvvalue callById(std::uint8_t, bool, qzpjvref, qzpjvref, qzpjvref, const qzpjvarglist*) override {
     qzpjvthrow(10);
