@@ -5,6 +5,7 @@
 #include "packages/qzdjv.h"
 #include "packages/qzpjvconv.h"
 #include "packages/qzpjvicd.h"
+#include "packages/qzpjvsig.h"
 
 namespace qz {
 
@@ -141,6 +142,9 @@ NativeEntry getByName(qzpjv& jv, std::uint8_t type) {
       const bool st = readStatic(jv, c, 0);
       const qzpjvref obj = readObject(c, 1, st);
       const std::string cls = requiredText(c, 2), name = requiredText(c, 3), sig = requiredText(c, 4);
+      // Checked here for both roads; a text that is no field signature is
+      // left to the lookup, which reports it.
+      if (auto t = qzpjvparsefield(sig)) qzpjvcheckresult(*t, type, true);
       qzpjvpushvalue(c, 5, link.getFieldByName(type, st, obj, cls, name, sig));
     });
   };
@@ -154,6 +158,7 @@ NativeEntry setByName(qzpjv& jv, std::uint8_t type) {
       const std::string cls = requiredText(c, 2), name = requiredText(c, 3), sig = requiredText(c, 4);
       std::size_t at = 5;
       const qzpjvvalue v = qzpjvpopvalue(jv, c, at, type, 1);
+      if (auto t = qzpjvparsefield(sig)) qzpjvcheckfieldvalue(*t, v.type, 1 + jv.positionOffset);
       link.setFieldByName(st, obj, cls, name, sig, v);
     });
   };
@@ -310,6 +315,9 @@ NativeEntry callByName(qzpjv& jv, std::uint8_t type) {
       const bool st = readStatic(jv, c, 0);
       const qzpjvref obj = readObject(c, 1, st);
       const std::string cls = requiredText(c, 2), name = requiredText(c, 3), sig = requiredText(c, 4);
+      // The list and the result against the signature, before either road
+      // reaches Java.
+      qzpjvcheckcall(sig, type, args.get(), jv.positionOffset);
       const qzpjvvalue r = link.callByName(type, st, obj, cls, name, sig, args.get());
       if (type != kJVoid) qzpjvpushvalue(c, 6, r);
     });
@@ -385,6 +393,7 @@ engine::native::NativeTable qzdjntable(qzpjv& jv) {
       UsedList args(jv, c, 2);
       onlyInProcess(link);
       const qzpjvref cls = requiredRef(c, 0), mid = requiredRef(c, 1);
+      jv.positionOffset = 0;  // a constructor has no object argument
       qzpjvvalue v;
       v.ref = link.newObjectById(cls, mid, args.get());
       qzpjvpushvalue(c, 3, v);
@@ -399,6 +408,8 @@ engine::native::NativeTable qzdjntable(qzpjv& jv) {
     qzpjvicd(jv, c, [&](qzpjvlink& link) {
       UsedList args(jv, c, 2);
       const std::string cls = requiredText(c, 0), sig = requiredText(c, 1);
+      jv.positionOffset = 0;  // a constructor has no object argument
+      qzpjvcheckcall(sig, kJVoid, args.get(), 0);
       qzpjvvalue v;
       v.ref = link.newObjectByName(cls, sig, args.get());
       qzpjvpushvalue(c, 3, v);

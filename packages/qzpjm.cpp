@@ -139,6 +139,23 @@ void qzpjmwriter::arglist(const qzpjvarglist* list) {
   for (std::size_t k = list->values.size(); k < list->capacity; ++k) u32(0);
 }
 
+void qzpjmwriter::arglist(const qzpjvarglist* list, std::span<const qzpjvsigtype> params) {
+  if (!list || list->capacity != params.size()) {
+    arglist(list);
+    return;
+  }
+  u16(list->capacity);
+  for (std::size_t k = 0; k < params.size(); ++k) {
+    if (k < list->values.size()) {
+      value(list->values[k], false);
+      continue;
+    }
+    qzpjvvalue zero;
+    zero.type = params[k].kind;  // a reference: object 0; a text: the empty field (null)
+    value(zero, false);
+  }
+}
+
 std::span<const std::uint8_t> qzpjmwriter::finish() {
   const std::uint32_t l = static_cast<std::uint32_t>(buf_.size() - 4);
   std::vector<std::uint8_t> head;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "packages/qzpjv.h"
+#include "packages/qzpjvsig.h"
 
 namespace qz {
 
@@ -55,6 +56,10 @@ class qzpjmwriter {
   // A value by its type code (0..10, 13), with the code first when tagged.
   void value(const qzpjvvalue& v, bool tagged);
   void arglist(const qzpjvarglist* list);
+  // The same for a method of these parameters (the list was checked
+  // against them): an unfilled slot goes as a zero or null of its
+  // parameter's type, as the controller reads it by that type.
+  void arglist(const qzpjvarglist* list, std::span<const qzpjvsigtype> params);
   // The frame with L filled in.
   std::span<const std::uint8_t> finish();
 

@@ -12,6 +12,7 @@
 #include "os/local_socket.h"
 #include "os/spawn.h"
 #include "packages/qzpjm.h"
+#include "packages/qzpjvsig.h"
 
 namespace qz {
 
@@ -71,24 +72,27 @@ class ControllerLink final : public qzpjvlink {
 
   qzpjvvalue callByName(std::uint8_t type, bool isStatic, qzpjvref obj, std::string_view cls, std::string_view name,
                         std::string_view sig, const qzpjvarglist* args) override {
+    const std::optional<qzpjvmethodsig> parsed = readable(sig, args);
     begin(kJmCall, isStatic);
     out_.text(cls);
     out_.text(name);
     out_.text(sig);
     out_.u32(wire(obj));
-    out_.arglist(args);
-    return exchange(type);
+    writeArgs(args, parsed);
+    // A void call drops the result the method returns: the reply holds it.
+    return exchange(type == kJVoid && parsed ? parsed->result.kind : type);
   }
   qzpjvvalue callById(std::uint8_t, bool, qzpjvref, qzpjvref, qzpjvref, const qzpjvarglist*) override {
     qzpjvthrow(10);
   }
   qzpjvref newObjectByName(std::string_view cls, std::string_view sig, const qzpjvarglist* args) override {
+    const std::optional<qzpjvmethodsig> parsed = readable(sig, args);
     begin(kJmNewObject, true);
     out_.text(cls);
     out_.text("<init>");
     out_.text(sig);
     out_.u32(0);
-    out_.arglist(args);
+    writeArgs(args, parsed);
     return exchange(kJObject).ref;
   }
   qzpjvref newObjectById(qzpjvref, qzpjvref, const qzpjvarglist*) override { qzpjvthrow(10); }
@@ -157,6 +161,31 @@ class ControllerLink final : public qzpjvlink {
   void clearException() override {}
 
  private:
+  // The controller reads each argument by its parameter's type: a String
+  // parameter takes a text and any other class a reference, so a text for
+  // another class or an object for a String would be read as the other.
+  // The rest of the list was checked by the caller.
+  std::optional<qzpjvmethodsig> readable(std::string_view sig, const qzpjvarglist* args) const {
+    std::optional<qzpjvmethodsig> parsed = qzpjvparsemethod(sig);
+    if (!parsed || !args) return parsed;
+    for (std::size_t k = 0; k < args->values.size() && k < parsed->params.size(); ++k) {
+      const std::uint8_t have = args->values[k].type, want = parsed->params[k].kind;
+      if ((have == kJString) == (want == kJString) || (have != kJString && have != kJObject)) continue;
+      qzpjvthrowtext(4, "argument " + std::to_string(k + 1 + jv_.positionOffset) + " is " +
+                            (have == kJString ? "a String" : "an object") + " where the signature takes " +
+                            qzpjvtypename(parsed->params[k].descriptor) +
+                            ": over the Java controller only a text is passed for a String, and only for a String");
+    }
+    return parsed;
+  }
+  void writeArgs(const qzpjvarglist* args, const std::optional<qzpjvmethodsig>& parsed) {
+    if (parsed) {
+      out_.arglist(args, parsed->params);
+    } else {
+      out_.arglist(args);
+    }
+  }
+
   void begin(std::uint32_t type, bool isStatic) {
     // The controller opens a new local frame with the first request.
     const std::uint8_t header = (frameDue_ ? kJmNewFrame : 0) | (isStatic ? kJmStatic : 0);

@@ -6,11 +6,14 @@
 #include <stdio_ext.h>
 #include <cstring>
 #include <string>
+#include <functional>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "java/text.h"
 #include "packages/qzpjvicd.h"
+#include "packages/qzpjvsig.h"
 #include "java/vm.h"
 
 namespace qz {
@@ -76,6 +79,27 @@ class RefTable {
   std::vector<std::uint32_t> free_;
 };
 
+// What a method or field id was looked up as. A JNI call by id trusts its
+// arguments, its result type and its object to fit the id; Halvec code can
+// hand any of them over, so a call checks them against this first.
+struct MethodInfo {
+  jmethodID id = nullptr;
+  qzpjvmethodsig sig;
+  bool isStatic = false;
+  bool constructor = false;
+  jclass cls = nullptr;              // global: the class it was looked up in
+  qzpjvref clsId = 0;                // the reference that named that class
+  std::vector<jclass> paramClasses;  // global, each found when first needed
+};
+struct FieldInfo {
+  jfieldID id = nullptr;
+  qzpjvsigtype type;
+  bool isStatic = false;
+  jclass cls = nullptr;
+  qzpjvref clsId = 0;
+  jclass typeClass = nullptr;  // global, found when first needed
+};
+
 class JniLink final : public qzpjvlink {
  public:
   explicit JniLink(qzpjv& jv) : jv_(jv) {}
@@ -84,6 +108,18 @@ class JniLink final : public qzpjvlink {
     JNIEnv* env = java::attach(error);
     if (!env) return;
     refs_.forEach(RefTable::kObject, [env](void* p) { env->DeleteGlobalRef(static_cast<jobject>(p)); });
+    auto drop = [env](jobject g) {
+      if (g) env->DeleteGlobalRef(g);
+    };
+    for (auto& [id, m] : methods_) {
+      drop(m->cls);
+      for (jclass p : m->paramClasses) drop(p);
+    }
+    for (auto& [id, f] : fields_) {
+      drop(f->cls);
+      drop(f->typeClass);
+    }
+    for (jclass c : classes_) drop(c);
   }
 
   bool inProcess() const override { return true; }
@@ -119,16 +155,41 @@ class JniLink final : public qzpjvlink {
   qzpjvref fieldId(bool isStatic, qzpjvref cls, std::string_view name, std::string_view sig) override {
     frame();
     jclass c = classOf(cls);
-    const std::string n = mutf8(name), s = mutf8(sig);
-    jfieldID f = isStatic ? env_->GetStaticFieldID(c, n.c_str(), s.c_str()) : env_->GetFieldID(c, n.c_str(), s.c_str());
-    check();
-    return refs_.add(RefTable::kField, f);
+    jfieldID f = lookupField(isStatic, c, name, sig);
+    std::unique_ptr<FieldInfo>& info = fields_[f];
+    if (!info) {
+      auto type = qzpjvparsefield(sig);
+      if (!type) qzpjvthrowtext(7, "the field's signature cannot be read");  // the lookup took it
+      auto made = std::make_unique<FieldInfo>();
+      made->id = f;
+      made->type = std::move(*type);
+      made->isStatic = isStatic;
+      made->cls = global(c);
+      made->clsId = cls;
+      info = std::move(made);
+    }
+    return refs_.add(RefTable::kField, info.get());
   }
 
   qzpjvref methodId(bool isStatic, qzpjvref cls, std::string_view name, std::string_view sig) override {
     frame();
-    jmethodID m = lookupMethod(isStatic, classOf(cls), name, sig);
-    return refs_.add(RefTable::kMethod, m);
+    jclass c = classOf(cls);
+    jmethodID m = lookupMethod(isStatic, c, name, sig);
+    std::unique_ptr<MethodInfo>& info = methods_[m];
+    if (!info) {
+      auto parsed = qzpjvparsemethod(sig);
+      if (!parsed) qzpjvthrowtext(7, "the method's signature cannot be read");  // the lookup took it
+      auto made = std::make_unique<MethodInfo>();
+      made->id = m;
+      made->sig = std::move(*parsed);
+      made->isStatic = isStatic;
+      made->constructor = !isStatic && name == "<init>";
+      made->cls = global(c);
+      made->clsId = cls;
+      made->paramClasses.resize(made->sig.params.size());
+      info = std::move(made);
+    }
+    return refs_.add(RefTable::kMethod, info.get());
   }
 
   bool isInstanceOf(qzpjvref obj, qzpjvref cls) override {
@@ -141,20 +202,26 @@ class JniLink final : public qzpjvlink {
     frame();
     jobject o = isStatic ? nullptr : object(obj, 1);
     jclass c = findClassLocal(cls);
-    if (!isStatic && !env_->IsInstanceOf(o, c)) qzpjvthrow(6, 1);
+    if (!isStatic && !isInstance(o, c)) qzpjvthrow(6, 1);
     jmethodID m = lookupMethod(isStatic, c, name, sig);
-    return call(type, isStatic, o, c, m, args);
+    const std::optional<qzpjvmethodsig> parsed = qzpjvcheckcall(sig, type, args, jv_.positionOffset);
+    if (!parsed) qzpjvthrowtext(7, "the method's signature cannot be read");  // the lookup took it
+    const ParamClass param = [&](std::size_t k) { return reflectedParam(c, m, isStatic, k); };
+    return call(type, isStatic, o, c, m, *parsed, param, args);
   }
 
   qzpjvvalue callById(std::uint8_t type, bool isStatic, qzpjvref obj, qzpjvref cls, qzpjvref mid,
                       const qzpjvarglist* args) override {
-    // Texts become Java strings and results objects: local references.
-    if (type == kJObject || type == kJString || hasText(args)) frame();
-    jobject o = isStatic ? nullptr : object(obj, 1);
+    // Texts become Java strings, results objects, and an object argument's
+    // check finds its parameter's class: local references.
+    if (type == kJObject || type == kJString || hasReference(args)) frame();
+    MethodInfo& info = methodOf(mid);
+    checkUse(info, isStatic, type);
+    qzpjvcheckargs(info.sig, args, jv_.positionOffset);
     jclass c = classOf(cls);
-    jmethodID m = methodOf(mid);
-    if (!isStatic && !env_->IsInstanceOf(o, c)) qzpjvthrow(6, 1);
-    return call(type, isStatic, o, c, m, args);
+    jobject o = isStatic ? nullptr : instanceFor(obj, cls, c, info.cls, info.clsId);
+    const ParamClass param = [&](std::size_t k) { return paramClass(info, k); };
+    return call(type, isStatic, o, c, info.id, info.sig, param, args);
   }
 
   // Without enter/leave: a primitive result and no argument list make no
@@ -164,7 +231,7 @@ class JniLink final : public qzpjvlink {
   bool callPrimitiveById(std::uint8_t type, bool isStatic, qzpjvref obj, qzpjvref cls, qzpjvref mid,
                          qzpjvvalue& out) override {
     if (type == kJObject || type == kJString || !onEnvThread()) return false;
-    const Target t = target(isStatic, obj, cls, mid);
+    const Target t = target(type, isStatic, obj, cls, mid);
     out.type = type;
     primitive(type, isStatic, t.o, t.c, t.m, kNoValues.data(), out);
     if (env_->ExceptionCheck()) thrown();
@@ -178,7 +245,7 @@ class JniLink final : public qzpjvlink {
     if (!onEnvThread()) return engine::native::kDecline;
     std::int64_t v = 0;
     try {
-      const Target t = target(isStatic, obj, cls, mid);
+      const Target t = target(type, isStatic, obj, cls, mid);
       const jvalue* p = kNoValues.data();
       switch (type) {
         case kJByte: v = isStatic ? env_->CallStaticByteMethodA(t.c, t.m, p) : env_->CallByteMethodA(t.o, t.m, p); break;
@@ -208,12 +275,22 @@ class JniLink final : public qzpjvlink {
     frame();
     jclass c = findClassLocal(cls);
     jmethodID m = lookupMethod(false, c, "<init>", sig);
-    return construct(c, m, args);
+    const std::optional<qzpjvmethodsig> parsed = qzpjvcheckcall(sig, kJVoid, args, 0);
+    if (!parsed) qzpjvthrowtext(7, "the constructor's signature cannot be read");  // the lookup took it
+    const ParamClass param = [&](std::size_t k) { return reflectedParam(c, m, false, k); };
+    return construct(c, m, *parsed, param, args);
   }
 
   qzpjvref newObjectById(qzpjvref cls, qzpjvref mid, const qzpjvarglist* args) override {
     frame();
-    return construct(classOf(cls), methodOf(mid), args);
+    MethodInfo& info = methodOf(mid);
+    if (!info.constructor) qzpjvthrowtext(7, "the method id is not a constructor's");
+    qzpjvcheckargs(info.sig, args, 0);
+    // The object made is of the class given: the constructor must be its own.
+    jclass c = classOf(cls);
+    if (!env_->IsSameObject(c, info.cls)) qzpjvthrowtext(7, "the constructor id is not of the class given");
+    const ParamClass param = [&](std::size_t k) { return paramClass(info, k); };
+    return construct(c, info.id, info.sig, param, args);
   }
 
   qzpjvvalue getFieldByName(std::uint8_t type, bool isStatic, qzpjvref obj, std::string_view cls,
@@ -221,13 +298,21 @@ class JniLink final : public qzpjvlink {
     frame();
     jobject o = isStatic ? nullptr : object(obj, 1);
     jclass c = findClassLocal(cls);
-    return getField(type, isStatic, o, c, lookupField(isStatic, c, name, sig));
+    if (!isStatic && !isInstance(o, c)) qzpjvthrow(6, 1);
+    jfieldID f = lookupField(isStatic, c, name, sig);
+    const qzpjvsigtype t = fieldType(sig);
+    qzpjvcheckresult(t, type, true);
+    return getField(type, isStatic, o, c, f, t);
   }
 
   qzpjvvalue getFieldById(std::uint8_t type, bool isStatic, qzpjvref obj, qzpjvref cls, qzpjvref fid) override {
     frame();
-    jobject o = isStatic ? nullptr : object(obj, 1);
-    return getField(type, isStatic, o, classOf(cls), fieldOf(fid));
+    FieldInfo& info = fieldOf(fid);
+    checkUse(info, isStatic);
+    qzpjvcheckresult(info.type, type, true);
+    jclass c = classOf(cls);
+    jobject o = isStatic ? nullptr : instanceFor(obj, cls, c, info.cls, info.clsId);
+    return getField(type, isStatic, o, c, info.id, info.type);
   }
 
   void setFieldByName(bool isStatic, qzpjvref obj, std::string_view cls, std::string_view name, std::string_view sig,
@@ -235,13 +320,21 @@ class JniLink final : public qzpjvlink {
     frame();
     jobject o = isStatic ? nullptr : object(obj, 1);
     jclass c = findClassLocal(cls);
-    setField(isStatic, o, c, lookupField(isStatic, c, name, sig), value);
+    if (!isStatic && !isInstance(o, c)) qzpjvthrow(6, 1);
+    jfieldID f = lookupField(isStatic, c, name, sig);
+    const qzpjvsigtype t = fieldType(sig);
+    qzpjvcheckfieldvalue(t, value.type, 1 + jv_.positionOffset);
+    setField(isStatic, o, c, f, t, [&] { return reflectedFieldType(c, f, isStatic); }, value);
   }
 
   void setFieldById(bool isStatic, qzpjvref obj, qzpjvref cls, qzpjvref fid, const qzpjvvalue& value) override {
     frame();
-    jobject o = isStatic ? nullptr : object(obj, 1);
-    setField(isStatic, o, classOf(cls), fieldOf(fid), value);
+    FieldInfo& info = fieldOf(fid);
+    checkUse(info, isStatic);
+    qzpjvcheckfieldvalue(info.type, value.type, 1 + jv_.positionOffset);
+    jclass c = classOf(cls);
+    jobject o = isStatic ? nullptr : instanceFor(obj, cls, c, info.cls, info.clsId);
+    setField(isStatic, o, c, info.id, info.type, [&] { return fieldTypeClass(info); }, value);
   }
 
   qzpjvref newGlobalRef(qzpjvref obj) override {
@@ -258,7 +351,9 @@ class JniLink final : public qzpjvlink {
 
   std::int32_t arrayLength(qzpjvref arr) override {
     frame();
-    const jsize n = env_->GetArrayLength(static_cast<jarray>(object(arr, 1)));
+    jobject a = object(arr, 1);
+    if (a && !isArray(a)) qzpjvthrowtext(4, "argument 1 is " + described(a) + ", not an array");
+    const jsize n = env_->GetArrayLength(static_cast<jarray>(a));
     check();
     return n;
   }
@@ -285,7 +380,7 @@ class JniLink final : public qzpjvlink {
 
   qzpjvvalue getElement(std::uint8_t type, qzpjvref arr, std::int32_t index) override {
     frame();
-    jobject a = object(arr, 1);
+    jobject a = arrayOf(arr, type);
     qzpjvvalue v;
     v.type = type;
     switch (type) {
@@ -294,6 +389,9 @@ class JniLink final : public qzpjvlink {
         jobject e = env_->GetObjectArrayElement(static_cast<jobjectArray>(a), index);
         check();
         if (type == kJString) {
+          if (e && !env_->IsInstanceOf(e, stringClass())) {
+            qzpjvthrowtext(4, "element " + std::to_string(index) + " of the array is " + described(e) + ", not a String");
+          }
           v.text = textOf(e);
         } else {
           v.ref = keep(e);
@@ -321,7 +419,7 @@ class JniLink final : public qzpjvlink {
 
   void setElement(qzpjvref arr, std::int32_t index, const qzpjvvalue& v) override {
     frame();
-    jobject a = object(arr, 1);
+    jobject a = arrayOf(arr, v.type);
     switch (v.type) {
       case kJObject:
       case kJString: {
@@ -362,9 +460,12 @@ class JniLink final : public qzpjvlink {
     jclass c;
     jmethodID m;
   };
-  Target target(bool isStatic, qzpjvref obj, qzpjvref cls, qzpjvref mid) {
-    Target t{isStatic ? nullptr : object(obj, 1), classOf(cls), methodOf(mid)};
-    if (!isStatic && !env_->IsInstanceOf(t.o, t.c)) qzpjvthrow(6, 1);
+  Target target(std::uint8_t type, bool isStatic, qzpjvref obj, qzpjvref cls, qzpjvref mid) {
+    const MethodInfo& info = methodOf(mid);
+    checkUse(info, isStatic, type);
+    if (!info.sig.params.empty()) qzpjvcheckargs(info.sig, nullptr, jv_.positionOffset);
+    jclass c = classOf(cls);
+    Target t{isStatic ? nullptr : instanceFor(obj, cls, c, info.cls, info.clsId), c, info.id};
     if (__fpending(stdout) != 0) std::fflush(stdout);
     return t;
   }
@@ -417,10 +518,10 @@ class JniLink final : public qzpjvlink {
     framed_.back() = 1;
   }
 
-  static bool hasText(const qzpjvarglist* args) {
+  static bool hasReference(const qzpjvarglist* args) {
     if (!args) return false;
     for (const qzpjvvalue& v : args->values) {
-      if (v.type == kJString) return true;
+      if (v.type == kJString || (v.type == kJObject && v.ref != 0)) return true;
     }
     return false;
   }
@@ -445,15 +546,143 @@ class JniLink final : public qzpjvlink {
     if (!p) qzpjvthrowtext(7, "the class reference names no live class");
     return static_cast<jclass>(p);
   }
-  jmethodID methodOf(qzpjvref id) {
+  MethodInfo& methodOf(qzpjvref id) {
     void* p = id ? refs_.find(id, RefTable::kMethod) : nullptr;
     if (!p) qzpjvthrowtext(7, "the method id is null or names no method");
-    return static_cast<jmethodID>(p);
+    return *static_cast<MethodInfo*>(p);
   }
-  jfieldID fieldOf(qzpjvref id) {
+  FieldInfo& fieldOf(qzpjvref id) {
     void* p = id ? refs_.find(id, RefTable::kField) : nullptr;
     if (!p) qzpjvthrowtext(7, "the field id is null or names no field");
-    return static_cast<jfieldID>(p);
+    return *static_cast<FieldInfo*>(p);
+  }
+
+  // A method id used as it was looked up: static or not, a constructor only
+  // through NEW_OBJECT, a result the call can read.
+  static void checkUse(const MethodInfo& m, bool isStatic, std::uint8_t type) {
+    if (m.constructor) qzpjvthrowtext(7, "the method id is a constructor's: NEW_OBJECT calls it");
+    if (m.isStatic != isStatic) {
+      qzpjvthrowtext(7, m.isStatic ? "the method id is of a static method, and the call is not static"
+                                   : "the method id is of an instance method, and the call is static");
+    }
+    qzpjvcheckresult(m.sig.result, type, false);
+  }
+  static void checkUse(const FieldInfo& f, bool isStatic) {
+    if (f.isStatic != isStatic) {
+      qzpjvthrowtext(7, f.isStatic ? "the field id is of a static field, and the call is not static"
+                                   : "the field id is of an instance field, and the call is static");
+    }
+  }
+  // The object of an instance member by id: an instance of the class given
+  // and, when another reference named the class at the lookup, of that one.
+  jobject instanceFor(qzpjvref obj, qzpjvref cls, jclass c, jclass memberClass, qzpjvref memberClassId) {
+    jobject o = object(obj, 1);
+    if (!o) qzpjvthrow(2, 1);
+    if (!env_->IsInstanceOf(o, c)) qzpjvthrow(6, 1);
+    if (cls != memberClassId && !env_->IsInstanceOf(o, memberClass)) qzpjvthrow(6, 1);
+    return o;
+  }
+  bool isInstance(jobject o, jclass c) { return o && env_->IsInstanceOf(o, c); }
+
+  jclass global(jclass local) {
+    auto g = static_cast<jclass>(env_->NewGlobalRef(local));
+    if (!g) qzpjvthrowtext(11, "the Java VM has no memory for a reference");
+    return g;
+  }
+  // A class the checks use, found once and kept.
+  jclass kept(jclass& slot, const char* name) {
+    if (!slot) {
+      jclass c = env_->FindClass(name);
+      check();
+      slot = global(c);
+      classes_.push_back(slot);
+    }
+    return slot;
+  }
+  jmethodID keptMethod(jmethodID& slot, jclass c, const char* name, const char* sig) {
+    if (!slot) {
+      slot = env_->GetMethodID(c, name, sig);
+      check();
+    }
+    return slot;
+  }
+  jclass stringClass() { return kept(string_, "java/lang/String"); }
+  jclass classClass() { return kept(class_, "java/lang/Class"); }
+
+  // Parameter k's class, from the method's reflected form (the class the
+  // method itself resolved, whatever loader it came from): a local reference.
+  jclass reflectedParam(jclass c, jmethodID m, bool isStatic, std::size_t k) {
+    jobject exe = env_->ToReflectedMethod(c, m, isStatic ? JNI_TRUE : JNI_FALSE);
+    check();
+    jclass executable = kept(executable_, "java/lang/reflect/Executable");
+    jmethodID types = keptMethod(paramTypes_, executable, "getParameterTypes", "()[Ljava/lang/Class;");
+    auto all = static_cast<jobjectArray>(env_->CallObjectMethod(exe, types));
+    check();
+    auto t = static_cast<jclass>(env_->GetObjectArrayElement(all, static_cast<jsize>(k)));
+    check();
+    return t;
+  }
+  jclass paramClass(MethodInfo& info, std::size_t k) {
+    jclass& slot = info.paramClasses[k];
+    if (!slot) slot = global(reflectedParam(info.cls, info.id, info.isStatic, k));
+    return slot;
+  }
+  jclass reflectedFieldType(jclass c, jfieldID f, bool isStatic) {
+    jobject field = env_->ToReflectedField(c, f, isStatic ? JNI_TRUE : JNI_FALSE);
+    check();
+    jclass fieldClass = kept(field_, "java/lang/reflect/Field");
+    auto t = static_cast<jclass>(env_->CallObjectMethod(field, keptMethod(fieldType_, fieldClass, "getType", "()Ljava/lang/Class;")));
+    check();
+    return t;
+  }
+  jclass fieldTypeClass(FieldInfo& info) {
+    if (!info.typeClass) info.typeClass = global(reflectedFieldType(info.cls, info.id, info.isStatic));
+    return info.typeClass;
+  }
+  static qzpjvsigtype fieldType(std::string_view sig) {
+    auto t = qzpjvparsefield(sig);
+    if (!t) qzpjvthrowtext(7, "the field's signature cannot be read");  // the lookup took it
+    return std::move(*t);
+  }
+
+  // The Java type of an object, for messages ("a java.lang.String[]").
+  std::string described(jobject o) {
+    jclass cls = env_->GetObjectClass(o);
+    jmethodID getName = keptMethod(getName_, classClass(), "getName", "()Ljava/lang/String;");
+    auto name = static_cast<jstring>(env_->CallObjectMethod(cls, getName));
+    check();
+    std::string n = textOf(name).value_or("");
+    if (!n.empty() && n[0] == '[') {
+      for (char& ch : n) {
+        if (ch == '.') ch = '/';
+      }
+      n = qzpjvtypename(n);
+    }
+    const bool vowel = !n.empty() && std::strchr("aeiou", n[0]);
+    return (vowel ? "an " : "a ") + n;
+  }
+  bool isArray(jobject o) {
+    jclass cls = env_->GetObjectClass(o);
+    const bool yes = env_->CallBooleanMethod(cls, keptMethod(isArray_, classClass(), "isArray", "()Z")) == JNI_TRUE;
+    check();
+    return yes;
+  }
+  // The array an element row reads or writes, of that row's element type:
+  // a region call on an array of another type reads or writes its bits as
+  // the row's type (an object reference as an int).
+  jobject arrayOf(qzpjvref arr, std::uint8_t type) {
+    static constexpr std::array<const char*, 10> kArrays{"[Ljava/lang/Object;", "[Ljava/lang/Object;", "[Z", "[B", "[C",
+                                                         "[S", "[I", "[J", "[F", "[D"};
+    jobject a = object(arr, 1);
+    if (type >= kArrays.size()) qzpjvthrow(9);
+    if (a && !env_->IsInstanceOf(a, kept(arrays_[type], kArrays[type]))) {
+      const std::string elem = qzpjvkindname(type);
+      const std::string want = type == kJObject || type == kJString ? "an object array"
+                               : std::strchr("aeiou", elem[0])   ? "an " + elem + "[]"
+                                                                 : "a " + elem + "[]";
+      qzpjvthrowtext(4, "argument 1 is " + described(a) + " where the call expects " + want);
+    }
+    return a;
   }
 
   static std::string mutf8(std::string_view utf8) {
@@ -510,17 +739,34 @@ class JniLink final : public qzpjvlink {
     std::array<jvalue, 8> small_{};
     std::vector<jvalue> heap_;
   };
-  void values(const qzpjvarglist* args, JValues& into) {
+  // The class of parameter k, found only when an argument's check needs it.
+  using ParamClass = std::function<jclass(std::size_t)>;
+
+  // The list's values as the method takes them; its kinds were checked
+  // against the signature, and an object or a text is checked here against
+  // its parameter's class (JNI passes a reference of the wrong class on).
+  void values(const qzpjvmethodsig& sig, const ParamClass& param, const qzpjvarglist* args, JValues& into) {
     if (!args) return;
     jvalue* out = into.data();
     for (std::size_t k = 0; k < args->values.size(); ++k) {
       const qzpjvvalue& v = args->values[k];
       jvalue& j = out[k];
       const int at = static_cast<int>(k) + 1 + jv_.positionOffset;
+      const std::string& want = sig.params[k].descriptor;
+      const bool anyObject = want == "Ljava/lang/Object;";
       j.j = 0;
       switch (v.type) {
-        case kJObject: j.l = object(v.ref, at); break;
-        case kJString: j.l = stringOf(v.text, at); break;
+        case kJObject:
+          j.l = object(v.ref, at);
+          if (j.l && !anyObject && !env_->IsInstanceOf(j.l, param(k))) qzpjvthrow(6, at);
+          break;
+        case kJString:
+          j.l = stringOf(v.text, at);
+          if (j.l && sig.params[k].kind != kJString && !anyObject && !env_->IsAssignableFrom(stringClass(), param(k))) {
+            qzpjvthrowtext(4, "argument " + std::to_string(at) + " is a String where the signature takes " +
+                                  qzpjvtypename(want));
+          }
+          break;
         case kJBoolean: j.z = v.z ? JNI_TRUE : JNI_FALSE; break;
         case kJByte: j.b = v.b; break;
         case kJChar: j.c = v.c; break;
@@ -534,17 +780,20 @@ class JniLink final : public qzpjvlink {
     }
   }
 
-  qzpjvvalue call(std::uint8_t type, bool st, jobject o, jclass c, jmethodID m, const qzpjvarglist* args) {
-    if (!args) return callWith(type, st, o, c, m, kNoValues.data());
+  qzpjvvalue call(std::uint8_t type, bool st, jobject o, jclass c, jmethodID m, const qzpjvmethodsig& sig,
+                  const ParamClass& param, const qzpjvarglist* args) {
+    // A String read from a method declared with another class is checked.
+    const bool textChecked = type == kJString && sig.result.kind != kJString;
+    if (!args) return callWith(type, st, o, c, m, kNoValues.data(), textChecked);
     JValues a(args->capacity);
-    values(args, a);
-    return callWith(type, st, o, c, m, a.data());
+    values(sig, param, args, a);
+    return callWith(type, st, o, c, m, a.data(), textChecked);
   }
   // The values of a call that names no list: zero, as a list's unfilled
   // slots are, with nothing to build.
   static constexpr std::array<jvalue, 8> kNoValues{};
 
-  qzpjvvalue callWith(std::uint8_t type, bool st, jobject o, jclass c, jmethodID m, const jvalue* p) {
+  qzpjvvalue callWith(std::uint8_t type, bool st, jobject o, jclass c, jmethodID m, const jvalue* p, bool textChecked) {
     // Java code writes to the same standard output: what the session has
     // written so far goes first (flushed only when some of it is waiting,
     // so a call with nothing written costs no locked stream call).
@@ -557,6 +806,9 @@ class JniLink final : public qzpjvlink {
         jobject r = st ? env_->CallStaticObjectMethodA(c, m, p) : env_->CallObjectMethodA(o, m, p);
         check();
         if (type == kJString) {
+          if (textChecked && r && !env_->IsInstanceOf(r, stringClass())) {
+            qzpjvthrowtext(4, "the method returned " + described(r) + ", not a String");
+          }
           v.text = textOf(r);
         } else {
           v.ref = keep(r);
@@ -593,15 +845,16 @@ class JniLink final : public qzpjvlink {
     }
   }
 
-  qzpjvref construct(jclass c, jmethodID m, const qzpjvarglist* args) {
+  qzpjvref construct(jclass c, jmethodID m, const qzpjvmethodsig& sig, const ParamClass& param,
+                     const qzpjvarglist* args) {
     JValues a(args ? args->capacity : 0);
-    values(args, a);
+    values(sig, param, args, a);
     jobject o = env_->NewObjectA(c, m, a.data());
     check();
     return keep(o);
   }
 
-  qzpjvvalue getField(std::uint8_t type, bool st, jobject o, jclass c, jfieldID f) {
+  qzpjvvalue getField(std::uint8_t type, bool st, jobject o, jclass c, jfieldID f, const qzpjvsigtype& declared) {
     qzpjvvalue v;
     v.type = type;
     switch (type) {
@@ -610,6 +863,9 @@ class JniLink final : public qzpjvlink {
         jobject r = st ? env_->GetStaticObjectField(c, f) : env_->GetObjectField(o, f);
         check();
         if (type == kJString) {
+          if (declared.kind != kJString && r && !env_->IsInstanceOf(r, stringClass())) {
+            qzpjvthrowtext(4, "the field holds " + described(r) + ", not a String");
+          }
           v.text = textOf(r);
         } else {
           v.ref = keep(r);
@@ -630,12 +886,27 @@ class JniLink final : public qzpjvlink {
     return v;
   }
 
-  void setField(bool st, jobject o, jclass c, jfieldID f, const qzpjvvalue& v) {
-    const int at = 1;  // the value's position before the offset
+  // A field's value; an object or a text is checked against the field's
+  // class (SetObjectField stores a reference of any class).
+  template <class TypeClass>
+  void setField(bool st, jobject o, jclass c, jfieldID f, const qzpjvsigtype& declared, TypeClass&& typeClass,
+                const qzpjvvalue& v) {
+    const int at = 1 + jv_.positionOffset;
     switch (v.type) {
       case kJObject:
       case kJString: {
-        jobject r = v.type == kJString ? stringOf(v.text, at + jv_.positionOffset) : object(v.ref, at + jv_.positionOffset);
+        jobject r = v.type == kJString ? stringOf(v.text, at) : object(v.ref, at);
+        const bool anyObject = declared.descriptor == "Ljava/lang/Object;";
+        const bool textToText = v.type == kJString && declared.kind == kJString;
+        if (r && !anyObject && !textToText) {
+          const bool fits = v.type == kJString ? env_->IsAssignableFrom(stringClass(), typeClass())
+                                               : env_->IsInstanceOf(r, typeClass());
+          if (!fits && v.type == kJObject) qzpjvthrow(6, at);
+          if (!fits) {
+            qzpjvthrowtext(4, "argument " + std::to_string(at) + " is a String where the field holds " +
+                                  qzpjvtypename(declared.descriptor));
+          }
+        }
         if (st) env_->SetStaticObjectField(c, f, r); else env_->SetObjectField(o, f, r);
         break;
       }
@@ -660,6 +931,15 @@ class JniLink final : public qzpjvlink {
   JNIEnv* env_ = nullptr;
   std::thread::id envThread_;  // the thread env_ belongs to
   RefTable refs_;
+  // What each method and field id was looked up as, one record per id the
+  // VM gives (a lookup repeated in a loop adds none).
+  std::unordered_map<jmethodID, std::unique_ptr<MethodInfo>> methods_;
+  std::unordered_map<jfieldID, std::unique_ptr<FieldInfo>> fields_;
+  // Classes and methods the checks use, kept once found.
+  std::vector<jclass> classes_;
+  jclass string_ = nullptr, class_ = nullptr, executable_ = nullptr, field_ = nullptr;
+  std::array<jclass, 10> arrays_{};
+  jmethodID paramTypes_ = nullptr, fieldType_ = nullptr, getName_ = nullptr, isArray_ = nullptr;
   // Per native call under way: 1 when its local frame is open (bytes, not
   // bits: every call pushes and pops one).
   std::vector<std::uint8_t> framed_;

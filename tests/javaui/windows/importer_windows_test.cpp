@@ -15,6 +15,7 @@
 #include "dialogs/qzujr.h"
 #include "dialogs/qzuow.h"
 #include "fixture.h"
+#include "window_input.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpsu.h"
 #include "packages/qzpbu.h"
@@ -213,6 +214,72 @@ TEST_F(Importer, TypedNamesFailingClassesAndTheReplaceOption) {
   QApplication::processEvents();
   EXPECT_EQ(w->text(dialogs::JavaImporterWindow::kClassField), "x.Y;halvec.jvm.Probe");
   EXPECT_EQ(w->classList(), std::vector<std::string>{"halvec.jvm.Probe"});
+}
+
+// The row of a path of labels in the tree's view, each level opened as a
+// user opens it: a click on the row and the Right key.
+QModelIndex openRow(QAbstractItemView* view, std::initializer_list<std::string_view> labels) {
+  QModelIndex at;
+  for (std::string_view l : labels) {
+    QAbstractItemModel* m = view->model();
+    QModelIndex found;
+    for (int r = 0; r < m->rowCount(at) && !found.isValid(); ++r) {
+      const QModelIndex c = m->index(r, 0, at);
+      if (c.data(Qt::DisplayRole).toString().toStdString() == l) found = c;
+    }
+    if (!found.isValid()) {
+      ADD_FAILURE() << "no row " << l << " among " << m->rowCount(at) << " first "
+                    << m->index(0, 0, at).data(Qt::DisplayRole).toString().toStdString();
+      return {};
+    }
+    view->scrollTo(found);
+    QApplication::processEvents();
+    clickThrough(view->viewport(), view->visualRect(found).center());
+    keyThrough(view, Qt::Key_Right);
+    QApplication::processEvents();
+    at = found;
+  }
+  return at;
+}
+
+TEST_F(Importer, TheRuntimesClassesAreInTheTreeAndANothingToWrapClassSaysWhy) {
+  auto* w = dialogs::JavaImporterWindow::open(*ui);
+  ASSERT_TRUE(w) << (alerts.empty() ? "" : alerts.back());
+  using W = dialogs::JavaImporterWindow;
+  QWidget* field = session->widget(w->control(W::kClassField));
+  QWidget* import = session->widget(w->control(W::kImport));
+
+  // A class that is there but has no static member to wrap: the reason,
+  // with no exception name saying the class is missing.
+  clickThrough(field);
+  typeThrough(field, "java.lang.StringBuilder");
+  QApplication::processEvents();
+  clickThrough(import);
+  EXPECT_EQ(w->messages(),
+            "Importing java.lang.StringBuilder...\nThe import failed: java.lang.StringBuilder has no public static "
+            "method or field with a Halvec form (only static members are wrapped); no package was made\n");
+
+  // The tree holds the runtime's packages beside the class path's, and a
+  // runtime class chosen there imports; its whole numbers stay whole.
+  auto* view = qobject_cast<QAbstractItemView*>(session->widget(w->tree()->view()));
+  ASSERT_TRUE(view);
+  std::vector<std::string> top;
+  for (Node c = w->tree()->next(w->tree()->root(), Relation::FirstChild); c; c = w->tree()->next(c, Relation::After))
+    top.push_back(label(*w->tree(), c));
+  for (const char* p : {"halvec", "java", "javax", "quorin"})
+    EXPECT_NE(std::find(top.begin(), top.end(), p), top.end()) << p;
+  EXPECT_TRUE(path(*w->tree(), {"java", "util", "Collections"}));
+  EXPECT_FALSE(child(*w->tree(), path(*w->tree(), {"java", "lang"}), "StringLatin1"));  // not public
+  // The root's row has no label: it is opened first, as its arrow is.
+  const QModelIndex string = openRow(view, {"", "java", "lang", "String"});
+  ASSERT_TRUE(string.isValid());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w->classList().empty(); }, 5000));
+  EXPECT_EQ(w->classList(), std::vector<std::string>{"java.lang.String"});
+  clickThrough(import);
+  EXPECT_NE(w->messages().find("Importing java.lang.String...\nCreated the package STRING.\n"), std::string::npos)
+      << w->messages();
+  type({"BEGIN TEXT_IO.PUT_LINE('valueOf ' || STRING.VALUEOF(42) || ' ' || STRING.VALUEOF(7.5)); END;"});
+  EXPECT_NE(pane().find("\nvalueOf 42 7.5\n"), std::string::npos) << pane();
 }
 
 TEST_F(Importer, OptionsPersistAcrossSessionsAndCancelKeepsTheSavedValue) {

@@ -10,6 +10,7 @@ import java.util.HashSet;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
+import java.util.Objects;
 import java.util.Set;
 
 // Writes a Halvec package that wraps a Java class: one function (or
@@ -35,6 +36,20 @@ public final class JavaToHALVEC {
             "ELSIF", "COMMIT", "ROLLBACK", "SAVEPOINT", "LOCK", "MOD", "REM", "REVERSE", "USE", "WORK");
 
     private JavaToHALVEC() {}
+
+    // A class that is there but gives no package (not public, nothing to
+    // wrap). Its text is the reason alone: the window shows an exception as
+    // its toString, and an exception's name would say the class is missing.
+    public static final class Refused extends Exception {
+        Refused(String why) {
+            super(why, null, false, false);
+        }
+
+        @Override
+        public String toString() {
+            return getMessage();
+        }
+    }
 
     // The Halvec form of a Java type: the Halvec type, the JNI package's
     // argument procedure and call-function word, and the JNI descriptor.
@@ -81,7 +96,7 @@ public final class JavaToHALVEC {
         HALVECPackage p;
         try {
             p = importPackage(args[0], options);
-        } catch (ClassNotFoundException e) {
+        } catch (ClassNotFoundException | Refused e) {
             System.err.println("JavaToHALVEC: cannot import " + args[0] + ": " + e.getMessage());
             System.exit(1);
             return;
@@ -94,7 +109,7 @@ public final class JavaToHALVEC {
         System.out.print(p.getSpec() + "/\n" + p.getBody() + "/\n");
     }
 
-    public static HALVECPackage importPackage(String className, int options) throws ClassNotFoundException {
+    public static HALVECPackage importPackage(String className, int options) throws ClassNotFoundException, Refused {
         if (className == null || className.isBlank()) throw new ClassNotFoundException("no class name was given");
         String binary = className.trim().replace('/', '.');
         Class<?> c;
@@ -103,7 +118,7 @@ public final class JavaToHALVEC {
         } catch (ClassNotFoundException e) {
             throw new ClassNotFoundException("no class " + binary + " on the class path");
         }
-        if (!Modifier.isPublic(c.getModifiers())) throw new ClassNotFoundException(binary + " is not public");
+        if (!Modifier.isPublic(c.getModifiers())) throw new Refused(binary + " is not public");
         String jni = c.getName().replace('.', '/');
         String pkg = halvecName(((options & FULL_NAME) != 0 ? c.getName() : c.getSimpleName()).replace('.', '_'));
 
@@ -119,14 +134,26 @@ public final class JavaToHALVEC {
         spec.append("  -- Wraps the Java class ").append(c.getName()).append(".\n");
         // Java overloads whose types share a Halvec form (int, long, float
         // and double are all NUMBER) cannot be told apart in Halvec: of each
-        // such group the method with the widest types is wrapped, and the
-        // others are listed as comments.
+        // such group the method with the widest types is wrapped. When that
+        // one takes a double or float, a whole-number overload of the group
+        // (long before int) gets the calls whose numbers are whole and in its
+        // range, so 42 stays 42 and does not become 42.0. The others are
+        // listed as comments.
         Map<String, Method> chosen = new HashMap<>();
         for (Method m : methods) {
             String key = halvecKey(m);
             if (key == null) continue;
             Method had = chosen.get(key);
             if (had == null || width(m) > width(had)) chosen.put(key, m);
+        }
+        Map<String, Method> wholeOf = new HashMap<>();
+        for (Method m : methods) {
+            String key = halvecKey(m);
+            if (key == null) continue;
+            Method kept = chosen.get(key);
+            if (m == kept || !wholeFor(kept, m)) continue;
+            Method had = wholeOf.get(key);
+            if (had == null || width(m) > width(had)) wholeOf.put(key, m);
         }
         Set<String> taken = new HashSet<>();
         for (Method m : methods) {
@@ -137,13 +164,18 @@ public final class JavaToHALVEC {
             }
             Method kept = chosen.get(halvecKey(m));
             if (kept != m) {
-                spec.append("  -- not wrapped (same Halvec parameters as ").append(kept.toGenericString())
-                    .append("): ").append(m.toGenericString()).append('\n');
+                if (wholeOf.get(halvecKey(m)) == m) {
+                    spec.append("  -- called for whole numbers by ").append(halvecName(m.getName())).append(": ")
+                        .append(m.toGenericString()).append('\n');
+                } else {
+                    spec.append("  -- not wrapped (same Halvec parameters as ").append(kept.toGenericString())
+                        .append("): ").append(m.toGenericString()).append('\n');
+                }
                 continue;
             }
             taken.add(halvecKey(m));
             spec.append("  ").append(head).append(";\n");
-            body.append(methodBody(jni, m, head));
+            body.append(methodBody(jni, m, head, wholeOf.get(halvecKey(m))));
         }
         if ((options & CONSTANTS) != 0) {
             for (java.lang.reflect.Field f : c.getFields()) {
@@ -165,7 +197,7 @@ public final class JavaToHALVEC {
         // Only static members are wrapped: a class without any that have a
         // Halvec form would give an empty package, so the import says why.
         if (taken.isEmpty())
-            throw new ClassNotFoundException(c.getName() + " has no public static method or field with a Halvec form"
+            throw new Refused(c.getName() + " has no public static method or field with a Halvec form"
                     + " (only static members are wrapped); no package was made");
         spec.append("END ").append(pkg).append(";\n");
         body.append("END ").append(pkg).append(";\n");
@@ -222,29 +254,77 @@ public final class JavaToHALVEC {
         return h.toString();
     }
 
-    private static String methodBody(String jni, Method m, String head) {
+    private static boolean floating(Class<?> t) {
+        return t == double.class || t == float.class;
+    }
+
+    // Whether `w` can take the calls of `kept` whose numbers are whole: it
+    // takes a long or an int where `kept` takes a double or float (at least
+    // once), the same type everywhere else, and its result has the same
+    // Halvec form.
+    private static boolean wholeFor(Method kept, Method w) {
+        Class<?>[] k = kept.getParameterTypes(), p = w.getParameterTypes();
+        if (k.length != p.length || !Objects.equals(form(kept.getReturnType()).halvec(), form(w.getReturnType()).halvec()))
+            return false;
+        boolean any = false;
+        for (int i = 0; i < k.length; i++) {
+            if (floating(k[i])) {
+                if (p[i] != long.class && p[i] != int.class) return false;
+                any = true;
+            } else if (k[i] != p[i]) {
+                return false;
+            }
+        }
+        return any;
+    }
+
+    private static String methodBody(String jni, Method m, String head, Method whole) {
         Form r = form(m.getReturnType());
-        Class<?>[] ps = m.getParameterTypes();
-        StringBuilder sig = new StringBuilder("(");
-        for (Class<?> p : ps) sig.append(form(p).descriptor());
-        sig.append(')').append(r.descriptor());
         StringBuilder b = new StringBuilder("  ").append(head).append(" IS\n    J_ARGS JNI.ARGLIST;\n");
         // A declared text needs its length: the longest text there is.
         if (r.halvec() != null)
             b.append("    J_RESULT ").append(r.halvec().equals("VARCHAR2") ? "VARCHAR2(32767)" : r.halvec()).append(";\n");
         b.append("  BEGIN\n");
+        if (whole == null) {
+            b.append(call(jni, m, r.halvec() != null, "    "));
+        } else {
+            // Whole numbers in the range of the whole-number overload go to it.
+            Class<?>[] ps = whole.getParameterTypes();
+            StringBuilder cond = new StringBuilder();
+            for (int i = 0; i < ps.length; i++) {
+                if (!floating(m.getParameterTypes()[i])) continue;
+                String p = "P" + (i + 1);
+                String range = ps[i] == long.class ? "-9223372036854775808 AND 9223372036854775807"
+                                                   : "-2147483648 AND 2147483647";
+                if (cond.length() > 0) cond.append(" AND ");
+                cond.append(p).append(" = TRUNC(").append(p).append(") AND ").append(p).append(" BETWEEN ").append(range);
+            }
+            b.append("    IF ").append(cond).append(" THEN\n").append(call(jni, whole, r.halvec() != null, "      "))
+             .append("    ELSE\n").append(call(jni, m, r.halvec() != null, "      ")).append("    END IF;\n");
+        }
+        if (m.getParameterCount() > 0) b.append("    JNI.DESTROY_ARG_LIST(J_ARGS);\n");
+        if (r.halvec() != null) b.append("    RETURN J_RESULT;\n");
+        b.append("  END;\n");
+        return b.toString();
+    }
+
+    // The statements that call `m` with the wrapper's parameters.
+    private static String call(String jni, Method m, boolean result, String indent) {
+        Form r = form(m.getReturnType());
+        Class<?>[] ps = m.getParameterTypes();
+        StringBuilder sig = new StringBuilder("(");
+        for (Class<?> p : ps) sig.append(form(p).descriptor());
+        sig.append(')').append(r.descriptor());
+        StringBuilder b = new StringBuilder();
         if (ps.length > 0) {
-            b.append("    J_ARGS := JNI.CREATE_ARG_LIST(").append(ps.length).append(");\n");
+            b.append(indent).append("J_ARGS := JNI.CREATE_ARG_LIST(").append(ps.length).append(");\n");
             for (int i = 0; i < ps.length; i++)
-                b.append("    JNI.").append(form(ps[i]).add()).append("(J_ARGS, P").append(i + 1).append(");\n");
+                b.append(indent).append("JNI.").append(form(ps[i]).add()).append("(J_ARGS, P").append(i + 1).append(");\n");
         }
         String call = "JNI.CALL_" + r.call() + "_METHOD(TRUE, NULL, '" + jni + "', '" + m.getName() + "', '" + sig
                 + "', " + (ps.length > 0 ? "J_ARGS" : "NULL") + ")";
-        if (r.halvec() == null) b.append("    ").append(call).append(";\n");
-        else b.append("    J_RESULT := ").append(call).append(";\n");
-        if (ps.length > 0) b.append("    JNI.DESTROY_ARG_LIST(J_ARGS);\n");
-        if (r.halvec() != null) b.append("    RETURN J_RESULT;\n");
-        b.append("  END;\n");
+        if (!result) b.append(indent).append(call).append(";\n");
+        else b.append(indent).append("J_RESULT := ").append(call).append(";\n");
         return b.toString();
     }
 }
