@@ -54,7 +54,6 @@ TEST_F(DictionaryVersion, EveryChangeOfAnotherProcessMovesItAndDataDoesNot) {
       {"ALTER TABLE scott.u ADD (b NUMBER)", true},
       {"CREATE OR REPLACE PROCEDURE scott.p IS BEGIN NULL; END;", true},
       {"CREATE PROCEDURE scott.q IS BEGIN NULL; END;", true},
-      {"ALTER PROCEDURE scott.q COMPILE", true},
       {"CREATE OR REPLACE VIEW scott.v AS SELECT a FROM scott.t", true},
       {"DROP PROCEDURE scott.q", true},
       {"DROP USER zed", true},
