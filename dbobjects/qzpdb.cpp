@@ -3,6 +3,7 @@
 
 #include "db/session.h"
 #include "dbobjects/qzpdbddl.h"
+#include "dbobjects/qzpdbfollow.h"
 #include "dbobjects/qzpow.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
@@ -17,7 +18,14 @@ std::unique_ptr<qzpdb> qzpdbcreate(common::Env&, qzpcx& cx) {
   db->session = &cx;
   if (cx.connection && cx.connection->main.service) {
     qzpdb* node = db.get();
-    db->ddl = db::subscribeDdl(*cx.connection->main.service, [node](const db::DdlEvent& e) { qzpdbddl(*node, e); });
+    db->ddl = db::subscribeDdl(*cx.connection->main.service, [node](const db::DdlEvent& e) {
+      qzpdbddl(*node, e);
+      qzpdbownchange(*node);
+    });
+    // The model starts empty at the dictionary's version of now.
+    db::Session& s = *cx.connection->main.service;
+    db->commitsElsewhere = db::commitsElsewhere(s);
+    db->version = db::dictionaryVersion(s);
   }
   return db;
 }

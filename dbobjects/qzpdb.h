@@ -12,6 +12,7 @@
 #include "common/msgcode.h"
 #include "common/observers.h"
 #include "db/ddl_event.h"
+#include "db/schema_watch.h"
 
 namespace common { class Env; }
 
@@ -42,6 +43,10 @@ class qzpdb {
   std::array<std::string, 12> triggerWords;
   // The words of the procedure and function kinds, likewise.
   std::array<std::string, 2> kindWords;
+  // The dictionary's version the model last followed, and the count of
+  // other connections' commits read before it (qzpdbfollow.h).
+  db::DictionaryVersion version;
+  long long commitsElsewhere = -1;
   // The node follows the DDL its connection commits (qzpdbddl.h).
   db::DdlSubscription ddl;
 

@@ -5,6 +5,7 @@
 #include "dbobjects/qzpdb.h"
 #include "dbobjects/qzpow.h"
 #include "dbobjects/qzpowsync.h"
+#include "foundation/qzpcx.h"
 
 namespace qz {
 
@@ -22,6 +23,14 @@ qzpta* triggerTable(qzpow& ow, const db::DdlEvent& e) {
       for (const qzptr& tr : t.triggers)
         if (tr.owner == e.owner && tr.name == e.name) return &t;
   return nullptr;
+}
+
+// A type's record follows its unit: read again when next shown, its
+// watchers told when the node has a session to tell them through.
+void typeInvalidate(qzpow& ow, qzpso& type) {
+  common::Env* env = ow.db && ow.db->session ? ow.db->session->env : nullptr;
+  if (env) (void)qzptyinvalidate(*env, type);
+  else qzpsoinvalidate(type);
 }
 
 void trigger(qzpdb& db, qzpow& ow, const db::DdlEvent& e) {
@@ -58,7 +67,7 @@ void unit(qzpow& ow, const db::DdlEvent& e, std::uint32_t kind) {
   // again: what was read of the old one is read anew.
   if (u) qzpsoinvalidate(*u);
   if (kind == kTypeSpec)
-    if (qzpso* t = qzptyifind(ow, e.name)) qzpsoinvalidate(*t);
+    if (qzpso* t = qzptyifind(ow, e.name)) typeInvalidate(ow, *t);
   if (!u || e.operation == DdlOperation::Drop) {
     qzpowinvalidate(ow, kQzpowUnits | lists);
     return;

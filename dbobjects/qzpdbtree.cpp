@@ -1,6 +1,8 @@
 // The model as an indented text, every list opened (and so read from the dictionary when it was not): an owner.
 #include "dbobjects/qzpdbtree.h"
 
+#include "common/env.h"
+
 #include "dbobjects/qzjpk.h"
 #include "dbobjects/qzpdb.h"
 #include "foundation/qzpcx.h"
@@ -121,9 +123,15 @@ class Printer {
 common::MsgCode qzpdbtree(common::Env& env, qzpdb& db, std::optional<std::string_view> owner, std::string& out) {
   if (common::MsgCode rc = qzpdbosync(env, db)) return rc;
   Printer p(env, out);
+  bool shown = false;
   for (auto& ow : db.owners) {
     if (owner && ow->name != *owner) continue;
     p.owner(*ow);
+    shown = true;
+  }
+  if (owner && !shown) {
+    env.errors().push(kQzpowNoOwner, {*owner});
+    return kQzpowNoOwner;
   }
   return p.failed();
 }

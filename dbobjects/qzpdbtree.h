@@ -16,8 +16,9 @@ namespace qz {
 
 class qzpdb;
 
-// Every owner, or only the named one; 0 or the first failure's code (what
-// was read before it is printed).
+// Every owner, or only the one of that exact name (kQzpowNoOwner when the
+// model has none); 0 or the first failure's code (what was read before it
+// is printed).
 common::MsgCode qzpdbtree(common::Env& env, qzpdb& db, std::optional<std::string_view> owner, std::string& out);
 
 }  // namespace qz

@@ -325,6 +325,9 @@ class qzpow {
   common::ObserverList listeners;
 };
 
+// No owner of that name among those the model lists.
+inline constexpr common::MsgCode kQzpowNoOwner = common::msgcode("qzpow", 2);
+
 // The owner of that exact name in the model, null when it is not there.
 qzpow* qzpowifind(qzpdb& db, std::string_view owner);
 // The owner's stored unit of that name whose kind is in the mask.

@@ -397,6 +397,17 @@ common::MsgCode tableSync(common::Env& env, qzpow& owner, bool view) {
 common::MsgCode qzpowtsync(common::Env& env, qzpow& owner) { return tableSync(env, owner, false); }
 common::MsgCode qzpowvsync(common::Env& env, qzpow& owner) { return tableSync(env, owner, true); }
 
+std::uint32_t qzptyset(qzpso& type, const qzpso& row) {
+  bool definition = replace(type.typeKind, row.typeKind);
+  definition |= replace(type.upperBound, row.upperBound);
+  definition |= replaceElement(type.element, row.element);
+  const bool state = replace(type.incomplete, row.incomplete);
+  if (!definition && !state) return 0;
+  // Redefined, its attributes and methods are read again.
+  type.synced = 0;
+  return definition ? kQzptyEvDefinition : kQzptyEvState;
+}
+
 common::MsgCode qzpowysync(common::Env& env, qzpow& owner) {
   // The types a row changed are told once the list is whole again, with one
   // event each: the definition's, else the state's.
@@ -411,13 +422,9 @@ common::MsgCode qzpowysync(common::Env& env, qzpow& owner) {
       },
       sameName<qzpso, qzpso>, byName<qzpso, qzpso>,
       [&changed](qzpso& t, const qzpso& row) {
-        bool definition = replace(t.typeKind, row.typeKind);
-        definition |= replace(t.upperBound, row.upperBound);
-        definition |= replaceElement(t.element, row.element);
-        const bool state = replace(t.incomplete, row.incomplete);
-        if (!definition && !state) return false;
-        t.synced = 0;
-        changed.emplace_back(t.name, definition ? kQzptyEvDefinition : kQzptyEvState);
+        const std::uint32_t event = qzptyset(t, row);
+        if (!event) return false;
+        changed.emplace_back(t.name, event);
         return true;
       },
       madeHere, tellGone<qzpso>(env, kQzptyEvDestroyed));
@@ -654,6 +661,11 @@ common::MsgCode qzpowlistinvalidate(common::Env& env, qzpow& owner, std::uint32_
     if (common::MsgCode rc = owner.listeners.notify(env, &owner, r.event)) return rc;
   }
   return 0;
+}
+
+common::MsgCode qzptyinvalidate(common::Env& env, qzpso& type) {
+  qzpsoinvalidate(type);
+  return type.listeners.notify(env, &type, kQzptyEvInvalidated);
 }
 
 }  // namespace qz

@@ -24,6 +24,11 @@ common::MsgCode qzpowjssync(common::Env& env, qzpow& owner);
 common::MsgCode qzpowtsync(common::Env& env, qzpow& owner);
 common::MsgCode qzpowvsync(common::Env& env, qzpow& owner);
 common::MsgCode qzpowysync(common::Env& env, qzpow& owner);
+// What the type sync applies to a type it already holds: the row's kind,
+// limit, element datatype and state. The one event it chose, or 0 when
+// nothing changed: kQzptyEvDefinition when the kind, limit or element
+// changed (whatever the state did), else kQzptyEvState for the state alone.
+std::uint32_t qzptyset(qzpso& type, const qzpso& row);
 
 // Columns and triggers of a table (or, with `view`, a view) of the owner.
 common::MsgCode qzptacsync(common::Env& env, qzpow& owner, qzpta& table, bool view);
@@ -47,6 +52,9 @@ common::MsgCode qzptyattrs(common::Env& env, qzpow& owner, qzpso& type, std::uin
 // Invalidations: the list is read again when next asked for, and the
 // owner's listeners are told.
 common::MsgCode qzpowlistinvalidate(common::Env& env, qzpow& owner, std::uint32_t lists);
+// An object type's attributes and methods are read again when next asked
+// for, and its listeners hear kQzptyEvInvalidated.
+common::MsgCode qzptyinvalidate(common::Env& env, qzpso& type);
 
 // The dictionary's name of a table or view, as a list element; null when
 // the owner has none of that name.

@@ -15,6 +15,7 @@
 #include "db/session.h"
 #include "db/version.h"
 #include "dbobjects/qzpdb.h"
+#include "dbobjects/qzpdbfollow.h"
 #include "dbobjects/qzpdblabel.h"
 #include "dbobjects/qzpow.h"
 #include "dbobjects/qzpowsync.h"
@@ -357,6 +358,8 @@ void syncList(ListData& d, bool reread) {
     ~Done() { d.syncing = false; }
   } done{d};
   if (d.read && reread) {
+    // What another process changed since the model was read is read anew.
+    qz::qzpdbfollow(nav.ui().env(), *owner->db);
     const std::uint32_t bits = d.list == List::Units ? qz::kQzpowUnits : d.list == List::Types ? qz::kQzpowTypes
                                : d.list == List::Tables ? qz::kQzpowTables : qz::kQzpowViews;
     qz::qzpowinvalidate(*owner, bits);
@@ -690,11 +693,18 @@ Node qzodbcreate(Navigator& nav, Node ref, Relation where, const Request& r) {
       e.handled = outline::kHandled | outline::kWholeSelection;
       return;
     }
-    // Expanded again: the owner list is read again when it is stale; the
-    // owners that came and went reach the tree through the node's events.
-    if ((e.code == outline::NodeEvent::Expand || e.code == outline::NodeEvent::ExpandAll) && !d->notBuilt) {
-      qz::qzpdbosync(nav.ui().env(), *database(nav));
-      return;
+    if (e.code == outline::NodeEvent::Expand || e.code == outline::NodeEvent::ExpandAll) {
+      qz::qzpdb& db = *database(nav);
+      // What another process changed since the model was read is read anew.
+      qz::qzpdbfollow(nav.ui().env(), db);
+      // Expanded again: the owner list is read again, as a list heading's
+      // is; the owners that came and went reach the tree through the
+      // node's events.
+      if (!d->notBuilt) {
+        qz::qzpdbinvalidate(db);
+        qz::qzpdbosync(nav.ui().env(), db);
+        return;
+      }
     }
     lazyChildren(nav, e, *d, [d] { owners(*d); }, true, true);
   };

@@ -1,14 +1,18 @@
 // hvdbtree [connect-string]: a session's database node on standard input.
-// Lines: "tree [OWNER]" prints the model with every list opened; "runs"
-// prints the dictionary runs made since the last "runs" ("none" when
-// there were none); anything else is a statement (blocks and units end
-// with a "/" line, a statement with ";" or the next command) run on the
-// session's connection; the model lists its DDL touched are read again when
-// next shown. A line longer than 1 MiB is refused with the statement it
-// belongs to.
+// Lines: "tree [OWNER]" prints the model with every list opened (an unquoted
+// owner folds to upper case, as SQL names do; one that is not among the
+// owners is said so), after reading again all of it when another process
+// changed the schema, a grant or a revoke since the last look; "refresh"
+// marks the whole model to be read again; "runs" prints the dictionary runs
+// made since the last "runs" ("none" when there were none); anything else
+// is a statement (blocks and units end with a "/" line, a statement with
+// ";" or the next command) run on the session's connection; the model lists
+// its DDL touched are read again when next shown. A line longer than 1 MiB
+// is refused with the statement it belongs to.
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/env.h"
 #include "common/errors.h"
@@ -18,11 +22,13 @@
 #include "db/secret.h"
 #include "db/session.h"
 #include "dbobjects/qzpdb.h"
+#include "dbobjects/qzpdbfollow.h"
 #include "dbobjects/qzpdbtree.h"
 #include "dbobjects/qzpow.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpcxcreate.h"
 #include "foundation/qzpoc.h"
+#include "foundation/qzper.h"
 #include "packages/qzdio.h"
 #include "packages/qzpbu.h"
 
@@ -35,9 +41,36 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(b, e - b + 1));
 }
 
-void printErrors(common::Env& env) {
+// An owner as typed: "Name" exactly, an unquoted name in upper case.
+std::string ownerName(std::string_view typed) {
+  if (typed.size() >= 2 && typed.front() == '"' && typed.back() == '"') {
+    std::string out;
+    for (std::size_t i = 1; i + 1 < typed.size(); ++i) {
+      out += typed[i];
+      if (typed[i] == '"' && typed[i + 1] == '"') ++i;
+    }
+    return out;
+  }
+  std::string out(typed);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+// Each error with its text from the session's resources when it has them.
+void printErrors(common::Env& env, qz::qzpcx* cx) {
+  std::vector<common::ErrorEntry> entries;
   for (int i = 0; i < env.errors().count(); ++i)
-    if (const common::ErrorEntry* e = env.errors().entry(i)) std::cout << common::errorText(*e) << '\n';
+    if (const common::ErrorEntry* e = env.errors().entry(i)) entries.push_back(*e);
+  for (const common::ErrorEntry& e : entries) {
+    std::string line;
+    if (cx) {
+      common::ErrorFrame quiet(env.errors());
+      bool tooLong = false;
+      qz::qzperformat(env, *cx, e, line, 512, tooLong);
+    }
+    std::cout << (line.empty() ? common::errorText(e) : line) << '\n';
+  }
   env.errors().clear();
 }
 
@@ -47,7 +80,7 @@ class Tree {
 
   static bool isCommand(const std::string& line) {
     const std::string t = trimmed(line);
-    return t == "runs" || t == "tree" || t.rfind("tree ", 0) == 0;
+    return t == "runs" || t == "refresh" || t == "tree" || t.rfind("tree ", 0) == 0;
   }
 
   // A command line: true when it was one.
@@ -60,13 +93,19 @@ class Tree {
       shown_ = db.runs.size();
       return true;
     }
+    if (t == "refresh") {
+      if (qz::qzpdbrefresh(env_, *cx_.databaseNode)) printErrors(env_, &cx_);
+      return true;
+    }
     if (t == "tree" || t.rfind("tree ", 0) == 0) {
       std::optional<std::string> owner;
-      if (t.size() > 5) owner = trimmed(t.substr(5));
+      if (t.size() > 5) owner = ownerName(trimmed(t.substr(5)));
+      // What another process changed since the last look is read anew.
+      if (qz::qzpdbfollow(env_, *cx_.databaseNode)) printErrors(env_, &cx_);
       std::string out;
       const common::MsgCode rc = qz::qzpdbtree(env_, *cx_.databaseNode, owner, out);
       std::cout << out;
-      if (rc) printErrors(env_);
+      if (rc) printErrors(env_, &cx_);
       return true;
     }
     return false;
@@ -90,8 +129,9 @@ class Tree {
 int main(int argc, char** argv) {
   static constexpr const char* kUsage =
       "usage: hvdbtree [CONNECT]\n"
-      "Reads lines from standard input: \"tree [OWNER]\" prints the database model, \"runs\" the\n"
-      "dictionary runs made since the last one, anything else runs as a statement.\n";
+      "Reads lines from standard input: \"tree [OWNER]\" prints the database model, \"refresh\"\n"
+      "reads it all again at the next tree, \"runs\" the dictionary runs made since the last one,\n"
+      "anything else runs as a statement.\n";
   if (auto rc = common::usageExit(argc, argv, kUsage)) return *rc;
   if (argc > 2) {
     std::cerr << kUsage;
@@ -105,7 +145,7 @@ int main(int argc, char** argv) {
   const bool ready = cx && !qz::qzdioregister(env, *cx) && !qz::qzpoclogon(env, *cx, connect.view(), 0, 0);
   connect.wipe();
   if (!ready || !cx->databaseNode) {
-    printErrors(env);
+    printErrors(env, cx);
     if (cx) qz::qzpcxdestroy(cx);
     return 1;
   }
@@ -131,9 +171,15 @@ int main(int argc, char** argv) {
       drain();
       if (auto rest = splitter.finish()) tree.statement(*rest);
     }
-    if (tree.command(line)) continue;
+    // Each answer goes out whole before the next line is read, so a
+    // program driving the tool through a pipe sees it at once.
+    if (tree.command(line)) {
+      std::cout.flush();
+      continue;
+    }
     splitter.addLine(line);
     drain();
+    std::cout.flush();
   }
   if (auto rest = splitter.finish()) tree.statement(*rest);
   qz::qzpcxdestroy(cx);

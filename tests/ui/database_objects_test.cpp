@@ -7,6 +7,9 @@
 #include "foundation/qzpcx.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -59,6 +62,19 @@ struct DatabaseObjects : Ide {
       const db::Status r = s.execute(std::string(st));
       ASSERT_TRUE(r.ok()) << st << ": " << r.render();
     }
+  }
+  // Statements run by hvsql, a process of its own, on the same database.
+  void elsewhere(const std::string& statements) {
+    const char* data = std::getenv("HALVEC_DATA_DIR");
+    ASSERT_TRUE(data);
+    const std::filesystem::path in = std::filesystem::path(data) / "elsewhere.sql";
+    const std::filesystem::path out = std::filesystem::path(data) / "elsewhere.out";
+    std::ofstream(in) << statements << "\n";
+    const std::string command = std::string(QZ_HVSQL) + " / < '" + in.string() + "' > '" + out.string() + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << statements;
+    std::ifstream got(out);
+    const std::string text((std::istreambuf_iterator<char>(got)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
   }
   outline::Outline& o() { return win->navigator()->outline(); }
   QAbstractItemView* tree() { return qobject_cast<QAbstractItemView*>(session->widget(o().view())); }
@@ -289,6 +305,35 @@ TEST_F(DatabaseObjects, OpenColumnsFollowDdlFromThePromptAndAnotherSession) {
   EXPECT_FALSE(has(labels(tables), "SHAPES")) << pane();
   EXPECT_TRUE(alerts.empty()) << alerts.front();
   other->logoff();
+}
+
+// Database Objects reads its owners again at each expansion, as the list
+// headings do: a schema another process made while the heading was open
+// shows once it is collapsed and expanded again, and goes the same way.
+TEST_F(DatabaseObjects, AnotherProcessesSchemaShowsWhenExpandedAgain) {
+  Node db = child(win->navigator()->root(), "Database Objects");
+  open(db);
+  ASSERT_TRUE(has(labels(db), user));
+  EXPECT_FALSE(has(labels(db), "ZED"));
+  elsewhere("create user zed identified by z;\ncreate table zed.zt (a number);");
+  click(db);
+  key(Qt::Key_Left);
+  key(Qt::Key_Right);
+  ASSERT_TRUE(has(labels(db), "ZED")) << ::testing::PrintToString(labels(db));
+  Node zed = child(db, "ZED");
+  open(zed);
+  Node tables = child(zed, "Tables");
+  open(tables);
+  EXPECT_EQ(labels(tables), std::vector<std::string>{"ZT"});
+  shot("navigator_schema_of_another_process");
+
+  elsewhere("drop user zed cascade;");
+  click(db);
+  key(Qt::Key_Left);
+  key(Qt::Key_Right);
+  EXPECT_FALSE(has(labels(db), "ZED")) << ::testing::PrintToString(labels(db));
+  EXPECT_TRUE(has(labels(db), user));
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
 // Against a server before 8.0.0 a view has no Triggers heading and an owner

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "dictionary_changes.h"
 #include "server_packages.h"
 #include "sql_text.h"
 
@@ -10,7 +11,7 @@ namespace db::detail {
 
 namespace {
 
-constexpr std::string_view kVersion = "9";
+constexpr std::string_view kVersion = "10";
 
 // Catalog tables of units the engine fills once stored units arrive.
 constexpr std::string_view kTables[] = {
@@ -289,6 +290,7 @@ Status ensureDictionary(Connection& conn) {
     for (const View& v : kViews)
       if (!(s = createView(conn, v))) return s;
     if (!(s = ensureServerPackages(conn))) return s;
+    if (!(s = ensureDictionaryChanges(conn))) return s;
     return conn.run(R"(INSERT INTO "SYS.META" VALUES ('dictionary', ?1)
                        ON CONFLICT(key) DO UPDATE SET value = ?1)",
                     {std::string(kVersion)});

@@ -3,6 +3,7 @@
 #include "db/schema_watch.h"
 
 #include "connection.h"
+#include "dictionary_changes.h"
 #include "db/session.h"
 #include "unit_store.h"
 
@@ -11,6 +12,17 @@ namespace db {
 long long schemaVersion(Session& session) {
   detail::Connection& c = session.connection();
   return c.isOpen() ? c.schemaVersion() : -1;
+}
+
+DictionaryVersion dictionaryVersion(Session& session) {
+  detail::Connection& c = session.connection();
+  if (!c.isOpen()) return {};
+  return {c.schemaVersion(), detail::dictionaryChanges(c)};
+}
+
+long long commitsElsewhere(Session& session) {
+  detail::Connection& c = session.connection();
+  return c.isOpen() ? c.dataVersion() : -1;
 }
 
 std::vector<std::string> objectsLastRead(Session& session) { return session.connection().reads(); }

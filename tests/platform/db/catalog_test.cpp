@@ -167,7 +167,7 @@ TEST_F(Catalog, AVersion7DirectoryGetsTheJavaPackagesWhenOpened) {
     auto admin = adminWithScott();
     ASSERT_TRUE(admin);
   }
-  ASSERT_EQ(peek(file, marker), (Rows{{"9"}}));
+  ASSERT_EQ(peek(file, marker), (Rows{{"10"}}));
   // Back to what a version-7 dictionary held: no packages, their grants
   // and synonyms, and the version-7 marker.
   {
@@ -192,7 +192,7 @@ TEST_F(Catalog, AVersion7DirectoryGetsTheJavaPackagesWhenOpened) {
 
   auto scott = logon("scott/tiger");
   ASSERT_TRUE(scott);
-  EXPECT_EQ(peek(file, marker), (Rows{{"9"}}));
+  EXPECT_EQ(peek(file, marker), (Rows{{"10"}}));
   EXPECT_EQ(peek(file, packages), (Rows{{"SYS", "DB_JAVA", "VALID"}, {"SYSTEM", "QNT_QZ_REFLECTION", "VALID"}}));
   // Another user sees and may run both, by their public names.
   EXPECT_EQ(rowsOf(*scott, "SELECT COUNT(*) FROM ALL_OBJECTS WHERE OBJECT_TYPE = 'PACKAGE' AND STATUS = 'VALID' "
