@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <string>
+#include <utility>
 
 #include "common/env.h"
 #include "exec/qzabp.h"
@@ -186,8 +187,11 @@ int qzicdkwdsparse(common::Env& env, qzicd& cmd, qziin& in, qziprscan& s, qzipt&
 std::optional<qzikp> qzikpfnd(std::vector<qzikp>& list, int id, bool remove) {
   for (auto it = list.begin(); it != list.end(); ++it) {
     if (it->id != id) continue;
-    qzikp found = *it;
-    if (remove) list.erase(it);
+    if (!remove) return *it;
+    // Moved out whole, so the erased element leaves no copy of what was
+    // typed (a connect string's password) in freed memory.
+    qzikp found = std::move(*it);
+    list.erase(it);
     return found;
   }
   return std::nullopt;
