@@ -75,6 +75,9 @@ int qzcetexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
       }
     }
   }
+  // A frame is named by its number in a stack listing, which leaves out a
+  // stored call's machinery.
+  if (how == kQzpmsTo && qzpmsabsolute(env, cx, cx.machineState.get(), count, count)) return 1;
   if (qzpmsscope(env, cx.machineState.get(), how, count, unitName, kinds)) return 1;
   // The source at the new scope: ".LIST SCOPE".
   std::string list1 = "list", scope = "SCOPE";

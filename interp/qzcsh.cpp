@@ -282,7 +282,8 @@ common::MsgCode listStack(common::Env& env, qziin& in, int last, bool reverse) {
   qzpmsframe f;
   if (common::MsgCode rc = qzpmsget(env, cx.machineState.get(), last, f)) return rc;
   const int n = f.number;
-  // A stored call's machinery is left out; the other frames keep their numbers.
+  // A stored call's machinery is left out, and the frames listed are
+  // numbered without it, as SET SCOPE FRAME counts them.
   for (int k = 0; k <= n; ++k) {
     const int i = reverse ? n - k : k;
     if (qzpfrmachinery(env, cx, cx.machineState.get(), i)) continue;
@@ -305,7 +306,8 @@ common::MsgCode listStack(common::Env& env, qziin& in, int last, bool reverse) {
       qzpstfind(env, cx, 0, msg(35), textOut, 30);
     }
     const std::string_view t[] = {textOut};
-    const std::int32_t ints[] = {i, static_cast<std::int32_t>(fr.frame.line)};
+    const std::int32_t ints[] = {qzpmslisted(env, cx, cx.machineState.get(), i),
+                                 static_cast<std::int32_t>(fr.frame.line)};
     if (common::MsgCode rc = qziinprintf(env, in, msg(fr.frame.line ? 32 : 33), t, ints)) return rc;
   }
   return 0;
