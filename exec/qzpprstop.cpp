@@ -318,7 +318,9 @@ void ServerStops::showStoredLine(common::Env& env, const std::string& name, std:
   db::Session* database = cx_->connection->second.service;
   db::Session* main = cx_->connection->main.service;
   if (!database || !main) return;
+  // A named block of stored code is a trigger's body.
   const char* type = kind == kQzppuPackageBody ? "PACKAGE BODY"
+                     : kind == kQzppuBlock     ? "TRIGGER"
                      : kind == kQzppuTypeBody  ? "TYPE BODY"
                      : (kind & kQzppuFunctions) ? "FUNCTION"
                                                 : "PROCEDURE";

@@ -298,8 +298,14 @@ common::MsgCode listStack(common::Env& env, qziin& in, int last, bool reverse) {
     } else if (!fr.frame.unitName.empty()) {
       // Stored code the session holds no unit of: the database names it.
       textOut = fr.frame.unitName;
-      if (fr.frame.unit && fr.frame.unit->kind)
+      // A named block of stored code is a trigger's body.
+      if (fr.frame.unit && fr.frame.unit->kind == kQzppuBlock) {
+        std::string word;
+        qzpstfind(env, cx, 0, msg(44), word, 30);
+        textOut += " - " + word;
+      } else if (fr.frame.unit && fr.frame.unit->kind) {
         textOut += " - " + std::string(qzpputname(env, cx, fr.frame.unit->kind));
+      }
       textOut = textOut.substr(0, 79);
     } else {
       // A typed block has no unit of its own to name it.

@@ -248,7 +248,7 @@ class SessionEngine {
   // trigger's block is stored code of `owner`, whose rights its SQL runs with.
   db::Status loadBlock(const std::string& text, CompileHosts& hosts, int failNumber, const std::string& failText,
                        const vm::Proto*& main, std::shared_ptr<const CheckedUnit>* checked = nullptr,
-                       const std::string& owner = {});
+                       const std::string& owner = {}, const std::string& name = {});
   db::Status run(const vm::Proto* main, HostFrame& frame);
   // The date format the database session set (ALTER SESSION), which its
   // stored code converts dates with.
@@ -294,7 +294,8 @@ SessionEngine& engineOf(db::Session& database) {
 
 db::Status SessionEngine::loadBlock(const std::string& text, CompileHosts& hosts, int failNumber,
                                     const std::string& failText, const vm::Proto*& main,
-                                    std::shared_ptr<const CheckedUnit>* checked, const std::string& owner) {
+                                    std::shared_ptr<const CheckedUnit>* checked, const std::string& owner,
+                                    const std::string& name) {
   CompileOptions options;
   options.describer = &units_->describer();
   options.hosts = &hosts;
@@ -311,7 +312,7 @@ db::Status SessionEngine::loadBlock(const std::string& text, CompileHosts& hosts
     return {failNumber, failText + (first.empty() ? std::string() : ": " + first)};
   }
   std::string error;
-  main = owner.empty() ? vm_->load(r.unit, error) : vm_->loadStored(r.unit, owner, error);
+  main = owner.empty() ? vm_->load(r.unit, error) : vm_->loadStored(r.unit, owner, error, name);
   if (!error.empty() || !main) return {failNumber, failText + ": " + error};
   if (checked) *checked = r.unit;
   return {};
@@ -520,7 +521,8 @@ db::Status SessionEngine::prepareTrigger(const db::TriggerFiring& f, Prepared*& 
     hosts.kinds["HVO_" + std::to_string(i)] = p.kinds[i];
     hosts.kinds["HVN_" + std::to_string(i)] = p.kinds[i];
   }
-  if (db::Status st = loadBlock(text, hosts, 4098, invalid, p.main, nullptr, f.owner); !st) return st;
+  // The body's stops and frames name the trigger.
+  if (db::Status st = loadBlock(text, hosts, 4098, invalid, p.main, nullptr, f.owner, f.name); !st) return st;
   out = &(prepared_[key] = std::move(p));
   return {};
 }
