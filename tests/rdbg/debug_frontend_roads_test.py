@@ -140,6 +140,9 @@ with tempfile.TemporaryDirectory() as work:
     say("go")
     out.expect(r"^stopped %s\.BUMP 4$" % OWNER, "the stop found by the bare name")
     say("go")
+    # The query may call stored code: it waits at ready as a run does.
+    out.expect(r"^ready", "before the query")
+    say("go")
     host_out.expect(r"^ +110$", "the stored call's work")
 
     # Killed at a stop: the front end says the program is gone and fails.
