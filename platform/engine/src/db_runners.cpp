@@ -10,6 +10,7 @@
 #include "engine/session_packages.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
@@ -512,8 +513,16 @@ db::Status SessionEngine::prepareTrigger(const db::TriggerFiring& f, Prepared*& 
   if (!when.empty()) text += "IF (" + when + ") THEN ";
   // The body keeps its line numbers in the trigger's text.
   text.append(bodyLine > 1 ? bodyLine - 1 : 1, '\n');
-  text += body;
-  text += when.empty() ? "\nEND;\n" : "\nEND IF; END;\n";
+  // The block's own end shares the body's last line, so that a step out of
+  // the body's last statement stops at the trigger's END, not at a line
+  // the trigger has not; a comment there ends only at its line's end.
+  std::string_view kept(body);
+  while (!kept.empty() && std::isspace(static_cast<unsigned char>(kept.back()))) kept.remove_suffix(1);
+  const std::size_t lastLine = kept.rfind('\n');
+  const bool comment = kept.find("--", lastLine == std::string_view::npos ? 0 : lastLine) != std::string_view::npos;
+  text += kept;
+  text += comment ? "\n" : " ";
+  text += when.empty() ? "END;\n" : "END IF; END;\n";
   CompileHosts hosts;
   hosts.kinds["HV_EVENT"] = TypeKind::Number;
   hosts.kinds["HV_SET"] = TypeKind::Varchar;
