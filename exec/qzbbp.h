@@ -55,5 +55,6 @@ qzbbp* qzbbpfind(qzbcx& bcx, const qzblo* location, std::int32_t exception);
 inline constexpr common::MsgCode kQzbbpNoActions = common::msgcode("qzbbp", 1);
 inline constexpr common::MsgCode kQzbbpNotPlaced = common::msgcode("qzbbp", 2);
 inline constexpr common::MsgCode kQzbbpExists = common::msgcode("qzbbp", 3);
+inline constexpr common::MsgCode kQzbbpTrigger = common::msgcode("qzbbp", 4);
 
 }  // namespace qz

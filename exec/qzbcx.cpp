@@ -184,6 +184,12 @@ common::MsgCode qzbcxprocess(common::Env& env, qzbcx& bcx) {
   return waitOnFrontEnd(env, bcx, [&] { return bcx.frontend->processPackets(env, bcx); });
 }
 
+common::MsgCode qzbcxbeforesql(common::Env& env, qzpcx& cx) {
+  qzbcx* bcx = qzbcxof(cx);
+  if (!bcx || !bcx->frontend || bcx->mode != kQzbcxServer) return 0;
+  return qzbcxprocess(env, *bcx);
+}
+
 common::MsgCode qzbcxsuspend(common::Env& env, qzbcx& bcx) {
   bcx.request.store(kQzbcxNoRequest);
   qzacx* acx = bcx.cx->debugActions.get();

@@ -149,6 +149,11 @@ qzbcx* qzbcxserver(const qzpcx& cx);
 // Before a run starts or resumes (modes 1 and 3): the front end processes
 // its requests.
 common::MsgCode qzbcxprocess(common::Env& env, qzbcx& bcx);
+// Before SQL typed at the prompt that may run stored code (a CALL, a
+// query): a front end in server mode processes its requests as before a
+// run, so that what it set since reaches the stored code. Non-zero: the
+// statement is not sent.
+common::MsgCode qzbcxbeforesql(common::Env& env, qzpcx& cx);
 // A stop of a run in mode 1: decides from the actions that asked for it
 // whether the program stops; if so the front end is told (qzbcxsuspend)
 // and the run continues when it returns. Returns 0, or the error.

@@ -98,6 +98,15 @@ qzppu* qzblostandin(common::Env& env, qzpcx& cx, const std::string& owner, const
   return unit;
 }
 
+bool qzblotrigger(common::Env& env, qzpcx& cx, const qzblo& loc) {
+  if (loc.kind != kQzbloStored || !loc.owner || !loc.unitName || !cx.connection) return false;
+  common::ErrorFrame quiet(env.errors());
+  db::Session* database = qzpocisconnected(env, cx, 1) ? cx.connection->second.service
+                                                       : cx.connection->main.service;
+  if (!database || !qzplustoredtrigger(env, *database, *loc.owner, *loc.unitName)) return false;
+  return !qzblostandin(env, cx, *loc.owner, *loc.unitName, loc.unitType);
+}
+
 std::unique_ptr<qzblo> qzblofromargs(std::optional<std::string_view> unitName, std::int32_t unitType,
                                      std::optional<std::string_view> fileName,
                                      std::optional<std::string_view> owner,
@@ -130,6 +139,15 @@ namespace {
 // body, not its specification of the same name).
 qzppu* frameUnit(common::Env& env, qzpcx& cx, const engine::vm::FrameInfo& frame) {
   qzppu* byName = qzpfrunit(env, cx, frame);
+  // A block the session runs (typed, say) has no name: its compiled form
+  // finds it.
+  if (!byName && frame.unit && frame.unitName.empty()) {
+    for (qzpns* ns : namespacesOf(cx))
+      for (std::size_t u = 0; u < ns->units.count(); ++u)
+        if (qzppu* unit = ns->units.at(u); unit && unit->kind == kQzppuBlock && unit->checked.get() == frame.unit)
+          return unit;
+    return nullptr;
+  }
   if (!byName || !frame.unit || byName->checked.get() == frame.unit) return byName;
   for (qzpns* ns : namespacesOf(cx))
     for (std::size_t u = 0; u < ns->units.count(); ++u)

@@ -71,6 +71,10 @@ bool qzbloequal(const qzblo* a, const qzblo* b, bool ignoreLine);
 // that name would replace the call stub it uses).
 qzppu* qzblostandin(common::Env& env, qzpcx& cx, const std::string& owner, const std::string& name,
                     std::uint32_t kind);
+// Whether a stored location names a trigger of the database that no stored
+// unit of its type shares the name of: a trigger's body takes no breakpoint
+// at a line.
+bool qzblotrigger(common::Env& env, qzpcx& cx, const qzblo& loc);
 std::vector<qzppu*> qzblogetpus(common::Env& env, qzpcx& cx, const qzblo& loc);
 
 common::MsgCode qzbloadd2message(common::Env& env, const qzblo& loc, qzbmg& msg);

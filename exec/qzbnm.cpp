@@ -283,6 +283,8 @@ qzbnmresult qzbnmmanageBreakLine(std::int64_t cx, std::int32_t action, qzbnmtext
   return native(cx, [&](common::Env& env, qzbcx& bcx, qzbnmresult&) -> common::MsgCode {
     std::unique_ptr<qzblo> loc = qzblofromargs(unit, unitType, file, owner, library, kind, line);
     if (action == kQzbnmCreate) {
+      // Not left pending for a unit that will never come.
+      if (qzblotrigger(env, *bcx.cx, *loc)) return pushed(env, kQzbbpTrigger, *loc->owner + "." + *loc->unitName);
       qzbbp* bp = qzbbpcreate(env, bcx, std::move(loc), 0);
       if (!bp) return env.errors().last();
       bp->userEnabled = true;

@@ -180,6 +180,27 @@ bool qzpfrmachinery(common::Env& env, qzpcx& cx, qzpms* ms, int n) {
   return !qzpmsget(env, ms, n - 1, caller) && qzpfrstub(cx, caller.frame);
 }
 
+int qzpmslisted(common::Env& env, qzpcx& cx, qzpms* ms, int n) {
+  int listed = -1;
+  for (int i = 0; i <= n; ++i)
+    if (!qzpfrmachinery(env, cx, ms, i)) ++listed;
+  return listed < 0 ? 0 : listed;
+}
+
+common::MsgCode qzpmsabsolute(common::Env& env, qzpcx& cx, qzpms* ms, int listed, int& n) {
+  if (!ms) return pushed(env, kQzpmsNoStack);
+  const int total = qzpmsdepth(env, *ms);
+  if (total == 0) return pushed(env, kQzpmsNoStack);
+  for (int i = 0, seen = 0; listed >= 0 && i < total; ++i) {
+    if (qzpfrmachinery(env, cx, ms, i)) continue;
+    if (seen++ == listed) {
+      n = i;
+      return 0;
+    }
+  }
+  return pushed(env, kQzpmsRange);
+}
+
 std::string qzpfrname(common::Env& env, qzpcx& cx, const engine::vm::FrameInfo& frame) {
   return qzacxunitname(env, cx, qzpfrunit(env, cx, frame), kAnonymous);
 }

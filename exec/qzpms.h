@@ -62,8 +62,14 @@ qzppu* qzpfrunit(common::Env& env, qzpcx& cx, const engine::vm::FrameInfo& frame
 bool qzpfrstub(qzpcx& cx, const engine::vm::FrameInfo& frame);
 // Whether frame `n` of the machine state is a stored call's machinery: its
 // stub, or the nameless block the stub sends to the database. Stacks leave
-// these out; the other frames keep their numbers.
+// these out and number the others without them (qzpmslisted).
 bool qzpfrmachinery(common::Env& env, qzpcx& cx, qzpms* ms, int n);
+// Stacks list the frames that are not machinery, numbered 0 upward in
+// that order: the listed number of absolute frame `n` (of the frame at or
+// outward of it that a stack lists), and the absolute number of listed
+// frame `listed` (qzpms 1 when there is none).
+int qzpmslisted(common::Env& env, qzpcx& cx, qzpms* ms, int n);
+common::MsgCode qzpmsabsolute(common::Env& env, qzpcx& cx, qzpms* ms, int listed, int& n);
 // The display name of a frame: its unit's title or name, else the string
 // for an anonymous block.
 std::string qzpfrname(common::Env& env, qzpcx& cx, const engine::vm::FrameInfo& frame);

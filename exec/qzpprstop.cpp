@@ -312,13 +312,21 @@ void ServerStops::report(common::Env& env, qzaac& action, const engine::vm::Stop
 
 void ServerStops::showStoredLine(common::Env& env, const std::string& name, std::uint32_t kind,
                                  std::uint32_t line) {
+  qzpprshowline(env, *cx_, name, kind, line);
+}
+
+}  // namespace
+
+bool qzpprshowline(common::Env& env, qzpcx& cx, std::string_view name, std::uint32_t kind, std::uint32_t line) {
   // The session user's own unit, over the debug connection (the main one
   // is busy with the stopped call).
-  if (!cx_->connection || !cx_->interpreter || !qzpocisconnected(env, *cx_, 1)) return;
-  db::Session* database = cx_->connection->second.service;
-  db::Session* main = cx_->connection->main.service;
-  if (!database || !main) return;
+  if (!cx.connection || !cx.interpreter || !qzpocisconnected(env, cx, 1)) return false;
+  db::Session* database = cx.connection->second.service;
+  db::Session* main = cx.connection->main.service;
+  if (!database || !main) return false;
+  // A named block of stored code is a trigger's body.
   const char* type = kind == kQzppuPackageBody ? "PACKAGE BODY"
+                     : kind == kQzppuBlock     ? "TRIGGER"
                      : kind == kQzppuTypeBody  ? "TYPE BODY"
                      : (kind & kQzppuFunctions) ? "FUNCTION"
                                                 : "PROCEDURE";
@@ -326,17 +334,20 @@ void ServerStops::showStoredLine(common::Env& env, const std::string& name, std:
   db::Status rc = st.prepare(*database,
                              "SELECT TEXT FROM ALL_SOURCE WHERE OWNER = :1 AND NAME = :2 AND TYPE = :3 AND LINE = :4");
   if (rc) rc = st.bind(1, main->user());
-  if (rc) rc = st.bind(2, name);
+  if (rc) rc = st.bind(2, std::string(name));
   if (rc) rc = st.bind(3, std::string(type));
   if (rc) rc = st.bind(4, static_cast<std::int64_t>(line));
   if (rc) rc = st.execute();
   if (rc) rc = st.fetch();
-  if (!rc) return;
+  if (!rc) return false;
   std::string text = db::toText(st.value(1));
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   if (text.size() > 79) text.resize(79);
-  cx_->interpreter->message(env, text + "\n");
+  cx.interpreter->message(env, text + "\n");
+  return true;
 }
+
+namespace {
 
 void ServerStops::loop(common::Env& env, qzpxc& xc) {
   bool newInput = true;

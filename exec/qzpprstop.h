@@ -86,6 +86,10 @@ common::MsgCode qzpprattach(common::Env& env, qzpcx& cx, db::Session& debugConne
 // connection must still be open.
 void qzpprdetach(qzpcx& cx);
 
+// Prints line `line` of the session user's stored unit `name` (a named
+// block: a trigger's body) as the database keeps it, read over the debug
+// connection; false when it cannot be read.
+bool qzpprshowline(common::Env& env, qzpcx& cx, std::string_view name, std::uint32_t kind, std::uint32_t line);
 // Prints a message of the resource file as a line of the session's
 // interpreter; nothing without one.
 void qzpprprint(common::Env& env, qzpcx& cx, common::MsgCode code, std::span<const std::string_view> texts,

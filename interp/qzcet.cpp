@@ -3,7 +3,9 @@
 #include <string>
 
 #include "common/env.h"
+#include "engine/compile.h"
 #include "exec/qzpms.h"
+#include "exec/qzpprstop.h"
 #include "foundation/qzpst.h"
 #include "interp/qzcmd.h"
 #include "interp/qziin.h"
@@ -75,6 +77,9 @@ int qzcetexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
       }
     }
   }
+  // A frame is named by its number in a stack listing, which leaves out a
+  // stored call's machinery.
+  if (how == kQzpmsTo && qzpmsabsolute(env, cx, cx.machineState.get(), count, count)) return 1;
   if (qzpmsscope(env, cx.machineState.get(), how, count, unitName, kinds)) return 1;
   // The source at the new scope: ".LIST SCOPE".
   std::string list1 = "list", scope = "SCOPE";
@@ -95,8 +100,17 @@ int qzcliexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   qzpcx& cx = in.session();
   qzppu* unit = nullptr;
   std::int32_t line = 0;
+  const bool here = qzikphas(list, kw::Here), scope = qzikphas(list, kw::Scope);
   if (qzikpsrclocation(env, in, list, unit, line)) return 1;
   if (unit && in.currentLine && in.currentLine(env, in, in.callbackData, &pt, *unit, line)) return 1;
+  // Stored code the session holds no unit for (a trigger's body): its line
+  // as the database keeps it.
+  if (!unit && (here || scope)) {
+    qzpmsframe f;
+    common::ErrorFrame quiet(env.errors());
+    if (!qzpmsget(env, cx.machineState.get(), here ? -2 : -1, f) && !f.frame.unitName.empty())
+      qzpprshowline(env, cx, f.frame.unitName, f.frame.unit ? f.frame.unit->kind : 0, f.frame.line);
+  }
   return qzikpextra(env, cx, list) ? 1 : 0;
 }
 

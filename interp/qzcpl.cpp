@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/env.h"
+#include "exec/qzbcx.h"
 #include "db/session.h"
 #include "db/statement.h"
 #include "engine/db_stubs.h"
@@ -191,6 +192,9 @@ int qzcplexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
     qzccokept kept;
     ~Restore() { qzccorestore(env, in, cx, kept, true); }
   } restore{env, in, cx, qzccokeep(env, cx)};
+  // A CALL runs stored code: a front end sets its breakpoints first, as
+  // before a run.
+  if (c.verb == common::Tok::KwCall && qzbcxbeforesql(env, cx)) return 1;
   db::Statement st;
   db::Status s = st.prepare(*cx.connection->main.service, send);
   if (s.ok()) s = st.execute();

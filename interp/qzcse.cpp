@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/env.h"
+#include "exec/qzbcx.h"
 #include "core/date_format.h"
 #include "db/cursor.h"
 #include "db/external.h"
@@ -241,6 +242,9 @@ int qzcseexecute(common::Env& env, qzicd& cmd, qziin& in, qzipt& pt) {
     env.errors().push(kNotConnected);
     return 1;
   }
+  // The query may call stored functions: a front end sets its breakpoints
+  // first, as before a run.
+  if (qzbcxbeforesql(env, cx)) return 1;
   db::Session& session = *cx.connection->main.service;
   int call = 0;
   if (qzpocchkdbklogon(env, cx, call)) return 1;

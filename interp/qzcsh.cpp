@@ -282,7 +282,8 @@ common::MsgCode listStack(common::Env& env, qziin& in, int last, bool reverse) {
   qzpmsframe f;
   if (common::MsgCode rc = qzpmsget(env, cx.machineState.get(), last, f)) return rc;
   const int n = f.number;
-  // A stored call's machinery is left out; the other frames keep their numbers.
+  // A stored call's machinery is left out, and the frames listed are
+  // numbered without it, as SET SCOPE FRAME counts them.
   for (int k = 0; k <= n; ++k) {
     const int i = reverse ? n - k : k;
     if (qzpfrmachinery(env, cx, cx.machineState.get(), i)) continue;
@@ -297,15 +298,22 @@ common::MsgCode listStack(common::Env& env, qziin& in, int last, bool reverse) {
     } else if (!fr.frame.unitName.empty()) {
       // Stored code the session holds no unit of: the database names it.
       textOut = fr.frame.unitName;
-      if (fr.frame.unit && fr.frame.unit->kind)
+      // A named block of stored code is a trigger's body.
+      if (fr.frame.unit && fr.frame.unit->kind == kQzppuBlock) {
+        std::string word;
+        qzpstfind(env, cx, 0, msg(44), word, 30);
+        textOut += " - " + word;
+      } else if (fr.frame.unit && fr.frame.unit->kind) {
         textOut += " - " + std::string(qzpputname(env, cx, fr.frame.unit->kind));
+      }
       textOut = textOut.substr(0, 79);
     } else {
       // A typed block has no unit of its own to name it.
       qzpstfind(env, cx, 0, msg(35), textOut, 30);
     }
     const std::string_view t[] = {textOut};
-    const std::int32_t ints[] = {i, static_cast<std::int32_t>(fr.frame.line)};
+    const std::int32_t ints[] = {qzpmslisted(env, cx, cx.machineState.get(), i),
+                                 static_cast<std::int32_t>(fr.frame.line)};
     if (common::MsgCode rc = qziinprintf(env, in, msg(fr.frame.line ? 32 : 33), t, ints)) return rc;
   }
   return 0;

@@ -391,6 +391,11 @@ common::MsgCode qzikpsrclocation(common::Env& env, qziin& in, std::vector<qzikp>
           if (unit && !unit->checked) qzppucompile(env, *unit);
         }
         if (unit) name = user + "." + name;
+        // A trigger of that name is said to be one: no unit stands for it.
+        if (!unit && qzplustoredtrigger(env, *cx.connection->main.service, user, name)) {
+          env.errors().push(kQzikpTrigger, {user + "." + name});
+          return kQzikpTrigger;
+        }
       }
     }
     if (!unit) {

@@ -30,7 +30,9 @@ struct FrameData : NodeData {
 
 std::string frameLabel(ui::UiContext& ui, const qz::qzpmsframe& f) {
   qz::qzppu* u = qz::qzpfrunit(ui.env(), ui.cx(), f.frame);
-  const std::int32_t number = f.number, line = static_cast<std::int32_t>(f.frame.line);
+  // Numbered as the prompt's stack lists the frames, without the machinery.
+  const std::int32_t number = qz::qzpmslisted(ui.env(), ui.cx(), ui.cx().machineState.get(), f.number);
+  const std::int32_t line = static_cast<std::int32_t>(f.frame.line);
   // A typed block has no unit: it is named as the prompt's stack names it,
   // without a kind.
   if (!u) return formatText(ui, "qzofr", line ? 6 : 7, {text(ui, "qzofr", 5)}, {number, line});
@@ -58,8 +60,10 @@ void makeScope(Navigator& nav, FrameData& d) {
   if (qz::qzpmsget(nav.ui().env(), nav.ui().cx().machineState.get(), -1, current) == 0 &&
       current.number == d.frame.number)
     return;
+  // The command counts the frames a stack lists.
+  const int listed = qz::qzpmslisted(nav.ui().env(), nav.ui().cx(), nav.ui().cx().machineState.get(), d.frame.number);
   const ui::CommandOption opts[] = {{common::msgcode("qzikw", 53), {}},
-                                    {common::msgcode("qzikw", 57), {std::to_string(d.frame.number)}, true}};
+                                    {common::msgcode("qzikw", 57), {std::to_string(listed)}, true}};
   command(nav.ui(), common::msgcode("qzcet", 1), opts);
 }
 

@@ -58,6 +58,16 @@ bool readSource(common::Env& env, db::Session& database, std::string_view owner,
 
 }  // namespace
 
+bool qzplustoredtrigger(common::Env&, db::Session& database, std::string_view owner, std::string_view name) {
+  db::Statement st;
+  db::Status rc =
+      st.prepare(database, "SELECT 1 FROM ALL_TRIGGERS WHERE OWNER = :1 AND TRIGGER_NAME = :2");
+  if (rc) rc = st.bind(1, std::string(owner));
+  if (rc) rc = st.bind(2, std::string(name));
+  if (rc) rc = st.execute();
+  return rc && st.fetch();
+}
+
 qzppu* qzppuownerpufind(common::Env&, qzpcx& cx, std::string_view owner, std::string_view name,
                         std::uint32_t kinds) {
   const std::uint32_t wanted = kinds ? kinds : kQzppuAnyKind;

@@ -37,6 +37,11 @@ qzpns* qzpluownerns(common::Env& env, qzpcx& cx, std::string_view owner);
 qzppu* qzplucreatesourcestub(common::Env& env, qzpcx& cx, db::Session& database,
                              std::string_view owner, std::string_view name, std::uint32_t kind);
 
+// Whether the database keeps a trigger owner.name. A trigger is no program
+// unit: its body takes no breakpoint at a line (an exception breakpoint
+// stops in it, and a step goes into it). False too when it cannot be asked.
+bool qzplustoredtrigger(common::Env& env, db::Session& database, std::string_view owner, std::string_view name);
+
 inline constexpr common::MsgCode kQzpluNoStoredUnit = common::msgcode("qzplu", 22);
 
 }  // namespace qz

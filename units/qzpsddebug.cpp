@@ -83,7 +83,9 @@ bool qzpsdreadstop(common::Env& env, qzpcx& cx, const engine::vm::StopEvent& eve
   where.link = stop.link;
   if (event.unit)
     unitint::forEachUnit(cx, [&](qzppu& u) {
-      if (!u.parent && u.checked.get() == event.unit && qzpsscall(u)) where.callStub = true;
+      if (u.parent || u.checked.get() != event.unit) return;
+      if (qzpsscall(u)) where.callStub = true;
+      else if (stop.name.empty() && u.kind == kQzppuBlock) where.block = &u;
     });
   if (!stop.name.empty() && stop.link.empty()) {
     // A package's specification and body share its name: the stopped
@@ -122,7 +124,10 @@ int qzpsddebughook(common::Env& env, qzpcx& cx, qzpsdrun* run, qzpsddebugger& db
     // stop: a step into it goes on into the stored code itself.
     if (where.callStub) return 0;
     line = where.line;
-    if (where.libraryUnit) {
+    if (where.block) {
+      // A block's steps stop in it as in any unit; nothing else names it.
+      unit = where.block;
+    } else if (where.libraryUnit) {
       unit = qzplu2progunit(env, cx, *where.libraryUnit, where.unitKind);
       if (!unit) return 0;
       if (dbg.tracing() && !where.libraryUnit->empty() && unit->kind != kQzppuPackageSpec) {

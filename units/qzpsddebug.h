@@ -44,6 +44,9 @@ struct qzpsdstop {
   std::uint32_t unitKind = 0;  // kind bits of that unit (0: any)
   std::string name, owner, link;
   bool callStub = false;  // in the generated stub that calls a stored subprogram
+  // The session's anonymous block of the stop (a block typed or run from a
+  // file), which the library cache names not.
+  qzppu* block = nullptr;
   // The statement is the one a break location at its line stops at (the
   // first of its body's code there). Breakpoints and line triggers match
   // only there, so that a line of several statements stops once per

@@ -126,7 +126,8 @@ with tempfile.TemporaryDirectory() as work:
     out.expect(r"^stopped P 4$", "the stop in P")
     out.expect(r"^watch :HV = 41$", "the watch at the stop")
     for command, answer in [
-            ("vars 2", r"^refused: there is no frame #2 \(the stack has #0 to #1\)$"),
+            # #2 is the typed block that calls OUTER.
+            ("vars 3", r"^refused: there is no frame #3 \(the stack has #0 to #2\)$"),
             ("set #5 x := 1", r"^refused: there is no frame #5"),
             ("set 1 y := 8", r"^assigned$"),
             ("set x := 8", r"^assigned$"),
@@ -139,6 +140,9 @@ with tempfile.TemporaryDirectory() as work:
     out.expect(r"^ready", "before the stored call")
     say("go")
     out.expect(r"^stopped %s\.BUMP 4$" % OWNER, "the stop found by the bare name")
+    say("go")
+    # The query may call stored code: it waits at ready as a run does.
+    out.expect(r"^ready", "before the query")
     say("go")
     host_out.expect(r"^ +110$", "the stored call's work")
 

@@ -117,6 +117,9 @@ with tempfile.TemporaryDirectory() as work:
     say("stack")
     out.expect(r"^#0 %s\.ACCT\.PAY line 4$" % OWNER, "the stored frame names its subprogram")
     say("go")
+    # The query may call stored code: it waits at ready as a run does.
+    out.expect(r"^ready", "before the query")
+    say("go")
     host_out.expect(r"^ +111$", "the work of every call was kept")
     out.expect(r"^quitting$", "the end")
     fe.stdin.close()

@@ -100,6 +100,9 @@ with tempfile.TemporaryDirectory() as work:
     out.expect(r"^  AMT = 10 \(in\)$", "the parameter unchanged")
     out.expect(r"^  OLD = 7$", "the local assigned")
     say("go")
+    # The query may call stored code: it waits at ready as a run does.
+    out.expect(r"^ready", "before the query")
+    say("go")
     host_out.expect(r"^ +17$", "the call went on with the assigned value")
     out.expect(r"^quitting$", "the session's end")
     fe.stdin.close()

@@ -96,6 +96,9 @@ with tempfile.TemporaryDirectory() as work:
     out.expect(r"^stopped CALLER 5$", "out into the caller")
     say("go")
     host_out.expect(r"^after stored r=1$", "the caller ran on again")
+    # The query may call stored code: it waits at ready as a run does.
+    out.expect(r"^ready", "before the query")
+    say("go")
     host_out.expect(r"^ +120$", "both calls' work was kept")
     out.expect(r"^quitting$", "the session's end")
     fe.stdin.close()

@@ -173,6 +173,9 @@ with tempfile.TemporaryDirectory() as work:
     say("go")
     out.expect(r"^stopped %s\.CREDIT 3$" % OWNER, "the stored stop in the next run")
     say("go")
+    # The query may call stored code: it waits at ready as a run does.
+    out.expect(r"^ready", "before the query")
+    say("go")
     host_out.expect(r"^ +2115$", "every call's work was kept")
     out.expect(r"^quitting$", "the session's end")
     fe.stdin.close()

@@ -103,7 +103,8 @@ namespace {
 
 // A stop in stored code, from the session's first logon, lists the block
 // and the stored frame in the Stack heading while it waits (the stored
-// call's stub and the block it sends are left out); a debug trigger on a client procedure that raises DEBUG.BREAK
+// call's stub and the block it sends are left out, and the frames listed
+// are numbered without them, as the prompt numbers them); a debug trigger on a client procedure that raises DEBUG.BREAK
 // stops there, as at the terminal, with the trigger's condition met.
 TEST_F(Windows, StoredStopsFillTheStackAndADebugTriggerBreakStops) {
   QPlainTextEdit* v = commandView();
@@ -128,7 +129,8 @@ TEST_F(Windows, StoredStopsFillTheStackAndADebugTriggerBreakStops) {
   QApplication::processEvents();
   ASSERT_TRUE(asked);
   ASSERT_EQ(frames.size(), 2u) << pane();
-  EXPECT_NE(frames.front().find("Anonymous block"), std::string::npos) << frames.front();
+  EXPECT_EQ(frames.front().rfind("#0 Anonymous block", 0), 0u) << frames.front();
+  EXPECT_EQ(frames.back().rfind("#1 ", 0), 0u) << frames.back();
   EXPECT_NE(frames.back().find("BUMP, line 3"), std::string::npos) << frames.back();
   EXPECT_TRUE(labels(n, stack).empty());
 

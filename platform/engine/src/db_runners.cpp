@@ -10,6 +10,7 @@
 #include "engine/session_packages.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
@@ -248,7 +249,7 @@ class SessionEngine {
   // trigger's block is stored code of `owner`, whose rights its SQL runs with.
   db::Status loadBlock(const std::string& text, CompileHosts& hosts, int failNumber, const std::string& failText,
                        const vm::Proto*& main, std::shared_ptr<const CheckedUnit>* checked = nullptr,
-                       const std::string& owner = {});
+                       const std::string& owner = {}, const std::string& name = {});
   db::Status run(const vm::Proto* main, HostFrame& frame);
   // The date format the database session set (ALTER SESSION), which its
   // stored code converts dates with.
@@ -294,7 +295,8 @@ SessionEngine& engineOf(db::Session& database) {
 
 db::Status SessionEngine::loadBlock(const std::string& text, CompileHosts& hosts, int failNumber,
                                     const std::string& failText, const vm::Proto*& main,
-                                    std::shared_ptr<const CheckedUnit>* checked, const std::string& owner) {
+                                    std::shared_ptr<const CheckedUnit>* checked, const std::string& owner,
+                                    const std::string& name) {
   CompileOptions options;
   options.describer = &units_->describer();
   options.hosts = &hosts;
@@ -311,7 +313,7 @@ db::Status SessionEngine::loadBlock(const std::string& text, CompileHosts& hosts
     return {failNumber, failText + (first.empty() ? std::string() : ": " + first)};
   }
   std::string error;
-  main = owner.empty() ? vm_->load(r.unit, error) : vm_->loadStored(r.unit, owner, error);
+  main = owner.empty() ? vm_->load(r.unit, error) : vm_->loadStored(r.unit, owner, error, name);
   if (!error.empty() || !main) return {failNumber, failText + ": " + error};
   if (checked) *checked = r.unit;
   return {};
@@ -511,8 +513,16 @@ db::Status SessionEngine::prepareTrigger(const db::TriggerFiring& f, Prepared*& 
   if (!when.empty()) text += "IF (" + when + ") THEN ";
   // The body keeps its line numbers in the trigger's text.
   text.append(bodyLine > 1 ? bodyLine - 1 : 1, '\n');
-  text += body;
-  text += when.empty() ? "\nEND;\n" : "\nEND IF; END;\n";
+  // The block's own end shares the body's last line, so that a step out of
+  // the body's last statement stops at the trigger's END, not at a line
+  // the trigger has not; a comment there ends only at its line's end.
+  std::string_view kept(body);
+  while (!kept.empty() && std::isspace(static_cast<unsigned char>(kept.back()))) kept.remove_suffix(1);
+  const std::size_t lastLine = kept.rfind('\n');
+  const bool comment = kept.find("--", lastLine == std::string_view::npos ? 0 : lastLine) != std::string_view::npos;
+  text += kept;
+  text += comment ? "\n" : " ";
+  text += when.empty() ? "END;\n" : "END IF; END;\n";
   CompileHosts hosts;
   hosts.kinds["HV_EVENT"] = TypeKind::Number;
   hosts.kinds["HV_SET"] = TypeKind::Varchar;
@@ -520,7 +530,8 @@ db::Status SessionEngine::prepareTrigger(const db::TriggerFiring& f, Prepared*& 
     hosts.kinds["HVO_" + std::to_string(i)] = p.kinds[i];
     hosts.kinds["HVN_" + std::to_string(i)] = p.kinds[i];
   }
-  if (db::Status st = loadBlock(text, hosts, 4098, invalid, p.main, nullptr, f.owner); !st) return st;
+  // The body's stops and frames name the trigger.
+  if (db::Status st = loadBlock(text, hosts, 4098, invalid, p.main, nullptr, f.owner, f.name); !st) return st;
   out = &(prepared_[key] = std::move(p));
   return {};
 }

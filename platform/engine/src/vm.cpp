@@ -246,13 +246,16 @@ const Proto* Session::load(std::shared_ptr<const CheckedUnit> unit, std::string&
   return main;
 }
 
-const Proto* Session::loadStored(std::shared_ptr<const CheckedUnit> unit, std::string_view owner, std::string& error) {
+const Proto* Session::loadStored(std::shared_ptr<const CheckedUnit> unit, std::string_view owner, std::string& error,
+                                 std::string_view name) {
   const std::size_t made = protos_.size();
   const Proto* main = load(std::move(unit), error);
   if (error.empty() && !owner.empty()) {
     storedLoaded_ = true;
     for (std::size_t i = made; i < protos_.size(); ++i) protos_[i]->owner = owner;
   }
+  if (error.empty() && !name.empty())
+    for (std::size_t i = made; i < protos_.size(); ++i) protos_[i]->unitName = name;
   return main;
 }
 
@@ -1290,6 +1293,9 @@ reload:;
       case Opc::CurClose:
       case Opc::CurAttr:
       case Opc::SqlTxn:
+        // The statement may run stored code that a debugger stops in: this
+        // frame then shows the statement's line and the values it sees.
+        f->pc = pc - 1;
         if (sqlStep(*ip, R, *p, exc)) goto raiseExc;
         break;
       case Opc::HostGet:

@@ -105,8 +105,11 @@ class Session {
   // because the specification did not change) calls the new code.
   const Proto* load(std::shared_ptr<const CheckedUnit> unit, std::string& error, const void* identity);
   // The same for a unit stored in the database by `owner`: its code runs
-  // its SQL (and the natives it calls) with the owner's rights.
-  const Proto* loadStored(std::shared_ptr<const CheckedUnit> unit, std::string_view owner, std::string& error);
+  // its SQL (and the natives it calls) with the owner's rights. A block
+  // stored under a name of its own (a trigger's body) has its code named
+  // `name`, so that its stops and frames name it.
+  const Proto* loadStored(std::shared_ptr<const CheckedUnit> unit, std::string_view owner, std::string& error,
+                          std::string_view name = {});
   // Runs an anonymous block to its end or its unhandled exception.
   RunResult run(const Proto* main);
   // Offers a native subprogram for UNIT.NAME (a specification without body).

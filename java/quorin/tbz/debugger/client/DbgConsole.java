@@ -419,6 +419,17 @@ public final class DbgConsole {
         go(null);
     }
 
+    // The kinds a breakpoint without a KIND looks for, in this order.
+    private static final int[] DEFAULT_TYPES = {0x80, 0x20, 0x8, 0x800};
+
+    // The first of DEFAULT_TYPES that a unit of that name has; a procedure
+    // when there is none yet.
+    private int existingType(String name, String owner, int kind) throws IOException, InterruptedException {
+        for (int type : DEFAULT_TYPES)
+            if (exists(name, type, owner, kind)) return type;
+        return 0x80;
+    }
+
     private static int unitType(String word) {
         return switch (word.toLowerCase(Locale.ROOT)) {
             case "procedure" -> 0x80;
@@ -450,7 +461,8 @@ public final class DbgConsole {
         }
         int type = 0x80;
         int at = 1;
-        if (w.length == 4) {
+        final boolean kindGiven = w.length == 4;
+        if (kindGiven) {
             type = unitType(w[1]);
             if (type < 0) throw new RequestFailed("unknown unit kind " + w[1]);
             at = 2;
@@ -475,7 +487,7 @@ public final class DbgConsole {
         } else if (unit.indexOf('.') < 0) {
             // A bare name: a unit of the program's session, else the stored
             // unit of that name of the connected user.
-            String owner = storedOwner(unit, type);
+            String owner = storedOwner(unit, kindGiven ? new int[] {type} : DEFAULT_TYPES);
             if (owner != null) {
                 note = " (" + unit + " is a stored unit of " + owner + ")";
                 unit = owner + "." + unit;
@@ -492,6 +504,9 @@ public final class DbgConsole {
             name = unit.substring(dot + 1);
             kind = Replies.STORED;
         }
+        // Without a KIND the unit of that name that exists gives it (a
+        // stored function named as OWNER.NAME, say).
+        if (!kindGiven) type = existingType(name, owner, kind);
         String b = unit + " line " + line;
         if (create && mBreakpoints.contains(b)) throw new RequestFailed("there already is a breakpoint at " + b);
         ok(mClient.breakLine(create ? DbgClient.BREAK_CREATE : DbgClient.BREAK_DELETE, name, type, file, owner,
@@ -524,8 +539,9 @@ public final class DbgConsole {
     // The owner of a stored unit NAME that the breakpoint of a bare name
     // goes to: none when the program's session holds a unit of that name
     // (or is not connected, or the database has no such unit).
-    private String storedOwner(String name, int type) throws IOException, InterruptedException {
-        if (exists(name, type, null, Replies.NAMESPACE)) return null;
+    private String storedOwner(String name, int[] types) throws IOException, InterruptedException {
+        for (int type : types)
+            if (exists(name, type, null, Replies.NAMESPACE)) return null;
         String user = null;
         try {
             for (Replies.HostObject o : hostObjects(0)) {
@@ -537,7 +553,9 @@ public final class DbgConsole {
             return null;
         }
         if (user == null || user.isEmpty()) return null;
-        return exists(name, type, user, Replies.STORED) ? user : null;
+        for (int type : types)
+            if (exists(name, type, user, Replies.STORED)) return user;
+        return null;
     }
 
     private void vars(int frame) throws IOException, InterruptedException {
