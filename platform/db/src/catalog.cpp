@@ -171,17 +171,21 @@ bool validUserName(std::string_view name) {
 Status hashPassword(const Secret& password, std::string& hash) {
   if (password.empty() || password.size() > 1024) return fail(err::kBadPassword);
   char out[crypto_pwhash_STRBYTES];
-  if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-    return fail(err::kStorage, "out of memory while hashing");
+  const int made = crypto_pwhash_str(out, password.data(), password.size(),
+                                     crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                     crypto_pwhash_MEMLIMIT_INTERACTIVE);
+  wipeStackBelow();
+  if (made != 0) return fail(err::kStorage, "out of memory while hashing");
   hash = out;
   return {};
 }
 
 bool verifyPassword(std::string_view hash, const Secret& password) {
   const std::string h(hash);
-  return crypto_pwhash_str_verify(h.c_str(), password.data() ? password.data() : "",
-                                  password.size()) == 0;
+  const bool matches = crypto_pwhash_str_verify(h.c_str(), password.data() ? password.data() : "",
+                                                password.size()) == 0;
+  wipeStackBelow();
+  return matches;
 }
 
 void verifyAgainstNothing(const Secret& password) {

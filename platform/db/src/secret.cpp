@@ -55,6 +55,14 @@ void wipeBytes(char* bytes, std::size_t size) {
   if (bytes && size) sodium_memzero(bytes, size);
 }
 
+[[gnu::noinline]] void wipeStackBelow() {
+  // Far deeper than a password hash's helpers go; the barrier keeps the
+  // compiler from dropping stores to an array nobody reads.
+  unsigned char area[64 * 1024];
+  sodium_memzero(area, sizeof area);
+  asm volatile("" : : "r"(area) : "memory");
+}
+
 Secret takeArgument(char* argument) {
   if (!argument) return Secret(std::string_view());
   const std::size_t size = std::strlen(argument);

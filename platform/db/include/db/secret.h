@@ -32,6 +32,11 @@ class Secret {
 // Wipes caller-owned bytes (argv, line buffers) that held a secret.
 void wipeBytes(char* bytes, std::size_t size);
 
+// Wipes the stack below the caller's frame. Hashing a password leaves its
+// bytes in the dead frames of the hash's helpers (their message blocks), where
+// a program that does little after its logon would keep them for its whole run.
+void wipeStackBelow();
+
 // A program argument that holds a secret (a connect string with its
 // password), moved into guarded memory: the argument itself is wiped, so
 // neither ps nor /proc/PID/cmdline shows it while the program runs. Every
