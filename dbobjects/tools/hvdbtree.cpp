@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
   qz::qzpcx* cx = qz::qzpbuhalveccxinit(env, nullptr, "hvdbtree");
   const bool ready = cx && !qz::qzdioregister(env, *cx) && !qz::qzpoclogon(env, *cx, connect.view(), 0, 0);
   connect.wipe();
+  db::wipeStackBelow();  // the frames that parsed and checked the password
   if (!ready || !cx->databaseNode) {
     printErrors(env, cx);
     if (cx) qz::qzpcxdestroy(cx);

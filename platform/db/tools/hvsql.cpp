@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<db::Session> session;
   if (st) st = db::Session::logon(spec, db::kLogonNormal, session);
   spec.password.wipe();
+  db::wipeStackBelow();  // the frames that parsed and checked the password
   if (!st) {
     std::cout << st.render() << '\n';
     return 1;

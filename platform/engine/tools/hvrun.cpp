@@ -149,6 +149,7 @@ int main(int argc, char** argv) {
       db::Secret connect = db::takeArgument(argv[++i]);
       const db::Status st = db::Session::logon(connect.view(), db::kLogonNormal, s);
       connect.wipe();
+      db::wipeStackBelow();  // the frames that parsed and checked the password
       if (!st.ok()) {
         std::cerr << "hvrun: " << st.render() << '\n';
         return 1;

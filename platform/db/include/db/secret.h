@@ -32,9 +32,10 @@ class Secret {
 // Wipes caller-owned bytes (argv, line buffers) that held a secret.
 void wipeBytes(char* bytes, std::size_t size);
 
-// Wipes the stack below the caller's frame. Hashing a password leaves its
-// bytes in the dead frames of the hash's helpers (their message blocks), where
-// a program that does little after its logon would keep them for its whole run.
+// Wipes the stack below the caller's frame. Copying, parsing and hashing a
+// password leave its bytes in dead frames (a hash's message blocks), where a
+// program that does little after its logon would keep them for its whole run:
+// callers wipe once the password is no longer needed.
 void wipeStackBelow();
 
 // A program argument that holds a secret (a connect string with its
