@@ -20,7 +20,7 @@
 #include "ui/qzucx.h"
 #include "ui/qzudshw.h"
 #include "ui/qzuhost.h"
-#include "ui/qzuiw.h"
+#include "ui/qzuidew.h"
 #include "ui/sqzsp.h"
 #include "dialogs/qzuow.h"
 
@@ -94,33 +94,28 @@ int runIde(int argc, char** argv) {
     return 3;
   }
   toolkit::Session session;
-  UiContext ui(session, *layouts, *host->cx);
-  toolkit::Window main = ui.load("qzuow");
-  InterpreterWindow interp(ui);
-  if (!main || !interp.loaded()) {
+  IdeWindows ide(session, *layouts, *host->cx);
+  UiContext& ui = ide.ui();
+  if (!ide.loaded()) {
     ui.errorDisplayHook = [](std::string_view t) {
       std::fprintf(stderr, "halvec-ide: %.*s\n", static_cast<int>(t.size()), t.data());
     };
     ui.showErrors();
     return 1;
   }
-  dialogs::MainWindow mainWindow(ui, main);
-  // The debugger UI listens from the start, so that a program run with a
-  // debug server can announce itself; without Java the environment runs on.
-  DebuggerUi debugger(ui);
+  // Without Java the environment runs on without the debugger UI's listener.
   std::string debugHost, debugPort;
-  if (debugger.start(debugHost, debugPort)) {
+  if (ide.debugger().start(debugHost, debugPort)) {
     std::fprintf(stderr, "halvec-ide: the debugger UI listens on %s:%s\n", debugHost.c_str(), debugPort.c_str());
   } else {
     std::fprintf(stderr, "halvec-ide: the debugger UI is not available: %s\n", ui.errorAlertText().c_str());
     ui.env().errors().clear();
   }
-  if (!mainWindow.show()) {
+  if (!ide.show()) {
     ui.showErrors();
     return 1;
   }
-  interp.show();
-  if (splash) splash->close(session.widget(main));
+  if (splash) splash->close(session.widget(ide.main().window()));
   if (shots.empty()) {
     session.run();
     return 0;

@@ -106,7 +106,7 @@ TEST_F(Dialogs, OpenTwiceShowsOneWindowAndReappliesTheDescriptor) {
   g.mask = dialogs::kUser | dialogs::kOwner | dialogs::kOpen;
   a->get(g);
   EXPECT_EQ(g.user, 42u);
-  EXPECT_EQ(g.owner, ui.get());
+  EXPECT_EQ(g.owner, ui);
   EXPECT_TRUE(g.open);
   // A control the layout lacks is a null handle; reading it is harmless.
   EXPECT_FALSE(a->control(7));
@@ -150,8 +150,7 @@ TEST_F(Dialogs, DestroyClosesThenFreesTheRecordOnce) {
   EXPECT_FALSE(session->widget(w));
   // Loaded again after: a fresh record; the context's end frees it once more.
   ASSERT_TRUE(probe());
-  win.reset();
-  ui.reset();
+  ide.reset();
   EXPECT_EQ(Probe::frees, 2);
 }
 

@@ -397,7 +397,7 @@ TEST_F(Windows, WindowMenuOpensASecondInterpreterAndTheLogOnlyWhenThereIsOne) {
   item(main->window(), "window/interp")->trigger();
   ASSERT_EQ(ui->interpreters().size(), 2u) << ui->errorAlertText();
   ui::InterpreterWindow* second = ui->activeInterpreter();
-  ASSERT_NE(second, win.get());
+  ASSERT_NE(second, win);
   EXPECT_TRUE(win->isOpen() && second->isOpen());
   second->hide();
   item(main->window(), "window/interp")->trigger();

@@ -59,16 +59,14 @@ void clickMargin(toolkit::Session& s, const ui::ProgramUnitEditor& editor, int l
 }
 
 struct Debugger : Ide {
-  std::unique_ptr<dialogs::MainWindow> main;
-  std::unique_ptr<ui::DebuggerUi> debugger;
+  dialogs::MainWindow* main = nullptr;  // the IDE's own
+  ui::DebuggerUi* debugger = nullptr;
   qz::qzppu* work = nullptr;
 
   void SetUp() override {
     Ide::SetUp();
-    toolkit::Window w = ui->load("qzuow");
-    ASSERT_TRUE(w);
-    main = std::make_unique<dialogs::MainWindow>(*ui, w);
-    debugger = std::make_unique<ui::DebuggerUi>(*ui);
+    main = &ide->main();
+    debugger = &ide->debugger();
     std::string listenHost, listenPort;
     ASSERT_TRUE(debugger->start(listenHost, listenPort)) << ui->errorAlertText();
     EXPECT_EQ(listenHost, "127.0.0.1");
@@ -84,11 +82,6 @@ struct Debugger : Ide {
     a.leading.length = leading.size();
     work = qz::qzppucreate(ui->env(), *host->cx, a);
     ASSERT_TRUE(work);
-  }
-  void TearDown() override {
-    debugger.reset();
-    main.reset();
-    Ide::TearDown();
   }
   qz::qzuds& dbg() { return *debugger->session(); }
   // Runs the event loop until the session's queue is empty.
