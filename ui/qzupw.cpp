@@ -670,7 +670,7 @@ void ProgramUnitEditor::command(std::uint16_t id, toolkit::Control from, std::in
 
 void ProgramUnitEditor::toggleBreak(int line) {
   if (!copy_ || line < 1) return;
-  if (DebuggerUi* d = debuggerUiOf(ui_)) {
+  if (DebuggerUi* d = debuggerUiOf(ui_); d && d->marks(editor_)) {
     d->toggleBreak(*this, line);
     return;
   }
@@ -686,7 +686,9 @@ void ProgramUnitEditor::popup(int x, int y) {
   }
   // Breakpoints belong to a unit; running to a line needs the debugger.
   if (!copy_) disabled.push_back(static_cast<std::uint16_t>(toolkit::Command::ToggleBreakpoint));
-  if (!copy_ || !debuggerUiOf(ui_)) disabled.push_back(static_cast<std::uint16_t>(toolkit::Command::RunToCursor));
+  const DebuggerUi* d = debuggerUiOf(ui_);
+  if (!copy_ || !d || !d->marks(editor_))
+    disabled.push_back(static_cast<std::uint16_t>(toolkit::Command::RunToCursor));
   std::uint16_t chosen = 0;
   prefs::LoadError error;
   const toolkit::Status st =
