@@ -23,6 +23,7 @@
 #include "dialogs/qzupr.h"
 #include "dialogs/qzusp.h"
 #include "dialogs/qzust.h"
+#include "dialogs/qzuow.h"
 #include "foundation/qzpcx.h"
 #include "interp/qzicd.h"
 #include "interp/qziin.h"
@@ -128,6 +129,12 @@ common::MsgCode help(Call& c) {
   std::string topic = "_CONTENTS";
   if (c.from) c.ui.session().name(c.ui.session().windowOf(c.from), topic);
   c.ui.help(topic);
+  return pending(c.ui);
+}
+
+common::MsgCode mainWindow(Call& c) {
+  // The main window can always be brought back, whatever closed it.
+  if (MainWindow* m = MainWindow::of(c.ui)) m->show();
   return pending(c.ui);
 }
 
@@ -300,7 +307,7 @@ constexpr Row kTable[] = {
     {0x6015, 0x6015, loadFile},
     {0x6016, 0x6016, attach},
     {0x6019, 0x6019, log},
-    {0x6020, 0x6020, quit},
+    {kQuitCommand, kQuitCommand, quit},
     {0x6021, 0x6022, serverDebug},
     {0x6031, 0x6032, runControl},  // the debugger UI's session takes Go first when it has one
     {0x6033, 0x6033, step},
@@ -329,6 +336,7 @@ constexpr Row kTable[] = {
     {0x6212, 0x6213, nothing},
     {0x6214, 0x6216, nothing},
     {0x6420, 0x6421, navigatorRoute},
+    {kMainWindowCommand, kMainWindowCommand, mainWindow},
     {0x800C, 0x800D, print},
     {0x800E, 0x800E, printSource},
 };
@@ -384,6 +392,19 @@ bool confirmQuit(ui::UiContext& ui) {
   const std::string n = std::to_string(units);
   const std::string_view args[] = {n};
   return ui.confirm(common::msgcode("qzumn", 2), args) == 1;
+}
+
+bool quitFromCloseBox(ui::UiContext& ui) {
+  dispatch(ui, kQuitCommand);
+  // A quit agreed to while a statement runs goes on once the prompt is
+  // back: the window stays until then.
+  return ui.quitting;
+}
+
+bool otherWindowShown(toolkit::Session& s, toolkit::Window w) {
+  for (toolkit::Window o : s.windows())
+    if (o != w && s.isShown(o)) return true;
+  return false;
 }
 
 // The toolkit's statuses are not examined: a window without the item

@@ -14,6 +14,10 @@ namespace ui { class UiContext; }
 
 namespace dialogs {
 
+// File ▸ Quit; and Window ▸ Main Window, which shows the main window again.
+inline constexpr std::uint16_t kQuitCommand = 0x6020;
+inline constexpr std::uint16_t kMainWindowCommand = 0x6F04;
+
 // Carries out a menu command. from is the view the command was already
 // passed on to (null when it comes straight from a menu): such a command is
 // never passed on again. 0 or the pending error of a row that returns one.
@@ -27,6 +31,13 @@ bool hasRow(std::uint16_t command);
 // quit without saving it, or stay), then the session's program units that
 // are in no library. False when the user chose to stay.
 bool confirmQuit(ui::UiContext& ui);
+
+// A close box that ends the environment: the quit of File ▸ Quit, with its
+// questions. False when the user chose to stay (the window then stays).
+bool quitFromCloseBox(ui::UiContext& ui);
+
+// Whether a window other than w is on screen.
+bool otherWindowShown(toolkit::Session& s, toolkit::Window w);
 
 // Enables or checks the menu items of a command in the window, or in every
 // window when none is given; a window without the item is left alone.
