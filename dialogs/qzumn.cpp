@@ -351,6 +351,16 @@ const Row* rowOf(std::uint16_t id) {
 
 bool hasRow(std::uint16_t command) { return rowOf(command) != nullptr; }
 
+bool saveUnplacedLibrary(ui::UiContext& ui, qz::qzpol& library) {
+  qz::qzpol* lib = &library;
+  OpenSaveDialog::run(ui, nullptr, lib);
+  qz::qzpcxattrs a;
+  a.mask = {qz::kQzpcxMore, qz::w2::kAllOpen, 0};
+  if (qz::qzpcxget(ui.cx(), a) || !a.allOpen) return false;
+  if (std::find(a.allOpen->begin(), a.allOpen->end(), lib) == a.allOpen->end()) return false;
+  return lib->storage && !lib->modified();
+}
+
 bool confirmQuit(ui::UiContext& ui) {
   qz::qzpcx& cx = ui.cx();
   common::Env& env = ui.env();
@@ -365,6 +375,12 @@ bool confirmQuit(ui::UiContext& ui) {
       const std::string_view args[] = {name};
       const int answer = ui.confirm3(common::msgcode("qzumn", 1), args);
       if (answer == 2) return false;
+      // Never saved: Save Library As asks where it goes, and its OK saves
+      // it (saying so); Cancel there stays, with nothing said.
+      if (answer == 1 && !l->storage) {
+        if (!saveUnplacedLibrary(ui, *l)) return false;
+        continue;
+      }
       // Saved in place: the quit command that asks is still running, so no
       // second command goes through the interpreter.
       if (answer == 1) {

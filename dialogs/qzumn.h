@@ -11,6 +11,7 @@
 #include "toolkit/session.h"
 
 namespace ui { class UiContext; }
+namespace qz { class qzpol; }
 
 namespace dialogs {
 
@@ -26,6 +27,11 @@ common::MsgCode dispatch(ui::UiContext& ui, std::uint16_t command, toolkit::Cont
 
 // Whether the command table has a row for the id (not passed on).
 bool hasRow(std::uint16_t command);
+
+// A library that was never saved, saved where Save Library As (run modal)
+// says. True once it is still open, placed and saved; false when the user
+// cancelled or the save failed (its error pending).
+bool saveUnplacedLibrary(ui::UiContext& ui, qz::qzpol& library);
 
 // Asked before the environment ends: each modified open library (save it,
 // quit without saving it, or stay), then the session's program units that

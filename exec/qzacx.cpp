@@ -60,6 +60,10 @@ qzppu* qzacxcompile(common::Env& env, qzacx& acx, std::string_view text, common:
     env.errors().push(failCode);
     return nullptr;
   }
+  // The code belongs to its action: lists of the session's units (and the
+  // count of units a quit would lose) leave it out, so it is never taken
+  // for a unit of the user's own and deleted apart from its action.
+  unit->transient = true;
   return unit;
 }
 

@@ -432,17 +432,16 @@ int ProgramUnitEditor::compile() {
 int ProgramUnitEditor::apply() {
   if (!copy_) return qz::kQzppuFailed;
   if (!pushText()) return qz::kQzppuFailed;
-  // Breakpoints and triggers placed in the unit's lines go with the old
-  // text (they stand on lines that may now say something else); those of
-  // other units stay. The user learns which went.
-  const std::vector<int> placed = actionsIn(ui_, *original());
+  // Breakpoints and triggers placed in the unit's lines go with changed
+  // text (they stand on lines that may now say something else) and stay
+  // with the same text; those of other units stay. The user learns which
+  // went.
   std::string name;
   {
     common::ErrorFrame quiet(ui_.env().errors());
     name = qz::qzppugname(ui_.env(), ui_.cx(), *copy_).value_or("");
   }
-  const int rc = qz::qzppuapply(ui_.env(), *copy_);
-  if (rc == 0) reportDropped(ui_, placed, name);
+  const int rc = applyKeepingActions(ui_, *copy_, name);
   if (rc == 0) {
     modified_ = false;
     ed::Attributes a;
