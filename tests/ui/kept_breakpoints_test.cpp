@@ -25,8 +25,8 @@ struct KeptBreakpoints : Windows {
     ASSERT_NE(pane().find("Breakpoint #1 set at HI2 line 4."), std::string::npos) << pane();
   }
   std::string since(std::size_t from) { return pane().substr(from); }
-  nav::Navigator& tree() { return *main->navigator(); }
-  Node units() { return child(tree(), tree().root(), "Program Units"); }
+  nav::Navigator& navigator() { return *main->navigator(); }
+  Node units() { return child(navigator(), navigator().root(), "Program Units"); }
   // The breakpoint is listed, and a call stops at it.
   void stillStops() {
     std::size_t at = pane().size();
@@ -40,10 +40,10 @@ struct KeptBreakpoints : Windows {
 };
 
 TEST_F(KeptBreakpoints, F7OnAnUnchangedUnitKeepsThem) {
-  expand(tree(), units());
-  click(tree(), child(tree(), units(), "HI2"));
+  expand(navigator(), units());
+  click(navigator(), child(navigator(), units(), "HI2"));
   QTest::mouseClick(button(main->window(), "Open"), Qt::LeftButton);
-  ui::ProgramUnitEditor* ed = tree().currentEditor();
+  ui::ProgramUnitEditor* ed = navigator().currentEditor();
   ASSERT_TRUE(ed && ed->copy()) << ui->errorAlertText();
   auto* text = qobject_cast<QsciScintilla*>(session->widget(ed->editorView()));
   text->setFocus();
@@ -56,11 +56,11 @@ TEST_F(KeptBreakpoints, F7OnAnUnchangedUnitKeepsThem) {
 }
 
 TEST_F(KeptBreakpoints, CompileAllFromTheTreeKeepsThem) {
-  expand(tree(), units());
-  click(tree(), units());
+  expand(navigator(), units());
+  click(navigator(), units());
   std::vector<std::string> offered;
   chooseInPopup("Co&mpile All", offered);
-  QTest::keyClick(tree(tree()), Qt::Key_F10, Qt::ShiftModifier);
+  QTest::keyClick(Windows::tree(navigator()), Qt::Key_F10, Qt::ShiftModifier);
   ASSERT_TRUE(ui->opened && ui->opened->compile) << ui->errorAlertText();
   ui::CompileDialog& compile = *ui->opened->compile;
   for (int i = 0; i < 400 && !compile.finished(); ++i) QTest::qWait(5);
@@ -81,8 +81,8 @@ TEST_F(KeptBreakpoints, CompileAllFromTheTreeKeepsThem) {
 TEST_F(KeptBreakpoints, ABreakpointsCodeIsNoUnitOfTheUsers) {
   type({".break procedure hi2 line 5 trigger TEXT_IO.PUT_LINE('at five');"});
   ASSERT_NE(pane().find("Breakpoint #2 set at HI2 line 5."), std::string::npos) << pane();
-  expand(tree(), units());
-  EXPECT_EQ(labels(tree(), units()), std::vector<std::string>{"HI2"});
+  expand(navigator(), units());
+  EXPECT_EQ(labels(navigator(), units()), std::vector<std::string>{"HI2"});
   ui->confirmHook = nullptr;
   AlertScript script;
   script.answers = {2};

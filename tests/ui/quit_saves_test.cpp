@@ -19,6 +19,7 @@
 #include "ui/qzupw.h"
 #include "units/qzpns.h"
 #include "units/qzpol.h"
+#include "units/qzppu.h"
 #include "units/qzppulookup.h"
 
 using namespace uitest;
