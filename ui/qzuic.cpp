@@ -29,8 +29,8 @@ constexpr std::uint32_t kSessionEvents = qz::kQzpcxEvCompileStart | qz::kQzpcxEv
 class LibraryJob final : public CompileJob {
  public:
   // Compiling drops the compiled forms the units' breakpoints and triggers
-  // stand on: they are kept here and placed again when the job ends, as
-  // the prompt's compile does.
+  // stand on: they are kept here and placed again when the job ends (its
+  // units take their compiled forms then), as the prompt's compile does.
   LibraryJob(common::Env& env, std::unique_ptr<qz::qzplc> job) : env_(env), job_(std::move(job)) {
     if (job_->session) kept_ = qz::qzccokeepplaced(env_, *job_->session);
   }
@@ -45,13 +45,7 @@ class LibraryJob final : public CompileJob {
     status = a.line.substr(0, 255);
     return 0;
   }
-  common::MsgCode step() override {
-    const common::MsgCode rc = qz::qzplcresume(env_, *job_);
-    qz::qzplcattrs a;
-    a.mask = qz::kQzplcPercent;
-    if (!rc && qz::qzplcget(env_, *job_, a) == 0 && a.percent >= 100) placeAgain();
-    return rc;
-  }
+  common::MsgCode step() override { return qz::qzplcresume(env_, *job_); }
   common::MsgCode finish(int) override {
     qz::qzpcx* cx = job_ ? job_->session : nullptr;
     const common::MsgCode rc = qz::qzplcdestroy(env_, job_);
@@ -60,11 +54,8 @@ class LibraryJob final : public CompileJob {
   }
 
  private:
-  void placeAgain() {
-    if (job_ && job_->session) placeAgain(*job_->session);
-  }
-  // Once: the actions the compile dropped, placed again; one that finds no
-  // place is told even while the compile's own lines are kept quiet.
+  // The actions the compile dropped, placed again; one that finds no place
+  // is told even while the compile's own lines are kept quiet.
   void placeAgain(qz::qzpcx& cx) {
     if (kept_.actions.empty()) return;
     if (qz::qziin* in = qz::qziinof(cx)) {

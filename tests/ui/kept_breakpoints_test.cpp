@@ -65,12 +65,10 @@ TEST_F(KeptBreakpoints, CompileAllFromTheTreeKeepsThem) {
   ui::CompileDialog& compile = *ui->opened->compile;
   for (int i = 0; i < 400 && !compile.finished(); ++i) QTest::qWait(5);
   ASSERT_TRUE(compile.finished());
-  // Kept as soon as the compile is done, before the dialog goes.
-  std::size_t at = pane().size();
-  type({".show actions"});
-  EXPECT_NE(since(at).find("#1"), std::string::npos) << since(at);
-  QTest::mouseClick(button(compile.window(), "OK"), Qt::LeftButton);
+  const std::size_t at = pane().size();
+  QTest::mouseClick(button(compile.window(), "&OK"), Qt::LeftButton);
   EXPECT_FALSE(compile.isOpen());
+  EXPECT_EQ(since(at).find("removed"), std::string::npos) << since(at);
   stillStops();
   EXPECT_TRUE(alerts.empty()) << alerts.front();
 }

@@ -130,14 +130,15 @@ TEST_F(QuitSaves, AnApplyRefusedAtQuitSaysWhy) {
 
   AlertScript script;
   script.answers = {1};
-  alerts.clear();
+  const std::size_t at = pane().size();
   item(main->window(), "file/quit")->trigger();
   QApplication::processEvents();
   ASSERT_EQ(script.texts.size(), 1u);
   EXPECT_NE(script.texts[0].find("The program unit HI2 has changes that are not applied."), std::string::npos)
       << script.texts[0];
-  ASSERT_FALSE(alerts.empty());
-  EXPECT_NE(alerts.back().find("QZPPU-7"), std::string::npos) << alerts.back();
+  // Said where the quit was typed, as the prompt says its errors.
+  EXPECT_NE(since(at).find("QZPPU-7: Program unit HI2 is in use by a running program."), std::string::npos)
+      << since(at);
   EXPECT_FALSE(ui->quitting);
   EXPECT_EQ(ed.modifiedStatus(), "Modified");
 
