@@ -23,6 +23,7 @@
 #include "dialogs/qzupr.h"
 #include "dialogs/qzusp.h"
 #include "dialogs/qzust.h"
+#include "dialogs/qzuow.h"
 #include "foundation/qzpcx.h"
 #include "interp/qzicd.h"
 #include "interp/qziin.h"
@@ -128,6 +129,12 @@ common::MsgCode help(Call& c) {
   std::string topic = "_CONTENTS";
   if (c.from) c.ui.session().name(c.ui.session().windowOf(c.from), topic);
   c.ui.help(topic);
+  return pending(c.ui);
+}
+
+common::MsgCode mainWindow(Call& c) {
+  // The main window can always be brought back, whatever closed it.
+  if (MainWindow* m = MainWindow::of(c.ui)) m->show();
   return pending(c.ui);
 }
 
@@ -300,7 +307,7 @@ constexpr Row kTable[] = {
     {0x6015, 0x6015, loadFile},
     {0x6016, 0x6016, attach},
     {0x6019, 0x6019, log},
-    {0x6020, 0x6020, quit},
+    {kQuitCommand, kQuitCommand, quit},
     {0x6021, 0x6022, serverDebug},
     {0x6031, 0x6032, runControl},  // the debugger UI's session takes Go first when it has one
     {0x6033, 0x6033, step},
@@ -329,6 +336,7 @@ constexpr Row kTable[] = {
     {0x6212, 0x6213, nothing},
     {0x6214, 0x6216, nothing},
     {0x6420, 0x6421, navigatorRoute},
+    {kMainWindowCommand, kMainWindowCommand, mainWindow},
     {0x800C, 0x800D, print},
     {0x800E, 0x800E, printSource},
 };
@@ -342,6 +350,16 @@ const Row* rowOf(std::uint16_t id) {
 }  // namespace
 
 bool hasRow(std::uint16_t command) { return rowOf(command) != nullptr; }
+
+bool saveUnplacedLibrary(ui::UiContext& ui, qz::qzpol& library) {
+  qz::qzpol* lib = &library;
+  OpenSaveDialog::run(ui, nullptr, lib);
+  qz::qzpcxattrs a;
+  a.mask = {qz::kQzpcxMore, qz::w2::kAllOpen, 0};
+  if (qz::qzpcxget(ui.cx(), a) || !a.allOpen) return false;
+  if (std::find(a.allOpen->begin(), a.allOpen->end(), lib) == a.allOpen->end()) return false;
+  return lib->storage && !lib->modified();
+}
 
 bool confirmQuit(ui::UiContext& ui) {
   qz::qzpcx& cx = ui.cx();
@@ -357,6 +375,12 @@ bool confirmQuit(ui::UiContext& ui) {
       const std::string_view args[] = {name};
       const int answer = ui.confirm3(common::msgcode("qzumn", 1), args);
       if (answer == 2) return false;
+      // Never saved: Save Library As asks where it goes, and its OK saves
+      // it (saying so); Cancel there stays, with nothing said.
+      if (answer == 1 && !l->storage) {
+        if (!saveUnplacedLibrary(ui, *l)) return false;
+        continue;
+      }
       // Saved in place: the quit command that asks is still running, so no
       // second command goes through the interpreter.
       if (answer == 1) {
@@ -384,6 +408,19 @@ bool confirmQuit(ui::UiContext& ui) {
   const std::string n = std::to_string(units);
   const std::string_view args[] = {n};
   return ui.confirm(common::msgcode("qzumn", 2), args) == 1;
+}
+
+bool quitFromCloseBox(ui::UiContext& ui) {
+  dispatch(ui, kQuitCommand);
+  // A quit agreed to while a statement runs goes on once the prompt is
+  // back: the window stays until then.
+  return ui.quitting;
+}
+
+bool otherWindowShown(toolkit::Session& s, toolkit::Window w) {
+  for (toolkit::Window o : s.windows())
+    if (o != w && s.isShown(o)) return true;
+  return false;
 }
 
 // The toolkit's statuses are not examined: a window without the item

@@ -148,7 +148,7 @@ void MainWindow::followAttached() {
 
 toolkit::Control MainWindow::outline() const { return ui_.session().findView(window_, "navigator"); }
 
-void MainWindow::handle(toolkit::Session& s, toolkit::Event& e) {
+void MainWindow::handle(toolkit::Session&, toolkit::Event& e) {
   using toolkit::EventCode;
   if (e.code == EventCode::RefreshTitle) {
     title_->refresh();
@@ -186,15 +186,10 @@ void MainWindow::handle(toolkit::Session& s, toolkit::Event& e) {
     navigator_->outline().activate();
   } else if (e.code == EventCode::CloseBox || e.code == EventCode::CloseRequest) {
     if (ui_.quitting) return;
-    bool others = false;
-    for (toolkit::Window w : s.windows()) others = others || (w != window_ && s.isShown(w));
-    if (others) {
-      hide();
-    } else {
-      dispatch(ui_, 0x6020);
-      // The quit was refused (or failed): the window stays.
-      if (!ui_.quitting) e.done = 1;
-    }
+    // The main window's close box ends the environment, asking as File ▸
+    // Quit does: hiding it would leave the session running behind windows
+    // that lack its menus. A refused quit keeps the window.
+    if (!quitFromCloseBox(ui_)) e.done = 1;
   }
   ui_.showErrors();
 }

@@ -24,7 +24,7 @@ std::string navigatorTitle(ui::UiContext& ui, std::string_view base);
 // menu reaches the dispatcher, the outline's own commands reach the outline
 // view, the host's About, quick tour and Java importer items are its own,
 // its title follows the connection, and its close box runs the quit path
-// when no other window is shown (otherwise it only hides the window).
+// (File ▸ Quit with its questions).
 class MainWindow {
  public:
   static constexpr std::uint16_t kAbout = 0x6F01;

@@ -17,6 +17,7 @@
 #include "units/qzpol.h"
 #include "units/qzppu.h"
 #include "dialogs/qzuad.h"
+#include "dialogs/qzumn.h"
 #include "ui/qzucxopen.h"
 
 // Qt's after the engine's: they have members named like Qt's keyword macros.
@@ -61,14 +62,8 @@ int closeLibrary(Navigator& nav, qz::qzpol& ol) {
     if (answer == 1 && !ol.storage) {
       // Never saved: the save dialog asks where it goes, and once it is
       // saved there the close goes on. Cancel there keeps it open.
-      qz::qzpol* lib = &ol;
-      dialogs::OpenSaveDialog::run(nav.ui(), nullptr, lib);
-      qz::qzpcxattrs a;
-      a.mask = {qz::kQzpcxMore, qz::w2::kAllOpen, 0};
-      if (qz::qzpcxget(nav.ui().cx(), a) || !a.allOpen) return 0;
-      if (std::find(a.allOpen->begin(), a.allOpen->end(), lib) == a.allOpen->end()) return 0;
-      if (!lib->storage || lib->modified()) return 0;
-      return libraryCommand(nav, *lib, "qzccl", how);
+      if (!dialogs::saveUnplacedLibrary(nav.ui(), ol)) return 0;
+      return libraryCommand(nav, ol, "qzccl", how);
     }
   }
   return libraryCommand(nav, ol, "qzccl", how);

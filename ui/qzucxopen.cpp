@@ -139,14 +139,20 @@ ProgramUnitEditor* openProgramUnitEditor(UiContext& ui, qz::qzppu& unit) {
 bool askEditorsBeforeQuit(UiContext& ui) {
   // Copied first: applying a unit may open or close nothing, but the lists
   // are the context's and a handler may change them.
+  // A refusal says why (an apply refused while its unit runs, say): the
+  // quit command that asks would otherwise drop the reason.
+  const auto refused = [&ui] {
+    ui.showErrors();
+    return false;
+  };
   const std::vector<ProgramUnitEditor*> units = ui.programUnitEditors;
   for (ProgramUnitEditor* e : units)
-    if (e->askBeforeQuit() != 0) return false;
+    if (e->askBeforeQuit() != 0) return refused();
   if (!ui.opened) return true;
   for (const auto& e : ui.opened->stored)
-    if (e && e->askBeforeQuit() != 0) return false;
+    if (e && e->askBeforeQuit() != 0) return refused();
   for (const auto& e : ui.opened->triggers)
-    if (e && e->askBeforeQuit() != 0) return false;
+    if (e && e->askBeforeQuit() != 0) return refused();
   return true;
 }
 

@@ -175,6 +175,17 @@ std::optional<qz::qzudsloc> DebuggerUi::locatorOf(ProgramUnitEditor& editor, int
   return std::nullopt;
 }
 
+bool DebuggerUi::marks(toolkit::Control editor) const {
+  if (!session_) return false;
+  for (const auto& m : editors_)
+    if (m->editor().editorView() == editor) return true;
+  const bool attached = session_->state == qz::qzudsstate::Suspended || session_->state == qz::qzudsstate::Running;
+  if (attached && ui_.opened)
+    for (const auto& e : ui_.opened->stored)
+      if (e->editorView() == editor) return true;
+  return false;
+}
+
 common::MsgCode DebuggerUi::toggleBreak(ProgramUnitEditor& editor, int line) {
   const std::optional<qz::qzudsloc> loc = locatorOf(editor, line);
   if (!loc) return 0;
@@ -373,7 +384,8 @@ void DebuggerUi::refreshBreaks() {
     qz::qzudsdbreaks(*session_, locator(ui_.env(), ui_.cx(), m->unit(), m->leadingBreaks()), *m);
   }
   if (ui_.opened)
-    for (const auto& e : ui_.opened->stored) markBreaks(*e);
+    for (const auto& e : ui_.opened->stored)
+      if (marks(e->editorView())) markBreaks(*e);
 }
 
 StoredUnitEditor* DebuggerUi::storedEditorOf(std::string_view owner, std::string_view name) const {

@@ -75,6 +75,11 @@ class DebuggerUi final : public qz::qzudshost {
   // Lets go of the units copied from an attached program (and their
   // editors): the next program's stops fetch their own.
   void dropProgramCopies();
+  // Whether an editor's margin holds the remote session's breakpoints: a
+  // program-unit editor the session opened for a program's units, or a
+  // stored-unit editor while a program is attached. Every other editor's
+  // margin holds the prompt's breakpoints, and its clicks set those.
+  bool marks(toolkit::Control editor) const;
   // The breakpoint at a line of an editor's shown text, set or cleared
   // (what a click in the editor's icon margin does).
   common::MsgCode toggleBreak(ProgramUnitEditor& editor, int line);

@@ -59,7 +59,7 @@ EditorBreakpoints::~EditorBreakpoints() {
 void EditorBreakpoints::mark() { markAll(nullptr); }
 
 void EditorBreakpoints::markAll(const qz::qzaac* leaving) {
-  if (debuggerUiOf(ui_)) return;
+  if (const DebuggerUi* d = debuggerUiOf(ui_); d && d->marks(editor_)) return;
   toolkit::Session& s = ui_.session();
   int count = 0;
   if (ed::lineCount(s, editor_, count) != toolkit::Status::Ok) return;

@@ -30,8 +30,8 @@ class EditorBreakpoints {
 
   // Marks every line that holds a breakpoint of the shown unit (flag 1
   // enabled, 2 disabled) and clears the rest; the current-line flag stays.
-  // While the remote debugger's session is open its marks are the margin's
-  // and nothing is written.
+  // Where the remote debugger's session marks the editor (DebuggerUi::marks)
+  // its marks are the margin's and nothing is written.
   void mark();
   // Deletes the newest breakpoint on the line, else sets one there with
   // BREAK and `unit` (the options naming the unit). The interpreter's

@@ -11,6 +11,7 @@
 #include "foundation/qzpcx.h"
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
+#include "interp/qzccokeep.h"
 #include "interp/qziin.h"
 #include "ui/qzubp.h"
 #include "ui/qzubw.h"
@@ -27,7 +28,12 @@ constexpr std::uint32_t kSessionEvents = qz::kQzpcxEvCompileStart | qz::kQzpcxEv
 
 class LibraryJob final : public CompileJob {
  public:
-  LibraryJob(common::Env& env, std::unique_ptr<qz::qzplc> job) : env_(env), job_(std::move(job)) {}
+  // Compiling drops the compiled forms the units' breakpoints and triggers
+  // stand on: they are kept here and placed again when the job ends (its
+  // units take their compiled forms then), as the prompt's compile does.
+  LibraryJob(common::Env& env, std::unique_ptr<qz::qzplc> job) : env_(env), job_(std::move(job)) {
+    if (job_->session) kept_ = qz::qzccokeepplaced(env_, *job_->session);
+  }
   ~LibraryJob() override {
     if (job_) qz::qzplcdestroy(env_, job_);
   }
@@ -40,11 +46,30 @@ class LibraryJob final : public CompileJob {
     return 0;
   }
   common::MsgCode step() override { return qz::qzplcresume(env_, *job_); }
-  common::MsgCode finish(int) override { return qz::qzplcdestroy(env_, job_); }
+  common::MsgCode finish(int) override {
+    qz::qzpcx* cx = job_ ? job_->session : nullptr;
+    const common::MsgCode rc = qz::qzplcdestroy(env_, job_);
+    if (cx) placeAgain(*cx);
+    return rc;
+  }
 
  private:
+  // The actions the compile dropped, placed again; one that finds no place
+  // is told even while the compile's own lines are kept quiet.
+  void placeAgain(qz::qzpcx& cx) {
+    if (kept_.actions.empty()) return;
+    if (qz::qziin* in = qz::qziinof(cx)) {
+      const auto flags = in->flags;
+      in->flags &= ~qz::kQziinQuiet;
+      qz::qzccorestoreplaced(env_, *in, cx, kept_);
+      in->flags = flags;
+    }
+    kept_ = {};
+  }
+
   common::Env& env_;
   std::unique_ptr<qz::qzplc> job_;
+  qz::qzccoplaced kept_;
 };
 
 }  // namespace

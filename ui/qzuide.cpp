@@ -9,10 +9,13 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <xcb/xcb.h>
 
 #include "prefs/filesearch.h"
 #include "prefs/resource.h"
@@ -20,7 +23,7 @@
 #include "ui/qzucx.h"
 #include "ui/qzudshw.h"
 #include "ui/qzuhost.h"
-#include "ui/qzuiw.h"
+#include "ui/qzuidew.h"
 #include "ui/sqzsp.h"
 #include "dialogs/qzuow.h"
 
@@ -43,6 +46,32 @@ int unknownArgument(const char* arg) {
   return 2;
 }
 
+// Why the window system cannot be opened, or nothing when it can (or when
+// the user chose a platform that needs no display). Qt ends the process
+// with abort() where it fails to open its platform, so the common case, no
+// X display, is found first and told plainly.
+std::optional<std::string> noDisplay(int argc, char** argv) {
+  const char* display = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "-platform") return std::nullopt;
+    if (a == "-display" && i + 1 < argc) display = argv[i + 1];
+  }
+  const auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : nullptr;
+  };
+  if (const char* qpa = set("QT_QPA_PLATFORM"); qpa && !std::string_view(qpa).starts_with("xcb")) return std::nullopt;
+  if (!set("QT_QPA_PLATFORM") && set("WAYLAND_DISPLAY")) return std::nullopt;
+  if (!display) display = set("DISPLAY");
+  if (!display) return "DISPLAY is not set";
+  xcb_connection_t* c = xcb_connect(display, nullptr);
+  const bool failed = xcb_connection_has_error(c) != 0;
+  xcb_disconnect(c);
+  if (failed) return std::string("cannot connect to the X display ") + display;
+  return std::nullopt;
+}
+
 }  // namespace
 
 int runIde(int argc, char** argv) {
@@ -59,6 +88,13 @@ int runIde(int argc, char** argv) {
     const std::string_view a = argv[i];
     if (a == "--screenshot" && i + 1 < argc) ++i;
     else if (a.starts_with("--") && a != "--no-splash") return unknownArgument(argv[i]);
+  }
+  if (const std::optional<std::string> why = noDisplay(argc, argv)) {
+    std::fprintf(stderr,
+                 "halvec-ide: no display: %s. Run it on an X display (set DISPLAY), choose a platform with "
+                 "-platform (offscreen, wayland), or use halvec at a terminal.\n",
+                 why->c_str());
+    return 1;
   }
   QApplication app(argc, argv);
   std::string shots;
@@ -94,33 +130,28 @@ int runIde(int argc, char** argv) {
     return 3;
   }
   toolkit::Session session;
-  UiContext ui(session, *layouts, *host->cx);
-  toolkit::Window main = ui.load("qzuow");
-  InterpreterWindow interp(ui);
-  if (!main || !interp.loaded()) {
+  IdeWindows ide(session, *layouts, *host->cx);
+  UiContext& ui = ide.ui();
+  if (!ide.loaded()) {
     ui.errorDisplayHook = [](std::string_view t) {
       std::fprintf(stderr, "halvec-ide: %.*s\n", static_cast<int>(t.size()), t.data());
     };
     ui.showErrors();
     return 1;
   }
-  dialogs::MainWindow mainWindow(ui, main);
-  // The debugger UI listens from the start, so that a program run with a
-  // debug server can announce itself; without Java the environment runs on.
-  DebuggerUi debugger(ui);
+  // Without Java the environment runs on without the debugger UI's listener.
   std::string debugHost, debugPort;
-  if (debugger.start(debugHost, debugPort)) {
+  if (ide.debugger().start(debugHost, debugPort)) {
     std::fprintf(stderr, "halvec-ide: the debugger UI listens on %s:%s\n", debugHost.c_str(), debugPort.c_str());
   } else {
     std::fprintf(stderr, "halvec-ide: the debugger UI is not available: %s\n", ui.errorAlertText().c_str());
     ui.env().errors().clear();
   }
-  if (!mainWindow.show()) {
+  if (!ide.show()) {
     ui.showErrors();
     return 1;
   }
-  interp.show();
-  if (splash) splash->close(session.widget(main));
+  if (splash) splash->close(session.widget(ide.main().window()));
   if (shots.empty()) {
     session.run();
     return 0;

@@ -523,8 +523,12 @@ void InterpreterWindow::handle(toolkit::Session&, toolkit::Event& e) {
       } else if (command_ && command_->busy()) {
         e.done = 1;
         if (e.code == EventCode::CloseRequest) hideAfterStatement_ = true;
-      } else {
+      } else if (ui_.quitting || dialogs::otherWindowShown(ui_.session(), window_)) {
         hide();
+      } else if (!dialogs::quitFromCloseBox(ui_)) {
+        // The last window on screen quits as File ▸ Quit does, never
+        // leaving a session running with no window; a refused quit keeps it.
+        e.done = 1;
       }
       break;
     case EventCode::WindowDestroyed:

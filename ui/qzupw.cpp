@@ -432,17 +432,16 @@ int ProgramUnitEditor::compile() {
 int ProgramUnitEditor::apply() {
   if (!copy_) return qz::kQzppuFailed;
   if (!pushText()) return qz::kQzppuFailed;
-  // Breakpoints and triggers placed in the unit's lines go with the old
-  // text (they stand on lines that may now say something else); those of
-  // other units stay. The user learns which went.
-  const std::vector<int> placed = actionsIn(ui_, *original());
+  // Breakpoints and triggers placed in the unit's lines go with changed
+  // text (they stand on lines that may now say something else) and stay
+  // with the same text; those of other units stay. The user learns which
+  // went.
   std::string name;
   {
     common::ErrorFrame quiet(ui_.env().errors());
     name = qz::qzppugname(ui_.env(), ui_.cx(), *copy_).value_or("");
   }
-  const int rc = qz::qzppuapply(ui_.env(), *copy_);
-  if (rc == 0) reportDropped(ui_, placed, name);
+  const int rc = applyKeepingActions(ui_, *copy_, name);
   if (rc == 0) {
     modified_ = false;
     ed::Attributes a;
@@ -670,7 +669,7 @@ void ProgramUnitEditor::command(std::uint16_t id, toolkit::Control from, std::in
 
 void ProgramUnitEditor::toggleBreak(int line) {
   if (!copy_ || line < 1) return;
-  if (DebuggerUi* d = debuggerUiOf(ui_)) {
+  if (DebuggerUi* d = debuggerUiOf(ui_); d && d->marks(editor_)) {
     d->toggleBreak(*this, line);
     return;
   }
@@ -686,7 +685,9 @@ void ProgramUnitEditor::popup(int x, int y) {
   }
   // Breakpoints belong to a unit; running to a line needs the debugger.
   if (!copy_) disabled.push_back(static_cast<std::uint16_t>(toolkit::Command::ToggleBreakpoint));
-  if (!copy_ || !debuggerUiOf(ui_)) disabled.push_back(static_cast<std::uint16_t>(toolkit::Command::RunToCursor));
+  const DebuggerUi* d = debuggerUiOf(ui_);
+  if (!copy_ || !d || !d->marks(editor_))
+    disabled.push_back(static_cast<std::uint16_t>(toolkit::Command::RunToCursor));
   std::uint16_t chosen = 0;
   prefs::LoadError error;
   const toolkit::Status st =

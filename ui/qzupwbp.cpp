@@ -11,7 +11,10 @@
 #include "foundation/qzpcx.h"
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
+#include "interp/qzccokeep.h"
+#include "interp/qziin.h"
 #include "ui/qzucx.h"
+#include "units/qzppu.h"
 
 namespace ui {
 namespace {
@@ -40,6 +43,19 @@ std::vector<int> actionsIn(UiContext& ui, const qz::qzppu& unit) {
     for (const auto& a : *acx->actions)
       if (a && a->kind != qz::kQzaacStep && placedIn(*a) == &unit) ids.push_back(a->id);
   return ids;
+}
+
+int applyKeepingActions(UiContext& ui, qz::qzppu& copy, std::string_view name) {
+  qz::qzppu* unit = copy.parent;
+  const bool sameText = unit && copy.source == unit->source && copy.leading == unit->leading &&
+                        copy.trailing == unit->trailing;
+  const std::vector<int> placed = unit ? actionsIn(ui, *unit) : std::vector<int>{};
+  const qz::qzccoplaced kept = sameText ? qz::qzccokeepplaced(ui.env(), ui.cx()) : qz::qzccoplaced{};
+  const int rc = qz::qzppuapply(ui.env(), copy);
+  if (rc != 0) return rc;
+  if (sameText) qz::qzccorestoreplaced(ui.env(), ui.interpreter(), ui.cx(), kept);
+  reportDropped(ui, placed, name);
+  return rc;
 }
 
 void reportDropped(UiContext& ui, const std::vector<int>& before, std::string_view name) {

@@ -251,13 +251,13 @@ void StoredUnitEditor::setText(const std::string& text) {
   modified_ = false;
   // The new text gets the breakpoints of the unit it shows.
   if (hasUnit())
-    if (DebuggerUi* d = debuggerUiOf(ui_)) d->markBreaks(*this);
+    if (DebuggerUi* d = debuggerUiOf(ui_); d && d->marks(editor_)) d->markBreaks(*this);
   if (breaks_) breaks_->mark();
 }
 
 void StoredUnitEditor::toggleBreak(int line) {
   if (!hasUnit() || line < 1) return;
-  if (DebuggerUi* d = debuggerUiOf(ui_)) {
+  if (DebuggerUi* d = debuggerUiOf(ui_); d && d->marks(editor_)) {
     d->toggleBreak(*this, line);
     return;
   }

@@ -105,7 +105,7 @@ struct Conversion : Ide {
   // Runs the interactive conversion over the units; each time the
   // confirmation window shows an item, the next answer of the script runs.
   int run(RecordingWindows& w) {
-    w.ctx = ui.get();
+    w.ctx = ui;
     QTimer timer;
     timer.setInterval(0);
     const void* answered = nullptr;
@@ -343,7 +343,7 @@ TEST_F(Conversion, OpeningAnOldLibraryStartsTheConversion) {
   const QString cwd = QDir::currentPath();
   ASSERT_TRUE(QDir::setCurrent(data.path()));
   RecordingWindows w(*ui);
-  w.ctx = ui.get();
+  w.ctx = ui;
   std::size_t confirmations = 0;
   QTimer timer;
   timer.setInterval(0);

@@ -106,7 +106,7 @@ TEST_F(Dialogs, OpenTwiceShowsOneWindowAndReappliesTheDescriptor) {
   g.mask = dialogs::kUser | dialogs::kOwner | dialogs::kOpen;
   a->get(g);
   EXPECT_EQ(g.user, 42u);
-  EXPECT_EQ(g.owner, ui.get());
+  EXPECT_EQ(g.owner, ui);
   EXPECT_TRUE(g.open);
   // A control the layout lacks is a null handle; reading it is harmless.
   EXPECT_FALSE(a->control(7));
@@ -150,8 +150,7 @@ TEST_F(Dialogs, DestroyClosesThenFreesTheRecordOnce) {
   EXPECT_FALSE(session->widget(w));
   // Loaded again after: a fresh record; the context's end frees it once more.
   ASSERT_TRUE(probe());
-  win.reset();
-  ui.reset();
+  ide.reset();
   EXPECT_EQ(Probe::frees, 2);
 }
 
@@ -486,37 +485,30 @@ TEST_F(Dialogs, GoToLineMovesTheCaretOfTheLastActiveEditor) {
   ui->currentSourceView = {};
 }
 
-TEST_F(Dialogs, TheMainWindowClosesToTheQuitPathOnlyWhenAlone) {
-  const toolkit::Window w = ui->load("qzuow");
-  ASSERT_TRUE(w);
-  {
-    dialogs::MainWindow main(*ui, w);
-    session->show(w);
-    std::vector<std::string> lines;
-    ui->commandHook = [&](std::string_view l) {
-      lines.emplace_back(l);
-      return 0;  // the quit does not happen here
-    };
-    toolkit::Event e;
-    e.code = toolkit::EventCode::MenuCommand;
-    e.window = w;
-    e.word2 = dialogs::MainWindow::kAbout;
-    session->send(e);
-    ASSERT_TRUE(dialogs::findModule<dialogs::AboutBox>(*ui));
-    dialogs::findModule<dialogs::AboutBox>(*ui)->close();
-    e.code = toolkit::EventCode::CloseBox;
-    session->send(e);  // the interpreter window is shown: only hides
-    EXPECT_FALSE(session->isShown(w));
-    EXPECT_TRUE(lines.empty());
-    session->show(w);
-    win->hide();
-    session->send(e);  // alone: the quit path
-    EXPECT_EQ(lines, std::vector<std::string>{".QUIT\n"});
-    EXPECT_TRUE(session->isShown(w));  // the quit did not happen: the window stays
-    ui->commandHook = nullptr;
-  }
-  session->destroy(w);
-  ui->forget(w);
+// The main window's close box takes the quit path whatever else is shown:
+// hiding it would leave the session running behind windows without its
+// menus. A quit that does not happen leaves it shown.
+TEST_F(Dialogs, TheMainWindowsCloseBoxTakesTheQuitPath) {
+  const toolkit::Window w = ide->main().window();
+  ASSERT_TRUE(session->isShown(w) && session->isShown(win->window()));
+  std::vector<std::string> lines;
+  ui->commandHook = [&](std::string_view l) {
+    lines.emplace_back(l);
+    return 0;  // the quit does not happen here
+  };
+  toolkit::Event e;
+  e.code = toolkit::EventCode::MenuCommand;
+  e.window = w;
+  e.word2 = dialogs::MainWindow::kAbout;
+  session->send(e);
+  ASSERT_TRUE(dialogs::findModule<dialogs::AboutBox>(*ui));
+  dialogs::findModule<dialogs::AboutBox>(*ui)->close();
+  e.code = toolkit::EventCode::CloseBox;
+  session->send(e);
+  EXPECT_EQ(lines, std::vector<std::string>{".QUIT\n"});
+  EXPECT_TRUE(session->isShown(w));
+  EXPECT_TRUE(session->isShown(win->window()));
+  ui->commandHook = nullptr;
 }
 
 TEST_F(Dialogs, TheServerDebugNameLosesItsWhiteSpace) {

@@ -1,6 +1,8 @@
 // The windowed environment as halvec-ide builds it, offscreen: a language
-// session started like the terminal host's, the layouts, the UI context
-// (errors collected instead of shown in alerts) and an interpreter window.
+// session started like the terminal host's, the layouts, and the IDE's
+// windows made by the program's own construction (the UI context with its
+// errors collected instead of shown in alerts, the main window, the
+// interpreter window, the debugger UI without its listener).
 #pragma once
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include "toolkit/session.h"
 #include "ui/qzucx.h"
 #include "ui/qzuhost.h"
+#include "ui/qzuidew.h"
 #include "ui/qzuip.h"
 #include "ui/qzuis.h"
 #include "ui/qzuiw.h"
@@ -39,8 +42,9 @@ struct Ide : ::testing::Test {
   std::unique_ptr<ui::HostSession> host;
   std::unique_ptr<prefs::ResourceFile> layouts;
   std::unique_ptr<toolkit::Session> session;
-  std::unique_ptr<ui::UiContext> ui;
-  std::unique_ptr<ui::InterpreterWindow> win;
+  std::unique_ptr<ui::IdeWindows> ide;
+  ui::UiContext* ui = nullptr;
+  ui::InterpreterWindow* win = nullptr;
   std::vector<std::string> alerts;  // error alerts that would have shown
 
   void SetUp() override {
@@ -54,16 +58,18 @@ struct Ide : ::testing::Test {
     ASSERT_TRUE(layouts) << e.describe();
     QDir().mkpath(QZ_SHOTS);
     session = std::make_unique<toolkit::Session>();
-    ui = std::make_unique<ui::UiContext>(*session, *layouts, *host->cx);
+    ide = std::make_unique<ui::IdeWindows>(*session, *layouts, *host->cx);
+    ui = &ide->ui();
+    win = &ide->interpreter();
     ui->errorDisplayHook = [this](std::string_view t) { alerts.emplace_back(t); };
-    win = std::make_unique<ui::InterpreterWindow>(*ui);
-    ASSERT_TRUE(win->loaded());
-    win->show();
+    ASSERT_TRUE(ide->loaded()) << ui->errorAlertText();
+    ASSERT_TRUE(ide->show()) << ui->errorAlertText();
     QApplication::processEvents();
   }
   void TearDown() override {
-    win.reset();
-    ui.reset();
+    ide.reset();
+    ui = nullptr;
+    win = nullptr;
     session.reset();
     host.reset();
   }

@@ -52,8 +52,8 @@ namespace {
 // again from the root; Open, New (through the heading) and Delete on the
 // tool bar act on the selection.
 TEST_F(Windows, MainWindowShowsTheNavigatorAndItsButtonsActOnTheSelection) {
-  EXPECT_FALSE(main->navigator());
-  ASSERT_TRUE(main->show()) << ui->errorAlertText();
+  // The IDE starts with the main window shown.
+  EXPECT_TRUE(session->isShown(main->window()));
   nav::Navigator* n = main->navigator();
   ASSERT_TRUE(n);
   const std::vector<std::string> headings = labels(*n, n->root());
@@ -397,7 +397,7 @@ TEST_F(Windows, WindowMenuOpensASecondInterpreterAndTheLogOnlyWhenThereIsOne) {
   item(main->window(), "window/interp")->trigger();
   ASSERT_EQ(ui->interpreters().size(), 2u) << ui->errorAlertText();
   ui::InterpreterWindow* second = ui->activeInterpreter();
-  ASSERT_NE(second, win.get());
+  ASSERT_NE(second, win);
   EXPECT_TRUE(win->isOpen() && second->isOpen());
   second->hide();
   item(main->window(), "window/interp")->trigger();

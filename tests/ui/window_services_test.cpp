@@ -490,9 +490,7 @@ TEST_F(Services, AHelpButtonAsksForItsWindowsTopic) {
 namespace {
 
 TEST_F(Services, TheDatabaseCommandsFollowTheConnection) {
-  toolkit::Window w = ui->load("qzuow");
-  ASSERT_TRUE(w);
-  dialogs::MainWindow main(*ui, w);
+  const toolkit::Window w = ide->main().window();
   auto item = [&](const char* name) -> QAction* {
     for (QMenu* m : session->widget(w)->findChildren<QMenu*>())
       for (QAction* a : m->actions())

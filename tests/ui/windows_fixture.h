@@ -22,7 +22,7 @@ using outline::Node;
 using outline::Relation;
 
 struct Windows : Ide {
-  std::unique_ptr<dialogs::MainWindow> main;
+  dialogs::MainWindow* main = nullptr;  // the IDE's own
   std::vector<std::string> asked;
   int answer = 1;
 
@@ -32,12 +32,10 @@ struct Windows : Ide {
       asked.emplace_back(text);
       return answer;
     };
-    toolkit::Window w = ui->load("qzuow");
-    ASSERT_TRUE(w);
-    main = std::make_unique<dialogs::MainWindow>(*ui, w);
+    main = &ide->main();
   }
   void TearDown() override {
-    main.reset();
+    main = nullptr;
     Ide::TearDown();
   }
   QWidget* widget(toolkit::Window w) { return session->widget(w); }

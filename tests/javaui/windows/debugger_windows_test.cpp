@@ -59,16 +59,14 @@ void clickMargin(toolkit::Session& s, const ui::ProgramUnitEditor& editor, int l
 }
 
 struct Debugger : Ide {
-  std::unique_ptr<dialogs::MainWindow> main;
-  std::unique_ptr<ui::DebuggerUi> debugger;
+  dialogs::MainWindow* main = nullptr;  // the IDE's own
+  ui::DebuggerUi* debugger = nullptr;
   qz::qzppu* work = nullptr;
 
   void SetUp() override {
     Ide::SetUp();
-    toolkit::Window w = ui->load("qzuow");
-    ASSERT_TRUE(w);
-    main = std::make_unique<dialogs::MainWindow>(*ui, w);
-    debugger = std::make_unique<ui::DebuggerUi>(*ui);
+    main = &ide->main();
+    debugger = &ide->debugger();
     std::string listenHost, listenPort;
     ASSERT_TRUE(debugger->start(listenHost, listenPort)) << ui->errorAlertText();
     EXPECT_EQ(listenHost, "127.0.0.1");
@@ -84,11 +82,6 @@ struct Debugger : Ide {
     a.leading.length = leading.size();
     work = qz::qzppucreate(ui->env(), *host->cx, a);
     ASSERT_TRUE(work);
-  }
-  void TearDown() override {
-    debugger.reset();
-    main.reset();
-    Ide::TearDown();
   }
   qz::qzuds& dbg() { return *debugger->session(); }
   // Runs the event loop until the session's queue is empty.
@@ -248,31 +241,33 @@ TEST_F(Debugger, StoredUnitEditorMarginTogglesBreakpointsAndShowsTheStop) {
       if (b.enabled) lines.push_back(b.line);
     return lines;
   };
-  // A click in the margin sets the breakpoint of the owner's unit, at the
-  // line as the stored source counts it.
+  // Nothing attached: a click in the margin sets the prompt's breakpoint,
+  // and the debugger UI's session gets none.
+  std::size_t at = pane().size();
   clickMargin(*session, sw->editorView(), 3);
+  EXPECT_NE(pane().substr(at).find("Breakpoint #1 set"), std::string::npos) << pane().substr(at);
   EXPECT_EQ(icon(3), ed::kIconEnabledAction);
   pump();
-  EXPECT_EQ(breaks(), std::vector<int>{3});
-  // A text loaded again shows it again.
-  ed::setLineIcons(*session, sw->editorView(), 3, 0);
-  sw->refresh();
-  EXPECT_EQ(icon(3), ed::kIconEnabledAction);
-  // A stop in the stored unit marks its line in the editor showing it.
+  EXPECT_TRUE(breaks().empty());
+  // A stop in the stored unit of an attached program marks its line in the
+  // editor showing it; while the program is attached the margin is the
+  // session's: a click sets its breakpoint at the line as the stored source
+  // counts it, and a text loaded again shows it again.
   JValue sargs[] = {JValue::num(0), JValue::str("SP"), JValue::str(sw->owner())};
   stopIn("stored", sargs, 4);
-  EXPECT_EQ(icon(4), ed::kIconCurrentLine);
-  // Clicks on the stopped line and on line 3: the current line keeps its
-  // mark, line 3 loses the breakpoint.
+  EXPECT_TRUE(icon(4) & ed::kIconCurrentLine);
+  at = pane().size();
   clickMargin(*session, sw->editorView(), 4);
-  clickMargin(*session, sw->editorView(), 3);
   pump();
   EXPECT_EQ(icon(4), ed::kIconEnabledAction | ed::kIconCurrentLine);
-  EXPECT_EQ(icon(3), 0u);
   EXPECT_EQ(breaks(), std::vector<int>{4});
+  EXPECT_EQ(pane().substr(at).find("Breakpoint #"), std::string::npos) << pane().substr(at);
+  ed::setLineIcons(*session, sw->editorView(), 4, 0);
+  sw->refresh();
+  EXPECT_TRUE(icon(4) & ed::kIconEnabledAction);
   modelCall("exited");
   pump();
-  EXPECT_EQ(icon(4), ed::kIconEnabledAction);
+  EXPECT_FALSE(icon(4) & ed::kIconCurrentLine);
   EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 

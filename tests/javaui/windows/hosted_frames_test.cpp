@@ -82,26 +82,18 @@ bool waitFor(const std::function<bool()>& done, int ms = 10000) {
 }
 
 struct HostedFrames : Ide {
-  std::unique_ptr<dialogs::MainWindow> main;
-  std::unique_ptr<ui::DebuggerUi> debugger;
+  dialogs::MainWindow* main = nullptr;  // the IDE's own
+  ui::DebuggerUi* debugger = nullptr;
   XTree x;
 
   void SetUp() override {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs on an X11 display (xvfb-run, QT_QPA_PLATFORM=xcb)";
     ASSERT_FALSE(xcb_connection_has_error(x.c));
     Ide::SetUp();
-    toolkit::Window w = ui->load("qzuow");
-    ASSERT_TRUE(w);
-    main = std::make_unique<dialogs::MainWindow>(*ui, w);
-    debugger = std::make_unique<ui::DebuggerUi>(*ui);
+    main = &ide->main();
+    debugger = &ide->debugger();
     std::string h, p;
     ASSERT_TRUE(debugger->start(h, p)) << ui->errorAlertText();
-    session->show(w);
-  }
-  void TearDown() override {
-    debugger.reset();
-    main.reset();
-    Ide::TearDown();
   }
   qz::qzuds& dbg() { return *debugger->session(); }
   // A menu item (not a submenu) by its text.

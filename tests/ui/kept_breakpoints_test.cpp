@@ -1,0 +1,99 @@
+// Breakpoints outlive compiles that change no line: F7 in the editor of an
+// unchanged compiled unit and Compile All from the tree keep them under
+// their ids, and a run still stops there. A breakpoint's code is its own:
+// never listed, counted at quit or offered for deletion as a unit.
+#include <QTest>
+#include <QWidget>
+
+#include <Qsci/qsciscintilla.h>
+
+#include "alerts.h"
+#include "windows_fixture.h"
+#include "ui/qzucxopen.h"
+#include "ui/qzuic.h"
+#include "ui/qzupw.h"
+
+using namespace uitest;
+
+namespace {
+
+struct KeptBreakpoints : Windows {
+  void SetUp() override {
+    Windows::SetUp();
+    type({"PROCEDURE hi2 IS", "n NUMBER := 0;", "BEGIN", "n := 1;", "n := 2;", "END;",
+          ".break procedure hi2 line 4"});
+    ASSERT_NE(pane().find("Breakpoint #1 set at HI2 line 4."), std::string::npos) << pane();
+  }
+  std::string since(std::size_t from) { return pane().substr(from); }
+  nav::Navigator& navigator() { return *main->navigator(); }
+  Node units() { return child(navigator(), navigator().root(), "Program Units"); }
+  // The breakpoint is listed, and a call stops at it.
+  void stillStops() {
+    std::size_t at = pane().size();
+    type({".show actions"});
+    EXPECT_NE(since(at).find("#1"), std::string::npos) << since(at);
+    at = pane().size();
+    type({"BEGIN hi2; END;"});
+    EXPECT_NE(since(at).find("Breakpoint #1 reached in HI2 at line 4."), std::string::npos) << since(at);
+    type({".reset"});
+  }
+};
+
+TEST_F(KeptBreakpoints, F7OnAnUnchangedUnitKeepsThem) {
+  expand(navigator(), units());
+  click(navigator(), child(navigator(), units(), "HI2"));
+  QTest::mouseClick(button(main->window(), "Open"), Qt::LeftButton);
+  ui::ProgramUnitEditor* ed = navigator().currentEditor();
+  ASSERT_TRUE(ed && ed->copy()) << ui->errorAlertText();
+  auto* text = qobject_cast<QsciScintilla*>(session->widget(ed->editorView()));
+  text->setFocus();
+  const std::size_t at = pane().size();
+  QTest::keyClick(text, Qt::Key_F7);
+  EXPECT_EQ(ed->compileStatus(), "Compiled");
+  EXPECT_EQ(since(at).find("removed"), std::string::npos) << since(at);
+  stillStops();
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+TEST_F(KeptBreakpoints, CompileAllFromTheTreeKeepsThem) {
+  expand(navigator(), units());
+  click(navigator(), units());
+  std::vector<std::string> offered;
+  chooseInPopup("Co&mpile All", offered);
+  QTest::keyClick(Windows::tree(navigator()), Qt::Key_F10, Qt::ShiftModifier);
+  ASSERT_TRUE(ui->opened && ui->opened->compile) << ui->errorAlertText();
+  ui::CompileDialog& compile = *ui->opened->compile;
+  for (int i = 0; i < 400 && !compile.finished(); ++i) QTest::qWait(5);
+  ASSERT_TRUE(compile.finished());
+  const std::size_t at = pane().size();
+  QTest::mouseClick(button(compile.window(), "&OK"), Qt::LeftButton);
+  EXPECT_FALSE(compile.isOpen());
+  EXPECT_EQ(since(at).find("removed"), std::string::npos) << since(at);
+  stillStops();
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+// A breakpoint with code: the block that holds the code is not listed
+// under Program Units nor counted by the quit question, and the breakpoint
+// stays.
+TEST_F(KeptBreakpoints, ABreakpointsCodeIsNoUnitOfTheUsers) {
+  type({".break procedure hi2 line 5 trigger TEXT_IO.PUT_LINE('at five');"});
+  ASSERT_NE(pane().find("Breakpoint #2 set at HI2 line 5."), std::string::npos) << pane();
+  expand(navigator(), units());
+  EXPECT_EQ(labels(navigator(), units()), std::vector<std::string>{"HI2"});
+  ui->confirmHook = nullptr;
+  AlertScript script;
+  script.answers = {2};
+  item(main->window(), "file/quit")->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(script.texts.size(), 1u);
+  EXPECT_NE(script.texts[0].find("in no library: 1."), std::string::npos) << script.texts[0];
+  const std::size_t at = pane().size();
+  type({".show actions"});
+  EXPECT_NE(since(at).find("#2"), std::string::npos) << since(at);
+  type({".show user programs"});
+  EXPECT_NE(since(at).find("HI2"), std::string::npos) << since(at);
+  EXPECT_EQ(since(at).find("BREAK_"), std::string::npos) << since(at);
+}
+
+}  // namespace
