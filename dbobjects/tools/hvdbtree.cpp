@@ -153,7 +153,8 @@ int main(int argc, char** argv) {
       std::cout << db::lineTooLong(number, common::kInputLineMax).render() << '\n';
     } else if (!tree.command(line)) {
       // The line is the statement, run before the next line is read: the
-      // splitter only takes off a closing ";" (a unit keeps its own).
+      // splitter takes off a closing ";" (a unit keeps its own) and parts
+      // that ";" separates run in turn.
       db::ScriptSplitter one;
       one.addLine(line);
       while (auto sql = one.next()) tree.statement(*sql);
