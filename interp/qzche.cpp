@@ -133,10 +133,12 @@ int qzcquexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   const bool running = cx.runList && !cx.runList->empty();
   const bool others = sessions && sessions->members.count() > 1;
   // Units typed into the session and kept in no library go with it too.
+  // A unit an attached library lent (loaded when a call needed it) is still
+  // that library's as read: changing its text ends the loan.
   std::size_t loose = 0;
   if (cx.rootNamespace)
     for (const qzppu* u : cx.rootNamespace->units)
-      if (u && qzppulisted(*u) && !(u->kind & kQzppuBlock)) ++loose;
+      if (u && qzppulisted(*u) && !(u->kind & kQzppuBlock) && !u->library) ++loose;
   // A windowed host asks its windows' questions in place of QUIT's: they
   // know of work the session does not (an editor's unapplied text).
   const bool hostAsks = (in.flags & kQziinQuitAsksHost) != 0;

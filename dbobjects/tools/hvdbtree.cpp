@@ -4,11 +4,11 @@
 // owners is said so), after reading again all of it when another process
 // changed the schema, a grant or a revoke since the last look; "refresh"
 // marks the whole model to be read again; "runs" prints the dictionary runs
-// made since the last "runs" ("none" when there were none); anything else
-// is a statement (blocks and units end with a "/" line, a statement with
-// ";" or the next command) run on the session's connection; the model lists
-// its DDL touched are read again when next shown. A line longer than 1 MiB
-// is refused with the statement it belongs to.
+// made since the last "runs" ("none" when there were none); any other line
+// is a statement of its own (its closing ";" optional, a block or unit whole
+// on the line), run at once on the session's connection; the model lists
+// its DDL touched are read again when next shown. A blank line, or one
+// holding only "/", runs nothing. A line longer than 1 MiB is refused.
 #include <iostream>
 #include <optional>
 #include <string>
@@ -78,11 +78,6 @@ class Tree {
  public:
   Tree(common::Env& env, qz::qzpcx& cx) : env_(env), cx_(cx) {}
 
-  static bool isCommand(const std::string& line) {
-    const std::string t = trimmed(line);
-    return t == "runs" || t == "refresh" || t == "tree" || t.rfind("tree ", 0) == 0;
-  }
-
   // A command line: true when it was one.
   bool command(const std::string& line) {
     const std::string t = trimmed(line);
@@ -151,38 +146,25 @@ int main(int argc, char** argv) {
     return 1;
   }
   Tree tree(env, *cx);
-  db::ScriptSplitter splitter;
   std::string line;
-  auto drain = [&] {
-    while (auto unit = splitter.next()) tree.statement(*unit);
-  };
   std::size_t number = 0;
   for (common::LineRead got; (got = common::readLine(std::cin, line)) != common::LineRead::kEnd;) {
     ++number;
-    // A line past the bound is refused with the statement it belongs to.
     if (got == common::LineRead::kTooLong) {
-      drain();
-      splitter.discard();
       std::cout << db::lineTooLong(number, common::kInputLineMax).render() << '\n';
-      continue;
-    }
-    // A command ends a statement typed without its ";" (as the end of input
-    // would), so that what the command shows follows it.
-    if (!splitter.inBlock() && Tree::isCommand(line)) {
-      drain();
-      if (auto rest = splitter.finish()) tree.statement(*rest);
+    } else if (!tree.command(line)) {
+      // The line is the statement, run before the next line is read: the
+      // splitter takes off a closing ";" (a unit keeps its own) and parts
+      // that ";" separates run in turn.
+      db::ScriptSplitter one;
+      one.addLine(line);
+      while (auto sql = one.next()) tree.statement(*sql);
+      if (auto rest = one.finish()) tree.statement(*rest);
     }
     // Each answer goes out whole before the next line is read, so a
     // program driving the tool through a pipe sees it at once.
-    if (tree.command(line)) {
-      std::cout.flush();
-      continue;
-    }
-    splitter.addLine(line);
-    drain();
     std::cout.flush();
   }
-  if (auto rest = splitter.finish()) tree.statement(*rest);
   qz::qzpcxdestroy(cx);
   return 0;
 }

@@ -435,6 +435,10 @@ void Gen::cursorLoop(const Node* s, LoopCtx ctx) {
   }
   if (recSym) locals_[recSym] = {p_, rec};
   emit(Opc::NewRecord, rec, width);
+  // The loop's record is a local of the frame while the loop runs, as a
+  // numeric loop's index is: the debugger lists it.
+  const std::size_t firstVar = p_->vars.size();
+  if (recSym) varFrom(recSym, rec);
   const std::uint32_t start = here();
   const std::uint32_t top = here();
   emit(Opc::CurFetch, r, width, found);
@@ -456,6 +460,7 @@ void Gen::cursorLoop(const Node* s, LoopCtx ctx) {
   stmts(s->child(1));
   line_ = s->pos.line;
   emit(Opc::Jmp, 0, top);
+  closeVars(firstVar);
   const std::uint32_t end = here();
   for (std::uint32_t e : loops_.back().exits) patch(e, here());
   loops_.pop_back();

@@ -65,16 +65,8 @@ namespace {
 
 // The closing message 0: how many errors and warnings the compile found.
 void summarize(CompileResult& result, sema::Reporter& reporter) {
-  int errors = 0;
-  int warnings = 0;
-  for (const Diagnostic& d : result.diagnostics) {
-    errors += d.isError() ? 1 : 0;
-    warnings += d.second == static_cast<std::uint32_t>(Severity::Warning) ? 1 : 0;
-  }
-  const MessageInfo* info = findMessage(0);
   reporter.pass(Diagnostic{0, static_cast<std::uint32_t>(Severity::Info), 0, 0, 0,
-                           std::string(info->text) + ": " + std::to_string(errors) + " errors, " +
-                               std::to_string(warnings) + " warnings"});
+                           summaryText(countMessages(result.diagnostics))});
 }
 
 }  // namespace

@@ -111,10 +111,9 @@ sql::Error fromDb(const db::Value& v, int type, vm::Value& out) {
 
 ColumnInfo columnOf(const db::ColumnInfo& c) {
   ColumnInfo out;
+  // As the database names it: upper case unless created or aliased quoted,
+  // and a quoted name keeps its case (r."Title" is not r.title).
   out.name = c.name;
-  for (char& ch : out.name) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
   switch (c.type) {
     case db::type::kNumber:
       out.kind = TypeKind::Number;

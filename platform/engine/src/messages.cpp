@@ -113,4 +113,18 @@ std::vector<Diagnostic> positionedMessages(std::span<const Diagnostic> all) {
   return out;
 }
 
+MessageCounts countMessages(std::span<const Diagnostic> all) {
+  MessageCounts n;
+  for (const Diagnostic& d : all) {
+    n.errors += d.isError() ? 1 : 0;
+    n.warnings += d.second == static_cast<std::uint32_t>(Severity::Warning) ? 1 : 0;
+  }
+  return n;
+}
+
+std::string summaryText(const MessageCounts& counts) {
+  return std::string(findMessage(0)->text) + ": " + std::to_string(counts.errors) + " errors, " +
+         std::to_string(counts.warnings) + " warnings";
+}
+
 }  // namespace engine

@@ -111,13 +111,17 @@ int conversionCost(const Type* from, const Type* to) {
   if (f == Family::Composite || t == Family::Composite) {
     if (sameBase(from, to)) return 0;
     // A %ROWTYPE record (or one built from a query) goes into any record of
-    // position-compatible fields.
+    // position-compatible fields. That is a conversion, and so is each
+    // field's: a record of exactly the formal's type is the better match.
     if (from->kind == TypeKind::Record && to->kind == TypeKind::Record && (from->rowType || to->rowType) &&
         from->fields.size() == to->fields.size()) {
+      int cost = 1;
       for (std::size_t i = 0; i < from->fields.size(); ++i) {
-        if (conversionCost(from->fields[i].type, to->fields[i].type) < 0) return -1;
+        const int c = conversionCost(from->fields[i].type, to->fields[i].type);
+        if (c < 0) return -1;
+        cost += c;
       }
-      return 0;
+      return cost;
     }
     return -1;
   }

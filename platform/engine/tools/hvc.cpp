@@ -50,8 +50,7 @@ struct Line {
   std::string text;
 };
 
-// Messages and conversion reports of one file, merged by position; the
-// summary (message 0, no position) to standard error.
+// Messages and conversion reports of one unit of a file, merged by position.
 void printMessages(const std::string& file, const engine::CompileResult& r) {
   std::vector<Line> lines;
   for (const engine::Diagnostic& d : engine::positionedMessages(r.diagnostics)) {
@@ -67,10 +66,12 @@ void printMessages(const std::string& file, const engine::CompileResult& r) {
     return a.line != b.line ? a.line < b.line : a.column < b.column;
   });
   for (const Line& l : lines) std::cout << l.text << '\n';
+}
+
+// A file's summary, once its units are compiled, counting all of them.
+void printSummary(const std::string& file, const engine::MessageCounts& counts) {
   std::cout.flush();  // the messages come before their summary on a shared stream
-  for (const engine::Diagnostic& d : r.diagnostics) {
-    if (d.number == 0) std::cerr << file << ": " << d.text << '\n';
-  }
+  std::cerr << file << ": " << engine::summaryText(counts) << '\n';
 }
 
 }  // namespace
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
     }
     // A file may hold several units, each ended by a line holding only "/".
     const std::vector<hvtools::Piece> pieces = hvtools::split(file, source);
+    engine::MessageCounts counts;
     for (const hvtools::Piece& piece : pieces) {
       // Leading blank lines keep line numbers those of the file.
       const std::string leading(piece.firstLine - 1, '\n');
@@ -139,6 +141,7 @@ int main(int argc, char** argv) {
         r.diagnostics.push_back(d);
       }
       printMessages(file, r);
+      counts += engine::countMessages(r.diagnostics);
       if (tree) std::cout << engine::dumpTree(r.tree->root) << '\n';
       if (r.unit) units.units.push_back(r.unit);
       if (r.hasErrors()) failed = true;
@@ -146,6 +149,7 @@ int main(int argc, char** argv) {
         if (!r.unit || !hvc::writeImage(image, *r.unit, leading + piece.text)) failed = true;
       }
     }
+    printSummary(file, counts);
   }
   return failed ? 1 : 0;
 }

@@ -56,4 +56,19 @@ std::string formatFileDiagnostic(std::string_view file, const Diagnostic& d);
 // the closing summary), ordered by position; equal positions keep their order.
 std::vector<Diagnostic> positionedMessages(std::span<const Diagnostic> all);
 
+// The errors (fatal ones too) and warnings among messages, and the closing
+// summary's text for such counts (message 0: "...: n errors, m warnings"),
+// for one compile or for all the units of a file.
+struct MessageCounts {
+  int errors = 0;
+  int warnings = 0;
+  MessageCounts& operator+=(const MessageCounts& o) {
+    errors += o.errors;
+    warnings += o.warnings;
+    return *this;
+  }
+};
+MessageCounts countMessages(std::span<const Diagnostic> all);
+std::string summaryText(const MessageCounts& counts);
+
 }  // namespace engine

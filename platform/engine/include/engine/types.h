@@ -86,7 +86,8 @@ const Type* baseType(TypeKind kind);
 Family family(const Type* t);
 
 // Conversion cost from a value of type `from` into `to`: 0 same family (or
-// NULL, or Any), 1 implicit conversion, -1 none.
+// NULL, or Any), 1 implicit conversion, -1 none. A record going by position
+// into a record of another type costs 1 plus its fields' costs.
 int conversionCost(const Type* from, const Type* to);
 
 // Same type after constraints are dropped (composites by identity).
