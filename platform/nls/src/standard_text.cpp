@@ -1,6 +1,7 @@
 // The character functions of STANDARD, shared by the engine and the database's SQL so both give the same results.
 #include "nls/standard_text.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "nls/nls.h"
@@ -22,7 +23,59 @@ bool contains(const std::vector<std::string_view>& set, std::string_view ch) {
   return false;
 }
 
+// The byte offset of each character of a text.
+std::vector<std::size_t> charStarts(std::string_view text) {
+  std::vector<std::size_t> out;
+  for (Cursor c(text); !c.atEnd(); c.next()) out.push_back(c.offset());
+  return out;
+}
+
 }  // namespace
+
+std::int64_t length(std::string_view text) { return static_cast<std::int64_t>(charCount(text)); }
+
+std::string_view substr(std::string_view text, std::int64_t position, std::optional<std::int64_t> count) {
+  if (count && *count < 1) return {};
+  const auto starts = charStarts(text);
+  const auto size = static_cast<std::int64_t>(starts.size());
+  if (position == 0) position = 1;
+  if (position < 0) position += size + 1;
+  if (position < 1 || position > size) return {};
+  const std::int64_t last = count && *count <= size - position ? position - 1 + *count : size;
+  const std::size_t from = starts[static_cast<std::size_t>(position - 1)];
+  const std::size_t to = last < size ? starts[static_cast<std::size_t>(last)] : text.size();
+  return text.substr(from, to - from);
+}
+
+std::int64_t instr(std::string_view text, std::string_view sub, std::int64_t position, std::int64_t occurrence) {
+  if (position == 0 || occurrence < 1 || sub.empty()) return 0;
+  const auto starts = charStarts(text);
+  const auto size = static_cast<std::int64_t>(starts.size());
+  // The character a byte offset starts, or nothing when it lies inside one
+  // (a match that begins in the middle of a character is none).
+  auto charAt = [&](std::size_t offset) -> std::optional<std::int64_t> {
+    const auto it = std::lower_bound(starts.begin(), starts.end(), offset);
+    if (it == starts.end() || *it != offset) return std::nullopt;
+    return it - starts.begin() + 1;
+  };
+  std::int64_t found = 0;
+  if (position > 0) {
+    if (position > size) return 0;
+    for (std::size_t at = starts[static_cast<std::size_t>(position - 1)];
+         (at = text.find(sub, at)) != std::string_view::npos; ++at)
+      if (auto p = charAt(at); p && ++found == occurrence) return *p;
+  } else {
+    const std::int64_t from = size + position + 1;
+    if (from < 1) return 0;
+    for (std::size_t at = starts[static_cast<std::size_t>(from - 1)];; --at) {
+      at = text.rfind(sub, at);
+      if (at == std::string_view::npos) break;
+      if (auto p = charAt(at); p && ++found == occurrence) return *p;
+      if (at == 0) break;
+    }
+  }
+  return 0;
+}
 
 std::string pad(std::string_view text, std::int64_t length, std::string_view fill, bool left) {
   if (length < 1) return {};
