@@ -84,7 +84,7 @@ class CatalogView : public UnitCatalog {
                    };
                    col.length = num(2);
                    col.precision = num(3);
-                   col.scale = num(4);
+                   if (sqlite3_column_type(s, 4) != SQLITE_NULL) col.scale = sqlite3_column_int(s, 4);
                    out.push_back(std::move(col));
                  });
     return true;
