@@ -1,7 +1,6 @@
 // The character functions of STANDARD, shared by the engine and the database's SQL so both give the same results.
 #include "nls/standard_text.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "nls/nls.h"
@@ -23,58 +22,89 @@ bool contains(const std::vector<std::string_view>& set, std::string_view ch) {
   return false;
 }
 
-// The byte offset of each character of a text.
-std::vector<std::size_t> charStarts(std::string_view text) {
-  std::vector<std::size_t> out;
-  for (Cursor c(text); !c.atEnd(); c.next()) out.push_back(c.offset());
-  return out;
+// Whether every byte is ASCII, so that characters are bytes; the loop has no
+// branch, so it stays cheap on long texts that SUBSTR or INSTR walk in a loop.
+bool allAscii(std::string_view text) {
+  unsigned char any = 0;
+  for (char c : text) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
+std::int64_t charsIn(std::string_view text) {
+  return static_cast<std::int64_t>(allAscii(text) ? text.size() : charCount(text));
+}
+
+// Whether a match of `size` bytes at byte `at` ends where a character ends.
+bool endsWhole(std::string_view text, std::size_t at, std::size_t size) {
+  const std::size_t end = at + size;
+  return end >= text.size() || (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80;
+}
+
+// Calls `match` with the character position of each `sub` in `text` from
+// character `from` on (overlapping ones too) until it answers true. A match
+// is of whole characters: bytes that start or end inside one are none.
+template <typename Match>
+void eachMatch(std::string_view text, std::string_view sub, std::int64_t from, Match match) {
+  if (allAscii(text)) {
+    for (auto hit = static_cast<std::size_t>(from - 1);
+         hit < text.size() && (hit = text.find(sub, hit)) != std::string_view::npos; ++hit)
+      if (match(static_cast<std::int64_t>(hit) + 1)) return;
+    return;
+  }
+  Cursor c(text);
+  c.skip(static_cast<std::size_t>(from - 1));
+  std::int64_t index = from;  // the character c stands on
+  for (std::size_t hit = c.offset(); !c.atEnd() && (hit = text.find(sub, hit)) != std::string_view::npos; ++hit) {
+    for (; c.offset() < hit; ++index) c.next();
+    if (c.offset() == hit && endsWhole(text, hit, sub.size()) && match(index)) return;
+  }
 }
 
 }  // namespace
 
-std::int64_t length(std::string_view text) { return static_cast<std::int64_t>(charCount(text)); }
+std::int64_t length(std::string_view text) { return charsIn(text); }
 
 std::string_view substr(std::string_view text, std::int64_t position, std::optional<std::int64_t> count) {
   if (count && *count < 1) return {};
-  const auto starts = charStarts(text);
-  const auto size = static_cast<std::int64_t>(starts.size());
+  const bool bytes = allAscii(text);
+  const std::int64_t size = bytes ? static_cast<std::int64_t>(text.size()) : charsIn(text);
   if (position == 0) position = 1;
   if (position < 0) position += size + 1;
   if (position < 1 || position > size) return {};
-  const std::int64_t last = count && *count <= size - position ? position - 1 + *count : size;
-  const std::size_t from = starts[static_cast<std::size_t>(position - 1)];
-  const std::size_t to = last < size ? starts[static_cast<std::size_t>(last)] : text.size();
-  return text.substr(from, to - from);
+  const std::int64_t rest = size - position + 1;
+  const auto take = static_cast<std::size_t>(count && *count < rest ? *count : rest);
+  if (bytes) return text.substr(static_cast<std::size_t>(position - 1), take);
+  Cursor c(text);
+  c.skip(static_cast<std::size_t>(position - 1));
+  const std::size_t from = c.offset();
+  c.skip(take);
+  return text.substr(from, c.offset() - from);
 }
 
 std::int64_t instr(std::string_view text, std::string_view sub, std::int64_t position, std::int64_t occurrence) {
   if (position == 0 || occurrence < 1 || sub.empty()) return 0;
-  const auto starts = charStarts(text);
-  const auto size = static_cast<std::int64_t>(starts.size());
-  // The character a byte offset starts, or nothing when it lies inside one
-  // (a match that begins in the middle of a character is none).
-  auto charAt = [&](std::size_t offset) -> std::optional<std::int64_t> {
-    const auto it = std::lower_bound(starts.begin(), starts.end(), offset);
-    if (it == starts.end() || *it != offset) return std::nullopt;
-    return it - starts.begin() + 1;
+  // The position of the n-th match from character `from` on, 0 when there are fewer.
+  auto nth = [&](std::int64_t from, std::int64_t n) {
+    std::int64_t found = 0, at = 0;
+    eachMatch(text, sub, from, [&](std::int64_t p) {
+      if (++found < n) return false;
+      at = p;
+      return true;
+    });
+    return at;
   };
-  std::int64_t found = 0;
-  if (position > 0) {
-    if (position > size) return 0;
-    for (std::size_t at = starts[static_cast<std::size_t>(position - 1)];
-         (at = text.find(sub, at)) != std::string_view::npos; ++at)
-      if (auto p = charAt(at); p && ++found == occurrence) return *p;
-  } else {
-    const std::int64_t from = size + position + 1;
-    if (from < 1) return 0;
-    for (std::size_t at = starts[static_cast<std::size_t>(from - 1)];; --at) {
-      at = text.rfind(sub, at);
-      if (at == std::string_view::npos) break;
-      if (auto p = charAt(at); p && ++found == occurrence) return *p;
-      if (at == 0) break;
-    }
-  }
-  return 0;
+  if (position > 0) return nth(position, occurrence);
+  // Backwards from a character: the occurrence-th of the matches that start
+  // at or before it, counted from the last of them.
+  const std::int64_t last = charsIn(text) + position + 1;
+  if (last < 1) return 0;
+  std::int64_t before = 0;
+  eachMatch(text, sub, 1, [&](std::int64_t p) {
+    if (p > last) return true;
+    ++before;
+    return false;
+  });
+  return before < occurrence ? 0 : nth(1, before - occurrence + 1);
 }
 
 std::string pad(std::string_view text, std::int64_t length, std::string_view fill, bool left) {

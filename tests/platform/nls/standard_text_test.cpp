@@ -59,9 +59,23 @@ TEST(StandardText, InstrGivesCharacterPositions) {
       {"b", 1, 0, 0},
       {"\xA6", 1, 1, 0},      // half a character matches nothing
       {"\xA6", -1, 1, 0},
+      {"\xC3", 1, 1, 0},
+      {"l\xC3", 1, 1, 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(nls::instr(kBerry, c.sub, c.pos, c.occurrence), c.want) << c.sub << " " << c.pos << " " << c.occurrence;
+}
+
+TEST(StandardText, AsciiTextTakesTheSameRules) {
+  EXPECT_EQ(nls::instr("aaaa", "aa", 1, 2), 2);  // overlapping matches count
+  EXPECT_EQ(nls::instr("aaaa", "aa", -1, 1), 3);
+  EXPECT_EQ(nls::instr("aaaa", "aa", -1, 3), 1);
+  EXPECT_EQ(nls::instr("aaaa", "aa", -2, 3), 1);
+  EXPECT_EQ(nls::instr("aaaa", "aa", -3, 3), 0);
+  EXPECT_EQ(nls::instr("a/b/c", "/", 5, 1), 0);
+  EXPECT_EQ(nls::substr("abcdef", -2, 5), "ef");
+  EXPECT_EQ(nls::substr("abcdef", 2, 3), "bcd");
+  EXPECT_EQ(nls::length("abcdef"), 6);
 }
 
 }  // namespace
