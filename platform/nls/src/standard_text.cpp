@@ -66,18 +66,21 @@ std::int64_t length(std::string_view text) { return charsIn(text); }
 
 std::string_view substr(std::string_view text, std::int64_t position, std::optional<std::int64_t> count) {
   if (count && *count < 1) return {};
-  const bool bytes = allAscii(text);
-  const std::int64_t size = bytes ? static_cast<std::int64_t>(text.size()) : charsIn(text);
   if (position == 0) position = 1;
-  if (position < 0) position += size + 1;
-  if (position < 1 || position > size) return {};
-  const std::int64_t rest = size - position + 1;
-  const auto take = static_cast<std::size_t>(count && *count < rest ? *count : rest);
-  if (bytes) return text.substr(static_cast<std::size_t>(position - 1), take);
+  if (allAscii(text)) {
+    const auto size = static_cast<std::int64_t>(text.size());
+    if (position < 0) position += size + 1;
+    if (position < 1 || position > size) return {};
+    return text.substr(static_cast<std::size_t>(position - 1), count ? static_cast<std::size_t>(*count) : text.size());
+  }
+  // Only a position from the end needs the whole count of characters.
+  if (position < 0) position += charsIn(text) + 1;
+  if (position < 1) return {};
   Cursor c(text);
   c.skip(static_cast<std::size_t>(position - 1));
   const std::size_t from = c.offset();
-  c.skip(take);
+  if (!count) return text.substr(from);
+  c.skip(static_cast<std::size_t>(*count));
   return text.substr(from, c.offset() - from);
 }
 
