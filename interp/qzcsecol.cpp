@@ -26,7 +26,7 @@ bool isCharacter(int type) {
 
 // The whole-part mask of a NUMBER(p,s): the last integer digit always shows.
 std::string numberMask(int p, int s) {
-  if (s <= 0) return std::string(static_cast<std::size_t>(std::max(p - 1, 0)), '9') + "0";
+  if (s <= 0) return std::string(static_cast<std::size_t>(std::max(p - s - 1, 0)), '9') + "0";
   if (s < p) return std::string(static_cast<std::size_t>(p - s - 1), '9') + "0." + std::string(static_cast<std::size_t>(s), '0');
   return "0." + std::string(static_cast<std::size_t>(s), '0');
 }

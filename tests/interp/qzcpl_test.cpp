@@ -89,7 +89,7 @@ TEST(SelectColumns, WidthsAndMasks) {
       {"A", 2, 22, 5, 0, 6, "99990", false},
       {"A", 2, 22, 1, 0, 2, "0", false},
       {"A", 2, 22, 2, 4, 7, "0.0000", false},
-      {"A", 2, 22, 5, -2, 6, "99990", false},
+      {"A", 2, 22, 5, -2, 8, "9999990", false},  // p - s integer digits: up to 9999900
       {"A", 2, 22, 0, 0, 40, "", false},
       {"F", 2, 22, 126, -127, 38, "", false},
       {"A_RATHER_LONG_COLUMN_NAME", 2, 22, 3, 0, 25, "990", false},

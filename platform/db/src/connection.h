@@ -86,6 +86,9 @@ struct SessionState {
   std::string pendingTable;
   std::vector<Value> pendingRow;
   bool holdRowTriggers = false;
+  // View rows the running statement handed to INSTEAD OF triggers: the
+  // storage counts none of them among its changes.
+  long long viewRows = 0;
   // What the last unit statement reports besides success (a unit stored
   // with compilation errors).
   Status info;

@@ -17,6 +17,7 @@ DeclaredType parseDeclared(std::string_view decl) {
   t.name = dialectTypeName(t.name);
   if (open == std::string_view::npos) return t;
   std::int64_t numbers[2] = {0, 0};
+  bool negative[2] = {false, false};
   int count = 0;
   bool digits = false;
   for (std::size_t i = open + 1; i < decl.size() && count < 2; ++i) {
@@ -25,14 +26,16 @@ DeclaredType parseDeclared(std::string_view decl) {
       numbers[count] = numbers[count] * 10 + (c - '0');
       digits = true;
       if (numbers[count] > 1000000000) return t;
+    } else if (c == '-' && !digits) {
+      negative[count] = true;  // NUMBER(p,-s): a scale left of the point
     } else if (c == ',' || c == ')') {
       if (digits) ++count;
       digits = false;
       if (c == ')') break;
     }
   }
-  if (count > 0) t.first = numbers[0];
-  if (count > 1) t.second = numbers[1];
+  if (count > 0) t.first = negative[0] ? -numbers[0] : numbers[0];
+  if (count > 1) t.second = negative[1] ? -numbers[1] : numbers[1];
   return t;
 }
 

@@ -1,7 +1,7 @@
 // Values assigned to typed columns by INSERT ... VALUES, INSERT ... SELECT
 // and UPDATE ... SET:
 // a NUMBER(p,s) value is rounded to its scale and stored in canonical form,
-// a CHAR(n) value is padded with blanks to n characters, hexadecimal text
+// a CHAR(n) value is padded with blanks to n bytes, hexadecimal text
 // for a RAW column becomes its bytes, a NUMBER or RAW for a VARCHAR2 or LONG
 // column becomes its text, text for a DATE column is read in the session's
 // date format.

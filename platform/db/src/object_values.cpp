@@ -148,7 +148,7 @@ Status argumentText(sqlite3_value* v, const Slot& slot, const std::string& owner
     return {};
   }
   const std::string s = textArg(v);
-  if (slot.length > 0 && charCount(s) > static_cast<std::size_t>(slot.length))
+  if (slot.length > 0 && s.size() > static_cast<std::size_t>(slot.length))  // VARCHAR2(n): n bytes
     return Status{12899, "value too large for " + what + " (at most " + std::to_string(slot.length) + ")"};
   out = quoteText(s);
   return {};

@@ -1,5 +1,6 @@
 // TO_CHAR, TO_NUMBER and TO_DATE with masks (core::NumberFormat,
 // core::DateFormat), and the values and checks of typed columns.
+#include <algorithm>
 #include <cstdio>
 
 #include "core/date_format.h"
@@ -121,17 +122,14 @@ void fnNumberValue(sqlite3_context* ctx, int, sqlite3_value** v) {
 }
 
 // HV_CHAR_VALUE(value, n): a value for a CHAR(n) column, blank-padded to n
-// characters; blanks beyond n are dropped (other surplus fails the length check).
+// bytes, the unit of the column's length; blanks beyond n are dropped (other
+// surplus fails the length check).
 void fnCharValue(sqlite3_context* ctx, int, sqlite3_value** v) {
   if (isNullArg(v[0])) return sqlite3_result_null(ctx);
   std::string s = textArg(v[0]);
-  auto chars = static_cast<long long>(charCount(s));
-  const long long n = intArg(v[1]);
-  while (chars > n && !s.empty() && s.back() == ' ') {
-    s.pop_back();
-    --chars;
-  }
-  if (chars < n) s.append(static_cast<std::size_t>(n - chars), ' ');
+  const auto n = static_cast<std::size_t>(std::max<std::int64_t>(intArg(v[1]), 0));
+  while (s.size() > n && s.back() == ' ') s.pop_back();
+  if (s.size() < n) s.append(n - s.size(), ' ');
   resultText(ctx, s);
 }
 

@@ -34,8 +34,6 @@ void resultNumber(sqlite3_context* ctx, const core::Number& n);
 // 1722 no number, 1428 an argument outside the function's domain, 6502 otherwise (overflow, out of range).
 Status numberFailure(core::Status s);
 
-// Byte offsets of the characters of a UTF-8 text.
-std::vector<std::size_t> charStarts(std::string_view s);
 // The number of characters of a UTF-8 text, without a list of offsets.
 std::size_t charCount(std::string_view s);
 

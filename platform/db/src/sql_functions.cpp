@@ -1,7 +1,8 @@
-// The dialect's functions, registered on each connection: HV_USER, HV_CURRENT_USER, HV_SYSDATE, HV_NVL, HV_DECODE, HV_SUBSTR.
+// The dialect's functions, registered on each connection: HV_USER, HV_CURRENT_USER, HV_SYSDATE, HV_NVL, HV_DECODE, HV_SUBSTR, HV_INSTR, HV_LENGTH.
 #include "sql_functions.h"
 
 #include "nls/nls.h"
+#include "nls/standard_text.h"
 #include "object_values.h"
 #include "schema_objects.h"
 #include "sql_function_args.h"
@@ -82,13 +83,6 @@ void resultNumber(sqlite3_context* ctx, const core::Number& n) {
   sqlite3_result_blob(ctx, b.data.data(), b.size, SQLITE_TRANSIENT);
 }
 
-std::vector<std::size_t> charStarts(std::string_view s) {
-  std::vector<std::size_t> out;
-  for (std::size_t i = 0; i < s.size(); ++i)
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) out.push_back(i);
-  return out;
-}
-
 std::size_t charCount(std::string_view s) {
   std::size_t n = 0;
   for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -145,28 +139,18 @@ bool intArg(sqlite3_value* v, long long& out) {
   return true;
 }
 
-// SUBSTR(s, position [, length]): position 0 is 1, a negative one counts
-// from the end; a length below 1 gives NULL.
+// SUBSTR, INSTR and LENGTH count characters, as the engine's do
+// (nls/standard_text.h).
 void fnSubstr(sqlite3_context* ctx, int n, sqlite3_value** v) {
   for (int i = 0; i < n; ++i)
     if (isNullArg(v[i])) return sqlite3_result_null(ctx);
   const std::string s = textArg(v[0]);
-  const auto starts = charStarts(s);
-  const long long count = static_cast<long long>(starts.size());
-  long long pos = 0, len = count;
+  long long pos = 0, len = 0;
   if (!intArg(v[1], pos) || (n > 2 && !intArg(v[2], len)))
     return resultError(ctx, "SUBSTR takes numbers");
-  if (pos == 0) pos = 1;
-  if (pos < 0) pos = count + pos + 1;
-  if (pos < 1 || pos > count || len < 1) return sqlite3_result_null(ctx);
-  const long long last = std::min(count, pos - 1 + len);
-  const std::size_t from = starts[static_cast<std::size_t>(pos - 1)];
-  const std::size_t to = last < count ? starts[static_cast<std::size_t>(last)] : s.size();
-  resultText(ctx, s.substr(from, to - from));
+  resultText(ctx, std::string(nls::substr(s, pos, n > 2 ? std::optional<std::int64_t>(len) : std::nullopt)));
 }
 
-// INSTR(s, sub [, position [, occurrence]]): a negative position searches
-// backwards from that many characters before the end.
 void fnInstr(sqlite3_context* ctx, int n, sqlite3_value** v) {
   for (int i = 0; i < n; ++i)
     if (isNullArg(v[i])) return sqlite3_result_null(ctx);
@@ -174,29 +158,14 @@ void fnInstr(sqlite3_context* ctx, int n, sqlite3_value** v) {
   long long pos = 1, occurrence = 1;
   if ((n > 2 && !intArg(v[2], pos)) || (n > 3 && !intArg(v[3], occurrence)))
     return resultError(ctx, "INSTR takes numbers");
-  if (pos == 0 || occurrence < 1) return resultNumber(ctx, core::Number::fromInt64(0));
-  const auto starts = charStarts(s);
-  const long long count = static_cast<long long>(starts.size());
-  auto matchAt = [&](long long p) {  // 1-based character position
-    return s.compare(starts[static_cast<std::size_t>(p - 1)], sub.size(), sub) == 0 &&
-           starts[static_cast<std::size_t>(p - 1)] + sub.size() <= s.size();
-  };
-  long long found = 0;
-  if (pos > 0) {
-    for (long long p = pos; p <= count; ++p)
-      if (matchAt(p) && ++found == occurrence) return resultNumber(ctx, core::Number::fromInt64(p));
-  } else {
-    for (long long p = count + pos + 1; p >= 1; --p)
-      if (p <= count && matchAt(p) && ++found == occurrence) return resultNumber(ctx, core::Number::fromInt64(p));
-  }
-  resultNumber(ctx, core::Number::fromInt64(0));
+  resultNumber(ctx, core::Number::fromInt64(nls::instr(s, sub, pos, occurrence)));
 }
 
 void fnLength(sqlite3_context* ctx, int, sqlite3_value** v) {
   if (isNullArg(v[0])) return sqlite3_result_null(ctx);
   const std::string s = textArg(v[0]);
   if (s.empty()) return sqlite3_result_null(ctx);
-  resultNumber(ctx, core::Number::fromInt64(static_cast<std::int64_t>(charCount(s))));
+  resultNumber(ctx, core::Number::fromInt64(nls::length(s)));
 }
 
 void fnSequence(sqlite3_context* ctx, int, sqlite3_value** v, bool next) {

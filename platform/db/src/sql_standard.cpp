@@ -194,16 +194,17 @@ void fnCastNumber(sqlite3_context* ctx, int, sqlite3_value** v) {
 }
 
 // HV_CAST_CHAR(x, length, pad): the value as characters, at most `length`
-// of them (6502 beyond), blank-padded to it for CHAR.
+// bytes of them (6502 beyond), blank-padded to it for CHAR: VARCHAR2(n) and
+// CHAR(n) count bytes, in SQL as in the engine.
 void fnCastChar(sqlite3_context* ctx, int, sqlite3_value** v) {
   if (isNullArg(v[0])) return sqlite3_result_null(ctx);
   std::string s = textArg(v[0]);
   if (isNullArg(v[1])) return resultText(ctx, s);
   std::int64_t length = 0, pad = 0;
   if (!intOf(ctx, v[1], length) || !intOf(ctx, v[2], pad)) return;
-  const auto chars = static_cast<std::int64_t>(nls::charCount(s));
-  if (chars > length) return resultFailure(ctx, Status{6502, "numeric or value error: character string buffer too small"});
-  if (pad) s.append(static_cast<std::size_t>(length - chars), ' ');
+  const auto bytes = static_cast<std::int64_t>(s.size());
+  if (bytes > length) return resultFailure(ctx, Status{6502, "numeric or value error: character string buffer too small"});
+  if (pad) s.append(static_cast<std::size_t>(length - bytes), ' ');
   resultText(ctx, s);
 }
 

@@ -433,11 +433,13 @@ Status Statement::execute() {
     if (!st) return undone(std::move(st));
   }
   int rc = 0;
+  // The statements a trigger runs meanwhile count their own view rows.
+  const long long outerViewRows = std::exchange(c.state().viewRows, 0);
   {
     const detail::Connection::Stepping stepping(c);
     rc = sqlite3_step(s_->stmt);
   }
-  const long long changed = sqlite3_changes64(c.db());
+  const long long changed = sqlite3_changes64(c.db()) + std::exchange(c.state().viewRows, outerViewRows);
   s_->countColumns();
   if (statementTriggers) {
     if (rc == SQLITE_DONE) {

@@ -162,6 +162,7 @@ void fnRowEvent(sqlite3_context* ctx, int argc, sqlite3_value** v) {
     resultError(ctx, st.text);
     return;
   }
+  if (timing == TriggerTiming::InsteadOf) ++state.viewRows;
   if (timing == TriggerTiming::Before && event != TriggerEvent::Delete && f.newValues != original) {
     f.newValues.resize(static_cast<std::size_t>(n));
     state.pendingTable = stored;

@@ -73,7 +73,8 @@ void readType(const SqlTokens& t, std::size_t& i, TypeAttr& out) {
   if (i < t.size() && t[i].tok == Tok::LParen) {
     std::vector<int> nums;
     for (++i; i < t.size() && t[i].tok != Tok::RParen; ++i)
-      if (common::isNumberLiteral(t[i].tok)) nums.push_back(intOf(t[i]));
+      if (common::isNumberLiteral(t[i].tok))
+        nums.push_back(t[i - 1].tok == Tok::Minus ? -intOf(t[i]) : intOf(t[i]));  // NUMBER(p,-s)
     if (i < t.size()) ++i;
     const bool numeric = out.typeName == "NUMBER" || out.typeName == "DECIMAL" ||
                          out.typeName == "FLOAT";

@@ -3,6 +3,7 @@
 // database reads these itself so they hold whether or not a compiler runs.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,8 @@ Status readTriggerShape(const std::string& source, TriggerShape& out);
 struct TypeAttr {
   std::string name, typeOwner, typeName;
   std::string typeMod;  // "REF" for a reference to an object type, else empty
-  int length = -1, precision = -1, scale = -1;
+  int length = -1, precision = -1;
+  std::optional<int> scale;  // negative left of the point
 };
 struct TypeMethod {
   std::string name, kind;  // kind: PUBLIC, MAP or ORDER

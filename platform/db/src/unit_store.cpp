@@ -84,7 +84,7 @@ class CatalogView : public UnitCatalog {
                    };
                    col.length = num(2);
                    col.precision = num(3);
-                   col.scale = num(4);
+                   if (sqlite3_column_type(s, 4) != SQLITE_NULL) col.scale = sqlite3_column_int(s, 4);
                    out.push_back(std::move(col));
                  });
     return true;
@@ -166,6 +166,7 @@ Status storeSource(Connection& c, long long id, std::string_view source) {
 namespace {
 
 Value optionalInt(int v) { return v < 0 ? Value{Null{}} : Value{std::int64_t{v}}; }
+Value optionalScale(std::optional<int> v) { return v ? Value{std::int64_t{*v}} : Value{Null{}}; }
 Value optionalText(const std::string& v) { return v.empty() ? Value{Null{}} : Value{v}; }
 
 // An attribute's or element's type named without owner is a type of the
@@ -221,7 +222,7 @@ Status storeShape(Connection& c, long long id, const UnitSource& unit) {
                {std::int64_t{id}, shape.collType,
                 shape.upperBound < 0 ? Value{Null{}} : Value{std::int64_t{shape.upperBound}},
                 optionalText(e.typeOwner), e.typeName, optionalText(e.typeMod), optionalInt(e.length),
-                optionalInt(e.precision), optionalInt(e.scale)});
+                optionalInt(e.precision), optionalScale(e.scale)});
   }
   std::int64_t n = 0;
   for (const auto& a : shape.attrs) {
@@ -230,7 +231,7 @@ Status storeShape(Connection& c, long long id, const UnitSource& unit) {
                   attr_type_name, attr_type_mod, length, precision, scale)
                   VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9))",
                {std::int64_t{id}, ++n, a.name, optionalText(a.typeOwner), a.typeName, optionalText(a.typeMod),
-                optionalInt(a.length), optionalInt(a.precision), optionalInt(a.scale)});
+                optionalInt(a.length), optionalInt(a.precision), optionalScale(a.scale)});
   }
   n = 0;
   for (const auto& m : shape.methods) {

@@ -66,7 +66,7 @@ class CatalogResolver : public UnitResolver, public RowDescriber {
       info.kind = kindOf(c.dataType);
       info.length = c.length;
       info.precision = c.precision;
-      if (c.scale >= 0) info.scale = c.scale;
+      if (c.scale) info.scale = *c.scale;
       columns.push_back(std::move(info));
     }
     tables_.push_back({foundOwner, nls::toUpper(table), {}, 0});

@@ -2,6 +2,7 @@
 // numeric, conversion and error functions over run-time values.
 #include <array>
 #include <atomic>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,26 +36,22 @@ int intArg(const Value& v, std::int64_t& out) {
 int fLength(std::span<Value> a, std::size_t n) {
   if (missing(a, n, 0)) return a[0].setNull(), 0;
   if (int e = toTextValue(a[0])) return e;
-  a[0] = Value::integer(static_cast<std::int64_t>(a[0].str().size()));
+  a[0] = Value::integer(nls::length(a[0].str()));
   return 0;
 }
 
 int fSubstr(std::span<Value> a, std::size_t n) {
   if (missing(a, n, 0) || missing(a, n, 1) || (n > 2 && a[2].isNull())) return a[0].setNull(), 0;
   if (int e = toTextValue(a[0])) return e;
-  std::int64_t pos = 0, len = -1;
+  std::int64_t pos = 0;
+  std::optional<std::int64_t> len;
   if (int e = intArg(a[1], pos)) return e;
   if (n > 2) {
-    if (int e = intArg(a[2], len)) return e;
-    if (len < 1) return a[0].setNull(), 0;
+    std::int64_t k = 0;
+    if (int e = intArg(a[2], k)) return e;
+    len = k;
   }
-  const auto size = static_cast<std::int64_t>(a[0].str().size());
-  if (pos == 0) pos = 1;
-  if (pos < 0) pos = size + pos + 1;
-  if (pos < 1 || pos > size) return a[0].setNull(), 0;
-  const std::int64_t avail = size - pos + 1;
-  if (len < 0 || len > avail) len = avail;
-  a[0] = Value::text(std::string_view(a[0].str()).substr(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(len)));
+  a[0] = Value::text(nls::substr(a[0].str(), pos, len));
   return 0;
 }
 
@@ -65,26 +62,7 @@ int fInstr(std::span<Value> a, std::size_t n) {
   std::int64_t pos = 1, occ = 1;
   if (n > 2 && (a[2].isNull() || intArg(a[2], pos))) return a[0].setNull(), 0;
   if (n > 3 && (a[3].isNull() || intArg(a[3], occ))) return a[0].setNull(), 0;
-  if (pos == 0 || occ < 1) return a[0] = Value::integer(0), 0;
-  const std::string& s = a[0].str();
-  const std::string& t = a[1].str();
-  std::int64_t found = 0;
-  if (pos > 0) {
-    std::size_t at = static_cast<std::size_t>(pos - 1);
-    while ((at = s.find(t, at)) != std::string::npos) {
-      if (++found == occ) return a[0] = Value::integer(static_cast<std::int64_t>(at) + 1), 0;
-      ++at;
-    }
-  } else {
-    std::int64_t at = static_cast<std::int64_t>(s.size()) + pos;
-    while (at >= 0) {
-      const std::size_t r = s.rfind(t, static_cast<std::size_t>(at));
-      if (r == std::string::npos) break;
-      if (++found == occ) return a[0] = Value::integer(static_cast<std::int64_t>(r) + 1), 0;
-      at = static_cast<std::int64_t>(r) - 1;
-    }
-  }
-  a[0] = Value::integer(0);
+  a[0] = Value::integer(nls::instr(a[0].str(), a[1].str(), pos, occ));
   return 0;
 }
 

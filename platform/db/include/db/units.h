@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,7 +70,7 @@ struct TableColumn {
   std::string dataType;  // NUMBER, VARCHAR2, CHAR, DATE, LONG, RAW, ...
   int length = -1;
   int precision = -1;
-  int scale = -1;
+  std::optional<int> scale;  // NUMBER(p,s): s, negative left of the point
 };
 
 // What a compiler may ask of the database while it compiles one unit. Names

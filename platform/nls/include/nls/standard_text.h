@@ -11,6 +11,17 @@
 
 namespace nls {
 
+// LENGTH: the number of characters.
+std::int64_t length(std::string_view text);
+// SUBSTR: at most `count` characters (all the rest when it is absent) from
+// character `position`, where 0 is 1 and a negative one counts from the end;
+// empty when the position lies outside the text or count < 1.
+std::string_view substr(std::string_view text, std::int64_t position, std::optional<std::int64_t> count);
+// INSTR: the character position of the occurrence-th `sub` at or after
+// `position`, or, for a negative position, at or before that many characters
+// from the end searching backwards; 0 when there is none, when position is 0
+// or occurrence < 1.
+std::int64_t instr(std::string_view text, std::string_view sub, std::int64_t position, std::int64_t occurrence);
 // LPAD / RPAD: the text cut or padded to `length` characters with `fill`
 // repeated (an empty fill pads nothing); empty when length < 1.
 std::string pad(std::string_view text, std::int64_t length, std::string_view fill, bool left);
