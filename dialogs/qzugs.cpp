@@ -229,11 +229,11 @@ common::MsgCode GlobalSearch::run(bool replaceEvery, const std::vector<const Res
     }
   }
   showResults();
-  const int count = replacing ? replaced_ : matches;
-  const std::string n = std::to_string(count);
+  const int total = replacing ? replaced_ : matches;
+  const std::string n = std::to_string(total);
   const std::string_view args[] = {n};
   // One match or replacement has a sentence of its own.
-  const int said = count == 1 ? (replacing ? 9 : 8) : (replacing ? 4 : 1);
+  const int said = total == 1 ? (replacing ? 9 : 8) : (replacing ? 4 : 1);
   setText(kStatus, stopped && !only ? formatted(owner(), 6, {}, 80) : formatted(owner(), said, args, 80));
   return failed;
 }

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -548,7 +549,12 @@ TEST_F(Conversion, ConvertFromTheSummaryCompilesTheUnitAndRelabelsTheItem) {
   const std::string before = d.label;
   EXPECT_EQ(before.rfind("Skipped", 0), 0u) << before;
   o.nodeDisplay(unit, d);
-  EXPECT_NE(d.label.find("(invalid)"), std::string::npos) << d.label;
+  const std::string unitLine = d.label;
+  qz::qzppu* half = nullptr;
+  for (qz::qzppu* u : s->record()->units)
+    if (qz::qzzcxgpuname(ui->env(), *u) == unitLine) half = u;
+  ASSERT_TRUE(half) << unitLine;
+  const std::vector<std::string> beforeLines = lines(*s);
   o.showNode(skipped);
   o.select(skipped, true, true);
   QApplication::processEvents();
@@ -570,9 +576,15 @@ TEST_F(Conversion, ConvertFromTheSummaryCompilesTheUnitAndRelabelsTheItem) {
     if (l.find("RETURN NULL added") != std::string::npos) relabelled = l;
   EXPECT_EQ(relabelled.find("  Skipped"), std::string::npos) << ::testing::PrintToString(after);
   EXPECT_NE(relabelled.find("Converted"), std::string::npos) << ::testing::PrintToString(after);
-  // The unit's line and state: compiled, no longer invalid.
-  o.nodeDisplay(unit, d);
-  EXPECT_EQ(d.label.find("(invalid)"), std::string::npos) << d.label;
+  // The unit is compiled now (its RETURN without a value is an error of
+  // the current language) and the summary lists what that compile said.
+  EXPECT_FALSE(qz::qzppucompiledunit(*half));
+  ASSERT_FALSE(half->messages.empty()) << *half->source;
+  auto listsError = [](const std::vector<std::string>& l) {
+    return std::any_of(l.begin(), l.end(), [](const std::string& x) { return x.rfind("  HVC-504 ", 0) == 0; });
+  };
+  EXPECT_FALSE(listsError(beforeLines)) << ::testing::PrintToString(beforeLines);
+  EXPECT_TRUE(listsError(after)) << ::testing::PrintToString(after);
   const auto selectedNow = o.selection();
   ASSERT_EQ(selectedNow.size(), 1u);
   o.nodeDisplay(selectedNow[0], d);

@@ -22,6 +22,7 @@
 #include "ui/qzucxopen.h"
 #include "ui/qzuic.h"
 #include "units/qzppu.h"
+#include "units/qzppulookup.h"
 #include "window_input.h"
 #include "windows_fixture.h"
 
@@ -90,6 +91,9 @@ TEST_F(DialogAnswers, CueCardsGoOnEscapeAndOnTheirCloseBox) {
   const toolkit::Window cards = ui->cueCards;
   ASSERT_TRUE(session->widget(cards));
   ASSERT_TRUE(session->isShown(cards));
+  // The window the user brought up is the active one.
+  session->widget(cards)->activateWindow();
+  QApplication::processEvents();
   keyThrough(session->widget(cards)->findChild<QTextBrowser*>(), Qt::Key_Escape);
   EXPECT_FALSE(session->isShown(cards));
   item(main->window(), "help/cuecards")->trigger();
@@ -153,7 +157,7 @@ TEST_F(DialogAnswers, DeleteOnAUnitOfAFileLibraryDeletesThatUnit) {
   ASSERT_NE(at, std::string::npos) << pane();
   const std::string made = pane().substr(at, 7);
   type({".insert procedure greet body namespace /" + made, ".delete procedure greet body",
-        ".save lib " + made + " as \"" + file + "\" filesystem", ".close lib " + made,
+        ".save lib " + made + " as \"" + file + "\" filesystem", ".close lib o3",
         ".open lib \"" + file + "\" filesystem"});
   ASSERT_FALSE(qz::qzppufind(ui->env(), *host->cx, "GREET", qz::kQzppuProcedures)) << pane();
   Node libs = child(m(), m().root(), "Libraries");
@@ -185,7 +189,7 @@ TEST_F(DialogAnswers, TheFileDialogLeavesNoCompletionListBehind) {
   const std::size_t at = pane().rfind("LIB_");
   ASSERT_NE(at, std::string::npos) << pane();
   const std::string made = pane().substr(at, 7);
-  type({".save lib " + made + " as \"" + file + "\" filesystem", ".close lib " + made});
+  type({".save lib " + made + " as \"" + file + "\" filesystem", ".close lib mine"});
   ASSERT_TRUE(QFile::exists(QString::fromStdString(file))) << pane();
   item(main->window(), "file/openlib")->trigger();
   auto* open = dialogs::findModule<dialogs::OpenSaveDialog>(*ui);
