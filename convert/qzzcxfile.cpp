@@ -2,6 +2,8 @@
 #include "convert/qzzcxfile.h"
 
 #include <filesystem>
+#include <span>
+#include <vector>
 
 #include "common/env.h"
 #include "common/location.h"
@@ -29,6 +31,18 @@ struct Scratch {
     if (!path.empty()) fs::remove(path, ec);
   }
 };
+
+// The pending messages name the user's file where they named the scratch
+// copy the run works on: that copy is gone by the time they are read.
+void nameTheOriginal(common::Env& env, const fs::path& copy, const std::string& original) {
+  std::vector<common::ErrorEntry> held;
+  for (; env.errors().count() > 0; env.errors().pop()) held.push_back(*env.errors().entry(-1));
+  for (auto e = held.rbegin(); e != held.rend(); ++e) {
+    for (std::string& arg : e->args)
+      if (arg == copy.string()) arg = original;
+    env.errors().pushv(e->code, std::span<const std::string>(e->args));
+  }
+}
 
 // The library's name: its file's name without directory and extension.
 std::string libraryName(const fs::path& file) { return nls::toUpper(file.stem().string()); }
@@ -59,7 +73,10 @@ int qzzcxconvertfile(common::Env& env, qzpcx& cx, const qzzcxfile& how, std::str
   a.location = common::Location::file(copy.path.string());
   a.name = libraryName(original);
   qzpol* library = qzpolcreate(env, cx, a);
-  if (!library) return kQzzcxFailed;
+  if (!library) {
+    nameTheOriginal(env, copy.path, how.library);
+    return kQzzcxFailed;
+  }
 
   qzzcxdesc d;
   d.mask = kQzzcxLibrary | kQzzcxTitle;
@@ -81,6 +98,7 @@ int qzzcxconvertfile(common::Env& env, qzpcx& cx, const qzzcxfile& how, std::str
   int result = qzzcxbatchconvert(env, cx, d);
   if (result != kQzzcxFailed && how.saveAs && qzpolsave(env, library, 0, 0, 0) != 0) result = kQzzcxFailed;
   if (qzpoldestroy(env, library, 1) != 0) result = kQzzcxFailed;
+  if (result == kQzzcxFailed) nameTheOriginal(env, copy.path, how.library);
   if (result != kQzzcxFailed && how.saveAs) {
     fs::rename(copy.path, target, ec);
     if (ec) {

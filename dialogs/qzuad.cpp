@@ -75,9 +75,9 @@ common::MsgCode formatLibraryCommand(ui::UiContext& ui, const LibraryRequest& r,
     const std::string path = r.library && r.library->ns ? qz::qzpnspath(ui.env(), *r.library->ns) : std::string();
     // A namespace path comes with its parts already quoted where needed.
     opts.push_back({kw(22), {path}, !path.empty()});
-    opts.push_back({kw(97), {r.name}});
+    opts.push_back({kw(97), {ui::typedArgument(r.name)}, true});
   } else {
-    opts.push_back({kw(22), {r.name}});
+    opts.push_back({kw(22), {ui::typedArgument(r.name)}, true});
   }
   if (r.database) opts.push_back({kw(*r.database ? 15 : 73), {}});
   if (!r.namespacePath.empty()) opts.push_back({kw(93), {r.namespacePath}, true});
@@ -167,7 +167,9 @@ common::MsgCode LibraryDialog::browse() {
   }
   std::string chosen;
   const common::MsgCode rc = Chooser::choose(owner(), Chooser::Kind::Select, {}, chosen);
-  if (!rc && !chosen.empty()) setText(kName, chosen);
+  // A stored name that is no plain upper-case word goes in quotes, as it
+  // would be typed, so that the command names it exactly.
+  if (!rc && !chosen.empty()) setText(kName, ui::quoteArgument(chosen));
   if (toolkit::Control c = control(kName)) tc::focusSelect(session(), c);
   return rc;
 }

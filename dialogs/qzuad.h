@@ -22,7 +22,7 @@ inline constexpr common::MsgCode kAdNoName = common::msgcode("qzuad", 1);
 
 struct LibraryRequest {
   enum class Command { Attach, Open, Save } command = Command::Attach;
-  std::string name;                // the library (SAVE: the name to save under)
+  std::string name;                // the library as typed (SAVE: the name to save under)
   std::optional<bool> database;    // storage keyword: DATABASE or FILESYSTEM; none: either
   std::optional<bool> after;       // position: at the end (or after the neighbour), else front (before)
   std::string neighbour;           // the attached library the position is relative to

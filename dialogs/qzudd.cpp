@@ -1,6 +1,7 @@
 // The database library choosers, the library actions and the access dialog.
 #include "dialogs/qzudd.h"
 
+#include <QListWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -63,7 +64,9 @@ common::MsgCode Chooser::choose(ui::UiContext& ui, Kind kind, std::string_view i
   const std::shared_ptr<Dialog> keep = c->shared_from_this();
   c->list_ = list ? std::move(list) : NameList([&ui] { return databaseLibraries(ui); });
   c->accepted_ = false;
-  c->setText(kName, initial);
+  // The field holds a name as the prompt would take it: a stored name that
+  // is no plain upper-case word goes in quotes, so it comes back exact.
+  c->setText(kName, initial.empty() ? std::string() : ui::quoteArgument(initial));
   c->setText(kSecond, "");
   if (common::MsgCode rc = c->fill()) return rc;
   if (common::MsgCode rc = c->runModal()) return rc;
@@ -81,7 +84,7 @@ common::MsgCode Chooser::fill() {
 }
 
 std::string Chooser::chosenName() const {
-  if (present(kName)) return text(kName);
+  if (present(kName)) return ui::typedName(text(kName));
   std::vector<int> rows;
   std::vector<std::string> items;
   tc::selected(session(), control(kList), rows);
@@ -106,12 +109,22 @@ void Chooser::button(int index) {
 }
 
 void Chooser::other(toolkit::Event& e) {
-  if (e.code != toolkit::EventCode::ListSelection || e.view != control(kList) || !present(kName)) return;
+  using toolkit::EventCode;
+  if ((e.code != EventCode::ListSelection && e.code != EventCode::ListActivated) || e.view != control(kList)) return;
   std::vector<int> rows;
   std::vector<std::string> items;
   tc::selected(session(), control(kList), rows);
   tc::items(session(), control(kList), items);
-  if (!rows.empty()) setText(kName, items[static_cast<std::size_t>(rows.front())]);
+  // An activated row is the list's current one (the event carries none).
+  auto* list = qobject_cast<QListWidget*>(session().widget(control(kList)));
+  const int row = e.code == EventCode::ListActivated ? (list ? list->currentRow() : -1) : rows.empty() ? -1 : rows.front();
+  if (row < 0 || static_cast<std::size_t>(row) >= items.size()) return;
+  if (present(kName)) setText(kName, ui::quoteArgument(items[static_cast<std::size_t>(row)]));
+  // A double-clicked or entered row is the choice, as OK.
+  if (e.code == EventCode::ListActivated) {
+    if (!present(kName)) tc::setSelected(session(), control(kList), std::span<const int>(&row, 1));
+    accept();
+  }
 }
 
 // --- Library lists and actions.
@@ -150,7 +163,8 @@ common::MsgCode renameLibrary(ui::UiContext& ui, std::string_view name) {
   std::string chosen, renamed;
   if (common::MsgCode rc = Chooser::choose(ui, Chooser::Kind::Rename, name, chosen, &renamed)) return rc;
   if (chosen.empty()) return 0;
-  const ui::CommandOption opts[] = {{kw(22), {chosen}}, {kw(48), {renamed}}};
+  // The new name as typed: a plain word is folded as at the prompt.
+  const ui::CommandOption opts[] = {{kw(22), {chosen}}, {kw(48), {ui::typedArgument(renamed)}, true}};
   return run(ui, common::msgcode("qzcrn", 1), opts);
 }
 

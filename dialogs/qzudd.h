@@ -30,8 +30,9 @@ class Chooser : public Dialog {
   explicit Chooser(ui::UiContext& ui) : Dialog(ui, kInfo) {}
 
   // Runs the chooser of the kind modally over the names the list gives
-  // (the database's libraries when none is given). chosen gets the name,
-  // second the rename window's new name; both empty when cancelled.
+  // (the database's libraries when none is given). chosen gets the name
+  // (a name field's text as the prompt reads it), second the rename
+  // window's new name as typed; both empty when cancelled.
   static common::MsgCode choose(ui::UiContext& ui, Kind kind, std::string_view initial, std::string& chosen,
                                 std::string* second = nullptr, NameList list = {});
 

@@ -95,6 +95,10 @@ void showSizes(toolkit::Session& s, const SizeControls& c, int index, const qz::
   }
 }
 
+void clearSizes(const toolkit::Session& s, const SizeControls& c) {
+  for (toolkit::Control box : {c.length, c.precision, c.scale}) setValue(s, box, 0);
+}
+
 void readSizes(const toolkit::Session& s, const SizeControls& c, int index, qz::qzptd& type) {
   if (index >= kDatatypeCount) return;
   const Rule r = ruleOf(index);

@@ -37,6 +37,9 @@ struct SizeControls {
 void applySizeRules(toolkit::Session& s, const SizeControls& c, int index);
 // Puts the datatype's sizes into the enabled controls of its index.
 void showSizes(toolkit::Session& s, const SizeControls& c, int index, const qz::qzptd& type);
+// Length, precision and scale back to 0, each raised to its box's least
+// value: a new item starts from none of the sizes chosen before.
+void clearSizes(const toolkit::Session& s, const SizeControls& c);
 // The choice with the sizes its index takes from the controls.
 void readSizes(const toolkit::Session& s, const SizeControls& c, int index, qz::qzptd& type);
 

@@ -229,9 +229,12 @@ common::MsgCode GlobalSearch::run(bool replaceEvery, const std::vector<const Res
     }
   }
   showResults();
-  const std::string n = std::to_string(replacing ? replaced_ : matches);
+  const int total = replacing ? replaced_ : matches;
+  const std::string n = std::to_string(total);
   const std::string_view args[] = {n};
-  setText(kStatus, stopped && !only ? formatted(owner(), 6, {}, 80) : formatted(owner(), replacing ? 4 : 1, args, 80));
+  // One match or replacement has a sentence of its own.
+  const int said = total == 1 ? (replacing ? 9 : 8) : (replacing ? 4 : 1);
+  setText(kStatus, stopped && !only ? formatted(owner(), 6, {}, 80) : formatted(owner(), said, args, 80));
   return failed;
 }
 

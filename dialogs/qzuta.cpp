@@ -10,6 +10,7 @@
 #include "toolkit/codes.h"
 #include "toolkit/controls.h"
 #include "ui/qzucx.h"
+#include "ui/qzukd.h"
 
 namespace dialogs {
 
@@ -45,7 +46,9 @@ void AttributeDialog::prepare() {
   const int index = chooser_->set(a ? std::optional<qz::qzptd>(a->type) : std::nullopt);
   applySizeRules(session(), sizes(), index);
   if (a) showSizes(session(), sizes(), index, a->type);
-  setText(kName, a ? a->name : std::string());
+  else clearSizes(session(), sizes());
+  // The name as it would be typed: read back by accept as the prompt reads it.
+  setText(kName, a ? ui::quoteArgument(a->name) : std::string());
   if (toolkit::Control c = control(kName)) toolkit::controls::focusSelect(session(), c);
 }
 
@@ -77,7 +80,8 @@ void AttributeDialog::button(int index) {
 
 common::MsgCode AttributeDialog::accept() {
   common::Env& env = owner().env();
-  const std::string name = text(kName);
+  // A plain word is folded to upper case, as the wizard folds the type name.
+  const std::string name = ui::typedName(text(kName));
   if (name.empty()) {
     env.errors().push(kTaNoName);
     if (toolkit::Control c = control(kName)) toolkit::controls::focusSelect(session(), c);

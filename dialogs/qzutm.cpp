@@ -13,6 +13,7 @@
 #include "toolkit/codes.h"
 #include "toolkit/controls.h"
 #include "ui/qzucx.h"
+#include "ui/qzukd.h"
 
 namespace dialogs {
 namespace {
@@ -64,7 +65,9 @@ void MethodDialog::prepare() {
   }
   if (auto* tabs = qobject_cast<QTabWidget*>(s.widget(control(kTabs)))) tabs->setCurrentIndex(0);
   const qz::qzptm* m = current();
-  tc::setText(s, view("mname_fi"), m ? m->name : std::string());
+  // Names are shown as they would be typed (a name that is no plain
+  // upper-case word in quotes) and read back the way the prompt reads them.
+  tc::setText(s, view("mname_fi"), m ? ui::quoteArgument(m->name) : std::string());
   const int kind = m ? std::clamp(m->kind - 1, 0, 3) : 0;
   tc::setSelected(s, view("mtype_pl"), std::span<const int>(&kind, 1));
   returns_->set(m ? m->returnType : std::nullopt);
@@ -107,7 +110,7 @@ void MethodDialog::fillParameter() {
   const qz::qzptm* m = current();
   const qz::qzptp* p =
       m && parameter_ >= 0 && static_cast<std::size_t>(parameter_) < m->parameters.size() ? &m->parameters[static_cast<std::size_t>(parameter_)] : nullptr;
-  tc::setText(s, view("pname_fi"), p ? p->name : std::string());
+  tc::setText(s, view("pname_fi"), p ? ui::quoteArgument(p->name) : std::string());
   datatype_->set(p ? std::optional<qz::qzptd>(p->type) : std::nullopt);
   const int mode = p && (p->mode == 2 || p->mode == 3) ? p->mode - 1 : 0;
   tc::setSelected(s, view("direction_pl"), std::span<const int>(&mode, 1));
@@ -166,7 +169,7 @@ common::MsgCode MethodDialog::applyMethod() {
     return kTmNoName;
   }
   qz::qzptm m = current() ? *current() : qz::qzptm{};
-  m.name = name;
+  m.name = ui::typedName(name);
   m.kind = poplistIndex("mtype_pl") + 1;
   // A procedure returns nothing, whatever a function it was held.
   m.returnType.reset();
@@ -196,6 +199,7 @@ common::MsgCode MethodDialog::addParameter() {
   if (!m) return 0;
   qz::qzptp p;
   tc::text(s, view("pname_fi"), p.name);
+  p.name = ui::typedName(p.name);
   if (p.name.empty()) {
     env.errors().push(kTmNoParameter);
     tc::focusSelect(s, view("pname_fi"));

@@ -2,7 +2,6 @@
 // destroy and the event procedure shared by every window module.
 #include "dialogs/qzuwn.h"
 
-#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QPushButton>
 #include <QWidget>
@@ -157,8 +156,9 @@ bool Dialog::dialogKey(toolkit::Event& e) {
   // The window's own focus child: the key came to this window.
   QWidget* focus = top ? top->focusWidget() : nullptr;
   if (qobject_cast<QAbstractItemView*>(focus)) return true;
-  // Enter on a button presses that button; anywhere else it is OK.
-  if (auto* b = qobject_cast<QAbstractButton*>(focus)) {
+  // Enter on a push button presses that button; anywhere else, a check box
+  // or radio button included (Space toggles those), it is OK.
+  if (auto* b = qobject_cast<QPushButton*>(focus)) {
     if (b->isEnabled()) b->click();
     return true;
   }

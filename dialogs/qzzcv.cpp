@@ -232,7 +232,8 @@ void ConfirmWindow::button(int index) {
       }
       break;
     case kOptions:
-      if (record) OptionsDialog::open(owner(), record);
+      // This window runs modal: the options run modal over it.
+      if (record) OptionsDialog::runOver(owner(), record);
       break;
     case kExplain:
       if (item_) cvExplain(owner(), *item_);

@@ -59,6 +59,16 @@ OptionsDialog* OptionsDialog::open(ui::UiContext& ui, const std::shared_ptr<qzzc
   return d;
 }
 
+common::MsgCode OptionsDialog::runOver(ui::UiContext& ui, const std::shared_ptr<qzzcx>& record) {
+  auto* d = static_cast<OptionsDialog*>(cvInstantiate(ui, *record, kInfo.name, &make<OptionsDialog>));
+  if (!d) return ui.env().errors().last() ? ui.env().errors().last() : ui::kUcxNoLayout;
+  d->record_ = record;
+  if (!d->isOpen())
+    if (common::MsgCode rc = d->showStored()) return rc;
+  const std::shared_ptr<Dialog> keep = d->shared_from_this();
+  return d->runModal();
+}
+
 common::MsgCode OptionsDialog::retrieve(ui::UiContext& ui, std::uint32_t& autoMask, std::uint32_t& skipMask) {
   autoMask = skipMask = 0;
   const prefs::PrefStore store;

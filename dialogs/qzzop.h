@@ -23,6 +23,10 @@ class OptionsDialog : public Dialog {
   // Re-targets the context's dialog at the run's record and shows it; an
   // open dialog is only raised. Null with the error pending.
   static OptionsDialog* open(ui::UiContext& ui, const std::shared_ptr<qz::qzzcx>& record);
+  // The same, run modal until it closes: from a window that runs modal
+  // (the confirmation window), a dialog it opens takes input only as the
+  // next modal run. Its OK still goes into the running conversion.
+  static common::MsgCode runOver(ui::UiContext& ui, const std::shared_ptr<qz::qzzcx>& record);
   // The stored masks; an absent key reads as 0. A store that cannot be
   // read pushes qzucx 9 and answers its code.
   static common::MsgCode retrieve(ui::UiContext& ui, std::uint32_t& autoMask, std::uint32_t& skipMask);

@@ -23,6 +23,7 @@
 #include "ui/qzupw.h"
 #include "units/qzpmg.h"
 #include "units/qzppu.h"
+#include "units/qzppucomp.h"
 
 namespace dialogs {
 namespace {
@@ -125,17 +126,50 @@ void SummaryWindow::build() {
     if (!un) continue;
     u->observers.add(kQzppuEvDestroy, &SummaryWindow::onUnit, this, u);
     watched_.push_back(u);
-    for (const std::unique_ptr<qzpmg>& m : u->messages)
-      if (m && shown(*m))
-        o.createNode(cls, Entry{Entry::Message, u, m.get(), nullptr, cut(qzzcxmformat(env, *record_, *m))}, un,
-                     outline::Relation::LastChild);
-    if (qzpcvlist* items = qzpcvgcvlist(env, *u))
-      for (const std::unique_ptr<qzpcv>& i : *items) {
-        if (!i || i->kind == kQzpcvNone) continue;
-        const std::optional<std::string> line = qzzcxcformat(env, *record_, *i);
-        o.createNode(cls, Entry{Entry::Item, u, nullptr, i.get(), cut(line.value_or(""))}, un,
-                     outline::Relation::LastChild);
+    addEntries(un, u);
+  }
+}
+
+void SummaryWindow::addEntries(outline::Node un, qzppu* u) {
+  outline::Outline& o = *outline_;
+  const outline::ClassId cls = o.findClass("qzzsn");
+  common::Env& env = owner().env();
+  for (const std::unique_ptr<qzpmg>& m : u->messages)
+    if (m && shown(*m))
+      o.createNode(cls, Entry{Entry::Message, u, m.get(), nullptr, cut(qzzcxmformat(env, *record_, *m))}, un,
+                   outline::Relation::LastChild);
+  if (qzpcvlist* items = qzpcvgcvlist(env, *u))
+    for (const std::unique_ptr<qzpcv>& i : *items) {
+      if (!i || i->kind == kQzpcvNone) continue;
+      const std::optional<std::string> line = qzzcxcformat(env, *record_, *i);
+      o.createNode(cls, Entry{Entry::Item, u, nullptr, i.get(), cut(line.value_or(""))}, un,
+                   outline::Relation::LastChild);
+    }
+}
+
+void SummaryWindow::refreshUnit(qzppu* unit, const qzpcv* item) {
+  if (!outline_ || !record_) return;
+  outline::Outline& o = *outline_;
+  using R = outline::Relation;
+  for (outline::Node n = o.next(o.root(), R::FirstChild); n; n = o.next(n, R::After)) {
+    auto* e = std::any_cast<Entry>(o.data(n));
+    if (!e || e->unit != unit) continue;
+    // The unit's line tells its state after the compile.
+    e->label = cut(qzzcxgpuname(owner().env(), *unit));
+    outline::NodeDisplay d;
+    if (o.nodeDisplay(n, d) == outline::Status::Ok) {
+      d.label = e->label;
+      o.setNodeDisplay(n, d);
+    }
+    while (outline::Node c = o.next(n, R::FirstChild)) o.deleteNode(c);
+    addEntries(n, unit);
+    o.refresh(false);
+    for (outline::Node c = o.next(n, R::FirstChild); c; c = o.next(c, R::After))
+      if (const auto* ce = std::any_cast<Entry>(o.data(c)); ce && ce->item == item) {
+        o.showNode(c);
+        o.select(c, true, true);
       }
+    return;
   }
 }
 
@@ -231,8 +265,18 @@ void SummaryWindow::button(int index) {
     case kConvert:
       // The confirmation window shows the change; its Convert applies it.
       // It runs modal: nothing can take the unit away while it is up.
-      if (e->item && e->unit && !e->item->applied() && record_)
-        if (ConfirmWindow* c = ConfirmWindow::open(owner(), record_, *e->unit, *e->item)) c->runModal();
+      if (e->item && e->unit && !e->item->applied() && record_) {
+        qzppu* unit = e->unit;
+        qzpcv* item = e->item;
+        if (ConfirmWindow* c = ConfirmWindow::open(owner(), record_, *unit, *item)) c->runModal();
+        // Converted: the unit is compiled as a run compiles what it
+        // applied, and its entries show the item converted and the
+        // messages the compile left.
+        if (item->applied() && std::find(watched_.begin(), watched_.end(), unit) != watched_.end()) {
+          qzppucompile(owner().env(), *unit);
+          refreshUnit(unit, item);
+        }
+      }
       break;
     default: break;
   }

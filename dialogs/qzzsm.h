@@ -16,6 +16,7 @@
 namespace common { class Env; }
 namespace qz {
 class qzzcx;
+class qzpcv;
 class qzppu;
 }  // namespace qz
 namespace ui { class ProgramUnitEditor; }
@@ -54,6 +55,11 @@ class SummaryWindow : public Dialog {
  private:
   bool makeOutline();
   void build();
+  // A unit's compile messages and conversion items under its entry.
+  void addEntries(outline::Node unitNode, qz::qzppu* unit);
+  // After Convert: the unit's entry and everything under it shown anew,
+  // the item's entry selected.
+  void refreshUnit(qz::qzppu* unit, const qz::qzpcv* item);
   void popup(const outline::NodeEventRecord& r);
   // Before the first show: wide enough for the longest entry's line.
   void fitLines();

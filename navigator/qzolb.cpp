@@ -32,6 +32,7 @@ namespace {
 // removed.
 constexpr std::uint32_t kLibraryEvents = 0x1000 | qz::kQzpolEvCreated | qz::kQzpolEvSaved | 0x400000;
 constexpr int kIconLibrary = 3;
+constexpr std::uint32_t kEnableDelete = 0x2;
 constexpr std::uint32_t kEnableGrant = 0x8000;
 constexpr std::uint32_t kEnableRename = 0x10000000;
 
@@ -144,7 +145,8 @@ Node libraryNode(Navigator& nav, const std::string& owner, const std::string& na
         if (dialogs::renameLibrary(nav.ui(), name) == 0) e.handled = outline::kHandled;
         break;
       }
-      case E::EnableWord: e.enableWord |= kEnableGrant | kEnableRename; break;
+      // The Navigator menu offers what the node's popup offers.
+      case E::EnableWord: e.enableWord |= kEnableDelete | kEnableGrant | kEnableRename; break;
       default: break;
     }
     nav.ui().showErrors();

@@ -165,7 +165,12 @@ void event(Navigator& nav, outline::NodeEventRecord& e) {
     case E::CompileAll:
       if (ui::compileInDialog(nav.ui(), h->units)) e.handled = outline::kHandled;
       break;
-    case E::EnableWord: enableUnitsPaste(nav, e); break;
+    case E::EnableWord:
+      enableUnitsPaste(nav, e);
+      // The Navigator menu offers what the heading's popup offers: New and
+      // Compile All (Paste as the clipboard says, above).
+      e.enableWord |= 0x1 | 0x4000;
+      break;
     default: break;
   }
 }

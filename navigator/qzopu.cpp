@@ -200,6 +200,13 @@ common::MsgCode deleteUnitNode(Navigator& nav, Node n, bool ask) {
   const std::string_view arg = name;
   if (ask && !nav.ui().confirm(common::msgcode("qzopu", 1), std::span(&arg, 1))) return 0;
   std::vector<ui::CommandOption> opts = ui::unitOptions(nav.ui(), *u);
+  // A unit outside the current namespace (an open library's) is named by
+  // its namespace's path: unqualified, DELETE would look in the current one.
+  if (u->ns && u->ns != nav.ui().cx().currentNamespace && !opts.empty() && !opts.front().args.empty()) {
+    const std::string path = namespaceArgument(*u->ns);
+    opts.front().args = {(path == "/" ? path : path + "/") + nameArgument(opts.front().args.front())};
+    opts.front().bare = true;
+  }
   const int rc = command(nav.ui(), common::msgcode("qzcdl", 1), opts);
   return rc == 0 ? 0 : (nav.ui().env().errors().last() ? nav.ui().env().errors().last() : 1);
 }

@@ -69,9 +69,12 @@ common::MsgCode showCueCards(UiContext& ui) {
     toolkit::Window w;
     if (common::MsgCode rc = ui.pushStatus(s.openCueCards(*path, "Cue Cards", w))) return rc;
     ui.cueCards = w;
-    // Links out of the cards lead into the help.
-    s.addWindowHandler(w, [&ui](toolkit::Session&, toolkit::Event& e) {
-      if (e.code == toolkit::EventCode::LinkFollowed) ui.help(e.text);
+    // Links out of the cards lead into the help; the close box (and Escape,
+    // Ctrl+W, which close the window) puts the cards away, as for Help.
+    s.addWindowHandler(w, [&ui](toolkit::Session& ss, toolkit::Event& e) {
+      using toolkit::EventCode;
+      if (e.code == EventCode::LinkFollowed) ui.help(e.text);
+      else if (e.code == EventCode::CloseBox || e.code == EventCode::CloseRequest) ui.pushStatus(ss.hide(e.window));
       ui.showErrors();
     });
   }

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QPushButton>
 #include <QProgressBar>
 
 #include <algorithm>
@@ -343,6 +344,26 @@ void CompileDialog::handle(toolkit::Session&, toolkit::Event& e) {
       break;
     case EventCode::DeferredUpdate:
       if (open_) step();
+      break;
+    case EventCode::Key:
+      // Escape is the enabled one of OK and Cancel; Return, when no control
+      // took it, is OK once the compile is over.
+      if ((e.word3 & ~Qt::KeypadModifier) != Qt::NoModifier) break;
+      if (e.word2 == Qt::Key_Escape || ((e.word2 == Qt::Key_Return || e.word2 == Qt::Key_Enter) && finished_)) {
+        toolkit::Session& s = ui_.session();
+        // A focused button or the message list answers Return itself.
+        QWidget* top = s.widget(window_);
+        QWidget* focus = top ? top->focusWidget() : nullptr;
+        if (e.word2 != Qt::Key_Escape &&
+            (qobject_cast<QPushButton*>(focus) || qobject_cast<QAbstractItemView*>(focus)))
+          break;
+        QWidget* done = s.widget(doneButton_);
+        QWidget* close = s.widget(closeButton_);
+        if ((done && done->isEnabled()) || (e.word2 == Qt::Key_Escape && close && close->isEnabled())) {
+          e.done = 1;
+          hide();
+        }
+      }
       break;
     case EventCode::WindowDestroyed:
     case EventCode::Destroyed:

@@ -1,6 +1,10 @@
 // The command formatter and the UI-to-interpreter bridge.
 #include "ui/qzukd.h"
 
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
 #include "common/env.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpst.h"
@@ -16,7 +20,44 @@ bool plainChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#';
 }
 
+bool plainWord(std::string_view s) {
+  if (s.empty() || !std::isalpha(static_cast<unsigned char>(s.front()))) return false;
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x80 && (std::isalnum(b) || c == '_' || c == '$' || c == '#');
+  });
+}
+
+// The words inside one double-quoted name that spans the whole text, a
+// doubled quote standing for one; none when the text is not one.
+std::optional<std::string> quotedName(std::string_view s) {
+  if (s.size() < 3 || s.front() != '"' || s.back() != '"') return std::nullopt;
+  std::string inner;
+  for (std::size_t i = 1; i + 1 < s.size(); ++i) {
+    if (s[i] == '"') {
+      if (i + 2 >= s.size() || s[i + 1] != '"') return std::nullopt;
+      ++i;
+    }
+    if (s[i] == '\r' || s[i] == '\n') return std::nullopt;
+    inner += s[i];
+  }
+  return inner;
+}
+
 }  // namespace
+
+std::string typedArgument(std::string_view typed) {
+  if (plainWord(typed) || quotedName(typed)) return std::string(typed);
+  return quoteArgument(typed);
+}
+
+std::string typedName(std::string_view typed) {
+  if (std::optional<std::string> inner = quotedName(typed)) return *inner;
+  std::string out(typed);
+  if (plainWord(typed))
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return out;
+}
 
 std::string quoteArgument(std::string_view arg) {
   bool plain = !arg.empty();

@@ -31,10 +31,21 @@ struct CommandOption {
   bool body = false;
 };
 
-// An argument as the command line needs it: bare when it is a plain word
-// (upper-case letters, digits, _ $ #), else in double quotes with embedded
-// quotes doubled.
+// A name known exactly (from the session's records or the database) as
+// the command line needs it: bare when it is a plain word (upper-case
+// letters, digits, _ $ #), else in double quotes with embedded quotes
+// doubled, so it reads back unchanged.
 std::string quoteArgument(std::string_view arg);
+
+// A name typed into a dialog, for its command line, taken as the prompt
+// takes it: a plain word (a letter, then letters, digits, _ $ #, in any
+// case) goes bare, so the interpreter folds it to upper case exactly as
+// when typed; a name typed in double quotes goes as typed; anything else
+// (a blank, a dot, a slash) goes quoted, kept exactly.
+std::string typedArgument(std::string_view typed);
+// The name the same text stands for: the words inside its quotes (a
+// doubled quote taken as one), a plain word upper-cased, else the text.
+std::string typedName(std::string_view typed);
 
 // "." verb, then per option a blank, its keyword and its arguments (a blank
 // before the first, ", " between), then a line end. An argument holding a

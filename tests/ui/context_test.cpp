@@ -27,6 +27,30 @@ TEST(Quote, HostileNamesBecomeOneQuotedArgument) {
   for (auto& c : cases) EXPECT_EQ(ui::quoteArgument(c.in), c.out) << c.in;
 }
 
+// Names typed into a dialog go to the command line as the prompt takes
+// them: a plain word bare (the interpreter folds it), a quoted name as
+// typed, anything else quoted; the name each stands for.
+TEST(Quote, TypedNamesAreTakenAsThePromptTakesThem) {
+  struct { const char* in; const char* arg; const char* name; } cases[] = {
+      {"mylib", "mylib", "MYLIB"},
+      {"MyLib_2$#", "MyLib_2$#", "MYLIB_2$#"},
+      {"\"mylib\"", "\"mylib\"", "mylib"},
+      {"\"my \"\"q\"\" lib\"", "\"my \"\"q\"\" lib\"", "my \"q\" lib"},
+      {"my lib", "\"my lib\"", "my lib"},
+      {"o1.hvl", "\"o1.hvl\"", "o1.hvl"},
+      {"/w/a.hvl", "\"/w/a.hvl\"", "/w/a.hvl"},
+      {"2lib", "\"2lib\"", "2lib"},
+      {"x,y", "\"x,y\"", "x,y"},
+      {"\"a\" DELETE LIB \"b\"", "\"\"\"a\"\" DELETE LIB \"\"b\"\"\"", "\"a\" DELETE LIB \"b\""},
+      {"\"", "\"\"\"\"", "\""},
+      {"Grüße", "\"Grüße\"", "Grüße"},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(ui::typedArgument(c.in), c.arg) << c.in;
+    EXPECT_EQ(ui::typedName(c.in), c.name) << c.in;
+  }
+}
+
 struct Format : Ide {};
 
 TEST_F(Format, LinesFromTheResourceWords) {

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -284,25 +285,44 @@ TEST_F(Conversion, OptionsFromTheConfirmationAndTheSummary) {
   qz::qzppu* a = unit(text);
   item(*a, qz::kQzpcvChar, "CHAR(2)", "CHAR");
   item(*a, qz::kQzpcvChar, "CHAR(3)", "CHAR");
+  // Everything through the window system while the confirmation's modal
+  // loop runs: Options runs modal over it and takes input in turn.
+  auto through = [&](dialogs::Dialog& d, int index) { clickThrough(session->widget(d.control(index))); };
   script = {[&](ConfirmWindow& c) {
-    click(c, ConfirmWindow::kOptions);
-    OptionsDialog* o = dialogs::findModule<OptionsDialog>(*ui);
-    ASSERT_TRUE(o && o->isOpen());
-    EXPECT_TRUE(o->checked(7));  // nothing kept yet: ask
-    // Every group to skip, then Cancel: nothing changes.
-    click(*o, OptionsDialog::kAllSkip);
-    EXPECT_TRUE(o->checked(6));
-    click(*o, OptionsDialog::kCancel);
+    QWidget* confirm = session->widget(c.window());
+    OptionsDialog* o = nullptr;
+    QTimer::singleShot(0, [&] {
+      o = dialogs::findModule<OptionsDialog>(*ui);
+      ASSERT_TRUE(o && o->isOpen());
+      EXPECT_TRUE(isModalWindow(session->widget(o->window())));
+      EXPECT_TRUE(o->checked(7));  // nothing kept yet: ask
+      // The confirmation behind takes no click while the options are up.
+      through(c, ConfirmWindow::kIgnore);
+      EXPECT_TRUE(c.isOpen());
+      // Every group to skip, then Cancel: nothing changes.
+      through(*o, OptionsDialog::kAllSkip);
+      EXPECT_TRUE(o->checked(6));
+      through(*o, OptionsDialog::kCancel);
+      EXPECT_FALSE(o->isOpen());
+    });
+    through(c, ConfirmWindow::kOptions);
+    ASSERT_TRUE(o);
+    EXPECT_FALSE(o->isOpen());
     EXPECT_EQ(stored("SkipConvert"), 0xDEADu);
-    click(c, ConfirmWindow::kOptions);
-    EXPECT_TRUE(o->checked(7));
-    // Character types automatic: this item is still asked, the next is not.
-    click(*o, 5);
-    shotOf(*o, "conversion_options");
-    click(*o, OptionsDialog::kOk);
+    EXPECT_TRUE(isModalWindow(confirm));
+    QTimer::singleShot(0, [&] {
+      EXPECT_TRUE(isModalWindow(session->widget(o->window())));
+      EXPECT_TRUE(o->checked(7));
+      // Character types automatic: this item is still asked, the next is not.
+      through(*o, 5);
+      shotOf(*o, "conversion_options");
+      keyThrough(session->widget(o->window()), Qt::Key_Return);  // OK
+      EXPECT_FALSE(o->isOpen());
+    });
+    through(c, ConfirmWindow::kOptions);
     EXPECT_EQ(stored("AutoConvert"), static_cast<std::uint32_t>(qz::kQzpcvChar | qz::kQzpcvCharOne));
     EXPECT_EQ(stored("SkipConvert"), 0u);
-    click(c, ConfirmWindow::kIgnore);
+    through(c, ConfirmWindow::kIgnore);
   }};
   RecordingWindows w(*ui);
   run(w);
@@ -493,6 +513,82 @@ TEST_F(Conversion, TheSummaryBarActsOnTheSelectedItemAndTheWindowsShowTheirLines
   bar(SummaryWindow::kConvert);
   EXPECT_TRUE(confirmed);
   EXPECT_NE(a->source->find("VARCHAR2(2)"), std::string::npos) << *a->source;
+  s->cancel();
+}
+
+// Convert on a skipped item of the summary of a real library: the
+// confirmation's Convert applies it, the unit is compiled, and the summary
+// shows the item converted and the unit as it is now.
+TEST_F(Conversion, ConvertFromTheSummaryCompilesTheUnitAndRelabelsTheItem) {
+  const QString lib = data.filePath("o1.hvl");
+  ASSERT_TRUE(QFile::copy(QZ_FIXTURES "/convert/old.hvl", lib));
+  ui->confirmHook = [](common::MsgCode, std::string_view, int) { return 1; };  // Ignore All: Yes
+  QTimer timer;
+  timer.setInterval(0);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* c = dialogs::findModule<ConfirmWindow>(*ui);
+    if (c && c->isOpen() && session->isShown(c->window())) clickThrough(session->widget(c->control(ConfirmWindow::kIgnoreAll)));
+  });
+  timer.start();
+  type({".OPEN LIB \"" + lib.toStdString() + "\" FILE"});
+  timer.stop();
+  SummaryWindow* s = summary();
+  ASSERT_TRUE(s) << pane();
+  outline::Outline& o = *s->tree();
+  using R = outline::Relation;
+  outline::Node unit, skipped;
+  for (outline::Node u = o.next(o.root(), R::FirstChild); u && !skipped; u = o.next(u, R::After))
+    for (outline::Node c = o.next(u, R::FirstChild); c; c = o.next(c, R::After)) {
+      outline::NodeDisplay d;
+      o.nodeDisplay(c, d);
+      if (d.label.find("RETURN NULL added") != std::string::npos) unit = u, skipped = c;
+    }
+  ASSERT_TRUE(skipped) << ::testing::PrintToString(lines(*s));
+  outline::NodeDisplay d;
+  o.nodeDisplay(skipped, d);
+  const std::string before = d.label;
+  EXPECT_EQ(before.rfind("Skipped", 0), 0u) << before;
+  o.nodeDisplay(unit, d);
+  const std::string unitLine = d.label;
+  qz::qzppu* half = nullptr;
+  for (qz::qzppu* u : s->record()->units)
+    if (qz::qzzcxgpuname(ui->env(), *u) == unitLine) half = u;
+  ASSERT_TRUE(half) << unitLine;
+  const std::vector<std::string> beforeLines = lines(*s);
+  o.showNode(skipped);
+  o.select(skipped, true, true);
+  QApplication::processEvents();
+
+  bool converted = false;
+  QTimer::singleShot(0, [&] {
+    auto* c = dialogs::findModule<ConfirmWindow>(*ui);
+    ASSERT_TRUE(c && c->isOpen());
+    EXPECT_TRUE(isModalWindow(session->widget(c->window())));
+    EXPECT_FALSE(selected(*c).empty());
+    clickThrough(session->widget(c->control(ConfirmWindow::kConvert)));
+    converted = !c->isOpen();
+  });
+  clickThrough(session->widget(s->control(SummaryWindow::kConvert)));
+  ASSERT_TRUE(converted);
+  const std::vector<std::string> after = lines(*s);
+  std::string relabelled;
+  for (const std::string& l : after)
+    if (l.find("RETURN NULL added") != std::string::npos) relabelled = l;
+  EXPECT_EQ(relabelled.find("  Skipped"), std::string::npos) << ::testing::PrintToString(after);
+  EXPECT_NE(relabelled.find("Converted"), std::string::npos) << ::testing::PrintToString(after);
+  // The unit is compiled now (its RETURN without a value is an error of
+  // the current language) and the summary lists what that compile said.
+  EXPECT_FALSE(qz::qzppucompiledunit(*half));
+  ASSERT_FALSE(half->messages.empty()) << *half->source;
+  auto listsError = [](const std::vector<std::string>& l) {
+    return std::any_of(l.begin(), l.end(), [](const std::string& x) { return x.rfind("  HVC-504 ", 0) == 0; });
+  };
+  EXPECT_FALSE(listsError(beforeLines)) << ::testing::PrintToString(beforeLines);
+  EXPECT_TRUE(listsError(after)) << ::testing::PrintToString(after);
+  const auto selectedNow = o.selection();
+  ASSERT_EQ(selectedNow.size(), 1u);
+  o.nodeDisplay(selectedNow[0], d);
+  EXPECT_NE(d.label.find("RETURN NULL added"), std::string::npos) << d.label;
   s->cancel();
 }
 

@@ -75,7 +75,11 @@ TEST_F(Lines, EveryDialogPathEmitsItsExactLine) {
     const char* line;
   } rows[] = {
       {{C::Open, "MYLIB", false, {}, "", "", nullptr, false}, ".OPEN LIB MYLIB FILESYSTEM\n"},
-      {{C::Open, "mylib", std::nullopt, {}, "", "/A", nullptr, false}, ".OPEN LIB \"mylib\" NAMESPACE /A\n"},
+      // A name typed as a plain word goes bare, to be folded as at the
+      // prompt; a file name keeps its quotes and its case.
+      {{C::Open, "mylib", std::nullopt, {}, "", "/A", nullptr, false}, ".OPEN LIB mylib NAMESPACE /A\n"},
+      {{C::Open, "\"mylib\"", true, {}, "", "", nullptr, false}, ".OPEN LIB \"mylib\" DATABASE\n"},
+      {{C::Open, "dir/old.hvl", false, {}, "", "", nullptr, false}, ".OPEN LIB \"dir/old.hvl\" FILESYSTEM\n"},
       {{C::Attach, "L", true, false, "", "", nullptr, false}, ".ATTACH LIB L DATABASE START\n"},
       {{C::Attach, "L", false, true, "", "", nullptr, false}, ".ATTACH LIB L FILESYSTEM END\n"},
       {{C::Attach, "L", std::nullopt, true, "K", "/N", nullptr, true}, ".ATTACH LIB L NAMESPACE /N AFTER K NOCONFIRM\n"},

@@ -1,7 +1,8 @@
 // The library actions on database libraries from the navigator's popups:
 // a stored library's Rename, and the Stored Libraries heading's Rename,
 // Remove and Grant through their choosers, each chooser run modal and
-// driven through the window system; Cancel changes nothing.
+// driven through the window system; Cancel changes nothing. Names typed in
+// lower case are taken as the prompt takes them.
 #include <QListWidget>
 #include <QTimer>
 
@@ -10,6 +11,7 @@
 #include "dialogs/qzudd.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
+#include "units/qzpol.h"
 #include "window_input.h"
 #include "windows_fixture.h"
 
@@ -141,6 +143,72 @@ TEST_F(StoredLibraries, NavigatorMenuRenamesTheSelectedLibrary) {
   rename->trigger();
   EXPECT_TRUE(ran);
   EXPECT_EQ(labels(m, libs), std::vector<std::string>{"QLIB"}) << pane() << ui->errorAlertText();
+}
+
+// The rename chooser's fields say what they hold (the library, its new
+// name); a new name typed in lower case is folded as at the prompt, so the
+// renamed library opens by that name. A double-click on a row of the list
+// chooses that library at once.
+TEST_F(StoredLibraries, RenameTakesALowerCaseNewNameAndADoubleClickedRow) {
+  type({".CREATE LIB dblib1 DATABASE", ".SAVE LIB dblib1", ".CLOSE LIB dblib1"});
+  type({".CREATE LIB mylib DATABASE", ".SAVE LIB mylib", ".CLOSE LIB mylib"});
+  Node libs = heading();
+  ASSERT_EQ(labels(n(), libs), (std::vector<std::string>{"DBLIB1", "MYLIB"})) << pane();
+  using C = dialogs::Chooser;
+  popup(child(n(), libs, "DBLIB1"), "Rena&me...", "qzudd_rename", [&](dialogs::Dialog& d) {
+    EXPECT_EQ(d.text(4), "&Library:");
+    EXPECT_EQ(d.text(C::kName), "DBLIB1");
+    EXPECT_EQ(d.text(6), "&New name:");
+    clickThrough(view(d, C::kSecond));
+    typeThrough(widget(d.window()), "dblib2");
+    keyThrough(widget(d.window()), Qt::Key_Return);
+    EXPECT_FALSE(d.isOpen()) << ui->errorAlertText();
+  });
+  EXPECT_NE(pane().find(".RENAME LIB DBLIB1 TO dblib2\n"), std::string::npos) << pane();
+  EXPECT_EQ(labels(n(), libs), (std::vector<std::string>{"DBLIB2", "MYLIB"})) << pane();
+  type({".open lib dblib2 database"});
+  EXPECT_EQ(pane().find("QZPLI-18"), std::string::npos) << pane();
+  EXPECT_TRUE(qz::qzpcx04ollfind(*host->cx, "DBLIB2")) << pane();
+  type({".close lib dblib2"});
+
+  // The Remove chooser from the heading: a double-click on MYLIB removes it,
+  // as a click and OK would.
+  popup(libs, "&Remove Library...", "qzudd_remove", [&](dialogs::Dialog& d) {
+    auto* list = qobject_cast<QListWidget*>(view(d, C::kList));
+    ASSERT_TRUE(list);
+    const QList<QListWidgetItem*> rows = list->findItems("MYLIB", Qt::MatchExactly);
+    ASSERT_EQ(rows.size(), 1);
+    doubleClickThrough(list->viewport(), list->visualItemRect(rows[0]).center());
+    EXPECT_FALSE(d.isOpen());
+  });
+  EXPECT_NE(pane().find(".DELETE LIB MYLIB\n"), std::string::npos) << pane();
+  EXPECT_EQ(labels(n(), libs), std::vector<std::string>{"DBLIB2"}) << pane();
+}
+
+// Navigator > Delete is offered on a stored library, as its popup offers it,
+// and deletes it once the question is answered Yes (No keeps it).
+TEST_F(StoredLibraries, NavigatorMenuDeletesTheSelectedLibrary) {
+  type({".CREATE LIB zlib DATABASE", ".SAVE LIB zlib", ".CLOSE LIB zlib"});
+  ASSERT_TRUE(main->show());
+  nav::Navigator& m = *main->navigator();
+  Node db = child(m, m.root(), "Database Objects");
+  expand(m, db);
+  Node me = child(m, db, user);
+  expand(m, me);
+  Node libs = child(m, me, "Stored Libraries");
+  expand(m, libs);
+  QAction* del = item(main->window(), "navigator/delete");
+  ASSERT_TRUE(del);
+  click(m, child(m, libs, "ZLIB"));
+  ASSERT_TRUE(del->isEnabled());
+  answer = 0;
+  del->trigger();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("ZLIB"), std::string::npos) << asked[0];
+  EXPECT_EQ(labels(m, libs), std::vector<std::string>{"ZLIB"});
+  answer = 1;
+  del->trigger();
+  EXPECT_TRUE(labels(m, libs).empty()) << pane() << ui->errorAlertText();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Alerts and file dialogs from their layouts, run in nested modal loops.
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -136,7 +138,12 @@ Status Session::runFileDialog(Window w, std::string& path) {
   if (dlg->isVisible()) return Status::Busy;
   // A reused dialog stays in the folder of its last run, with no name chosen.
   dlg->selectFile(QString());
-  if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return Status::Cancelled;
+  const int answer = dlg->exec();
+  // A completion list still up would outlive the dialog on screen and take
+  // the next key and click meant for the window below.
+  for (QCompleter* c : dlg->findChildren<QCompleter*>())
+    if (c->popup() && c->popup()->isVisible()) c->popup()->hide();
+  if (answer != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return Status::Cancelled;
   path = dlg->selectedFiles().front().toStdString();
   return Status::Ok;
 }

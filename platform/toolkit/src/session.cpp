@@ -446,6 +446,12 @@ Status Session::runModal(Window w) {
   e->loops.push_back(&loop);
   setWindowModality(*e->widget, Qt::ApplicationModal);
   show(w);
+  // The one window taking input goes on top: shown again, a window keeps
+  // its old place in the stack, below the window that opened it.
+  if ((e = impl_->window(w)) && e->widget->isVisible()) {
+    e->widget->raise();
+    e->widget->activateWindow();
+  }
   // show's handlers may already have hidden or destroyed the window.
   if ((e = impl_->window(w)) && e->widget->isVisible()) loop.exec();
   if ((e = impl_->window(w))) {

@@ -49,6 +49,11 @@ class WindowWidget : public QMainWindow {
     if (!enter && k->key() != Qt::Key_Escape) return false;
     // Enter in a list opens its row; that is the list's answer.
     if (enter && qobject_cast<QAbstractItemView*>(focusWidget())) return false;
+    // Enter on a push button presses that button.
+    if (auto* focused = qobject_cast<QPushButton*>(focusWidget()); enter && focused) {
+      if (focused->isEnabled()) focused->click();
+      return true;
+    }
     for (QPushButton* b : findChildren<QPushButton*>()) {
       const bool wanted = enter ? b->isDefault() : b->objectName() == QLatin1String("cancel");
       if (wanted && b->isVisibleTo(this) && b->isEnabled()) {

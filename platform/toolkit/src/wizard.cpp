@@ -27,9 +27,13 @@ struct Wizard {
     Entry* e = entry();
     e->currentPage = page;
     e->widget->findChild<QStackedWidget*>(QStringLiteral("pages"))->setCurrentIndex(page);
+    const bool more = reachable(page, 1) >= 0;
     button("back")->setEnabled(reachable(page, -1) >= 0);
-    button("next")->setEnabled(reachable(page, 1) >= 0);
-    button("finish")->setEnabled(reachable(page, 1) < 0);
+    button("next")->setEnabled(more);
+    button("finish")->setEnabled(!more);
+    // Return goes on: Next while there is a page after this one, else Finish.
+    button("next")->setDefault(more);
+    button("finish")->setDefault(!more);
     notify(EventCode::WizardPageEntered, page, 0);
   }
   std::int32_t notify(EventCode code, std::int32_t word2, std::int32_t word3) {

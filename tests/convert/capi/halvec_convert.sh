@@ -24,4 +24,10 @@ if "$halvec" --convert old.hvl --report-only --save-as x.hvl > /dev/null 2>&1; t
   echo "report with --save-as accepted"; exit 1
 fi
 test ! -e x.hvl
+# A file that is no library: refused with a message naming the user's file,
+# never the scratch copy the run works on.
+echo "not a library" > junk.hvl
+if "$halvec" --convert junk.hvl > junk.txt 2>&1; then echo "junk accepted"; exit 1; fi
+grep -q 'junk.hvl' junk.txt || { echo "the file is not named: $(cat junk.txt)"; exit 1; }
+if grep -q '\.convert-' junk.txt; then echo "a scratch file is named: $(cat junk.txt)"; exit 1; fi
 echo ok
