@@ -91,6 +91,12 @@ Status Session::runAlert(Window w, std::string_view message, int& button) {
   if (box->isVisible()) return Status::Busy;
   box->setText(message.empty() ? box->property(kLayoutMessage).toString() : q(message));
   if (QCheckBox* check = box->checkBox()) check->setChecked(false);
+  // Shown again, a box starts from its default button, not from whichever
+  // button the user focused the last time (Return would answer that one).
+  if (QPushButton* first = box->defaultButton()) {
+    box->setDefaultButton(first);
+    first->setFocus();
+  }
   box->exec();
   const QList<QAbstractButton*> buttons = box->buttons();
   for (QAbstractButton* b : buttons)

@@ -64,6 +64,33 @@ TEST(Dialogs, AlertAnswersTheButtonNumber) {
   }
 }
 
+// An alert shown again starts from its first button: a No answered by Tab
+// and Space the first time leaves no focus behind for the next Return.
+TEST(Dialogs, AnAlertShownAgainStartsOnItsDefaultButton) {
+  tktest::app();
+  auto file = bm();
+  Session s;
+  prefs::LoadError e;
+  const Window box = s.instantiateAlert(*file, "qzucx_confirmbox", e);
+  ASSERT_TRUE(box) << e.describe();
+  auto focused = [](Qt::Key k) {
+    return [k](QWidget* w) { QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, k); };
+  };
+  whenUp("qzucx_confirmbox", [&](QWidget* w) {
+    focused(Qt::Key_Tab)(w);
+    focused(Qt::Key_Space)(w);
+  });
+  int button = -1;
+  EXPECT_EQ(s.runAlert(box, "Quit?", button), Status::Ok);
+  EXPECT_EQ(button, 2);
+  for (int run = 0; run < 2; ++run) {
+    whenUp("qzucx_confirmbox", focused(Qt::Key_Return));
+    EXPECT_EQ(s.runAlert(box, "Quit?", button), Status::Ok);
+    EXPECT_EQ(button, 1) << "run " << run;
+  }
+  s.destroy(box);
+}
+
 TEST(Dialogs, AlertInsideAHandlerOfAModalWindow) {
   tktest::app();
   auto file = bm();
