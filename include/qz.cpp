@@ -239,6 +239,10 @@ extern "C" void qzsecretfree(qzsecret* secret) { delete secret; }
 
 extern "C" void qzwipe(void* bytes, size_t size) { db::wipeBytes(static_cast<char*>(bytes), size); }
 
+extern "C" int qzrunwiped(int argc, char** argv, int (*body)(int, char**)) {
+  return db::runOnWipedStack(argc, argv, body);
+}
+
 extern "C" int qzneedspassword(const char* connect) {
   const std::string_view c(connect ? connect : "");
   const std::size_t at = c.find('@');

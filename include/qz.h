@@ -101,6 +101,10 @@ const char* qzsecrettext(const qzsecret* secret);
 void qzsecretfree(qzsecret* secret);
 /* Wipes bytes that held a secret. */
 void qzwipe(void* bytes, size_t size);
+/* Runs a program's body on a stack wiped below main first, so that no copy
+   of its arguments (a password) that start-up code left there survives.
+   main returns qzrunwiped(argc, argv, body). */
+int qzrunwiped(int argc, char** argv, int (*body)(int, char**));
 /* Asks the running program to pause at its next statement; safe in a
    signal handler. */
 void qzpause(void);

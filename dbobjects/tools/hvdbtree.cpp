@@ -119,9 +119,8 @@ class Tree {
   std::size_t shown_ = 0;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The program; main runs it on a wiped stack.
+int run(int argc, char** argv) {
   static constexpr const char* kUsage =
       "usage: hvdbtree [CONNECT]\n"
       "Reads lines from standard input: \"tree [OWNER]\" prints the database model, \"refresh\"\n"
@@ -168,3 +167,7 @@ int main(int argc, char** argv) {
   qz::qzpcxdestroy(cx);
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return db::runOnWipedStack(argc, argv, run); }

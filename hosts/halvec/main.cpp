@@ -253,9 +253,8 @@ int convert(qzenv* env, qzsession* session, const std::vector<std::string>& args
   return result == 4 ? 1 : 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The program; main runs it on a wiped stack.
+int run(int argc, char** argv) {
   // The arguments themselves, not copies: the connect string among them is
   // wiped in place once it is read.
   std::vector<char*> args(argv + 1, argv + argc);
@@ -463,3 +462,7 @@ int main(int argc, char** argv) {
   if (quit || interactive) return 0;
   return last == 1 ? 1 : (last == 2 ? 2 : 0);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return qzrunwiped(argc, argv, run); }

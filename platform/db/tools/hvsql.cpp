@@ -63,9 +63,8 @@ constexpr const char* kUsage =
     "       hvsql --version\n"
     "Runs SQL from standard input; CONNECT is user/password[@database] (default \"/\").\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The program; main runs it on a wiped stack.
+int run(int argc, char** argv) {
   if (auto rc = common::usageExit(argc, argv, kUsage, {"--version"})) return *rc;
   if (argc > 2) {
     std::cerr << kUsage;
@@ -122,3 +121,7 @@ int main(int argc, char** argv) {
   std::cout.flush();
   return failed ? 1 : 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return db::runOnWipedStack(argc, argv, run); }

@@ -126,9 +126,8 @@ constexpr const char* kUsage =
     "usage: hvrun [--db CONNECT] [--disabled-break] [--java-controller NAME] [--units-dir DIR] FILE...\n"
     "Compiles the units of the files and runs their anonymous blocks in order.\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The program; main runs it on a wiped stack.
+int run(int argc, char** argv) {
   if (auto rc = common::usageExit(argc, argv, kUsage, {"--db", "--disabled-break", "--java-controller", "--units-dir"}))
     return *rc;
   bool disabledBreak = false;
@@ -331,3 +330,7 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return db::runOnWipedStack(argc, argv, run); }

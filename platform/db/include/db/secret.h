@@ -38,6 +38,13 @@ void wipeBytes(char* bytes, std::size_t size);
 // callers wipe once the password is no longer needed.
 void wipeStackBelow();
 
+// Runs a program's body (its main) on a stack wiped below main first. Start-up
+// code saves images of the vector registers in frames below main, and those
+// registers held the program's own arguments, a password among them; a main
+// with a large frame would keep such an image, out of any later wipe's reach,
+// for the whole run.
+int runOnWipedStack(int argc, char** argv, int (*body)(int, char**));
+
 // A program argument that holds a secret (a connect string with its
 // password), moved into guarded memory: the argument itself is wiped, so
 // neither ps nor /proc/PID/cmdline shows it while the program runs. Every
