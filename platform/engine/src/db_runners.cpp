@@ -301,11 +301,14 @@ db::Status SessionEngine::loadBlock(const std::string& text, CompileHosts& hosts
   options.describer = &units_->describer();
   options.hosts = &hosts;
   options.extensions = packages_.extensions;
+  units_->takeInvalidNote();
   CompileResult r = compileUnit({}, text, {}, options, units_);
   if (r.hasErrors() || !r.unit) {
-    std::string first;
+    // A call of a stored unit that is INVALID fails for that reason, which
+    // the unit's own errors explain.
+    std::string first = units_->takeInvalidNote();
     for (const Diagnostic& d : r.diagnostics) {
-      if (d.isError()) {
+      if (first.empty() && d.isError()) {
         first = formatDiagnostic(d);
         break;
       }

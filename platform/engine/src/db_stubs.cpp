@@ -390,6 +390,7 @@ StubResult makeStoredStub(db::Session& database, RowDescriber* describer, std::s
     error = "the source of " + out.owner + "." + out.name + " cannot be read";
     return StubResult::Failed;
   }
+  if (out.status != "VALID") return StubResult::Made;
   CompileOptions options;
   options.parseOnly = true;
   options.storedUnit = true;

@@ -1,6 +1,8 @@
 // Stored units found in the catalog and loaded into an engine session.
 #include "engine/db_units.h"
 
+#include "engine/db_stubs.h"
+
 #include "db/session.h"
 #include "db/statement.h"
 #include "db/schema_watch.h"
@@ -82,7 +84,14 @@ bool CatalogUnits::loadPart(const std::string& owner, const std::string& name, c
   Loaded rec{owner, name, type, {}};
   std::string status;
   if (!readStoredUnit(*database_, owner, name, type, rec.source, status)) return true;  // none: nothing to load
-  if (status != "VALID") return false;
+  if (status != "VALID") {
+    if (invalidNote_.empty()) {
+      invalidNote_ = "the stored " + nls::toLower(type) + " " + owner + "." + name + " is invalid; its errors:";
+      for (const std::string& e : storedErrors(*database_, owner, name, type)) invalidNote_ += " " + e + ";";
+      if (invalidNote_.back() == ';') invalidNote_.pop_back();
+    }
+    return false;
+  }
   CompileOptions options;
   options.storedUnit = true;
   options.describer = &describer_;
@@ -103,7 +112,6 @@ std::shared_ptr<const CheckedUnit> CatalogUnits::load(const std::string& owner, 
   std::shared_ptr<const CheckedUnit> spec;
   if (!loadPart(owner, name, type, spec) || !spec) {
     units_.erase(key);
-    lastFailure_ = key;
     return nullptr;
   }
   units_[key] = spec;
@@ -111,7 +119,6 @@ std::shared_ptr<const CheckedUnit> CatalogUnits::load(const std::string& owner, 
     std::shared_ptr<const CheckedUnit> body;
     if (!loadPart(owner, name, type + " BODY", body)) {
       units_.erase(key);
-      lastFailure_ = key;
       return nullptr;
     }
   }

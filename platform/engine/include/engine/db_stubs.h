@@ -56,7 +56,8 @@ enum class StubResult {
 
 // Finds owner.name (owner empty: the session user's) among the stored
 // units the session sees and writes its stub. Names are tried as given and
-// in upper case. `describer` (may be null) resolves table.column%TYPE
+// in upper case. A unit that is not VALID is Made with its status and no
+// stub: its stored errors, not its text, say why it cannot be called. `describer` (may be null) resolves table.column%TYPE
 // parameters.
 StubResult makeStoredStub(db::Session& database, RowDescriber* describer, std::string_view owner,
                           std::string_view name, StoredStub& out, std::string& error);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/compile.h"
@@ -41,10 +42,11 @@ class CatalogUnits : public UnitResolver {
   // source, dropped, or no longer VALID).
   bool stale();
 
-  // The last unit found in the catalog that could not be loaded
-  // (INVALID, or failed to compile or to load), as "OWNER.NAME"; empty when
-  // none.
-  const std::string& lastFailure() const { return lastFailure_; }
+  // What the first unit found INVALID since the last call is, with its
+  // stored errors ("the stored procedure OWNER.NAME is invalid; its errors:
+  // ..."); empty when none was. A compile that fails for want of such a unit
+  // reports this, not that the name is unknown.
+  std::string takeInvalidNote() { return std::exchange(invalidNote_, {}); }
 
  private:
   struct Loaded {
@@ -64,7 +66,7 @@ class CatalogUnits : public UnitResolver {
   Describer describer_;
   std::map<std::string, std::shared_ptr<const CheckedUnit>> units_;  // by OWNER.NAME
   std::vector<Loaded> loaded_;
-  std::string lastFailure_;
+  std::string invalidNote_;
 };
 
 // The text and status of a stored unit, as the session's user sees it:
