@@ -8,6 +8,7 @@
 
 #include "common/env.h"
 #include "common/line_reader.h"
+#include "db/secret.h"
 #include "exec/qzacx.h"
 #include "exec/qzpms.h"
 #include "exec/qzpprstop.h"
@@ -374,8 +375,33 @@ int qziinfinterpret(common::Env& env, qziin& in, std::string_view fileName) {
   return qziinfrun(env, in, path);
 }
 
+namespace {
+
+// What a command file's lines pass through: the stream's buffer and the
+// line strings, sized so they never move (a moved string leaves its old
+// bytes in freed memory) and wiped when the file is done, since a line may
+// hold a password (.connect).
+struct FileLines {
+  std::vector<char> buffer = std::vector<char>(1 << 13);
+  std::string line, next;
+  FileLines() {
+    line.reserve(kQziinFileLineMax + 2);
+    next.reserve(kQziinFileLineMax + 2);
+  }
+  ~FileLines() {
+    db::wipeBytes(buffer.data(), buffer.size());
+    db::wipeBytes(line.data(), line.size());
+    db::wipeBytes(next.data(), next.size());
+  }
+};
+
+}  // namespace
+
 int qziinfrun(common::Env& env, qziin& in, const std::string& path) {
-  std::ifstream file(path);
+  FileLines lines;
+  std::ifstream file;
+  file.rdbuf()->pubsetbuf(lines.buffer.data(), static_cast<std::streamsize>(lines.buffer.size()));
+  file.open(path);
   // A directory opens as a stream that reads nothing: refused like a file
   // that cannot be opened, never run as an empty script.
   std::error_code ec;
@@ -385,14 +411,13 @@ int qziinfrun(common::Env& env, qziin& in, const std::string& path) {
   }
   qzpcx& cx = in.session();
   int rc = 0;
-  std::string line;
+  std::string& line = lines.line;
   std::size_t number = 0, began = 0;
   int before = 0;       // the result standing when the statement began
   std::string comment;  // the statement's lines while it opened with a comment
   // A stop in stored code reads the lines after the one it stopped in,
   // counted with the rest; a line too long is refused there as here.
-  in.levels.push_back({true, [&file, &number, &env, &cx]() -> std::optional<std::string> {
-                         std::string next;
+  in.levels.push_back({true, [&file, &number, &env, &cx, &next = lines.next]() -> std::optional<std::string> {
                          for (common::LineRead got; (got = common::readLine(file, next, kQziinFileLineMax)) !=
                                                     common::LineRead::kEnd;) {
                            ++number;

@@ -2,7 +2,8 @@
 """A password given on the command line is gone from /proc/PID/cmdline (what
 ps shows) as soon as the program has read it, and no copy of it is left in
 the program's memory once it has logged on: halvec, hvdbtree, hvsql and
-hvrun --db, each with user/password, and .connect typed at halvec's prompt.
+hvrun --db, each with user/password, and .connect typed at halvec's prompt
+or read from a command file.
 
 Usage: secret_argv_test.py BIN_DIR"""
 import os
@@ -125,6 +126,12 @@ def main():
     # Typed at the prompt (piped): the connect line leaves no copy behind.
     check(".connect", [b("halvec")], env, work, ".connect database %s\n" % CONNECT, "Connected to auditor1.",
           failures, SETTLE)
+    # Read from a command file: neither the file's buffer nor its lines keep
+    # it once the file is done (shorter lines after it would cover the copy
+    # only in part).
+    with open(os.path.join(work, "connect.cmd"), "w") as f:
+        f.write(".connect database %s@default\nSELECT USER FROM dual;\n.connect database /\n" % CONNECT)
+    check("command file", [b("halvec"), "connect.cmd"], env, work, SETTLE, "settled", failures)
     if failures:
         raise SystemExit("\n".join(failures))
     shutil.rmtree(work)
