@@ -116,6 +116,24 @@ void qzperfind(common::Env& env, qzpcx& cx, common::MsgCode code, std::string& t
   }
 }
 
+std::string qzperowntext(const common::ErrorEntry& entry) {
+  // The resource file's own texts of these errors, kept word for word.
+  static constexpr std::array<std::string_view, 8> kTexts{
+      "The resource manager has not been started.",
+      "The text %s was cut because it is longer than the room given.",
+      "The resource file cannot be read: %s",
+      "The resource file cannot be closed.",
+      "The resource file %[2]s holds no object named %[1]s: the file is incomplete or of another version.",
+      "The object %s was loaded but cannot be found.",
+      "The length of the text %s cannot be read.",
+      "The text %s cannot be read."};
+  const common::DecodedCode d = common::decode(entry.code);
+  if (d.name() != "qzprf" || d.number < 1 || d.number > kTexts.size()) return {};
+  std::string out = common::errorBrief(entry) + ": ";
+  if (!substitute(kTexts[d.number - 1], entry.args, out, kTextRoom)) return {};
+  return out;
+}
+
 void qzperprefix(common::Env& env, qzpcx& cx, common::MsgCode code, std::string& out,
                  std::size_t room) {
   out.clear();

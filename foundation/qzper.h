@@ -50,6 +50,11 @@ void qzperprefix(common::Env& env, qzpcx& cx, common::MsgCode code, std::string&
 void qzperformat(common::Env& env, qzpcx& cx, const common::ErrorEntry& entry, std::string& out,
                  std::size_t room, bool& tooLong);
 
+// The whole line of an error of the resource reader itself (module qzprf),
+// from texts built in, since a file that fails cannot be asked for them;
+// empty for any other code.
+std::string qzperowntext(const common::ErrorEntry& entry);
+
 // Prints every entry of the innermost frame, newest first, one line each,
 // through the session's interpreter; with `clear` the frame is emptied after.
 void qzperperrors(common::Env& env, qzpcx& cx, bool clear);

@@ -88,8 +88,15 @@ extern "C" void qzenvdestroy(qzenv* env) { delete env; }
 
 extern "C" const char* qzenverror(qzenv* env) {
   env->lastError.clear();
-  if (const common::ErrorEntry* e = env->env.errors().entry(-1))
-    env->lastError = e->code == env->formattedCode && !env->formatted.empty() ? env->formatted : common::errorText(*e);
+  if (const common::ErrorEntry* e = env->env.errors().entry(-1)) {
+    // Without a session (it could not start) the resource reader's own
+    // errors still read as sentences.
+    const std::string own = qz::qzperowntext(*e);
+    if (e->code == env->formattedCode && !env->formatted.empty())
+      env->lastError = env->formatted;
+    else
+      env->lastError = own.empty() ? common::errorText(*e) : own;
+  }
   return env->lastError.c_str();
 }
 

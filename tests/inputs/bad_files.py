@@ -58,9 +58,11 @@ def resource_file(f, work):
     whole = open(os.path.join(source, "US", "qz.res"), "rb").read()
     lines = whole.split(b"\n")
     # Cut inside a line, the file is refused as incomplete; cut after a whole
-    # line, the first key missing is named with the file that lacks it.
+    # line, the first key missing is named with the file that lacks it, in
+    # words the cut file itself may no longer hold.
     for name, text, says in (("inside a line", whole[:100], "the file ends inside this line: it is incomplete"),
-                             ("at a line end", b"\n".join(lines[:12]) + b"\n", "QZPRF-00005: ")):
+                             ("at a line end", b"\n".join(lines[:12]) + b"\n",
+                              "holds no object named qzpcxs1: the file is incomplete or of another version.")):
         copy = os.path.join(work, "res-" + name.replace(" ", "-"))
         shutil.copytree(source, copy)
         res = os.path.join(copy, "US", "qz.res")
