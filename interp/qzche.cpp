@@ -66,6 +66,22 @@ common::MsgCode listAll(common::Env& env, qziin& in) {
   return qziinprintf(env, in, kHeListEnd);
 }
 
+// Whether an open library holds a unit of the same name and kind with the
+// same text, so ending the session loses nothing of it.
+bool keptInOpenLibrary(qzpcx& cx, const qzppu& u) {
+  qzpcxattrs all;
+  all.mask = {kQzpcxMore, w2::kAllOpen, 0};
+  if (qzpcxget(cx, all) != 0 || !all.allOpen || !u.source) return false;
+  for (std::size_t i = 0; i < all.allOpen->count(); ++i) {
+    const qzpol* library = all.allOpen->at(i);
+    if (!library || !library->ns) continue;
+    for (const qzppu* v : library->ns->units)
+      if (v && !v->parent && v->kind == u.kind && v->source == u.source && v->explicitName == u.explicitName)
+        return true;
+  }
+  return false;
+}
+
 common::MsgCode printHelp(common::Env& env, qziin& in, common::MsgCode code) {
   std::string text;
   if (common::MsgCode rc = qzpstfind(env, in.session(), 1, code, text)) return rc;
@@ -134,11 +150,12 @@ int qzcquexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   const bool others = sessions && sessions->members.count() > 1;
   // Units typed into the session and kept in no library go with it too.
   // A unit an attached library lent (loaded when a call needed it) is still
-  // that library's as read: changing its text ends the loan.
+  // that library's as read: changing its text ends the loan. A unit whose
+  // text an open library holds as it stands (inserted, then saved) is kept.
   std::size_t loose = 0;
   if (cx.rootNamespace)
     for (const qzppu* u : cx.rootNamespace->units)
-      if (u && qzppulisted(*u) && !(u->kind & kQzppuBlock) && !u->library) ++loose;
+      if (u && qzppulisted(*u) && !(u->kind & kQzppuBlock) && !u->library && !keptInOpenLibrary(cx, *u)) ++loose;
   // A windowed host asks its windows' questions in place of QUIT's: they
   // know of work the session does not (an editor's unapplied text).
   const bool hostAsks = (in.flags & kQziinQuitAsksHost) != 0;

@@ -609,8 +609,11 @@ common::MsgCode qzppuinvalidate(common::Env& env, qzppu& u, bool cascade, bool n
   if (notify && (compiledBase || hadImage)) keep(qzppunotify(env, u, kQzppuEvInvalid, kQzpcxEvInvalid));
   keep(qzppunotify(env, u, kQzppuEvResults, kQzpcxEvResults));
   if (first) return first;
-  // No unit can depend on an anonymous block: it has no name to call.
-  if (cascade && !(u.kind & kQzppuBlock)) {
+  // No unit can depend on an anonymous block: it has no name to call. While
+  // the session is torn down its units go without touching the others: an
+  // invalidated unit would mark its library changed, and closing would ask
+  // to save a library that was saved.
+  if (cascade && !(u.kind & kQzppuBlock) && !(cx->mode & kQzpcxTornDown)) {
     for (qzppu* d : dependantsOf(*cx, u)) {
       // A unit destroyed or invalidated by an earlier step no longer lists
       // this one.
