@@ -178,11 +178,16 @@ int qzcxcexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   qzppu* unit = nullptr;
   {
     common::ErrorFrame quiet(env.errors());
-    unit = qzppufind(env, cx, name, kinds);
+    unit = qzppufindorload(env, cx, name, kinds);
   }
   if (!unit) {
     env.errors().push(kXcNoUnit);
     return 1;
+  }
+  // A unit an attached library lends is compiled as a call of it would be.
+  if (!unit->checked && unit->library) {
+    common::ErrorFrame quiet(env.errors());
+    qzpxccompiled(env, cx, *unit);
   }
   if (!unit->checked) {
     env.errors().push(kXcNotCompiled);

@@ -118,7 +118,7 @@ int parseValue(common::Env& env, qzicd& cmd, qzikw& k, qziin& in, qziprscan& s, 
 
 qzppu* findUnit(common::Env& env, qzpcx& cx, const std::string& name, std::uint32_t kinds) {
   common::ErrorFrame quiet(env.errors());
-  return qzppufind(env, cx, name, kinds);
+  return qzppufindorload(env, cx, name, kinds);
 }
 
 constexpr common::MsgCode kQzikpNoUser = common::msgcode("qzikp", 14);

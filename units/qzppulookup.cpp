@@ -9,6 +9,7 @@
 #include "units/qzpns.h"
 #include "units/qzppu.h"
 #include "units/qzppuint.h"
+#include "units/qzpsdfind.h"
 
 namespace qz {
 
@@ -30,6 +31,15 @@ qzppu* qzppu02do_find(common::Env& env, qzpcx& cx, std::string_view name, std::u
 
 qzppu* qzppufind(common::Env& env, qzpcx& cx, std::string_view name, std::uint32_t kinds) {
   return qzppu02do_find(env, cx, name, kinds, 3);
+}
+
+qzppu* qzppufindorload(common::Env& env, qzpcx& cx, std::string_view name, std::uint32_t kinds) {
+  if (qzppu* u = qzppufind(env, cx, name, kinds)) return u;
+  for (std::uint32_t kind : {kQzppuProcedureBody, kQzppuFunctionBody, kQzppuPackageBody, kQzppuTypeBody,
+                             kQzppuProcedureSpec, kQzppuFunctionSpec, kQzppuPackageSpec, kQzppuTypeSpec})
+    if (kinds & kind)
+      if (qzppu* u = qzpsdfindpu(env, cx, name, kind); u && (u->kind & kinds)) return u;
+  return nullptr;
 }
 
 std::vector<qzppu*> qzppulfind(common::Env& env, qzpcx& cx, std::string_view name,

@@ -21,6 +21,10 @@ class qzpli;
 qzppu* qzppufind(common::Env& env, qzpcx& cx, std::string_view name, std::uint32_t kinds);
 qzppu* qzppu02do_find(common::Env& env, qzpcx& cx, std::string_view name, std::uint32_t kinds,
                       std::uint32_t mode);
+// As qzppufind, else the unit as a call would find it: an attached
+// library's item is read in, so a command that names a unit (BREAK,
+// EXECUTE) takes one no call has loaded yet. Bodies are looked for first.
+qzppu* qzppufindorload(common::Env& env, qzpcx& cx, std::string_view name, std::uint32_t kinds);
 // Every match of every origin (mode 0x1f).
 std::vector<qzppu*> qzppulfind(common::Env& env, qzpcx& cx, std::string_view name,
                                std::uint32_t kinds);
