@@ -212,9 +212,10 @@ Status rewriteStoredCalls(Connection& c, SqlTokens& t) {
       j += 2;
     }
     // Without parentheses: a function without parameters, where the name
-    // is no column, table or alias of the statement.
+    // is no column, table or alias of the statement (owner.table.column is
+    // no call either: no package bears a table's name).
     const bool call = j < t.size() && t[j].tok == Tok::LParen;
-    if (!call && (parts.size() > 2 || (j < t.size() && t[j].tok == Tok::Period) || !bare.mayCall(t, i, parts)))
+    if (!call && ((j < t.size() && t[j].tok == Tok::Period) || !bare.mayCall(t, i, parts)))
       continue;
     if (parts.size() == 1 && ((t[i].tok != Tok::Identifier && t[i].tok != Tok::QuotedName) ||
                               t[i].text.starts_with("HV_") || c.hasSqlFunction(parts[0])))

@@ -91,13 +91,14 @@ std::string headingOf(const SqlTokens& t, std::size_t a, std::size_t b) {
   return out;
 }
 
-// A select item [a, b) that is a name or qualifier.name keeps its written
-// text on its first token: should it turn out to call a stored function,
-// the call is headed by it.
+// A select item [a, b) that is a name or up to three dotted names keeps its
+// written text on its first token: should it turn out to call a stored
+// function (owner.package.function), the call is headed by it.
 void noteBareName(SqlTokens& t, std::size_t a, std::size_t b) {
-  const bool one = b - a == 1 && isName(t[a]);
-  const bool two = b - a == 3 && isName(t[a]) && t[a + 1].tok == Tok::Period && isName(t[a + 2]);
-  if (one || two) t[a].itemHeading = headingOf(t, a, b);
+  if (b <= a || (b - a) % 2 == 0 || b - a > 5) return;
+  for (std::size_t k = a; k < b; ++k)
+    if ((k - a) % 2 == 0 ? !isName(t[k]) : t[k].tok != Tok::Period) return;
+  t[a].itemHeading = headingOf(t, a, b);
 }
 
 }  // namespace
