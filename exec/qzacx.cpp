@@ -55,14 +55,7 @@ qzppu* qzacxcompile(common::Env& env, qzacx& acx, std::string_view text, common:
   // The code belongs to its action: lists of the session's units (and the
   // count of units a quit would lose) leave it out from its making on, so it
   // is never taken for a unit of the user's own and deleted apart from it.
-  qzppuattrs a;
-  a.words(pa::kSource | pa::kSourceLength, pb::kExplicitName | pb::kExplicitNameLength);
-  a.source.text = source.c_str();
-  a.source.length = source.size();
-  a.explicitName.text = name.c_str();
-  a.explicitName.length = name.size();
-  a.transient = true;
-  qzppu* unit = qzppucreate(env, cx, a);
+  qzppu* unit = qzppucreatenamed(env, cx, source, name, true);
   if (!unit) return nullptr;
   if (qzppucompile(env, *unit) != kQzppuCompileOk) {
     qzppuprintmsgs(env, *unit);

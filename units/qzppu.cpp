@@ -141,7 +141,8 @@ int qzppucompiledunit(const qzppu& unit) {
   return own ? 1 : 0;
 }
 
-qzppu* qzppucreatenamed(common::Env& env, qzpcx& cx, std::string_view source, std::string_view name) {
+qzppu* qzppucreatenamed(common::Env& env, qzpcx& cx, std::string_view source, std::string_view name,
+                        bool transient) {
   const std::string text(source), given(name);  // the descriptor takes terminated texts
   qzppuattrs a;
   a.words(pa::kSource | pa::kSourceLength, pb::kExplicitName | pb::kExplicitNameLength);
@@ -149,6 +150,7 @@ qzppu* qzppucreatenamed(common::Env& env, qzpcx& cx, std::string_view source, st
   a.source.length = text.size();
   a.explicitName.text = given.c_str();
   a.explicitName.length = given.size();
+  a.transient = transient;
   return qzppucreate(env, cx, a);
 }
 

@@ -317,8 +317,11 @@ inline constexpr int kQzppuFailed = 2;
 inline constexpr int kQzppuCancelled = 3;
 
 qzppu* qzppucreate(common::Env& env, qzpcx& cx, qzppuattrs& attrs);
-// qzppucreate with a source text and the explicit name it goes by.
-qzppu* qzppucreatenamed(common::Env& env, qzpcx& cx, std::string_view source, std::string_view name);
+// qzppucreate with a source text and the explicit name it goes by; a
+// transient unit (the code of a debug action) is left out of the lists of
+// the session's own units.
+qzppu* qzppucreatenamed(common::Env& env, qzpcx& cx, std::string_view source, std::string_view name,
+                        bool transient = false);
 common::MsgCode qzppudestroy(common::Env& env, qzppu* unit);
 // The session goes: the units' links to one another (dependency-stub links
 // and the dependants lists handed out) and every resolution record are
