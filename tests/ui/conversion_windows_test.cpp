@@ -452,14 +452,8 @@ TEST_F(Conversion, TheSummaryBarActsOnTheSelectedItemAndTheWindowsShowTheirLines
   EXPECT_GE(tree->viewport()->width(), widest) << top->width();
 
   // Buttons with nothing selected do nothing; then the item is clicked.
-  std::vector<std::string> topics;
-  struct Seen {
-    static common::MsgCode on(common::Env&, void* data, std::uint32_t, void* sender, void*) {
-      static_cast<std::vector<std::string>*>(data)->push_back(*static_cast<std::string*>(sender));
-      return 0;
-    }
-  };
-  ui->windowObservers.add(ui::kUcxEvHelp, &Seen::on, &topics);
+  HelpTopics helpTopics(*ui);
+  std::vector<std::string>& topics = helpTopics.asked;
   auto bar = [&](int index) {
     auto* b = qobject_cast<QAbstractButton*>(session->widget(s->control(index)));
     ASSERT_TRUE(b) << index;
@@ -495,7 +489,6 @@ TEST_F(Conversion, TheSummaryBarActsOnTheSelectedItemAndTheWindowsShowTheirLines
   QTest::mouseClick(handleOf(tree), Qt::RightButton, {}, tree->viewport()->mapTo(top, tree->visualRect(at).center()));
   EXPECT_EQ(offered, (std::vector<std::string>{"&Open", "&Explain", "&Convert..."}));
   EXPECT_EQ(topics, std::vector<std::string>{"qzzcx_char"});
-  ui->windowObservers.remove(&topics);
   session->endHelp();
 
   bar(SummaryWindow::kOpen);

@@ -24,6 +24,7 @@
 #include "db/session.h"
 #include "db/version.h"
 #include "fixture.h"
+#include "windows_fixture.h"
 #include "foundation/qzpoc.h"
 #include "navigator/qzonav.h"
 #include "ui/qzucxopen.h"
@@ -133,32 +134,11 @@ struct DatabaseObjects : Ide {
   std::vector<std::string> popup(Node n, const QString& choice) {
     std::vector<std::string> offered;
     const QRect r = row(n);
-    choose(choice, offered, 2000);
+    chooseInPopup(choice, offered);
     QContextMenuEvent e(QContextMenuEvent::Mouse, r.center(), tree()->viewport()->mapToGlobal(r.center()));
     QApplication::sendEvent(tree()->viewport(), &e);
     QApplication::processEvents();
     return offered;
-  }
-  static void choose(const QString& text, std::vector<std::string>& offered, int tries) {
-    QTimer::singleShot(5, [text, &offered, tries] {
-      auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      if (!m || !m->isVisible()) {
-        if (tries > 0) choose(text, offered, tries - 1);
-        return;
-      }
-      QAction* pick = nullptr;
-      for (QAction* a : m->actions()) {
-        if (a->isSeparator()) continue;
-        offered.push_back(a->text().toStdString() + (a->isEnabled() ? "" : " (off)"));
-        if (a->text() == text) pick = a;
-      }
-      if (pick && pick->isEnabled()) {
-        m->setActiveAction(pick);
-        QTest::keyClick(m, Qt::Key_Return);
-      } else {
-        QTest::keyClick(m, Qt::Key_Escape);
-      }
-    });
   }
   // An item of the interpreter window's Navigator menu, chosen.
   void menu(const char* name) {

@@ -108,14 +108,8 @@ TEST_F(DialogAnswers, CueCardsGoOnEscapeAndOnTheirCloseBox) {
 // File > Attach Library... has a Help button like the other dialogs; it
 // opens the help, and Escape then cancels the dialog.
 TEST_F(DialogAnswers, AttachLibraryHasItsHelp) {
-  std::vector<std::string> topics;
-  struct Seen {
-    static common::MsgCode on(common::Env&, void* data, std::uint32_t, void* sender, void*) {
-      static_cast<std::vector<std::string>*>(data)->push_back(*static_cast<std::string*>(sender));
-      return 0;
-    }
-  };
-  ui->windowObservers.add(ui::kUcxEvHelp, &Seen::on, &topics);
+  HelpTopics helpTopics(*ui);
+  std::vector<std::string>& topics = helpTopics.asked;
   bool ran = false;
   QTimer::singleShot(0, [&] {
     auto* at = dialogs::findModule<dialogs::AttachDialog>(*ui);
@@ -130,7 +124,6 @@ TEST_F(DialogAnswers, AttachLibraryHasItsHelp) {
     ran = !at->isOpen();
   });
   item(main->window(), "file/attach")->trigger();
-  ui->windowObservers.remove(&topics);
   EXPECT_TRUE(ran);
 }
 

@@ -36,6 +36,22 @@ inline QApplication& app() {
   return *a;
 }
 
+// The help topics the windows ask for while it lives, in order.
+struct HelpTopics {
+  ui::UiContext& ui;
+  std::vector<std::string> asked;
+  explicit HelpTopics(ui::UiContext& context) : ui(context) {
+    ui.windowObservers.add(ui::kUcxEvHelp, &HelpTopics::on, &asked);
+  }
+  ~HelpTopics() { ui.windowObservers.remove(&asked); }
+  HelpTopics(const HelpTopics&) = delete;
+  HelpTopics& operator=(const HelpTopics&) = delete;
+  static common::MsgCode on(common::Env&, void* data, std::uint32_t, void* sender, void*) {
+    static_cast<std::vector<std::string>*>(data)->push_back(*static_cast<std::string*>(sender));
+    return 0;
+  }
+};
+
 struct Ide : ::testing::Test {
   QApplication& a = app();
   QTemporaryDir data;  // the session's database files, per test

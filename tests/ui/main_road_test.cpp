@@ -11,33 +11,14 @@
 #include <sstream>
 
 #include "fixture.h"
+#include "terminal_host.h"
 
 using namespace uitest;
 
 namespace {
 
 std::string runHalvec(const std::string& file, const std::string& dataDir) {
-  std::string out;
-  const std::string command =
-      "HALVEC_DATA_DIR='" + dataDir + "' " + std::string(QZ_HALVEC) + " <'" + file + "' 2>/dev/null";
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
-// The pane's text without the lines that begin with a prompt.
-std::string withoutPrompts(const std::string& pane) {
-  std::istringstream in(pane);
-  std::string line, out;
-  while (std::getline(in, line)) {
-    if (line.rfind("Halvec", 0) == 0 || line.rfind("     +>", 0) == 0) continue;
-    out += line + "\n";
-  }
-  return out;
+  return commandOutput("HALVEC_DATA_DIR='" + dataDir + "' " + std::string(QZ_HALVEC) + " <'" + file + "' 2>/dev/null");
 }
 
 TEST_F(Ide, TheMainRoadTypedInTheWindowPrintsWhatTheTerminalHostPrints) {

@@ -27,15 +27,21 @@ struct StoredLibraries : Windows {
     user = host->cx->connection->main.service->user();
   }
   nav::Navigator& n() { return *win->navigator(); }
-  Node heading() {
-    Node db = child(n(), n().root(), "Database Objects");
-    expand(n(), db);
-    Node me = child(n(), db, user);
-    expand(n(), me);
-    Node libs = child(n(), me, "Stored Libraries");
-    expand(n(), libs);
+  // The session user's schema under Database Objects, opened as a user
+  // opens it, in the navigator of either window.
+  Node schema(nav::Navigator& m) {
+    Node db = child(m, m.root(), "Database Objects");
+    expand(m, db);
+    Node me = child(m, db, user);
+    expand(m, me);
+    return me;
+  }
+  Node heading(nav::Navigator& m) {
+    Node libs = child(m, schema(m), "Stored Libraries");
+    expand(m, libs);
     return libs;
   }
+  Node heading() { return heading(n()); }
   // Chooses a popup item of the node; `inChooser` runs once the chooser of
   // that resource is up (it must end it).
   void popup(Node node, const char* choice, const char* chooser, std::function<void(dialogs::Dialog&)> inChooser) {
@@ -118,10 +124,7 @@ TEST_F(StoredLibraries, NavigatorMenuRenamesTheSelectedLibrary) {
   type({".CREATE LIB zlib DATABASE", ".SAVE LIB zlib", ".CLOSE LIB zlib"});
   ASSERT_TRUE(main->show());
   nav::Navigator& m = *main->navigator();
-  Node db = child(m, m.root(), "Database Objects");
-  expand(m, db);
-  Node me = child(m, db, user);
-  expand(m, me);
+  Node me = schema(m);
   Node libs = child(m, me, "Stored Libraries");
   expand(m, libs);
   QAction* rename = item(main->window(), "navigator/rename");
@@ -191,12 +194,7 @@ TEST_F(StoredLibraries, NavigatorMenuDeletesTheSelectedLibrary) {
   type({".CREATE LIB zlib DATABASE", ".SAVE LIB zlib", ".CLOSE LIB zlib"});
   ASSERT_TRUE(main->show());
   nav::Navigator& m = *main->navigator();
-  Node db = child(m, m.root(), "Database Objects");
-  expand(m, db);
-  Node me = child(m, db, user);
-  expand(m, me);
-  Node libs = child(m, me, "Stored Libraries");
-  expand(m, libs);
+  Node libs = heading(m);
   QAction* del = item(main->window(), "navigator/delete");
   ASSERT_TRUE(del);
   click(m, child(m, libs, "ZLIB"));

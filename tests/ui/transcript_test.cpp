@@ -8,32 +8,14 @@
 #include <sstream>
 
 #include "fixture.h"
+#include "terminal_host.h"
 
 using namespace uitest;
 
 namespace {
 
 std::string runHalvec(const std::string& file) {
-  std::string out;
-  const std::string command = std::string(QZ_HALVEC) + " '" + file + "' </dev/null 2>&1";
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
-// The pane's text without the lines that begin with a prompt.
-std::string withoutPrompts(const std::string& pane) {
-  std::istringstream in(pane);
-  std::string line, out;
-  while (std::getline(in, line)) {
-    if (line.rfind("Halvec", 0) == 0 || line.rfind("     +>", 0) == 0) continue;
-    out += line + "\n";
-  }
-  return out;
+  return commandOutput(std::string(QZ_HALVEC) + " '" + file + "' </dev/null 2>&1");
 }
 
 TEST_F(Ide, ACommandFileGivesTheTerminalHostsTranscript) {

@@ -467,19 +467,12 @@ TEST_F(Services, EveryWindowAndWizardPageHasItsHelpTopic) {
 }
 
 TEST_F(Services, AHelpButtonAsksForItsWindowsTopic) {
-  std::vector<std::string> asked;
-  struct Seen {
-    static common::MsgCode on(common::Env&, void* data, std::uint32_t, void* sender, void*) {
-      static_cast<std::vector<std::string>*>(data)->push_back(*static_cast<std::string*>(sender));
-      return 0;
-    }
-  };
-  ui->windowObservers.add(ui::kUcxEvHelp, &Seen::on, &asked);
+  HelpTopics helpAsked(*ui);
+  std::vector<std::string>& asked = helpAsked.asked;
   dialogs::dispatch(*ui, 0x6053);
   auto* g = dialogs::findModule<dialogs::GlobalSearch>(*ui);
   ASSERT_TRUE(g && g->isOpen());
   QTest::mouseClick(qobject_cast<QPushButton*>(session->widget(g->control(g->kHelp))), Qt::LeftButton);
-  ui->windowObservers.remove(&asked);
   EXPECT_EQ(asked, (std::vector<std::string>{"qzugs"}));
   EXPECT_TRUE(alerts.empty()) << alerts.front();
   session->endHelp();
