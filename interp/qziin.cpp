@@ -390,8 +390,11 @@ struct FileLines {
   }
   ~FileLines() {
     db::wipeBytes(buffer.data(), buffer.size());
-    db::wipeBytes(line.data(), line.size());
-    db::wipeBytes(next.data(), next.size());
+    // Each string held longer lines before its last one: all its room goes.
+    for (std::string* s : {&line, &next}) {
+      s->resize(s->capacity());
+      db::wipeBytes(s->data(), s->size());
+    }
   }
 };
 
