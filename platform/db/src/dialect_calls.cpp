@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "db/units.h"
+#include "nls/nls.h"
 #include "object_values.h"
 #include "raw_form.h"
 #include "sql_function_args.h"
@@ -91,7 +92,21 @@ void fnCall(sqlite3_context* ctx, int argc, sqlite3_value** v) {
                                      : revalidateUnit(c, call.owner, unit, "PACKAGE", valid);
     if (st && valid && !call.package.empty()) st = revalidateUnit(c, call.owner, unit, "PACKAGE BODY", valid);
     if (!st) return fail(st);
-    if (!valid) return fail(Status{4063, call.owner + "." + unit + " has errors"});
+    if (!valid) {
+      // Named as invalid with the stored errors that say why, as a call
+      // from a block names them.
+      std::string why = call.owner + "." + unit + " is invalid; its errors:";
+      (void)c.run(R"(SELECT o.type, e.line, e.position, e.text FROM "SYS.ERRORS" e
+                     JOIN "SYS.OBJECTS" o ON o.object_id = e.object_id
+                     WHERE o.owner = ?1 AND o.name = ?2 ORDER BY o.type, e.sequence)",
+                  {call.owner, unit}, [&](sqlite3_stmt* s) {
+                    // A package's errors say which part they are in.
+                    if (!call.package.empty()) why += " " + nls::toLower(text(s, 0)) + ":";
+                    why += " " + text(s, 1) + "/" + text(s, 2) + " " + text(s, 3) + ";";
+                  });
+      if (why.back() == ';') why.pop_back();
+      return fail(Status{4063, why});
+    }
   }
   auto runner = installedRoutineRunner();
   if (!runner || !c.session())
@@ -150,6 +165,18 @@ class BareNames {
       if (n < t.size() && isWord(t[n], "AS")) ++n;
       if (n < t.size() && (t[n].tok == Tok::Identifier || t[n].tok == Tok::QuotedName)) names_.push_back(nameOf(t[n]));
     }
+    // Names the statement itself gives: an alias after AS (a select item's,
+    // an inline view's columns), an inline view's name after its closing
+    // parenthesis, a WITH query's name before AS (.
+    for (std::size_t k = 0; k + 1 < t.size(); ++k) {
+      const SqlToken& n = t[k + 1];
+      if (n.tok != Tok::Identifier && n.tok != Tok::QuotedName) continue;
+      if (isWord(t[k], "AS") || t[k].tok == Tok::RParen) aliases_.push_back({nameOf(n), k + 1});
+    }
+    for (std::size_t k = 0; k + 2 < t.size(); ++k)
+      if ((t[k].tok == Tok::Identifier || t[k].tok == Tok::QuotedName) && isWord(t[k + 1], "AS") &&
+          t[k + 2].tok == Tok::LParen)
+        aliases_.push_back({nameOf(t[k]), k});
   }
   bool mayCall(const SqlTokens& t, std::size_t i, const std::vector<std::string>& parts) {
     if (!dml_ || i < from_ || (t[i].tok != Tok::Identifier && t[i].tok != Tok::QuotedName)) return false;
@@ -160,6 +187,9 @@ class BareNames {
         return false;
     }
     if (std::find(names_.begin(), names_.end(), parts[0]) != names_.end()) return false;
+    // The alias a bare call gives its own item (f AS f) leaves it a call.
+    for (const auto& [alias, at] : aliases_)
+      if (alias == parts[0] && !(at == i + 2 && isWord(t[i + 1], "AS"))) return false;
     if (parts.size() == 1) {
       loadColumns();
       if (std::find(columns_.begin(), columns_.end(), parts[0]) != columns_.end()) return false;
@@ -180,6 +210,7 @@ class BareNames {
   std::size_t from_ = 0;  // the first token that may be a call
   bool columnsRead_ = false;
   std::vector<std::string> tables_, names_, columns_;
+  std::vector<std::pair<std::string, std::size_t>> aliases_;  // with where they stand
 };
 
 SqlToken literal(const std::string& s, bool blank) {
