@@ -182,6 +182,22 @@ extern "C" void qzsetconfirmreader(qzsession* session, qzlinereader reader, void
                                   std::span<const std::string_view> args, int& answer) -> common::MsgCode {
     std::string question;
     if (common::MsgCode rc = qz::qzpcxquestion(env, s, code, args, question)) return rc;
+    // A question asked by a command of a command file is answered by the
+    // file's next line, as piped input answers its own; a file that ends
+    // first gives no answer.
+    if (qz::qziin* in = qz::qziinof(s);
+        in && std::any_of(in->levels.begin(), in->levels.end(), [](const auto& l) { return l.file && l.lines; })) {
+      const std::optional<std::string> got = qz::qziinfnext(*in);
+      std::string shown = question;
+      if (!shown.empty() && shown.back() != ' ') shown += ' ';
+      qz::qzpcxmessage(env, s, shown + (got ? *got : "") + "\n");
+      if (!got) {
+        env.errors().push(common::codes::kConsoleEnd);
+        return common::codes::kConsoleEnd;
+      }
+      answer = !got->empty() && ((*got)[0] == 'y' || (*got)[0] == 'Y') ? 1 : 0;
+      return 0;
+    }
     const char* line = reader(data, question.c_str());
     if (!line) {
       env.errors().push(common::codes::kConsoleEnd);

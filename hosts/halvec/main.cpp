@@ -353,6 +353,11 @@ int run(int argc, char** argv) {
   nested.interactive = interactive;
   qzsetlinereader(session, readNested, &nested);
 
+  // Questions too: a command file's own are answered by its next lines.
+  Answers answers;
+  answers.interactive = interactive;
+  qzsetconfirmreader(session, readAnswer, &answers);
+
   int last = 0;
   bool quit = false;
   for (std::size_t i = first; i < args.size() && !quit; ++i) {
@@ -360,9 +365,6 @@ int run(int argc, char** argv) {
     quit = last == 3;
   }
 
-  Answers answers;
-  answers.interactive = interactive;
-  qzsetconfirmreader(session, readAnswer, &answers);
   bool newInput = true;
   // Where the statement being collected began, the result standing before
   // it, and its lines while it opened with a comment (a comment over several
