@@ -18,6 +18,9 @@ follow, each ending with ";" at the end of a line. A title may carry a tag:
 A line "--peer: STATEMENT" right after a statement gives PostgreSQL's text
 of it, where our dialect converts implicitly what the peer wants written
 out (a character column compared with a number: CAST there, nothing here).
+A stored unit (CREATE [OR REPLACE] TRIGGER ...) runs over several lines to
+a line holding only "/"; lines "--peer| TEXT" right after it give the
+peer's text over as many lines (a trigger function and its CREATE TRIGGER).
 
 Presentation rule (the only normalisation): both sides print one row per
 line, values tab-separated, NULL as nothing. A value that reads as a decimal
@@ -123,15 +126,20 @@ def parse_cases(text):
             current = {"title": line[3:].strip(), "statements": [], "peer": {}}
             cases.append(current)
             continue
-        if line.startswith("--peer:"):
+        if line.startswith("--peer:") or line.startswith("--peer|"):
             if current is None or pending.strip() or not current["statements"]:
-                sys.exit(f"sqldiff: --peer: without a statement before it: {line!r}")
-            current["peer"][len(current["statements"]) - 1] = line[len("--peer:"):].strip()
+                sys.exit(f"sqldiff: --peer without a statement before it: {line!r}")
+            k = len(current["statements"]) - 1
+            text = line[len("--peer:"):].strip()
+            if line.startswith("--peer|") and k in current["peer"]:
+                text = current["peer"][k] + "\n" + text
+            current["peer"][k] = text
             continue
         if not line.strip() or current is None:
             continue
         pending += line + "\n"
-        if line.rstrip().endswith(";"):
+        unit = re.match(r"\s*CREATE\s+(OR\s+REPLACE\s+)?TRIGGER\b", pending, re.I)
+        if (line.strip() == "/") if unit else line.rstrip().endswith(";"):
             current["statements"].append(pending.rstrip())
             pending = ""
     if pending.strip():

@@ -79,12 +79,13 @@ struct SessionState {
   // The error of a dialect function that failed the running statement, with
   // its own number (the storage reports only that a function failed).
   Status functionError;
-  // Row triggers: the columns the running UPDATE sets (for UPDATE OF), the
-  // row a BEFORE trigger changed, waiting to be written, and whether the
-  // generated triggers are held off while that write runs.
+  // Row triggers: the columns the running UPDATE sets (for UPDATE OF); the
+  // row BEFORE triggers changed while it is written as they left it, and the
+  // table whose BEFORE triggers that write does not fire again; whether the
+  // generated triggers are held off while the database puts rows back.
   std::vector<std::string> updateColumns;
-  std::string pendingTable;
   std::vector<Value> pendingRow;
+  std::string skipBefore;
   bool holdRowTriggers = false;
   // View rows the running statement handed to INSTEAD OF triggers: the
   // storage counts none of them among its changes.

@@ -124,19 +124,34 @@ Status upgradeRaw(Connection& c) {
   return {};
 }
 
+// The generated row triggers of every table and view that has stored ones,
+// made again in this build's form.
+Status regenerateRowTriggers(Connection& c) {
+  std::vector<std::string> tables;
+  Status st = c.run(R"(SELECT DISTINCT t.table_owner || '.' || t.table_name FROM "SYS.TRIGGERS" t
+                       JOIN sqlite_schema s ON s.name = t.table_owner || '.' || t.table_name
+                       AND s.type IN ('table', 'view'))", {},
+                    [&](sqlite3_stmt* s) { tables.push_back(std::get<std::string>(columnValue(s, 0))); });
+  for (const auto& name : tables)
+    if (st) st = syncTableTriggers(c, name);
+  return st;
+}
+
 }  // namespace
 
 Status upgradeFormat(Connection& c) {
   std::string format;
   Status st = readFormat(c, format);
   if (!st || format == kDataFormat) return st;
-  if (format != "1")
+  if (format != "1" && format != "2")
     return fail(err::kDatabaseUnavailable,
                 "this data directory has format " + format + ", which this build does not know");
   if (!(st = c.beginWrite(false))) return st;
   st = readFormat(c, format);  // another process may have upgraded it meanwhile
+  const bool earlier = format == "1" || format == "2";
   if (st && format == "1") st = upgradeRaw(c);
-  if (st && format == "1")
+  if (st && earlier) st = regenerateRowTriggers(c);
+  if (st && earlier)
     st = c.run(R"(UPDATE "SYS.META" SET value = ?1 WHERE key = 'format')", {std::string(kDataFormat)});
   if (!st) {
     (void)c.rollback();

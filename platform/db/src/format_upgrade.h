@@ -9,8 +9,10 @@
 
 namespace db::detail {
 
-// The format this build writes. 2: RAW values carry their marker (raw_form.h).
-inline constexpr const char* kDataFormat = "2";
+// The format this build writes. 2: RAW values carry their marker
+// (raw_form.h). 3: the generated row triggers write a row BEFORE triggers
+// changed in place of the statement's own write (triggers.h).
+inline constexpr const char* kDataFormat = "3";
 
 // Brings a database of an earlier format to this one, in one transaction;
 // a format this build does not know is refused, untouched.

@@ -120,34 +120,122 @@ Status fire(Connection& c, const StoredTrigger& t, const std::string& stored, Tr
   return st;
 }
 
-// HV_ROW_EVENT(table, timing, event, n, old1..oldn, new1..newn): fires the
-// table's row triggers of that timing and event for one row.
+// Whether a stored table keeps its rows by primary key, with no rowid.
+bool withoutRowid(Connection& c, const std::string& stored) {
+  bool out = false;
+  (void)c.run("SELECT wr FROM pragma_table_list(?1)", {stored},
+              [&](sqlite3_stmt* s) { out = sqlite3_column_int(s, 0) != 0; });
+  return out;
+}
+
+// The positions (from 0) of the primary key's columns of a stored table.
+std::vector<int> keyColumns(Connection& c, const std::string& stored) {
+  std::vector<std::pair<int, int>> keyed;  // (place in the key, column)
+  (void)c.run("SELECT pk, cid FROM pragma_table_info(?1) WHERE pk > 0", {stored}, [&](sqlite3_stmt* s) {
+    keyed.emplace_back(sqlite3_column_int(s, 0), sqlite3_column_int(s, 1));
+  });
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<int> out;
+  for (const auto& k : keyed) out.push_back(k.second);
+  return out;
+}
+
+// Writes the row as the BEFORE triggers left it, in place of the row the
+// statement was about to write: an INSERT of the new row, or an UPDATE of
+// the old one (found by rowid, or by its key in a table without one). The
+// storage then checks NOT NULL, CHECK, keys and references on that row and
+// fires the AFTER triggers for it, in that order. The statement is
+// prepared as our own (it calls the database's own functions) but stepped
+// as the user's, since the AFTER triggers it fires run user code whose
+// statements are checked as usual.
+Status writeBack(Connection& c, const std::string& stored, TriggerEvent event, std::vector<Value> row,
+                 const std::vector<Value>& old, const Value& rowid) {
+  SessionState& state = c.state();
+  const std::vector<std::string> cols = exactColumns(c, stored);
+  const std::vector<bool> raw = rawColumns(c, stored);
+  // A RAW column takes hexadecimal text as its bytes.
+  auto value = [&](std::size_t i) {
+    const std::string v = "HV_PENDING_VALUE(" + std::to_string(i + 1) + ")";
+    return i < raw.size() && raw[i] ? "HV_RAW_VALUE(" + v + ")" : v;
+  };
+  std::string sql;
+  std::vector<Value> binds;
+  if (event == TriggerEvent::Insert) {
+    std::string names, values;
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+      names += (i ? ", " : "") + quoteName(cols[i]);
+      values += (i ? ", " : "") + value(i);
+    }
+    sql = "INSERT INTO " + quoteName(stored) + " (" + names + ") VALUES (" + values + ")";
+  } else {
+    sql = "UPDATE " + quoteName(stored) + " SET ";
+    for (std::size_t i = 0; i < cols.size(); ++i) sql += (i ? ", " : "") + quoteName(cols[i]) + " = " + value(i);
+    if (withoutRowid(c, stored)) {
+      std::string where;
+      for (int k : keyColumns(c, stored)) {
+        if (static_cast<std::size_t>(k) >= cols.size() || static_cast<std::size_t>(k) >= old.size()) continue;
+        binds.push_back(old[static_cast<std::size_t>(k)]);
+        where += (where.empty() ? "" : " AND ") + quoteName(cols[static_cast<std::size_t>(k)]) + " = ?" +
+                 std::to_string(binds.size());
+      }
+      sql += " WHERE " + (where.empty() ? std::string("0") : where);
+    } else {
+      binds.push_back(rowid);
+      sql += " WHERE rowid = ?1";
+    }
+  }
+  sqlite3_stmt* prepared = nullptr;
+  int rc;
+  {
+    const Connection::Internal own(c);
+    rc = sqlite3_prepare_v2(c.db(), sql.data(), static_cast<int>(sql.size()), &prepared, nullptr);
+  }
+  if (rc != SQLITE_OK) return storageStatus(c.db(), rc);
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(prepared, sqlite3_finalize);
+  for (std::size_t i = 0; i < binds.size(); ++i) bindValue(prepared, static_cast<int>(i + 1), binds[i]);
+  // The row this write fires the BEFORE triggers for is the one they made:
+  // they are not fired for it again.
+  const std::vector<Value> outer = std::exchange(state.pendingRow, std::move(row));
+  const std::string outerSkip = std::exchange(state.skipBefore, stored);
+  rc = sqlite3_step(prepared);
+  state.pendingRow = outer;
+  state.skipBefore = outerSkip;
+  if (rc == SQLITE_ROW || rc == SQLITE_DONE) return {};
+  if (!state.functionError.ok()) return std::exchange(state.functionError, Status{});
+  return storageStatus(c.db(), rc);
+}
+
+// HV_ROW_EVENT(table, timing, event, n, rowid, old1..oldn, new1..newn):
+// fires the table's row triggers of that timing and event for one row.
+// Answers 1 when BEFORE triggers changed the row and it was written as
+// they left it: the generated trigger then drops the statement's own
+// write of that row.
 void fnRowEvent(sqlite3_context* ctx, int argc, sqlite3_value** v) {
   Connection& c = connOf(ctx);
   SessionState& state = c.state();
-  state.holdRowTriggers = false;
   const std::string stored = textArg(v[0]);
   const int timingCode = static_cast<int>(intArg(v[1]));
   const auto event = static_cast<TriggerEvent>(static_cast<int>(intArg(v[2])));
   const int n = static_cast<int>(intArg(v[3]));
-  if (argc != 4 + 2 * n) {
+  if (argc != 5 + 2 * n) {
     resultError(ctx, "row trigger call malformed");
     return;
   }
   const auto timing = static_cast<TriggerTiming>(timingCode);
+  if (timing == TriggerTiming::Before && state.skipBefore == stored) {
+    // The write of a row these triggers already made (writeBack).
+    state.skipBefore.clear();
+    sqlite3_result_int(ctx, 0);
+    return;
+  }
   std::vector<StoredTrigger> triggers;
   Status st = triggersOf(c, stored, triggers);
   TriggerFiring f;
   f.columns = exactColumns(c, stored);
   f.columns.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
-    f.oldValues.push_back(valueOf(v[4 + i]));
-    f.newValues.push_back(valueOf(v[4 + n + i]));
-  }
-  if (timing == TriggerTiming::After && state.pendingTable == stored) {
-    f.newValues = state.pendingRow;
-    state.pendingTable.clear();
-    state.pendingRow.clear();
+    f.oldValues.push_back(valueOf(v[5 + i]));
+    f.newValues.push_back(valueOf(v[5 + n + i]));
   }
   const std::vector<Value> original = f.newValues;
   for (const auto& t : triggers) {
@@ -157,35 +245,38 @@ void fnRowEvent(sqlite3_context* ctx, int argc, sqlite3_value** v) {
       continue;
     st = fire(c, t, stored, event, f);
   }
+  bool written = false;
+  if (st && timing == TriggerTiming::Before && event != TriggerEvent::Delete && f.newValues != original) {
+    f.newValues.resize(static_cast<std::size_t>(n));
+    // The rowid comes as the storage's own integer, not as a user value.
+    const Value rowid = sqlite3_value_type(v[4]) == SQLITE_INTEGER ? Value{std::int64_t{sqlite3_value_int64(v[4])}}
+                                                                   : Value{Null{}};
+    st = writeBack(c, stored, event, std::move(f.newValues), f.oldValues, rowid);
+    if (st) {
+      written = true;
+      ++state.viewRows;  // the storage counts the dropped write, not this one
+    }
+  }
   if (!st) {
     state.functionError = st;
     resultError(ctx, st.text);
     return;
   }
   if (timing == TriggerTiming::InsteadOf) ++state.viewRows;
-  if (timing == TriggerTiming::Before && event != TriggerEvent::Delete && f.newValues != original) {
-    f.newValues.resize(static_cast<std::size_t>(n));
-    state.pendingTable = stored;
-    state.pendingRow = std::move(f.newValues);
-  }
-  sqlite3_result_null(ctx);
+  sqlite3_result_int(ctx, written ? 1 : 0);
 }
 
-// HV_ROW_TRIGGERS_ON(): false while the database writes a changed row back.
+// HV_ROW_TRIGGERS_ON(): false while the database puts rows back itself.
 void fnTriggersOn(sqlite3_context* ctx, int, sqlite3_value**) {
   sqlite3_result_int(ctx, connOf(ctx).state().holdRowTriggers ? 0 : 1);
 }
 
-// HV_PENDING_TAKE(table): whether a BEFORE trigger changed the row just
-// written; holds the row triggers off while the change is written.
-void fnPendingTake(sqlite3_context* ctx, int, sqlite3_value** v) {
-  SessionState& state = connOf(ctx).state();
-  const bool pending = !state.pendingTable.empty() && state.pendingTable == textArg(v[0]);
-  if (pending) state.holdRowTriggers = true;
-  sqlite3_result_int(ctx, pending ? 1 : 0);
-}
+// HV_PENDING_TAKE(table): called by the generated triggers of data
+// directories an earlier build wrote, until opening them makes those again
+// (format_upgrade.cpp); no row waits for a later write any more.
+void fnPendingTake(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int(ctx, 0); }
 
-// HV_PENDING_VALUE(i): column i (from 1) of the changed row.
+// HV_PENDING_VALUE(i): column i (from 1) of the row being written back.
 void fnPendingValue(sqlite3_context* ctx, int, sqlite3_value** v) {
   const auto& row = connOf(ctx).state().pendingRow;
   const auto i = static_cast<std::size_t>(static_cast<int>(intArg(v[0])));
@@ -246,21 +337,23 @@ Status syncTableTriggers(Connection& c, const std::string& stored) {
     return st;
   const std::vector<std::string> cols = exactColumns(c, stored);
   const std::string table = quoteName(stored);
+  const bool keyed = !isView && withoutRowid(c, stored);
   for (auto event : {TriggerEvent::Insert, TriggerEvent::Update, TriggerEvent::Delete}) {
     bool has[3] = {false, false, false};
     for (const auto& t : triggers)
       if (t.shape.forEachRow && onEvent(t.shape, event))
         has[static_cast<int>(t.shape.timing)] = true;
     auto call = [&](TriggerTiming timing) {
-      std::string sql = "SELECT HV_ROW_EVENT(" + quoteString(stored) + ", " +
+      std::string sql = "HV_ROW_EVENT(" + quoteString(stored) + ", " +
                         std::to_string(static_cast<int>(timing)) + ", " +
-                        std::to_string(static_cast<int>(event)) + ", " + std::to_string(cols.size());
+                        std::to_string(static_cast<int>(event)) + ", " + std::to_string(cols.size()) +
+                        (event == TriggerEvent::Insert || keyed || isView ? ", NULL" : ", OLD.rowid");
       for (const char* side : {"OLD", "NEW"}) {
         const bool none = (event == TriggerEvent::Insert && side[0] == 'O') ||
                           (event == TriggerEvent::Delete && side[0] == 'N');
         for (const auto& col : cols) sql += none ? ", NULL" : ", " + std::string(side) + "." + quoteName(col);
       }
-      return sql + ");";
+      return sql + ")";
     };
     auto create = [&](TriggerTiming timing, const std::string& body) {
       const std::string name = std::string(kPrefix) + stored + " " + timingWord(timing) + " " + eventWord(event);
@@ -269,25 +362,17 @@ Status syncTableTriggers(Connection& c, const std::string& stored) {
                    body + " END");
     };
     if (isView) {
-      if (has[2] && !(st = create(TriggerTiming::InsteadOf, call(TriggerTiming::InsteadOf)))) return st;
+      if (has[2] && !(st = create(TriggerTiming::InsteadOf, "SELECT " + call(TriggerTiming::InsteadOf) + ";")))
+        return st;
       continue;
     }
-    if (has[0] && !(st = create(TriggerTiming::Before, call(TriggerTiming::Before)))) return st;
-    // The write-back of a row a BEFORE trigger changed comes first.
-    std::string after;
-    if (has[0] && event != TriggerEvent::Delete) {
-      after = "UPDATE " + table + " SET ";
-      // A RAW column takes what the trigger assigned as hexadecimal text as its bytes.
-      const std::vector<bool> raw = rawColumns(c, stored);
-      for (std::size_t i = 0; i < cols.size(); ++i) {
-        const std::string value = "HV_PENDING_VALUE(" + std::to_string(i + 1) + ")";
-        after += (i ? ", " : "") + quoteName(cols[i]) + " = " +
-                 (i < raw.size() && raw[i] ? "HV_RAW_VALUE(" + value + ")" : value);
-      }
-      after += " WHERE rowid = NEW.rowid AND HV_PENDING_TAKE(" + quoteString(stored) + ");";
-    }
-    if (has[0] || has[1]) after += " " + call(TriggerTiming::After);
-    if (!after.empty() && !(st = create(TriggerTiming::After, after))) return st;
+    // A row the BEFORE triggers changed is written by them as they left it
+    // (writeBack); the statement's own write of it is then dropped.
+    if (has[0] && !(st = create(TriggerTiming::Before,
+                                "SELECT RAISE(IGNORE) WHERE " + call(TriggerTiming::Before) + " = 1;")))
+      return st;
+    if (has[1] && !(st = create(TriggerTiming::After, "SELECT " + call(TriggerTiming::After) + ";")))
+      return st;
   }
   return {};
 }

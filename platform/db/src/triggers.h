@@ -1,9 +1,10 @@
 // Firing stored triggers. Row triggers ride on storage triggers the database
 // generates per table and event (never written by users): each calls back
 // into the session, which hands the row to the installed TriggerRunner. A
-// BEFORE row trigger's changes to :NEW are written into the row by the
-// generated AFTER trigger before the AFTER row triggers see it. Statement
-// triggers fire around the statement (Statement::execute).
+// row whose :NEW the BEFORE row triggers changed is written as they left it
+// in place of the statement's own write, so NOT NULL, CHECK, keys and
+// references are checked on that row, and the AFTER row triggers see it.
+// Statement triggers fire around the statement (Statement::execute).
 #pragma once
 
 #include <string>

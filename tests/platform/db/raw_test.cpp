@@ -298,7 +298,7 @@ TEST_F(RawUpgrade, FirstFormatRawsAreReadAsRawAfterOpen) {
   }
   auto s = logon("scott/tiger");
   ASSERT_TRUE(s);
-  EXPECT_EQ(format(), "2");
+  EXPECT_EQ(format(), "3");
   EXPECT_EQ(rowsOf(*s, "SELECT o.k, o.r, RAWTOHEX(o.l), ov.x FROM o, ov WHERE ov.k = o.k ORDER BY o.k"),
             (Rows{{"a", "C102", "C102", "C102"},
                   {"b", "80", "", "80"},

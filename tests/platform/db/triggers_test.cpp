@@ -1,6 +1,8 @@
 // Triggers firing on DML through a stand-in runner: row and statement
 // triggers, BEFORE changes to :NEW, UPDATE OF columns, SQL run by a body on
 // the same session, failures undoing the statement, ENABLE/DISABLE, DROP.
+#include <sqlite3.h>
+
 #include <algorithm>
 
 #include "db/units.h"
@@ -199,4 +201,39 @@ TEST_F(Triggers, DictionaryRowsAndGeneratedTriggersStayPrivate) {
   EXPECT_EQ(run(*scott_, "SELECT hv_pending_value(1) FROM dual").number, err::kInsufficientPrivileges);
 }
 
+
+// A data directory of the previous format holds row triggers generated in
+// the earlier form (the changed row written back by the AFTER trigger);
+// opening it makes them again, so a changed row is written once.
+TEST_F(Triggers, AnEarlierFormatsGeneratedTriggersAreMadeAgain) {
+  ok("CREATE TRIGGER t_upper BEFORE INSERT ON t FOR EACH ROW BEGIN NULL; END;");
+  ok("COMMIT");
+  scott_.reset();
+  admin_.reset();
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / "default" / "data.db").string().c_str(), &raw), SQLITE_OK);
+    const char* earlier =
+        R"(DROP TRIGGER "SYS.ROWTRG SCOTT.T BEFORE INSERT";
+           CREATE TRIGGER "SYS.ROWTRG SCOTT.T BEFORE INSERT" BEFORE INSERT ON "SCOTT.T" FOR EACH ROW
+             WHEN HV_ROW_TRIGGERS_ON() BEGIN
+             SELECT HV_ROW_EVENT('SCOTT.T', 0, 0, 3, NULL, NULL, NULL, NEW."ID", NEW."V", NEW."W"); END;
+           CREATE TRIGGER "SYS.ROWTRG SCOTT.T AFTER INSERT" AFTER INSERT ON "SCOTT.T" FOR EACH ROW
+             WHEN HV_ROW_TRIGGERS_ON() BEGIN
+             UPDATE "SCOTT.T" SET "ID" = HV_PENDING_VALUE(1), "V" = HV_PENDING_VALUE(2), "W" = HV_PENDING_VALUE(3)
+               WHERE rowid = NEW.rowid AND HV_PENDING_TAKE('SCOTT.T'); END;
+           UPDATE "SYS.META" SET value = '2' WHERE key = 'format';)";
+    char* msg = nullptr;
+    EXPECT_EQ(sqlite3_exec(raw, earlier, nullptr, nullptr, &msg), SQLITE_OK) << (msg ? msg : "");
+    sqlite3_free(msg);
+    sqlite3_close(raw);
+  }
+  scott_ = logon("scott/tiger");
+  ASSERT_TRUE(scott_);
+  ok("INSERT INTO t VALUES (1, 'abc', 0)");
+  EXPECT_EQ(take(), (std::vector<std::string>{"T_UPPER B I |abc"}));
+  EXPECT_EQ(rowsOf(*scott_, "SELECT id, v FROM t"), (Rows{{"1", "ABC"}}));
+}
+
 }  // namespace
+
