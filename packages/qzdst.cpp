@@ -6,6 +6,8 @@
 
 #include "core/date.h"
 #include "core/number.h"
+#include "db/session.h"
+#include "engine/vm.h"
 #include "packages/qzdeq.h"
 #include "packages/sqzod.h"
 
@@ -185,7 +187,18 @@ void execute(qzdsqstate& s, NativeCall& c) {
   // same call made through SQL gives it: a handler bound to the stored unit's
   // application error (or DUP_VAL_ON_INDEX, NO_DATA_FOUND, ...) catches it.
   db::Host& host = s.stproc()->host();
+  db::Session* database = host.session();
+  if (database) (void)database->takeErrorTrace();
   if (host.execute(r->cursor) == 0) return;
+  // The stored frames it left, without the block this call ran them from.
+  if (std::vector<db::Session::ErrorFrame> frames = database ? database->takeErrorTrace()
+                                                             : std::vector<db::Session::ErrorFrame>();
+      frames.size() > 1 && frames.back().unit.empty()) {
+    frames.pop_back();
+    std::vector<engine::vm::TraceEntry> trace;
+    for (auto& f : frames) trace.push_back({std::move(f.unit), f.line});
+    c.session().raiseFrom(std::move(trace));
+  }
   const int number = host.lastError();
   std::string_view text = host.lastMessage();
   // "ERROR n: text" -> "text".

@@ -5,7 +5,9 @@
 //
 // Statements end with ";", program units and anonymous blocks with a line
 // holding only "/". Each query's rows are printed one per line, values
-// separated by a tab, NULL as nothing; an error as "ERROR n: text", and what
+// separated by a tab, NULL as nothing; an error as "ERROR n: text" (one
+// made by an exception leaving stored code followed by its trace, a line
+// "  at line L of UNIT" per frame, innermost first), and what
 // a statement reports besides success (a unit stored with compilation
 // errors) as "WARNING n: text". The exit
 // status is 1 when any statement failed. A line longer than 1 MiB is
@@ -33,6 +35,7 @@
 namespace {
 
 bool runOne(db::Session& session, const std::string& text) {
+  (void)session.takeErrorTrace();
   db::Statement stmt;
   db::Status st = stmt.prepare(session, text);
   if (st) st = stmt.execute();
@@ -50,7 +53,12 @@ bool runOne(db::Session& session, const std::string& text) {
     }
     if (st.number == db::err::kNoDataFound) st = {};
   }
-  if (!st) std::cout << st.render() << '\n';
+  if (!st) {
+    std::cout << st.render() << '\n';
+    // An exception that left stored code: where, innermost frame first.
+    for (const db::Session::ErrorFrame& f : session.takeErrorTrace())
+      std::cout << "  at line " << f.line << (f.unit.empty() ? std::string() : " of " + f.unit) << '\n';
+  }
   return st.ok();
 }
 

@@ -163,8 +163,13 @@ class Analyzer {
   // The tables and their aliases an SQL statement names (sema_query.cpp):
   // a name path starting with one of them stays SQL text.
   std::vector<std::string> sqlCorrelations(const Node* s) const;
+  // The tables and views an SQL statement reads or writes, as written
+  // (sema_query.cpp).
+  std::vector<std::string> sqlTables(const Node* s) const;
   static std::size_t selectItems(std::string_view text);
   bool isColumn(const std::vector<std::string>& tables, std::string_view name);
+  // The columns of a table named in SQL, asked of the describer once per compile.
+  const std::vector<ColumnInfo>& tableColumns(const std::string& table);
   void gotoCheck(const Node* stmts, const Node* handlers);
   bool canEnd(const Node* list) const;
 

@@ -232,7 +232,7 @@ void Gen::handlers(const Node* hl, std::uint32_t start, std::uint32_t end, std::
     if (!others) patch(skip, here());
     if (others) break;
   }
-  emit(Opc::Reraise);
+  emit(Opc::Reraise, 1);  // matched by no handler: it goes on from where it was raised
   for (std::uint32_t at : done) patch(at, here());
   // Inner regions were added first, so the list stays innermost first.
   p_->handlers.push_back(entry);

@@ -471,7 +471,7 @@ void Gen::cursorLoop(const Node* s, LoopCtx ctx) {
   HandlerEntry h{start, end, here(), depth_};
   emit(Opc::CurClose, r, 1);
   if (!query) storeBack(name, r);
-  emit(Opc::Reraise);
+  emit(Opc::Reraise, 1);  // the error keeps its place in the loop
   p_->handlers.push_back(h);
   patch(skip, here());
 }

@@ -206,7 +206,8 @@ class SessionEngine {
     ownVm_.reset();
   }
 
-  // Starts afresh when a loaded unit changed in the catalog (never while a
+  // Starts afresh, package state too, when a loaded unit changed in the
+  // catalog or was compiled again (never while a
   // run of this session is in progress, nor for a shared engine session,
   // whose owner keeps its units). Within one write transaction the
   // catalog stands still (DDL ends the transaction, other sessions wait for
@@ -376,6 +377,14 @@ db::Status SessionEngine::run(const vm::Proto* main, HostFrame& frame) {
   --depth_;
   hosts_->frames.pop_back();
   if (depth_ == 0 && debugger) vm::setDebugHook(*vm_, nullptr);
+  // Whoever reports the failure names the frames it left (hvsql, a client's stub).
+  if (r.state == vm::RunState::Unhandled) {
+    std::vector<db::Session::ErrorFrame> frames;
+    for (const vm::TraceEntry& t : r.trace) frames.push_back({t.unit, t.line});
+    database_->setErrorTrace(std::move(frames));
+  } else if (depth_ == 0) {
+    (void)database_->takeErrorTrace();
+  }
   if (r.state == vm::RunState::Finished) return {};
   if (reset && database_->interrupted()) return db::fail(db::err::kCancelled);
   if (reset) return {vm::kRunAborted, "the run was reset by its debugger"};

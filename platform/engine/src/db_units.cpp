@@ -1,6 +1,8 @@
 // Stored units found in the catalog and loaded into an engine session.
 #include "engine/db_units.h"
 
+#include <algorithm>
+
 #include "engine/db_stubs.h"
 
 #include "db/session.h"
@@ -28,17 +30,29 @@ bool query(db::Session& database, std::string_view sql, std::initializer_list<st
   return st.number == db::err::kNoDataFound;
 }
 
+// Whether DDL concerns a unit: a specification and its body go together
+// (ALTER PACKAGE p COMPILE does both).
+bool sameUnit(const db::DdlEvent& e, std::string_view owner, std::string_view name, std::string_view type) {
+  auto base = [](std::string_view t) { return t.substr(0, t.find(' ')); };
+  return base(e.kind) == base(type) && nls::toUpper(e.name) == nls::toUpper(name) &&
+         nls::toUpper(e.owner) == nls::toUpper(owner);
+}
+
 }  // namespace
 
 bool readStoredUnit(db::Session& database, std::string_view owner, std::string_view name, std::string_view type,
-                    std::string& source, std::string& status, bool revalidate) {
+                    std::string& source, std::string& status, bool revalidate, std::string* lastDdl) {
   status.clear();
   source.clear();
   auto readStatus = [&] {
     status.clear();
     return query(database,
-                 "SELECT STATUS FROM ALL_OBJECTS WHERE OWNER = :1 AND OBJECT_NAME = :2 AND OBJECT_TYPE = :3",
-                 {owner, name, type}, [&](db::Statement& s) { status = db::toText(s.value(1)); }) &&
+                 "SELECT STATUS, LAST_DDL_TIME FROM ALL_OBJECTS WHERE OWNER = :1 AND OBJECT_NAME = :2 AND "
+                 "OBJECT_TYPE = :3",
+                 {owner, name, type}, [&](db::Statement& s) {
+                   status = db::toText(s.value(1));
+                   if (lastDdl) *lastDdl = db::toText(s.value(2));
+                 }) &&
            !status.empty();
   };
   if (!readStatus()) return false;
@@ -49,7 +63,19 @@ bool readStoredUnit(db::Session& database, std::string_view owner, std::string_v
 }
 
 CatalogUnits::CatalogUnits(std::shared_ptr<db::Session> database, vm::Session& engine, UnitResolver* fallback)
-    : database_(std::move(database)), engine_(engine), fallback_(fallback), describer_(database_) {}
+    : database_(std::move(database)), engine_(engine), fallback_(fallback), describer_(database_) {
+  if (!database_) return;
+  // A loaded unit compiled again (ALTER ... COMPILE, CREATE OR REPLACE, even
+  // of the same text) or dropped makes what was loaded, package state with
+  // it, stale.
+  std::weak_ptr<std::vector<db::DdlEvent>> noted = unitDdl_;
+  subscription_ = db::subscribeDdl(*database_, [noted](const db::DdlEvent& e) {
+    static constexpr std::string_view kUnits[] = {"PROCEDURE", "FUNCTION", "PACKAGE", "PACKAGE BODY", "TYPE",
+                                                  "TYPE BODY"};
+    if (std::find(std::begin(kUnits), std::end(kUnits), e.kind) == std::end(kUnits)) return;
+    if (auto list = noted.lock()) list->push_back(e);
+  });
+}
 
 std::shared_ptr<const CheckedUnit> CatalogUnits::findUnit(std::string_view owner, std::string_view name) {
   if (fallback_) {
@@ -83,7 +109,10 @@ bool CatalogUnits::loadPart(const std::string& owner, const std::string& name, c
   const db::Session::ActingUser owned(*database_, owner);
   Loaded rec{owner, name, type, {}};
   std::string status;
-  if (!readStoredUnit(*database_, owner, name, type, rec.source, status)) return true;  // none: nothing to load
+  if (!readStoredUnit(*database_, owner, name, type, rec.source, status, true, &rec.lastDdl))
+    return true;  // none: nothing to load
+  // DDL of it so far (its own compile at this use included) is in what was read.
+  std::erase_if(*unitDdl_, [&](const db::DdlEvent& e) { return sameUnit(e, owner, name, type); });
   if (status != "VALID") {
     if (invalidNote_.empty()) {
       invalidNote_ = "the stored " + nls::toLower(type) + " " + owner + "." + name + " is invalid; its errors:";
@@ -126,13 +155,17 @@ std::shared_ptr<const CheckedUnit> CatalogUnits::load(const std::string& owner, 
 }
 
 bool CatalogUnits::stale() {
+  const std::vector<db::DdlEvent> ddl = std::exchange(*unitDdl_, {});
+  for (const db::DdlEvent& e : ddl)
+    for (const Loaded& l : loaded_)
+      if (sameUnit(e, l.owner, l.name, l.type)) return true;
   for (const Loaded& l : loaded_) {
-    std::string source, status;
+    std::string source, status, lastDdl;
     const db::Session::ActingUser owned(*database_, l.owner);
     // An INVALID unit is stale as it stands: compiled again, it reads what
     // the DDL that invalidated it changed.
-    if (!readStoredUnit(*database_, l.owner, l.name, l.type, source, status, false) || status != "VALID" ||
-        source != l.source)
+    if (!readStoredUnit(*database_, l.owner, l.name, l.type, source, status, false, &lastDdl) ||
+        status != "VALID" || source != l.source || lastDdl != l.lastDdl)
       return true;
   }
   return false;

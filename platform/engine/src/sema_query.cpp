@@ -1,5 +1,6 @@
 // Row types of cursor queries without RETURN and of FOR loops over a query:
 // the select list as the describer reports it.
+#include <algorithm>
 #include <cctype>
 
 #include "analyzer.h"
@@ -206,6 +207,31 @@ std::vector<std::string> Analyzer::sqlCorrelations(const Node* s) const {
       if (const std::size_t dot = table.rfind('.'); dot != std::string_view::npos) out.emplace_back(table.substr(dot + 1));
       if (i + 1 < w.size() && w[i + 1] == "AS") ++i;
       if (i + 1 < w.size() && name(w[i + 1]) && !clause(w[i + 1])) out.emplace_back(w[++i]);
+    } else if (clause(t) && t != "JOIN") {
+      inFrom = false;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> Analyzer::sqlTables(const Node* s) const {
+  const std::string text = sqlText(s, [](const Node*) { return false; });
+  const std::vector<std::string_view> w = sqlWords(text);
+  const auto kind = static_cast<SqlKind>(s->op);
+  std::vector<std::string> out;
+  bool inFrom = false;
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    const std::string_view t = w[i];
+    const bool opener = t == "FROM" || t == "JOIN" || (t == "UPDATE" && (i == 0 || w[i - 1] != "FOR")) ||
+                        (t == "INTO" && kind == SqlKind::Insert) || (t == "TABLE" && kind == SqlKind::Lock);
+    if (opener || (t == "," && inFrom)) {
+      if (opener) inFrom = t == "FROM" || t == "JOIN" || t == "TABLE";
+      if (i + 1 >= w.size() || !name(w[i + 1]) || clause(w[i + 1])) continue;
+      const std::string_view table = w[++i];
+      if (std::find(out.begin(), out.end(), table) == out.end()) out.emplace_back(table);
+      // Past the alias, so that the next "," is the list's.
+      if (i + 1 < w.size() && w[i + 1] == "AS") ++i;
+      if (i + 1 < w.size() && name(w[i + 1]) && !clause(w[i + 1])) ++i;
     } else if (clause(t) && t != "JOIN") {
       inFrom = false;
     }

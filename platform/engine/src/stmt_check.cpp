@@ -291,19 +291,23 @@ void Analyzer::handlers(const Node* list) {
   }
 }
 
+const std::vector<ColumnInfo>& Analyzer::tableColumns(const std::string& t) {
+  auto it = described_.find(t);
+  if (it == described_.end()) {
+    std::vector<ColumnInfo> cols;
+    const std::size_t dot = t.find('.');
+    const bool ok = dot == std::string::npos ? options_.describer->describe({}, t, cols)
+                                             : options_.describer->describe(std::string_view(t).substr(0, dot),
+                                                                            std::string_view(t).substr(dot + 1), cols);
+    if (!ok) cols.clear();
+    it = described_.emplace(t, std::move(cols)).first;
+  }
+  return it->second;
+}
+
 bool Analyzer::isColumn(const std::vector<std::string>& tables, std::string_view name) {
   for (const std::string& t : tables) {
-    auto it = described_.find(t);
-    if (it == described_.end()) {
-      std::vector<ColumnInfo> cols;
-      const std::size_t dot = t.find('.');
-      const bool ok = dot == std::string::npos ? options_.describer->describe({}, t, cols)
-                                               : options_.describer->describe(std::string_view(t).substr(0, dot),
-                                                                              std::string_view(t).substr(dot + 1), cols);
-      if (!ok) cols.clear();
-      it = described_.emplace(t, std::move(cols)).first;
-    }
-    for (const ColumnInfo& c : it->second) {
+    for (const ColumnInfo& c : tableColumns(t)) {
       if (c.name == name) return true;
     }
   }
@@ -392,6 +396,11 @@ const Symbol* Analyzer::packageMember(const Symbol* pkg, std::string_view name) 
 
 void Analyzer::sql(const Node* s) {
   const auto kind = static_cast<SqlKind>(s->op);
+  // A stored unit depends on every table its SQL names, as on a %TYPE's:
+  // describing each is what records it.
+  if (options_.storedUnit && options_.describer) {
+    for (const std::string& t : sqlTables(s)) (void)tableColumns(t);
+  }
   switch (kind) {
     case SqlKind::SelectInto:
     case SqlKind::Query:

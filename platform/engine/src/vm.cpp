@@ -523,12 +523,18 @@ bool Session::raise(Exception e, std::size_t baseFrame, RunResult& result) {
   // a package initialisation, which re-executes the instruction that asked
   // for it.
   bool returnAddress = false;
+  // The exception's own place stands for the frame it is in now.
+  bool placed = !e.place.empty();
   while (frames_.size() > baseFrame) {
     Frame& f = frames_.back();
     if (f.takenFrom != Frame::kNothingTaken) giveBack(f);
     const std::uint32_t pc = returnAddress && f.pc > 0 ? f.pc - 1 : f.pc;
     for (const HandlerEntry& h : f.pending ? std::span<const HandlerEntry>() : std::span(f.proto->handlers)) {
       if (pc >= h.start && pc < h.end) {
+        if (!placed) {
+          e.place = std::move(result.trace);
+          e.place.push_back({f.proto->name, f.proto->lineAt(pc)});
+        }
         // The frame keeps the exceptions of the handlers the region lies in.
         const std::size_t at = frames_.size() - 1;
         dropHeld(at + 1);
@@ -540,7 +546,11 @@ bool Session::raise(Exception e, std::size_t baseFrame, RunResult& result) {
         return true;
       }
     }
-    result.trace.push_back({f.proto->name, f.proto->lineAt(pc)});
+    if (placed)
+      result.trace = std::move(e.place);
+    else
+      result.trace.push_back({f.proto->name, f.proto->lineAt(pc)});
+    placed = false;
     if (f.proto->initOf >= 0) {
       PackageState& p = packages_[static_cast<std::size_t>(f.proto->initOf)];
       p.state = PackageState::State::Fresh;
@@ -566,6 +576,7 @@ RunResult Session::execute(std::size_t baseFrame) {
   int err = 0;
   Exception exc;
   bool quietRaise = false;  // a handled exception raised again: no new debug event
+  bool keepPlace = false;   // raised again where it was: its trace stays
 
 #if VM_THREADED
   // Where each opcode's code starts: the hot ones have their own, the rest
@@ -1088,6 +1099,9 @@ reload:;
         exc = std::move(held_.back().exception);
         held_.pop_back();
         quietRaise = true;
+        // A handler passing on what it did not handle keeps the place it was
+        // raised at; RAISE; written in a handler raises it anew from there.
+        keepPlace = ip->a != 0;
         goto raiseExc;
       VM_CASE(Match): {
         const ExceptionRef& e = p->exceptions[ip->b];
@@ -1672,6 +1686,15 @@ reload:;
   raiseExc:
     f->pc = pc - 1;
     if (f->takenFrom != Frame::kNothingTaken) giveBack(*f);
+    if (!std::exchange(keepPlace, false)) {
+      exc.place.clear();
+      if (!nativeFrames_.empty()) {
+        // Raised by code elsewhere: its frames first; this one's own after
+        // them, unless it only stands for the outermost of them.
+        exc.place = std::exchange(nativeFrames_, {});
+        if (exc.place.back().unit != p->name) exc.place.push_back({p->name, p->lineAt(f->pc)});
+      }
+    }
     // Tested here so that a run with no exception stops armed pays no call.
     if (activeRun_ && !quietRaise && activeRun_->stoppable_ && (activeRun_->flags_ & kStopOnException) != 0 &&
         exceptionStop(exc, result)) {

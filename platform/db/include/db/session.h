@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "db/connect_string.h"
 #include "db/secret.h"
@@ -165,6 +167,16 @@ class Session {
   // stored code); destroyed with the session, before its connection.
   std::shared_ptr<void>& attachment() { return attachment_; }
 
+  // Where the last exception that left stored code was raised: one frame
+  // per subprogram or block, innermost first, as the stored code's runner
+  // set it. Taking it empties it, so a later failure never shows a stale one.
+  struct ErrorFrame {
+    std::string unit;  // PKG.PROC, a subprogram's name, or empty for a block
+    std::uint32_t line = 0;
+  };
+  void setErrorTrace(std::vector<ErrorFrame> frames) { errorTrace_ = std::move(frames); }
+  std::vector<ErrorFrame> takeErrorTrace() { return std::exchange(errorTrace_, {}); }
+
   // A number no other session of this process has had: it tells this
   // session apart from one made later at the same address (a holder of a
   // bare pointer checks it before use).
@@ -175,6 +187,7 @@ class Session {
   friend class Statement;
   std::shared_ptr<detail::Connection> conn_;
   std::shared_ptr<void> attachment_;
+  std::vector<ErrorFrame> errorTrace_;
   bool nonNative_ = false;
   std::uint64_t serial_;
 };

@@ -4,7 +4,9 @@
 // The database keeps each unit's source exactly as sent (one row per line in
 // ALL_SOURCE, each line with its line end, so the lines joined give the text
 // back byte for byte), its status (VALID/INVALID in ALL_OBJECTS), its
-// messages (ALL_ERRORS) and what it refers to (ALL_DEPENDENCIES). When the
+// messages (ALL_ERRORS) and what it refers to (ALL_DEPENDENCIES: the
+// specifications it uses, and every table and view its SQL reads or writes
+// or its declarations are anchored to, whose DDL makes it INVALID). When the
 // signature of a specification changes, every unit that depends on it,
 // directly or through others, becomes INVALID; a recompile that leaves the
 // signature as it was invalidates nothing. Without an installed compiler a

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/ddl_event.h"
 #include "engine/compile.h"
 #include "engine/db_link.h"
 
@@ -39,7 +40,8 @@ class CatalogUnits : public UnitResolver {
   Describer& describer() { return describer_; }
 
   // Whether a unit loaded so far changed in the catalog since (other
-  // source, dropped, or no longer VALID).
+  // source, dropped, no longer VALID, or compiled again: by DDL this
+  // session committed, or a later LAST_DDL_TIME).
   bool stale();
 
   // What the first unit found INVALID since the last call is, with its
@@ -54,6 +56,7 @@ class CatalogUnits : public UnitResolver {
     std::string name;
     std::string type;
     std::string source;
+    std::string lastDdl;  // LAST_DDL_TIME when loaded
   };
   std::shared_ptr<const CheckedUnit> load(const std::string& owner, const std::string& name,
                                           const std::string& type);
@@ -67,12 +70,17 @@ class CatalogUnits : public UnitResolver {
   std::map<std::string, std::shared_ptr<const CheckedUnit>> units_;  // by OWNER.NAME
   std::vector<Loaded> loaded_;
   std::string invalidNote_;
+  // DDL of stored units the session committed since stale() last looked
+  // (a recompile within the second LAST_DDL_TIME counts in).
+  std::shared_ptr<std::vector<db::DdlEvent>> unitDdl_ = std::make_shared<std::vector<db::DdlEvent>>();
+  db::DdlSubscription subscription_;  // last: it goes first
 };
 
 // The text and status of a stored unit, as the session's user sees it:
 // false when there is none. A unit DDL left INVALID is compiled again first
 // (its next use), unless `revalidate` is false.
 bool readStoredUnit(db::Session& database, std::string_view owner, std::string_view name, std::string_view type,
-                    std::string& source, std::string& status, bool revalidate = true);
+                    std::string& source, std::string& status, bool revalidate = true,
+                    std::string* lastDdl = nullptr);
 
 }  // namespace engine::dblink

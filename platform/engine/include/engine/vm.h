@@ -74,6 +74,11 @@ struct Exception {
   int number = 0;                  // positive; 0 for user-declared without number
   const Symbol* symbol = nullptr;  // user-declared identity
   std::string message;
+  // Where it was raised, innermost first, down to the frame it is in now:
+  // kept while a handler that passes it on (one matching nothing, the
+  // close of a loop's cursor) runs, and given by code elsewhere (stored
+  // code in the database); empty when it is raised where it stands.
+  std::vector<TraceEntry> place;
 };
 
 // Where an INTERFACE subprogram's calls go: a row of its package's native
@@ -213,6 +218,11 @@ class Session {
   // The exception a native row's direct form raises through `call` (a
   // DirectCall's record): its number, with its reason kept for the message.
   int nativeRaised(const native::NativeCall& call);
+  // The exception a native call raises now comes from code elsewhere (stored
+  // code in the database), raised in these frames, innermost first: the
+  // trace names them in place of the frame that made the call when that
+  // frame stands for the outermost of them (a stored subprogram's stub).
+  void raiseFrom(std::vector<TraceEntry> frames) { nativeFrames_ = std::move(frames); }
   // The word every NativeCall of this session reports as its context.
   void setNativeContext(std::uintptr_t context) { nativeContext_ = context; }
   // The foreign-call slot: subprograms bound by an INTERFACE pragma whose
@@ -489,6 +499,7 @@ class Session {
   // The reason a native call raised with, for the exception's message.
   std::string nativeReason_;
   bool nativeOwnText_ = false;  // nativeReason_ is the exception's whole text
+  std::vector<TraceEntry> nativeFrames_;  // raiseFrom's, for the next raise
   std::vector<std::shared_ptr<const native::NativeTable>> retiredTables_;
   std::uintptr_t nativeContext_ = 0;
   // On the heap, so that a slot replaced while it runs stays where it is
