@@ -198,6 +198,7 @@ class Connection {
   void queryOpened(OpenQuery* q);
   void queryClosed(OpenQuery* q);
   void holdOpenQueries(const TableAccess* written = nullptr);
+  bool hasOpenQueries() const { return !openQueries_.empty(); }
   // The undo of statements that run inside another statement (row_undo.h).
   RowUndo& rowUndo() { return rowUndo_; }
 

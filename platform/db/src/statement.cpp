@@ -411,7 +411,7 @@ Status Statement::execute() {
   // statement whose translation may be stale, is not known: all of them do.
   if (s_->ddl) {
     c.holdOpenQueries();
-  } else if (s_->tr.writes || !sqlite3_stmt_readonly(s_->stmt)) {
+  } else if ((s_->tr.writes || !sqlite3_stmt_readonly(s_->stmt)) && c.hasOpenQueries()) {
     const bool known = (!s_->writes.tables.empty() || sqlite3_stmt_readonly(s_->stmt)) &&
                        !s_->recompiled() && c.stampHolds(s_->stamp);
     c.holdOpenQueries(known ? &s_->writes : nullptr);
