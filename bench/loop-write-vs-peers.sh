@@ -5,7 +5,7 @@
 # first row, in wall time (best of REPS runs, default 3) and peak resident
 # memory; the write's ratio against the loop alone (target: at most 1.3,
 # memory well below the rows' size); then the same two loops in PL/pgSQL on
-# a throw-away PostgreSQL beside ours.
+# a throw-away PostgreSQL beside ours (its server process's peak memory).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bin=${BIN:-$here/../build/bin}
@@ -62,6 +62,14 @@ if [ "$pg_running" = 1 ]; then
   plpgsql "$work/pg_write.sql" "INSERT INTO item_log VALUES (r.n);"
   pg_alone=$(best_secs "$reps" "$work/pg_alone.sql" "${as[@]}" "$pgbin/psql" -X -q)
   pg_write=$(best_secs "$reps" "$work/pg_write.sql" "${as[@]}" "$pgbin/psql" -X -q)
-  printf 'query loop, %d rows: PostgreSQL alone %.3f s, one write %.3f s; ours against it: alone %s, one write %s\n' \
-    "$rows" "$pg_alone" "$pg_write" "$(ratio "$alone" "$pg_alone")" "$(ratio "$write" "$pg_write")"
+  # The server process's peak resident memory, read by itself after the loop
+  # (shared buffers it touched included).
+  pg_kb() {  # FILE
+    { cat "$1"; echo "SELECT substring(pg_read_file('/proc/self/status') FROM 'VmHWM:\s*(\d+)');"; } |
+      psql -At 2>/dev/null | tail -1
+  }
+  pg_alone_kb=$(pg_kb "$work/pg_alone.sql")
+  pg_write_kb=$(pg_kb "$work/pg_write.sql")
+  printf 'query loop, %d rows: PostgreSQL alone %.3f s %s KB, one write %.3f s %s KB; ours against it: alone %s, one write %s\n' \
+    "$rows" "$pg_alone" "$pg_alone_kb" "$pg_write" "$pg_write_kb" "$(ratio "$alone" "$pg_alone")" "$(ratio "$write" "$pg_write")"
 fi
