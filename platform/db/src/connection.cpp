@@ -536,6 +536,9 @@ void Connection::beginUserPrepare() {
   sawDictionary_ = false;
   dropping_.clear();
   reads_.clear();
+  noting_ = true;
+  accessRead_ = {};
+  accessWritten_ = {};
   denial_ = {};
 }
 
@@ -600,6 +603,28 @@ bool Connection::mayCreate(std::string_view stored, std::string_view ownPriv,
   return hasSystemPrivilege(ownPriv) || hasSystemPrivilege(anyPriv) || deny(ownPriv);
 }
 
+// What a statement reaches, for the read consistency of open queries
+// (query_rows.h): the tables it reads (through a view as well as the view)
+// and writes, whoever is acting; a stored function called from SQL may
+// read anything.
+void Connection::noteAccess(int action, const char* a, const char* b, const char* inner) {
+  switch (action) {
+    case SQLITE_READ:
+      if (a) accessRead_.note(a);
+      if (inner && !std::string_view(inner).starts_with("SYS.ROWTRG ")) accessRead_.note(inner);
+      break;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+      if (a) accessWritten_.note(a);
+      break;
+    case SQLITE_FUNCTION:
+      if (b && asciiUpper(b) == "HV_CALL") accessRead_.anything = true;
+      break;
+    default: break;
+  }
+}
+
 int Connection::authorizerThunk(void* self, int action, const char* a, const char* b,
                                 const char* dbName, const char* inner) {
   return static_cast<Connection*>(self)->authorize(action, a, b, dbName, inner);
@@ -607,6 +632,7 @@ int Connection::authorizerThunk(void* self, int action, const char* a, const cha
 
 int Connection::authorize(int action, const char* a, const char* b, const char* dbName,
                           const char* inner) {
+  if (noting_) noteAccess(action, a, b, inner);
   if (internal_) return SQLITE_OK;
   const std::string_view sa = a ? a : "", sb = b ? b : "", sdb = dbName ? dbName : "";
   // The row triggers the database generates (triggers.h) act for the

@@ -23,6 +23,7 @@
 #include "db/statement.h"
 #include "db/status.h"
 #include "db/value.h"
+#include "query_rows.h"
 #include "row_undo.h"
 
 namespace db {
@@ -192,11 +193,13 @@ class Connection {
   };
   bool insideStatement() const { return stepping_ > 0; }
   // Queries with rows still to give (query_rows.h). Before a statement
-  // changes data, each reads its remaining rows ahead, so it keeps giving
-  // the rows as they stood when it opened (query_rows.cpp).
+  // changes data, each that reads a table it writes (`written`; every one
+  // when null) reads its remaining rows ahead, so it keeps giving the rows
+  // as they stood when it opened (query_rows.cpp).
   void queryOpened(OpenQuery* q);
   void queryClosed(OpenQuery* q);
-  void holdOpenQueries();
+  void holdOpenQueries(const TableAccess* written = nullptr);
+  bool hasOpenQueries() const { return !openQueries_.empty(); }
   // The undo of statements that run inside another statement (row_undo.h).
   RowUndo& rowUndo() { return rowUndo_; }
 
@@ -211,6 +214,13 @@ class Connection {
   // statement prepared reads, those behind a view as well as the view
   // (none for DDL).
   const std::vector<std::string>& reads() const { return reads_; }
+  // Every table the user statement being prepared reads, and writes
+  // (noted from beginUserPrepare to takeAccess, which ends the noting).
+  void takeAccess(TableAccess& reads, TableAccess& writes) {
+    reads = std::move(accessRead_);
+    writes = std::move(accessWritten_);
+    noting_ = false;
+  }
   // The synonyms ("OWNER.NAME", the owner PUBLIC for public ones) the
   // translation of the statement being prepared resolved.
   const std::vector<std::string>& synonymsResolved() const { return synonyms_; }
@@ -334,6 +344,7 @@ class Connection {
   static int authorizerThunk(void* self, int action, const char* a, const char* b,
                              const char* dbName, const char* inner);
   int authorize(int action, const char* a, const char* b, const char* dbName, const char* inner);
+  void noteAccess(int action, const char* a, const char* b, const char* inner);
   bool deny(std::string_view why);
   Status endReadOnly();
   // Writes the sequences advanced in this transaction back (see
@@ -388,6 +399,8 @@ class Connection {
   std::set<std::string> dropping_;
   std::vector<std::string> synonyms_;
   std::vector<std::string> reads_;
+  bool noting_ = false;
+  TableAccess accessRead_, accessWritten_;
   Status denial_;
   // The interrupt check and the running statement's state.
   std::function<bool()> interruptCheck_;

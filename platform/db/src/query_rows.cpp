@@ -1,11 +1,25 @@
-// Rows of an open query read ahead into memory before its session changes data.
+// Rows of an open query read ahead into memory before its session changes a table it reads.
 #include "query_rows.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "connection.h"
 
 namespace db::detail {
+
+void TableAccess::note(std::string_view stored) {
+  std::string name = asciiUpper(stored);
+  if (name.starts_with("SYS.")) catalog = true;
+  if (std::find(tables.begin(), tables.end(), name) == tables.end()) tables.push_back(std::move(name));
+}
+
+bool TableAccess::meets(const TableAccess& written) const {
+  if (anything || written.anything || catalog) return true;
+  for (const std::string& t : written.tables)
+    if (std::find(tables.begin(), tables.end(), t) != tables.end()) return true;
+  return false;
+}
 
 void HeldRows::take(Connection& c, sqlite3_stmt* stmt, bool current) {
   clear();
@@ -54,12 +68,12 @@ void HeldRows::clear() {
   failure_ = {};
 }
 
-void Connection::holdOpenQueries() {
+void Connection::holdOpenQueries(const TableAccess* written) {
   if (openQueries_.empty()) return;
   // A copy: reading ahead closes the queries, which leave the list.
   const std::vector<OpenQuery*> open = openQueries_;
   for (OpenQuery* q : open)
-    if (!q->stepping) q->holdRows();
+    if (!q->stepping && (!written || q->touchedBy(*written))) q->holdRows();
 }
 
 void Connection::queryOpened(OpenQuery* q) { openQueries_.push_back(q); }

@@ -1,11 +1,13 @@
 // Rows of an open query read ahead into memory when its session is about to
-// change data, so the query goes on giving the rows as they stood when it
-// opened, whatever the statements run meanwhile change or add.
+// change a table the query reads, so the query goes on giving the rows as
+// they stood when it opened, whatever the statements run meanwhile change or add.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/status.h"
@@ -13,6 +15,20 @@
 namespace db::detail {
 
 class Connection;
+
+// The tables a statement reads or writes, as the storage named them to the
+// authorizer while compiling it: those behind views, in subqueries, and
+// those the storage's own triggers and foreign key actions write included.
+struct TableAccess {
+  std::vector<std::string> tables;  // stored names, ASCII upper case
+  bool catalog = false;   // a table of the catalog (SYS.*)
+  bool anything = false;  // may reach any table (stored code called from SQL)
+  void note(std::string_view stored);
+  // Whether a query that reads these may see what a statement writing
+  // `written` changes. A catalog reader meets every write: the catalog
+  // also changes on roads no statement names (sequences, recompiles).
+  bool meets(const TableAccess& written) const;
+};
 
 // The rows a query has yet to give, each column a copy of the storage's value.
 class HeldRows {
@@ -50,6 +66,8 @@ class OpenQuery {
  public:
   virtual ~OpenQuery() = default;
   virtual void holdRows() = 0;
+  // Whether a write of `written` may change what the query has yet to give.
+  virtual bool touchedBy(const TableAccess& written) const = 0;
   bool stepping = false;  // inside one of its own steps: cannot be read ahead then
 };
 

@@ -66,9 +66,20 @@ class StatementState : public OpenQuery {
   bool block() const { return tr.kind == Translation::Kind::Block; }
 
   // A query with rows still to give is on its connection's list, and reads
-  // them ahead (held) before the connection changes data.
+  // them ahead (held) before the connection changes a table it reads.
   HeldRows held;
   bool listed = false;
+  // The tables it reads and writes, as prepared, and how often the storage
+  // had compiled it again by then (another connection's DDL).
+  TableAccess reads, writes;
+  int recompiles = 0;
+  bool recompiled() const {
+    return sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0) != recompiles;
+  }
+  bool touchedBy(const TableAccess& written) const override {
+    // Compiled again since: what it reads now is not known.
+    return recompiled() || reads.meets(written);
+  }
   void opened() {
     if (listed || !conn) return;
     conn->queryOpened(this);
@@ -185,6 +196,7 @@ Status Statement::prepare(Session& session, std::string_view sql, const BindType
     c.beginUserPrepare();
     rc = sqlite3_prepare_v2(c.db(), text.c_str(), static_cast<int>(text.size()), &s_->stmt, &tail);
   }
+  c.takeAccess(s_->reads, s_->writes);
   if (rc != SQLITE_OK) {
     s_->finalize();
     if (!c.denial().ok()) return c.denial();
@@ -196,6 +208,7 @@ Status Statement::prepare(Session& session, std::string_view sql, const BindType
     return fail(err::kInvalidStatement, "one statement at a time");
   }
   s_->ddl = c.sawDdl();
+  s_->recompiles = sqlite3_stmt_status(s_->stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
   s_->stamp = c.prepareStamp(versionBefore);
   s_->countColumns();
   s_->defines.assign(static_cast<std::size_t>(columnCount()), 0);
@@ -393,8 +406,16 @@ Status Statement::execute() {
   s_->rows = 0;
   s_->columnTypes.clear();
   Status st;
-  // The queries open on the connection keep the rows as they stand now.
-  if (s_->ddl || s_->tr.writes || !sqlite3_stmt_readonly(s_->stmt)) c.holdOpenQueries();
+  // The queries open on the connection that read what the statement
+  // writes keep the rows as they stand now. What DDL changes, or a
+  // statement whose translation may be stale, is not known: all of them do.
+  if (s_->ddl) {
+    c.holdOpenQueries();
+  } else if ((s_->tr.writes || !sqlite3_stmt_readonly(s_->stmt)) && c.hasOpenQueries()) {
+    const bool known = (!s_->writes.tables.empty() || sqlite3_stmt_readonly(s_->stmt)) &&
+                       !s_->recompiled() && c.stampHolds(s_->stamp);
+    c.holdOpenQueries(known ? &s_->writes : nullptr);
+  }
   if (s_->ddl) {
     // DDL ends the open transaction and is its own.
     if (!(st = c.commit()) || !(st = c.beginWrite(false))) return st;
