@@ -97,11 +97,10 @@ common::MsgCode prepare(common::Env& env, qzpxc& xc, qzppu& unit, std::optional<
   // A block needs no instantiation and takes no arguments.
   if (isBlock(unit) && !args.empty()) return fail(kQzpxcArgsRefused);
   engine::vm::Session& session = *in->currentSession();
-  // Embedded SQL runs on the session's connection; :NAME reaches this
-  // session's host variables (none: code that uses them fails).
+  // Embedded SQL runs on the session's connection; :NAME reaches the host
+  // variables the session's callback vector answers for.
   in->linkSql(session, qzpocisconnected(env, cx, 0) ? cx.connection->main.service : nullptr);
-  if (cx.hostVariables && cx.hostVariables->count() && !cx.hostValues)
-    cx.hostValues = std::make_shared<qzpbvvalues>(cx);
+  if (!cx.hostValues) cx.hostValues = std::make_shared<qzpbvvalues>(cx);
   session.setHostValues(cx.hostValues);
   // Code compiled against a table that changed since reads nothing from it.
   session.setLayoutGuard([&cx](const engine::CheckedUnit& u) { return qzpndstale(*cx.env, cx, u); });

@@ -11,6 +11,7 @@
 #include "engine/value.h"
 #include "nls/standard_text.h"
 #include "units/qzpbv.h"
+#include "units/qzpcbbind.h"
 
 namespace qz {
 
@@ -30,36 +31,36 @@ std::string hexOf(const std::uint8_t* data, std::size_t n) {
   return out;
 }
 
-// Stores bytes as the variable's value; false when they do not fit.
-bool store(qzpbv& v, const void* bytes, std::size_t n) {
-  if (n > static_cast<std::size_t>(std::max<std::int16_t>(v.size, 0))) return false;
-  std::uint8_t* dst = v.data();
-  if (!dst) return false;
-  if (n) std::memcpy(dst, bytes, n);
-  // The own CHAR buffer keeps room for a closing NUL.
-  if (v.datatype == kQzpbvChar && (!v.outside || n < static_cast<std::size_t>(v.size))) dst[n] = 0;
-  v.length = static_cast<std::int16_t>(n);
-  v.indicator = 0;
-  return true;
+// Stores bytes as the variable's value through the session's vector; false
+// when they do not fit.
+bool store(common::Env& env, qzpcx& cx, std::uint32_t number, const qzpcbinfo& info, const void* bytes,
+           std::size_t n) {
+  if (n > static_cast<std::size_t>(std::max<std::int32_t>(info.size, 0))) return false;
+  return qzpcbwrite(env, cx, number, {static_cast<const std::uint8_t*>(bytes), n}, 0) == 0;
 }
 
 }  // namespace
 
-qzpbv* qzpbvvalues::named(std::string_view name) {
-  std::uint32_t number = 0;
-  return qzpbvfind(env_, &cx_, name, number);
+bool qzpbvvalues::numbered(std::string_view name, std::uint32_t& number, qzpcbinfo& info) {
+  if (qzpcbref(env_, cx_, name, number) != 0) return false;
+  qzpcbbindinfo(env_, cx_, number, info);
+  return true;
 }
 
 int qzpbvvalues::get(std::string_view name, engine::vm::Value& out) {
-  qzpbv* v = named(name);
-  if (!v) return kNoVariable;
-  const std::uint8_t* data = v->data();
-  const auto n = static_cast<std::size_t>(std::max<std::int16_t>(v->length, 0));
-  if (v->indicator < 0 || !data) {
+  // What the callbacks push on the way is theirs to report, not the run's.
+  common::ErrorFrame quiet(env_.errors());
+  std::uint32_t number = 0;
+  qzpcbinfo info;
+  qzpcbbuffer buffer;
+  if (!numbered(name, number, info) || !qzpcbread(env_, cx_, number, buffer)) return kNoVariable;
+  const std::uint8_t* data = buffer.data;
+  const auto n = static_cast<std::size_t>(std::max<std::int16_t>(buffer.length ? *buffer.length : 0, 0));
+  if ((buffer.indicator && *buffer.indicator < 0) || !data) {
     out = engine::vm::Value::null();
     return 0;
   }
-  switch (v->datatype) {
+  switch (info.datatype) {
     case kQzpbvNumber: {
       auto num = core::Number::fromPrefixedBytes({data, n});
       if (!num.ok()) return kDoesNotFit;
@@ -80,25 +81,23 @@ int qzpbvvalues::get(std::string_view name, engine::vm::Value& out) {
 }
 
 int qzpbvvalues::set(std::string_view name, const engine::vm::Value& value) {
-  qzpbv* v = named(name);
-  if (!v) return kNoVariable;
-  if (value.isNull()) {
-    v->indicator = -1;
-    v->length = 0;
-    return 0;
-  }
-  switch (v->datatype) {
+  common::ErrorFrame quiet(env_.errors());
+  std::uint32_t number = 0;
+  qzpcbinfo info;
+  if (!numbered(name, number, info)) return kNoVariable;
+  if (value.isNull()) return qzpcbwrite(env_, cx_, number, {}, -1) == 0 ? 0 : kDoesNotFit;
+  switch (info.datatype) {
     case kQzpbvNumber: {
       core::Number num;
       if (engine::vm::toNumber(value, num) != 0) return kDoesNotFit;
       const core::NumberBytes b = num.toPrefixedBytes();
-      return store(*v, b.bytes().data(), b.bytes().size()) ? 0 : kDoesNotFit;
+      return store(env_, cx_, number, info, b.bytes().data(), b.bytes().size()) ? 0 : kDoesNotFit;
     }
     case kQzpbvDate: {
       engine::vm::Value d = value;
       if (engine::vm::toDateValue(d) != 0) return kDoesNotFit;
       const auto bytes = d.date.toBytes();
-      return store(*v, bytes.data(), bytes.size()) ? 0 : kDoesNotFit;
+      return store(env_, cx_, number, info, bytes.data(), bytes.size()) ? 0 : kDoesNotFit;
     }
     case kQzpbvRaw: {
       // The engine holds RAW as even-length upper-case hexadecimal.
@@ -108,11 +107,11 @@ int qzpbvvalues::set(std::string_view name, const engine::vm::Value& value) {
       std::string bytes;
       for (std::size_t i = 0; i + 1 < hex->size(); i += 2)
         bytes += static_cast<char>(digit((*hex)[i]) * 16 + digit((*hex)[i + 1]));
-      return store(*v, bytes.data(), bytes.size()) ? 0 : kDoesNotFit;
+      return store(env_, cx_, number, info, bytes.data(), bytes.size()) ? 0 : kDoesNotFit;
     }
     default: {
       const std::string text = engine::vm::toText(value);
-      return store(*v, text.data(), text.size()) ? 0 : kDoesNotFit;
+      return store(env_, cx_, number, info, text.data(), text.size()) ? 0 : kDoesNotFit;
     }
   }
 }

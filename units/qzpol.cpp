@@ -446,6 +446,8 @@ MsgCode qzpolset(Env& env, qzpol* library, qzpolattrs& a) {
     // A new place: the rows kept so far go with it.
     std::vector<qzpliat> rows = std::move(ol.rows());
     if (ol.storage) {
+      // Name resolution forgets the items it found there.
+      if (ol.session) qzpnsrforgetlibrary(*ol.session, *ol.storage);
       common::ErrorFrame frame(env.errors());
       qzpliclose(env, ol.storage, false);
       ol.storage.reset();

@@ -88,6 +88,11 @@ MsgCode relock(Env& env, qzpcx& cx) {
   return refused;
 }
 
+// Name resolution forgets the items it found in the storage about to close.
+void forgetItems(qzpol& ol) {
+  if (ol.session && ol.storage) qzpnsrforgetlibrary(*ol.session, *ol.storage);
+}
+
 // The storage opened again for writing at its location, under its name.
 MsgCode reopen(Env& env, qzpol& ol, const common::LocationRef& location, const std::string& name) {
   qzpliattrs a;
@@ -109,6 +114,7 @@ MsgCode settleEarlierSave(Env& env, qzpol& ol) {
   auto location = std::make_shared<common::Location>(*old->location);
   const std::string name = old->name();
   std::vector<qzpliat> rows = old->attached;
+  forgetItems(ol);
   if (MsgCode rc = qzpliclose(env, ol.storage, true)) return rc;
   if (MsgCode rc = reopen(env, ol, location, name)) {
     ol.ownRows = std::move(rows);
@@ -242,6 +248,7 @@ MsgCode qzpolxsave(Env& env, qzpol* library, int mode, int o1, int o2, int o3) {
     ol.ownRows = rows;
   };
   const std::string storageName = ol.storage->name();
+  forgetItems(ol);
   if (MsgCode rc = qzpliclose(env, ol.storage, true)) {
     if (rc != kQzpliNotMoved) {
       ol.storage.reset();

@@ -10,6 +10,7 @@
 #include "packages/builtin/bltcatalog.h"
 #include "units/qzpbr.h"
 #include "units/qzpbv.h"
+#include "units/qzpcbbind.h"
 #include "units/qzpns.h"
 #include "units/qzppu.h"
 #include "units/qzppucomp.h"
@@ -145,17 +146,19 @@ std::shared_ptr<const engine::CheckedUnit> qzpsdunits::findUnit(std::string_view
 
 bool qzpsdhosts::find(std::string_view name, engine::TypeKind& kind) {
   std::uint32_t number = 0;
-  qzpbv* var = qzpbvfind(env_, &cx_, name, number);
-  if (!var) return false;
-  switch (var->datatype) {
+  if (qzpcbref(env_, cx_, name, number) != 0) return false;
+  if (qzppu* unit = cx_.unitBeingCompiled; unit && !qzpbrfind(env_, unit->bindRefs, number)) {
+    if (auto ref = qzpbrcreate(env_, {kQzpbrNumber | kQzpbrMode, number, 3}))
+      unit->bindRefs.push_back(std::move(ref));
+  }
+  // A variable the vector tells nothing more of is taken as characters.
+  qzpcbinfo info;
+  qzpcbbindinfo(env_, cx_, number, info);
+  switch (info.datatype) {
     case kQzpbvNumber: kind = engine::TypeKind::Number; break;
     case kQzpbvDate: kind = engine::TypeKind::Date; break;
     case kQzpbvRaw: kind = engine::TypeKind::Raw; break;
     default: kind = engine::TypeKind::Varchar; break;
-  }
-  if (qzppu* unit = cx_.unitBeingCompiled; unit && !qzpbrfind(env_, unit->bindRefs, number)) {
-    if (auto ref = qzpbrcreate(env_, {kQzpbrNumber | kQzpbrMode, number, 3}))
-      unit->bindRefs.push_back(std::move(ref));
   }
   return true;
 }

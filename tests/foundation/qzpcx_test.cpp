@@ -10,6 +10,7 @@
 #include "foundation/qzxpr.h"
 #include "foundation/qzpcxengine.h"
 #include "session_fixture.h"
+#include "units/qzpbv.h"
 #include "units/qzpcb.h"
 #include "units/qzpns.h"
 #include "units/qzppu.h"
@@ -361,11 +362,12 @@ TEST_F(Props, HooksAndWordsRoundTrip) {
 }
 
 TEST_F(Props, CallbackVectorCopiesNamedSlots) {
-  auto fn = reinterpret_cast<qzpcbfn>(+[] {});
+  constexpr common::MsgCode kMine = 77;
+  auto mine = [](common::Env&, qzpcx&, std::uint32_t, auto&) -> common::MsgCode { return kMine; };
   qzpcbattrs in;
   in.mask = 0x100;  // slot 3
-  in.slots[3] = fn;
-  in.slots[4] = fn;  // not named: not copied
+  in.bvlookup = mine;
+  in.bvget = mine;  // not named: not copied
   qzpcxattrs a;
   words(a, w1::kCallbackVector, 0, 0);
   a.callbackVector = &in;
@@ -374,8 +376,11 @@ TEST_F(Props, CallbackVectorCopiesNamedSlots) {
   out.mask = 0x100 | 0x8;
   a.callbackVector = &out;
   ASSERT_EQ(qzpcxget(*cx, a), 0u);
-  EXPECT_EQ(out.slots[3], fn);
-  EXPECT_EQ(out.slots[4], nullptr);
+  ASSERT_TRUE(out.bvlookup && out.bvget);
+  qzpbvattrs props;
+  qzpcbbuffer buffer;
+  EXPECT_EQ(out.bvlookup(env, *cx, 1, props), kMine);
+  EXPECT_EQ(out.bvget(env, *cx, 1, buffer), kQzpcbNoNumber);  // the session's default
 }
 
 TEST_F(Props, CurrentUnitAndStoredObjectNotifyObservers) {

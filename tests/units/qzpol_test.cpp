@@ -17,6 +17,7 @@
 #include "library_fixture.h"
 #include "store/codes.h"
 #include "units/qzpal.h"
+#include "units/qzpcb.h"
 #include "units/qzpep.h"
 #include "units/qzpli.h"
 #include "units/qzpliat.h"
@@ -710,6 +711,35 @@ TEST_F(OpenLibraryTest, KilledSaveLeavesTheLibraryFileWholeWithAllOldOrAllNewUni
       if (f.path().filename() != "lib.hvl") fs::remove(f.path());
   }
   EXPECT_GT(newest, 2u) << "the killed processes completed too few saves to test anything";
+}
+
+}  // namespace
+
+namespace {
+
+// The session's default finder gives name resolution the items of a
+// namespace's open library: one deleted but not yet saved hides the name
+// (and loads nothing); after the save the parent's unit of that name shows.
+TEST_F(OpenLibraryTest, DefaultFinderSeesTheOpenLibrarysItems) {
+  makeLibrary();
+  qzpol* ol = openLib();
+  ASSERT_TRUE(ol) << top();
+  make("PROCEDURE ping IS BEGIN NULL; END;", cx->rootNamespace);
+  qzpli* library = nullptr;
+  std::uint32_t type = 0, itemKind = 0;
+  EXPECT_EQ(cx->callbacks->obfind(env, *cx, *cx->rootNamespace, library, "PING", kQzppuProcedureBody, type,
+                                  itemKind),
+            nullptr);
+  ASSERT_EQ(qzppudestroy(env, unitIn(ol, "PING")), 0u);
+  qzpnsr* r = qzpnsrfind(env, *cx, *ol->ns, "PING", kQzppuProcedureBody);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->type, kQzpnsrOpenLibrary);
+  EXPECT_EQ(r->library, ol->storage.get());
+  EXPECT_EQ(qzpnsrgetpu(env, *cx, *r), nullptr);
+  ASSERT_EQ(qzpolsave(env, ol, 0, 0, 0), 0u) << top();
+  r = qzpnsrfind(env, *cx, *ol->ns, "PING", kQzppuProcedureBody);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->type, kQzpnsrParent);
 }
 
 }  // namespace
