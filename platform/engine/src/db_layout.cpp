@@ -110,15 +110,20 @@ LayoutWatch::LayoutWatch(std::shared_ptr<db::Session> database) : database_(std:
 
 void LayoutWatch::note(const CheckedUnit& unit, std::vector<LayoutRead> reads) {
   if (reads.empty()) return;
-  units_[&unit] = Entry{std::move(reads), *ddlCount_, {}};
+  units_[&unit] = Entry{std::move(reads), *ddlCount_, -1, {}};
 }
 
 std::string LayoutWatch::check(const CheckedUnit& unit) {
   auto it = units_.find(&unit);
   if (it == units_.end() || !database_) return {};
   Entry& e = it->second;
-  if (!e.stale.empty() || e.checkedAt == *ddlCount_) return e.stale;
+  if (!e.stale.empty()) return e.stale;
+  // DDL of another connection (of this process or another) tells no event
+  // here: a commit elsewhere has the layouts compared again.
+  const long long elsewhere = db::commitsElsewhere(*database_);
+  if (e.checkedAt == *ddlCount_ && e.elsewhereAt == elsewhere) return {};
   e.checkedAt = *ddlCount_;
+  e.elsewhereAt = elsewhere;
   for (const LayoutRead& r : e.reads)
     if (layoutNow(*database_, r.owner, r.name) != r.digest) return e.stale = layoutChanged(unit.name, r.owner, r.name);
   return {};

@@ -69,6 +69,7 @@ class LayoutWatch {
   struct Entry {
     std::vector<LayoutRead> reads;
     std::uint64_t checkedAt = 0;  // the DDL count when last compared
+    long long elsewhereAt = -1;   // and the count of other connections' commits
     std::string stale;            // once changed, refused for good
   };
   std::shared_ptr<db::Session> database_;
