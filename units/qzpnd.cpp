@@ -288,14 +288,14 @@ std::string qzpndstale(common::Env& env, qzpcx& cx, const engine::CheckedUnit& u
   qzpndwatch& w = *cx.dependencyWatch;
   for (const qzpndowed& o : w.owed)
     if (o.form == &unit && alive(cx, o.unit) && o.unit->checked.get() == &unit) return o.why;
-  // DDL heard since the last sync is applied at the next one; until then a
-  // form that read a table it changed reads nothing. DDL of another
-  // connection (of this process or another) tells no event: a schema
-  // version that moved since the sync has every table compared.
   // The session the watch was made on may have gone (a connection being
   // switched); the next sync follows the new one.
   db::Session* live = cx.connection ? cx.connection->main.service : nullptr;
   if (!w.database || w.database != live || live->serial() != w.serial) return {};
+  // DDL heard since the last sync is applied at the next one; until then a
+  // form that read a table it changed reads nothing. DDL of another
+  // connection (of this process or another) tells no event: a schema
+  // version that moved since the sync has every table compared.
   const std::size_t heard = w.pending.size();
   const long long elsewhere = db::commitsElsewhere(*w.database);
   if (elsewhere != w.dataVersion) {

@@ -110,7 +110,9 @@ LayoutWatch::LayoutWatch(std::shared_ptr<db::Session> database) : database_(std:
 
 void LayoutWatch::note(const CheckedUnit& unit, std::vector<LayoutRead> reads) {
   if (reads.empty()) return;
-  units_[&unit] = Entry{std::move(reads), *ddlCount_, -1, {}};
+  // Compared at the unit's first statement: DDL elsewhere may have come
+  // between its compile and now.
+  units_[&unit] = Entry{std::move(reads), *ddlCount_, -1, -1, {}};
 }
 
 std::string LayoutWatch::check(const CheckedUnit& unit) {
@@ -122,8 +124,12 @@ std::string LayoutWatch::check(const CheckedUnit& unit) {
   // here: a commit elsewhere has the layouts compared again.
   const long long elsewhere = db::commitsElsewhere(*database_);
   if (e.checkedAt == *ddlCount_ && e.elsewhereAt == elsewhere) return {};
-  e.checkedAt = *ddlCount_;
   e.elsewhereAt = elsewhere;
+  // Commits of rows only leave the schema version where it was.
+  const long long schema = db::schemaVersion(*database_);
+  if (e.checkedAt == *ddlCount_ && e.schemaAt == schema) return {};
+  e.checkedAt = *ddlCount_;
+  e.schemaAt = schema;
   for (const LayoutRead& r : e.reads)
     if (layoutNow(*database_, r.owner, r.name) != r.digest) return e.stale = layoutChanged(unit.name, r.owner, r.name);
   return {};

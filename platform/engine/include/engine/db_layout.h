@@ -70,6 +70,7 @@ class LayoutWatch {
     std::vector<LayoutRead> reads;
     std::uint64_t checkedAt = 0;  // the DDL count when last compared
     long long elsewhereAt = -1;   // and the count of other connections' commits
+    long long schemaAt = -1;      // and the schema version
     std::string stale;            // once changed, refused for good
   };
   std::shared_ptr<db::Session> database_;
