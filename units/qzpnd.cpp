@@ -215,7 +215,8 @@ void qzpndsync(common::Env& env, qzpcx& cx) {
   }
   // The events told of this session's DDL; a schema that moved besides
   // may have been changed by another process.
-  w.dataVersion = db::commitsElsewhere(*now);
+  w.elsewhere = {};  // read afresh, on this session
+  w.dataVersion = w.elsewhere.look(*now);
   w.schemaMoved = false;
   const long long version = db::schemaVersion(*now);
   if (version == w.schemaVersion) return;
@@ -297,7 +298,7 @@ std::string qzpndstale(common::Env& env, qzpcx& cx, const engine::CheckedUnit& u
   // connection (of this process or another) tells no event: a schema
   // version that moved since the sync has every table compared.
   const std::size_t heard = w.pending.size();
-  const long long elsewhere = db::commitsElsewhere(*w.database);
+  const long long elsewhere = w.elsewhere.look(*w.database);
   if (elsewhere != w.dataVersion) {
     w.dataVersion = elsewhere;
     w.schemaMoved = w.schemaMoved || db::schemaVersion(*w.database) != w.schemaVersion;

@@ -66,6 +66,7 @@ struct qzpndwatch {
   // Other connections' commit count when last looked at, and whether the
   // schema version moved from the sync's since (during a run).
   long long dataVersion = -1;
+  engine::dblink::CommitsElsewhere elsewhere;
   bool schemaMoved = false;
   db::DdlSubscription subscription;  // last: it goes first
 };

@@ -108,6 +108,18 @@ LayoutWatch::LayoutWatch(std::shared_ptr<db::Session> database) : database_(std:
   });
 }
 
+long long CommitsElsewhere::look(db::Session& database) {
+  constexpr auto kAskEvery = std::chrono::milliseconds(5);
+  const auto now = std::chrono::steady_clock::now();
+  const std::uint64_t ddl = db::ddlCommittedInProcess();
+  if (ddl != ddlSeen_ || now - asked_ >= kAskEvery) {
+    ddlSeen_ = ddl;
+    asked_ = now;
+    version_ = db::commitsElsewhere(database);
+  }
+  return version_;
+}
+
 void LayoutWatch::note(const CheckedUnit& unit, std::vector<LayoutRead> reads) {
   if (reads.empty()) return;
   // Compared at the unit's first statement: DDL elsewhere may have come
@@ -122,7 +134,7 @@ std::string LayoutWatch::check(const CheckedUnit& unit) {
   if (!e.stale.empty()) return e.stale;
   // DDL of another connection (of this process or another) tells no event
   // here: a commit elsewhere has the layouts compared again.
-  const long long elsewhere = db::commitsElsewhere(*database_);
+  const long long elsewhere = elsewhere_.look(*database_);
   if (e.checkedAt == *ddlCount_ && e.elsewhereAt == elsewhere) return {};
   e.elsewhereAt = elsewhere;
   // Commits of rows only leave the schema version where it was.
