@@ -11,6 +11,7 @@
 #include "foundation/qzpst.h"
 #include "interp/qziin.h"
 #include "units/qzplustub.h"
+#include "units/qzpnd.h"
 #include "units/qzppu.h"
 #include "units/qzppucomp.h"
 #include "units/qzppuint.h"
@@ -166,15 +167,21 @@ void qzccorestore(common::Env& env, qziin& in, qzpcx& cx, const qzccokept& kept,
 
 namespace qz {
 
-qzccoplaced qzccokeepplaced(common::Env& env, qzpcx& cx) {
+qzccoplaced qzccokeepplaced(common::Env& env, qzpcx& cx, bool standIns) {
   qzccoplaced kept;
   if (!cx.debugActions || !cx.debugActions->actions) return kept;
   for (const auto& p : *cx.debugActions->actions) {
     qzccoplaced::Action a;
     a.unit = read(env, cx, *p, a.what);
-    if (a.unit) kept.actions.push_back(std::move(a));
+    if (a.unit && (standIns || !isStandIn(a.unit))) kept.actions.push_back(std::move(a));
   }
   return kept;
+}
+
+void qzccosync(common::Env& env, qziin& in, qzpcx& cx) {
+  const qzccoplaced kept = qzccokeepplaced(env, cx, false);
+  qzpndsync(env, cx);
+  qzccorestoreplaced(env, in, cx, kept);
 }
 
 void qzccorestoreplaced(common::Env& env, qziin& in, qzpcx& cx, const qzccoplaced& kept) {
@@ -189,8 +196,16 @@ void qzccorestoreplaced(common::Env& env, qziin& in, qzpcx& cx, const qzccoplace
       if (&u == k.unit) unit = &u;
     });
     common::MsgCode why = kUnitGone;
-    if (unit && !unit->is(kQzppuCompiled)) why = kNotCompiled;
-    if (unit && unit->is(kQzppuCompiled)) {
+    // A unit that only lost its compiled form (DDL of a table it reads, a
+    // unit it calls typed again) compiles again now, as at its next call:
+    // its actions stay when it does.
+    if (unit && !qzppucompiledunit(*unit) && qzppugsource(env, *unit)) {
+      common::ErrorFrame quiet(env.errors());
+      qzppucompile(env, *unit);
+    }
+    // A compile with errors leaves the unit compiled, without a form.
+    if (unit && !qzppucompiledunit(*unit)) why = kNotCompiled;
+    if (unit && qzppucompiledunit(*unit)) {
       why = kNoCodeLeft;
       if (const std::int32_t at = placeFrom(env, cx, a, *unit)) {
         if (at != a.line) moved(env, in, cx, a, at);

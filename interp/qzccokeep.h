@@ -55,11 +55,18 @@ struct qzccoplaced {
   };
   std::vector<Action> actions;
 };
-qzccoplaced qzccokeepplaced(common::Env& env, qzpcx& cx);
+// Without `standIns`, the actions on stored units' stand-ins are left to
+// qzccokeep.
+qzccoplaced qzccokeepplaced(common::Env& env, qzpcx& cx, bool standIns = true);
 // After the compile: each kept action the compile dropped is made again on
 // its unit, at its line while that line carries code, else at the next line
 // that does, and the move is shown; one that finds no such line, or whose
 // unit is gone or did not compile, is named as removed with the reason.
 void qzccorestoreplaced(common::Env& env, qziin& in, qzpcx& cx, const qzccoplaced& kept);
+
+// Brings the session's units up to the database's DDL (qzpndsync), keeping
+// the actions on units that lose their compiled form by it (those on
+// stand-ins are qzccokeep's).
+void qzccosync(common::Env& env, qziin& in, qzpcx& cx);
 
 }  // namespace qz

@@ -67,6 +67,10 @@ qzisn oneName(std::string text) {
 int evaluate(common::Env& env, qziin& in, qzpcx& cx, const std::string& text) {
   qzppu* unit = nullptr;
   int suspended = 0;
+  // DDL committed since the last command (by a block, another connection
+  // or another process) is applied before anything compiles, with the
+  // breakpoints of the units it invalidates kept.
+  qzccosync(env, in, cx);
   if (qzpsptype(env, text) != kQzppuUnknown) {
     // A unit typed again keeps its breakpoints and triggers where its new
     // text still has code on their lines; the others move or are named.
@@ -215,7 +219,16 @@ int qzcplexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
         qziinmessage(env, in, "  " + e + "\n");
   }
   // Units compiled against an object the statement changed lose their
-  // compiled form now, so that what is shown of them is true at once.
+  // compiled form now, so that what is shown of them is true at once; their
+  // breakpoints and triggers stay (the units compile again for them).
+  const qzccoplaced placed = qzccokeepplaced(env, cx, false);
+  struct RestorePlaced {
+    common::Env& env;
+    qziin& in;
+    qzpcx& cx;
+    const qzccoplaced& kept;
+    ~RestorePlaced() { qzccorestoreplaced(env, in, cx, kept); }
+  } restorePlaced{env, in, cx, placed};
   qzpndsync(env, cx);
   // The database node heard the DDL from the database itself; what is
   // left is the session's own compiled units.

@@ -6,8 +6,12 @@
 
 #include "common/env.h"
 #include "foundation/qzpcx.h"
+#include "engine/db_layout.h"
+#include "units/qzpnd.h"
 #include "units/qzpns.h"
 #include "units/qzppu.h"
+#include "units/qzppuint.h"
+#include "units/qzppurun.h"
 
 namespace qz {
 
@@ -46,8 +50,24 @@ common::MsgCode qzcplinvaldeps(common::Env& env, qzpcx& cx, const std::string& o
     auto mirrored = [&](qzppu* d) { return d && mirrors(*d, owner, name); };
     const bool uses = std::any_of(u->dependsOn.begin(), u->dependsOn.end(), mirrored) ||
                       std::any_of(u->depDependsOn.begin(), u->depDependsOn.end(), mirrored);
-    if (uses)
-      if (common::MsgCode rc = qzppuinvalidate(env, *u, false, true)) return rc;
+    if (!uses) continue;
+    // A unit a stopped or running program holds keeps its form until the
+    // run lets go; the DDL was done all the same, so this is no refusal:
+    // the form is owed its invalidation and refused to read meanwhile.
+    bool held = false;
+    {
+      common::ErrorFrame quiet(env.errors());
+      held = qzppurunning(env, cx, u) != 0;
+    }
+    if (held) {
+      const bool table = std::any_of(u->depDependsOn.begin(), u->depDependsOn.end(),
+                                     [&](qzppu* d) { return mirrored(d) && d->is(kQzppuDependencyStub); });
+      const std::string unit = unitint::peekName(*u);
+      qzpndowe(cx, *u, table ? engine::dblink::layoutChanged(unit, owner, name)
+                             : "the unit " + owner + "." + name + " changed since " + unit + " was compiled");
+      continue;
+    }
+    if (common::MsgCode rc = qzppuinvalidate(env, *u, false, true)) return rc;
   }
   return 0;
 }

@@ -20,6 +20,7 @@
 #include "foundation/qzpoc.h"
 #include "foundation/qzpst.h"
 #include "foundation/qzxst.h"
+#include "interp/qzccokeep.h"
 #include "interp/qzcmd.h"
 #include "interp/qziin.h"
 #include "units/qzpal.h"
@@ -143,7 +144,7 @@ int units(common::Env& env, qziin& in, std::vector<qzikp>& list, Lang lang) {
   // process, shows in the listing at once (no run holds a unit it could
   // take away).
   qzpcx& cx = in.session();
-  if (!cx.running && (!cx.runList || cx.runList->empty())) qzpndsync(env, cx);
+  if (!cx.running && (!cx.runList || cx.runList->empty())) qzccosync(env, in, cx);
   const bool stored = qzikpfnd(list, kw::Stored).has_value();
   bool user = true, builtin = false;
   if (!stored) {

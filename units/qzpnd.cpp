@@ -18,6 +18,15 @@
 
 namespace qz {
 
+void qzpndowe(qzpcx& cx, qzppu& u, std::string why) {
+  const engine::CheckedUnit* form = u.checked.get();
+  if (!form) return;
+  if (!cx.dependencyWatch) cx.dependencyWatch = std::make_unique<qzpndwatch>();
+  std::vector<qzpndowed>& owed = cx.dependencyWatch->owed;
+  if (std::none_of(owed.begin(), owed.end(), [&](const qzpndowed& o) { return o.form == form; }))
+    owed.push_back({&u, form, std::move(why)});
+}
+
 namespace {
 
 // Dependency stubs stand for objects of the code namespace (tables, views,
@@ -63,9 +72,7 @@ void invalidateOrOwe(common::Env& env, qzpcx& cx, qzppu& u, std::string why) {
     cx.mode = (cx.mode & ~kQzpcxFeatureInvalidate) | (mode & kQzpcxFeatureInvalidate);
   }
   if (!form || !alive(cx, &u) || u.checked.get() != form) return;
-  qzpndwatch& w = watchOf(cx);
-  if (std::none_of(w.owed.begin(), w.owed.end(), [&](const qzpndowed& o) { return o.form == form; }))
-    w.owed.push_back({&u, form, std::move(why)});
+  qzpndowe(cx, u, std::move(why));
 }
 
 // What was owed while a run held it is done once the run let go; a form
@@ -180,7 +187,7 @@ void qzpndsync(common::Env& env, qzpcx& cx) {
   qzpndwatch& w = watchOf(cx);
   payOwed(env, cx);
   w.fit.clear();
-  if (w.database != now) {
+  if (w.database != now || (now && now->serial() != w.serial)) {
     // A new session of the same user and database (a .connect to where the
     // session was) sees the same objects: what was compiled stays, and the
     // DDL heard so far is still applied. Another database or user drops it.
@@ -193,6 +200,7 @@ void qzpndsync(common::Env& env, qzpcx& cx) {
     w.identity = identity;
     w.pending = std::move(heard);
     w.database = now;
+    w.serial = now ? now->serial() : 0;
     w.schemaVersion = now ? db::schemaVersion(*now) : -1;
     if (now) {
       qzpndwatch* raw = &w;
@@ -207,6 +215,9 @@ void qzpndsync(common::Env& env, qzpcx& cx) {
   }
   // The events told of this session's DDL; a schema that moved besides
   // may have been changed by another process.
+  w.elsewhere = {};  // read afresh, on this session
+  w.dataVersion = w.elsewhere.look(*now);
+  w.schemaMoved = false;
   const long long version = db::schemaVersion(*now);
   if (version == w.schemaVersion) return;
   w.schemaVersion = version;
@@ -278,16 +289,28 @@ std::string qzpndstale(common::Env& env, qzpcx& cx, const engine::CheckedUnit& u
   qzpndwatch& w = *cx.dependencyWatch;
   for (const qzpndowed& o : w.owed)
     if (o.form == &unit && alive(cx, o.unit) && o.unit->checked.get() == &unit) return o.why;
+  // The session the watch was made on may have gone (a connection being
+  // switched); the next sync follows the new one.
+  db::Session* live = cx.connection ? cx.connection->main.service : nullptr;
+  if (!w.database || w.database != live || live->serial() != w.serial) return {};
   // DDL heard since the last sync is applied at the next one; until then a
-  // form that read a table it changed reads nothing.
+  // form that read a table it changed reads nothing. DDL of another
+  // connection (of this process or another) tells no event: a schema
+  // version that moved since the sync has every table compared.
   const std::size_t heard = w.pending.size();
-  if (heard == 0 || !w.database) return {};
+  const long long elsewhere = w.elsewhere.look(*w.database);
+  if (elsewhere != w.dataVersion) {
+    w.dataVersion = elsewhere;
+    w.schemaMoved = w.schemaMoved || db::schemaVersion(*w.database) != w.schemaVersion;
+  }
+  if (heard == 0 && !w.schemaMoved) return {};
+  const qzpndwatch::mark now{heard, w.dataVersion};
   for (const auto& [form, at] : w.fit)
-    if (form == &unit && at == heard) return {};
+    if (form == &unit && at == now) return {};
   auto changedNow = [&](std::string_view owner, std::string_view name, std::uint64_t digest) {
-    const bool told = std::any_of(w.pending.begin(), w.pending.end(), [&](const db::DdlEvent& e) {
-      return layoutEvent(e) && e.owner == owner && e.name == name;
-    });
+    const bool told = w.schemaMoved || std::any_of(w.pending.begin(), w.pending.end(), [&](const db::DdlEvent& e) {
+                        return layoutEvent(e) && e.owner == owner && e.name == name;
+                      });
     return told && engine::dblink::layoutNow(*w.database, owner, name) != digest;
   };
   qzppu* holder = nullptr;
@@ -309,7 +332,7 @@ std::string qzpndstale(common::Env& env, qzpcx& cx, const engine::CheckedUnit& u
   }
   if (why.empty()) {
     std::erase_if(w.fit, [&](const auto& f) { return f.first == &unit; });
-    w.fit.emplace_back(&unit, heard);
+    w.fit.emplace_back(&unit, now);
     return {};
   }
   w.owed.push_back({holder, &unit, why});

@@ -48,14 +48,26 @@ struct qzpndwatch {
     std::vector<engine::dblink::LayoutRead> reads;
   };
   std::vector<layouts> released;
-  // The pending DDL count at which a form was last found fit to read.
-  std::vector<std::pair<const engine::CheckedUnit*, std::size_t>> fit;
+  // The pending DDL count and other connections' commit count at which a
+  // form was last found fit to read.
+  struct mark {
+    std::size_t heard = 0;
+    long long elsewhere = -1;
+    bool operator==(const mark&) const = default;
+  };
+  std::vector<std::pair<const engine::CheckedUnit*, mark>> fit;
   db::Session* database = nullptr;
+  std::uint64_t serial = 0;  // of `database`: another session may come at its address
   std::string identity;  // user@database of `database`: a new session of the same keeps what was compiled
   std::vector<db::DdlEvent> pending;
   // The database's schema version at the last sync: a change that no event
   // told of was committed by another process.
   long long schemaVersion = -1;
+  // Other connections' commit count when last looked at, and whether the
+  // schema version moved from the sync's since (during a run).
+  long long dataVersion = -1;
+  engine::dblink::CommitsElsewhere elsewhere;
+  bool schemaMoved = false;
   db::DdlSubscription subscription;  // last: it goes first
 };
 
@@ -103,6 +115,10 @@ std::vector<qzppu*> qzpndrdon(qzpcx& cx, qzppu& stub);
 // Invalidates, with cascade, every unit that depends on the stub; a unit
 // that a run holds is owed its invalidation (see qzpndowed).
 common::MsgCode qzpndinvalidate(common::Env& env, qzppu& stub);
+
+// Owes the unit's compiled form its invalidation (see qzpndowed): for a
+// unit a run holds, whose form cannot go now.
+void qzpndowe(qzpcx& cx, qzppu& unit, std::string why);
 
 // Why code of the compiled form `unit` may not read the database now (its
 // table changed since it was compiled, by DDL the session ran since the

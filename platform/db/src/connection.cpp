@@ -222,6 +222,7 @@ Connection::~Connection() { close(); }
 void Connection::publishDdl(DdlEvent event) {
   if (event.kind.empty()) return;
   if (event.owner.empty() && event.kind != "USER") event.owner = user();
+  detail::ddlCommitted.fetch_add(1, std::memory_order_acq_rel);
   ddlPublisher_->publish(event);
 }
 

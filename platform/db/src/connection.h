@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -102,6 +103,10 @@ struct SessionState {
 };
 
 class OpenQuery;
+
+// DDL statements committed by the connections of this process
+// (db::ddlCommittedInProcess).
+extern std::atomic<std::uint64_t> ddlCommitted;
 
 class Connection {
  public:

@@ -2,6 +2,8 @@
 // compiled again, for code compiled against the database (db/schema_watch.h).
 #include "db/schema_watch.h"
 
+#include <atomic>
+
 #include "connection.h"
 #include "dictionary_changes.h"
 #include "db/session.h"
@@ -24,6 +26,12 @@ long long commitsElsewhere(Session& session) {
   detail::Connection& c = session.connection();
   return c.isOpen() ? c.dataVersion() : -1;
 }
+
+namespace detail {
+std::atomic<std::uint64_t> ddlCommitted{0};
+}  // namespace detail
+
+std::uint64_t ddlCommittedInProcess() { return detail::ddlCommitted.load(std::memory_order_acquire); }
 
 std::vector<std::string> objectsLastRead(Session& session) { return session.connection().reads(); }
 

@@ -50,6 +50,7 @@ std::uint16_t Gen::sqlBinds(const Node* sql, SqlStatement desc, std::uint32_t& i
       [this](const Node* r) { return kindOf(r) == TypeKind::Raw || kindOf(r) == TypeKind::LongRaw; },
       [this](const Node* g) { return u_->sqlQualifier(g); });
   desc.binds = static_cast<std::uint16_t>(binds.size());
+  if (u_ != p_->origin) desc.unit = u_;
   const std::uint16_t base = next_;
   for (std::size_t i = 0; i < binds.size(); ++i) reg();
   for (std::size_t i = 0; i < binds.size(); ++i) {

@@ -108,17 +108,40 @@ LayoutWatch::LayoutWatch(std::shared_ptr<db::Session> database) : database_(std:
   });
 }
 
+long long CommitsElsewhere::look(db::Session& database) {
+  constexpr auto kAskEvery = std::chrono::milliseconds(5);
+  const auto now = std::chrono::steady_clock::now();
+  const std::uint64_t ddl = db::ddlCommittedInProcess();
+  if (ddl != ddlSeen_ || now - asked_ >= kAskEvery) {
+    ddlSeen_ = ddl;
+    asked_ = now;
+    version_ = db::commitsElsewhere(database);
+  }
+  return version_;
+}
+
 void LayoutWatch::note(const CheckedUnit& unit, std::vector<LayoutRead> reads) {
   if (reads.empty()) return;
-  units_[&unit] = Entry{std::move(reads), *ddlCount_, {}};
+  // Compared at the unit's first statement: DDL elsewhere may have come
+  // between its compile and now.
+  units_[&unit] = Entry{std::move(reads), *ddlCount_, -1, -1, {}};
 }
 
 std::string LayoutWatch::check(const CheckedUnit& unit) {
   auto it = units_.find(&unit);
   if (it == units_.end() || !database_) return {};
   Entry& e = it->second;
-  if (!e.stale.empty() || e.checkedAt == *ddlCount_) return e.stale;
+  if (!e.stale.empty()) return e.stale;
+  // DDL of another connection (of this process or another) tells no event
+  // here: a commit elsewhere has the layouts compared again.
+  const long long elsewhere = elsewhere_.look(*database_);
+  if (e.checkedAt == *ddlCount_ && e.elsewhereAt == elsewhere) return {};
+  e.elsewhereAt = elsewhere;
+  // Commits of rows only leave the schema version where it was.
+  const long long schema = db::schemaVersion(*database_);
+  if (e.checkedAt == *ddlCount_ && e.schemaAt == schema) return {};
   e.checkedAt = *ddlCount_;
+  e.schemaAt = schema;
   for (const LayoutRead& r : e.reads)
     if (layoutNow(*database_, r.owner, r.name) != r.digest) return e.stale = layoutChanged(unit.name, r.owner, r.name);
   return {};

@@ -301,6 +301,9 @@ bool Session::unload(const CheckedUnit* unit) {
     debug_->patchedProtos -= patchedGone;
   }
   std::erase_if(protos_, [&](const auto& p) { return ofUnit(p.get()); });
+  // The host may make another unit at the identity this one was loaded
+  // under: nothing may lead to the form that goes now.
+  std::erase_if(loadedAs_, [unit](const auto& l) { return l.second == unit; });
   units_.erase(held);
   return true;
 }

@@ -222,7 +222,12 @@ bool Session::sqlStep(const Instr& I, Value* R, const Proto& p, Exception& exc) 
     return true;
   }
   if (layoutGuard_ && p.origin && (I.op == Opc::SqlExec || I.op == Opc::CurOpen)) {
-    if (std::string why = layoutGuard_(*p.origin); !why.empty()) {
+    // The body's unit and, for another unit's cursor, the unit whose query
+    // it is: either may have been compiled against an older layout.
+    const CheckedUnit* from = I.b < p.sql.size() ? p.sql[I.b].unit : nullptr;
+    std::string why = layoutGuard_(*p.origin);
+    if (why.empty() && from && from != p.origin) why = layoutGuard_(*from);
+    if (!why.empty()) {
       setError(exc, kLayoutChanged, why);
       return true;
     }

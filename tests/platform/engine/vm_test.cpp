@@ -148,6 +148,25 @@ TEST_F(VmTest, CallsFollowABodyCompiledAgain) {
   EXPECT_EQ(lines, (std::vector<std::string>{"one", "one", "two", "two"}));
 }
 
+TEST_F(VmTest, ABlockUnloadedLeavesNothingUnderItsIdentity) {
+  // The host makes block after block at one identity (its unit record's
+  // address, reused once the record goes); a block's code goes after its
+  // run. The next block loaded there must not be compared with the one
+  // that went (the sanitizer build sees such a read of freed memory).
+  const int identity = 0;
+  for (const char* text : {"BEGIN sink.line('first'); END;", "BEGIN sink.line('second'); END;",
+                           "BEGIN sink.line('third'); END;"}) {
+    CompileResult r = compileUnit({}, text, {}, CompileOptions{}, &units);
+    ASSERT_FALSE(r.hasErrors()) << text;
+    std::string error;
+    const Proto* block = session.load(r.unit, error, &identity);
+    ASSERT_NE(block, nullptr) << error;
+    EXPECT_EQ(session.run(block).state, RunState::Finished);
+    EXPECT_TRUE(session.unload(r.unit.get()));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"first", "second", "third"}));
+}
+
 TEST_F(VmTest, AUnitWhoseCodeCannotBeMadeIsNeverRunInPart) {
   // More literals than the code generator can address: the compile says so
   // (906, at the first literal past the limit), and code generation stops

@@ -5,6 +5,7 @@
 // units compiled again on their next use after DDL left them INVALID.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,11 @@ DictionaryVersion dictionaryVersion(Session& session);
 // dictionary's version read before this as its own while this stands
 // still. -1 when the session is not logged on.
 long long commitsElsewhere(Session& session);
+
+// DDL statements that connections of this process have committed so far:
+// it moves at once where asking the database (commitsElsewhere) costs a
+// read of the file.
+std::uint64_t ddlCommittedInProcess();
 
 // The tables and views the session's last prepared statement reads, as
 // stored ("OWNER.NAME"), those behind a view with the view; the catalog's

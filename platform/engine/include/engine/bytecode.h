@@ -129,6 +129,11 @@ struct SqlStatement {
   std::uint16_t columns = 0;
   bool selectInto = false;
   bool packageCursor = false;  // the query of a package cursor (open across runs)
+  // The unit whose code the text is when not the body's own (the query of
+  // another unit's cursor): its tables are checked before the statement
+  // runs too. Kept alive by the body's unit (CheckedUnit::used); not kept
+  // in compiled images.
+  const CheckedUnit* unit = nullptr;
 };
 
 enum class TableMethod : std::uint8_t {

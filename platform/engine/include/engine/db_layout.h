@@ -4,6 +4,7 @@
 // that a unit never reads a table by a layout it no longer has.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,6 +56,20 @@ class NotingDescriber : public RowDescriber {
   std::vector<LayoutRead> described_;
 };
 
+// Commits of other connections, for a check made before each statement: a
+// mark that moves when another connection may have committed. DDL of this
+// process moves it at once; the database (whose answer costs a read of its
+// file) is asked again at most every few milliseconds, and after any pause.
+class CommitsElsewhere {
+ public:
+  long long look(db::Session& database);
+
+ private:
+  std::uint64_t ddlSeen_ = ~std::uint64_t{0};
+  long long version_ = -1;
+  std::chrono::steady_clock::time_point asked_{};
+};
+
 // The layouts each unit loaded into a run was compiled against, compared
 // again after the session's DDL (as a layout guard of the engine session):
 // a unit whose tables changed is refused, naming the table.
@@ -69,11 +84,14 @@ class LayoutWatch {
   struct Entry {
     std::vector<LayoutRead> reads;
     std::uint64_t checkedAt = 0;  // the DDL count when last compared
+    long long elsewhereAt = -1;   // and the count of other connections' commits
+    long long schemaAt = -1;      // and the schema version
     std::string stale;            // once changed, refused for good
   };
   std::shared_ptr<db::Session> database_;
   std::shared_ptr<std::uint64_t> ddlCount_ = std::make_shared<std::uint64_t>(0);
   std::unordered_map<const CheckedUnit*, Entry> units_;
+  CommitsElsewhere elsewhere_;
   db::DdlSubscription subscription_;
 };
 
