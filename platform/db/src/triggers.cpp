@@ -26,23 +26,25 @@ constexpr std::string_view kPrefix = "SYS.ROWTRG ";
 struct StoredTrigger {
   std::string owner, name, source;
   TriggerShape shape;
+  bool invalid = false;  // DDL on what it uses left it to be compiled again
 };
 
 // The enabled triggers of a table, oldest first.
 Status triggersOf(Connection& c, const std::string& stored, std::vector<StoredTrigger>& out) {
   out.clear();
   const auto dot = stored.find('.');
-  std::vector<std::tuple<long long, std::string, std::string>> ids;
-  Status st = c.run(R"(SELECT o.object_id, o.owner, o.name FROM "SYS.TRIGGERS" t
+  std::vector<std::tuple<long long, std::string, std::string, bool>> ids;
+  Status st = c.run(R"(SELECT o.object_id, o.owner, o.name, o.status = 'INVALID' FROM "SYS.TRIGGERS" t
                        JOIN "SYS.OBJECTS" o ON o.object_id = t.object_id
                        WHERE t.table_owner = ?1 AND t.table_name = ?2 AND t.status = 'ENABLED'
                        ORDER BY o.object_id)",
                     {stored.substr(0, dot), stored.substr(dot + 1)}, [&](sqlite3_stmt* s) {
-                      ids.emplace_back(sqlite3_column_int64(s, 0), text(s, 1), text(s, 2));
+                      ids.emplace_back(sqlite3_column_int64(s, 0), text(s, 1), text(s, 2),
+                                       sqlite3_column_int(s, 3) != 0);
                     });
   if (!st) return st;
-  for (auto& [id, owner, name] : ids) {
-    StoredTrigger t{owner, name, {}, {}};
+  for (auto& [id, owner, name, invalid] : ids) {
+    StoredTrigger t{owner, name, {}, {}, invalid};
     st = c.run(R"(SELECT text FROM "SYS.SOURCE" WHERE object_id = ?1 ORDER BY line)",
                {std::int64_t{id}}, [&](sqlite3_stmt* s) { t.source += text(s, 0); });
     if (!st) return st;
@@ -95,6 +97,13 @@ Status fire(Connection& c, const StoredTrigger& t, const std::string& stored, Tr
   auto runner = installedTriggerRunner();
   Session* session = c.session();
   if (!runner || !session) return {};
+  // One DDL left INVALID is compiled again first, as a stored subprogram is
+  // at its call: VALID from then on when it compiles, its errors recorded
+  // when not (the firing then fails with them).
+  if (t.invalid) {
+    bool valid = false;
+    if (Status st = revalidateUnit(c, t.owner, t.name, "TRIGGER", valid); !st) return st;
+  }
   const auto dot = stored.find('.');
   f.owner = t.owner;
   f.name = t.name;

@@ -10,7 +10,7 @@ namespace {
 
 bool revalidable(std::string_view type) {
   return type == "PROCEDURE" || type == "FUNCTION" || type == "PACKAGE" || type == "PACKAGE BODY" ||
-         type == "TYPE" || type == "TYPE BODY";
+         type == "TYPE" || type == "TYPE BODY" || type == "TRIGGER";
 }
 
 std::string statusOf(Connection& c, const std::string& owner, const std::string& name, const std::string& type) {
@@ -61,7 +61,9 @@ Status revalidate(Connection& c, const std::string& owner, const std::string& na
   if (c.readOnly()) return {};
   if (!(st = c.beginWrite(false))) return st;
   bool withErrors = false;
-  st = recompileUnit(c, owner, name, type, withErrors);
+  // The shape stays: a trigger's storage triggers, one of which may be
+  // running it now, are left as they are.
+  st = recompileUnit(c, owner, name, type, withErrors, nullptr, false);
   if (own) st = st ? c.commit() : (c.rollback(), st);
   if (!st) return st;
   c.catalogChanged();

@@ -434,7 +434,7 @@ std::string storedSource(Connection& c, const std::string& owner, const std::str
 }
 
 Status recompileUnit(Connection& c, const std::string& owner, const std::string& name,
-                     const std::string& type, bool& withErrors, const CompiledJava* java) {
+                     const std::string& type, bool& withErrors, const CompiledJava* java, bool remakeStorage) {
   withErrors = false;
   UnitSource unit{owner, name, type, {}};
   long long id = 0;
@@ -448,7 +448,7 @@ Status recompileUnit(Connection& c, const std::string& owner, const std::string&
   st = c.run(R"(UPDATE "SYS.OBJECTS" SET last_ddl = datetime('now') WHERE object_id = ?1)",
              {std::int64_t{id}});
   if (!st || !(st = compileAndRecord(c, id, unit, withErrors, java))) return st;
-  if (type == "TRIGGER") return syncTableTriggers(c, triggerTable(c, id));
+  if (type == "TRIGGER" && remakeStorage) return syncTableTriggers(c, triggerTable(c, id));
   return {};
 }
 

@@ -32,13 +32,17 @@ struct CompiledJava {
 Status storeUnit(Connection& c, const UnitSource& unit, bool replace, bool& compiledWithErrors,
                  const CompiledJava* java = nullptr);
 
-// ALTER ... COMPILE: compiles the stored source again.
+// ALTER ... COMPILE: compiles the stored source again. A trigger's table
+// gets its storage triggers made again unless `remakeStorage` is false (a
+// compile while one of them runs, which leaves its shape as it was).
 Status recompileUnit(Connection& c, const std::string& owner, const std::string& name,
-                     const std::string& type, bool& compiledWithErrors, const CompiledJava* java = nullptr);
+                     const std::string& type, bool& compiledWithErrors, const CompiledJava* java = nullptr,
+                     bool remakeStorage = true);
 
 // A unit DDL left INVALID compiled again (what it depends on first, when
 // INVALID too); `valid` tells whether it is VALID now. Not for Java units;
-// nothing in a read-only transaction.
+// nothing in a read-only transaction. A trigger may be compiled so as it
+// fires: its table's storage triggers stay as they are.
 Status revalidateUnit(Connection& c, const std::string& owner, const std::string& name, const std::string& type,
                       bool& valid);
 

@@ -18,6 +18,16 @@ namespace {
 
 sql::Error errorOf(const db::Status& st) { return st.ok() ? sql::Error{} : sql::Error{st.number, st.text}; }
 
+// A statement's failure with the frames of the stored code it ran that the
+// exception left (a trigger it fired, a function it called); `session`'s
+// record of them was emptied before the statement ran, so none is stale.
+sql::Error errorOf(const db::Status& st, db::Session& session) {
+  if (st.ok()) return {};
+  sql::Error e{st.number, st.text};
+  for (db::Session::ErrorFrame& f : session.takeErrorTrace()) e.frames.push_back({std::move(f.unit), f.line});
+  return e;
+}
+
 // DATE values in the database's stored form "YYYY-MM-DD HH:MI:SS".
 std::string storedDate(const core::Date& d) {
   char buf[40];
@@ -160,20 +170,25 @@ class Statement : public sql::Statement {
     if (sql::Error e = toDb(value, v); !e.ok()) return e;
     return errorOf(stmt_.bind(position, v));
   }
-  sql::Error execute() override { return errorOf(stmt_.execute()); }
+  sql::Error execute() override {
+    (void)session_->takeErrorTrace();
+    return errorOf(stmt_.execute(), *session_);
+  }
   sql::Error fetch(std::vector<vm::Value>& row, bool& found) override {
+    (void)session_->takeErrorTrace();
     const db::Status st = stmt_.fetch();
     found = st.ok();
     if (st.number == db::err::kNoDataFound) return {};
-    if (!st.ok()) return errorOf(st);
+    if (!st.ok()) return errorOf(st, *session_);
     row.resize(static_cast<std::size_t>(stmt_.columnCount()));
     return convertRow(row);
   }
   sql::Error fetchInto(std::span<vm::Value> targets, bool& found) override {
+    (void)session_->takeErrorTrace();
     const db::Status st = stmt_.fetch();
     found = st.ok();
     if (st.number == db::err::kNoDataFound) return {};
-    if (!st.ok()) return errorOf(st);
+    if (!st.ok()) return errorOf(st, *session_);
     const auto n = static_cast<std::size_t>(stmt_.columnCount());
     if (n != targets.size()) return widthError(n, targets.size());
     return convertRow(targets);

@@ -51,6 +51,11 @@ struct HostFrame {
   vm::Value result;
   db::BlockCall* block = nullptr;  // a block's placeholders, by name
   std::vector<TypeKind> blockKinds;
+  // What the trace of an exception leaving the run calls its outermost
+  // frame, the block the run was made of: a trigger's name; for a function
+  // called from SQL, whose block only makes the call, nothing (it goes).
+  enum class Outer { Block, Named, Dropped } outer = Outer::Block;
+  std::string outerName;
 };
 
 // The place of a block's placeholder, or -1.
@@ -381,6 +386,10 @@ db::Status SessionEngine::run(const vm::Proto* main, HostFrame& frame) {
   if (r.state == vm::RunState::Unhandled) {
     std::vector<db::Session::ErrorFrame> frames;
     for (const vm::TraceEntry& t : r.trace) frames.push_back({t.unit, t.line});
+    if (!frames.empty() && frames.back().unit.empty()) {
+      if (frame.outer == HostFrame::Outer::Named) frames.back().unit = frame.outerName;
+      if (frame.outer == HostFrame::Outer::Dropped && frames.size() > 1) frames.pop_back();
+    }
     database_->setErrorTrace(std::move(frames));
   } else if (depth_ == 0) {
     (void)database_->takeErrorTrace();
@@ -558,6 +567,8 @@ db::Status SessionEngine::fire(db::TriggerFiring& firing) {
   frame.newWritable = firing.forEachRow && firing.timing == db::TriggerTiming::Before &&
                       firing.event != db::TriggerEvent::Delete;
   frame.event = firing.event == db::TriggerEvent::Insert ? 1 : firing.event == db::TriggerEvent::Update ? 2 : 3;
+  frame.outer = HostFrame::Outer::Named;
+  frame.outerName = firing.name;
   return run(p->main, frame);
 }
 
@@ -649,6 +660,7 @@ db::Status SessionEngine::call(const db::RoutineCall& c, db::Value& result) {
     it = prepared_.emplace(key, std::move(p)).first;
   }
   HostFrame frame;
+  frame.outer = HostFrame::Outer::Dropped;
   const std::vector<bool>& dates = it->second.dateParams;
   for (std::size_t i = 0; i < c.args.size(); ++i) {
     vm::Value v;

@@ -1310,7 +1310,14 @@ reload:;
         // The statement may run stored code that a debugger stops in: this
         // frame then shows the statement's line and the values it sees.
         f->pc = pc - 1;
-        if (sqlStep(*ip, R, *p, exc)) goto raiseExc;
+        if (sqlStep(*ip, R, *p, exc)) {
+          // Raised in stored code the statement ran: its frames, then this one.
+          if (!exc.place.empty()) {
+            exc.place.push_back({p->name, p->lineAt(pc - 1)});
+            keepPlace = true;
+          }
+          goto raiseExc;
+        }
         break;
       case Opc::HostGet:
       case Opc::HostSet:

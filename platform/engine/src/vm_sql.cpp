@@ -99,11 +99,15 @@ void setError(Exception& exc, int number, std::string_view text) {
   std::snprintf(head, sizeof head, "HVS-%05d: ", number);
   exc.number = number;
   exc.symbol = nullptr;
+  exc.place.clear();
   exc.message = text.empty() ? errorMessage(number) : head + std::string(text);
 }
 
+// The place of an error raised in stored code the statement ran: its frames,
+// innermost first, which the statement's own frame then follows.
 bool fail(Exception& exc, const sql::Error& e) {
   setError(exc, e.number, e.text);
+  for (const sql::Frame& f : e.frames) exc.place.push_back({f.unit, f.line});
   return true;
 }
 

@@ -6,10 +6,12 @@
 // engine raises as the Halvec exception of that number.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/compile.h"
@@ -19,9 +21,21 @@ namespace engine::sql {
 
 // The outcome of a call: 0 for success, else the error number and its text
 // (without the "HVS-nnnnn: " prefix, which the engine adds).
+// A frame of stored code the statement ran (a trigger it fired, a function
+// it called) that an error left, as the engine's trace names it.
+struct Frame {
+  std::string unit;  // PKG.PROC, a subprogram's or trigger's name, or empty for a block
+  std::uint32_t line = 0;
+};
+
 struct Error {
+  Error() = default;
+  Error(int n, std::string t) : number(n), text(std::move(t)) {}
   int number = 0;
   std::string text;
+  // Where stored code the statement ran raised it, innermost first; empty
+  // when the statement failed of itself.
+  std::vector<Frame> frames;
   bool ok() const { return number == 0; }
 };
 

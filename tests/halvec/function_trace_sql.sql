@@ -1,0 +1,12 @@
+-- A package function that fails.
+CREATE OR REPLACE PACKAGE ord IS
+  FUNCTION half(x NUMBER) RETURN NUMBER;
+END ord;
+/
+CREATE OR REPLACE PACKAGE BODY ord IS
+  FUNCTION half(x NUMBER) RETURN NUMBER IS
+  BEGIN
+    RETURN x / 0;
+  END half;
+END ord;
+/
