@@ -156,6 +156,19 @@ common::MsgCode qzppucmsg(common::Env& env, qzppu& u, std::uint32_t number, std:
   return qzppunotify(env, u, kQzppuEvMessage, kQzpcxEvMessage);
 }
 
+common::MsgCode qzppuinvbody(common::Env& env, qzppu& spec) {
+  if (!spec.context || !(spec.kind & (kQzppuPackageSpec | kQzppuTypeSpec))) return 0;
+  const std::uint32_t bodyKind = (spec.kind & kQzppuPackageSpec) ? kQzppuPackageBody : kQzppuTypeBody;
+  const std::string name = unitint::peekName(spec);
+  // The body still lists the specification though the specification's own
+  // list was cleared for its compile.
+  for (qzppu* d : unitint::dependantsOf(*spec.context, spec)) {
+    if (d->kind != bodyKind || d->parent || !spec.dependsOn.usedBy(d) || unitint::peekName(*d) != name) continue;
+    if (common::MsgCode rc = qzppuinvalidate(env, *d, true, true)) return rc;
+  }
+  return 0;
+}
+
 common::MsgCode qzppuluapply(common::Env& env, qzppu& u, bool specChanged,
                              const std::vector<qzppu*>& dependants, int errors) {
   common::MsgCode first = 0;
@@ -172,6 +185,7 @@ common::MsgCode qzppuluapply(common::Env& env, qzppu& u, bool specChanged,
       keep(qzppuinvalidate(env, *d, true, false));
     }
   }
+  keep(qzppuinvbody(env, u));
   if (errors == 0 && u.context && u.ns) {
     std::string name = unitint::peekName(u);
     int found = 0;

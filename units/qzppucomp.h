@@ -29,9 +29,15 @@ int qzppucompile(common::Env& env, qzppu& unit);
 // piece (leading, main, trailing) the position lies in.
 common::MsgCode qzppucmsg(common::Env& env, qzppu& unit, std::uint32_t number, std::uint32_t second,
                           std::uint32_t line, std::uint32_t column, std::string_view text);
+// A specification compiled again invalidates its own body (with cascade),
+// even when its signature is unchanged: the body's code
+// stands on the earlier specification's declarations (its variables'
+// storage, the subprograms it implements) and compiles again at next use.
+common::MsgCode qzppuinvbody(common::Env& env, qzppu& spec);
 // After a compile of a base unit: dependants invalidated (with cascade)
 // unless the compile had no errors and the specification's signature is
-// unchanged, or the unit is a package body; then the unit's clashes
+// unchanged, or the unit is a package body; a specification's own body is
+// invalidated in any case (qzppuinvbody); then the unit's clashes
 // (dependency stubs of its name) are removed.
 common::MsgCode qzppuluapply(common::Env& env, qzppu& unit, bool specChanged,
                              const std::vector<qzppu*>& dependants, int errors);

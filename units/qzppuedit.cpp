@@ -244,6 +244,7 @@ int qzppuapply(common::Env& env, qzppu& c) {
       // same as before.
       bool same = checkedSame || (oldSpec && newSpec && !qzpspdifferent(env, *oldSpec, *newSpec));
       if (!same && invalidateAll(env, p, dependants)) return kQzppuFailed;
+      if (same && qzppuinvbody(env, p)) return kQzppuFailed;
     } else {
       p.image = std::move(c.image);
       c.image.clear();
