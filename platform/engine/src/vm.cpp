@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/status.h"
@@ -304,6 +305,29 @@ void Session::supersede(const CheckedUnit& earlier, const CheckedUnit& now) {
         c.proto = nullptr;
         c.direct = nullptr;
       }
+  // A package's variables pair off by name and kind: code compiled against
+  // the earlier declarations (kept because the specification is the same)
+  // reads and writes the storage of the new ones, which the package's fresh
+  // state fills, and not storage no initialisation reaches any more.
+  if (!(earlier.kind & kUnitPackageSpec) || !earlier.visible || !now.visible) return;
+  std::unordered_map<std::string_view, const Symbol*> current;
+  for (const Symbol* s : now.visible->symbols())
+    if (!s->isSubprogram() && hasGlobal(s)) current.emplace(s->name, s);
+  std::unordered_map<std::uint32_t, std::uint32_t> moved;
+  for (const Symbol* s : earlier.visible->symbols()) {
+    auto was = globalSlots_.find(s);
+    auto is = current.find(s->name);
+    if (s->isSubprogram() || was == globalSlots_.end() || is == current.end() || is->second->kind != s->kind) continue;
+    if (const std::uint32_t slot = globalSlots_.at(is->second); was->second != slot) moved.emplace(was->second, slot);
+  }
+  if (moved.empty()) return;
+  // Every declaration given an earlier slot (an older specification's too)
+  // takes the new one, for code generated against it later.
+  for (auto& [symbol, slot] : globalSlots_)
+    if (auto m = moved.find(slot); m != moved.end()) slot = m->second;
+  for (const auto& p : protos_)
+    for (std::uint32_t& g : p->globals)
+      if (auto m = moved.find(g); m != moved.end()) g = m->second;
 }
 
 void Session::discardFailedLoad(std::size_t made, std::span<const PackageState> before,
