@@ -104,16 +104,26 @@ TEST_F(CompileTest, MessagesLandInTheirPiece) {
   EXPECT_EQ(u->messages.size(), 2u);
 }
 
-TEST_F(CompileTest, UnchangedSpecificationInvalidatesNothing) {
+// The users keep their form; the specification's own body, whose code
+// stands on the earlier declarations, compiles again.
+TEST_F(CompileTest, UnchangedSpecificationInvalidatesOnlyItsBody) {
   qzppu* spec = make(kSpec);
   qzppu* body = make(kBody);
   qzppu* user = make(kUser);
   qzppu* caller = make(kCaller);
   for (qzppu* u : {spec, body, user, caller}) ASSERT_EQ(qzppucompile(env, *u), kQzppuCompileOk) << messages(u);
   const std::uint64_t signature = spec->specSignature;
-  // A plain recompile.
+  // A plain recompile, also after the unit lost its form first (as the
+  // prompt's COMPILE does).
   ASSERT_EQ(qzppucompile(env, *spec), kQzppuCompileOk);
-  for (qzppu* u : {body, user, caller}) EXPECT_TRUE(valid(u));
+  for (qzppu* u : {user, caller}) EXPECT_TRUE(valid(u));
+  EXPECT_FALSE(body->is(kQzppuCompiled));
+  ASSERT_EQ(qzppucompile(env, *body), kQzppuCompileOk) << messages(body);
+  ASSERT_EQ(qzppuinvalidate(env, *spec, false, false), 0u);
+  ASSERT_EQ(qzppucompile(env, *spec), kQzppuCompileOk);
+  for (qzppu* u : {user, caller}) EXPECT_TRUE(valid(u));
+  EXPECT_FALSE(body->is(kQzppuCompiled));
+  ASSERT_EQ(qzppucompile(env, *body), kQzppuCompileOk) << messages(body);
   // An edit where layout and comments change, the declarations do not.
   qzppu* copy = qzppuopen(env, *spec);
   ASSERT_TRUE(copy);
@@ -123,8 +133,10 @@ TEST_F(CompileTest, UnchangedSpecificationInvalidatesNothing) {
   ASSERT_EQ(qzppuapply(env, *copy), kQzppuDone);
   EXPECT_EQ(spec->specSignature, signature);
   EXPECT_TRUE(valid(spec));
-  for (qzppu* u : {body, user, caller}) EXPECT_TRUE(valid(u));
+  for (qzppu* u : {user, caller}) EXPECT_TRUE(valid(u));
+  EXPECT_FALSE(body->is(kQzppuCompiled));
   ASSERT_EQ(qzppucancel(env, *copy), 0u);
+  ASSERT_EQ(qzppucompile(env, *body), kQzppuCompileOk) << messages(body);
   // A body recompiled with a change leaves the users alone.
   copy = qzppuopen(env, *body);
   setText(copy, "PACKAGE BODY pk IS\n  n NUMBER := 1;\n  PROCEDURE inc IS BEGIN n := n + 2; END;\nEND pk;");

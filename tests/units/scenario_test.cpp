@@ -186,10 +186,12 @@ TEST_P(LibraryScenarioTest, CompileChangeSaveReopenAttachResolve) {
   ASSERT_EQ(qzppucompile(env, *user), kQzppuCompileOk);
   EXPECT_EQ(user->dependsOn.count(), 1u);
 
-  // A recompile that leaves the specification as it was invalidates nothing.
+  // A recompile that leaves the specification as it was invalidates its
+  // own body only.
   ASSERT_EQ(qzppucompile(env, *spec), kQzppuCompileOk);
-  EXPECT_TRUE(body->is(kQzppuCompiled));
+  EXPECT_FALSE(body->is(kQzppuCompiled));
   EXPECT_TRUE(user->is(kQzppuCompiled));
+  ASSERT_EQ(qzppucompile(env, *body), kQzppuCompileOk);
   // A changed specification, through an edit copy, invalidates its dependants.
   changeCounterSpec(env, spec, body, user);
   if (HasFatalFailure()) return;
