@@ -195,14 +195,6 @@ void qzccorestoreplaced(common::Env& env, qziin& in, qzpcx& cx, const qzccoplace
     unitint::forEachUnit(cx, [&](qzppu& u) {
       if (&u == k.unit) unit = &u;
     });
-    // A body the compile left invalid (its specification compiled again),
-    // with no errors of its own, compiles now, as at its next use, to take
-    // them back.
-    if (unit && (unit->kind & (kQzppuPackageBody | kQzppuTypeBody)) && !unit->is(kQzppuCompiled) &&
-        unit->messages.empty() && !qzppuimageonly(*unit) && qzppugsource(env, *unit)) {
-      common::ErrorFrame quiet(env.errors());
-      qzppucompile(env, *unit);
-    }
     common::MsgCode why = kUnitGone;
     // A unit that only lost its compiled form (DDL of a table it reads, a
     // unit it calls typed again) compiles again now, as at its next call:
