@@ -64,16 +64,6 @@ std::vector<std::string> exactColumns(Connection& c, const std::string& stored) 
   return out;
 }
 
-// Whether each column of a stored table holds RAW values (RAW or LONG RAW).
-std::vector<bool> rawColumns(Connection& c, const std::string& stored) {
-  std::vector<bool> out;
-  (void)c.run("SELECT type FROM pragma_table_info(?1)", {stored}, [&](sqlite3_stmt* s) {
-    const int t = externalTypeOf(text(s, 0));
-    out.push_back(t == type::kRaw || t == type::kLongRaw);
-  });
-  return out;
-}
-
 bool onEvent(const TriggerShape& s, TriggerEvent e) {
   return e == TriggerEvent::Insert ? s.onInsert : e == TriggerEvent::Update ? s.onUpdate : s.onDelete;
 }
@@ -137,15 +127,24 @@ bool withoutRowid(Connection& c, const std::string& stored) {
   return out;
 }
 
-// The positions (from 0) of the primary key's columns of a stored table.
-std::vector<int> keyColumns(Connection& c, const std::string& stored) {
+// What writing a whole row back needs of a stored table beyond its column
+// names, read in one pass: which columns hold RAW values, and the positions
+// (from 0) of its primary key's columns in key order.
+struct RowShape {
+  std::vector<bool> raw;
+  std::vector<int> key;
+};
+
+RowShape rowShape(Connection& c, const std::string& stored) {
+  RowShape out;
   std::vector<std::pair<int, int>> keyed;  // (place in the key, column)
-  (void)c.run("SELECT pk, cid FROM pragma_table_info(?1) WHERE pk > 0", {stored}, [&](sqlite3_stmt* s) {
-    keyed.emplace_back(sqlite3_column_int(s, 0), sqlite3_column_int(s, 1));
+  (void)c.run("SELECT cid, type, pk FROM pragma_table_info(?1)", {stored}, [&](sqlite3_stmt* s) {
+    const int t = externalTypeOf(text(s, 1));
+    out.raw.push_back(t == type::kRaw || t == type::kLongRaw);
+    if (const int pk = sqlite3_column_int(s, 2); pk > 0) keyed.emplace_back(pk, sqlite3_column_int(s, 0));
   });
   std::sort(keyed.begin(), keyed.end());
-  std::vector<int> out;
-  for (const auto& k : keyed) out.push_back(k.second);
+  for (const auto& k : keyed) out.key.push_back(k.second);
   return out;
 }
 
@@ -157,11 +156,11 @@ std::vector<int> keyColumns(Connection& c, const std::string& stored) {
 // prepared as our own (it calls the database's own functions) but stepped
 // as the user's, since the AFTER triggers it fires run user code whose
 // statements are checked as usual.
-Status writeBack(Connection& c, const std::string& stored, TriggerEvent event, std::vector<Value> row,
-                 const std::vector<Value>& old, const Value& rowid) {
+Status writeBack(Connection& c, const std::string& stored, const std::vector<std::string>& cols,
+                 TriggerEvent event, std::vector<Value> row, const std::vector<Value>& old, const Value& rowid) {
   SessionState& state = c.state();
-  const std::vector<std::string> cols = exactColumns(c, stored);
-  const std::vector<bool> raw = rawColumns(c, stored);
+  const RowShape shape = rowShape(c, stored);
+  const std::vector<bool>& raw = shape.raw;
   // A RAW column takes hexadecimal text as its bytes.
   auto value = [&](std::size_t i) {
     const std::string v = "HV_PENDING_VALUE(" + std::to_string(i + 1) + ")";
@@ -181,7 +180,7 @@ Status writeBack(Connection& c, const std::string& stored, TriggerEvent event, s
     for (std::size_t i = 0; i < cols.size(); ++i) sql += (i ? ", " : "") + quoteName(cols[i]) + " = " + value(i);
     if (withoutRowid(c, stored)) {
       std::string where;
-      for (int k : keyColumns(c, stored)) {
+      for (int k : shape.key) {
         if (static_cast<std::size_t>(k) >= cols.size() || static_cast<std::size_t>(k) >= old.size()) continue;
         binds.push_back(old[static_cast<std::size_t>(k)]);
         where += (where.empty() ? "" : " AND ") + quoteName(cols[static_cast<std::size_t>(k)]) + " = ?" +
@@ -260,7 +259,7 @@ void fnRowEvent(sqlite3_context* ctx, int argc, sqlite3_value** v) {
     // The rowid comes as the storage's own integer, not as a user value.
     const Value rowid = sqlite3_value_type(v[4]) == SQLITE_INTEGER ? Value{std::int64_t{sqlite3_value_int64(v[4])}}
                                                                    : Value{Null{}};
-    st = writeBack(c, stored, event, std::move(f.newValues), f.oldValues, rowid);
+    st = writeBack(c, stored, f.columns, event, std::move(f.newValues), f.oldValues, rowid);
     if (st) {
       written = true;
       ++state.viewRows;  // the storage counts the dropped write, not this one
