@@ -11,6 +11,7 @@
 #include "dialect_ctas.h"
 #include "dialect_locks.h"
 #include "dialect_rewrite.h"
+#include "from_clause.h"
 #include "object_values.h"
 #include "select_types.h"
 #include "sql_arithmetic.h"
@@ -75,7 +76,6 @@ void addRowAddress(SqlTokens& t, Translation& out) {
     return;
   int depth = 0;
   std::size_t from = 0;
-  bool inFrom = false;
   for (std::size_t i = 1; i < t.size(); ++i) {
     if (t[i].tok == Tok::LParen) ++depth;
     if (t[i].tok == Tok::RParen) --depth;
@@ -83,18 +83,15 @@ void addRowAddress(SqlTokens& t, Translation& out) {
     if (isWord(t[i], "FROM")) {
       if (from) return;
       from = i;
-      inFrom = true;
     } else if (isWord(t[i], "GROUP") || isWord(t[i], "UNION") || isWord(t[i], "INTERSECT") ||
-               isWord(t[i], "MINUS") || isWord(t[i], "EXCEPT") || isWord(t[i], "JOIN")) {
-      return;
-    } else if (isWord(t[i], "WHERE") || isWord(t[i], "ORDER") || isWord(t[i], "CONNECT") ||
-               isWord(t[i], "START")) {
-      inFrom = false;
-    } else if (inFrom && (t[i].tok == Tok::Comma || t[i].tok == Tok::LParen)) {
+               isWord(t[i], "MINUS") || isWord(t[i], "EXCEPT")) {
       return;
     }
   }
-  if (!from || from + 1 >= t.size() || !detail::isName(t[from + 1])) return;
+  if (!from) return;
+  // One table, read by the grammar: no join, comma item, group or subquery.
+  const detail::FromList list = detail::parseFromList(t, from + 1, t.size());
+  if (list.items.size() != 1 || list.items[0].kind != detail::FromItem::Kind::Table) return;
   t.insert(t.begin() + static_cast<std::ptrdiff_t>(from), detail::madeToken(Tok::Comma, ","));
   t.insert(t.begin() + static_cast<std::ptrdiff_t>(from + 1), detail::madeToken(Tok::Identifier, "ROWID"));
   out.rowAddress = true;
@@ -318,6 +315,7 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
   if (!(st = renameStatement(t, out, handled)) || handled) return st;
   dmlTarget(t, out);
   out.itemTypes = detail::selectItemTypes(conn, t);
+  out.itemDeclared = detail::setItemTypes(conn, t);
   if (!(st = detail::rewriteDateText(conn, t))) return st;
   if (!(st = detail::rewriteLoneHaving(t))) return st;
   if (!(st = detail::rewriteTokens(conn, t, out)) || !(st = goOn(conn))) return st;

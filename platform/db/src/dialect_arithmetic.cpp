@@ -117,7 +117,8 @@ class Rewriter {
       // A negative literal stays a literal.
       if (inner->tokens.size() == 1 && common::isNumberLiteral(inner->tokens[0].tok)) {
         SqlToken lit = inner->tokens[0];
-        lit.text = "-" + lit.text;
+        // Two signs cancel: the text stays one number ("- -63" is 63, never "--63").
+        lit.text = lit.text.starts_with('-') ? lit.text.substr(1) : "-" + lit.text;
         lit.gap = sign.gap;
         return Operand{{lit}};
       }

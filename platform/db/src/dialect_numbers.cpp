@@ -4,6 +4,9 @@
 // (COUNT, ROW_NUMBER, RANK, ...) are wrapped in HV_NUM. A literal stays as
 // written where the storage wants a plain integer: an ORDER BY position, a
 // window frame's bound and the offsets of LAG, LEAD, NTILE and NTH_VALUE.
+#include <algorithm>
+#include <string>
+
 #include "core/number.h"
 #include "dialect_rewrite.h"
 
@@ -29,6 +32,7 @@ SqlToken made(Tok tok, std::string text, bool blank) {
 }
 
 // CAST(expr AS type): NUMBER types through HV_CAST_NUMBER(expr, p, s),
+// floating types through HV_CAST_FLOAT(expr, digits, binary digits),
 // character types through HV_CAST_CHAR(expr, n), DATE through HV_CAST_DATE,
 // RAW through HV_CAST_RAW(expr, n).
 void rewriteCasts(SqlTokens& t) {
@@ -65,6 +69,14 @@ void rewriteCasts(SqlTokens& t) {
     } else if (isAnyWord(type, {"CHAR", "NCHAR"})) {
       fn = "HV_CAST_CHAR";
       args = {sizes.empty() ? "1" : sizes[0], "1"};
+    } else if (isAnyWord(type, {"FLOAT", "REAL", "DOUBLE"})) {
+      // The dialect's floating NUMBERs: a binary precision in decimal digits.
+      const int bits = isWord(type, "REAL") ? 63 : sizes.empty() ? 126 : std::stoi(sizes[0]);
+      fn = "HV_CAST_FLOAT";
+      args = {std::to_string(std::clamp((bits * 30103 + 99999) / 100000, 1, 38)), "0"};
+    } else if (isAnyWord(type, {"BINARY_FLOAT", "BINARY_DOUBLE"})) {
+      fn = "HV_CAST_FLOAT";
+      args = {"0", isWord(type, "BINARY_FLOAT") ? "24" : "53"};
     } else if (isWord(type, "DATE")) {
       fn = "HV_CAST_DATE";
     } else if (isWord(type, "RAW")) {

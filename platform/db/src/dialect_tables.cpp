@@ -5,6 +5,7 @@
 
 #include "dialect_names.h"
 #include "dialect_rewrite.h"
+#include "from_clause.h"
 
 namespace db::detail {
 
@@ -119,42 +120,32 @@ Status resolveTableNames(Connection& c, SqlTokens& t) {
   } else if (isWord(t[0], "INSERT") && t.size() > 2 && isWord(t[1], "INTO")) {
     i = resolveAt(c, t, 2, Use::Target, false);
   }
-  // FROM lists, joins and references anywhere after the head. Inside
-  // parentheses only a subquery has them (not TRIM(x FROM y) and the like).
+  // FROM lists and references anywhere after the head, each FROM list read
+  // by its grammar (from_clause.h). Inside parentheses only a subquery has
+  // one (not TRIM(x FROM y) and the like). The names are resolved last
+  // first, so that the places found before stay where they are.
   const std::vector<std::string> queryNames = withNames(t);
-  std::vector<bool> fromList{false};
+  struct Place {
+    std::size_t at;
+    bool reference;
+  };
+  std::vector<Place> places;
   std::vector<bool> query{true};
   for (; i < t.size(); ++i) {
     const SqlToken& k = t[i];
     if (k.tok == Tok::LParen) {
-      fromList.push_back(false);
       query.push_back(i + 1 < t.size() && (isWord(t[i + 1], "SELECT") || isWord(t[i + 1], "WITH")));
     } else if (k.tok == Tok::RParen) {
-      if (fromList.size() > 1) {
-        fromList.pop_back();
-        query.pop_back();
-      }
+      if (query.size() > 1) query.pop_back();
     } else if (isWord(k, "REFERENCES")) {
-      const std::size_t next = resolveAt(c, t, i + 1, Use::Target, false);
-      if (next > i + 1) i = next - 1;
-    } else if (!query.back()) {
-      continue;
-    } else if (isWord(k, "FROM") || isWord(k, "JOIN")) {
-      fromList.back() = true;
-      if (i + 1 < t.size() && t[i + 1].tok != Tok::LParen) {
-        const std::size_t next = resolveAt(c, t, i + 1, Use::Read, true, queryNames);
-        if (next > i + 1) i = next - 1;
-      }
-    } else if (k.tok == Tok::Comma && fromList.back()) {
-      if (i + 1 < t.size() && t[i + 1].tok != Tok::LParen) {
-        const std::size_t next = resolveAt(c, t, i + 1, Use::Read, true, queryNames);
-        if (next > i + 1) i = next - 1;
-      }
-    } else if (clauseWord(k) && !isWord(k, "AS") && !isAny(k, {"JOIN", "LEFT", "RIGHT", "INNER",
-                                                               "OUTER", "CROSS", "NATURAL",
-                                                               "FULL"})) {
-      fromList.back() = false;
+      places.push_back({i + 1, true});
+    } else if (query.back() && isWord(k, "FROM")) {
+      for (std::size_t at : fromTables(parseFromList(t, i + 1, t.size()))) places.push_back({at, false});
     }
+  }
+  for (auto p = places.rbegin(); p != places.rend(); ++p) {
+    if (p->reference) resolveAt(c, t, p->at, Use::Target, false);
+    else resolveAt(c, t, p->at, Use::Read, true, queryNames);
   }
   return {};
 }

@@ -6,6 +6,7 @@
 #include "select_types.h"
 
 #include "declared_type.h"
+#include "from_clause.h"
 
 namespace db::detail {
 
@@ -48,11 +49,13 @@ class Typer {
     if (a >= b) return 0;
     // Concatenation gives text; arithmetic a number, or a date for
     // date ± number (date - date is a number of days).
+    // A CASE counts as one operand: what its conditions compute is no part
+    // of its value.
     bool concat = false, arith = false;
     int depth = 0;
     for (std::size_t i = a; i < b; ++i) {
-      if (t_[i].tok == Tok::LParen) ++depth;
-      else if (t_[i].tok == Tok::RParen) --depth;
+      if (t_[i].tok == Tok::LParen || isWord(t_[i], "CASE")) ++depth;
+      else if (t_[i].tok == Tok::RParen || isWord(t_[i], "END")) --depth;
       else if (depth == 0 && t_[i].tok == Tok::Concat) concat = true;
       else if (depth == 0 && i > a && arithmetic(t_[i].tok) && !arithmetic(t_[i - 1].tok)) arith = true;
     }
@@ -99,6 +102,33 @@ class Typer {
     return 0;
   }
 
+  // The declared type of the expression [a, b) with its length: a column's
+  // own, a text literal's length, else its type's widest; "NULL" for a bare
+  // NULL (it takes any type), empty when it cannot be told.
+  std::string declaredOf(std::size_t a, std::size_t b) {
+    if (b == a + 1 && (isWord(t_[a], "NULL") || t_[a].text == "''")) return "NULL";
+    if (b == a + 1 && t_[a].tok == Tok::StringLit) return "VARCHAR2(" + std::to_string(std::max<std::size_t>(t_[a].text.size() - 2, 1)) + ")";
+    const bool bare = b == a + 1 && isName(t_[a]);
+    const bool qualified = b == a + 3 && isName(t_[a]) && t_[a + 1].tok == Tok::Period && isName(t_[a + 2]);
+    if (bare || qualified) {
+      const std::string qualifier = qualified ? nameOf(t_[a]) : std::string();
+      const std::string column = nameOf(t_[b - 1]);
+      for (const Table& tb : tables_) {
+        if (!qualifier.empty() && qualifier != tb.alias) continue;
+        std::string decl;
+        if (declaredColumn(tb, column, decl)) return decl;
+      }
+    }
+    switch (typeOf(a, b)) {
+      case type::kVarchar2: return "VARCHAR2(4000)";
+      case type::kChar: return "CHAR(2000)";
+      case type::kNumber: return "NUMBER";
+      case type::kDate: return "DATE";
+      case type::kRaw: return "RAW(2000)";
+      default: return {};
+    }
+  }
+
  private:
   // A placeholder's type as the statement's caller declared it (":d" is D).
   int bindType(const SqlToken& k) {
@@ -142,15 +172,17 @@ class Typer {
     return 0;
   }
 
-  // CASE ... WHEN ... THEN r ... END: the type of the first result.
+  // CASE ... WHEN ... THEN r ... [ELSE r] END: the common type of its
+  // results (those that tell one: a NULL tells none); text where they
+  // differ and one is text, else unknown.
   int caseType(std::size_t a, std::size_t b) {
+    int common = 0;
+    bool mixed = false, text = false;
     int depth = 0;
     for (std::size_t i = a + 1; i < b; ++i) {
-      if (t_[i].tok == Tok::LParen) ++depth;
-      else if (t_[i].tok == Tok::RParen) --depth;
-      else if (isWord(t_[i], "CASE")) ++depth;
-      else if (isWord(t_[i], "END")) --depth;
-      if (depth != 0 || !isWord(t_[i], "THEN")) continue;
+      if (t_[i].tok == Tok::LParen || isWord(t_[i], "CASE")) ++depth;
+      else if (t_[i].tok == Tok::RParen || isWord(t_[i], "END")) --depth;
+      if (depth != 0 || !isAnyWord(t_[i], {"THEN", "ELSE"})) continue;
       std::size_t j = i + 1;
       int inner = 0;
       for (; j < b; ++j) {
@@ -158,9 +190,14 @@ class Typer {
         else if (t_[j].tok == Tok::RParen || (isWord(t_[j], "END") && inner > 0)) --inner;
         else if (inner == 0 && isAnyWord(t_[j], {"WHEN", "ELSE", "END"})) break;
       }
-      return typeOf(i + 1, j);
+      const int type = typeOf(i + 1, j);
+      if (type == type::kVarchar2 || type == type::kChar) text = true;
+      if (type && common && type != common) mixed = true;
+      if (!common) common = type;
+      i = j - 1;
     }
-    return 0;
+    if (!mixed) return common;
+    return text ? type::kVarchar2 : 0;
   }
 
   // A column, else ROWID: the address of the row read.
@@ -176,20 +213,25 @@ class Typer {
     for (const Table& tb : tables_) {
       if (!qualifier.empty() && qualifier != tb.alias) continue;
       std::string decl;
-      bool found = false;
-      (void)c_.run("SELECT type FROM pragma_table_info(?1) WHERE name = ?2", {tb.stored, column},
-                   [&](sqlite3_stmt* s) {
-                     found = true;
-                     const unsigned char* p = sqlite3_column_text(s, 0);
-                     decl = p ? reinterpret_cast<const char*>(p) : "";
-                   });
-      if (!found) continue;
+      if (!declaredColumn(tb, column, decl)) continue;
       const int type = decl.empty() ? 0 : externalTypeOf(decl);
       if (!agreed_ || !qualifier.empty()) return type;
       if (seen >= 0 && seen != type) return 0;
       seen = type;
     }
     return seen < 0 ? 0 : seen;
+  }
+
+  // The declared type of a column of the table, as the storage keeps it.
+  bool declaredColumn(const Table& tb, const std::string& column, std::string& decl) {
+    bool found = false;
+    (void)c_.run("SELECT type FROM pragma_table_info(?1) WHERE name = ?2", {tb.stored, column},
+                 [&](sqlite3_stmt* s) {
+                   found = true;
+                   const unsigned char* p = sqlite3_column_text(s, 0);
+                   decl = p ? reinterpret_cast<const char*>(p) : "";
+                 });
+    return found;
   }
 
   Connection& c_;
@@ -209,13 +251,22 @@ Table tableAt(const SqlTokens& t, std::size_t k) {
 
 }  // namespace
 
-std::vector<int> selectItemTypes(Connection& c, const SqlTokens& t) {
-  if (t.empty() || !isWord(t[0], "SELECT")) return {};
-  std::size_t i = 1;
-  if (i < t.size() && isAnyWord(t[i], {"DISTINCT", "UNIQUE", "ALL"})) ++i;
+namespace {
+
+// One SELECT of a query: its select items (aliases cut off) and the tables
+// of its own FROM list; the items stop at one standing for several columns.
+struct Branch {
+  std::vector<std::pair<std::size_t, std::size_t>> items;
+  std::vector<Table> tables;
+};
+
+Branch branchAt(const SqlTokens& t, std::size_t select, std::size_t end) {
+  Branch out;
+  std::size_t i = select + 1;
+  if (i < end && isAnyWord(t[i], {"DISTINCT", "UNIQUE", "ALL"})) ++i;
   const std::size_t first = i;
   int depth = 0;
-  for (; i < t.size(); ++i) {
+  for (; i < end; ++i) {
     if (t[i].tok == Tok::LParen) ++depth;
     else if (t[i].tok == Tok::RParen) --depth;
     else if (depth == 0 && isWord(t[i], "FROM")) break;
@@ -223,16 +274,9 @@ std::vector<int> selectItemTypes(Connection& c, const SqlTokens& t) {
   const std::size_t from = i;
   // The tables of the query's own FROM list (resolved names), with the
   // names they are read under.
-  std::vector<Table> tables;
-  depth = 0;
-  for (std::size_t k = from; k < t.size(); ++k) {
-    if (t[k].tok == Tok::LParen) ++depth;
-    else if (t[k].tok == Tok::RParen) --depth;
-    if (depth != 0 || t[k].stored.empty()) continue;
-    tables.push_back(tableAt(t, k));
-  }
-  Typer typer(c, t, std::move(tables));
-  std::vector<int> out;
+  if (from < end)
+    for (std::size_t k : fromTables(parseFromList(t, from + 1, end)))
+      if (!t[k].stored.empty()) out.tables.push_back(tableAt(t, k));
   for (auto [a, b] : split(t, first, from, [&](std::size_t k) { return t[k].tok == Tok::Comma; })) {
     if (b > a && t[b - 1].tok == Tok::Asterisk) break;  // several columns: the rest cannot be placed
     // The heading or alias at the end is no part of the expression.
@@ -241,7 +285,91 @@ std::vector<int> selectItemTypes(Connection& c, const SqlTokens& t) {
              (t[b - 2].tok == Tok::RParen || t[b - 2].tok == Tok::StringLit || isName(t[b - 2]) ||
               common::isNumberLiteral(t[b - 2].tok)))
       b -= 1;
-    out.push_back(typer.typeOf(a, b));
+    out.items.emplace_back(a, b);
+  }
+  return out;
+}
+
+// The SELECTs joined by set operators at the statement's top level: the
+// index of each SELECT and the end of its branch. Empty when a branch is
+// no plain SELECT (a parenthesised query).
+std::vector<std::pair<std::size_t, std::size_t>> setBranches(const SqlTokens& t) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  std::size_t start = 0;
+  int depth = 0;
+  for (std::size_t i = 0; i <= t.size(); ++i) {
+    if (i < t.size() && t[i].tok == Tok::LParen) ++depth;
+    else if (i < t.size() && t[i].tok == Tok::RParen) --depth;
+    if (i < t.size() && !(depth == 0 && isAnyWord(t[i], {"UNION", "INTERSECT", "MINUS", "EXCEPT"}))) continue;
+    if (start >= t.size() || !isWord(t[start], "SELECT")) return {};
+    out.emplace_back(start, i);
+    start = i + 1;
+    if (start < t.size() && isAnyWord(t[start], {"ALL", "DISTINCT"})) ++start;
+  }
+  return out;
+}
+
+bool textKind(int type) { return type == type::kVarchar2 || type == type::kChar; }
+
+// The declared type of a set operation's column from its branches': text
+// as long as the longest (CHAR only when every branch is), a NUMBER of the
+// branches' one shape or else any, a DATE; empty when they cannot be told
+// or are of different kinds.
+std::string widest(const std::vector<std::string>& decls) {
+  std::string first;
+  int kind = 0;
+  std::int64_t length = 0;
+  bool allChar = true, sameText = true;
+  for (const std::string& d : decls) {
+    if (d == "NULL") continue;
+    if (d.empty()) return {};
+    const int type = externalTypeOf(d);
+    if (kind && (textKind(kind) != textKind(type) || (!textKind(type) && kind != type))) return {};
+    if (!kind) {
+      kind = type;
+      first = d;
+    }
+    sameText = sameText && d == first;
+    const DeclaredType declared = parseDeclared(d);
+    const auto* n = std::get_if<std::int64_t>(&declared.first);
+    if (textKind(type)) length = std::max<std::int64_t>(length, n ? *n : 4000);
+    allChar = allChar && type == type::kChar;
+  }
+  if (!kind || sameText) return first;
+  if (textKind(kind)) return (allChar ? "CHAR(" : "VARCHAR2(") + std::to_string(length) + ")";
+  return kind == type::kNumber ? "NUMBER" : first;
+}
+
+}  // namespace
+
+std::vector<int> selectItemTypes(Connection& c, const SqlTokens& t) {
+  if (t.empty() || !isWord(t[0], "SELECT")) return {};
+  Branch branch = branchAt(t, 0, t.size());
+  Typer typer(c, t, std::move(branch.tables));
+  std::vector<int> out;
+  for (auto [a, b] : branch.items) out.push_back(typer.typeOf(a, b));
+  return out;
+}
+
+std::vector<std::string> setItemTypes(Connection& c, const SqlTokens& t) {
+  if (t.empty() || !isWord(t[0], "SELECT")) return {};
+  const auto branches = setBranches(t);
+  if (branches.size() < 2) return {};
+  // Per column, the declared type each branch gives it.
+  std::vector<std::vector<std::string>> columns;
+  for (std::size_t n = 0; n < branches.size(); ++n) {
+    Branch branch = branchAt(t, branches[n].first, branches[n].second);
+    Typer typer(c, t, std::move(branch.tables));
+    if (n == 0) columns.resize(branch.items.size());
+    if (branch.items.size() < columns.size()) columns.resize(branch.items.size());
+    for (std::size_t k = 0; k < columns.size(); ++k)
+      columns[k].push_back(typer.declaredOf(branch.items[k].first, branch.items[k].second));
+  }
+  std::vector<std::string> out;
+  // Only where the storage's (the first branch's) would not do.
+  for (const auto& decls : columns) {
+    std::string w = widest(decls);
+    out.push_back(w == decls[0] ? std::string() : std::move(w));
   }
   return out;
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "connection.h"
@@ -15,6 +16,12 @@ namespace db::detail {
 // code its value has, 0 where it cannot be told; the list stops at an item
 // standing for several columns (* or t.*).
 std::vector<int> selectItemTypes(Connection& c, const SqlTokens& t);
+
+// Per column of a query of set operators (UNION, INTERSECT, MINUS), the
+// declared type that fits every branch where the first branch's, which
+// the storage takes, does not ("VARCHAR2(20)" over a first VARCHAR2(4));
+// empty elsewhere, and for a query of one SELECT.
+std::vector<std::string> setItemTypes(Connection& c, const SqlTokens& t);
 
 // The external type code of the expression [a, b) anywhere in the statement
 // (0 when it cannot be told), its columns looked up in every table the

@@ -193,6 +193,26 @@ void fnCastNumber(sqlite3_context* ctx, int, sqlite3_value** v) {
   resultNumber(ctx, r.value());
 }
 
+// HV_CAST_FLOAT(x, digits, bits): a floating value. With `bits` (24 or 53)
+// the nearest binary float or double, written back in the fewest digits
+// that read as it; else rounded to `digits` significant digits. Text that
+// is no number is 1722, as for any number.
+void fnCastFloat(sqlite3_context* ctx, int, sqlite3_value** v) {
+  if (isNullArg(v[0])) return sqlite3_result_null(ctx);
+  core::Number x;
+  std::int64_t digits = 0, bits = 0;
+  if (!numbersOf(ctx, 1, v, &x) || !intOf(ctx, v[1], digits) || !intOf(ctx, v[2], bits)) return;
+  if (bits == 0) return numberResult(ctx, x.roundSignificant(static_cast<int>(digits)));
+  char text[64];
+  const double d = x.toDouble();
+  const auto r = bits == 24 ? std::to_chars(text, text + sizeof text, static_cast<float>(d))
+                            : std::to_chars(text, text + sizeof text, d);
+  const std::string_view written(text, static_cast<std::size_t>(r.ptr - text));
+  if (r.ec != std::errc() || written.find_first_of("in") != std::string_view::npos)
+    return resultFailure(ctx, numberFailure(core::Status::Overflow));
+  numberResult(ctx, core::Number::fromText(written));
+}
+
 // HV_CAST_CHAR(x, length, pad): the value as characters, at most `length`
 // bytes of them (6502 beyond), blank-padded to it for CHAR: VARCHAR2(n) and
 // CHAR(n) count bytes, in SQL as in the engine.
@@ -412,6 +432,7 @@ void registerStandardFunctions(Connection& c) {
       {"HV_TEXT_VS", 2, fnTextVs},       {"HV_TEXT_LOW", 1, fnTextLow},
       {"HV_TEXT_HIGH", 1, fnTextHigh},
       {"HV_INT", 1, fnInt},              {"HV_CAST_NUMBER", 3, fnCastNumber},
+      {"HV_CAST_FLOAT", 3, fnCastFloat},
       {"HV_CAST_CHAR", 3, fnCastChar},   {"HV_CAST_DATE", 1, fnCastDate},
       {"HV_UPPER", 1, fnUpper},          {"HV_LOWER", 1, fnLower},
       {"HV_INITCAP", 1, fnInitcap},      {"HV_LPAD", 2, fnLpad},

@@ -111,11 +111,49 @@ std::string quoted(std::string_view text, char q) {
 std::string quoteName(std::string_view name) { return quoted(name, '"'); }
 std::string quoteString(std::string_view text) { return quoted(text, '\''); }
 
+namespace {
+
+bool wordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '$' || c == '#' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Whether text ending in `last` followed at once by text starting with
+// `next` would be scanned otherwise than the two tokens: one longer word or
+// number, one string or quoted name, a comment ("--", "slash-star") or a
+// longer operator.
+bool wouldFuse(char last, char next) {
+  if (wordChar(last) && wordChar(next)) return true;
+  if (last == next && (last == '\'' || last == '"' || last == '-' || last == '|' || last == '<' ||
+                       last == '>' || last == '='))
+    return true;
+  if ((last == '<' || last == '>' || last == '!') && next == '=') return true;
+  if ((last == '<' && next == '>') || (last == '/' && next == '*') || (last == '-' && next == '>'))
+    return true;
+  return false;
+}
+
+// A number literal next to a period or a number: "1" ".5" reads as "1.5".
+bool numberFuses(const SqlToken& before, const SqlToken& after) {
+  const bool digitLast = !before.text.empty() && before.text.back() >= '0' && before.text.back() <= '9';
+  const bool digitFirst = !after.text.empty() && after.text.front() >= '0' && after.text.front() <= '9';
+  return (common::isNumberLiteral(before.tok) && (after.text.starts_with('.') || digitFirst)) ||
+         (common::isNumberLiteral(after.tok) && (before.text.ends_with('.') || digitLast));
+}
+
+}  // namespace
+
+// Every rewriting step writes through here: where a step left two tokens
+// side by side that would read as another token, a blank keeps them apart.
 std::string render(const SqlTokens& t, std::size_t from, std::size_t to, bool leadingGap) {
   std::string out;
   for (std::size_t i = from; i < to && i < t.size(); ++i) {
     if (i != from || leadingGap) out += t[i].gap;
-    out += t[i].text;
+    const std::string& text = t[i].text;
+    if (!out.empty() && !text.empty() &&
+        (wouldFuse(out.back(), text.front()) || (i > from && t[i].gap.empty() && numberFuses(t[i - 1], t[i]))))
+      out += ' ';
+    out += text;
   }
   return out;
 }

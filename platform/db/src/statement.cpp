@@ -569,12 +569,25 @@ Value Statement::rowAddress() const {
   return id;
 }
 
+namespace {
+
+// The declared type of a result column: the translation's where a set
+// operation's branches need a wider one than the storage's (the first
+// branch's), else the storage's.
+const char* declaredType(const detail::StatementState& s, int column) {
+  const auto k = static_cast<std::size_t>(column);
+  if (k < s.tr.itemDeclared.size() && !s.tr.itemDeclared[k].empty()) return s.tr.itemDeclared[k].c_str();
+  return sqlite3_column_decltype(s.stmt, column);
+}
+
+}  // namespace
+
 ColumnInfo Statement::column(int position) const {
   ColumnInfo info;
   if (!s_->conn || !s_->conn->isOpen() || position < 1 || position > columnCount()) return info;
   const char* name = sqlite3_column_name(s_->stmt, position - 1);
   info.name = name ? name : "";
-  const char* decl = sqlite3_column_decltype(s_->stmt, position - 1);
+  const char* decl = declaredType(*s_, position - 1);
   const detail::DeclaredType declared = detail::parseDeclared(decl ? decl : "");
   info.type = decl ? detail::externalTypeOf(decl) : type::kVarchar2;
   const auto item = static_cast<std::size_t>(position - 1);
@@ -610,7 +623,7 @@ Value storedColumn(detail::StatementState& s, int position, int columns) {
   if (types.size() != static_cast<std::size_t>(columns)) types.assign(static_cast<std::size_t>(columns), -1);
   int& declared = types[static_cast<std::size_t>(position - 1)];
   if (declared < 0) {
-    const char* decl = sqlite3_column_decltype(s.stmt, position - 1);
+    const char* decl = declaredType(s, position - 1);
     const auto item = static_cast<std::size_t>(position - 1);
     // The storage declares the row address INTEGER: the translation tells it.
     const bool rowid = item < s.tr.itemTypes.size() && s.tr.itemTypes[item] == type::kRowid;
@@ -640,7 +653,6 @@ Statement::StoredView Statement::storedView(int position) const {
   if (!s_->stmt || !s_->onRow || !s_->conn->isOpen()) return {};
   const int columns = columnCount();
   if (position < 1 || position > columns) return {};
-  sqlite3_stmt* st = s_->stmt;
   const int column = position - 1;
   // One call for the column (each of the storage's column calls checks the
   // statement and its connection again); the value's own calls are cheap.
@@ -659,7 +671,7 @@ Statement::StoredView Statement::storedView(int position) const {
       if (types.size() != static_cast<std::size_t>(columns)) types.assign(static_cast<std::size_t>(columns), -1);
       int& declared = types[static_cast<std::size_t>(column)];
       if (declared < 0) {
-        const char* decl = sqlite3_column_decltype(st, column);
+        const char* decl = declaredType(*s_, column);
         declared = decl ? detail::externalTypeOf(decl) : 0;
       }
       if (declared == type::kRaw || declared == type::kLongRaw) return {};

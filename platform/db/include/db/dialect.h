@@ -73,6 +73,10 @@ struct Translation {
   // A query: the external type of each computed select item, told from its
   // text (0 where it cannot be; the storage declares none for expressions).
   std::vector<int> itemTypes;
+  // A query of set operators: per column, the declared type that holds
+  // every branch's values, where the storage's (the first branch's) does
+  // not; empty where it does.
+  std::vector<std::string> itemDeclared;
   // Kind::Block: the block or CALL statement as sent, for the block runner
   // (db/units.h); its placeholders are in `binds`, each name once.
   std::string blockText;
