@@ -292,7 +292,8 @@ int qziinparse(common::Env& env, qziin& in, std::string_view text, bool newInput
   if (rc == 0 && first) {
     const std::string word = qzisngname(env, kQzisnPath, *first).value_or("");
     if (!dot) {
-      in.current = sameWord(word, "select") ? in.query.get() : in.statement.get();
+      // A query may begin with its WITH clause.
+      in.current = sameWord(word, "select") || sameWord(word, "with") ? in.query.get() : in.statement.get();
     } else {
       in.current = qzictfind(env, in.session(), *in.table, word);
       if (!in.current) {

@@ -34,6 +34,7 @@
 
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -185,6 +186,15 @@ bool isFile(std::string_view name) {
   return found;
 }
 
+// Whether a word is named as a command file (ends in .hvs or .hvd, in any
+// case): one that names no file is reported missing, never taken as a user.
+bool commandFileName(std::string_view word) {
+  if (word.size() < 4) return false;
+  std::string ext;
+  for (const char c : word.substr(word.size() - 4)) ext += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".hvs" || ext == ".hvd";
+}
+
 // A connect string in guarded memory, wiped when it goes.
 struct SecretFree {
   void operator()(qzsecret* s) const { qzsecretfree(s); }
@@ -300,7 +310,7 @@ int run(int argc, char** argv) {
   // else is done, and from there to the logon only: the password is not kept.
   Secret connect;
   std::size_t first = 0;
-  if (!versionOnly && !converting && !args.empty() && !isFile(args.front())) {
+  if (!versionOnly && !converting && !args.empty() && !isFile(args.front()) && !commandFileName(args.front())) {
     connect.reset(qzsecrettake(args.front()));
     first = 1;
   } else {
