@@ -153,7 +153,7 @@ extern "C" int qzinterpret(qzsession* session, const char* line, int newInput) {
   int rc = qz::qziininterpret(env, *in, line ? line : "", newInput != 0);
   if (rc == qz::kQziinFailed) qz::qzpcxperrors(env, cx, true);
   else if (rc != qz::kQziinMore) env.errors().clear();
-  if (qz::qzpprtakequit(cx)) rc = qz::kQziinQuit;
+  if (qz::qzpprtakequitfamily(cx)) rc = qz::kQziinQuit;
   return rc;
 }
 

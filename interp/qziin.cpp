@@ -467,7 +467,7 @@ int qziinfrun(common::Env& env, qziin& in, const std::string& path) {
       rc = qziinstep(env, in, line, fresh);
       if (rc == 0 && !comment.empty() && qziinnostatus(comment)) rc = before;
       // QUIT read from this file at a stop in stored code ends the file too.
-      if (qzpprtakequit(cx)) rc = kQziinQuit;
+      if (qzpprtakequitfamily(cx)) rc = kQziinQuit;
     }
     qzpcxperrors(env, cx, true);
     if (rc == kQziinQuit) break;
