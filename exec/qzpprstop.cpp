@@ -25,6 +25,7 @@
 #include "exec/qzpms.h"
 #include "exec/qzpxc.h"
 #include "exec/qzpxchook.h"
+#include "foundation/qzpcl.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpdi.h"
 #include "foundation/qzpoc.h"
@@ -718,6 +719,14 @@ bool qzpprstopped(qzpcx& cx, common::Env* refuse) {
 bool qzpprtakequit(qzpcx& cx) {
   ServerStops* stops = stopsOf(cx);
   return stops && std::exchange(stops->quit, false);
+}
+
+bool qzpprtakequitfamily(qzpcx& cx) {
+  bool quit = qzpprtakequit(cx);
+  if (const qzpcl* family = cx.sessionList)
+    for (std::size_t i = 0; i < family->members.count(); ++i)
+      if (qzpcx* other = family->members.at(i); other && other != &cx && qzpprtakequit(*other)) quit = true;
+  return quit;
 }
 
 bool qzpprpausable(qzpcx& cx) {

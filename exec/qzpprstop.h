@@ -131,6 +131,9 @@ bool qzpprstopped(qzpcx& cx, common::Env* refuse = nullptr);
 // Whether QUIT was typed at a server-side stop since the last call: the
 // line under which the stop came then ends the session's input.
 bool qzpprtakequit(qzpcx& cx);
+// The same for the session and every other named session of its family: a
+// QUIT read at a stop in another session's stored call ends the program too.
+bool qzpprtakequitfamily(qzpcx& cx);
 // Whether stored code runs for the session (not only stands stopped) where
 // the terminal's interpreter takes its stops (not a remote front end, nor a
 // windowed host, whose stop keys end stored code): a pause request (Ctrl-C) then stops it at its next statement, so

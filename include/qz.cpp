@@ -2,6 +2,7 @@
 #include "qz.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -32,6 +33,7 @@
 #include "foundation/qzxst.h"
 #include "interp/qziin.h"
 #include "interp/qziinf.h"
+#include "units/qzpspeval.h"
 #include "packages/qzdio.h"
 #include "packages/qzpbujava.h"
 
@@ -151,7 +153,7 @@ extern "C" int qzinterpret(qzsession* session, const char* line, int newInput) {
   int rc = qz::qziininterpret(env, *in, line ? line : "", newInput != 0);
   if (rc == qz::kQziinFailed) qz::qzpcxperrors(env, cx, true);
   else if (rc != qz::kQziinMore) env.errors().clear();
-  if (qz::qzpprtakequit(cx)) rc = qz::kQziinQuit;
+  if (qz::qzpprtakequitfamily(cx)) rc = qz::kQziinQuit;
   return rc;
 }
 
@@ -172,7 +174,35 @@ extern "C" void qzsetlinereader(qzsession* session, qzlinereader reader, void* d
   });
 }
 
-extern "C" void qzsetconfirmreader(qzsession* session, qzlinereader reader, void* data) {
+extern "C" const char* qzscriptanswer(int fallback) {
+  return fallback ? "y (the next line is no answer: it is read as a statement)"
+                  : "n (the next line is no answer: it is read as a statement)";
+}
+
+extern "C" int qzanswerof(const char* line) {
+  std::string_view t(line ? line : "");
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r')) t.remove_suffix(1);
+  std::string word;
+  for (const char c : t) word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (word == "y" || word == "yes") return 1;
+  if (word == "n" || word == "no") return 0;
+  return -1;
+}
+
+namespace {
+
+// The answer a script gets when the line after a question is a statement:
+// a unit typed again replaces the one of its name, as the script gives it
+// anew (a SQL script's CREATE OR REPLACE does the same); every other
+// question is answered no, which ends, writes and removes nothing.
+int scriptAnswer(common::MsgCode code) {
+  return code == qz::kQzpspAskReplace || code == qz::kQzpspAskReplaceStub ? 1 : 0;
+}
+
+}  // namespace
+
+extern "C" void qzsetconfirmreader(qzsession* session, qzconfirmreader reader, void* data) {
   qz::qzpcx& cx = *unwrap(session);
   if (!reader) {
     cx.confirmHook = nullptr;
@@ -182,23 +212,32 @@ extern "C" void qzsetconfirmreader(qzsession* session, qzlinereader reader, void
                                   std::span<const std::string_view> args, int& answer) -> common::MsgCode {
     std::string question;
     if (common::MsgCode rc = qz::qzpcxquestion(env, s, code, args, question)) return rc;
+    const int fallback = scriptAnswer(code);
     // A question asked by a command of a command file is answered by the
     // file's next line, as piped input answers its own; a file that ends
-    // first gives no answer.
+    // first gives no answer. A next line that is no answer is a statement:
+    // the file reads it next, and the question takes the script's answer.
     if (qz::qziin* in = qz::qziinof(s);
         in && std::any_of(in->levels.begin(), in->levels.end(), [](const auto& l) { return l.file && l.lines; })) {
-      const std::optional<std::string> got = qz::qziinfnext(*in);
+      std::optional<std::string> got = qz::qziinfnext(*in);
       std::string shown = question;
       if (!shown.empty() && shown.back() != ' ') shown += ' ';
-      qz::qzpcxmessage(env, s, shown + (got ? *got : "") + "\n");
       if (!got) {
+        qz::qzpcxmessage(env, s, shown + "\n");
         env.errors().push(common::codes::kConsoleEnd);
         return common::codes::kConsoleEnd;
       }
-      answer = !got->empty() && ((*got)[0] == 'y' || (*got)[0] == 'Y') ? 1 : 0;
+      answer = qzanswerof(got->c_str());
+      if (answer < 0) {
+        answer = fallback;
+        qz::qziinfunread(*in, std::move(*got));
+        qz::qzpcxmessage(env, s, shown + qzscriptanswer(fallback) + "\n");
+        return 0;
+      }
+      qz::qzpcxmessage(env, s, shown + *got + "\n");
       return 0;
     }
-    const char* line = reader(data, question.c_str());
+    const char* line = reader(data, question.c_str(), fallback);
     if (!line) {
       env.errors().push(common::codes::kConsoleEnd);
       return common::codes::kConsoleEnd;

@@ -62,9 +62,18 @@ void qzsetlinereader(qzsession* session, qzlinereader reader, void* data);
 /* The host's reader of answers to the session's questions (confirmations):
    it shows the question and returns the answer line without its line end,
    valid until its next call, or null at the end of input. An answer that
-   begins with "y" or "Y" is yes. Without a reader questions are asked on
-   the console. */
-void qzsetconfirmreader(qzsession* session, qzlinereader reader, void* data);
+   begins with "y" or "Y" is yes. `fallback` (1 yes, 0 no) is the answer a
+   script gets when its next line is no answer (see qzanswerof): the host
+   keeps that line for its next read and answers with the fallback. Without
+   a reader questions are asked on the console. */
+typedef const char* (*qzconfirmreader)(void* data, const char* question, int fallback);
+void qzsetconfirmreader(qzsession* session, qzconfirmreader reader, void* data);
+/* Whether a line answers a question: 1 for y or yes, 0 for n or no (in any
+   case, blanks around it ignored), -1 for any other line. */
+int qzanswerof(const char* line);
+/* How a script's answer given by `fallback` is shown after the question,
+   with the reason it was given. */
+const char* qzscriptanswer(int fallback);
 /* Nonzero: messages written to standard output stay in its buffer until
    the host flushes it (a message flushes it when the last flush is a fifth
    of a second old); 0 writes each message through and flushes what was

@@ -66,9 +66,15 @@ common::MsgCode listAll(common::Env& env, qziin& in) {
   return qziinprintf(env, in, kHeListEnd);
 }
 
-// Whether an open library holds a unit of the same name and kind with the
-// same text, so ending the session loses nothing of it.
-bool keptInOpenLibrary(qzpcx& cx, const qzppu& u) {
+// Whether a library holds a unit of the same name and kind with the same
+// text, so ending the session loses nothing of it: an open one, or one
+// closed with nothing unsaved (its file holds what it held).
+bool keptInLibrary(qziin& in, const qzppu& u) {
+  qzpcx& cx = in.session();
+  if (u.source && std::any_of(in.keptInClosed.begin(), in.keptInClosed.end(), [&](const qziin::KeptUnit& k) {
+        return k.kind == u.kind && k.source == u.source && k.name == u.explicitName;
+      }))
+    return true;
   qzpcxattrs all;
   all.mask = {kQzpcxMore, w2::kAllOpen, 0};
   if (qzpcxget(cx, all) != 0 || !all.allOpen || !u.source) return false;
@@ -155,7 +161,7 @@ int qzcquexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   std::size_t loose = 0;
   if (cx.rootNamespace)
     for (const qzppu* u : cx.rootNamespace->units)
-      if (u && qzppulisted(*u) && !(u->kind & kQzppuBlock) && !u->library && !keptInOpenLibrary(cx, *u)) ++loose;
+      if (u && qzppulisted(*u) && !(u->kind & kQzppuBlock) && !u->library && !keptInLibrary(in, *u)) ++loose;
   // A windowed host asks its windows' questions in place of QUIT's: they
   // know of work the session does not (an editor's unapplied text).
   const bool hostAsks = (in.flags & kQziinQuitAsksHost) != 0;

@@ -1,6 +1,7 @@
 // OPEN and CLOSE: libraries opened for editing in a namespace of their own,
 // and closed with or without saving.
 #include <string>
+#include <vector>
 
 #include "common/env.h"
 #include "foundation/qzpcx.h"
@@ -10,6 +11,7 @@
 #include "units/qzpns.h"
 #include "units/qzpol.h"
 #include "units/qzppa.h"
+#include "units/qzppu.h"
 
 namespace qz {
 
@@ -113,7 +115,13 @@ int qzcclexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
     }
     const std::string_view args[] = {last};
     qziinprintf(env, in, kClClosing, args);
+    // A library with nothing unsaved leaves its units' texts in its file.
+    std::vector<qziin::KeptUnit> kept;
+    if (!ol->modified() && ol->ns)
+      for (const qzppu* u : ol->ns->units)
+        if (u && !u->parent && u->source) kept.push_back({u->kind, u->explicitName, u->source});
     if (qzpoldestroy(env, ol, mode)) return 1;
+    in.keptInClosed.insert(in.keptInClosed.end(), kept.begin(), kept.end());
   }
   return qzikpextra(env, cx, list) ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "common/env.h"
 #include "common/line_reader.h"
@@ -56,7 +57,7 @@ std::unique_ptr<qzicd> lineCommand(const char* module, std::initializer_list<int
 class PlainLevel {
  public:
   explicit PlainLevel(qziin& in) : in_(in), pushed_(!in.levels.empty() && in.levels.back().file) {
-    if (pushed_) in_.levels.push_back({false});
+    if (pushed_) in_.levels.push_back({false, {}, {}});
   }
   ~PlainLevel() {
     if (pushed_) in_.levels.pop_back();
@@ -291,7 +292,8 @@ int qziinparse(common::Env& env, qziin& in, std::string_view text, bool newInput
   if (rc == 0 && first) {
     const std::string word = qzisngname(env, kQzisnPath, *first).value_or("");
     if (!dot) {
-      in.current = sameWord(word, "select") ? in.query.get() : in.statement.get();
+      // A query may begin with its WITH clause.
+      in.current = sameWord(word, "select") || sameWord(word, "with") ? in.query.get() : in.statement.get();
     } else {
       in.current = qzictfind(env, in.session(), *in.table, word);
       if (!in.current) {
@@ -429,15 +431,25 @@ int qziinfrun(common::Env& env, qziin& in, const std::string& path) {
                            qzpcxperrors(env, cx, true);
                          }
                          return std::nullopt;
-                       }});
+                       }, {}});
   struct PopLevel {
     qziin& in;
     ~PopLevel() { in.levels.pop_back(); }
   } pop{in};
   // The bound holds while reading, so a line that never ends (a device or
   // a pipe named as the file) takes no more memory than the bound.
-  for (common::LineRead got; (got = common::readLine(file, line, kQziinFileLineMax)) != common::LineRead::kEnd;) {
-    ++number;
+  const std::size_t mine = in.levels.size() - 1;
+  // A line a question read and gave back comes before the file's next one.
+  const auto nextLine = [&]() {
+    if (std::optional<std::string> held = std::exchange(in.levels[mine].held, std::nullopt)) {
+      line.assign(*held);
+      return common::LineRead::kLine;
+    }
+    const common::LineRead got = common::readLine(file, line, kQziinFileLineMax);
+    if (got != common::LineRead::kEnd) ++number;
+    return got;
+  };
+  for (common::LineRead got; (got = nextLine()) != common::LineRead::kEnd;) {
     if (got == common::LineRead::kTooLong) {
       // Never split: the whole line is refused and the statement dropped.
       env.errors().push(kQziinLineTooLong, {std::to_string(kQziinFileLineMax)});
@@ -455,7 +467,7 @@ int qziinfrun(common::Env& env, qziin& in, const std::string& path) {
       rc = qziinstep(env, in, line, fresh);
       if (rc == 0 && !comment.empty() && qziinnostatus(comment)) rc = before;
       // QUIT read from this file at a stop in stored code ends the file too.
-      if (qzpprtakequit(cx)) rc = kQziinQuit;
+      if (qzpprtakequitfamily(cx)) rc = kQziinQuit;
     }
     qzpcxperrors(env, cx, true);
     if (rc == kQziinQuit) break;
@@ -475,9 +487,21 @@ std::optional<std::string> qziinfnext(qziin& in) {
   // (never while it is being read), so each is taken by index.
   for (std::size_t i = in.levels.size(); i-- > 0;) {
     if (!in.levels[i].file || !in.levels[i].lines) continue;
+    if (in.levels[i].held) return std::exchange(in.levels[i].held, std::nullopt);
     if (std::optional<std::string> line = in.levels[i].lines()) return line;
   }
   return std::nullopt;
+}
+
+void qziinfunread(qziin& in, std::string line) {
+  // The level qziinfnext read from: the innermost whose file has not ended
+  // (one that ended gives no line, so the one it read from is further out
+  // only when every inner one has ended, which a held line does not change).
+  for (std::size_t i = in.levels.size(); i-- > 0;) {
+    if (!in.levels[i].file || !in.levels[i].lines) continue;
+    in.levels[i].held = std::move(line);
+    return;
+  }
 }
 
 bool qziinopenscomment(std::string_view line) {

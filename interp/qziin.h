@@ -101,10 +101,19 @@ class qziin : public MessageSink {
   struct Level {
     bool file = false;
     std::function<std::optional<std::string>()> lines;
+    // A line read for a question that was no answer: the file reads it next.
+    std::optional<std::string> held;
   };
   std::vector<Level> levels;
   // Suppression of confirmations (NOCONFIRM) while a command runs.
   int noConfirm = 0;
+  // Units of libraries closed with nothing unsaved: their files hold these
+  // texts, so QUIT loses nothing of a session unit that still reads so.
+  struct KeptUnit {
+    std::uint32_t kind = 0;
+    std::optional<std::string> name, source;
+  };
+  std::vector<KeptUnit> keptInClosed;
   // How LIST shows a place, and how CURSOR learns the place a source pane
   // shows; a windowed front end installs its own pair (one data for both).
   qziinlinefn currentLine = &qziinlistcb;
@@ -149,6 +158,9 @@ int qziinfinterpret(common::Env& env, qziin& in, std::string_view fileName);
 // left (a file that ends gives way to the one that runs it); none when no
 // command file is being read or all have ended.
 std::optional<std::string> qziinfnext(qziin& in);
+// Gives back the line qziinfnext returned last: the file reads it next (a
+// question's answer that turned out to be a statement).
+void qziinfunread(qziin& in, std::string line);
 
 // Shows a ready text (it carries its own line ends) through the session's
 // message output, then copies it to the log. Nothing happens while quiet.

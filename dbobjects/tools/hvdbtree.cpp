@@ -4,11 +4,12 @@
 // owners is said so), after reading again all of it when another process
 // changed the schema, a grant or a revoke since the last look; "refresh"
 // marks the whole model to be read again; "runs" prints the dictionary runs
-// made since the last "runs" ("none" when there were none); any other line
-// is a statement of its own (its closing ";" optional, a block or unit whole
-// on the line), run at once on the session's connection; the model lists
-// its DDL touched are read again when next shown. A blank line, or one
-// holding only "/", runs nothing. A line longer than 1 MiB is refused.
+// made since the last "runs" ("none" when there were none). Other lines are
+// statements, run on the session's connection as soon as they are complete:
+// at their ";" (a unit or block at the ";" after its END), or at a line
+// holding only "/"; a line that is a whole statement without its ";" runs
+// on its own. The model lists their DDL touched are read again when next
+// shown. A line longer than 1 MiB is refused with its statement.
 #include <iostream>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@
 #include "foundation/qzpcxcreate.h"
 #include "foundation/qzpoc.h"
 #include "foundation/qzper.h"
+#include "interp/qzipr.h"
 #include "packages/qzdio.h"
 #include "packages/qzpbu.h"
 
@@ -119,6 +121,57 @@ class Tree {
   std::size_t shown_ = 0;
 };
 
+// The statement being typed, collected a line at a time. It ends at its
+// ";" (a unit or block at the ";" after its last END), or at a line holding
+// only "/", which ends whatever came before it and is never a statement.
+// A line that begins no unit or block and is a whole statement without its
+// ";" runs on its own, so one-line statements need no terminator.
+class StatementLines {
+ public:
+  bool open() const { return !text_.empty(); }
+  void clear() {
+    text_.clear();
+    carry_.reset();
+  }
+
+  // Adds a line: true when the statement is complete and should run.
+  bool add(std::string_view line) {
+    if (trimmed(line) == "/") return open();
+    if (!open() && trimmed(line).empty()) return false;
+    const bool first = !open();
+    text_.append(line).append("\n");
+    bool complete = false, empty = false;
+    qz::qzipriscomplete(text_, complete, empty, carry_);
+    if (complete && empty) {
+      clear();  // comments only
+      return false;
+    }
+    if (!complete && first && !db::opensBlock(text_)) {
+      qz::qzipriscomplete(text_ + ";\n", complete, empty);
+    }
+    return complete;
+  }
+
+  // Runs what was collected, each ";"-separated statement in turn (a unit
+  // keeps its own ";"), and starts afresh.
+  void run(Tree& tree) {
+    if (!open()) return;
+    db::ScriptSplitter split;
+    for (std::size_t at = 0; at < text_.size();) {
+      const std::size_t end = text_.find('\n', at);
+      split.addLine(std::string_view(text_).substr(at, end - at));
+      at = end + 1;
+    }
+    clear();
+    while (auto sql = split.next()) tree.statement(*sql);
+    if (auto rest = split.finish()) tree.statement(*rest);
+  }
+
+ private:
+  std::string text_;
+  qz::qziprcarry carry_;
+};
+
 // The program; main runs it on a wiped stack.
 int run(int argc, char** argv) {
   static constexpr const char* kUsage =
@@ -145,25 +198,27 @@ int run(int argc, char** argv) {
     return 1;
   }
   Tree tree(env, *cx);
+  StatementLines pending;
   std::string line;
   std::size_t number = 0;
   for (common::LineRead got; (got = common::readLine(std::cin, line)) != common::LineRead::kEnd;) {
     ++number;
     if (got == common::LineRead::kTooLong) {
       std::cout << db::lineTooLong(number, common::kInputLineMax).render() << '\n';
-    } else if (!tree.command(line)) {
-      // The line is the statement, run before the next line is read: the
-      // splitter takes off a closing ";" (a unit keeps its own) and parts
-      // that ";" separates run in turn.
-      db::ScriptSplitter one;
-      one.addLine(line);
-      while (auto sql = one.next()) tree.statement(*sql);
-      if (auto rest = one.finish()) tree.statement(*rest);
+      pending.clear();
+    } else if (!pending.open() && tree.command(line)) {
+      // A tree command is a line of its own between statements.
+    } else if (pending.add(line)) {
+      pending.run(tree);
     }
     // Each answer goes out whole before the next line is read, so a
     // program driving the tool through a pipe sees it at once.
     std::cout.flush();
   }
+  // What the input left open runs as it stands: the database says what it
+  // lacks.
+  pending.run(tree);
+  std::cout.flush();
   qz::qzpcxdestroy(cx);
   return 0;
 }

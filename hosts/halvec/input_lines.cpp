@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <unistd.h>
 
 namespace halvec_host {
@@ -32,9 +33,22 @@ void InputLines::take(std::string& line, const char* from, const char* to) {
   if (n > room) tooLong_ = true;
 }
 
+void InputLines::unread(std::string line) {
+  held_ = std::move(line);
+  heldTooLong_ = tooLong_;
+  --count_;
+}
+
 bool InputLines::read(std::string& line) {
   line.clear();
   tooLong_ = false;
+  if (held_) {
+    line.swap(*held_);
+    held_.reset();
+    tooLong_ = heldTooLong_;
+    ++count_;
+    return true;
+  }
   for (;;) {
     const char* start = buffer_.data() + begin_;
     const auto* feed = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace halvec_host {
@@ -23,10 +24,13 @@ class InputLines {
   // line longer than the limit keeps only its first bytes (see tooLong), so
   // a line that never ends takes no more memory than that.
   bool read(std::string& line);
+  // Gives back the line read last: the next read returns it again (a line
+  // read for a question that turned out to be no answer).
+  void unread(std::string line);
   // Whether the line read last was longer than the limit.
   bool tooLong() const { return tooLong_; }
   // Whether bytes of a further line are already read.
-  bool buffered() const { return begin_ < end_; }
+  bool buffered() const { return held_ || begin_ < end_; }
   // How many lines have been read so far (the number of the last one).
   std::size_t count() const { return count_; }
 
@@ -43,6 +47,8 @@ class InputLines {
   std::size_t end_ = 0;
   bool ended_ = false;
   std::size_t count_ = 0;
+  std::optional<std::string> held_;  // a line given back, read next
+  bool heldTooLong_ = false;
 };
 
 }  // namespace halvec_host

@@ -34,6 +34,7 @@
 
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -110,27 +111,34 @@ const char* readNested(void* data, const char* prompt) {
 
 // Answers to the session's questions, read from the same input as the
 // commands. Piped, the question and the answer are printed as one line, so
-// the output reads as it would at a terminal. A command whose question
-// meets the end of the input fails; once the input has ended for good, the
-// session's closing questions (saving an open library) are answered no,
-// which writes nothing the script did not ask for, and the answer is shown.
+// the output reads as it would at a terminal. Only y, yes, n or no answer;
+// any other line is the script's next statement: it is kept for the main
+// loop and the question gets the script's answer, shown with the reason. A
+// command whose question meets the end of the input fails; once the input
+// has ended for good, the session's closing questions (saving an open
+// library) are answered no, which writes nothing the script did not ask
+// for, and the answer is shown. At a terminal a line that is no answer asks
+// again; an empty one is no.
 struct Answers {
   bool interactive = false;
   bool ended = false;
   std::string line;
 };
 
-const char* readAnswer(void* data, const char* question) {
+const char* readAnswer(void* data, const char* question, int fallback) {
   auto& a = *static_cast<Answers*>(data);
   std::string prompt(question);
   if (!prompt.empty() && prompt.back() != ' ') prompt += ' ';
   if (a.interactive) {
-    std::fflush(stdout);
-    char* got = readline(prompt.c_str());
-    if (!got) return nullptr;
-    a.line = got;
-    std::free(got);
-    return a.line.c_str();
+    for (;;) {
+      std::fflush(stdout);
+      char* got = readline(prompt.c_str());
+      if (!got) return nullptr;
+      a.line = got;
+      std::free(got);
+      if (a.line.empty() || qzanswerof(a.line.c_str()) >= 0) return a.line.c_str();
+      std::printf("Answer y or n.\n");
+    }
   }
   std::fputs(prompt.c_str(), stdout);
   if (a.ended) {
@@ -141,6 +149,12 @@ const char* readAnswer(void* data, const char* question) {
   if (!readInputLine(a.line)) {
     std::fputs("\n", stdout);
     return nullptr;
+  }
+  if (qzanswerof(a.line.c_str()) < 0) {
+    input().unread(std::move(a.line));
+    std::printf("%s\n", qzscriptanswer(fallback));
+    a.line = fallback ? "y" : "n";
+    return a.line.c_str();
   }
   std::printf("%s\n", a.line.c_str());
   return a.line.c_str();
@@ -170,6 +184,15 @@ bool isFile(std::string_view name) {
   }
   qzwipe(path.data(), path.size());
   return found;
+}
+
+// Whether a word is named as a command file (ends in .hvs or .hvd, in any
+// case): one that names no file is reported missing, never taken as a user.
+bool commandFileName(std::string_view word) {
+  if (word.size() < 4) return false;
+  std::string ext;
+  for (const char c : word.substr(word.size() - 4)) ext += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".hvs" || ext == ".hvd";
 }
 
 // A connect string in guarded memory, wiped when it goes.
@@ -287,7 +310,7 @@ int run(int argc, char** argv) {
   // else is done, and from there to the logon only: the password is not kept.
   Secret connect;
   std::size_t first = 0;
-  if (!versionOnly && !converting && !args.empty() && !isFile(args.front())) {
+  if (!versionOnly && !converting && !args.empty() && !isFile(args.front()) && !commandFileName(args.front())) {
     connect.reset(qzsecrettake(args.front()));
     first = 1;
   } else {

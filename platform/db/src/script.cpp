@@ -145,6 +145,8 @@ void ScriptSplitter::discard() {
   inBlock_ = decided_ = false;
 }
 
+bool opensBlock(std::string_view text) { return startOf(text) == Start::Block; }
+
 Status lineTooLong(std::size_t number, std::size_t limit) {
   return fail(err::kInvalidStatement, "line " + std::to_string(number) + " is longer than " +
                                           std::to_string(limit) +

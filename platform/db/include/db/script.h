@@ -40,6 +40,10 @@ class ScriptSplitter {
   bool decided_ = false;          // whether the current text is a block is known
 };
 
+// Whether a text begins a program unit or anonymous block, which a script
+// ends with a line holding only "/" rather than at its first ";".
+bool opensBlock(std::string_view text);
+
 // The error for line `number` of a script, longer than the `limit` bytes a
 // tool takes: the line is refused with the statement it belongs to.
 Status lineTooLong(std::size_t number, std::size_t limit);
