@@ -318,6 +318,7 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
   if (!(st = renameStatement(t, out, handled)) || handled) return st;
   dmlTarget(t, out);
   out.itemTypes = detail::selectItemTypes(conn, t);
+  detail::markDateArguments(conn, t);
   if (!(st = detail::rewriteDateText(conn, t))) return st;
   if (!(st = detail::rewriteLoneHaving(t))) return st;
   if (!(st = detail::rewriteTokens(conn, t, out)) || !(st = goOn(conn))) return st;
