@@ -1,8 +1,9 @@
-// Dates meeting text in expressions: a DATE operand of || is joined as its
-// text in the session's date format (what TO_CHAR(d) gives), and a text
-// literal or bind compared with a DATE expression (SYSDATE, TRUNC(d),
-// d + 1, a DATE column) is read as a date in that format (HV_DATE_VALUE), so
-// dates are compared, never the stored text. The storage holds a date as
+// Dates meeting text in expressions: a DATE operand of ||, of LIKE or of a
+// text function is taken as its text in the session's date format (what
+// TO_CHAR(d) gives), and a text (literal, bind, text column or expression)
+// compared with a DATE expression (SYSDATE, TRUNC(d), d + 1, a DATE column),
+// also in IN (query), BETWEEN, GREATEST and the like, is read as a date in
+// that format (HV_DATE_VALUE), so dates are compared, never the stored text. The storage holds a date as
 // text in a fixed form, so only the statement's own types can tell a date
 // from a text; they are told from the tokens before the later rewrites.
 // IN lists, BETWEEN and CASE of DATE columns are dialect_rawcompare.cpp's.
