@@ -620,7 +620,7 @@ void Connection::noteAccess(int action, const char* a, const char* b, const char
       if (a) accessWritten_.note(a);
       break;
     case SQLITE_FUNCTION:
-      if (b && asciiUpper(b) == "HV_CALL") accessRead_.anything = true;
+      if (b && (asciiUpper(b) == "HV_CALL" || asciiUpper(b) == "HV_CALL_TYPED")) accessRead_.anything = true;
       break;
     default: break;
   }

@@ -214,6 +214,27 @@ void dmlTarget(const SqlTokens& t, Translation& out) {
   }
 }
 
+// ALTER TABLE name ADD COLUMN column ... DEFAULT (expression): the storage
+// gets DEFAULT NULL, the expression is set after (Translation::addedDefault).
+// A NOT NULL column keeps it, for the storage to add to an empty table only.
+void addedDefault(SqlTokens& t, Translation& out) {
+  int depth = 0;
+  std::size_t at = 0;
+  for (std::size_t i = 5; i + 1 < t.size(); ++i) {
+    if (t[i].tok == Tok::LParen) ++depth;
+    else if (t[i].tok == Tok::RParen) --depth;
+    else if (depth == 0 && isWord(t[i], "NOT") && isWord(t[i + 1], "NULL")) return;
+    else if (depth == 0 && isWord(t[i], "DEFAULT") && t[i + 1].tok == Tok::LParen) at = i + 1;
+  }
+  if (!at) return;
+  const std::size_t close = detail::closingParen(t, at, t.size());
+  if (close >= t.size()) return;
+  out.addedColumn = detail::nameOf(t[5]);
+  out.addedDefault = detail::render(t, at, close + 1, false);
+  t.erase(t.begin() + static_cast<std::ptrdiff_t>(at), t.begin() + static_cast<std::ptrdiff_t>(close + 1));
+  t.insert(t.begin() + static_cast<std::ptrdiff_t>(at), detail::madeToken(Tok::KwNull, "NULL"));
+}
+
 // RENAME name TO new and ALTER TABLE name RENAME TO new rename a table
 // whole (table_ddl.h); the storage's own rename would leave the catalog
 // naming a table that is gone.
@@ -316,6 +337,7 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
   dmlTarget(t, out);
   out.itemTypes = detail::selectItemTypes(conn, t);
   out.itemDeclared = detail::setItemTypes(conn, t);
+  detail::markDateArguments(conn, t);
   if (!(st = detail::rewriteDateText(conn, t))) return st;
   if (!(st = detail::rewriteLoneHaving(t))) return st;
   if (!(st = detail::rewriteTokens(conn, t, out)) || !(st = goOn(conn))) return st;
@@ -344,6 +366,7 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
   if (!(st = detail::rewriteQuantified(t))) return st;
   if (!(st = detail::rewriteScalarSubqueries(t))) return st;
   if (!(st = detail::rewriteInsertQuery(conn, t)) || !(st = goOn(conn))) return st;
+  if (isWord(t[0], "ALTER") && t.size() > 5 && isWord(t[1], "TABLE") && isWord(t[3], "ADD")) addedDefault(t, out);
   out.ddlObject = ddlObjectOf(t);
   if (!out.ddlObject.empty())
     for (const auto& k : t)

@@ -7,6 +7,7 @@
 #include "nls/nls.h"
 #include "object_values.h"
 #include "raw_form.h"
+#include "select_types.h"
 #include "sql_function_args.h"
 #include "unit_store.h"
 
@@ -63,16 +64,22 @@ bool mayExecute(Connection& c, const std::string& owner, const std::string& name
   return ok;
 }
 
-// HV_CALL(owner, package, name, args...).
-void fnCall(sqlite3_context* ctx, int argc, sqlite3_value** v) {
+// HV_CALL(owner, package, name, args...), and HV_CALL_TYPED(owner, package,
+// name, kinds, args...) where kinds has a 'D' for each argument that is a DATE.
+void callWith(sqlite3_context* ctx, int argc, sqlite3_value** v, bool typed) {
   Connection& c = connOf(ctx);
   auto fail = [&](Status st) {
     c.state().functionError = st;
     resultError(ctx, st.text);
   };
-  if (argc < 3) return fail(db::fail(err::kInvalidStatement, "a stored function call needs its owner and name"));
-  RoutineCall call{textArg(v[0]), textArg(v[1]), textArg(v[2]), {}};
-  for (int i = 3; i < argc; ++i) call.args.push_back(userValue(v[i]));
+  const int first = typed ? 4 : 3;
+  if (argc < first) return fail(db::fail(err::kInvalidStatement, "a stored function call needs its owner and name"));
+  RoutineCall call{textArg(v[0]), textArg(v[1]), textArg(v[2]), {}, {}};
+  const std::string kinds = typed ? textArg(v[3]) : std::string();
+  for (int i = first; i < argc; ++i) {
+    call.args.push_back(userValue(v[i]));
+    call.dates.push_back(static_cast<std::size_t>(i - first) < kinds.size() && kinds[i - first] == 'D');
+  }
   const std::string unit = call.package.empty() ? call.name : call.package;
   // Checked at each call, not only when the statement was written: a view
   // calls with its definer's text, and runs as whoever reads it.
@@ -131,6 +138,9 @@ void fnCall(sqlite3_context* ctx, int argc, sqlite3_value** v) {
   };
   std::visit(Visitor{ctx}, result);
 }
+
+void fnCall(sqlite3_context* ctx, int argc, sqlite3_value** v) { callWith(ctx, argc, v, false); }
+void fnCallTyped(sqlite3_context* ctx, int argc, sqlite3_value** v) { callWith(ctx, argc, v, true); }
 
 // CREATE [OR REPLACE] VIEW name [(columns)] AS query: where the query
 // starts, which may call functions as any query does; 0 for other statements.
@@ -221,6 +231,40 @@ SqlToken literal(const std::string& s, bool blank) {
 
 }  // namespace
 
+void markDateArguments(Connection& c, SqlTokens& t) {
+  std::function<int(std::size_t, std::size_t)> typeOf;  // made at the first call that may be stored
+  for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+    if (!isName(t[i]) || !t[i].stored.empty() || (i > 0 && t[i - 1].tok == Tok::Period)) continue;
+    std::size_t j = i + 1, parts = 1;
+    while (j + 1 < t.size() && t[j].tok == Tok::Period && isName(t[j + 1])) {
+      j += 2;
+      ++parts;
+    }
+    if (j >= t.size() || t[j].tok != Tok::LParen) continue;
+    // The dialect's and the storage's own functions are never stored calls.
+    if (parts == 1 && (!isCallName(t[i]) || c.hasSqlFunction(nameOf(t[i])) ||
+                       c.hasSqlFunction("HV_" + nameOf(t[i]))))
+      continue;
+    const std::size_t close = closingParen(t, j, t.size());
+    if (close >= t.size() || close == j + 1) continue;
+    if (!typeOf) typeOf = expressionTypes(c, t);
+    std::vector<bool> dates;
+    bool any = false;
+    int depth = 0;
+    std::size_t start = j + 1;
+    for (std::size_t k = j + 1; k <= close; ++k) {
+      if (k < close && t[k].tok == Tok::LParen) ++depth;
+      else if (k < close && t[k].tok == Tok::RParen) --depth;
+      else if (k == close || (depth == 0 && t[k].tok == Tok::Comma)) {
+        dates.push_back(typeOf(start, k) == type::kDate);
+        any = any || dates.back();
+        start = k + 1;
+      }
+    }
+    if (any) t[j].dateArgs = std::move(dates);
+  }
+}
+
 Status rewriteStoredCalls(Connection& c, SqlTokens& t) {
   BareNames bare(c, t);
   // A table's checks, defaults and indexes run for whoever writes its rows:
@@ -233,7 +277,9 @@ Status rewriteStoredCalls(Connection& c, SqlTokens& t) {
     return fail(err::kInvalidStatement, "a table's definition cannot call the stored function " + name);
   };
   for (std::size_t i = 0; i < t.size(); ++i) {
-    if (tableDefinition && isName(t[i]) && asciiUpper(nameOf(t[i])) == "HV_CALL") return refuse(t[i].text);
+    if (tableDefinition && isName(t[i]) && (asciiUpper(nameOf(t[i])) == "HV_CALL" ||
+                                            asciiUpper(nameOf(t[i])) == "HV_CALL_TYPED"))
+      return refuse(t[i].text);
     if (!isName(t[i]) || !t[i].stored.empty() || (i > 0 && t[i - 1].tok == Tok::Period)) continue;
     // name [. name [. name]] (
     std::vector<std::string> parts{nameOf(t[i])};
@@ -285,8 +331,11 @@ Status rewriteStoredCalls(Connection& c, SqlTokens& t) {
     }
     if (!constructor && !mayExecute(c, owner, package.empty() ? name : package))
       return fail(err::kInsufficientPrivileges, owner + "." + (package.empty() ? name : package));
+    // A call with DATE arguments says which they are, so the function's
+    // overloads are chosen as from a block (SQL holds a date as text).
+    const std::vector<bool> dates = call && !constructor ? t[j].dateArgs : std::vector<bool>{};
     SqlTokens made;
-    SqlToken fn = madeToken(Tok::Identifier, constructor ? "HV_OBJECT" : "HV_CALL");
+    SqlToken fn = madeToken(Tok::Identifier, constructor ? "HV_OBJECT" : dates.empty() ? "HV_CALL" : "HV_CALL_TYPED");
     fn.gap = t[i].gap;
     made.push_back(fn);
     SqlToken open = madeToken(Tok::LParen, "(");
@@ -300,6 +349,14 @@ Status rewriteStoredCalls(Connection& c, SqlTokens& t) {
       comma.gap.clear();
       made.push_back(comma);
       made.push_back(literal(*s, true));
+    }
+    if (!dates.empty()) {
+      std::string kinds;
+      for (const bool d : dates) kinds += d ? 'D' : '-';
+      SqlToken comma = madeToken(Tok::Comma, ",");
+      comma.gap.clear();
+      made.push_back(comma);
+      made.push_back(literal(kinds, true));
     }
     const bool noArgs = !call || (j + 1 < t.size() && t[j + 1].tok == Tok::RParen);
     if (!noArgs) {
@@ -332,6 +389,8 @@ void registerCallFunction(Connection& c) {
   // (rewriteStoredCalls refuses it there).
   sqlite3_create_function_v2(c.db(), "HV_CALL", -1, SQLITE_UTF8 | SQLITE_INNOCUOUS, &c, fnCall, nullptr, nullptr,
                              nullptr);
+  sqlite3_create_function_v2(c.db(), "HV_CALL_TYPED", -1, SQLITE_UTF8 | SQLITE_INNOCUOUS, &c, fnCallTyped, nullptr,
+                             nullptr, nullptr);
 }
 
 }  // namespace db::detail

@@ -11,6 +11,11 @@
 
 namespace db::detail {
 
+// Notes on the "(" of each call that may be a stored function which of its
+// arguments are DATEs (SqlToken::dateArgs); run before the rewrites that
+// hide the arguments' types, and read by rewriteStoredCalls.
+void markDateArguments(Connection& c, SqlTokens& t);
+
 Status rewriteStoredCalls(Connection& c, SqlTokens& t);
 
 void registerCallFunction(Connection& c);

@@ -6,6 +6,8 @@
 #include "declared_type.h"
 #include "dialect_rewrite.h"
 #include "object_values.h"
+#include "sql_arithmetic.h"
+#include "sql_functions.h"
 
 namespace db::detail {
 
@@ -68,6 +70,63 @@ void rawDefault(SqlTokens& t, std::size_t i) {
     t[i + 1].text = "X'FF00" + std::string(hex.size() % 2 ? "0" : "") + hex + "'";
     return;
   }
+}
+
+// The words that end a column's DEFAULT expression: its other constraints.
+bool endsDefault(const SqlToken& k) {
+  return isAny(k, {"CONSTRAINT", "NOT", "NULL", "PRIMARY", "UNIQUE", "CHECK", "REFERENCES", "COLLATE", "ENABLE",
+                   "DISABLE"});
+}
+
+// A column's DEFAULT in the element from `i` on. Text for a DATE column is
+// read as the date it writes now, in the session's date format, so a bad
+// one is refused here rather than at every insert; any other expression
+// than a literal goes in parentheses (the storage takes functions there
+// only) with the dialect's arithmetic, evaluated at each insert.
+Status columnDefault(Connection& c, SqlTokens& t, std::size_t i, bool date) {
+  int depth = 0;
+  for (; i + 1 < t.size(); ++i) {
+    if (t[i].tok == Tok::LParen) ++depth;
+    else if (t[i].tok == Tok::RParen && depth-- == 0) return {};
+    else if (t[i].tok == Tok::Comma && depth == 0) return {};
+    if (depth == 0 && isWord(t[i], "DEFAULT")) break;
+  }
+  if (i + 1 >= t.size()) return {};
+  const std::size_t a = i + 1;
+  std::size_t b = a + 1;
+  int cases = isWord(t[a], "CASE") ? 1 : 0;
+  depth = t[a].tok == Tok::LParen ? 1 : 0;
+  for (; b < t.size(); ++b) {
+    const SqlToken& k = t[b];
+    if (k.tok == Tok::LParen) ++depth;
+    else if (k.tok == Tok::RParen && depth-- == 0) break;
+    else if (depth == 0 && isWord(k, "CASE")) ++cases;
+    else if (depth == 0 && isWord(k, "END") && cases > 0) --cases;
+    else if (depth == 0 && cases == 0 && (k.tok == Tok::Comma || endsDefault(k))) break;
+  }
+  if (b == a + 1 && t[a].tok == Tok::StringLit && date && !t[a].text.starts_with("X'")) {
+    std::string stored;
+    const std::string& quoted = t[a].text;
+    if (Status st = sessionDateValue(c, quoted.substr(1, quoted.size() - 2), stored); !st)
+      return Status{st.number, st.text + " (the DEFAULT of a DATE column, read in the session's date format)"};
+    t[a].text = quoteString(stored);
+    return {};
+  }
+  // A signed number goes in parentheses too: the storage takes its sign
+  // only before a number of its own, not before the NUMBER form.
+  if (b == a + 1 && (t[a].tok == Tok::StringLit || t[a].tok == Tok::KwNull || common::isNumberLiteral(t[a].tok)))
+    return {};
+  SqlTokens expr;
+  expr.push_back(madeToken(Tok::LParen, "("));
+  expr.insert(expr.end(), t.begin() + static_cast<std::ptrdiff_t>(a), t.begin() + static_cast<std::ptrdiff_t>(b));
+  expr[1].gap.clear();
+  SqlToken close = madeToken(Tok::RParen, ")");
+  close.gap.clear();
+  expr.push_back(close);
+  if (Status st = rewriteArithmetic(expr); !st) return st;
+  t.erase(t.begin() + static_cast<std::ptrdiff_t>(a), t.begin() + static_cast<std::ptrdiff_t>(b));
+  t.insert(t.begin() + static_cast<std::ptrdiff_t>(a), expr.begin(), expr.end());
+  return {};
 }
 
 // The elements of a "( element, ... )" whose '(' is at i: each column's type.
@@ -161,6 +220,7 @@ Status rewriteColumnTypesIn(Connection& c, SqlTokens& t, std::size_t i) {
         t.insert(t.begin() + static_cast<std::ptrdiff_t>(typeAt), with.begin(), with.end());
         i = typeAt + with.size();
       }
+      if (Status st = columnDefault(c, t, i, type == "DATE"); !st) return st;
     }
     // To the next element.
     int depth = 0;

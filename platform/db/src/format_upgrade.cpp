@@ -3,6 +3,7 @@
 
 #include "declared_type.h"
 #include "dialect_rewrite.h"
+#include "schema_write.h"
 #include "sql_text.h"
 #include "triggers.h"
 
@@ -42,40 +43,6 @@ Status readFormat(Connection& c, std::string& out) {
   return c.run(R"(SELECT value FROM "SYS.META" WHERE key = 'format')", {},
                [&](sqlite3_stmt* s) { out = std::get<std::string>(columnValue(s, 0)); });
 }
-
-// Writes the storage's own schema text: the defensive mode is off only while
-// this lives.
-class SchemaWrite {
- public:
-  explicit SchemaWrite(Connection& c) : c_(c) {
-    sqlite3_db_config(c_.db(), SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
-  }
-  // RESET also reloads this connection's schema, so the statements that
-  // follow see the new texts.
-  ~SchemaWrite() {
-    (void)c_.run("PRAGMA writable_schema = RESET");
-    sqlite3_db_config(c_.db(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  }
-  SchemaWrite(const SchemaWrite&) = delete;
-  SchemaWrite& operator=(const SchemaWrite&) = delete;
-
-  // The new texts, then a new schema version so every connection reads them.
-  Status replace(const std::vector<std::pair<std::string, std::string>>& tables) {
-    std::int64_t version = 0;
-    Status st = c_.run("PRAGMA schema_version", {},
-                       [&](sqlite3_stmt* s) { version = sqlite3_column_int64(s, 0); });
-    if (st) st = c_.run("PRAGMA writable_schema = ON");
-    for (const auto& [name, sql] : tables) {
-      if (!st) break;
-      st = c_.run("UPDATE sqlite_schema SET sql = ?1 WHERE type = 'table' AND name = ?2", {sql, name});
-    }
-    if (st) st = c_.run("PRAGMA schema_version = " + std::to_string(version + 1));
-    return st;
-  }
-
- private:
-  Connection& c_;
-};
 
 // Format 1 kept RAW values bare (or as hexadecimal text): the texts of
 // tables with RAW columns get the new checks, and their values the marker.

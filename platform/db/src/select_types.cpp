@@ -159,9 +159,10 @@ class Typer {
         return typeOf(args[0].first + 1, args[0].second);
       return arg(0);
     }
-    if (isWord(f, "NVL")) {
-      const int first = arg(0);
-      return first ? first : arg(1);
+    if (isAnyWord(f, {"NVL", "COALESCE"})) {
+      for (std::size_t n = 0; n < args.size(); ++n)
+        if (const int type = arg(n)) return type;
+      return 0;
     }
     if (isWord(f, "DECODE")) return arg(2);
     if (isWord(f, "HEXTORAW")) return type::kRaw;

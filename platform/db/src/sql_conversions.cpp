@@ -150,10 +150,22 @@ void fnDateValue(sqlite3_context* ctx, int, sqlite3_value** v) {
   core::Date d;
   if (sqlite3_value_type(v[0]) != SQLITE_TEXT || parseDateText(textArg(v[0]), d))
     return sqlite3_result_value(ctx, v[0]);
+  std::string out;
+  if (Status st = sessionDateValue(connOf(ctx), textArg(v[0]), out); !st) return resultFailure(ctx, st);
+  resultText(ctx, out);
+}
+
+Status sessionDateValue(Connection& c, std::string_view text, std::string& out) {
+  core::Date d;
+  if (parseDateText(text, d)) {
+    out = dateText(d);
+    return {};
+  }
   core::DateFormat holder;
-  auto r = sessionDateFormat(connOf(ctx), holder)->parse(textArg(v[0]), core::Date::now());
-  if (!r) return resultFailure(ctx, dateFailure(r.status()));
-  resultText(ctx, dateText(r.value()));
+  auto r = sessionDateFormat(c, holder)->parse(text, core::Date::now());
+  if (!r) return dateFailure(r.status());
+  out = dateText(r.value());
+  return {};
 }
 
 // HV_DATE_OK(value): a date in the stored form.

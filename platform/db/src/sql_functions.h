@@ -21,5 +21,9 @@ void registerSingleRow(Connection& c);
 // DATE values as stored: "YYYY-MM-DD HH24:MI:SS".
 std::string dateText(const core::Date& d);
 bool parseDateText(std::string_view text, core::Date& out);
+// Text read as a date the way text given to a DATE column is (the stored
+// form, else the session's date format), in the stored form; text that is
+// no date there is the date conversion error (1800-1899).
+Status sessionDateValue(Connection& c, std::string_view text, std::string& out);
 
 }  // namespace db::detail

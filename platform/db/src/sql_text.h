@@ -23,6 +23,9 @@ struct SqlToken {
   // or a function called without parentheses): the item's heading as
   // written, which a call put in its place keeps.
   std::string itemHeading;
+  // On the "(" of a call that may name a stored function: which of its
+  // arguments are DATEs, told before the later rewrites hide their types.
+  std::vector<bool> dateArgs;
 };
 
 // A token made by the rewriter, with one blank before it.

@@ -492,7 +492,9 @@ Status Statement::execute() {
     return st;
   }
   if (s_->ddl) {
-    if (!(st = detail::refuseBrokenViews(c)) || !(st = c.syncObjects()) ||
+    if ((!s_->tr.addedDefault.empty() &&
+         !(st = detail::setAddedDefault(c, s_->tr.ddlStored, s_->tr.addedColumn, s_->tr.addedDefault))) ||
+        !(st = detail::refuseBrokenViews(c)) || !(st = c.syncObjects()) ||
         !(st = detail::afterObjectDdl(c, s_->tr.ddlStored)) ||
         (!s_->tr.viewStored.empty() &&
          (!(st = detail::ownerMayReadView(c, s_->tr.viewStored)) ||

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "db/ddl_event.h"
+#include "schema_write.h"
 #include "sql_text.h"
 #include "triggers.h"
 #include "unit_shapes.h"
@@ -131,6 +132,25 @@ Status renameTable(Connection& c, const std::string& stored, const std::string& 
   c.catalogChanged();
   c.triggersChanged();
   return st;
+}
+
+Status setAddedDefault(Connection& c, const std::string& stored, const std::string& column,
+                       const std::string& expression) {
+  // The rows change no value a trigger saw: none fires.
+  c.state().holdRowTriggers = true;
+  Status st = c.run("UPDATE " + quoteName(stored) + " SET " + quoteName(column) + " = " + expression);
+  c.state().holdRowTriggers = false;
+  if (!st) return st;
+  std::string sql;
+  st = c.run("SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?1", {stored},
+             [&](sqlite3_stmt* s) { sql = reinterpret_cast<const char*>(sqlite3_column_text(s, 0)); });
+  if (!st) return st;
+  // The storage writes the added column's text last, as sent.
+  const std::size_t at = sql.rfind(" DEFAULT NULL");
+  if (at == std::string::npos) return fail(err::kInvalidStatement, "the added column's default is not found");
+  sql.replace(at, 13, " DEFAULT " + expression);
+  SchemaWrite write(c);
+  return write.replace({{stored, sql}});
 }
 
 Status refuseBrokenViews(Connection& c) {

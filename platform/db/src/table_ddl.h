@@ -20,4 +20,11 @@ Status renameTable(Connection& c, const std::string& stored, const std::string& 
 // otherwise keep the view and refuse every later column change of any table.
 Status refuseBrokenViews(Connection& c);
 
+// After ALTER TABLE `stored` ADD `column` ... DEFAULT NULL inside its
+// transaction: the rows there take `expression` (in parentheses), as an
+// insert would give them, and the column takes it as its default, evaluated
+// at each insert.
+Status setAddedDefault(Connection& c, const std::string& stored, const std::string& column,
+                       const std::string& expression);
+
 }  // namespace db::detail

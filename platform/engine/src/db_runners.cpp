@@ -628,8 +628,10 @@ db::Status SessionEngine::call(const db::RoutineCall& c, db::Value& result) {
   const std::string caller = database_->currentUser();
   std::string key = "CALL " + caller + ' ' + c.owner + '.' + c.package + '.' + c.name;
   std::vector<TypeKind> kinds;
-  for (const auto& a : c.args) {
-    kinds.push_back(kindOf(a));
+  for (std::size_t i = 0; i < c.args.size(); ++i) {
+    // A DATE of SQL is a date for overload resolution, as in a block.
+    const bool date = i < c.dates.size() && c.dates[i];
+    kinds.push_back(date ? TypeKind::Date : kindOf(c.args[i]));
     key += '/' + std::to_string(static_cast<int>(kinds.back()));
   }
   auto it = prepared_.find(key);
@@ -680,7 +682,8 @@ db::Status SessionEngine::call(const db::RoutineCall& c, db::Value& result) {
       frame.args.push_back(std::move(v));
       continue;
     }
-    const int type = kinds[i] == TypeKind::Number ? db::type::kNumber : db::type::kVarchar2;
+    const int type = kinds[i] == TypeKind::Number ? db::type::kNumber
+                     : kinds[i] == TypeKind::Date ? db::type::kDate : db::type::kVarchar2;
     if (sql::Error e = dblink::valueFromDb(c.args[i], type, v); !e.ok()) return {e.number, e.text};
     frame.args.push_back(std::move(v));
   }

@@ -56,7 +56,7 @@ TEST_F(Catalog, UsersPrivilegesObjectsAndColumns) {
   auto scott = logon("scott/tiger");
   ASSERT_TRUE(scott);
   ASSERT_TRUE(run(*scott, R"(CREATE TABLE SCOTT.EMP(empno NUMBER(4) NOT NULL PRIMARY KEY,
-                               ename VARCHAR2(10), sal NUMBER(7,2), hired DATE DEFAULT '2000-01-01'))").ok());
+                               ename VARCHAR2(10), sal NUMBER(7,2), hired DATE DEFAULT '2000-01-01 00:00:00'))").ok());
   ASSERT_TRUE(run(*scott, R"(CREATE INDEX SCOTT.EMP_NAME ON SCOTT.EMP(ename))").ok());
   ASSERT_TRUE(run(*scott, R"(CREATE VIEW SCOTT.RICH AS SELECT ename FROM SCOTT.EMP WHERE sal > 1000)").ok());
   // The database's own packages aside (owned by SYS, SYSTEM and PUBLIC).
@@ -72,7 +72,7 @@ TEST_F(Catalog, UsersPrivilegesObjectsAndColumns) {
             (Rows{{"1", "EMPNO", "NUMBER", "", "4", "0", "N", ""},
                   {"2", "ENAME", "VARCHAR2", "10", "", "", "Y", ""},
                   {"3", "SAL", "NUMBER", "", "7", "2", "Y", ""},
-                  {"4", "HIRED", "DATE", "", "", "", "Y", "'2000-01-01'"}}));
+                  {"4", "HIRED", "DATE", "", "", "", "Y", "'2000-01-01 00:00:00'"}}));
   Statement desc;
   ASSERT_TRUE(desc.prepare(*scott, R"(SELECT empno, ename, sal, hired, sal * 2 FROM SCOTT.EMP)").ok());
   struct Expected {

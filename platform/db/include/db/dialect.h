@@ -67,6 +67,11 @@ struct Translation {
   // DDL: the stored name of the object it creates, alters or drops, so the
   // units and triggers that depend on it follow.
   std::string ddlStored;
+  // ALTER TABLE ... ADD of a column whose DEFAULT is an expression: the
+  // storage adds it with no default (it takes none that is not constant on
+  // a table with rows); then the rows there take the expression's value and
+  // the column the expression as its default.
+  std::string addedColumn, addedDefault;
   // A FOR UPDATE query of one table: the row address (the storage's ROWID)
   // is read as a last column, hidden from the select list.
   bool rowAddress = false;

@@ -154,6 +154,8 @@ struct RoutineCall {
   std::string package;
   std::string name;
   std::vector<Value> args;
+  // Per argument, whether SQL gives it as a DATE (its value is the date's text).
+  std::vector<bool> dates;
 };
 
 // Runs stored functions for SQL on the session whose statement calls them.
