@@ -316,6 +316,7 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
   if (!(st = detail::rewriteStandardForms(t))) return st;
   if (!(st = detail::resolveTableNames(conn, t)) || !(st = goOn(conn))) return st;
   if (!(st = renameStatement(t, out, handled)) || handled) return st;
+  if (!(st = detail::refuseAlterTableForms(t))) return st;
   dmlTarget(t, out);
   out.itemTypes = detail::selectItemTypes(conn, t);
   if (!(st = detail::rewriteDateText(conn, t))) return st;

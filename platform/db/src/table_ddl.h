@@ -5,6 +5,7 @@
 #include <string>
 
 #include "connection.h"
+#include "sql_text.h"
 
 namespace db::detail {
 
@@ -19,5 +20,10 @@ Status renameTable(Connection& c, const std::string& stored, const std::string& 
 // it reads was dropped) refuses the DDL, naming the view. The storage would
 // otherwise keep the view and refuse every later column change of any table.
 Status refuseBrokenViews(Connection& c);
+
+// ALTER TABLE forms the storage cannot do (MODIFY a column, ADD or DROP a
+// constraint): refused as not supported (3001), naming the form, before the
+// storage would call them a syntax error.
+Status refuseAlterTableForms(const SqlTokens& t);
 
 }  // namespace db::detail
