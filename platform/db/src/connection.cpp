@@ -94,6 +94,7 @@ Status storageStatus(sqlite3* db, int rc) {
   if (constexpr std::string_view kCount = "wrong number of arguments to function "; v.starts_with(kCount)) {
     std::string_view fn = v.substr(kCount.size());
     if (fn.ends_with("()")) fn.remove_suffix(2);
+    if (fn == "ifnull") fn = "NVL";  // the dialect's NVL runs as the storage's own
     return fail(err::kArgumentCount, fn);
   }
   // A handler tells a misspelt column and a name in use by their own numbers.

@@ -323,6 +323,7 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
   if (!(st = detail::rewriteLoneHaving(t))) return st;
   if (!(st = detail::rewriteTokens(conn, t, out)) || !(st = goOn(conn))) return st;
   if (!(st = detail::rewriteStoredCalls(conn, t))) return st;
+  if (!(st = detail::rewriteRowids(conn, t))) return st;
   if (out.dmlEvent == 1 && !(st = detail::rewriteObjectRowInsert(conn, t, out.dmlTable))) return st;
   if (isWord(t[0], "CREATE") && t.size() > 1 && isWord(t[1], "TABLE") &&
       !(st = detail::rewriteColumnTypes(conn, t)))
