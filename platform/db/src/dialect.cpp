@@ -96,7 +96,9 @@ void addRowAddress(SqlTokens& t, Translation& out) {
   }
   if (!from || from + 1 >= t.size() || !detail::isName(t[from + 1])) return;
   t.insert(t.begin() + static_cast<std::ptrdiff_t>(from), detail::madeToken(Tok::Comma, ","));
-  t.insert(t.begin() + static_cast<std::ptrdiff_t>(from + 1), detail::madeToken(Tok::Identifier, "ROWID"));
+  // The storage's other spelling of ROWID: the ROWID the user wrote is
+  // checked (a view has none), the hidden address is not.
+  t.insert(t.begin() + static_cast<std::ptrdiff_t>(from + 1), detail::madeToken(Tok::Identifier, "_ROWID_"));
   out.rowAddress = true;
 }
 
