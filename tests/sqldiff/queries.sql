@@ -531,6 +531,8 @@ SELECT LPAD('7', 3, '0'), RPAD('ab', 4, '*') FROM scratch WHERE k = 1;
 SELECT INITCAP('hello wORLD') FROM scratch WHERE k = 1;
 -- text: ASCII and CHR
 SELECT ASCII('A'), CHR(66) FROM scratch WHERE k = 1;
+-- text: ASCII and CHR on characters beyond ASCII
+SELECT ASCII('å'), CHR(229), ASCII('€'), CHR(8364), LENGTH(CHR(229)) FROM scratch WHERE k = 1;
 -- text: TRANSLATE
 SELECT TRANSLATE('abcabc', 'ab', 'xy') FROM scratch WHERE k = 1;
 -- text: CONCAT

@@ -80,9 +80,23 @@ Status storageStatus(sqlite3* db, int rc) {
     case SQLITE_NOMEM: return fail(err::kStorage, msg);
     default: break;
   }
-  const std::string text = withoutSchemaPrefix(msg);
+  const std::string text = withoutStorageNames(withoutSchemaPrefix(msg));
   const std::string_view v = text;
   if (v.starts_with("no such table: ")) return fail(err::kNoSuchObject, v.substr(15));
+  if (v.starts_with("no such view: ")) return fail(err::kNoSuchObject, v.substr(14));
+  if (v.starts_with("no such index: ")) return fail(err::kNoSuchIndex, v.substr(15));
+  // "table ROOT.T has no column named X": an INSERT's column list.
+  if (constexpr std::string_view kNoColumn = " has no column named "; v.starts_with("table ")) {
+    if (const auto at = v.find(kNoColumn); at != std::string_view::npos)
+      return fail(err::kInvalidIdentifier, v.substr(at + kNoColumn.size()));
+  }
+  // "wrong number of arguments to function SUBSTR()"
+  if (constexpr std::string_view kCount = "wrong number of arguments to function "; v.starts_with(kCount)) {
+    std::string_view fn = v.substr(kCount.size());
+    if (fn.ends_with("()")) fn.remove_suffix(2);
+    if (fn == "ifnull") fn = "NVL";  // the dialect's NVL runs as the storage's own
+    return fail(err::kArgumentCount, fn);
+  }
   // A handler tells a misspelt column and a name in use by their own numbers.
   if (v.starts_with("no such column: ")) return fail(err::kInvalidIdentifier, v.substr(16));
   constexpr std::string_view kExists = " already exists";
@@ -106,6 +120,27 @@ std::string withoutSchemaPrefix(std::string_view msg) {
         msg[i + kMain.size()] != ' ') {
       i += kMain.size();
       continue;
+    }
+    out += msg[i++];
+  }
+  return out;
+}
+
+std::string withoutStorageNames(std::string_view msg) {
+  // The dialect's functions are the storage's HV_NAME(...): a message names
+  // them as the user wrote them.
+  std::string out;
+  constexpr std::string_view kPrefix = "HV_";
+  auto nameChar = [](char ch) { return (ch >= 'A' && ch <= 'Z') || ch == '_' || (ch >= '0' && ch <= '9'); };
+  for (std::size_t i = 0; i < msg.size();) {
+    const bool wordStart = i == 0 || !nameChar(msg[i - 1]);
+    if (wordStart && msg.substr(i).starts_with(kPrefix)) {
+      std::size_t end = i + kPrefix.size();
+      while (end < msg.size() && nameChar(msg[end])) ++end;
+      if (end > i + kPrefix.size() && end < msg.size() && msg[end] == '(') {
+        i += kPrefix.size();
+        continue;
+      }
     }
     out += msg[i++];
   }

@@ -41,6 +41,10 @@ Status storageStatus(sqlite3* db, int rc);
 // A storage message without the storage's own database name ("main.").
 std::string withoutSchemaPrefix(std::string_view msg);
 
+// A storage message naming the dialect's functions as written (SUBSTR, not
+// the storage's HV_SUBSTR).
+std::string withoutStorageNames(std::string_view msg);
+
 // Values as the storage holds them; a core::Number is bound as its byte
 // form, the one representation of NUMBER in tables and expressions (its
 // bytes order as the values do, so the storage compares, sorts, groups and

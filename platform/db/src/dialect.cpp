@@ -93,7 +93,9 @@ void addRowAddress(SqlTokens& t, Translation& out) {
   const detail::FromList list = detail::parseFromList(t, from + 1, t.size());
   if (list.items.size() != 1 || list.items[0].kind != detail::FromItem::Kind::Table) return;
   t.insert(t.begin() + static_cast<std::ptrdiff_t>(from), detail::madeToken(Tok::Comma, ","));
-  t.insert(t.begin() + static_cast<std::ptrdiff_t>(from + 1), detail::madeToken(Tok::Identifier, "ROWID"));
+  // The storage's other spelling of ROWID: the ROWID the user wrote is
+  // checked (a view has none), the hidden address is not.
+  t.insert(t.begin() + static_cast<std::ptrdiff_t>(from + 1), detail::madeToken(Tok::Identifier, "_ROWID_"));
   out.rowAddress = true;
 }
 
@@ -334,6 +336,7 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
   if (!(st = detail::rewriteStandardForms(t))) return st;
   if (!(st = detail::resolveTableNames(conn, t)) || !(st = goOn(conn))) return st;
   if (!(st = renameStatement(t, out, handled)) || handled) return st;
+  if (!(st = detail::refuseAlterTableForms(t))) return st;
   dmlTarget(t, out);
   out.itemTypes = detail::selectItemTypes(conn, t);
   out.itemDeclared = detail::setItemTypes(conn, t);
@@ -342,6 +345,7 @@ Status translateWith(detail::Connection& conn, std::string_view text, Translatio
   if (!(st = detail::rewriteLoneHaving(t))) return st;
   if (!(st = detail::rewriteTokens(conn, t, out)) || !(st = goOn(conn))) return st;
   if (!(st = detail::rewriteStoredCalls(conn, t))) return st;
+  if (!(st = detail::rewriteRowids(conn, t))) return st;
   if (out.dmlEvent == 1 && !(st = detail::rewriteObjectRowInsert(conn, t, out.dmlTable))) return st;
   if (isWord(t[0], "CREATE") && t.size() > 1 && isWord(t[1], "TABLE") &&
       !(st = detail::rewriteColumnTypes(conn, t)))

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "db/units.h"
+#include "dialect_names.h"
 #include "nls/nls.h"
 #include "object_values.h"
 #include "raw_form.h"
@@ -23,32 +24,28 @@ std::string text(sqlite3_stmt* s, int col) {
   return toText(v);
 }
 
-// A unit of that owner, name and one of the types, or through a public
-// synonym when no owner is given; true with the owner found.
+// A unit of that owner, name and type, or the one a synonym names (the
+// user's, else a public one, through chains); true with its owner and name.
 bool findUnit(Connection& c, const std::string* owner, const std::string& name,
-              std::string_view type, std::string& ownerOut) {
+              std::string_view type, std::string& ownerOut, std::string& nameOut) {
   bool found = false;
   auto probe = [&](const std::string& o, const std::string& n) {
     (void)c.run(R"(SELECT owner FROM "SYS.OBJECTS" WHERE owner = ?1 AND name = ?2 AND type = ?3)",
                 {o, n, std::string(type)}, [&](sqlite3_stmt* s) {
                   found = true;
                   ownerOut = text(s, 0);
+                  nameOut = n;
                 });
     return found;
   };
-  if (owner) return probe(*owner, name);
+  if (owner) {
+    if (probe(*owner, name)) return true;
+    std::string o = *owner, n = name;
+    return followSynonyms(c, o, n) && probe(o, n);
+  }
   if (probe(c.user(), name)) return true;
-  std::string to, tn;
-  bool syn = false;
-  (void)c.run(R"(SELECT s.table_owner, s.table_name FROM "SYS.SYNONYMS" s
-                 JOIN "SYS.OBJECTS" o ON o.object_id = s.object_id
-                 WHERE o.owner = 'PUBLIC' AND o.name = ?1 AND o.type = 'SYNONYM')",
-              {name}, [&](sqlite3_stmt* s) {
-                syn = true;
-                to = text(s, 0);
-                tn = text(s, 1);
-              });
-  return syn && tn == name && probe(to, tn);
+  std::string o, n;
+  return unqualifiedSynonym(c, c.user(), name, o, n) && probe(o, n);
 }
 
 
@@ -300,22 +297,21 @@ Status rewriteStoredCalls(Connection& c, SqlTokens& t) {
     std::string owner, package, name;
     bool found = false;
     if (parts.size() == 3) {
-      found = findUnit(c, &parts[0], parts[1], "PACKAGE", owner);
-      package = parts[1];
+      found = findUnit(c, &parts[0], parts[1], "PACKAGE", owner, package);
       name = parts[2];
     } else if (parts.size() == 2) {
       // package.function, else owner.function.
-      if (findUnit(c, nullptr, parts[0], "PACKAGE", owner)) {
+      if (findUnit(c, nullptr, parts[0], "PACKAGE", owner, package)) {
         found = true;
-        package = parts[0];
+        name = parts[1];
       } else {
-        found = findUnit(c, &parts[0], parts[1], "FUNCTION", owner);
+        package.clear();
+        found = findUnit(c, &parts[0], parts[1], "FUNCTION", owner, name);
       }
-      name = parts[1];
     } else {
-      found = findUnit(c, nullptr, parts[0], "FUNCTION", owner);
-      name = parts[0];
+      found = findUnit(c, nullptr, parts[0], "FUNCTION", owner, name);
     }
+    if (name.empty()) name = parts.back();
     // [owner.]type(args): the type's constructor.
     TypeRef type;
     if (!found && call && parts.size() <= 2) {

@@ -68,7 +68,7 @@ bool needsHeading(const SqlTokens& t, std::size_t a, std::size_t b) {
   for (std::size_t k = a + 1; column && k < b; k += 2)
     column = t[k].tok == Tok::Period && k + 1 < b && isName(t[k + 1]);
   if (column) {
-    if (b - a == 1) return isAny(t[a], {"USER", "SYSDATE", "ROWNUM"});
+    if (b - a == 1) return isAny(t[a], {"USER", "SYSDATE", "ROWNUM", "ROWID"});
     return isAny(last, {"NEXTVAL", "CURRVAL"});
   }
   // An alias: a name after something that is not a dot or an operator.

@@ -42,25 +42,69 @@ bool synonymTarget(Connection& c, const std::string& owner, const std::string& n
   return found;
 }
 
+// Whether the owner has an object of that name other than a synonym.
+bool objectExists(Connection& c, const std::string& owner, const std::string& name) {
+  bool found = false;
+  (void)c.run(R"(SELECT 1 FROM "SYS.OBJECTS" WHERE owner = ?1 AND name = ?2 AND type <> 'SYNONYM')",
+              {owner, name}, [&](sqlite3_stmt*) { found = true; });
+  return found || storedExists(c, owner + "." + name);
+}
+
 }  // namespace
+
+bool followSynonyms(Connection& c, std::string& owner, std::string& name) {
+  // A chain longer than this has come round again: CREATE SYNONYM refuses
+  // the loops it would close, DROP of an object a chain ends at may open one.
+  constexpr int kLongestChain = 32;
+  bool atTarget = false;  // owner.name is what a synonym names
+  for (int step = 0; step < kLongestChain; ++step) {
+    std::string target;
+    if (!synonymTarget(c, owner, name, target)) {
+      // A synonym naming what its schema does not hold names the public
+      // synonym of that name, if there is one.
+      if (!atTarget || owner == "PUBLIC" || !synonymTarget(c, "PUBLIC", name, target) ||
+          objectExists(c, owner, name))
+        return true;
+      owner = "PUBLIC";
+    }
+    atTarget = true;
+    c.noteSynonym(owner + "." + name);
+    const auto dot = target.find('.');
+    owner = target.substr(0, dot);
+    name = target.substr(dot + 1);
+  }
+  return false;
+}
+
+bool unqualifiedSynonym(Connection& c, const std::string& user, const std::string& name, std::string& owner,
+                        std::string& out, bool orPublic) {
+  const std::string schemas[] = {user, "PUBLIC"};
+  for (std::size_t k = 0; k < (orPublic ? 2u : 1u); ++k) {
+    const std::string& o = schemas[k];
+    std::string target;
+    if (!synonymTarget(c, o, name, target)) continue;
+    owner = o;
+    out = name;
+    return followSynonyms(c, owner, out);
+  }
+  return false;
+}
 
 bool isDictionaryName(std::string_view name) {
   return std::find(std::begin(kDictionary), std::end(kDictionary), name) != std::end(kDictionary);
 }
 
 std::string resolveObject(Connection& c, const std::string* owner, const std::string& name) {
-  if (owner) return *owner + "." + name;
+  if (owner) {
+    // owner.name may itself be a synonym of that owner.
+    std::string o = *owner, n = name;
+    if (!storedExists(c, o + "." + n) && followSynonyms(c, o, n)) return o + "." + n;
+    return *owner + "." + name;
+  }
   const std::string own = c.user() + "." + name;
   if (storedExists(c, own)) return own;
-  std::string target;
-  if (synonymTarget(c, c.user(), name, target)) {
-    c.noteSynonym(own);
-    return target;
-  }
-  if (synonymTarget(c, "PUBLIC", name, target)) {
-    c.noteSynonym("PUBLIC." + name);
-    return target;
-  }
+  std::string o, n;
+  if (unqualifiedSynonym(c, c.user(), name, o, n)) return o + "." + n;
   if (isDictionaryName(name)) return "SYS." + name;
   return own;
 }

@@ -98,6 +98,10 @@ std::vector<Column> tableColumns(Connection& c, const std::string& stored);
 // returns the index just past the call.
 std::size_t wrap(SqlTokens& t, std::size_t a, std::size_t b, const std::string& fn, const std::string& arg);
 
+// ROWID: a text literal compared with it read as CHARTOROWID reads it, and
+// ROWID through a view refused (dialect_rowid.cpp). After table names are resolved.
+Status rewriteRowids(Connection& c, SqlTokens& t);
+
 // Text compared with a RAW column is read as hexadecimal, with a NUMBER
 // column as a number, as it is when assigned: raw_col = 'C102',
 // '20' < num_col, num_col IN ('10', :b), CASE num_col WHEN '20' THEN ...

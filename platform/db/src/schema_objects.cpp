@@ -3,6 +3,7 @@
 
 #include "admin.h"
 #include "catalog.h"
+#include "dialect_names.h"
 
 namespace db::detail {
 
@@ -234,9 +235,16 @@ Status createSynonym(Connection& c, const std::string& owner, const std::string&
       return s;
     }
     if (!(s = addObject(c, owner, name, "SYNONYM", id))) return s;
-    return c.run(R"(INSERT INTO "SYS.SYNONYMS"(object_id, table_owner, table_name)
-                    VALUES (?1, ?2, ?3))",
-                 {std::int64_t{id}, targetOwner, target});
+    if (!(s = c.run(R"(INSERT INTO "SYS.SYNONYMS"(object_id, table_owner, table_name)
+                       VALUES (?1, ?2, ?3))",
+                    {std::int64_t{id}, targetOwner, target})))
+      return s;
+    // A chain that leads back here could never be read through: the change
+    // is undone.
+    std::string endOwner = owner, endName = name;
+    if (!followSynonyms(c, endOwner, endName))
+      return Status{1775, "looping chain of synonyms: " + owner + "." + name};
+    return s;
   });
 }
 

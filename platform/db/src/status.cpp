@@ -51,6 +51,9 @@ std::string_view wording(int number) {
     case err::kInvalidHex: return "invalid hex number";
     case err::kInvalidNumber: return "invalid number";
     case err::kBadDate: return "a non-date value was found where a date was expected";
+    case err::kArgumentCount: return "invalid number of arguments";
+    case err::kNoSuchIndex: return "specified index does not exist";
+    case err::kUnimplemented: return "unimplemented feature";
     default: return "database error";
   }
 }

@@ -164,4 +164,22 @@ Status refuseBrokenViews(Connection& c) {
   return {};
 }
 
+Status refuseAlterTableForms(const SqlTokens& t) {
+  if (t.size() < 4 || !isWord(t[0], "ALTER") || !isWord(t[1], "TABLE")) return {};
+  const std::size_t i = t[3].tok == common::Tok::Period ? 5 : 3;  // after [owner.]name
+  if (i >= t.size()) return {};
+  std::string form;
+  if (isWord(t[i], "MODIFY")) {
+    form = "MODIFY";
+  } else if (isAnyWord(t[i], {"ADD", "DROP"}) && i + 1 < t.size()) {
+    for (std::string_view w : {"CONSTRAINT", "PRIMARY", "UNIQUE", "CHECK", "FOREIGN"})
+      if (isWord(t[i + 1], w))
+        form = std::string(isWord(t[i], "ADD") ? "ADD " : "DROP ") + std::string(w == "PRIMARY" ? "PRIMARY KEY" : w == "FOREIGN" ? "FOREIGN KEY" : w);
+  }
+  if (form.empty()) return {};
+  return fail(err::kUnimplemented, "ALTER TABLE ... " + form +
+                                       " is not supported: a table's constraints and column types are declared by its "
+                                       "CREATE TABLE");
+}
+
 }  // namespace db::detail

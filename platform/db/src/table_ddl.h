@@ -5,6 +5,7 @@
 #include <string>
 
 #include "connection.h"
+#include "sql_text.h"
 
 namespace db::detail {
 
@@ -26,5 +27,10 @@ Status refuseBrokenViews(Connection& c);
 // at each insert.
 Status setAddedDefault(Connection& c, const std::string& stored, const std::string& column,
                        const std::string& expression);
+
+// ALTER TABLE forms the storage cannot do (MODIFY a column, ADD or DROP a
+// constraint): refused as not supported (3001), naming the form, before the
+// storage would call them a syntax error.
+Status refuseAlterTableForms(const SqlTokens& t);
 
 }  // namespace db::detail

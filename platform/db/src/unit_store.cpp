@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "declared_type.h"
+#include "dialect_names.h"
 #include "java_compile.h"
 #include "java_store.h"
 #include "object_values.h"
@@ -46,19 +47,11 @@ class CatalogView : public UnitCatalog {
   bool findSpecification(std::string_view owner, std::string_view name, UnitSource& out) override {
     std::string o(owner.empty() ? owner_ : owner);
     if (find(o, std::string(name), out)) return true;
-    if (!owner.empty()) return false;
-    // A public synonym naming a unit.
-    std::string to, tn;
-    bool syn = false;
-    (void)c_.run(R"(SELECT s.table_owner, s.table_name FROM "SYS.SYNONYMS" s
-                    JOIN "SYS.OBJECTS" o ON o.object_id = s.object_id
-                    WHERE o.owner = 'PUBLIC' AND o.name = ?1)",
-                 {std::string(name)}, [&](sqlite3_stmt* s) {
-                   syn = true;
-                   to = text(s, 0);
-                   tn = text(s, 1);
-                 });
-    return syn && find(to, tn, out);
+    // A synonym naming a unit: of the owner written, else the unit owner's
+    // or a public one; chains followed to their end.
+    std::string to = o, tn(name);
+    if (!owner.empty()) return followSynonyms(c_, to, tn) && find(to, tn, out);
+    return unqualifiedSynonym(c_, owner_, std::string(name), to, tn) && find(to, tn, out);
   }
 
   bool describeTable(std::string_view owner, std::string_view name, std::string& ownerOut,

@@ -8,6 +8,7 @@
 #include <cctype>
 
 #include "db/session.h"
+#include "db/synonyms.h"
 #include "db/statement.h"
 #include "engine/compile.h"
 #include "engine/db_units.h"
@@ -383,6 +384,15 @@ StubResult makeStoredStub(db::Session& database, RowDescriber* describer, std::s
       }
     }
     if (!type.empty()) break;
+  }
+  // A synonym naming a stored unit, as SQL reads it: the schema's own, else
+  // (unqualified) a public one, chains followed to the unit.
+  std::string synOwner, synName;
+  if (type.empty() &&
+      db::resolveSynonym(database, nls::toUpper(own), nls::toUpper(name), owner.empty(), synOwner, synName)) {
+    if (!findType(database, synOwner, synName, type, error)) return StubResult::Failed;
+    out.owner = synOwner;
+    out.name = synName;
   }
   if (type.empty()) return StubResult::NotFound;
   out.type = type;

@@ -6,6 +6,7 @@
 #include "engine/db_stubs.h"
 
 #include "db/session.h"
+#include "db/synonyms.h"
 #include "db/statement.h"
 #include "db/schema_watch.h"
 #include "engine/vm.h"
@@ -99,6 +100,11 @@ std::shared_ptr<const CheckedUnit> CatalogUnits::findUnit(std::string_view owner
       if (!type.empty()) return it != units_.end() ? it->second : load(o, n, type);
     }
   }
+  // A synonym naming a unit, as SQL reads it: the schema's own, else
+  // (unqualified) a public one, chains followed to the unit.
+  std::string synOwner, synName;
+  if (db::resolveSynonym(*database_, nls::toUpper(own), nls::toUpper(name), owner.empty(), synOwner, synName))
+    return findUnit(synOwner, synName);
   return nullptr;
 }
 

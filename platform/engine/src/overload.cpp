@@ -154,6 +154,10 @@ ExprInfo Analyzer::call(const Symbol* head, const Node* at, std::span<const Node
     }
   }
 
+  // An argument already in error has no type to choose by: its own message
+  // is the one to read, not a tie among the overloads.
+  bool argInError = false;
+  for (std::size_t i = 0; i < actuals.size(); ++i) argInError = argInError || actuals[i].cat == ExprInfo::Cat::Error;
   const Symbol* best = nullptr;
   int bestCost = std::numeric_limits<int>::max();
   int ties = 0;
@@ -191,12 +195,12 @@ ExprInfo Analyzer::call(const Symbol* head, const Node* at, std::span<const Node
         }
         if (k >= s->params.size()) break;
         if (conversionCost(a.type, s->params[k].type) < 0) {
-          report(401, a.valueNode, a.type->describe() + " to " + s->params[k].type->describe());
-          specific = true;
+          specific = true;  // an argument in error has had its message
+          if (a.cat != ExprInfo::Cat::Error) report(401, a.valueNode, a.type->describe() + " to " + s->params[k].type->describe());
         }
       }
       if (!specific) report(402, at, std::string(head->name));
-    } else {
+    } else if (!argInError) {
       report(402, at, std::string(head->name));
     }
     result.cat = ExprInfo::Cat::Error;
@@ -236,7 +240,7 @@ ExprInfo Analyzer::call(const Symbol* head, const Node* at, std::span<const Node
       convert(code, p, {});
     }
   }
-  if (ties > 1) report(602, at, std::string(head->name));
+  if (ties > 1 && !argInError) report(602, at, std::string(head->name));
 
   unit_.facts.at(at).symbol = best;
   // A member procedure called on the implicit SELF changes it: not inside a

@@ -8,6 +8,24 @@ namespace engine::parsing {
 
 namespace {
 enum class Clause : std::uint8_t { Plain, Tables, Columns };
+
+// Words of SQL the scanner reads as plain names that follow an operand and
+// open a parenthesis (SUM(x) OVER (...), t2 PIVOT (...)).
+bool sqlWordBeforeParen(std::string_view w) {
+  static constexpr std::string_view kWords[] = {"OVER",     "KEEP",  "PIVOT",  "UNPIVOT", "LATERAL",
+                                                "SAMPLE",   "PARTITION", "WITHIN", "MULTISET", "FILTER",
+                                                "MATCH_RECOGNIZE", "MODEL"};
+  for (std::string_view k : kWords) {
+    if (k.size() != w.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < k.size() && same; ++i) {
+      char c = w[i];
+      same = (c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c) == k[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
 }  // namespace
 
 
@@ -195,6 +213,13 @@ Node* Parser::parseSql(SqlKind kind, bool inParens) {
       // A function name before "(", or a table before ".*".
       bool call = at(q) == Tok::LParen || (at(q) == Tok::Period && at(q + 1) == Tok::Asterisk);
       bool alias = afterOperand || prev == Tok::KwAs;
+      if (call && afterOperand && prev != Tok::KwAs && depth == 0 && k == Tok::Identifier &&
+          !sqlWordBeforeParen(text(t))) {
+        // SQL puts no call right after an operand: a missing ";" ran into a
+        // call statement of the program.
+        syntaxError("\";\"");
+        break;
+      }
       if (names && !alias && cl == Clause::Plain && at(q) == Tok::LParen && sqlRefs_ < 0xffff) {
         // name(...): possibly an element or call of the program; its text
         // is scanned as SQL too, and analysis picks one of the two.

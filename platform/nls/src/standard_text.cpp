@@ -177,12 +177,20 @@ std::string initcap(std::string_view text) {
 }
 
 std::optional<std::string> chr(std::int64_t code) {
-  if (code < 0 || code > 255) return std::nullopt;
-  return std::string(1, static_cast<char>(code));
+  // A code point of UTF-8: surrogate halves and codes past U+10FFFF are no character.
+  if (code < 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+  std::string out;
+  appendChar(out, static_cast<char32_t>(code));
+  return out;
 }
 
 std::int64_t ascii(std::string_view text) {
-  return text.empty() ? 0 : static_cast<unsigned char>(text[0]);
+  if (text.empty()) return 0;
+  Cursor c(text);
+  // A malformed first byte has no code point: its byte is the answer.
+  if (c.current() == U'\uFFFD' && c.currentSize() == 1 && static_cast<unsigned char>(text[0]) >= 0x80)
+    return static_cast<unsigned char>(text[0]);
+  return static_cast<std::int64_t>(c.current());
 }
 
 std::optional<std::string> hexToRaw(std::string_view text) {

@@ -193,7 +193,7 @@ TEST_F(Numbers, ConversionErrorsCarryTheirNumbers) {
       // The same number as a Halvec program's TO_DATE raises for the month.
       {"SELECT TO_DATE('2024-13-01', 'YYYY-MM-DD') FROM DUAL", core::dateErrorNumber(core::Status::BadMonth)},
       {"SELECT TO_CHAR(5, 'X9Q') FROM DUAL", 6502},
-      {"SELECT CHR(300) FROM DUAL", 6502},
+      {"SELECT CHR(55296) FROM DUAL", 6502},  // a surrogate half is no character
       {"SELECT POWER(10, 200) FROM DUAL", 6502},
       {"INSERT INTO t (id) VALUES (12345)", 1438},
       {"INSERT INTO t (id, v) VALUES (7, 'abc')", 1722},

@@ -43,6 +43,9 @@ inline constexpr int kReadOnlyTransaction = 1456;     // a write inside a READ O
 inline constexpr int kCheckViolated = 2290;         // a CHECK constraint refused the row
 inline constexpr int kParentKeyNotFound = 2291;     // a foreign key names no parent row
 inline constexpr int kChildRecordFound = 2292;      // a parent row still has child rows
+inline constexpr int kArgumentCount = 909;          // a function called with a count of arguments it does not take
+inline constexpr int kNoSuchIndex = 1418;           // specified index does not exist
+inline constexpr int kUnimplemented = 3001;         // a form of a statement the database does not do
 }  // namespace err
 
 struct Status {

@@ -35,9 +35,11 @@ std::string translate(std::string_view text, std::string_view from, std::string_
 // INITCAP: the first letter of each word upper case, the others lower case;
 // words are runs of letters and digits.
 std::string initcap(std::string_view text);
-// CHR: the byte of a code 0..255; nothing for other codes.
+// CHR: the character of a code point, in UTF-8; nothing for a code that is
+// no character (negative, a surrogate half, past U+10FFFF).
 std::optional<std::string> chr(std::int64_t code);
-// ASCII: the code of the first byte (0 for an empty text).
+// ASCII: the code point of the first character (0 for an empty text; the
+// byte itself when the text starts with a malformed byte).
 std::int64_t ascii(std::string_view text);
 // HEXTORAW: upper-case hexadecimal, a leading zero added to an odd count;
 // nothing when a character is no hexadecimal digit.
