@@ -40,6 +40,21 @@ int iconMarginLine(const toolkit::Session& session, toolkit::Control editor, int
   return line > 0 ? line : 0;
 }
 
+void caretToPointedLine(toolkit::Session& session, toolkit::Control editor, int x, int y) {
+  ed::Area area = ed::Area::Outside;
+  int line = 0;
+  if (ed::hitTest(session, editor, x, y, area, line) != toolkit::Status::Ok || line < 1) return;
+  ed::Attributes a;
+  a.mask = ed::Selection;
+  if (ed::get(session, editor, a) != toolkit::Status::Ok) return;
+  const int first = std::min(a.selectionStart.line, a.selectionEnd.line);
+  const int last = std::max(a.selectionStart.line, a.selectionEnd.line);
+  if (a.selectionStart != a.selectionEnd && line >= first && line <= last) return;
+  a.mask = ed::Caret;
+  a.caret = {line, 0};
+  ed::set(session, editor, a);
+}
+
 bool EditorMarks::setCaret(int line) {
   int count = 0;
   if (ed::lineCount(session_, editor_, count) != toolkit::Status::Ok || line < 1 || line > count) return false;
@@ -352,10 +367,15 @@ qz::qzppu* DebuggerUi::copyFromProgram(const qz::qzudsloc& loc) {
     common::ErrorFrame quiet(ui_.env().errors());
     if (qz::qzudssource(*session_, loc, text) != 0 || !text) return nullptr;
   }
+  // The copy stays the program's: read-only (an edit would change nothing
+  // there) and left out of the developer's own units (the lists, the quit
+  // question).
   qz::qzppuattrs a;
-  a.words(qz::pa::kSource | qz::pa::kSourceLength);
+  a.words(qz::pa::kSource | qz::pa::kSourceLength, qz::pb::kReadOnly);
   a.source.text = text->c_str();
   a.source.length = text->size();
+  a.readOnly = 1;
+  a.transient = true;
   qz::qzppu* copy = qz::qzppucreate(ui_.env(), ui_.cx(), a);
   if (copy) copies_.emplace_back(loc.name, copy);
   return copy;

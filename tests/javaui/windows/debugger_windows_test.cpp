@@ -465,6 +465,13 @@ TEST_F(Debugger, AStopInStoredCodeOfAnAttachedProgramShowsItsSource) {
   std::uint32_t f = 0;
   ed::lineIcons(*session, shown->editorView(), 6, f);
   EXPECT_TRUE(f & ed::kIconCurrentLine);
+  // The copy is the program's: not editable, and none of the IDE's own units.
+  EXPECT_TRUE(text->isReadOnly());
+  EXPECT_TRUE(copy->is(qz::kQzppuReadOnly));
+  EXPECT_FALSE(qz::qzppulisted(*copy));
+  text->setFocus();
+  QTest::keyClicks(text, "zz");
+  EXPECT_EQ(text->text().toStdString().find("zz"), std::string::npos);
   EXPECT_TRUE(alerts.empty()) << alerts.front();
   menu(qz::kCmdGo);
   program.process.write(".quit noconfirm\n");
