@@ -68,6 +68,8 @@ void EditorMarks::mark(int line, unsigned flags, bool on) {
   std::uint32_t now = 0;
   if (ed::lineIcons(session_, editor_, line, now) != toolkit::Status::Ok) return;
   ed::setLineIcons(session_, editor_, line, on ? now | flags : now & ~flags);
+  // The editor of the stop comes to the front, over those of earlier stops.
+  if (on && (flags & qz::kMarkCurrent)) session_.raise(session_.windowOf(editor_));
 }
 
 void EditorMarks::clearBreaks() {
@@ -348,7 +350,17 @@ qz::qzudseditor* DebuggerUi::editorFor(const qz::qzudsloc& loc, bool open) {
   // Executable parts first: a package's body before its specification.
   qz::qzppu* unit = qz::qzppufind(ui_.env(), ui_.cx(), loc.name, qz::kQzppuBodies | qz::kQzppuBlock);
   if (!unit) unit = qz::qzppufind(ui_.env(), ui_.cx(), loc.name, qz::kQzppuAnyKind);
-  if (!unit && session_) unit = copyFromProgram(loc);
+  if (!unit && session_) {
+    // The copy goes by the program's name for the unit (a block's copy gets
+    // a name of its own here), so that the program's next word on that unit
+    // (its current line cleared) finds this editor.
+    if (qz::qzppu* copy = copyFromProgram(loc)) {
+      auto m = std::make_unique<Marks>(ui_, *copy, loc.name);
+      if (!m->editor().loaded()) return nullptr;
+      editors_.push_back(std::move(m));
+      return editors_.back().get();
+    }
+  }
   if (!unit) {
     if (std::find(missing_.begin(), missing_.end(), loc.name) == missing_.end()) {
       missing_.push_back(loc.name);

@@ -473,6 +473,31 @@ TEST_F(Debugger, AStopInStoredCodeOfAnAttachedProgramShowsItsSource) {
   QTest::keyClicks(text, "zz");
   EXPECT_EQ(text->text().toStdString().find("zz"), std::string::npos);
   EXPECT_TRUE(alerts.empty()) << alerts.front();
+
+  // Step Over back into the calling block: its copy shows the stop. At the
+  // next stop in BUMP the block's copy keeps no current-line mark.
+  auto currentAt = [&](toolkit::Control view, int line) {
+    std::uint32_t flags = 0;
+    ed::lineIcons(*session, view, line, flags);
+    return (flags & ed::kIconCurrentLine) != 0;
+  };
+  auto blockEditor = [&]() -> ui::ProgramUnitEditor* {
+    for (ui::ProgramUnitEditor* e : ui->programUnitEditors) {
+      auto* t = qobject_cast<QsciScintilla*>(session->widget(e->editorView()));
+      if (t && t->text().startsWith("BEGIN bump(1, 10); END;")) return e;
+    }
+    return nullptr;
+  };
+  menu(qz::kCmdOver);
+  ASSERT_TRUE(waitFor([&] { return blockEditor() && currentAt(blockEditor()->editorView(), 1); })) << program.output();
+  const toolkit::Control block = blockEditor()->editorView();
+  menu(qz::kCmdGo);
+  ASSERT_TRUE(waitFor([&] { return dbg().state != qz::qzudsstate::Suspended; }));
+  program.process.write("BEGIN bump(1, 10); END;\n");
+  ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::Suspended && currentAt(shown->editorView(), 6); }))
+      << program.output();
+  EXPECT_FALSE(currentAt(block, 1));
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
   menu(qz::kCmdGo);
   program.process.write(".quit noconfirm\n");
   program.process.closeWriteChannel();
