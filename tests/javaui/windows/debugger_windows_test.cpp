@@ -488,8 +488,16 @@ TEST_F(Debugger, AStopInStoredCodeOfAnAttachedProgramShowsItsSource) {
     }
     return nullptr;
   };
-  menu(qz::kCmdOver);
+  // F10 typed in the Interpreter window steps the attached program, not the
+  // IDE's own interpreter (which has no run).
+  QWidget* interpreter = session->widget(win->window());
+  interpreter->activateWindow();
+  pump();
+  QWidget* typedAt = interpreter->focusWidget() ? interpreter->focusWidget() : interpreter;
+  const std::size_t before = win->commandPane().text().size();
+  QTest::keyClick(typedAt, Qt::Key_F10);
   ASSERT_TRUE(waitFor([&] { return blockEditor() && currentAt(blockEditor()->editorView(), 1); })) << program.output();
+  EXPECT_EQ(win->commandPane().text().find("QZPCX-2", before), std::string::npos) << win->commandPane().text();
   const toolkit::Control block = blockEditor()->editorView();
   menu(qz::kCmdGo);
   ASSERT_TRUE(waitFor([&] { return dbg().state != qz::qzudsstate::Suspended; }));
