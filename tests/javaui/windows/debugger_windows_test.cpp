@@ -424,6 +424,10 @@ TEST_F(Debugger, StopProgramEndsTheRunAndTheNextProgramShowsItsOwnUnits) {
     program.process.closeWriteChannel();
     ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::None; }));
     ASSERT_TRUE(program.process.waitForFinished(60000));
+    // A program that quits has ended; its link was not lost.
+    ASSERT_TRUE(waitFor([&] { return paneText("Debug Console").find("The program ended.") != std::string::npos; }))
+        << paneText("Debug Console");
+    EXPECT_EQ(paneText("Debug Console").find("was lost"), std::string::npos) << paneText("Debug Console");
   }
 }
 
@@ -506,11 +510,14 @@ TEST_F(Debugger, AStopInStoredCodeOfAnAttachedProgramShowsItsSource) {
       << program.output();
   EXPECT_FALSE(currentAt(block, 1));
   EXPECT_TRUE(alerts.empty()) << alerts.front();
-  menu(qz::kCmdGo);
-  program.process.write(".quit noconfirm\n");
-  program.process.closeWriteChannel();
-  ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::None; }));
+
+  // Killed at the stop: the console tells a lost program, not an ended one.
+  program.process.kill();
   ASSERT_TRUE(program.process.waitForFinished(60000));
+  ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::None; }));
+  ASSERT_TRUE(waitFor([&] { return paneText("Debug Console").find("was lost") != std::string::npos; }))
+      << paneText("Debug Console");
+  EXPECT_EQ(paneText("Debug Console").find("The program ended."), std::string::npos) << paneText("Debug Console");
 }
 
 TEST_F(Debugger, AttachedProgramStopsAtAMarginBreakpointStepsRunsToTheCursorAndExits) {
