@@ -22,6 +22,10 @@ namespace {
 inline constexpr common::MsgCode kNoLibrary = common::msgcode("qzzcx", 2);
 inline constexpr common::MsgCode kOverOriginal = common::msgcode("qzzcx", 3);
 inline constexpr common::MsgCode kCopy = common::msgcode("qzzcx", 4);
+inline constexpr common::MsgCode kNotAFile = common::msgcode("qzzcx", 5);
+inline constexpr common::MsgCode kNotALibrary = common::msgcode("qzzcx", 6);
+// The store's own refusal of a file that holds no library store.
+inline constexpr common::MsgCode kStoreNotOpened = common::msgcode("qzpli", 38);
 
 // A scratch file removed on every way out unless kept.
 struct Scratch {
@@ -52,8 +56,14 @@ std::string libraryName(const fs::path& file) { return nls::toUpper(file.stem().
 int qzzcxconvertfile(common::Env& env, qzpcx& cx, const qzzcxfile& how, std::string& logPath) {
   std::error_code ec;
   const fs::path original(how.library);
-  if (!fs::is_regular_file(original, ec)) {
+  if (!fs::exists(original, ec)) {
     env.errors().push(kNoLibrary, {how.library});
+    return kQzzcxFailed;
+  }
+  // There, but a folder or another kind of entry: the user needs to hear
+  // what it is, not that it is missing.
+  if (!fs::is_regular_file(original, ec)) {
+    env.errors().push(kNotAFile, {how.library});
     return kQzzcxFailed;
   }
   if (how.saveAs && fs::exists(*how.saveAs, ec) && fs::equivalent(original, *how.saveAs, ec)) {
@@ -72,8 +82,16 @@ int qzzcxconvertfile(common::Env& env, qzpcx& cx, const qzzcxfile& how, std::str
   a.mask = kQzpolLocation | kQzpolName;
   a.location = common::Location::file(copy.path.string());
   a.name = libraryName(original);
+  const int before = env.errors().count();
   qzpol* library = qzpolcreate(env, cx, a);
   if (!library) {
+    // A file read whole that holds no library store is no library: said so,
+    // in place of the store's words about a session it could not open.
+    if (env.errors().last() == kStoreNotOpened) {
+      while (env.errors().count() > before) env.errors().pop();
+      env.errors().push(kNotALibrary, {how.library});
+      return kQzzcxFailed;
+    }
     nameTheOriginal(env, copy.path, how.library);
     return kQzzcxFailed;
   }

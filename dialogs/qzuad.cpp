@@ -98,6 +98,9 @@ common::MsgCode runLibraryCommand(ui::UiContext& ui, const LibraryRequest& r, vo
 // --- The storage radios.
 
 void LibraryDialog::prepareStorage(bool save) {
+  // Each showing starts in the name field, whatever had the focus last time:
+  // what the user types first is the name.
+  if (toolkit::Control c = control(kName)) tc::focusSelect(session(), c);
   ui::UiContext& u = owner();
   const bool connected = qz::qzpocisconnected(u.env(), u.cx(), 0) != 0;
   toolkit::Session& s = session();

@@ -233,7 +233,9 @@ void AccessDialog::enable(int index, bool on) {
 }
 
 common::MsgCode AccessDialog::add() {
-  const std::string user = text(kUser);
+  // Taken as the prompt takes a user name: a plain word folded, a quoted
+  // name exact, so the list and the command name the user the database has.
+  const std::string user = ui::typedName(text(kUser));
   if (user.empty()) return fail(3);
   const auto at = std::lower_bound(grantees_.begin(), grantees_.end(), user);
   if (at != grantees_.end() && *at == user) return fail(4, {user});

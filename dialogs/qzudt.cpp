@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "dialogs/qzudtread.h"
 #include "toolkit/controls.h"
 
 namespace dialogs {
@@ -125,9 +126,28 @@ int DatatypeChooser::set(const std::optional<qz::qzptd>& type) {
   return kDatatypeOther;
 }
 
-int DatatypeChooser::get(std::optional<qz::qzptd>& type) const {
+int DatatypeChooser::get(std::optional<qz::qzptd>& type, bool sizes, common::MsgCode* refused) const {
   std::vector<int> rows;
   tc::selected(s_, view_, rows);
+  std::string shown;
+  tc::text(s_, view_, shown);
+  const std::string chosen = held_ ? qz::qzptdtext(*held_, true)
+                             : rows.empty() ? std::string()
+                                            : std::string(datatypeName(rows.front()));
+  const bool typed = shown.find_first_not_of(" \t") != std::string::npos && shown != chosen;
+  if (typed) {
+    // What the user typed is the datatype, never the row left selected.
+    common::MsgCode why = 0;
+    std::optional<TypedDatatype> read = readTypedDatatype(shown, sizes, why);
+    if (!read) {
+      type.reset();
+      if (refused) *refused = why;
+      return kDatatypeRefused;
+    }
+    type = read->type;
+    const int index = datatypeIndex(read->type.name);
+    return read->sized || !read->type.owner.empty() || !read->type.modifier.empty() ? kDatatypeOther : index;
+  }
   if (rows.empty() || held_) {
     type = held_;
     return kDatatypeOther;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/msgcode.h"
 #include "dbobjects/qzptd.h"
 #include "toolkit/session.h"
 
@@ -17,6 +18,7 @@ namespace dialogs {
 
 inline constexpr int kDatatypeCount = 17;
 inline constexpr int kDatatypeOther = 17;  // the index of a held datatype
+inline constexpr int kDatatypeRefused = -1;  // typed text that is no datatype
 
 // The name of a list index (empty for 17 and beyond).
 std::string_view datatypeName(int index);
@@ -52,8 +54,12 @@ class DatatypeChooser {
   // VARCHAR2. The index shown is answered.
   int set(const std::optional<qz::qzptd>& type);
   // The choice: the index (17 for the held datatype) and a datatype of the
-  // list name alone or the held one (none when nothing is held).
-  int get(std::optional<qz::qzptd>& type) const;
+  // list name alone or the held one (none when nothing is held). Text typed
+  // into the box is read as a datatype (`sizes`: whether the place takes
+  // sizes): a list name alone answers its index, sizes typed with it answer
+  // 17 with the sizes in the datatype; text that is no datatype answers
+  // kDatatypeRefused, with the reason in `refused`.
+  int get(std::optional<qz::qzptd>& type, bool sizes = true, common::MsgCode* refused = nullptr) const;
   // A list item picked: the held datatype goes.
   void select(int index);
   // Called on the poplist's change event: a picked list item drops what was

@@ -111,8 +111,9 @@ void NewDialog::buildTabs() {
       table->setItem(static_cast<int>(r), 0, icon);
       table->setItem(static_cast<int>(r), 1, new QTableWidgetItem(QString::fromStdString(row.label)));
     }
-    // A double click is OK on that row.
-    QObject::connect(table, &QTableWidget::cellDoubleClicked, table, [this](int, int) { accept(); });
+    // Activating a row (a double click, or Return on the current row) is OK
+    // on that row.
+    QObject::connect(table, &QAbstractItemView::activated, table, [this](const QModelIndex&) { accept(); });
     b.table = table;
     tabs->addTab(table, QString::fromStdString(b.tab.label));
   }

@@ -16,6 +16,7 @@
 #include "ui/qzudshw.h"
 #include "ui/qzuiwstop.h"
 #include "ui/qzucx.h"
+#include "ui/qzucxopen.h"
 #include "navigator/qzoclasses.h"
 #include "navigator/qzonav.h"
 
@@ -179,6 +180,9 @@ void MainWindow::handle(toolkit::Session&, toolkit::Event& e) {
     } else if (ui::DebuggerUi* d = ui::debuggerUiOf(ui_); d && d->command(id)) {
       // The debugger UI's commands (and Go and the steps while its program
       // is suspended).
+    } else if (id == toolkit::id(toolkit::Command::ToggleBreakpoint)) {
+      // The main window shows no text: the editor active last takes it.
+      ui::toggleBreakInActiveEditor(ui_);
     } else {
       dispatch(ui_, id, e.view, e.word3);
     }

@@ -1,6 +1,9 @@
 // The Attach to Program dialog.
 #include "dialogs/qzupa.h"
 
+#include <QWidget>
+
+#include <algorithm>
 #include <sstream>
 
 #include "common/env.h"
@@ -11,13 +14,21 @@
 
 namespace dialogs {
 
-const ModuleInfo AttachProgramDialog::kInfo{"qzupa", 7, kOk, kCancel, -1, false, false};
+const ModuleInfo AttachProgramDialog::kInfo{"qzupa", 8, kOk, kCancel, kHelp, false, false};
 
 AttachProgramDialog* AttachProgramDialog::open(ui::UiContext& ui, const Descriptor& d) {
   return openModule<AttachProgramDialog>(ui, d);
 }
 
 void AttachProgramDialog::prepare() {
+  // The two rows' labels take the wider one's width, so the fields line up.
+  QWidget* a = session().widget(control(kAddressLabel));
+  QWidget* t = session().widget(control(kTokenLabel));
+  if (a && t) {
+    const int width = std::max(a->sizeHint().width(), t->sizeHint().width());
+    a->setMinimumWidth(width);
+    t->setMinimumWidth(width);
+  }
   // What was typed stays from one opening to the next (a retry after the
   // program was restarted changes only the port and token).
   if (toolkit::Control c = control(kAddress)) toolkit::controls::focusSelect(session(), c);

@@ -10,7 +10,7 @@ inline constexpr common::MsgCode kPaNoDebugger = common::msgcode("qzupa", 2);
 
 class AttachProgramDialog : public Dialog {
  public:
-  enum : int { kAddress = 1, kToken = 3, kOk = 5, kCancel = 6 };
+  enum : int { kAddressLabel = 0, kAddress = 1, kTokenLabel = 2, kToken = 3, kOk = 5, kCancel = 6, kHelp = 7 };
   static const ModuleInfo kInfo;
   explicit AttachProgramDialog(ui::UiContext& ui) : Dialog(ui, kInfo) {}
   static AttachProgramDialog* open(ui::UiContext& ui, const Descriptor& d = {});

@@ -38,7 +38,10 @@ common::MsgCode quickTourCommand(ui::UiContext& ui, ProgramStart& out) {
 common::MsgCode startQuickTour(ui::UiContext& ui) {
   ProgramStart p;
   if (common::MsgCode rc = quickTourCommand(ui, p)) return rc;
-  if (p.program.empty()) return 0;
+  if (p.program.empty()) {
+    ui.env().errors().push(kQtNoPlayer);
+    return kQtNoPlayer;
+  }
   QStringList args;
   for (const std::string& a : p.arguments) args << QString::fromStdString(a);
   if (!QProcess::startDetached(QString::fromStdString(p.program), args)) {

@@ -15,6 +15,8 @@ namespace dialogs {
 
 inline constexpr common::MsgCode kQtTooLong = common::msgcode("sqzqt", 1);
 inline constexpr common::MsgCode kQtNoStart = common::msgcode("sqzqt", 2);
+// No player is set: the item says so rather than doing nothing.
+inline constexpr common::MsgCode kQtNoPlayer = common::msgcode("sqzqt", 3);
 
 struct ProgramStart {
   std::string program;

@@ -88,7 +88,16 @@ common::MsgCode AttributeDialog::accept() {
     return kTaNoName;
   }
   std::optional<qz::qzptd> type;
-  const int index = chooser_ ? chooser_->get(type) : kDatatypeOther;
+  common::MsgCode refused = 0;
+  const int index = chooser_ ? chooser_->get(type, true, &refused) : kDatatypeOther;
+  if (index == kDatatypeRefused) {
+    // The dialog stays open on the text, for the user to mend.
+    std::string typed;
+    toolkit::controls::text(session(), chooser_->view(), typed);
+    env.errors().push(refused, {typed});
+    toolkit::controls::focusSelect(session(), chooser_->view());
+    return refused;
+  }
   qz::qzpso* t = type_.get();
   // No attribute is made without a datatype.
   if (!type || !t) {

@@ -156,6 +156,14 @@ std::vector<std::string> MethodDialog::parameterRows() const {
   return rows;
 }
 
+common::MsgCode MethodDialog::refuseDatatype(common::MsgCode why, toolkit::Control box) {
+  std::string typed;
+  tc::text(session(), box, typed);
+  owner().env().errors().push(why, {typed});
+  tc::focusSelect(session(), box);
+  return why;
+}
+
 common::MsgCode MethodDialog::applyMethod() {
   common::Env& env = owner().env();
   toolkit::Session& s = session();
@@ -175,7 +183,10 @@ common::MsgCode MethodDialog::applyMethod() {
   m.returnType.reset();
   if (m.kind != 1) {
     std::optional<qz::qzptd> r;
-    returns_->get(r);
+    // A return type names its datatype alone: typed sizes are refused.
+    common::MsgCode refused = 0;
+    if (returns_->get(r, false, &refused) == kDatatypeRefused)
+      return refuseDatatype(refused, returns_->view());
     if (r) r->length = r->precision = r->scale = 0;
     m.returnType = r;
   }
@@ -206,7 +217,8 @@ common::MsgCode MethodDialog::addParameter() {
     return kTmNoParameter;
   }
   std::optional<qz::qzptd> type;
-  datatype_->get(type);
+  common::MsgCode refused = 0;
+  if (datatype_->get(type, false, &refused) == kDatatypeRefused) return refuseDatatype(refused, datatype_->view());
   if (type) {
     type->length = type->precision = type->scale = 0;
     p.type = *type;

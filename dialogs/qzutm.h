@@ -30,6 +30,9 @@ class MethodDialog : public Dialog {
   common::MsgCode cancel() override;
   // The first page into the method (made when there is none yet).
   common::MsgCode applyMethod();
+  // A datatype box whose typed text was refused: told, and the box focused
+  // with its text for the user to mend.
+  common::MsgCode refuseDatatype(common::MsgCode why, toolkit::Control box);
   // The parameter of the fields: updated when the method has one of that
   // name, else added at the end.
   common::MsgCode addParameter();

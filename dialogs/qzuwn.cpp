@@ -44,6 +44,11 @@ void Dialog::get(Descriptor& d) const {
 
 common::MsgCode Dialog::show() {
   if (!open_) {
+    // Shown again, the window starts as new: the focus goes to its first
+    // field as at the first showing, not to the control used last time
+    // (prepare may still put it elsewhere).
+    if (QWidget* top = session().widget(window_))
+      if (QWidget* f = top->focusWidget()) f->clearFocus();
     prepare();
     open_ = true;
     if (common::MsgCode rc = status(session().show(window_))) return rc;

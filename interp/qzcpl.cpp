@@ -7,12 +7,14 @@
 // compiled, a block is compiled and run; a lone SQL statement runs as a
 // block of one statement).
 #include <string>
+#include <utility>
 
 #include "common/env.h"
 #include "exec/qzbcx.h"
 #include "db/session.h"
 #include "db/statement.h"
 #include "engine/db_stubs.h"
+#include "engine/run.h"
 #include "exec/qzpxc.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
@@ -200,8 +202,13 @@ int qzcplexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   // before a run.
   if (c.verb == common::Tok::KwCall && qzbcxbeforesql(env, cx)) return 1;
   db::Statement st;
+  in.runsReset = false;
   db::Status s = st.prepare(*cx.connection->main.service, send);
   if (s.ok()) s = st.execute();
+  // The stored run stopped in this statement was reset at the user's RESET:
+  // the statement ends there, as asked, without an error.
+  const bool resetAsked = std::exchange(in.runsReset, false);
+  if (!s.ok() && resetAsked && s.number == engine::vm::kRunAborted) return 0;
   if (!s.ok()) {
     qzpocerrpush(env, cx.connection->errHandle, s);
     return 1;

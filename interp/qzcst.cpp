@@ -139,6 +139,7 @@ int qzcrsexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   }
   const std::int32_t ints[] = {n};
   qziinprintf(env, in, kRsReport, {}, ints);
+  in.runsReset = true;
   // A client run that called stored code stopped above it is in the middle
   // of that call: it cannot stay stopped when the call is reset, and ends
   // with it at its next statement (it is still running, so it is asked to

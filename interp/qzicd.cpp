@@ -16,10 +16,12 @@
 #include "foundation/qzpst.h"
 #include "interp/qziin.h"
 #include "interp/qziinf.h"
+#include "interp/qzclib.h"
 #include "units/qzppu.h"
 #include "units/qzplustub.h"
 #include "units/qzppucomp.h"
 #include "units/qzppulookup.h"
+#include "units/qzpns.h"
 
 namespace qz {
 
@@ -345,9 +347,19 @@ common::MsgCode qzikpsrclocation(common::Env& env, qziin& in, std::vector<qzikp>
       env.errors().push(kQzikpNoName);
       return kQzikpNoName;
     }
-    std::string name = qzisngname(env, kQzisnUpper, unitKw->names.front()).value_or("");
-    // OWNER.NAME names a stored unit of that owner.
-    if (const std::size_t dot = name.find('.'); dot != std::string::npos) {
+    const qzisn& typed = unitKw->names.front();
+    std::string name = qzisngname(env, kQzisnUpper, typed).value_or("");
+    // A path (/"lib"/NAME) names the unit in that namespace, as COMPILE and
+    // DELETE take it: an open library's unit outside the current one.
+    const bool path = typed.absolute || typed.parts.size() > 1;
+    if (path) {
+      name = qzcllast(env, typed);
+      if (qzpns* ns = qzclleading(env, cx, typed)) {
+        const std::vector<qzppu*> found = qzpns07do_pumtch(env, ns, name, kinds, 0x3f);
+        if (!found.empty()) unit = found.front();
+      }
+    } else if (const std::size_t dot = name.find('.'); dot != std::string::npos) {
+      // OWNER.NAME names a stored unit of that owner.
       if (owner) {
         env.errors().push(kQzikpTwoOwners);
         return kQzikpTwoOwners;
@@ -359,7 +371,9 @@ common::MsgCode qzikpsrclocation(common::Env& env, qziin& in, std::vector<qzikp>
       owner = name.substr(0, dot);
       name = name.substr(dot + 1);
     }
-    if (!owner) {
+    if (path) {
+      // Found in its namespace above, or nowhere.
+    } else if (!owner) {
       unit = findUnit(env, cx, name, kinds);
       if (unit && unit->is(kQzppuBuiltin)) {
         env.errors().push(kQzikpBuiltin);
@@ -369,7 +383,7 @@ common::MsgCode qzikpsrclocation(common::Env& env, qziin& in, std::vector<qzikp>
       common::ErrorFrame quiet(env.errors());
       unit = qzppuownerpufind(env, cx, *owner, name, kinds);
     }
-    if (!unit && connected()) {
+    if (!unit && !path && connected()) {
       // A stored unit: the one the session holds for the database user (or
       // the owner named), else a stand-in made from the source the
       // database keeps, so BREAK, LIST and STEP take it without a LOAD.

@@ -91,6 +91,9 @@ class qziin : public MessageSink {
   qziinmaskcarry typedMask;
   // Set for one parse when a "/" line ended the statement being collected.
   bool inputEnded = false;
+  // Set by RESET: a stored call that ends because its stopped run was reset
+  // ended as the user asked, and is no error to report.
+  bool runsReset = false;
   qzicd* current = nullptr;          // chosen by the last parse
   qzicd* executing = nullptr;
   common::ObserverList observers;

@@ -48,7 +48,11 @@ common::MsgCode fromRecords(common::Env& env, qz::qzpcx& cx, qz::qzpns* ns, cons
     if (damaged) return fail(env, kOclDamaged);
   }
   for (const std::string& r : records) {
+    const int before = env.errors().count();
     qz::qzppu* u = qz::qzpepdecode(env, cx, ns, bytesOf(r), kOptions);
+    // No unit and nothing said: the user kept the unit the paste would have
+    // replaced. The record was read whole above, so it is not damaged.
+    if (!u && env.errors().count() == before) return fail(env, kOclNothing);
     if (!u) return env.errors().last() ? env.errors().last() : fail(env, kOclDamaged);
     if (made) made->push_back(u);
   }

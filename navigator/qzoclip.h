@@ -36,7 +36,8 @@ inline constexpr std::uint32_t kClipMaskA = 0x80011541, kClipMaskB = 0x124;
 // The item's bytes for the units, in order (empty with the error pending).
 std::string clipItem(common::Env& env, std::span<qz::qzppu* const> units);
 // Makes the units of an item's bytes in the namespace, in item order:
-// kOclNothing for an item of no or another kind or no records, kOclDamaged
+// kOclNothing for an item of no or another kind or no records, or a unit the
+// user chose to keep rather than replace (nothing more made), kOclDamaged
 // for a damaged item or record (nothing made), else the decoder's error.
 common::MsgCode pasteItem(common::Env& env, qz::qzpcx& cx, qz::qzpns* ns, std::string_view bytes,
                           std::vector<qz::qzppu*>* made = nullptr);

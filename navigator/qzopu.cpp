@@ -45,6 +45,19 @@ void children(UnitData& d) {
   nav.outline().setOption(outline::kOptionBulk, false);
 }
 
+// The options naming the unit for a command of its node. A unit outside the
+// current namespace (an open library's) is named by its namespace's path:
+// unqualified, the command would look in the current one.
+std::vector<ui::CommandOption> qualifiedUnitOptions(Navigator& nav, qz::qzppu& u) {
+  std::vector<ui::CommandOption> opts = ui::unitOptions(nav.ui(), u);
+  if (u.ns && u.ns != nav.ui().cx().currentNamespace && !opts.empty() && !opts.front().args.empty()) {
+    const std::string path = namespaceArgument(*u.ns);
+    opts.front().args = {(path == "/" ? path : path + "/") + nameArgument(opts.front().args.front())};
+    opts.front().bare = true;
+  }
+  return opts;
+}
+
 common::MsgCode onUnit(common::Env&, void* data, std::uint32_t bits, void*, void*) {
   auto& d = *static_cast<UnitData*>(data);
   if (!d.nav) return 0;
@@ -129,7 +142,7 @@ void event(Navigator& nav, outline::NodeEventRecord& e) {
       if (nav.openEditor(u, e.newEditor)) e.handled = outline::kHandled;
       break;
     case E::List: {
-      std::vector<ui::CommandOption> opts = ui::unitOptions(nav.ui(), u);
+      std::vector<ui::CommandOption> opts = qualifiedUnitOptions(nav, u);
       if (command(nav.ui(), common::msgcode("qzcli", 1), opts) == 0) e.handled = outline::kHandled;
       break;
     }
@@ -199,14 +212,7 @@ common::MsgCode deleteUnitNode(Navigator& nav, Node n, bool ask) {
   const std::string name = nameOf(nav, *u);
   const std::string_view arg = name;
   if (ask && !nav.ui().confirm(common::msgcode("qzopu", 1), std::span(&arg, 1))) return 0;
-  std::vector<ui::CommandOption> opts = ui::unitOptions(nav.ui(), *u);
-  // A unit outside the current namespace (an open library's) is named by
-  // its namespace's path: unqualified, DELETE would look in the current one.
-  if (u->ns && u->ns != nav.ui().cx().currentNamespace && !opts.empty() && !opts.front().args.empty()) {
-    const std::string path = namespaceArgument(*u->ns);
-    opts.front().args = {(path == "/" ? path : path + "/") + nameArgument(opts.front().args.front())};
-    opts.front().bare = true;
-  }
+  std::vector<ui::CommandOption> opts = qualifiedUnitOptions(nav, *u);
   const int rc = command(nav.ui(), common::msgcode("qzcdl", 1), opts);
   return rc == 0 ? 0 : (nav.ui().env().errors().last() ? nav.ui().env().errors().last() : 1);
 }
@@ -218,7 +224,7 @@ common::MsgCode duplicateUnitNode(Navigator& nav, Node n) {
 
 common::MsgCode compileUnit(Navigator& nav, qz::qzppu& unit, bool force) {
   if (!force && qz::qzppucompiledunit(unit)) return 0;
-  std::vector<ui::CommandOption> opts = ui::unitOptions(nav.ui(), unit);
+  std::vector<ui::CommandOption> opts = qualifiedUnitOptions(nav, unit);
   command(nav.ui(), common::msgcode("qzccm", 1), opts);
   if (qz::qzppucompiledunit(unit)) return 0;
   // The compiler's messages are seen in the editor.

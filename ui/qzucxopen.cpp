@@ -8,6 +8,7 @@
 #include "common/env.h"
 #include "foundation/qzpcx.h"
 #include "ui/qzucx.h"
+#include "ui/qzuebk.h"
 #include "ui/qzuic.h"
 #include "ui/qzuiw.h"
 #include "ui/qzupw.h"
@@ -134,6 +135,25 @@ ProgramUnitEditor* openProgramUnitEditor(UiContext& ui, qz::qzppu& unit) {
   if (!e) e = editorIn(ui, o.programUnits, true);
   if (e) e->open(*base);
   return e;
+}
+
+bool toggleBreakInActiveEditor(UiContext& ui) {
+  const toolkit::Control view = ui.currentSourceView;
+  if (view) {
+    for (ProgramUnitEditor* e : ui.programUnitEditors)
+      if (e->editorView() == view && e->copy()) {
+        e->toggleBreakAtCaret();
+        return true;
+      }
+    if (ui.opened)
+      for (auto& e : ui.opened->stored)
+        if (e->editorView() == view && e->isOpen() && e->hasUnit()) {
+          e->toggleBreakAtCaret();
+          return true;
+        }
+  }
+  ui.env().errors().push(kEbkNoEditor);
+  return false;
 }
 
 bool askEditorsBeforeQuit(UiContext& ui) {

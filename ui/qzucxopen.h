@@ -57,6 +57,10 @@ ProgramUnitEditor* openProgramUnitEditor(UiContext& ui, qz::qzppu& unit);
 // Asks every editor holding work the session would lose (program-unit,
 // stored-unit and trigger editors): false when the user chose to stay.
 bool askEditorsBeforeQuit(UiContext& ui);
+// Toggle Breakpoint of a window without a text of its own: on the caret's
+// line of the source editor active last; false with the error pending when
+// no editor shows a unit.
+bool toggleBreakInActiveEditor(UiContext& ui);
 // Compiles the units in the context's compile dialog (raised instead when
 // a compile is still running); false with the error pending.
 bool compileInDialog(UiContext& ui, const std::vector<qz::qzppu*>& units);

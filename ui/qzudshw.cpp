@@ -40,6 +40,21 @@ int iconMarginLine(const toolkit::Session& session, toolkit::Control editor, int
   return line > 0 ? line : 0;
 }
 
+void caretToPointedLine(toolkit::Session& session, toolkit::Control editor, int x, int y) {
+  ed::Area area = ed::Area::Outside;
+  int line = 0;
+  if (ed::hitTest(session, editor, x, y, area, line) != toolkit::Status::Ok || line < 1) return;
+  ed::Attributes a;
+  a.mask = ed::Selection;
+  if (ed::get(session, editor, a) != toolkit::Status::Ok) return;
+  const int first = std::min(a.selectionStart.line, a.selectionEnd.line);
+  const int last = std::max(a.selectionStart.line, a.selectionEnd.line);
+  if (a.selectionStart != a.selectionEnd && line >= first && line <= last) return;
+  a.mask = ed::Caret;
+  a.caret = {line, 0};
+  ed::set(session, editor, a);
+}
+
 bool EditorMarks::setCaret(int line) {
   int count = 0;
   if (ed::lineCount(session_, editor_, count) != toolkit::Status::Ok || line < 1 || line > count) return false;
@@ -53,6 +68,8 @@ void EditorMarks::mark(int line, unsigned flags, bool on) {
   std::uint32_t now = 0;
   if (ed::lineIcons(session_, editor_, line, now) != toolkit::Status::Ok) return;
   ed::setLineIcons(session_, editor_, line, on ? now | flags : now & ~flags);
+  // The editor of the stop comes to the front, over those of earlier stops.
+  if (on && (flags & qz::kMarkCurrent)) session_.raise(session_.windowOf(editor_));
 }
 
 void EditorMarks::clearBreaks() {
@@ -333,7 +350,17 @@ qz::qzudseditor* DebuggerUi::editorFor(const qz::qzudsloc& loc, bool open) {
   // Executable parts first: a package's body before its specification.
   qz::qzppu* unit = qz::qzppufind(ui_.env(), ui_.cx(), loc.name, qz::kQzppuBodies | qz::kQzppuBlock);
   if (!unit) unit = qz::qzppufind(ui_.env(), ui_.cx(), loc.name, qz::kQzppuAnyKind);
-  if (!unit && session_) unit = copyFromProgram(loc);
+  if (!unit && session_) {
+    // The copy goes by the program's name for the unit (a block's copy gets
+    // a name of its own here), so that the program's next word on that unit
+    // (its current line cleared) finds this editor.
+    if (qz::qzppu* copy = copyFromProgram(loc)) {
+      auto m = std::make_unique<Marks>(ui_, *copy, loc.name);
+      if (!m->editor().loaded()) return nullptr;
+      editors_.push_back(std::move(m));
+      return editors_.back().get();
+    }
+  }
   if (!unit) {
     if (std::find(missing_.begin(), missing_.end(), loc.name) == missing_.end()) {
       missing_.push_back(loc.name);
@@ -352,10 +379,15 @@ qz::qzppu* DebuggerUi::copyFromProgram(const qz::qzudsloc& loc) {
     common::ErrorFrame quiet(ui_.env().errors());
     if (qz::qzudssource(*session_, loc, text) != 0 || !text) return nullptr;
   }
+  // The copy stays the program's: read-only (an edit would change nothing
+  // there) and left out of the developer's own units (the lists, the quit
+  // question).
   qz::qzppuattrs a;
-  a.words(qz::pa::kSource | qz::pa::kSourceLength);
+  a.words(qz::pa::kSource | qz::pa::kSourceLength, qz::pb::kReadOnly);
   a.source.text = text->c_str();
   a.source.length = text->size();
+  a.readOnly = 1;
+  a.transient = true;
   qz::qzppu* copy = qz::qzppucreate(ui_.env(), ui_.cx(), a);
   if (copy) copies_.emplace_back(loc.name, copy);
   return copy;

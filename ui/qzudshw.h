@@ -51,6 +51,10 @@ class EditorMarks : public qz::qzudseditor {
 // The line of a press at (x, y) in the editor's icon margin, or 0 when the
 // press fell elsewhere: the source editors' click to toggle a breakpoint.
 int iconMarginLine(const toolkit::Session& session, toolkit::Control editor, int x, int y);
+// A right click at (x, y) of the editor's text, before its popup: the caret
+// goes to the start of the line under the pointer unless the selection holds
+// that line, so the popup's line commands act on the line clicked.
+void caretToPointedLine(toolkit::Session& session, toolkit::Control editor, int x, int y);
 
 class DebuggerUi final : public qz::qzudshost {
  public:

@@ -20,6 +20,12 @@ namespace ui {
 
 class UiContext;
 
+// A toggle refused while the editor's text has changes its unit does not
+// hold yet: the line clicked is not the unit's line of that number.
+inline constexpr common::MsgCode kEbkUnapplied = common::msgcode("qzueb", 1);
+// Toggle Breakpoint from a window without text, no source editor active.
+inline constexpr common::MsgCode kEbkNoEditor = common::msgcode("qzueb", 2);
+
 class EditorBreakpoints {
  public:
   // `shows` says whether a breakpoint's unit is the one the editor shows.

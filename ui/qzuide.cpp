@@ -10,11 +10,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include "prefs/filesearch.h"
@@ -46,6 +50,26 @@ int unknownArgument(const char* arg) {
   return 2;
 }
 
+// Whether a Wayland compositor answers on the socket WAYLAND_DISPLAY names
+// (a name under the runtime folder, or a path): a name left over from
+// another session answers nothing, and X is tried then.
+bool waylandServes(const char* name, const char* runtimeDir) {
+  std::string path = name;
+  if (!path.starts_with('/')) {
+    if (!runtimeDir) return false;
+    path = std::string(runtimeDir) + "/" + path;
+  }
+  sockaddr_un address{};
+  if (path.size() >= sizeof(address.sun_path)) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool served = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  ::close(fd);
+  return served;
+}
+
 // Why the window system cannot be opened, or nothing when it can (or when
 // the user chose a platform that needs no display). Qt ends the process
 // with abort() where it fails to open its platform, so the common case, no
@@ -62,7 +86,8 @@ std::optional<std::string> noDisplay(int argc, char** argv) {
     return v && *v ? v : nullptr;
   };
   if (const char* qpa = set("QT_QPA_PLATFORM"); qpa && !std::string_view(qpa).starts_with("xcb")) return std::nullopt;
-  if (!set("QT_QPA_PLATFORM") && set("WAYLAND_DISPLAY")) return std::nullopt;
+  if (!set("QT_QPA_PLATFORM") && set("WAYLAND_DISPLAY") && waylandServes(set("WAYLAND_DISPLAY"), set("XDG_RUNTIME_DIR")))
+    return std::nullopt;
   if (!display) display = set("DISPLAY");
   if (!display) return "DISPLAY is not set";
   xcb_connection_t* c = xcb_connect(display, nullptr);

@@ -75,6 +75,23 @@ void CommandPane::write(std::string_view text) {
   view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
 }
 
+void CommandPane::message(std::string_view text) {
+  if (!view_ || text.empty()) return;
+  const QTextDocument* doc = view_->document();
+  QTextCursor end(view_->document());
+  end.movePosition(QTextCursor::End);
+  const bool waiting = !busy_ && !continuing_ && !prompt_.empty() && inputStart() == end.position() &&
+                       doc->toPlainText().endsWith(q(prompt_));
+  if (!waiting) {
+    write(text);
+    return;
+  }
+  write("\n");
+  write(text);
+  if (text.back() != '\n') write("\n");
+  emitPrompt();
+}
+
 void CommandPane::trimOldLines() {
   QTextDocument* doc = view_->document();
   const int excess = doc->blockCount() - (lineLimit + 1);

@@ -40,6 +40,10 @@ class CommandPane : public QObject {
 
   // Appends output at the end of the pane.
   void write(std::string_view text);
+  // Output of the session: while the prompt waits with nothing typed (a
+  // compile in a dialog, an apply in an editor) it goes on a line of its
+  // own and a fresh prompt follows; else as write.
+  void message(std::string_view text);
   // Prints the prompt (the interpreter's, or its run prompt) and marks where
   // input starts.
   void emitPrompt();

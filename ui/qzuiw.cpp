@@ -29,6 +29,7 @@
 #include "ui/qzukd.h"
 #include "ui/qzupw.h"
 #include "ui/qzusw.h"
+#include "ui/qzudshw.h"
 #include "ui/qzuiwsd.h"
 #include "ui/qzuiwsrv.h"
 #include "ui/qzuiwstop.h"
@@ -207,7 +208,7 @@ void InterpreterWindow::showUnit(qz::qzppu* unit) {
 }
 
 void InterpreterWindow::message(std::string_view text) {
-  if (command_) command_->write(text);
+  if (command_) command_->message(text);
 }
 
 int InterpreterWindow::typeAtPrompt(std::string_view line) {
@@ -288,15 +289,19 @@ void InterpreterWindow::showStopPlace() {
 void InterpreterWindow::updateCommands() {
   toolkit::Session& s = ui_.session();
   const bool runs = runCount(ui_.cx()) > 0;
+  // An attached program stopped at a breakpoint takes Go and the steps too.
+  const DebuggerUi* d = debuggerUiOf(ui_);
+  const bool attachedStop = d && d->session() && d->session()->state == qz::qzudsstate::Suspended;
+  const bool steps = runs || attachedStop;
   // The menu entries and the tool bar's buttons of the same commands.
   struct Item {
     Command id;
     const char* button;
     bool on;
   };
-  const Item items[] = {{Command::Go, "go", runs},         {Command::Reset, "reset", runs},
-                        {Command::StepInto, "into", runs}, {Command::StepOver, "over", runs},
-                        {Command::StepOut, "out", runs},   {Command::Hide, "hide", !runs}};
+  const Item items[] = {{Command::Go, "go", steps},         {Command::Reset, "reset", runs},
+                        {Command::StepInto, "into", steps}, {Command::StepOver, "over", steps},
+                        {Command::StepOut, "out", steps},   {Command::Hide, "hide", !runs}};
   dialogs::MainWindow* main = dialogs::MainWindow::of(ui_);
   for (const Item& i : items) {
     s.setMenuItem(window_, i.id, i.on, false);
@@ -368,6 +373,11 @@ void InterpreterWindow::updateLabel() {
 }
 
 void InterpreterWindow::command(std::uint16_t id, toolkit::Control from, std::int32_t argument) {
+  // While an attached program is stopped, Go and the steps steer it, from
+  // this window as from every other that passes them on here.
+  if (id == toolkit::id(Command::Go) || id == toolkit::id(Command::StepInto) ||
+      id == toolkit::id(Command::StepOver) || id == toolkit::id(Command::StepOut))
+    if (DebuggerUi* d = debuggerUiOf(ui_); d && d->command(id)) return;
   switch (static_cast<Command>(id)) {
     case Command::Go:
       runCommand(ui_, common::msgcode("qzcgo", 1));

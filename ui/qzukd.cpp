@@ -44,14 +44,25 @@ std::optional<std::string> quotedName(std::string_view s) {
   return inner;
 }
 
+// The typed text without the blanks around it: they are invisible in the
+// field and no name the user meant carries them.
+std::string_view trimmed(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
 }  // namespace
 
 std::string typedArgument(std::string_view typed) {
+  typed = trimmed(typed);
   if (plainWord(typed) || quotedName(typed)) return std::string(typed);
   return quoteArgument(typed);
 }
 
 std::string typedName(std::string_view typed) {
+  typed = trimmed(typed);
   if (std::optional<std::string> inner = quotedName(typed)) return *inner;
   std::string out(typed);
   if (plainWord(typed))

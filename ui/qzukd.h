@@ -41,7 +41,8 @@ std::string quoteArgument(std::string_view arg);
 // takes it: a plain word (a letter, then letters, digits, _ $ #, in any
 // case) goes bare, so the interpreter folds it to upper case exactly as
 // when typed; a name typed in double quotes goes as typed; anything else
-// (a blank, a dot, a slash) goes quoted, kept exactly.
+// (a blank, a dot, a slash) goes quoted, kept exactly. Blanks around the
+// text are dropped first, in both.
 std::string typedArgument(std::string_view typed);
 // The name the same text stands for: the words inside its quotes (a
 // doubled quote taken as one), a plain word upper-cased, else the text.

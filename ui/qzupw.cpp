@@ -1,6 +1,7 @@
 // The program-unit editor window.
 #include "ui/qzupw.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QListWidget>
 #include <QSplitter>
@@ -97,7 +98,11 @@ ProgramUnitEditor::ProgramUnitEditor(UiContext& ui)
   if (QWidget* w = s.widget(editor_)) {
     // The editor's own popup: editing, and the debugger's line commands.
     w->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(w, &QWidget::customContextMenuRequested, w, [this](const QPoint& at) {
+    QObject::connect(w, &QWidget::customContextMenuRequested, w, [this, w](const QPoint& at) {
+      // The point comes in the text area's coordinates; the hit test takes the editor's.
+      const auto* area = qobject_cast<QAbstractScrollArea*>(w);
+      const QPoint p = area ? area->viewport()->mapTo(w, at) : at;
+      caretToPointedLine(ui_.session(), editor_, p.x(), p.y());
       popup(at.x(), at.y());
       ui_.showErrors();
     });
@@ -669,6 +674,11 @@ void ProgramUnitEditor::command(std::uint16_t id, toolkit::Control from, std::in
 
 void ProgramUnitEditor::toggleBreak(int line) {
   if (!copy_ || line < 1) return;
+  // The breakpoint goes on the unit's applied text, whose lines edits shift.
+  if (modified_) {
+    ui_.env().errors().push(kEbkUnapplied);
+    return;
+  }
   if (DebuggerUi* d = debuggerUiOf(ui_); d && d->marks(editor_)) {
     d->toggleBreak(*this, line);
     return;

@@ -116,6 +116,10 @@ class ProgramUnitEditor {
   // Off: closing or leaving a modified unit asks (apply, discard, cancel).
   bool applyWithoutAsking = false;
 
+  // Toggle Breakpoint on the caret's line, as F9 in the editor (the main
+  // window's Debug menu acts on the editor active last).
+  void toggleBreakAtCaret() { command(static_cast<std::uint16_t>(toolkit::Command::ToggleBreakpoint)); }
+
  private:
   void handle(toolkit::Session& s, toolkit::Event& e);
   // A key the controls left: the key map's accept, cancel, compile, apply,

@@ -1,6 +1,7 @@
 // The stored-unit editor window.
 #include "ui/qzusw.h"
 
+#include <QAbstractScrollArea>
 #include <QListWidget>
 #include <QSplitter>
 
@@ -106,6 +107,18 @@ StoredUnitEditor::StoredUnitEditor(UiContext& ui)
     QObject::connect(l, &QListWidget::itemActivated, l, [this, l](QListWidgetItem* item) {
       selectMessage(l->row(item));
       if (QWidget* e = ui_.session().widget(editor_)) e->setFocus();
+    });
+  }
+  if (QWidget* w = s.widget(editor_)) {
+    // The editor's popup, as the program-unit editor's: editing, and the
+    // debugger's line commands on the line clicked.
+    w->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(w, &QWidget::customContextMenuRequested, w, [this, w](const QPoint& at) {
+      const auto* area = qobject_cast<QAbstractScrollArea*>(w);
+      const QPoint p = area ? area->viewport()->mapTo(w, at) : at;
+      caretToPointedLine(ui_.session(), editor_, p.x(), p.y());
+      popup(at.x(), at.y());
+      ui_.showErrors();
     });
   }
   marks_ = std::make_unique<EditorMarks>(s, editor_);
@@ -257,6 +270,11 @@ void StoredUnitEditor::setText(const std::string& text) {
 
 void StoredUnitEditor::toggleBreak(int line) {
   if (!hasUnit() || line < 1) return;
+  // The breakpoint goes on the stored text, whose lines edits shift.
+  if (modified_) {
+    ui_.env().errors().push(kEbkUnapplied);
+    return;
+  }
   if (DebuggerUi* d = debuggerUiOf(ui_); d && d->marks(editor_)) {
     d->toggleBreak(*this, line);
     return;
@@ -278,6 +296,10 @@ void StoredUnitEditor::refresh() {
     unit = unitRecord();
     // Gone from the database (dropped): the editor shows no unit.
     if (!unit) name_.clear(), kind_ = 0;
+  } else if (!o) {
+    // No owner to read from (disconnected): nothing is shown, so the editor
+    // names no unit either and takes no breakpoint for it.
+    name_.clear(), kind_ = 0;
   }
   if (unit) {
     kind_ = unit->kind;
@@ -487,6 +509,56 @@ common::MsgCode StoredUnitEditor::drop() {
   return rc;
 }
 
+void StoredUnitEditor::command(std::uint16_t id, toolkit::Control from, std::int32_t argument) {
+  if (editorCommand(ui_, editor_, id)) return;
+  switch (id) {
+    case 0x6424:
+    case 0x6426:
+      compile();
+      break;
+    case kCloseCommand:
+      close();
+      break;
+    case kSaveCommand:
+      // As the Save button: a unit the server refused stays modified.
+      if (save() == kUswNotStored) ui_.env().errors().clear();
+      break;
+    case static_cast<std::uint16_t>(toolkit::Command::ToggleBreakpoint): {
+      ed::Attributes a;
+      a.mask = ed::Caret;
+      if (ed::get(ui_.session(), editor_, a) == toolkit::Status::Ok) toggleBreak(a.caret.line);
+      break;
+    }
+    case static_cast<std::uint16_t>(toolkit::Command::RunToCursor):
+      // Without a debugger-UI session there is nothing to run.
+      if (DebuggerUi* d = debuggerUiOf(ui_)) {
+        ed::Attributes a;
+        a.mask = ed::Caret;
+        if (ed::get(ui_.session(), editor_, a) == toolkit::Status::Ok) d->runTo(*this, a.caret.line);
+      }
+      break;
+    default:
+      // Find and replace, print and the rest are the dispatcher's.
+      dialogs::dispatch(ui_, id, from, argument);
+      break;
+  }
+}
+
+void StoredUnitEditor::popup(int x, int y) {
+  std::vector<std::uint16_t> disabled;
+  // Breakpoints belong to a unit; running to a line needs the debugger.
+  if (!hasUnit()) disabled.push_back(static_cast<std::uint16_t>(toolkit::Command::ToggleBreakpoint));
+  const DebuggerUi* d = debuggerUiOf(ui_);
+  if (!hasUnit() || !d || !d->marks(editor_))
+    disabled.push_back(static_cast<std::uint16_t>(toolkit::Command::RunToCursor));
+  std::uint16_t chosen = 0;
+  prefs::LoadError error;
+  const toolkit::Status st =
+      ui_.session().showPopup(ui_.layouts(), "qzumn_editor", editor_, x, y, disabled, chosen, error);
+  if (st == toolkit::Status::Ok && chosen) command(chosen, editor_, 0);
+  else if (st != toolkit::Status::Cancelled) ui_.pushStatus(st);
+}
+
 void StoredUnitEditor::handle(toolkit::Session&, toolkit::Event& e) {
   switch (e.code) {
     case EventCode::Button:
@@ -551,38 +623,7 @@ void StoredUnitEditor::handle(toolkit::Session&, toolkit::Event& e) {
       }
       break;
     case EventCode::MenuCommand:
-      if (editorCommand(ui_, editor_, static_cast<std::uint16_t>(e.word2))) break;
-      switch (static_cast<std::uint16_t>(e.word2)) {
-        case 0x6424:
-        case 0x6426:
-          compile();
-          break;
-        case kCloseCommand:
-          close();
-          break;
-        case kSaveCommand:
-          // As the Save button: a unit the server refused stays modified.
-          if (save() == kUswNotStored) ui_.env().errors().clear();
-          break;
-        case static_cast<std::uint16_t>(toolkit::Command::ToggleBreakpoint): {
-          ed::Attributes a;
-          a.mask = ed::Caret;
-          if (ed::get(ui_.session(), editor_, a) == toolkit::Status::Ok) toggleBreak(a.caret.line);
-          break;
-        }
-        case static_cast<std::uint16_t>(toolkit::Command::RunToCursor):
-          // Without a debugger-UI session there is nothing to run.
-          if (DebuggerUi* d = debuggerUiOf(ui_)) {
-            ed::Attributes a;
-            a.mask = ed::Caret;
-            if (ed::get(ui_.session(), editor_, a) == toolkit::Status::Ok) d->runTo(*this, a.caret.line);
-          }
-          break;
-        default:
-          // Find and replace, print and the rest are the dispatcher's.
-          dialogs::dispatch(ui_, static_cast<std::uint16_t>(e.word2), e.view, e.word3);
-          break;
-      }
+      command(static_cast<std::uint16_t>(e.word2), e.view, e.word3);
       break;
     case EventCode::DeferredUpdate:
       if (open_) refresh();

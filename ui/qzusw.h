@@ -62,6 +62,8 @@ class StoredUnitEditor {
   // Rebuilds the window from the model (the Revert button).
   void refresh();
 
+  // Toggle Breakpoint on the caret's line, as F9 in the editor.
+  void toggleBreakAtCaret() { command(static_cast<std::uint16_t>(toolkit::Command::ToggleBreakpoint), {}, 0); }
   // Whether the editor shows a unit of the database (not a new text).
   bool hasUnit() const { return !name_.empty() && !fresh_; }
   // The debugger's marks in the editor's icon margin.
@@ -83,6 +85,10 @@ class StoredUnitEditor {
     int line, column;
   };
   void handle(toolkit::Session& s, toolkit::Event& e);
+  // A command of the Unit menu or the popup.
+  void command(std::uint16_t id, toolkit::Control from, std::int32_t argument);
+  // The editor's popup at a point of its text area.
+  void popup(int x, int y);
   // Sets or deletes the breakpoint on a line of the unit: the remote
   // debugger's when its session is open, else the prompt's.
   void toggleBreak(int line);

@@ -267,6 +267,18 @@ TEST_F(WholeUnitsTest, BadRequestsAreRefused) {
   missing.library = (dir / "none.hvl").string();
   EXPECT_EQ(qzzcxconvertfile(env, *cx, missing, logPath), kQzzcxFailed);
   EXPECT_EQ(env.errors().last(), common::msgcode("qzzcx", 2));
+  // There but no library: a folder, and a text file, each said to be what it is.
+  fs::create_directory(dir / "folder.hvl");
+  std::ofstream(dir / "junk.hvl") << "not a library\n";
+  const std::pair<const char*, int> notLibraries[] = {{"folder.hvl", 5}, {"junk.hvl", 6}};
+  for (const auto& [name, code] : notLibraries) {
+    env.errors().clear();
+    qzzcxfile bad;
+    bad.library = (dir / name).string();
+    EXPECT_EQ(qzzcxconvertfile(env, *cx, bad, logPath), kQzzcxFailed) << name;
+    EXPECT_EQ(env.errors().last(), common::msgcode("qzzcx", code)) << name;
+    EXPECT_EQ(env.errors().count(), 1) << name;
+  }
   // Saving over the library being converted is refused before anything runs.
   fs::copy_file(kFixtures / "old.hvl", dir / "mine.hvl");
   const std::string before = slurp(dir / "mine.hvl");

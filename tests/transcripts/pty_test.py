@@ -53,7 +53,8 @@ def main():
                  b"END;\n")
     expect("Halvec> ")
     # Stored code pauses at its next statement as client code does (the
-    # prompt counts the client block under it); .reset ends it. A query
+    # prompt counts the client block under it); .reset ends it (a CALL ends
+    # as the user asked, with no error). A query
     # cannot pause: it ends with 1013.
     for statement, stop in ((b"CALL spin(1);\n", "Halvec(1)> "), (b"BEGIN spin(2); END;\n", "Halvec(2)> "),
                             (b"SELECT COUNT(*) FROM t a, t b, t c WHERE a.n + b.n > c.n;\n", None)):
@@ -64,7 +65,7 @@ def main():
             expect("Stopped in SPIN at line 5.")
             expect(stop)
             os.write(fd, b".reset\n")
-            expect("6543")
+            expect("are reset.")
         else:
             expect("1013")
         expect("Halvec> ")

@@ -29,7 +29,8 @@ TEST(Quote, HostileNamesBecomeOneQuotedArgument) {
 
 // Names typed into a dialog go to the command line as the prompt takes
 // them: a plain word bare (the interpreter folds it), a quoted name as
-// typed, anything else quoted; the name each stands for.
+// typed, anything else quoted, blanks around any of them dropped; the name
+// each stands for.
 TEST(Quote, TypedNamesAreTakenAsThePromptTakesThem) {
   struct { const char* in; const char* arg; const char* name; } cases[] = {
       {"mylib", "mylib", "MYLIB"},
@@ -44,6 +45,10 @@ TEST(Quote, TypedNamesAreTakenAsThePromptTakesThem) {
       {"\"a\" DELETE LIB \"b\"", "\"\"\"a\"\" DELETE LIB \"\"b\"\"\"", "\"a\" DELETE LIB \"b\""},
       {"\"", "\"\"\"\"", "\""},
       {"Grüße", "\"Grüße\"", "Grüße"},
+      // Blanks around the name are dropped: they are invisible in the field.
+      {"new lib ", "\"new lib\"", "new lib"},
+      {"  reader\t", "reader", "READER"},
+      {" \"a b\" ", "\"a b\"", "a b"},
   };
   for (auto& c : cases) {
     EXPECT_EQ(ui::typedArgument(c.in), c.arg) << c.in;

@@ -18,6 +18,7 @@
 #include "dialogs/qzuad.h"
 #include "dialogs/qzugs.h"
 #include "dialogs/qzuld.h"
+#include "dialogs/qzupa.h"
 #include "foundation/qzpcx.h"
 #include "ui/qzucxopen.h"
 #include "ui/qzuic.h"
@@ -127,6 +128,28 @@ TEST_F(DialogAnswers, AttachLibraryHasItsHelp) {
   EXPECT_TRUE(ran);
 }
 
+// Debug > Attach... (to a program) has its Help, and its two fields line up.
+TEST_F(DialogAnswers, AttachToProgramHasItsHelpAndItsFieldsLineUp) {
+  HelpTopics helpTopics(*ui);
+  QAction* attach = item(main->window(), "debug/attach");
+  ASSERT_TRUE(attach && attach->isEnabled());
+  attach->trigger();
+  auto* d = dialogs::findModule<dialogs::AttachProgramDialog>(*ui);
+  ASSERT_TRUE(d && d->isOpen());
+  QWidget* w = widget(d->window());
+  QWidget* address = view(*d, d->kAddress);
+  QWidget* token = view(*d, d->kToken);
+  ASSERT_TRUE(address && token);
+  EXPECT_EQ(address->mapTo(w, QPoint()).x(), token->mapTo(w, QPoint()).x());
+  auto* help = qobject_cast<QPushButton*>(view(*d, d->kHelp));
+  ASSERT_TRUE(help && help->isVisibleTo(w));
+  clickThrough(help);
+  EXPECT_EQ(helpTopics.asked, std::vector<std::string>{"qzupa"});
+  session->endHelp();
+  keyThrough(w, Qt::Key_Escape);
+  EXPECT_FALSE(d->isOpen());
+}
+
 // Edit > Search Program Units: one match is told in the singular.
 TEST_F(DialogAnswers, OneMatchIsOneMatch) {
   type({"PROCEDURE one IS", "BEGIN", "  NULL; -- the only marker", "END;"});
@@ -140,10 +163,10 @@ TEST_F(DialogAnswers, OneMatchIsOneMatch) {
   g->cancel();
 }
 
-// A library opened from a file, and Delete on one of its units: the unit
-// goes from that library (the command names it by the library's path),
+// A library opened from a file: List and Compile on one of its units name
+// it by the library's path, and Delete makes the unit go from that library,
 // after Yes; No keeps it.
-TEST_F(DialogAnswers, DeleteOnAUnitOfAFileLibraryDeletesThatUnit) {
+TEST_F(DialogAnswers, ListCompileAndDeleteOnAUnitOfAFileLibraryActOnThatUnit) {
   const std::string file = data.filePath("o3.hvl").toStdString();
   type({"PROCEDURE greet IS BEGIN NULL; END;", ".create lib \"\" namespace /"});
   const std::size_t at = pane().rfind("LIB_");
@@ -161,6 +184,13 @@ TEST_F(DialogAnswers, DeleteOnAUnitOfAFileLibraryDeletesThatUnit) {
   expand(m(), units);
   ASSERT_EQ(labels(m(), units).size(), 1u) << pane();
   click(m(), m().outline().next(units, Relation::FirstChild));
+  // List and Compile name the unit by the library's path too.
+  item(main->window(), "navigator/list")->trigger();
+  EXPECT_NE(pane().find(".LIST PROCEDURE /\"o3\"/GREET BODY\n"), std::string::npos) << pane();
+  EXPECT_NE(pane().find("PROCEDURE greet IS BEGIN NULL; END;"), std::string::npos) << pane();
+  item(main->window(), "navigator/compile")->trigger();
+  EXPECT_NE(pane().find(".COMPILE PROCEDURE /\"o3\"/GREET BODY\n"), std::string::npos) << pane();
+  EXPECT_EQ(pane().find("QZIKP-5"), std::string::npos) << pane();
   QAction* del = item(main->window(), "navigator/delete");
   ASSERT_TRUE(del && del->isEnabled());
   answer = 0;

@@ -234,9 +234,13 @@ TEST_F(Access, ChangesCollectUntilOkAndUndoEachOther) {
   auto* d = open("LIB1", {"b", "A", "c"});
   ASSERT_TRUE(d);
   EXPECT_EQ(d->grantees(), (std::vector<std::string>{"A", "b", "c"}));
-  d->setText(d->kUser, "a");  // differs only in case: a user of its own
+  // Typed as at the prompt: a plain word is folded (A is listed), a quoted
+  // name is exact (a lower-case user of its own).
+  d->setText(d->kUser, " a ");
+  EXPECT_EQ(d->add(), dialogs::kAcListed);
+  d->setText(d->kUser, "\"a\"");
   EXPECT_EQ(d->add(), 0);
-  d->setText(d->kUser, "b");
+  d->setText(d->kUser, "\"b\"");
   EXPECT_EQ(d->add(), dialogs::kAcListed);
   d->setText(d->kUser, "");
   EXPECT_EQ(d->add(), dialogs::kAcNoUser);

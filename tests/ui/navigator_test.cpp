@@ -225,6 +225,27 @@ TEST_F(Navigator, CutAndPasteCarryTheStoredFormsInClipboardOrder) {
   EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
+// Paste where a unit of the name is: No to the question keeps the unit and
+// says nothing more (the item is sound, not damaged); Yes replaces it.
+TEST_F(Navigator, PasteOverAUnitAnsweredNoKeepsItAndTellsNoDamage) {
+  type({"PROCEDURE beta IS BEGIN NULL; END;"});
+  Node beta = child(units(), "BETA");
+  send(beta, NodeEvent::Copy, {beta});
+  qz::qzppu* before = unit("BETA");
+  answer = 0;
+  for (int i = 0; i < 2; ++i) send(units(), NodeEvent::Paste);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_NE(asked[0].find("BETA"), std::string::npos) << asked[0];
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+  EXPECT_EQ(unit("BETA"), before);
+  EXPECT_EQ(labels(units()), std::vector<std::string>{"BETA"});
+  answer = 1;
+  send(units(), NodeEvent::Paste);
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+  EXPECT_NE(unit("BETA"), nullptr);
+  EXPECT_EQ(labels(units()), std::vector<std::string>{"BETA"});
+}
+
 TEST_F(Navigator, DamagedOrForeignClipboardItemsMakeNothing) {
   auto setRaw = [](std::string bytes) {
     auto* d = new QMimeData;

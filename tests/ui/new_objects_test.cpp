@@ -1,6 +1,8 @@
 // File -> New: the New dialog's kinds and their checks, the library page's
 // exact CREATE line, the unit page's templates, carets and stored units,
 // and the clash rules of new stored units.
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 
 #include "common/env.h"
@@ -20,6 +22,7 @@
 #include "ui/qzutg.h"
 #include "units/qzppu.h"
 #include "units/qzpns.h"
+#include "window_input.h"
 
 using namespace uitest;
 
@@ -226,6 +229,27 @@ TEST_F(NewObjects, DialogKindsFollowThePlace) {
   const dialogs::CreatedUnit made = d->run();
   ASSERT_TRUE(made.unit) << ui->errorAlertText();
   EXPECT_EQ(qz::qzppugname(ui->env(), ui->cx(), *made.unit).value_or(""), "F1");
+}
+
+// Return on a clicked row opens that kind, as a double click and OK do.
+TEST_F(NewObjects, ReturnOnAClickedRowOpensItsKind) {
+  dialogs::NewDialog* d = openNew();
+  ASSERT_TRUE(d);
+  auto* tabs = qobject_cast<QTabWidget*>(session->widget(d->control(d->kTabs)));
+  ASSERT_TRUE(tabs);
+  auto* table = qobject_cast<QTableWidget*>(tabs->currentWidget());
+  ASSERT_TRUE(table && table->rowCount() > 1);
+  const int row = 1;  // a function
+  clickThrough(table->viewport(), table->visualRect(table->model()->index(row, 1)).center());
+  ASSERT_EQ(table->currentRow(), row);
+  bool opened = false;
+  whenModal([&] {
+    auto* p = dialogs::findModule<dialogs::NewUnitPage>(*ui);
+    opened = p && p->isOpen();
+    if (p) keyThrough(session->widget(p->window()), Qt::Key_Escape);
+  });
+  keyThrough(table, Qt::Key_Return);
+  EXPECT_TRUE(opened);
 }
 
 TEST_F(NewObjects, MenuNewOpensTheDialog) {

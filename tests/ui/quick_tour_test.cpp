@@ -1,6 +1,6 @@
 // Help -> Quick Tour in the main window: the player the settings name is
-// started with the documentation, nothing without a player, and a clear
-// alert for a setting too long or a player that cannot start.
+// started with the documentation, and a clear alert without a player, for a
+// setting too long or for a player that cannot start.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -52,8 +52,8 @@ TEST_F(QuickTour, ThePlayerTheSettingsNameStartsWithTheDocumentation) {
   };
   const std::string script = player();
   const Case cases[] = {
-      {"no player", std::nullopt, std::nullopt, false, nullptr},
-      {"ZEP without its program", "ZEP", std::nullopt, false, nullptr},
+      {"no player", std::nullopt, std::nullopt, false, "has no player"},
+      {"ZEP without its program", "ZEP", std::nullopt, false, "has no player"},
       {"ZEP with its program", "ZEP", script, true, nullptr},
       {"a setting too long", std::string(80, 'x'), std::nullopt, false, "QT_PLAYER is longer than 79"},
       {"a player that cannot start", "ZEP", work.filePath("missing").toStdString(), false, "could not start"},

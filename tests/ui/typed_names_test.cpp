@@ -235,4 +235,156 @@ TEST_F(TypedNames, WizardMembersTypedInLowerCaseAreFoldedAndTheBodyCompiles) {
       << pane();
 }
 
+// Open Library and Attach Library shown again start as new: the focus is
+// in the name field whatever was used last time, so what is typed lands
+// there (not in the radio button clicked before).
+TEST_F(TypedNames, OpenAndAttachLibraryShownAgainTakeTheTypedName) {
+  storedLibrary("dblib1");
+  item(main->window(), "file/openlib")->trigger();
+  auto* open = dialogs::findModule<dialogs::OpenSaveDialog>(*ui);
+  ASSERT_TRUE(open && open->isOpen());
+  clickThrough(view(*open, dialogs::LibraryDialog::kDatabase));
+  keyThrough(widget(open->window()), Qt::Key_Escape);
+  ASSERT_FALSE(open->isOpen());
+  item(main->window(), "file/openlib")->trigger();
+  ASSERT_TRUE(open->isOpen());
+  clickThrough(view(*open, dialogs::LibraryDialog::kDatabase));
+  keyThrough(widget(open->window()), Qt::Key_Escape);
+  item(main->window(), "file/openlib")->trigger();
+  typeThrough(widget(open->window()), "dblib1");
+  EXPECT_EQ(open->text(dialogs::LibraryDialog::kName), "dblib1");
+  keyThrough(widget(open->window()), Qt::Key_Escape);
+  EXPECT_FALSE(open->isOpen());
+
+  // Attach runs modal: Database clicked, Escape; shown again, a name with a
+  // blank goes into the field.
+  std::string typed;
+  for (int round = 0; round < 2; ++round) {
+    QTimer::singleShot(0, [&, round] {
+      auto* at = dialogs::findModule<dialogs::AttachDialog>(*ui);
+      ASSERT_TRUE(at && at->isOpen());
+      QWidget* w = widget(at->window());
+      if (round == 0) clickThrough(view(*at, dialogs::LibraryDialog::kDatabase));
+      else typeThrough(w, "db lib"), typed = at->text(dialogs::LibraryDialog::kName);
+      keyThrough(w, Qt::Key_Escape);
+    });
+    item(main->window(), "file/attach")->trigger();
+  }
+  EXPECT_EQ(typed, "db lib");
+  EXPECT_EQ(pane().find(".ATTACH"), std::string::npos) << pane();
+}
+
+// The access dialog takes a user name as the prompt does: "reader" typed in
+// lower case grants READER, who can then attach the library; blanks around
+// the name go.
+TEST_F(TypedNames, TheAccessDialogGrantsTheUserTypedInLowerCase) {
+  type({"CREATE USER reader IDENTIFIED BY pw;", "GRANT CREATE SESSION TO reader;"});
+  storedLibrary("mylib");
+  dialogs::AccessDialog* d = dialogs::AccessDialog::openForLibrary(*ui, "MYLIB");
+  ASSERT_TRUE(d && d->isOpen());
+  QWidget* w = widget(d->window());
+  clickThrough(view(*d, d->kUser));
+  typeThrough(w, "reader ");
+  clickThrough(view(*d, d->kAdd));
+  EXPECT_EQ(d->grantees(), std::vector<std::string>{"READER"});
+  keyThrough(w, Qt::Key_Return);
+  EXPECT_FALSE(d->isOpen()) << ui->errorAlertText();
+  EXPECT_NE(pane().find(".GRANT LIB MYLIB USER READER\n"), std::string::npos) << pane();
+  const std::string attached = query(".connect database reader/pw");
+  EXPECT_EQ(attached.find("QZ"), std::string::npos) << attached;
+  const std::string got = query(".attach lib mylib database");
+  EXPECT_EQ(got.find("QZCAT-5"), std::string::npos) << got;
+  EXPECT_TRUE(qz::qzpalnamed(*host->cx, "MYLIB")) << got;
+}
+
+// A datatype typed into the Attribute and Method dialogs is the one taken,
+// or refused with a message while the dialog stays open: NUMBER(8,2) and
+// date are taken; 8 is no datatype; a method's return takes no size.
+TEST_F(TypedNames, TheAttributeAndMethodDialogsTakeTheDatatypeTyped) {
+  dialogs::TypeWizard* wizard = nullptr;
+  auto wizardWindow = [&] { return widget(wizard->window()); };
+  auto wizardButton = [&](const char* name) { return wizardWindow()->findChild<QPushButton*>(name); };
+  auto wizardView = [&](const char* name) { return session->widget(wizard->view(name)); };
+  auto page = [&] { return session->wizardCurrent(wizard->window()); };
+  // Name, then the datatype box's text replaced by `datatype`, then Return.
+  std::vector<std::string> refusedAt;
+  auto attribute = [&](const char* name, const char* datatype, bool taken) {
+    QTimer::singleShot(0, [&, name, datatype, taken] {
+      auto* d = dialogs::findModule<dialogs::AttributeDialog>(*ui);
+      ASSERT_TRUE(d && d->isOpen());
+      QWidget* dw = widget(d->window());
+      typeThrough(dw, name);
+      auto* box = qobject_cast<QComboBox*>(session->widget(d->control(d->kDatatype)));
+      ASSERT_TRUE(box);
+      clickThrough(box);
+      keyThrough(dw, Qt::Key_A, Qt::ControlModifier);
+      typeThrough(dw, datatype);
+      const std::size_t before = alerts.size();
+      keyThrough(dw, Qt::Key_Return);
+      EXPECT_EQ(d->isOpen(), !taken) << datatype << " " << ui->errorAlertText();
+      if (!taken) {
+        EXPECT_EQ(alerts.size(), before + 1) << datatype;
+        if (alerts.size() > before) refusedAt.push_back(alerts.back());
+        keyThrough(dw, Qt::Key_Escape);
+        EXPECT_FALSE(d->isOpen());
+      }
+    });
+    clickThrough(wizardView("qzutw_p2_pb0"));  // Add...
+  };
+  std::string review;
+  QTimer::singleShot(0, [&] {
+    wizard = dialogs::TypeWizard::running(*ui);
+    ASSERT_TRUE(wizard);
+    keyThrough(wizardWindow(), Qt::Key_Return);
+    clickThrough(wizardView("qzutw_p1_fi"));
+    typeThrough(wizardWindow(), "point_t");
+    clickThrough(wizardButton("next"));
+    ASSERT_EQ(page(), dialogs::kTwAttributes) << ui->errorAlertText();
+    attribute("amount", "NUMBER(8,2)", true);
+    attribute("x", "8", false);
+    attribute("when1", "date", true);
+    attribute("big", "NUMBER(99)", false);
+    clickThrough(wizardButton("next"));
+    ASSERT_EQ(page(), dialogs::kTwMethods);
+    QTimer::singleShot(0, [&] {
+      auto* d = dialogs::findModule<dialogs::MethodDialog>(*ui);
+      ASSERT_TRUE(d && d->isOpen());
+      QWidget* dw = widget(d->window());
+      clickThrough(session->widget(d->view("mname_fi")));
+      typeThrough(dw, "vol");
+      auto* kind = qobject_cast<QComboBox*>(session->widget(d->view("mtype_pl")));
+      kind->setFocus();
+      keyThrough(dw, Qt::Key_Down);  // MEMBER FUNCTION
+      auto* returns = qobject_cast<QComboBox*>(session->widget(d->view("return_pl")));
+      ASSERT_TRUE(returns);
+      clickThrough(returns);
+      keyThrough(dw, Qt::Key_A, Qt::ControlModifier);
+      typeThrough(dw, "NUMBER(10,2)");
+      const std::size_t before = alerts.size();
+      clickThrough(session->widget(d->control(d->kOk)));
+      EXPECT_TRUE(d->isOpen());
+      EXPECT_EQ(alerts.size(), before + 1);
+      keyThrough(dw, Qt::Key_A, Qt::ControlModifier);
+      typeThrough(dw, "number");
+      clickThrough(session->widget(d->control(d->kOk)));
+      EXPECT_FALSE(d->isOpen()) << ui->errorAlertText();
+    });
+    clickThrough(wizardView("qzutw_p3_pb0"));  // Add...
+    clickThrough(wizardButton("next"));
+    ASSERT_EQ(page(), dialogs::kTwReview);
+    review = wizard->review();
+    clickThrough(wizardButton("finish"));
+  });
+  dialogs::TypeWizard::open(*ui, nullptr, [](const dialogs::CreatedUnit&) {});
+  const std::string owner = dialogs::connectedUser(*ui);
+  EXPECT_EQ(review, "CREATE TYPE " + owner + ".POINT_T AS OBJECT (\n"
+                    "  AMOUNT NUMBER(8, 2),\n"
+                    "  WHEN1 DATE,\n"
+                    "  MEMBER FUNCTION VOL RETURN NUMBER\n"
+                    ");");
+  ASSERT_EQ(refusedAt.size(), 2u);
+  EXPECT_NE(refusedAt[0].find("8 is not a datatype"), std::string::npos) << refusedAt[0];
+  EXPECT_NE(refusedAt[1].find("outside what its datatype takes"), std::string::npos) << refusedAt[1];
+}
+
 }  // namespace

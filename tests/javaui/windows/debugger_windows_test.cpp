@@ -424,6 +424,10 @@ TEST_F(Debugger, StopProgramEndsTheRunAndTheNextProgramShowsItsOwnUnits) {
     program.process.closeWriteChannel();
     ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::None; }));
     ASSERT_TRUE(program.process.waitForFinished(60000));
+    // A program that quits has ended; its link was not lost.
+    ASSERT_TRUE(waitFor([&] { return paneText("Debug Console").find("The program ended.") != std::string::npos; }))
+        << paneText("Debug Console");
+    EXPECT_EQ(paneText("Debug Console").find("was lost"), std::string::npos) << paneText("Debug Console");
   }
 }
 
@@ -465,12 +469,55 @@ TEST_F(Debugger, AStopInStoredCodeOfAnAttachedProgramShowsItsSource) {
   std::uint32_t f = 0;
   ed::lineIcons(*session, shown->editorView(), 6, f);
   EXPECT_TRUE(f & ed::kIconCurrentLine);
+  // The copy is the program's: not editable, and none of the IDE's own units.
+  EXPECT_TRUE(text->isReadOnly());
+  EXPECT_TRUE(copy->is(qz::kQzppuReadOnly));
+  EXPECT_FALSE(qz::qzppulisted(*copy));
+  text->setFocus();
+  QTest::keyClicks(text, "zz");
+  EXPECT_EQ(text->text().toStdString().find("zz"), std::string::npos);
   EXPECT_TRUE(alerts.empty()) << alerts.front();
+
+  // Step Over back into the calling block: its copy shows the stop. At the
+  // next stop in BUMP the block's copy keeps no current-line mark.
+  auto currentAt = [&](toolkit::Control view, int line) {
+    std::uint32_t flags = 0;
+    ed::lineIcons(*session, view, line, flags);
+    return (flags & ed::kIconCurrentLine) != 0;
+  };
+  auto blockEditor = [&]() -> ui::ProgramUnitEditor* {
+    for (ui::ProgramUnitEditor* e : ui->programUnitEditors) {
+      auto* t = qobject_cast<QsciScintilla*>(session->widget(e->editorView()));
+      if (t && t->text().startsWith("BEGIN bump(1, 10); END;")) return e;
+    }
+    return nullptr;
+  };
+  // F10 typed in the Interpreter window steps the attached program, not the
+  // IDE's own interpreter (which has no run).
+  QWidget* interpreter = session->widget(win->window());
+  interpreter->activateWindow();
+  pump();
+  QWidget* typedAt = interpreter->focusWidget() ? interpreter->focusWidget() : interpreter;
+  const std::size_t before = win->commandPane().text().size();
+  QTest::keyClick(typedAt, Qt::Key_F10);
+  ASSERT_TRUE(waitFor([&] { return blockEditor() && currentAt(blockEditor()->editorView(), 1); })) << program.output();
+  EXPECT_EQ(win->commandPane().text().find("QZPCX-2", before), std::string::npos) << win->commandPane().text();
+  const toolkit::Control block = blockEditor()->editorView();
   menu(qz::kCmdGo);
-  program.process.write(".quit noconfirm\n");
-  program.process.closeWriteChannel();
-  ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::None; }));
+  ASSERT_TRUE(waitFor([&] { return dbg().state != qz::qzudsstate::Suspended; }));
+  program.process.write("BEGIN bump(1, 10); END;\n");
+  ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::Suspended && currentAt(shown->editorView(), 6); }))
+      << program.output();
+  EXPECT_FALSE(currentAt(block, 1));
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+
+  // Killed at the stop: the console tells a lost program, not an ended one.
+  program.process.kill();
   ASSERT_TRUE(program.process.waitForFinished(60000));
+  ASSERT_TRUE(waitFor([&] { return dbg().state == qz::qzudsstate::None; }));
+  ASSERT_TRUE(waitFor([&] { return paneText("Debug Console").find("was lost") != std::string::npos; }))
+      << paneText("Debug Console");
+  EXPECT_EQ(paneText("Debug Console").find("The program ended."), std::string::npos) << paneText("Debug Console");
 }
 
 TEST_F(Debugger, AttachedProgramStopsAtAMarginBreakpointStepsRunsToTheCursorAndExits) {

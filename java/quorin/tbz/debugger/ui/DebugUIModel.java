@@ -280,6 +280,19 @@ public final class DebugUIModel {
         changed(EV_STOP_ONLY, null);
     }
 
+    // The link ended without the program saying it quits (killed, or it
+    // crashed): the end is told as a lost program, not as one that ended.
+    private boolean mLost;
+
+    public synchronized void lost() { mLost = true; }
+
+    // Whether the last end was a lost link; asking clears it.
+    public synchronized boolean takeLost() {
+        boolean was = mLost;
+        mLost = false;
+        return was;
+    }
+
     public void exited() {
         synchronized (this) {
             mState = State.NONE;

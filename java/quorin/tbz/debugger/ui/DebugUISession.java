@@ -126,7 +126,10 @@ public class DebugUISession {
 
     // The native side has shown the stop, or the end of the program.
     public void suspended() { mModel.console("Stopped at " + mModel.getCurrent()); }
-    public void exited() { mModel.console("The program ended."); }
+    public void exited() {
+        mModel.console(mModel.takeLost() ? "The link to the program was lost: the program has gone."
+                                         : "The program ended.");
+    }
 
     // --- Breakpoints and locations (the eight location arguments) ---
 

@@ -82,11 +82,15 @@ final class RemoteProgram implements DebugUIModel.Actions {
                             stored.add(l.getSource().getSchemaName() + "." + l.getSource().getName());
                     }
                     mModel.suspendedAt(stack.isEmpty() ? null : stack.get(0), lines, stored);
-                } else if (e == Wire.QUITTING || e == -1) {
+                } else if (e == Wire.QUITTING) {
+                    break;
+                } else if (e == -1) {
+                    mModel.lost();  // no word of quitting: killed or crashed
                     break;
                 }
             }
         } catch (Exception e) {
+            mModel.lost();
             mModel.message("The debugger lost the program: " + e);
         }
         try {
