@@ -368,6 +368,11 @@ void ServerStops::loop(common::Env& env, qzpxc& xc) {
       abandon(env, xc);
       break;
     }
+    if (*line == kQzpprDropped) {
+      // Ctrl-C at the prompt drops the pending input, never the stop.
+      newInput = true;
+      continue;
+    }
     reading_ = true;
     const int rc = commands.run(env, *line + '\n', newInput);
     reading_ = false;
@@ -490,6 +495,9 @@ void ServerStops::stopped(engine::vm::Session& engine, const engine::vm::StopEve
       // frame an earlier stop of the client run left in scope.
       qzpmsresetscope(env, cx.machineState.get());
       report(env, *action, ev);
+      // Ctrl-C on a query typed here ends that query, not the stopped call.
+      std::optional<db::Session::Aside> aside;
+      if (cx.connection && cx.connection->main.service) aside.emplace(*cx.connection->main.service);
       loop(env, *xc);
     }
   }

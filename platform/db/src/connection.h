@@ -326,6 +326,24 @@ class Connection {
    private:
     Connection& c_;
   };
+  // The running statement's interruption state, set aside while its stored
+  // code stands stopped (Session::Aside) and put back when it goes on.
+  struct RunState {
+    int running = 0;
+    bool interrupted = false;
+    std::chrono::steady_clock::time_point since{};
+  };
+  RunState setAside() {
+    const RunState was{running_, interrupted_, runningSince_};
+    running_ = 0;
+    interrupted_ = false;
+    return was;
+  }
+  void putBack(const RunState& was) {
+    running_ = was.running;
+    interrupted_ = was.interrupted;
+    runningSince_ = was.since;
+  }
   // Whether the running statement is to end: once the check said so, every
   // layer of it hears yes until the outermost statement is over.
   bool interruptRequested();
