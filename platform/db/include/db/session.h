@@ -173,6 +173,7 @@ class Session {
     Session& s_;
     int running_;
     bool interrupted_;
+    bool held_;
     std::chrono::steady_clock::time_point since_;
   };
 

@@ -43,6 +43,7 @@ inline constexpr int kReadOnlyTransaction = 1456;     // a write inside a READ O
 inline constexpr int kCheckViolated = 2290;         // a CHECK constraint refused the row
 inline constexpr int kParentKeyNotFound = 2291;     // a foreign key names no parent row
 inline constexpr int kChildRecordFound = 2292;      // a parent row still has child rows
+inline constexpr int kTransactionHeld = 2089;       // COMMIT, ROLLBACK or DDL while a stopped statement owns the transaction
 }  // namespace err
 
 struct Status {
