@@ -1,6 +1,8 @@
 // Debug actions on stored stand-ins kept across a reconnect (see the header).
 #include "interp/qzccokeep.h"
 
+#include <algorithm>
+
 #include "common/env.h"
 #include "db/session.h"
 #include "exec/qzabp.h"
@@ -125,10 +127,22 @@ qzppu* read(common::Env& env, qzpcx& cx, const qzaac& action, qzccokept::Action&
 
 }  // namespace
 
+namespace {
+
+// Whether the user deleted the action while it was kept (at a stop inside
+// the statement): deleted stays deleted.
+bool deletedSince(const qzacx& acx, std::size_t from, int id) {
+  return from <= acx.deleted.size() && std::find(acx.deleted.begin() + static_cast<std::ptrdiff_t>(from),
+                                                 acx.deleted.end(), id) != acx.deleted.end();
+}
+
+}  // namespace
+
 qzccokept qzccokeep(common::Env& env, qzpcx& cx) {
   qzccokept kept;
   if (db::Session* s = connectionOf(cx)) kept.database = s->database();
   if (!cx.debugActions || !cx.debugActions->actions) return kept;
+  kept.deletedFrom = cx.debugActions->deleted.size();
   for (const auto& p : *cx.debugActions->actions) {
     qzccokept::Action a;
     if (!isStandIn(read(env, cx, *p, a))) continue;
@@ -142,6 +156,7 @@ void qzccorestore(common::Env& env, qziin& in, qzpcx& cx, const qzccokept& kept,
   db::Session* now = connectionOf(cx);
   for (const qzccokept::Action& a : kept.actions) {
     if (qzaacfind(*cx.debugActions, a.id)) continue;  // the switch left it
+    if (deletedSince(*cx.debugActions, kept.deletedFrom, a.id)) continue;
     common::MsgCode why = kNoConnection;
     if (now && now->database() != kept.database) {
       why = kOtherDatabase;
@@ -170,6 +185,7 @@ namespace qz {
 qzccoplaced qzccokeepplaced(common::Env& env, qzpcx& cx, bool standIns) {
   qzccoplaced kept;
   if (!cx.debugActions || !cx.debugActions->actions) return kept;
+  kept.deletedFrom = cx.debugActions->deleted.size();
   for (const auto& p : *cx.debugActions->actions) {
     qzccoplaced::Action a;
     a.unit = read(env, cx, *p, a.what);
@@ -189,6 +205,7 @@ void qzccorestoreplaced(common::Env& env, qziin& in, qzpcx& cx, const qzccoplace
   for (const qzccoplaced::Action& k : kept.actions) {
     const qzccokept::Action& a = k.what;
     if (qzaacfind(*cx.debugActions, a.id)) continue;  // the compile left it
+    if (deletedSince(*cx.debugActions, kept.deletedFrom, a.id)) continue;
     // The unit may have gone with the compile: only a unit the session
     // still holds is touched.
     qzppu* unit = nullptr;
