@@ -59,9 +59,11 @@ class ServerStops final : public engine::ServerDebugger {
  public:
   explicit ServerStops(qzpcx& cx) : cx_(&cx) {}
   void stopped(engine::vm::Session& engine, const engine::vm::StopEvent& ev) override;
-  bool attached() const override { return attached_.load(std::memory_order_relaxed); }
+  bool attached() const override { return attached_.load(std::memory_order_relaxed) && !finishing_; }
   void ended(engine::vm::RunContext& run) override;
   void letGo() { attached_.store(false, std::memory_order_relaxed); }
+  // The stopped statement finishes without stops; the next one stops again.
+  void finishStopped() { finishing_ = true; }
   // Whether stored code runs where a pause would stop it (see
   // qzpprpausable).
   bool pausable() const;
@@ -114,6 +116,7 @@ class ServerStops final : public engine::ServerDebugger {
   qzpcx* cx_;
   std::atomic<bool> attached_{true};
   bool closed_ = false;
+  bool finishing_ = false;  // until the runs going on now have ended
   bool reading_ = false;  // a command read at the standing stop runs
   std::vector<const engine::vm::RunContext*> active_;  // the runs going on in the database
   std::size_t stops_ = 0;  // how many of them stand stopped, nested
@@ -516,6 +519,7 @@ void ServerStops::stopped(engine::vm::Session& engine, const engine::vm::StopEve
 void ServerStops::ended(engine::vm::RunContext& run) {
   if (closed_) return;
   std::erase(active_, &run);
+  if (active_.empty()) finishing_ = false;
   for (const auto& [r, xc] : runs_) {
     if (r != &run) continue;
     qzpxc* done = xc;
@@ -718,7 +722,7 @@ bool qzpprstopped(qzpcx& cx, common::Env* refuse) {
   if (!stops || !stops->standing) return false;
   if (refuse) {
     refuse->errors().push(kQzpprStopped);
-    stops->letGo();
+    stops->finishStopped();
   }
   return true;
 }

@@ -128,7 +128,8 @@ void qzpprclearattached(qzpcx& cx);
 // its connections is touched again.
 void qzpprclose(qzpcx& cx);
 // Whether a server-side run of the session stands stopped; with `env` the
-// refusal qzppr 4 is pushed, and the stopped run is let go to finish.
+// refusal qzppr 4 is pushed, and the stopped statement is let go to finish
+// without stops (later statements stop again).
 bool qzpprstopped(qzpcx& cx, common::Env* refuse = nullptr);
 // Whether QUIT was typed at a server-side stop since the last call: the
 // line under which the stop came then ends the session's input.
