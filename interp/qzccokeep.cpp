@@ -8,6 +8,8 @@
 #include "exec/qzabp.h"
 #include "exec/qzacx.h"
 #include "exec/qzatr.h"
+#include "exec/qzbbp.h"
+#include "exec/qzbcx.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
 #include "foundation/qzpst.h"
@@ -36,6 +38,17 @@ constexpr common::MsgCode kNotCompiled = common::msgcode("qzcco", 12);
 bool isStandIn(const qzppu* u) { return u && u->is(kQzppuStoredStub) && u->remote && !u->remote->call; }
 
 db::Session* connectionOf(qzpcx& cx) { return cx.connection ? cx.connection->main.service : nullptr; }
+
+// An action placed for a remote front end's breakpoint is that breakpoint's:
+// it places it again when the unit comes back, and takes it away when the
+// front end goes, so it is never kept or made again here.
+bool frontEndOwns(const qzpcx& cx, const qzaac& action) {
+  const qzbcx* bcx = cx.remoteDebugger;
+  if (!bcx) return false;
+  for (const auto& bp : bcx->breakpoints)
+    if (bp && std::find(bp->actions.begin(), bp->actions.end(), &action) != bp->actions.end()) return true;
+  return false;
+}
 
 // The stand-in of the stored unit on the connection now, compiled; null
 // when the database has no such unit.
@@ -145,7 +158,7 @@ qzccokept qzccokeep(common::Env& env, qzpcx& cx) {
   kept.deletedFrom = cx.debugActions->deleted.size();
   for (const auto& p : *cx.debugActions->actions) {
     qzccokept::Action a;
-    if (!isStandIn(read(env, cx, *p, a))) continue;
+    if (frontEndOwns(cx, *p) || !isStandIn(read(env, cx, *p, a))) continue;
     kept.actions.push_back(std::move(a));
   }
   return kept;
@@ -188,6 +201,7 @@ qzccoplaced qzccokeepplaced(common::Env& env, qzpcx& cx, bool standIns) {
   kept.deletedFrom = cx.debugActions->deleted.size();
   for (const auto& p : *cx.debugActions->actions) {
     qzccoplaced::Action a;
+    if (frontEndOwns(cx, *p)) continue;
     a.unit = read(env, cx, *p, a.what);
     if (a.unit && (standIns || !isStandIn(a.unit))) kept.actions.push_back(std::move(a));
   }
