@@ -157,15 +157,15 @@ bool ServerStops::hit(common::Env& env, engine::vm::Session& engine, const qzaac
                       const engine::vm::StopEvent& ev) const {
   if (!a.enabled()) return false;
   const bool raised = ev.reason == engine::vm::StopReason::Exception;
-  // Every statement of a watched run comes here; an action at a line takes
-  // the statement a break location there would, so that a line holding
-  // several statements stops once per arrival, as in client code.
   // A specification and its body share a name and their line numbers: the
   // part must match too.
   constexpr std::uint32_t kSpecs = kQzppuPackageSpec | kQzppuTypeSpec;
   const auto samePart = [&](const qzppu& unit) {
     return !ev.unit || ((unit.kind & kSpecs) != 0) == ((ev.unit->kind & kSpecs) != 0);
   };
+  // Every statement of a watched run comes here; an action at a line takes
+  // the statement a break location there would, so that a line holding
+  // several statements stops once per arrival, as in client code.
   const auto at = [&](qzppu* unit, std::int32_t line) {
     return !raised && unit && line == static_cast<std::int32_t>(ev.line) && samePart(*unit) &&
            sameName(qzppugname(env, *cx_, *unit).value_or(""), ev.unitName) &&
