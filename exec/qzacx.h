@@ -68,6 +68,9 @@ class qzacx {
   // while the context is being destroyed.
   std::unique_ptr<std::vector<std::unique_ptr<qzaac>>> actions;
   qzast* step = nullptr;
+  // Ids of the actions the user deleted, in order: an action kept across a
+  // statement that drops its unit is not made again once deleted meanwhile.
+  std::vector<int> deleted;
   common::ObserverList observers;
   // Who takes stops (the interpreter's stop entry); without one a stop
   // returns the run suspended with the first action that wants it.

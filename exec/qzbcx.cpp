@@ -181,7 +181,17 @@ common::MsgCode qzbcxprocess(common::Env& env, qzbcx& bcx) {
   if (!bcx.frontend) return 0;
   if (bcx.mode == kQzbcxServer && !qzbcxattached(env, bcx)) return 0;
   placePending(env, bcx);
-  return waitOnFrontEnd(env, bcx, [&] { return bcx.frontend->processPackets(env, bcx); });
+  if (common::MsgCode rc = waitOnFrontEnd(env, bcx, [&] { return bcx.frontend->processPackets(env, bcx); }))
+    return rc;
+  // An abort the front end asked for while the program waited ends the run
+  // about to start before anything of it runs.
+  if (bcx.request.load() == kQzbcxAbort) {
+    bcx.request.store(kQzbcxNoRequest);
+    qzbcxabort(env, &bcx);
+    env.errors().push(kQzpxcUnhandled, {std::to_string(engine::vm::kRunAborted), "run aborted"});
+    return kQzpxcUnhandled;
+  }
+  return 0;
 }
 
 common::MsgCode qzbcxbeforesql(common::Env& env, qzpcx& cx) {

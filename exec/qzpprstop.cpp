@@ -60,9 +60,11 @@ class ServerStops final : public engine::ServerDebugger {
  public:
   explicit ServerStops(qzpcx& cx) : cx_(&cx) {}
   void stopped(engine::vm::Session& engine, const engine::vm::StopEvent& ev) override;
-  bool attached() const override { return attached_.load(std::memory_order_relaxed); }
+  bool attached() const override { return attached_.load(std::memory_order_relaxed) && !finishing_; }
   void ended(engine::vm::RunContext& run) override;
   void letGo() { attached_.store(false, std::memory_order_relaxed); }
+  // The stopped statement finishes without stops; the next one stops again.
+  void finishStopped() { finishing_ = true; }
   // Whether stored code runs where a pause would stop it (see
   // qzpprpausable).
   bool pausable() const;
@@ -115,6 +117,7 @@ class ServerStops final : public engine::ServerDebugger {
   qzpcx* cx_;
   std::atomic<bool> attached_{true};
   bool closed_ = false;
+  bool finishing_ = false;  // until the runs going on now have ended
   bool reading_ = false;  // a command read at the standing stop runs
   std::vector<const engine::vm::RunContext*> active_;  // the runs going on in the database
   std::size_t stops_ = 0;  // how many of them stand stopped, nested
@@ -155,11 +158,17 @@ bool ServerStops::hit(common::Env& env, engine::vm::Session& engine, const qzaac
                       const engine::vm::StopEvent& ev) const {
   if (!a.enabled()) return false;
   const bool raised = ev.reason == engine::vm::StopReason::Exception;
+  // A specification and its body share a name and their line numbers: the
+  // part must match too.
+  constexpr std::uint32_t kSpecs = kQzppuPackageSpec | kQzppuTypeSpec;
+  const auto samePart = [&](const qzppu& unit) {
+    return !ev.unit || ((unit.kind & kSpecs) != 0) == ((ev.unit->kind & kSpecs) != 0);
+  };
   // Every statement of a watched run comes here; an action at a line takes
   // the statement a break location there would, so that a line holding
   // several statements stops once per arrival, as in client code.
   const auto at = [&](qzppu* unit, std::int32_t line) {
-    return !raised && unit && line == static_cast<std::int32_t>(ev.line) &&
+    return !raised && unit && line == static_cast<std::int32_t>(ev.line) && samePart(*unit) &&
            sameName(qzppugname(env, *cx_, *unit).value_or(""), ev.unitName) &&
            engine::vm::atLineSite(engine, *ev.run);
   };
@@ -369,6 +378,11 @@ void ServerStops::loop(common::Env& env, qzpxc& xc) {
       abandon(env, xc);
       break;
     }
+    if (*line == kQzpprDropped) {
+      // Ctrl-C at the prompt drops the pending input, never the stop.
+      newInput = true;
+      continue;
+    }
     reading_ = true;
     const int rc = commands.run(env, *line + '\n', newInput);
     reading_ = false;
@@ -491,6 +505,9 @@ void ServerStops::stopped(engine::vm::Session& engine, const engine::vm::StopEve
       // frame an earlier stop of the client run left in scope.
       qzpmsresetscope(env, cx.machineState.get());
       report(env, *action, ev);
+      // Ctrl-C on a query typed here ends that query, not the stopped call.
+      std::optional<db::Session::Aside> aside;
+      if (cx.connection && cx.connection->main.service) aside.emplace(*cx.connection->main.service);
       loop(env, *xc);
     }
   }
@@ -509,6 +526,7 @@ void ServerStops::stopped(engine::vm::Session& engine, const engine::vm::StopEve
 void ServerStops::ended(engine::vm::RunContext& run) {
   if (closed_) return;
   std::erase(active_, &run);
+  if (active_.empty()) finishing_ = false;
   for (const auto& [r, xc] : runs_) {
     if (r != &run) continue;
     qzpxc* done = xc;
@@ -711,7 +729,7 @@ bool qzpprstopped(qzpcx& cx, common::Env* refuse) {
   if (!stops || !stops->standing) return false;
   if (refuse) {
     refuse->errors().push(kQzpprStopped);
-    stops->letGo();
+    stops->finishStopped();
   }
   return true;
 }

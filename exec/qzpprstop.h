@@ -43,7 +43,9 @@ inline constexpr std::size_t kQzpprIdMax = 100;
 inline constexpr std::uint32_t kQzpprCallAreaAttached = 0x2;
 
 // The host's reader of the next line (without its line end) at a
-// server-side stop; nothing at the end of input.
+// server-side stop; nothing at the end of input, kQzpprDropped when the
+// user dropped the pending input (Ctrl-C at the prompt).
+inline constexpr std::string_view kQzpprDropped{"\0", 1};  // no typed line holds a NUL
 using qzpprreader = std::function<std::optional<std::string>(std::string_view prompt)>;
 void qzpprsetreader(qzpcx& cx, qzpprreader reader);
 
@@ -126,7 +128,8 @@ void qzpprclearattached(qzpcx& cx);
 // its connections is touched again.
 void qzpprclose(qzpcx& cx);
 // Whether a server-side run of the session stands stopped; with `env` the
-// refusal qzppr 4 is pushed, and the stopped run is let go to finish.
+// refusal qzppr 4 is pushed, and the stopped statement is let go to finish
+// without stops (later statements stop again).
 bool qzpprstopped(qzpcx& cx, common::Env* refuse = nullptr);
 // Whether QUIT was typed at a server-side stop since the last call: the
 // line under which the stop came then ends the session's input.

@@ -64,7 +64,11 @@ common::MsgCode unitEvent(common::Env& env, void* data, std::uint32_t bits, void
     }
     return 0;
   }
-  if (bits & (kQzpcxEvReleased | kQzpcxEvDropState)) {
+  // The stand-in of a stored unit is never what a run executes (the
+  // database runs its own code): compiling it, as a breakpoint or a window
+  // on it does, changes no run.
+  const bool standIn = unit->is(kQzppuStoredStub) && unit->remote && !unit->remote->call;
+  if ((bits & (kQzpcxEvReleased | kQzpcxEvDropState)) && !standIn) {
     int used = 0;
     common::ErrorFrame quiet(env.errors());
     if (qzpxcpureferenced(env, xc, *unit, used) == 0 && used) {

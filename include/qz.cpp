@@ -170,8 +170,14 @@ extern "C" void qzsetlinereader(qzsession* session, qzlinereader reader, void* d
     const std::string text(prompt);
     const char* line = reader(data, text.c_str());
     if (!line) return std::nullopt;
+    if (line == qzinputdropped()) return std::string(qz::kQzpprDropped);
     return std::string(line);
   });
+}
+
+extern "C" const char* qzinputdropped(void) {
+  static const char dropped[] = "";
+  return dropped;
 }
 
 extern "C" const char* qzscriptanswer(int fallback) {

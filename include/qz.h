@@ -56,9 +56,12 @@ int qznostatus(const char* line);
 /* The host's reader of further lines while stored code stands stopped in
    the database under a line being interpreted (server-side debugging): it
    shows the prompt and returns the next line without its line end, valid
-   until its next call, or null at the end of input. */
+   until its next call, null at the end of input, or qzinputdropped() when
+   the user dropped the pending input there (Ctrl-C at the prompt): the
+   statement being collected is dropped and the stop stays. */
 typedef const char* (*qzlinereader)(void* data, const char* prompt);
 void qzsetlinereader(qzsession* session, qzlinereader reader, void* data);
+const char* qzinputdropped(void);
 /* The host's reader of answers to the session's questions (confirmations):
    it shows the question and returns the answer line without its line end,
    valid until its next call, or null at the end of input. An answer that

@@ -1,11 +1,15 @@
 // Debug actions on stored stand-ins kept across a reconnect (see the header).
 #include "interp/qzccokeep.h"
 
+#include <algorithm>
+
 #include "common/env.h"
 #include "db/session.h"
 #include "exec/qzabp.h"
 #include "exec/qzacx.h"
 #include "exec/qzatr.h"
+#include "exec/qzbbp.h"
+#include "exec/qzbcx.h"
 #include "foundation/qzpcx.h"
 #include "foundation/qzpoc.h"
 #include "foundation/qzpst.h"
@@ -34,6 +38,17 @@ constexpr common::MsgCode kNotCompiled = common::msgcode("qzcco", 12);
 bool isStandIn(const qzppu* u) { return u && u->is(kQzppuStoredStub) && u->remote && !u->remote->call; }
 
 db::Session* connectionOf(qzpcx& cx) { return cx.connection ? cx.connection->main.service : nullptr; }
+
+// An action placed for a remote front end's breakpoint is that breakpoint's:
+// it places it again when the unit comes back, and takes it away when the
+// front end goes, so it is never kept or made again here.
+bool frontEndOwns(const qzpcx& cx, const qzaac& action) {
+  const qzbcx* bcx = cx.remoteDebugger;
+  if (!bcx) return false;
+  for (const auto& bp : bcx->breakpoints)
+    if (bp && std::find(bp->actions.begin(), bp->actions.end(), &action) != bp->actions.end()) return true;
+  return false;
+}
 
 // The stand-in of the stored unit on the connection now, compiled; null
 // when the database has no such unit.
@@ -125,13 +140,25 @@ qzppu* read(common::Env& env, qzpcx& cx, const qzaac& action, qzccokept::Action&
 
 }  // namespace
 
+namespace {
+
+// Whether the user deleted the action while it was kept (at a stop inside
+// the statement): deleted stays deleted.
+bool deletedSince(const qzacx& acx, std::size_t from, int id) {
+  return from <= acx.deleted.size() && std::find(acx.deleted.begin() + static_cast<std::ptrdiff_t>(from),
+                                                 acx.deleted.end(), id) != acx.deleted.end();
+}
+
+}  // namespace
+
 qzccokept qzccokeep(common::Env& env, qzpcx& cx) {
   qzccokept kept;
   if (db::Session* s = connectionOf(cx)) kept.database = s->database();
   if (!cx.debugActions || !cx.debugActions->actions) return kept;
+  kept.deletedFrom = cx.debugActions->deleted.size();
   for (const auto& p : *cx.debugActions->actions) {
     qzccokept::Action a;
-    if (!isStandIn(read(env, cx, *p, a))) continue;
+    if (frontEndOwns(cx, *p) || !isStandIn(read(env, cx, *p, a))) continue;
     kept.actions.push_back(std::move(a));
   }
   return kept;
@@ -142,6 +169,7 @@ void qzccorestore(common::Env& env, qziin& in, qzpcx& cx, const qzccokept& kept,
   db::Session* now = connectionOf(cx);
   for (const qzccokept::Action& a : kept.actions) {
     if (qzaacfind(*cx.debugActions, a.id)) continue;  // the switch left it
+    if (deletedSince(*cx.debugActions, kept.deletedFrom, a.id)) continue;
     common::MsgCode why = kNoConnection;
     if (now && now->database() != kept.database) {
       why = kOtherDatabase;
@@ -170,8 +198,10 @@ namespace qz {
 qzccoplaced qzccokeepplaced(common::Env& env, qzpcx& cx, bool standIns) {
   qzccoplaced kept;
   if (!cx.debugActions || !cx.debugActions->actions) return kept;
+  kept.deletedFrom = cx.debugActions->deleted.size();
   for (const auto& p : *cx.debugActions->actions) {
     qzccoplaced::Action a;
+    if (frontEndOwns(cx, *p)) continue;
     a.unit = read(env, cx, *p, a.what);
     if (a.unit && (standIns || !isStandIn(a.unit))) kept.actions.push_back(std::move(a));
   }
@@ -189,6 +219,7 @@ void qzccorestoreplaced(common::Env& env, qziin& in, qzpcx& cx, const qzccoplace
   for (const qzccoplaced::Action& k : kept.actions) {
     const qzccokept::Action& a = k.what;
     if (qzaacfind(*cx.debugActions, a.id)) continue;  // the compile left it
+    if (deletedSince(*cx.debugActions, kept.deletedFrom, a.id)) continue;
     // The unit may have gone with the compile: only a unit the session
     // still holds is touched.
     qzppu* unit = nullptr;

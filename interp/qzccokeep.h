@@ -6,6 +6,7 @@
 // user with the reason.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +35,7 @@ struct qzccokept {
   };
   std::string database;  // the database of the connection they were placed on
   std::vector<Action> actions;
+  std::size_t deletedFrom = 0;  // the user's deletions after this (qzacx::deleted)
 };
 
 // The session's actions on stored stand-ins, read before its connection
@@ -54,6 +56,7 @@ struct qzccoplaced {
     qzppu* unit = nullptr;
   };
   std::vector<Action> actions;
+  std::size_t deletedFrom = 0;  // the user's deletions after this (qzacx::deleted)
 };
 // Without `standIns`, the actions on stored units' stand-ins are left to
 // qzccokeep.

@@ -137,6 +137,7 @@ int actions(common::Env& env, qziin& in, std::vector<qzikp>& list) {
       }
       const std::int32_t ints[] = {id};
       qziinprintf(env, in, kDlActionDeleted, {}, ints);
+      cx.debugActions->deleted.push_back(id);
       if (qzaacdestroy(env, a)) return 1;
     }
   }

@@ -178,6 +178,12 @@ int loadStored(common::Env& env, qziin& in, qzpns& target, std::vector<qzikp>& l
       env.errors().push(kLoNoOwner, {owner});
       return 1;
     }
+    // A package body compiles against its specification: without a plain
+    // one of that name in the target, the stored one comes with it.
+    if ((kinds & kQzppuPackageBody) && !(kinds & kQzppuPackageSpec)) {
+      common::ErrorFrame quiet(env.errors());
+      if (qzpns07do_pumtch(env, &target, unit, kQzppuPackageSpec, 1).empty()) kinds |= kQzppuPackageSpec;
+    }
     bool any = false;
     for (const qzclstoredgroup& g : qzclstoredgroups()) {
       if (!(kinds & g.kinds)) continue;

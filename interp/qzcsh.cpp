@@ -184,6 +184,16 @@ common::MsgCode listActions(common::Env& env, qziin& in, int id) {
   const int title = id == kw::Actions ? 18 : (id == kw::Breakpoints ? 19 : 26);
   if (common::MsgCode rc = qziinprintf(env, in, msg(title))) return rc;
   if (!cx.debugActions || !cx.debugActions->actions) return 0;
+  // A disabled action is marked: it lists as an armed one would, yet never stops.
+  std::string disabled;
+  if (common::MsgCode rc = qzpstfind(env, cx, 0, msg(45), disabled)) return rc;
+  const auto show = [&](const qzaac& a, int m, std::span<const std::string_view> t,
+                        std::span<const std::int32_t> n) -> common::MsgCode {
+    std::string format, line;
+    if (common::MsgCode rc = qzpstfind(env, cx, 0, msg(m), format)) return rc;
+    if (common::MsgCode rc = qzxstprintf(env, line, 1 << 16, format, t, n)) return rc;
+    return qziinmessage(env, in, line + (a.enabled() ? "" : disabled) + "\n");
+  };
   for (const auto& a : *cx.debugActions->actions) {
     if (auto* bp = dynamic_cast<qzabp*>(a.get()); bp && id != kw::Triggers) {
       if (bp->unit) {
@@ -191,13 +201,13 @@ common::MsgCode listActions(common::Env& env, qziin& in, int id) {
         const std::string name = qzppugname(env, cx, *bp->unit).value_or("").substr(0, 29);
         const std::string_view t[] = {word, name};
         const std::int32_t n[] = {bp->id, bp->line};
-        if (common::MsgCode rc = qziinprintf(env, in, msg(20), t, n)) return rc;
+        if (common::MsgCode rc = show(*bp, 20, t, n)) return rc;
         continue;
       }
       const std::vector<std::int32_t> ex = bp->exceptions.value_or(std::vector<std::int32_t>{});
       if (ex.size() == 1 && ex.front() == -1) {
         const std::int32_t n[] = {bp->id};
-        if (common::MsgCode rc = qziinprintf(env, in, msg(40), {}, n)) return rc;
+        if (common::MsgCode rc = show(*bp, 40, {}, n)) return rc;
         continue;
       }
       // One line: the first number, each further one, the closing text.
@@ -212,19 +222,20 @@ common::MsgCode listActions(common::Env& env, qziin& in, int id) {
         else add(42, more);
       }
       add(43, {});
+      if (!bp->enabled()) line += disabled;
       if (common::MsgCode rc = qziinmessage(env, in, line + "\n")) return rc;
     } else if (auto* tr = dynamic_cast<qzatr*>(a.get()); tr && id != kw::Breakpoints) {
       const std::int32_t n[] = {tr->id};
       if (tr->triggerKind == 0) {
-        if (common::MsgCode rc = qziinprintf(env, in, msg(28), {}, n)) return rc;
+        if (common::MsgCode rc = show(*tr, 28, {}, n)) return rc;
       } else if (tr->triggerKind == 1) {
-        if (common::MsgCode rc = qziinprintf(env, in, msg(29), {}, n)) return rc;
+        if (common::MsgCode rc = show(*tr, 29, {}, n)) return rc;
       } else if (tr->triggerKind == 2 && tr->unit) {
         const std::string word(qzpputname(env, cx, tr->unit->kind));
         const std::string name = qzppugname(env, cx, *tr->unit).value_or("").substr(0, 29);
         const std::string_view t[] = {word, name};
         const std::int32_t ln[] = {tr->id, tr->line};
-        if (common::MsgCode rc = qziinprintf(env, in, msg(27), t, ln)) return rc;
+        if (common::MsgCode rc = show(*tr, 27, t, ln)) return rc;
       }
     }
   }

@@ -1,7 +1,9 @@
 // Command descriptors, keywords and the parse tree.
 #include "interp/qzicd.h"
 
+#include <algorithm>
 #include <cctype>
+#include <regex>
 #include <string>
 #include <utility>
 
@@ -26,6 +28,22 @@
 namespace qz {
 
 namespace {
+
+// The rest of the scan's current line, without blanks at either end.
+std::string_view firstLine(const qziprscan& s) {
+  std::string_view rest = s.text.substr(std::min(s.pos, s.text.size()));
+  rest = rest.substr(0, rest.find('\n'));
+  while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.front()))) rest.remove_prefix(1);
+  while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.back()))) rest.remove_suffix(1);
+  return rest;
+}
+
+// Whether a line reads "NAME LINE n" (a ";" after it allowed): never code.
+bool looksLikeLocation(std::string_view line) {
+  static const std::regex location(R"(^[A-Za-z][A-Za-z0-9_$#.]*\s+[Ll][Ii][Nn][Ee]\s+\d+\s*;?$)");
+  return std::regex_match(line.begin(), line.end(), location);
+}
+
 
 constexpr std::size_t kWordRoom = 39;
 
@@ -104,6 +122,12 @@ int parseValue(common::Env& env, qzicd& cmd, qzikw& k, qziin& in, qziprscan& s, 
     case qzikpkind::Code:
       if (qziprblankrest(s)) {
         env.errors().push(kQzikpNoCode, {k.word});
+        return 1;
+      }
+      // "NAME LINE n" after the code keyword is a location typed after the
+      // wrong word: refused now, before the next lines are taken as code.
+      if (const std::string_view first = firstLine(s); looksLikeLocation(first)) {
+        env.errors().push(kQzikpNotCode, {k.word, std::string(first.substr(0, 60))});
         return 1;
       }
       [[fallthrough]];

@@ -134,6 +134,7 @@ inline constexpr common::MsgCode kQzikpTriggerNoUnit = common::msgcode("qzikp", 
 inline constexpr common::MsgCode kQzikpNoName = common::msgcode("qzikp", 13);
 inline constexpr common::MsgCode kQzikpBuiltin = common::msgcode("qzikp", 17);
 inline constexpr common::MsgCode kQzikpNoCode = common::msgcode("qzikp", 18);
+inline constexpr common::MsgCode kQzikpNotCode = common::msgcode("qzikp", 20);
 inline constexpr common::MsgCode kQzikpTrigger = common::msgcode("qzikp", 19);
 
 }  // namespace qz

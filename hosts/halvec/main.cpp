@@ -98,7 +98,19 @@ struct NestedInput {
 const char* readNested(void* data, const char* prompt) {
   auto& in = *static_cast<NestedInput*>(data);
   if (in.interactive) {
+    // A Ctrl-C that came while the last command typed here ran was that
+    // command's.
+    gInterrupted.store(0);
+    qzpausetaken();
     char* got = readline(prompt);
+    if (gInterrupted.exchange(0)) {
+      // As at the main prompt: Ctrl-C drops the pending input and the
+      // stop stays.
+      qzpausetaken();
+      std::free(got);
+      std::printf("\n");
+      return qzinputdropped();
+    }
     if (!got) return nullptr;
     in.line = got;
     std::free(got);

@@ -351,6 +351,7 @@ Status Connection::endReadOnly() {
 
 Status Connection::commit() {
   if (!db_) return fail(err::kNotLoggedOn);
+  if (transactionHeld_ && inWrite_) return fail(err::kTransactionHeld);
   if (readOnly_) return endReadOnly();
   if (!inWrite_) {
     savepoints_.clear();
@@ -379,6 +380,7 @@ Status Connection::keepSequences() {
 
 Status Connection::rollback() {
   if (!db_) return fail(err::kNotLoggedOn);
+  if (transactionHeld_ && inWrite_) return fail(err::kTransactionHeld);
   triggersChanged();  // what the transaction did to triggers is undone
   if (readOnly_) return endReadOnly();
   savepoints_.clear();

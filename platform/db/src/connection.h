@@ -330,6 +330,29 @@ class Connection {
    private:
     Connection& c_;
   };
+  // The running statement's interruption state, set aside while its stored
+  // code stands stopped (Session::Aside) and put back when it goes on.
+  // Meanwhile the stopped statement's open work is neither committed nor
+  // undone by what runs there (transactionHeld_).
+  struct RunState {
+    int running = 0;
+    bool interrupted = false;
+    bool held = false;
+    std::chrono::steady_clock::time_point since{};
+  };
+  RunState setAside() {
+    const RunState was{running_, interrupted_, transactionHeld_, runningSince_};
+    running_ = 0;
+    interrupted_ = false;
+    transactionHeld_ = true;
+    return was;
+  }
+  void putBack(const RunState& was) {
+    running_ = was.running;
+    interrupted_ = was.interrupted;
+    transactionHeld_ = was.held;
+    runningSince_ = was.since;
+  }
   // Whether the running statement is to end: once the check said so, every
   // layer of it hears yes until the outermost statement is over.
   bool interruptRequested();
@@ -377,6 +400,7 @@ class Connection {
   bool internal_ = false;
   bool libraryTables_ = false;
   bool inWrite_ = false;
+  bool transactionHeld_ = false;  // see RunState
   std::uint64_t writeNumber_ = 0;  // write transactions begun
   bool readOnly_ = false;
   int lockTimeoutMs_ = 60000;

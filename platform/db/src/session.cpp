@@ -373,4 +373,14 @@ bool Session::interruptRequested() { return conn_->interruptRequested(); }
 
 bool Session::interrupted() const { return conn_->interrupted(); }
 
+Session::Aside::Aside(Session& s) : s_(s) {
+  const detail::Connection::RunState was = s.conn_->setAside();
+  running_ = was.running;
+  interrupted_ = was.interrupted;
+  held_ = was.held;
+  since_ = was.since;
+}
+
+Session::Aside::~Aside() { s_.conn_->putBack({running_, interrupted_, held_, since_}); }
+
 }  // namespace db

@@ -19,6 +19,9 @@ std::string_view wording(int number) {
     case err::kNoSuchObject: return "table or view does not exist";
     case err::kNotLoggedOn: return "not logged on";
     case err::kCancelled: return "user requested cancel of current operation";
+    case err::kTransactionHeld:
+      return "the open transaction belongs to a statement stopped in the debugger: COMMIT, ROLLBACK and DDL wait "
+             "until it ends";
     case err::kLogonDenied: return "invalid user name or password; logon denied";
     case err::kNoCreateSession: return "user lacks CREATE SESSION privilege; logon denied";
     case err::kInsufficientPrivileges: return "insufficient privileges";

@@ -13,6 +13,7 @@
 // logoff() commits it first.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -157,6 +158,24 @@ class Session {
   bool interruptRequested();
   // Whether the last statement ended on such a request.
   bool interrupted() const;
+  // While the running statement's stored code stands stopped (a debugger's
+  // stop), statements run there are statements of their own: a request
+  // that ends one of them ends it alone, and the stopped statement goes on
+  // as it was once the guard is gone.
+  class Aside {
+   public:
+    explicit Aside(Session& s);
+    ~Aside();
+    Aside(const Aside&) = delete;
+    Aside& operator=(const Aside&) = delete;
+
+   private:
+    Session& s_;
+    int running_;
+    bool interrupted_;
+    bool held_;
+    std::chrono::steady_clock::time_point since_;
+  };
 
   // Marks a connection that reaches its data through the non-native
   // adapter; the host program sets it, the built-in packages read it.

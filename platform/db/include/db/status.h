@@ -46,6 +46,7 @@ inline constexpr int kChildRecordFound = 2292;      // a parent row still has ch
 inline constexpr int kArgumentCount = 909;          // a function called with a count of arguments it does not take
 inline constexpr int kNoSuchIndex = 1418;           // specified index does not exist
 inline constexpr int kUnimplemented = 3001;         // a form of a statement the database does not do
+inline constexpr int kTransactionHeld = 2089;       // COMMIT, ROLLBACK or DDL while a stopped statement owns the transaction
 }  // namespace err
 
 struct Status {
