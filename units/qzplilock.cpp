@@ -188,7 +188,8 @@ MsgCode qzpliworkcheck(Env& env, const qzpli& h) {
   if (!h.workFile || !h.workFrom) return 0;
   const std::string& lib = h.location->name;
   struct stat st {};
-  if (::stat(lib.c_str(), &st) == 0 && fileStamp(st) == *h.workFrom) return 0;
+  // Gone or no file any more: the save's own move reports what is in the way.
+  if (::stat(lib.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || fileStamp(st) == *h.workFrom) return 0;
   return push(env, kQzpliChangedElsewhere, {lib});
 }
 
