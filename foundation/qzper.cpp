@@ -63,7 +63,18 @@ bool substitute(std::string_view text, const std::vector<std::string>& args, std
     ++p;
     if (arg >= args.size()) return false;
     const std::string& a = args[arg];
-    out.append(a, 0, fitChars(a, room - out.size()));  // a long argument is cut
+    // A long argument is cut, leaving room for the rest of the text, and
+    // marked as cut.
+    const std::size_t rest = text.size() - p;
+    const std::size_t avail = room - out.size() > rest ? room - out.size() - rest : 0;
+    if (a.size() <= avail) {
+      out.append(a);
+    } else if (avail > 3) {
+      out.append(a, 0, fitChars(a, avail - 3));
+      out.append("...");
+    } else {
+      out.append(a, 0, fitChars(a, room - out.size()));
+    }
   }
   return true;
 }

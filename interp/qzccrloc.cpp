@@ -17,6 +17,7 @@
 #include "units/qzpal.h"
 #include "units/qzpli.h"
 #include "units/qzpliitem.h"
+#include "units/qzplstore.h"
 #include "units/qzpol.h"
 
 namespace qz {
@@ -82,6 +83,22 @@ common::MsgCode makeEmpty(common::Env& env, qzpcx& cx, common::LocationRef locat
   return qzpliclose(env, h, true);
 }
 
+// Whether the session user may write the existing database library at
+// `location`: opened for writing (which checks its owner) and let go.
+common::MsgCode writable(common::Env& env, qzpcx& cx, const common::Location& location, const std::string& name) {
+  qzpliattrs a;
+  a.mask = kQzpliMode | kQzpliLocation | kQzpliName;
+  a.mode = kQzpliWrite;
+  a.location = std::make_shared<common::Location>(location);
+  a.name = name;
+  std::unique_ptr<qzpli> h = qzpliopen(env, &cx, a);
+  if (!h) return env.errors().last();
+  common::ErrorFrame frame(env.errors());
+  if (h->session && h->session->isOpen()) h->session->rollback(env);
+  qzpliclose(env, h, false);
+  return 0;
+}
+
 }  // namespace
 
 common::MsgCode qzccrbldextloc(common::Env& env, qziin& in, const qzisn& name, bool database, bool confirm,
@@ -131,6 +148,10 @@ common::MsgCode qzccrbldextloc(common::Env& env, qziin& in, const qzisn& name, b
   }
   bool exists = false;
   if (common::MsgCode rc = qzplilxist(env, cx, *out.location, exists)) return rc;
+  // Another user's database library: refused before the question offers to
+  // replace it.
+  if (exists && database)
+    if (common::MsgCode rc = writable(env, cx, *out.location, out.name)) return rc;
   if (exists && confirm) {
     int yes = 0;
     const std::string_view args[] = {out.name};

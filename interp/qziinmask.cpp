@@ -78,11 +78,37 @@ std::string qziinmask(std::string_view line, qziinmaskcarry& carry) {
     carry.quote = 0;
     i = end;
   }
+  if (carry.comment) {
+    // A comment between IDENTIFIED, BY and the password, from an earlier line.
+    const std::size_t close = line.find("*/");
+    out += line.substr(0, close == std::string_view::npos ? n : close + 2);
+    if (close == std::string_view::npos) return out;
+    carry.comment = false;
+    i = close + 2;
+  }
   while (i < n) {
     const char c = line[i];
     if (isBlank(c)) {
       out += c;
       ++i;
+      continue;
+    }
+    // Comments between the words leave them as they were.
+    if (carry.identified != 0 && line.substr(i).starts_with("--")) {
+      const std::size_t end = line.find('\n', i);
+      out += line.substr(i, end == std::string_view::npos ? n - i : end - i);
+      if (end == std::string_view::npos) return out;
+      i = end;
+      continue;
+    }
+    if (carry.identified != 0 && line.substr(i).starts_with("/*")) {
+      const std::size_t close = line.find("*/", i + 2);
+      out += line.substr(i, close == std::string_view::npos ? n - i : close + 2 - i);
+      if (close == std::string_view::npos) {
+        carry.comment = true;
+        return out;
+      }
+      i = close + 2;
       continue;
     }
     if (!carry.started) {
@@ -104,6 +130,7 @@ std::string qziinmask(std::string_view line, qziinmaskcarry& carry) {
     }
     if (carry.identified == 2) {
       carry.identified = 0;
+      carry.byPassword = true;
       if (isQuote(c)) {
         out += kHidden;
         const std::size_t end = pastQuote(line, i + 1, c);
@@ -129,6 +156,7 @@ std::string qziinmask(std::string_view line, qziinmaskcarry& carry) {
       const std::string_view word = line.substr(i, j - i);
       if (sameWord(word, "identified")) carry.identified = 1;
       else if (carry.identified == 1 && sameWord(word, "by")) carry.identified = 2;
+      else if (carry.byPassword && sameWord(word, "replace")) carry.identified = 2;  // the old password
       else carry.identified = 0;
       out += word;
       i = j;

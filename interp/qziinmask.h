@@ -1,7 +1,8 @@
 // Passwords in typed text, hidden before a line is echoed, logged or kept in
 // a history: the connect command's user/password words and the word after
-// IDENTIFIED BY (CREATE USER, ALTER USER), quoted or not, in any case, also
-// when a statement typed over several lines puts it on a line of its own.
+// IDENTIFIED BY (CREATE USER, ALTER USER) and after a later REPLACE, quoted
+// or not, in any case, comments between the words passed over, also when a
+// statement typed over several lines puts it on a line of its own.
 #pragma once
 
 #include <string>
@@ -16,6 +17,8 @@ struct qziinmaskcarry {
   bool connect = false;  // a connect command: each user/password word is hidden
   int identified = 0;    // 1 after IDENTIFIED, 2 after IDENTIFIED BY
   char quote = 0;        // the quote of a password not closed yet
+  bool byPassword = false;  // IDENTIFIED BY had its password: REPLACE takes another
+  bool comment = false;     // a /* comment between those words not closed yet
 };
 
 // The text as it may be shown, echoed, logged or kept in a history, read as

@@ -45,6 +45,9 @@ void qzdpkregister() {
   qzdddregister();
   static std::once_flag once;
   std::call_once(once, [] {
+    // Stored code the database runs (blocks, triggers, stored functions)
+    // finds the same built-in packages in every program that runs it.
+    builtin::installDatabasePackages();
     builtin::addNativeProvider([](builtin::PackageSession& packages) {
       auto files = std::make_shared<HandleFiles>(packages.handles());
       HandleFiles* raw = files.get();

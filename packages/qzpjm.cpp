@@ -196,6 +196,8 @@ qzpjvvalue qzpjmresult(qzpjv& jv, const qzpjmreply& reply, std::uint8_t type) {
       }
       qzpjvthrow(6, position);
     }
+    // An array of the wrong kind: the controller gives the in-process words.
+    if (reply.code == common::msgcode("qzpjv", 4)) qzpjvthrowtext(4, reply.text.value_or(""));
     qzpjvthrowtext(9, "the Java controller refused the request: " + reply.text.value_or("no reason given"));
   }
   if (reply.value.type != type) qzpjvthrow(9);

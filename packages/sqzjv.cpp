@@ -544,6 +544,10 @@ class JniLink final : public qzpjvlink {
     if (id == 0) qzpjvthrow(7);
     void* p = refs_.find(id, RefTable::kObject);
     if (!p) qzpjvthrowtext(7, "the class reference names no live class");
+    // An id copied from an object's (c.ID := o.ID) would reach the VM as a
+    // class mirror and crash it.
+    auto o = static_cast<jobject>(p);
+    if (!env_->IsInstanceOf(o, classClass())) qzpjvthrowtext(7, "the class reference names " + described(o) + ", not a class");
     return static_cast<jclass>(p);
   }
   MethodInfo& methodOf(qzpjvref id) {

@@ -80,6 +80,8 @@ inline constexpr common::MsgCode kQzpliLeftOut = common::msgcode("qzpli", 1);
 // Another user's database library: written only by its owner, read only by
 // those it was granted to.
 inline constexpr common::MsgCode kQzpliNoAccess = qzplicode(50);
+// A library file another process replaced after this handle copied it.
+inline constexpr common::MsgCode kQzpliChangedElsewhere = qzplicode(51);
 
 // Open modes.
 enum : std::uint32_t {
@@ -121,6 +123,9 @@ class qzpli {
   std::vector<qzplic> items;          // reverse order of the stored rows
   common::LocationRef location;       // the handle's own copy
   std::optional<std::string> workFile;  // working copy of a library file
+  // The library file as it stood when the working copy was taken from it
+  // (device, inode, size, modification time in nanoseconds).
+  std::optional<std::array<long long, 4>> workFrom;
   qzpliworklock workLock;               // held while the working copy is in use
   std::array<std::uint32_t, 2> decoding{};
   std::unique_ptr<store::Store> store;  // the store the handle began, if it did

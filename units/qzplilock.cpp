@@ -127,6 +127,17 @@ void qzpliworksweep(Env& env, const std::string& library) {
   }
 }
 
+namespace {
+
+// What tells one version of a file from the next: a save elsewhere renames
+// a new file over it (another inode) or writes it (size, time).
+std::array<long long, 4> fileStamp(const struct stat& st) {
+  return {static_cast<long long>(st.st_dev), static_cast<long long>(st.st_ino), static_cast<long long>(st.st_size),
+          static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
 MsgCode qzpliworkfile(Env& env, qzpli& h) {
   if (!h.ownsSession || !h.isFile() || !(h.mode & kQzpliWrite) || (h.mode & kQzpliCreate) ||
       h.workFile)
@@ -169,7 +180,17 @@ MsgCode qzpliworkfile(Env& env, qzpli& h) {
   }
   h.workFile = std::move(name);
   h.workLock = std::move(lock);
+  h.workFrom = fileStamp(st);
   return 0;
+}
+
+MsgCode qzpliworkcheck(Env& env, const qzpli& h) {
+  if (!h.workFile || !h.workFrom) return 0;
+  const std::string& lib = h.location->name;
+  struct stat st {};
+  // Gone or no file any more: the save's own move reports what is in the way.
+  if (::stat(lib.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || fileStamp(st) == *h.workFrom) return 0;
+  return push(env, kQzpliChangedElsewhere, {lib});
 }
 
 MsgCode qzpliworkdone(Env& env, qzpli& h, bool keep) {

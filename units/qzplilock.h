@@ -54,6 +54,11 @@ void qzpliworksweep(common::Env& env, const std::string& library);
 // (qzpli 45 with both names when that fails; the copy then stays), no keep
 // deletes it. Nothing without a working copy.
 common::MsgCode qzpliworkdone(common::Env& env, qzpli& handle, bool keep);
+// Whether the library file still is the one the working copy was taken
+// from: qzpli 51 when another process replaced or changed it since (its
+// save would be lost under this one's); 0 without a working copy, and when
+// no regular file stands there any more.
+common::MsgCode qzpliworkcheck(common::Env& env, const qzpli& handle);
 
 // Locks the module row of a database library on the connection until its
 // transaction ends; a row another session holds fails at once (qzpli 41).

@@ -172,6 +172,9 @@ MsgCode qzpolxsave(Env& env, qzpol* library, int mode, int o1, int o2, int o3) {
     return kQzpolNoStorage;
   }
   if (MsgCode rc = settleEarlierSave(env, ol)) return rc;
+  // Another program saved the file since it was opened here: writing ours
+  // over it would drop its units without a word.
+  if (MsgCode rc = qzpliworkcheck(env, *ol.storage)) return rc;
   // 5: the version counts the save; a failure takes it back.
   if (MsgCode rc = qzpli39incver(env, &cx, *ol.storage)) return rc;
   // What the store may throw away on a failed write, kept to put back.

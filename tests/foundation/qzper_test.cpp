@@ -114,12 +114,14 @@ TEST(Qzperformat, UnusableTextsGoThroughTheSubstitute) {
   }
   // The text was cut to 512 bytes, then could not fit the room.
   EXPECT_EQ(format(s, entry(msgcode("qzpcx", 40)), 100).substr(0, 24), "QZPER-1: Unusable text f");
-  // A long argument is cut where the room ends, without failing; text after
-  // it then no longer fits, which does fail.
+  // A long argument is cut, marked, to leave room for the text after it,
+  // so the message keeps its words.
   std::string out = format(s, entry(msgcode("qzpcx", 25), {std::string(600, 'a')}), 100);
-  EXPECT_EQ(out, "QZPCX-25: Ends with " + std::string(80, 'a'));
+  EXPECT_EQ(out, "QZPCX-25: Ends with " + std::string(77, 'a') + "...");
   out = format(s, entry(msgcode("qzpcx", 21), {std::string(600, 'a'), "B"}), 100);
-  EXPECT_TRUE(out.starts_with("QZPER-1: Unusable text for QZPCX-00021: aaa")) << out;
+  EXPECT_TRUE(out.starts_with("QZPCX-21: Cannot attach aaa")) << out;
+  EXPECT_TRUE(out.ends_with("... to B")) << out;
+  EXPECT_LE(out.size(), 100u);
 }
 
 TEST(Qzperformat, FallbackChainEndsInTheBuiltInText) {

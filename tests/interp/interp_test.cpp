@@ -496,6 +496,14 @@ TEST_F(InterpreterTest, MaskingHidesPasswords) {
        {"ALTER USER u IDENTIFIED BY ********", "******** ACCOUNT LOCK;"},
        "ALTER USER u IDENTIFIED BY ******** ACCOUNT LOCK;\n"},
       {{".connect database", "scott/tiger"}, {".connect database", "scott/********"}},
+      // Comments between the words, and the old password REPLACE gives.
+      {{"ALTER USER hu1 IDENTIFIED /* c */ BY PwH8hist;"}, {"ALTER USER hu1 IDENTIFIED /* c */ BY ********;"}},
+      {{"ALTER USER hu1 IDENTIFIED -- c", "BY /* a", "b */ PwH8hist;"},
+       {"ALTER USER hu1 IDENTIFIED -- c", "BY /* a", "b */ ********;"}},
+      {{"ALTER USER hu1 IDENTIFIED BY PwC3hist REPLACE PwC3hist;"},
+       {"ALTER USER hu1 IDENTIFIED BY ******** REPLACE ********;"}},
+      {{"ALTER USER hu1 IDENTIFIED BY \"a b\"", "REPLACE 'c''d';"},
+       {"ALTER USER hu1 IDENTIFIED BY ********", "REPLACE ********;"}},
       // Nothing else changes.
       {{"BEGIN x := a/b; END;"}, {"BEGIN x := a/b; END;"}},
       {{"SELECT conn_id FROM t WHERE a/b > 1;"}, {"SELECT conn_id FROM t WHERE a/b > 1;"}},

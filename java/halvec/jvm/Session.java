@@ -31,6 +31,9 @@ final class Session {
     static final int VALUE = 2, THROWN = 3, ERROR = 23;
     // The library's code for "not an instance of the required class" (qzpjv 6).
     static final long NOT_INSTANCE = msgcode("qzpjv", 6);
+    // The library's code for an array of the wrong kind (qzpjv 4), with the
+    // words the in-process bridge uses.
+    static final long WRONG_KIND = msgcode("qzpjv", 4);
 
     private final SocketChannel peer;
     private final Map<Integer, Object> refs = new HashMap<>();
@@ -61,6 +64,13 @@ final class Session {
     static final class Malformed extends Exception {
         Malformed(String why) {
             super(why);
+        }
+    }
+
+    // An array argument of another kind than the request's.
+    static final class WrongKind extends Exception {
+        WrongKind(String why) {
+            super(why, null, false, false);
         }
     }
 
@@ -106,6 +116,8 @@ final class Session {
             r.thrown(ref(e.getCause()));
         } catch (NotInstance e) {
             r.error(NOT_INSTANCE, Integer.toString(e.position));
+        } catch (WrongKind e) {
+            r.error(WRONG_KIND, e.getMessage());
         } catch (Malformed | BufferUnderflowException | IllegalArgumentException | ClassCastException
                  | NullPointerException | NegativeArraySizeException e) {
             // NegativeArraySize and the like are the caller's errors too,
@@ -195,9 +207,13 @@ final class Session {
                 r.value(VOID, null);
                 return;
             }
-            case 11:
-                r.value(INT, Array.getLength(requireNonNull(object(in.getInt()))));
+            case 11: {
+                Object a = requireNonNull(object(in.getInt()));
+                if (!a.getClass().isArray())
+                    throw new WrongKind("argument 1 is " + article(a.getClass().getTypeName()) + ", not an array");
+                r.value(INT, Array.getLength(a));
                 return;
+            }
             case 12: {  // new array
                 int t = in.getInt();
                 int length = in.getInt();
@@ -207,15 +223,15 @@ final class Session {
             }
             case 13: {
                 int t = in.getInt();
-                Object arr = requireNonNull(object(in.getInt()));
+                Object arr = arrayOf(requireNonNull(object(in.getInt())), t);
                 int index = in.getInt();
                 Object v = Array.get(arr, index);
                 r.value(t, t == OBJECT ? ref(v) : checked(t, v));
                 return;
             }
             case 14: {
-                in.getInt();
-                Object arr = requireNonNull(object(in.getInt()));
+                int t = in.getInt();
+                Object arr = arrayOf(requireNonNull(object(in.getInt())), t);
                 int index = in.getInt();
                 Object v = tagged(in, arr.getClass().getComponentType(), 3);
                 Array.set(arr, index, v);
@@ -225,6 +241,21 @@ final class Session {
             default:
                 throw new Malformed("unknown request " + type);
         }
+    }
+
+    // The array an element request reads or writes, of the request's kind:
+    // an object array for objects and texts, else of that primitive.
+    private static Object arrayOf(Object o, int t) throws WrongKind, Malformed {
+        Class<?> c = o.getClass();
+        Class<?> component = c.getComponentType();
+        boolean objects = t == OBJECT || t == STRING;
+        if (component != null && (objects ? !component.isPrimitive() : component == classOf(t))) return o;
+        String want = objects ? "an object array" : article(classOf(t).getName() + "[]");
+        throw new WrongKind("argument 1 is " + article(c.getTypeName()) + " where the call expects " + want);
+    }
+
+    private static String article(String name) {
+        return ("aeiou".indexOf(name.charAt(0)) >= 0 ? "an " : "a ") + name;
     }
 
     private static Object requireNonNull(Object o) {

@@ -32,6 +32,16 @@ Status catalogChange(Connection& c, const std::function<Status()>& change) {
   return st;
 }
 
+namespace {
+
+// The owner of the library tables: dropping it is another road to the
+// library tables, which are closed to user SQL.
+Status libraryOwnerRefused() {
+  return fail(err::kInsufficientPrivileges, "the library tables are reached through the library commands only");
+}
+
+}  // namespace
+
 Status adminCreateUser(Connection& c, std::string_view name, const Secret& password) {
   if (!c.isOpen()) return fail(err::kNotLoggedOn);
   if (!hasPrivilege(c, "CREATE USER")) return fail(err::kInsufficientPrivileges);
@@ -49,6 +59,7 @@ Status adminDropUser(Connection& c, std::string_view name, bool cascade) {
   if (!c.isOpen()) return fail(err::kNotLoggedOn);
   if (!hasPrivilege(c, "DROP USER")) return fail(err::kInsufficientPrivileges);
   if (asciiUpper(name) == asciiUpper(c.user())) return fail(err::kUserLoggedOn);
+  if (isLibraryOwner(name)) return libraryOwnerRefused();
   return catalogChange(c, [&] { return dropUser(c, name, cascade); });
 }
 
@@ -160,7 +171,8 @@ Status adminRevokeObject(Connection& c, std::string_view privilege, std::string_
     std::string ownerName;
     Status st = findObject(c, owner, object, id, ownerName);
     if (!st) return st;
-    const bool any = hasPrivilege(c, "GRANT ANY OBJECT PRIVILEGE");
+    // The owner takes back any grant on its objects, whoever made it.
+    const bool any = hasPrivilege(c, "GRANT ANY OBJECT PRIVILEGE") || asciiUpper(ownerName) == asciiUpper(c.user());
     bool had = false;
     st = c.run(
         R"(DELETE FROM "SYS.OBJECT_PRIVS" WHERE object_id = ?1 AND grantee = ?2
@@ -169,7 +181,17 @@ Status adminRevokeObject(Connection& c, std::string_view privilege, std::string_
          std::int64_t{any ? 1 : 0}},
         [&](sqlite3_stmt*) { had = true; });
     if (!st) return st;
-    return had ? Status{} : Status{1927, "cannot revoke privileges you did not grant"};
+    if (!had) return Status{1927, "cannot revoke privileges you did not grant"};
+    // What the grantee passed on under GRANT OPTION goes with it, and what
+    // those grantees passed on, to the end of the chain.
+    return c.run(
+        R"(WITH RECURSIVE lost(who) AS (
+             SELECT ?2
+             UNION SELECT p.grantee FROM "SYS.OBJECT_PRIVS" p JOIN lost ON p.grantor = lost.who
+                    WHERE p.object_id = ?1 AND p.privilege = ?3)
+           DELETE FROM "SYS.OBJECT_PRIVS" WHERE object_id = ?1 AND privilege = ?3
+             AND grantor IN (SELECT who FROM lost))",
+        {std::int64_t{id}, std::string(grantee), std::string(privilege)});
   });
 }
 

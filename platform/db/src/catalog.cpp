@@ -260,8 +260,12 @@ Status dropUser(Connection& conn, std::string_view name, bool cascade) {
                                      std::get<std::string>(columnValue(s, 1)));
                 });
   if (!st) return st;
-  if (!owned.empty() && !cascade)
+  bool libraries = false;
+  if (!(st = ownsLibraries(conn, user.name, libraries))) return st;
+  if ((!owned.empty() || libraries) && !cascade)
     return Status{1922, "user owns objects; CASCADE drops them with the user"};
+  // A new user of the same name inherits none of its libraries or library grants.
+  if (!(st = dropLibrariesOf(conn, user.name))) return st;
   // Views first, then tables (their indexes go with them).
   for (std::string_view kind : {"VIEW", "TABLE"})
     for (const auto& [type, object] : owned)

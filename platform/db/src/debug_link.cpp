@@ -12,7 +12,7 @@ namespace db {
 
 namespace {
 
-constexpr std::string_view kDebugPrivilege = "DEBUG ANY SESSION";
+constexpr std::string_view kDebugPrivilege = kDebugAnySession;
 
 struct Link {
   std::string id;

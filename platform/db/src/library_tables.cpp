@@ -142,6 +142,28 @@ bool isLibraryTable(std::string_view stored) {
   return false;
 }
 
+bool isLibraryOwner(std::string_view user) { return asciiUpper(user) == kOwner; }
+
+Status dropLibrariesOf(Connection& conn, std::string_view user) {
+  // Rows of the user's libraries go before the libraries themselves.
+  constexpr std::string_view kOwned = R"((SELECT MODID FROM "SYSTEM.TOOL_MODULE" WHERE OWNER = ?1))";
+  const std::string statements[] = {
+      R"(DELETE FROM "SYSTEM.TOOL_LRAW" WHERE MODID IN )" + std::string(kOwned),
+      R"(DELETE FROM "SYSTEM.TOOL_HALVEC" WHERE OWNER = ?1 OR MODID IN )" + std::string(kOwned),
+      R"(DELETE FROM "SYSTEM.TOOL_ACCESS" WHERE GRANTEE = ?1 OR OWNER = ?1 OR MODID IN )" + std::string(kOwned),
+      R"(DELETE FROM "SYSTEM.QZ_ATTACHED_LIBS" WHERE OWNER = ?1 OR MODID IN )" + std::string(kOwned),
+      R"(DELETE FROM "SYSTEM.TOOL_MODULE" WHERE OWNER = ?1)"};
+  for (const std::string& sql : statements)
+    if (Status st = conn.run(sql, {asciiUpper(user)}); !st) return st;
+  return {};
+}
+
+Status ownsLibraries(Connection& conn, std::string_view user, bool& owns) {
+  owns = false;
+  return conn.run(R"(SELECT 1 FROM "SYSTEM.TOOL_MODULE" WHERE OWNER = ?1 LIMIT 1)", {asciiUpper(user)},
+                  [&](sqlite3_stmt*) { owns = true; });
+}
+
 Status ensureLibraryTables(Connection& conn) {
   bool current = false;
   Status st = conn.run(R"(SELECT 1 FROM "SYS.META" WHERE key = 'library tables' AND value = ?1)",

@@ -29,7 +29,6 @@
 #include "db/session.h"
 #include "db/statement.h"
 #include "engine/db_runners.h"
-#include "packages/builtin/bltsession.h"
 #include "packages/qzdpk.h"
 
 namespace {
@@ -83,8 +82,7 @@ int run(int argc, char** argv) {
     return 0;
   }
   engine::installDatabaseRunners();
-  qz::qzdpkregister();
-  builtin::installDatabasePackages();
+  qz::qzdpkregister();  // the built-in packages, stored code's included
   // The password lives in guarded memory only, wiped from argv at once.
   db::Secret connect = argc == 2 ? db::takeArgument(argv[1]) : db::Secret("/");
   db::ConnectSpec spec;

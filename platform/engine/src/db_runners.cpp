@@ -18,6 +18,7 @@
 #include "common/lexer.h"
 #include "core/date_format.h"
 #include "core/status.h"
+#include "db/debug_link.h"
 #include "db/session.h"
 #include "engine/db_compiler.h"
 #include "engine/db_link.h"
@@ -242,6 +243,14 @@ class SessionEngine {
     vm_->setHostValues(hosts_);
     vm_->setUserName(database_->user());
     registerDatabaseJavaNatives(*vm_, *database_);
+    // Stored code of other owners is opaque to the session's debugger
+    // unless the session user holds the debugging privilege (read as that
+    // user, not as the owner whose code is running).
+    db::Session* user = database_.get();
+    vm::setDebugReach(*vm_, [user](std::string_view) {
+      const db::Session::ActingUser asSessionUser(*user, {});
+      return user->hasSystemPrivilege(db::kDebugAnySession);
+    });
     // A stored run ends when the statement that runs it is told to end.
     db::Session* database = database_.get();
     vm::setInterruptCheck(*vm_, [database] {

@@ -55,6 +55,14 @@ void setNoStops(Session& session, const CheckedUnit* unit) {
 
 void setInterruptCheck(Session& session, InterruptCheck check) { session.debug().interruptCheck = std::move(check); }
 
+void setDebugReach(Session& session, DebugReach reach) { session.debug().reach = std::move(reach); }
+
+bool debugReaches(Session& session, std::string_view owner) {
+  if (owner.empty() || owner == session.userName()) return true;
+  const DebugReach& reach = session.debug().reach;
+  return reach && reach(owner);
+}
+
 void setDebugProbe(Session& session, DebugProbe* probe) { session.debug().probe = probe; }
 
 DebugProbe* debugProbe(Session& session) { return session.debug().probe; }
@@ -96,6 +104,8 @@ bool Session::statementStop(RunResult& result) {
     return true;
   }
   DebugState& d = debug();
+  // Another owner's stored code runs through: no break, step or pause stops in it.
+  if (!run.suspendAsked_ && !debugReaches(*this, f.proto->owner)) return false;
   StopEvent ev;
   bool stop = false;
   if (run.suspendAsked_) {
@@ -157,6 +167,7 @@ bool Session::exceptionStop(const Exception& e, RunResult& result) {
   RunContext& run = *activeRun_;
   if (!run.stoppable_ || (run.flags_ & kStopOnException) == 0) return false;
   const Frame& f = frames_.back();
+  if (!debugReaches(*this, f.proto->owner)) return false;
   StopEvent ev;
   ev.run = &run;
   ev.reason = StopReason::Exception;

@@ -192,10 +192,18 @@ int follow(Place& at, const std::vector<std::string>& parts, std::size_t from, b
   return kScalarOk;
 }
 
-// The instantiated package of that name, or null.
+// Whether the debugger may read and assign the package's variables: not
+// those of another owner's stored package (debugReaches).
+bool reachable(Session& session, const PackageState& p) {
+  for (const Proto* init : {p.specInit, p.bodyInit})
+    if (init && !debugReaches(session, init->owner)) return false;
+  return true;
+}
+
+// The instantiated package of that name the debugger reaches, or null.
 const PackageState* instantiated(Session& session, std::string_view package) {
   for (const PackageState& p : session.packages())
-    if (p.name == package && p.state != PackageState::State::Fresh) return &p;
+    if (p.name == package && p.state != PackageState::State::Fresh) return reachable(session, p) ? &p : nullptr;
   return nullptr;
 }
 
@@ -234,6 +242,7 @@ bool frameVariable(Session& session, RunContext& run, std::uint32_t depth, std::
   const Proto* first = nullptr;
   for (std::uint32_t d = depth; d != 0; d = link) {
     if (!session.frameAt(run, d, p, pc, regs, link)) return false;
+    if (!debugReaches(session, p->owner)) return false;
     if (!first) first = p;
     for (auto it = p->vars.rbegin(); it != p->vars.rend(); ++it) {
       if (it->from <= pc && pc < it->to && it->symbol->name == name) {
@@ -355,6 +364,8 @@ bool frameList(Session& session, RunContext& run, std::uint32_t depth, std::vect
   std::uint32_t pc = 0;
   std::uint32_t link = 0;
   if (!session.frameAt(run, depth, p, pc, regs, link)) return false;
+  // Another owner's frame stands in the stack with nothing to show.
+  if (!debugReaches(session, p->owner)) return true;
   std::size_t param = 0;
   for (const VarSlot& v : p->vars) {
     if (v.symbol->kind != SymbolKind::Parameter) continue;
@@ -489,7 +500,7 @@ bool packageElements(Session& session, std::string_view package, std::span<const
 std::vector<PackageView> instantiatedPackages(Session& session, std::size_t window) {
   std::vector<PackageView> out;
   for (const PackageState& p : session.packages()) {
-    if (p.state == PackageState::State::Fresh) continue;
+    if (p.state == PackageState::State::Fresh || !reachable(session, p)) continue;
     PackageView v;
     v.name = p.name;
     v.ready = p.state == PackageState::State::Ready;

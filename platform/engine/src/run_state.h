@@ -43,6 +43,9 @@ struct DebugState {
   DebugProbe* probe = nullptr;
   // Units whose code never stops for stepping (the built-in packages).
   std::set<const CheckedUnit*> noStops;
+  // Whether the debugger may look into stored code of an owner other than
+  // the session user (setDebugReach); none: never.
+  DebugReach reach;
 };
 
 // Makes a run's stacks the session's for the life of the object; the

@@ -142,7 +142,7 @@ int run(int argc, char** argv) {
       unitsDir = argv[++i];
     } else if (arg == "--db" && i + 1 < argc && !database) {
       engine::installDatabaseRunners();
-      builtin::installDatabasePackages();
+      qz::qzdpkregister();  // the built-in packages, stored code's included
       std::unique_ptr<db::Session> s;
       // The password lives in guarded memory only, wiped from argv at once.
       db::Secret connect = db::takeArgument(argv[++i]);

@@ -362,4 +362,44 @@ TEST_F(LogonPrivilege, CreateSessionIsNeededAndRevocable) {
   EXPECT_TRUE(tryLogon("/").ok());
 }
 
+// REVOKE takes back what the grantee passed on under GRANT OPTION, down the
+// chain; the owner may revoke any grant on its objects, and a user who
+// neither owns the object nor made the grant may not (1927).
+class RevokeChain : public DbTest {};
+
+TEST_F(RevokeChain, GrantsPassedOnGoWithTheRevokedOne) {
+  auto admin = logon("/");
+  ASSERT_TRUE(admin);
+  for (const char* sql : {"CREATE USER acct IDENTIFIED BY a_pw", "GRANT CREATE SESSION, CREATE TABLE TO acct",
+                          "CREATE USER clerk IDENTIFIED BY c_pw", "CREATE USER reader IDENTIFIED BY r_pw",
+                          "CREATE USER other IDENTIFIED BY o_pw",
+                          "GRANT CREATE SESSION TO clerk, reader, other"})
+    ASSERT_TRUE(run(*admin, sql).ok()) << sql;
+  auto acct = logon("acct/a_pw");
+  auto clerk = logon("clerk/c_pw");
+  auto reader = logon("reader/r_pw");
+  auto other = logon("other/o_pw");
+  ASSERT_TRUE(acct && clerk && reader && other);
+  ASSERT_TRUE(run(*acct, "CREATE TABLE secret(v VARCHAR2(10))").ok());
+  const auto grants = [&] {
+    ASSERT_TRUE(run(*acct, "GRANT SELECT ON secret TO clerk WITH GRANT OPTION").ok());
+    ASSERT_TRUE(run(*clerk, "GRANT SELECT ON acct.secret TO reader WITH GRANT OPTION").ok());
+    ASSERT_TRUE(run(*reader, "GRANT SELECT ON acct.secret TO other").ok());
+  };
+  const auto reads = [&](db::Session& s) { return run(s, "SELECT v FROM acct.secret").number; };
+
+  grants();
+  // Only the grantor or the owner revokes.
+  EXPECT_EQ(run(*other, "REVOKE SELECT ON acct.secret FROM reader").number, 1927);
+  ASSERT_TRUE(run(*acct, "REVOKE SELECT ON secret FROM clerk").ok());
+  for (db::Session* s : {clerk.get(), reader.get(), other.get()}) EXPECT_EQ(reads(*s), 1031) << s->user();
+
+  // The owner revokes a grant another user made; the rest of its chain goes.
+  grants();
+  ASSERT_TRUE(run(*acct, "REVOKE SELECT ON secret FROM reader").ok());
+  EXPECT_EQ(reads(*clerk), 0);
+  EXPECT_EQ(reads(*reader), 1031);
+  EXPECT_EQ(reads(*other), 1031);
+}
+
 }  // namespace

@@ -18,6 +18,10 @@ namespace db {
 
 class Session;
 
+// The system privilege that lets a user debug another user's session and
+// look into stored code of any owner.
+inline constexpr std::string_view kDebugAnySession = "DEBUG ANY SESSION";
+
 namespace err {
 inline constexpr int kDebugUnknownId = 6516;      // no debug session has that id
 inline constexpr int kDebugNotPermitted = 6517;   // the user may not debug that session

@@ -61,6 +61,15 @@ void setDebugHook(Session& session, DebugHook hook);
 // and every-statement triggers pass over it.
 void setNoStops(Session& session, const CheckedUnit* unit);
 void setInterruptCheck(Session& session, InterruptCheck check);
+// Stored code belongs to its owner: the debugger reaches a unit loaded for
+// an owner (Session::loadStored) only when that owner is the session user
+// (setUserName) or `reach` answers yes for it (a debugging privilege).
+// Other owners' code runs through without stops of any kind, and its
+// frames and package variables are neither read nor assigned.
+using DebugReach = std::function<bool(std::string_view owner)>;
+void setDebugReach(Session& session, DebugReach reach);
+// Whether the debugger reaches code of `owner` (empty: client code).
+bool debugReaches(Session& session, std::string_view owner);
 
 // --- Break locations ---
 

@@ -237,6 +237,7 @@ class Session {
   std::uint64_t framelessCalls() const { return framelessCalls_; }
   // The user name USER answers (empty: not connected, USER is NULL).
   void setUserName(std::string_view name) { userName_ = std::string(name); }
+  const std::string& userName() const { return userName_; }
   // Runs entry point ENTRY of UNIT (a standalone subprogram when ENTRY is
   // empty or equals UNIT, else a subprogram of package UNIT) with one
   // argument per parameter, then writes OUT and IN OUT values (and, for a
