@@ -94,6 +94,16 @@ qzpol* qzclopen(qzpns& ns, std::string_view name) {
   return blindCount == 1 ? blind : nullptr;
 }
 
+qzpol* qzclopenlib(common::Env& env, qzpcx& cx, const qzisn& name) {
+  if (name.parts.empty()) return nullptr;
+  const std::string last = qzcllast(env, name);
+  qzpns* ns = qzclleading(env, cx, name);
+  const bool bare = !name.absolute && name.parts.size() == 1;
+  for (; ns; ns = bare ? ns->parent : nullptr)
+    if (qzpol* ol = qzclopen(*ns, last)) return ol;
+  return nullptr;
+}
+
 std::string qzclbasename(std::string_view path) {
   const std::size_t slash = path.find_last_of('/');
   std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);

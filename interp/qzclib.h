@@ -45,6 +45,10 @@ std::string qzclquote(std::string_view name);
 std::string qzclword(common::Env& env, qzpcx& cx, common::MsgCode code);
 // The open library of that name among the namespace's own open libraries.
 qzpol* qzclopen(qzpns& ns, std::string_view name);
+// The open library a name as typed names: the leading parts' namespace's
+// own first; a bare name is also looked for in the enclosing namespaces, so
+// that inside a library's namespace its own name still finds it.
+qzpol* qzclopenlib(common::Env& env, qzpcx& cx, const qzisn& name);
 // The file name without directory and extension.
 std::string qzclbasename(std::string_view path);
 // True when the last part of the path has an extension.

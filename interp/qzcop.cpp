@@ -107,8 +107,7 @@ int qzcclexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
       return 1;
     }
     const std::string last = qzcllast(env, name);
-    qzpns* ns = qzclleading(env, cx, name);
-    qzpol* ol = ns ? qzclopen(*ns, last) : nullptr;
+    qzpol* ol = qzclopenlib(env, cx, name);
     if (!ol) {
       env.errors().push(kClNotOpen, {last});
       return 1;
