@@ -66,6 +66,16 @@ int qzcleachunit(common::Env& env, std::vector<qzikp>& list, common::MsgCode noN
 std::optional<qzisn> qzcllibwhere(common::Env& env, std::vector<qzikp>& list, common::MsgCode usage, bool& file,
                                   bool& database);
 
+// Before a library file found along the search path is opened or attached:
+// 0 when it reads as a library store, else the store's refusal, which names
+// that file (never a working copy made of it), pushed.
+common::MsgCode qzcllibfile(common::Env& env, const std::string& found);
+// When no library file of the name was found: whether the name, as written or
+// with one of the extensions, is a directory along the search path; qzclf 2
+// naming it pushed when it is.
+bool qzcllibdirectory(common::Env& env, qzpcx& cx, std::string_view name,
+                      std::span<const std::string_view> extensions);
+
 // Whether the session has a database connection.
 bool qzclconnected(const qzpcx& cx);
 
