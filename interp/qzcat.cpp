@@ -139,7 +139,9 @@ int attach(common::Env& env, qziin& in, std::vector<qzikp>& list) {
     if (qzppalibrary(env, cx, path, found, kQzppaAttach)) {
       if (env.errors().last() != kQzppaNotFound) return 1;
       env.errors().pop();
-      if (qzcllibdirectory(env, cx, path, qzppaextensions(cx, kQzppaAttach))) return 1;
+      if ((qzclhasext(path) || !database) &&
+          qzcllibdirectory(env, cx, path, qzppaextensions(cx, kQzppaAttach)))
+        return 1;
       if (!database) {
         env.errors().push(kAtNoFile, {path});
         return 1;

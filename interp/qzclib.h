@@ -72,7 +72,8 @@ std::optional<qzisn> qzcllibwhere(common::Env& env, std::vector<qzikp>& list, co
 common::MsgCode qzcllibfile(common::Env& env, const std::string& found);
 // When no library file of the name was found: whether the name, as written or
 // with one of the extensions, is a directory along the search path; qzclf 2
-// naming it pushed when it is.
+// naming it pushed when it is. Asked only of a name that cannot be a
+// database library's (it has an extension, or FILE was given).
 bool qzcllibdirectory(common::Env& env, qzpcx& cx, std::string_view name,
                       std::span<const std::string_view> extensions);
 

@@ -60,7 +60,9 @@ int qzcopexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
       if (env.errors().last() != kQzppaNotFound) return 1;
       env.errors().pop();
       // A directory of that name is said as such, not looked for in the database.
-      if (qzcllibdirectory(env, cx, path, qzppaextensions(cx, kQzppaEdit))) return 1;
+      if ((qzclhasext(path) || !database) &&
+          qzcllibdirectory(env, cx, path, qzppaextensions(cx, kQzppaEdit)))
+        return 1;
       if (!database) {
         env.errors().push(kQzppaNotFound, {path});
         return 1;
