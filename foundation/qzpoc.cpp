@@ -140,8 +140,8 @@ common::MsgCode qzpocerrpush(common::Env& env, qzpocerr* err, const db::Status& 
   return kQzpocClient;
 }
 
-common::MsgCode qzpoclogon(common::Env& env, qzpcx& cx, std::string_view connect, int mode,
-                           int which) {
+common::MsgCode qzpoclogonopen(common::Env& env, qzpcx& cx, std::string_view connect, int mode,
+                               std::unique_ptr<db::Session>& out) {
   if (!cx.connection || !cx.connection->envHandle) return pushed(env, kQzpocNoEnv);
   qzpoc& block = *cx.connection;
   if (!block.errHandle) {
@@ -167,10 +167,13 @@ common::MsgCode qzpoclogon(common::Env& env, qzpcx& cx, std::string_view connect
   // on the engine: installed once for the process, before the first logon.
   static std::once_flag runners;
   std::call_once(runners, [] { engine::installDatabaseRunners(); });
-  std::unique_ptr<db::Session> session;
-  db::Status st = db::Session::logon(spec, mode, session);
+  db::Status st = db::Session::logon(spec, mode, out);
   spec.password.wipe();
-  if (common::MsgCode rc = qzpocerrpush(env, block.errHandle, st)) return rc;
+  return qzpocerrpush(env, block.errHandle, st);
+}
+
+common::MsgCode qzpoclogonplace(common::Env&, qzpcx& cx, std::unique_ptr<db::Session> session, int which) {
+  qzpoc& block = *cx.connection;
   db::Session* s = session.get();
   block.owned.push_back(std::move(session));
   // A long statement or stored call ends on Ctrl-C or a stop key, as a
@@ -190,6 +193,13 @@ common::MsgCode qzpoclogon(common::Env& env, qzpcx& cx, std::string_view connect
   }
   if (which == 0) cx.logonWord = 1;
   return rc;
+}
+
+common::MsgCode qzpoclogon(common::Env& env, qzpcx& cx, std::string_view connect, int mode,
+                           int which) {
+  std::unique_ptr<db::Session> session;
+  if (common::MsgCode rc = qzpoclogonopen(env, cx, connect, mode, session)) return rc;
+  return qzpoclogonplace(env, cx, std::move(session), which);
 }
 
 common::MsgCode qzpoclogoncompanion(common::Env& env, qzpcx& cx) {

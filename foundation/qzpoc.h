@@ -90,6 +90,13 @@ common::MsgCode qzpocconnstrparse(common::Env& env, std::string_view connect,
 // Logs on and makes the connection the main one (which 0) or the second one.
 common::MsgCode qzpoclogon(common::Env& env, qzpcx& cx, std::string_view connect, int mode,
                            int which);
+// The two halves of qzpoclogon, for a caller that must keep its connection
+// until the new logon is known to succeed: the database session of the
+// connect string, not yet the session's; then that session made the main
+// (which 0) or the second connection.
+common::MsgCode qzpoclogonopen(common::Env& env, qzpcx& cx, std::string_view connect, int mode,
+                               std::unique_ptr<db::Session>& out);
+common::MsgCode qzpoclogonplace(common::Env& env, qzpcx& cx, std::unique_ptr<db::Session> session, int which);
 // Opens the second connection as a companion of the main one: the same
 // user, database and logon mode, without the password (which is not kept).
 common::MsgCode qzpoclogoncompanion(common::Env& env, qzpcx& cx);

@@ -139,12 +139,16 @@ int attach(common::Env& env, qziin& in, std::vector<qzikp>& list) {
     if (qzppalibrary(env, cx, path, found, kQzppaAttach)) {
       if (env.errors().last() != kQzppaNotFound) return 1;
       env.errors().pop();
+      if ((qzclhasext(path) || !database) &&
+          qzcllibdirectory(env, cx, path, qzppaextensions(cx, kQzppaAttach)))
+        return 1;
       if (!database) {
         env.errors().push(kAtNoFile, {path});
         return 1;
       }
       tryDatabase = true;
     } else {
+      if (qzcllibfile(env, found)) return 1;
       std::string given = path;
       if (path.find('\\') != std::string::npos) {
         int yes = 1;

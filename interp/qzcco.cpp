@@ -103,6 +103,12 @@ int qzccoexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   // The session keeps the connect string without its password, set once
   // the logon is made.
   const std::string shown = qzpcxstrippassword(*connect);
+  // The new logon is made before the old connection goes, so a refused one
+  // leaves the session connected as it was.
+  std::unique_ptr<db::Session> fresh;
+  common::MsgCode rc = qzpoclogonopen(env, cx, *connect, mode, fresh);
+  wipe(*connect);
+  if (rc) return 1;
   // Actions on stored stand-ins go with the old connection; on the same
   // database they are made again once the command is done.
   struct Restore {
@@ -114,11 +120,10 @@ int qzccoexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   } restore{env, in, cx, qzccokeep(env, cx)};
   cx.mode &= ~(kQzpcxPrivileged2 | kQzpcxPrivileged4);
   cx.connectString.reset();
-  common::MsgCode rc = switchOff(env, cx);
-  if (!rc) rc = qzpoclogon(env, cx, *connect, mode, 0);
-  wipe(*connect);
+  rc = switchOff(env, cx);
+  if (!rc) rc = qzpoclogonplace(env, cx, std::move(fresh), 0);
   if (rc) {
-    // The old connection went before the logon: said now, not at the next
+    // The old connection went before the new one was placed: said now, not at the next
     // statement (nor by a breakpoint in stored code that never stops).
     if (!qzpocisconnected(env, cx, 0)) {
       qzpcxperrors(env, cx, true);

@@ -148,6 +148,59 @@ int sizes(common::Env& env, qziin& in, qzppu& u, const std::optional<std::string
   return say(env, in, 59, {}, {clamp(total)}) ? 1 : 0;
 }
 
+// A unit stored in the database (CREATE PROCEDURE ...), which the session
+// holds no unit of: its heading, parameters and state from the dictionary.
+// `found` tells whether there is one.
+int storedUnit(common::Env& env, qziin& in, const std::string& typed, std::uint32_t kinds, bool& found) {
+  qzpcx& cx = in.session();
+  found = false;
+  const std::size_t dot = typed.find('.');
+  const std::string owner = dot == std::string::npos ? qzcluser(cx) : typed.substr(0, dot);
+  const std::string name = dot == std::string::npos ? typed : typed.substr(dot + 1);
+  if (owner.empty() || name.empty() || name.find('.') != std::string::npos) return 0;
+  for (const qzclstoredgroup& g : qzclstoredgroups()) {
+    if (!(g.kinds & kinds)) continue;
+    std::optional<std::string> source;
+    if (qzclstoredsource(env, cx, owner, name, g.type, source)) return 1;
+    if (!source) continue;
+    found = true;
+    std::string kindWord;
+    {
+      common::ErrorFrame quiet(env.errors());
+      const std::uint32_t oneKind = g.kinds & (~g.kinds + 1);
+      if (qzpstfind(env, cx, 0, common::msgcode("qzpdr", qzpdrwordnumber(qzpdrtype(oneKind))), kindWord))
+        kindWord = std::string(qzpputname(env, cx, g.kinds));
+    }
+    if (say(env, in, 5, {kindWord, owner + "." + name})) return 1;
+    if (g.kinds & kQzppuSubprograms) {
+      common::ErrorFrame quiet(env.errors());
+      if (say(env, in, 35)) return 1;
+      for (const qzpspparm& p : qzpspparams(env, *source).value_or(std::vector<qzpspparm>{}))
+        if (say(env, in, p.mode == 1 ? 36 : (p.mode == 2 ? 37 : 38), {p.name, p.datatype})) return 1;
+      if (g.kinds & kQzppuFunctions)
+        if (auto r = qzpspreturntype(env, *source)) {
+          if (say(env, in, 39, {*r})) return 1;
+        }
+    }
+    if (say(env, in, 24, {text(env, cx, 26)})) return 1;
+    // VALID or not, as the dictionary has it.
+    db::Statement st;
+    db::Status r = st.prepare(*cx.connection->main.service,
+                              "SELECT STATUS FROM ALL_OBJECTS WHERE OWNER = :1 AND OBJECT_NAME = :2 AND OBJECT_TYPE = :3");
+    if (r.ok()) r = st.bind(1, db::Value(owner));
+    if (r.ok()) r = st.bind(2, db::Value(name));
+    if (r.ok()) r = st.bind(3, db::Value(std::string(g.type)));
+    if (r.ok()) r = st.execute();
+    if (r.ok()) r = st.fetch();
+    if (!r.ok() && r.number != db::err::kNoDataFound) {
+      qzpocerrpush(env, cx.connection->errHandle, r);
+      return 1;
+    }
+    if (say(env, in, r.ok() && db::toText(st.value(1)) == "VALID" ? 6 : 7)) return 1;
+  }
+  return 0;
+}
+
 int unit(common::Env& env, qziin& in, const qzikp& k, bool spec, bool body, bool size) {
   qzpcx& cx = in.session();
   std::uint32_t kinds = 0;
@@ -157,6 +210,12 @@ int unit(common::Env& env, qziin& in, const qzikp& k, bool spec, bool body, bool
   qzpns* ns = qzclleading(env, cx, k.names.front());
   qzppu* u = ns ? qzpns05pufind(env, ns, name, kinds) : nullptr;
   const std::string word(qzpputname(env, cx, u ? u->kind : kinds));
+  if (!u && qzclconnected(cx)) {
+    // Not a unit of the session: a unit stored in the database, as LIST finds one.
+    bool found = false;
+    if (storedUnit(env, in, name, kinds, found)) return 1;
+    if (found) return 0;
+  }
   if (!u) return fail(env, 5, {word, name});
   const std::string shown = unitName(env, cx, *u);
   const std::optional<std::string> source = qzppugsource(env, *u);

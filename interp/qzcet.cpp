@@ -17,6 +17,8 @@ namespace {
 constexpr common::MsgCode kEtNoScope = common::msgcode("qzcet", 1);
 constexpr common::MsgCode kEtNoNamespace = common::msgcode("qzcet", 2);
 constexpr common::MsgCode kEtBadName = common::msgcode("qzcet", 4);
+constexpr common::MsgCode kEtNoNamespaceName = common::msgcode("qzcet", 5);
+constexpr common::MsgCode kEtUnknownNamespace = common::msgcode("qzcet", 6);
 }  // namespace
 
 int qzcetexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
@@ -24,7 +26,7 @@ int qzcetexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   qzpcx& cx = in.session();
   if (auto nsKw = qzikpfnd(list, kw::Namespace)) {
     if (nsKw->names.empty() || (nsKw->names.front().parts.empty() && !nsKw->names.front().absolute)) {
-      env.errors().push(kEtNoScope);
+      env.errors().push(kEtNoNamespaceName);
       return 1;
     }
     // Every part names a namespace: the lookup takes the parts before the
@@ -36,7 +38,7 @@ int qzcetexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
     q.parts.push_back({});
     qzpns* ns = qzpnsfind(env, cx, q);
     if (!ns) {
-      env.errors().push(kEtNoNamespace);
+      env.errors().push(kEtUnknownNamespace, {n.typed.substr(0, 64)});
       return 1;
     }
     if (qzpnscurrent(env, ns)) return 1;

@@ -101,8 +101,7 @@ int qzcgeexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
     return 1;
   }
   const std::string libName = qzcllast(env, lib->names.front());
-  qzpns* ns = qzclleading(env, cx, lib->names.front());
-  qzpol* source = ns ? qzclopen(*ns, libName) : nullptr;
+  qzpol* source = qzclopenlib(env, cx, lib->names.front());
   if (!source) {
     env.errors().push(kGeNotOpen, {libName});
     return 1;

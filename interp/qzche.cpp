@@ -7,6 +7,7 @@
 #include "foundation/qzpcl.h"
 #include "foundation/qzpst.h"
 #include "foundation/qzpsu.h"
+#include "exec/qzpprstop.h"
 #include "interp/qzcmd.h"
 #include "interp/qzcqu.h"
 #include "interp/qziin.h"
@@ -128,7 +129,9 @@ int qzcquexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   const bool primary = !cx.sessionList || cx.sessionList->dflt == &cx;
   qzpcl* sessions = cx.sessionList;
   // A session of its own (no family) ends the program like the first one.
-  bool ending = primary || !sessions;
+  // So does a named session whose stored call stands stopped: that stop's
+  // reader is still on the stack, so the session cannot be deleted under it.
+  bool ending = primary || !sessions || qzpprstopped(cx);
   const bool reactivate = !ending && all && (cx.mode & kQzpcxSharedInterpreter) != 0;
   auto activate = [&](qzpcx* which) {
     qzpclattrs a;

@@ -15,6 +15,8 @@
 #include "foundation/qzpst.h"
 #include "units/qzpns.h"
 #include "units/qzpol.h"
+#include "store/codes.h"
+#include "units/qzplstore.h"
 #include "units/qzppu.h"
 #include "interp/qzicd.h"
 
@@ -92,6 +94,16 @@ qzpol* qzclopen(qzpns& ns, std::string_view name) {
     }
   }
   return blindCount == 1 ? blind : nullptr;
+}
+
+qzpol* qzclopenlib(common::Env& env, qzpcx& cx, const qzisn& name) {
+  if (name.parts.empty()) return nullptr;
+  const std::string last = qzcllast(env, name);
+  qzpns* ns = qzclleading(env, cx, name);
+  const bool bare = !name.absolute && name.parts.size() == 1;
+  for (; ns; ns = bare ? ns->parent : nullptr)
+    if (qzpol* ol = qzclopen(*ns, last)) return ol;
+  return nullptr;
 }
 
 std::string qzclbasename(std::string_view path) {
@@ -214,6 +226,40 @@ int qzcleachunit(common::Env& env, std::vector<qzikp>& list, common::MsgCode noN
     }
   }
   return 0;
+}
+
+common::MsgCode qzcllibfile(common::Env& env, const std::string& found) {
+  // Read only and closed at once: the file is left as it is.
+  std::unique_ptr<store::Store> st = qzplstorefile(found);
+  std::unique_ptr<store::Session> s = st->open(env, store::Access::Read);
+  if (!s) return env.errors().count() ? env.errors().last() : store::codes::kNotStore;
+  common::ErrorFrame frame(env.errors());
+  s->close(env);
+  return 0;
+}
+
+bool qzcllibdirectory(common::Env& env, qzpcx& cx, std::string_view name,
+                      std::span<const std::string_view> extensions) {
+  if (name.empty() || !cx.searchPath) return false;
+  std::vector<std::string> places;
+  if (name.front() == '/') {
+    places.emplace_back();
+  } else {
+    for (const common::LocationRef& loc : cx.searchPath->locations())
+      if (loc && loc->kind == common::Location::Kind::File) places.push_back(loc->name);
+  }
+  for (std::string_view ext : extensions)
+    for (const std::string& place : places) {
+      std::string file(name);
+      if (!ext.empty()) (file += '.') += ext;
+      const std::string path = place.empty() || place.back() == '/' ? place + file : place + '/' + file;
+      std::error_code ec;
+      if (std::filesystem::is_directory(path, ec)) {
+        env.errors().push(common::msgcode("qzclf", 2), {path});
+        return true;
+      }
+    }
+  return false;
 }
 
 std::optional<qzisn> qzcllibwhere(common::Env& env, std::vector<qzikp>& list, common::MsgCode usage, bool& file,

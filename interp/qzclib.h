@@ -45,6 +45,10 @@ std::string qzclquote(std::string_view name);
 std::string qzclword(common::Env& env, qzpcx& cx, common::MsgCode code);
 // The open library of that name among the namespace's own open libraries.
 qzpol* qzclopen(qzpns& ns, std::string_view name);
+// The open library a name as typed names: the leading parts' namespace's
+// own first; a bare name is also looked for in the enclosing namespaces, so
+// that inside a library's namespace its own name still finds it.
+qzpol* qzclopenlib(common::Env& env, qzpcx& cx, const qzisn& name);
 // The file name without directory and extension.
 std::string qzclbasename(std::string_view path);
 // True when the last part of the path has an extension.
@@ -61,6 +65,17 @@ int qzcleachunit(common::Env& env, std::vector<qzikp>& list, common::MsgCode noN
 // and the name after LIB; none, with `usage` pushed, when LIB names nothing.
 std::optional<qzisn> qzcllibwhere(common::Env& env, std::vector<qzikp>& list, common::MsgCode usage, bool& file,
                                   bool& database);
+
+// Before a library file found along the search path is opened or attached:
+// 0 when it reads as a library store, else the store's refusal, which names
+// that file (never a working copy made of it), pushed.
+common::MsgCode qzcllibfile(common::Env& env, const std::string& found);
+// When no library file of the name was found: whether the name, as written or
+// with one of the extensions, is a directory along the search path; qzclf 2
+// naming it pushed when it is. Asked only of a name that cannot be a
+// database library's (it has an extension, or FILE was given).
+bool qzcllibdirectory(common::Env& env, qzpcx& cx, std::string_view name,
+                      std::span<const std::string_view> extensions);
 
 // Whether the session has a database connection.
 bool qzclconnected(const qzpcx& cx);

@@ -55,10 +55,20 @@ int qzcopexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   bool placed = false;
   std::string found;
   if (file) {
-    if (qzppalibrary(env, cx, qzclpath(env, name), found, kQzppaEdit)) {
-      if (env.errors().last() != kQzppaNotFound || !database) return 1;
+    const std::string path = qzclpath(env, name);
+    if (qzppalibrary(env, cx, path, found, kQzppaEdit)) {
+      if (env.errors().last() != kQzppaNotFound) return 1;
       env.errors().pop();
+      // A directory of that name is said as such, not looked for in the database.
+      if ((qzclhasext(path) || !database) &&
+          qzcllibdirectory(env, cx, path, qzppaextensions(cx, kQzppaEdit)))
+        return 1;
+      if (!database) {
+        env.errors().push(kQzppaNotFound, {path});
+        return 1;
+      }
     } else {
+      if (qzcllibfile(env, found)) return 1;
       a.name = qzclbasename(last);
       a.location = common::Location::file(found);
       placed = true;
@@ -107,8 +117,7 @@ int qzcclexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
       return 1;
     }
     const std::string last = qzcllast(env, name);
-    qzpns* ns = qzclleading(env, cx, name);
-    qzpol* ol = ns ? qzclopen(*ns, last) : nullptr;
+    qzpol* ol = qzclopenlib(env, cx, name);
     if (!ol) {
       env.errors().push(kClNotOpen, {last});
       return 1;

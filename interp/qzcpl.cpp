@@ -128,7 +128,9 @@ int qzcplparse(common::Env& env, qzicd& cmd, qziin& in, qziprscan& s, std::uniqu
   if (c.verb == common::Tok::None) return 0;
   qzikp st;
   st.id = kw::Statement;
-  st.ints = {static_cast<std::int32_t>(c.verb), static_cast<std::int32_t>(c.object), c.body ? 1 : 0};
+  // The fourth word: the text was ended by a "/" line, which stands for its ";".
+  st.ints = {static_cast<std::int32_t>(c.verb), static_cast<std::int32_t>(c.object), c.body ? 1 : 0,
+             in.inputEnded ? 1 : 0};
   out->keywords.push_back(std::move(st));
   if (c.object == common::Tok::None) return 0;
   // PROGRAM: the object's name, then its owner (the session's user when
@@ -155,7 +157,7 @@ int qzcplexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
   auto text = qzikpfnd(pt.keywords, kw::Text, false);
   if (!text || !text->text) return 0;
   auto statement = qzikpfnd(pt.keywords, kw::Statement, false);
-  if (!statement || statement->ints.size() != 3) return evaluate(env, in, cx, *text->text);
+  if (!statement || statement->ints.size() != 4) return evaluate(env, in, cx, *text->text);
   qzcplclass c;
   c.verb = static_cast<common::Tok>(static_cast<std::uint32_t>(statement->ints[0]));
   c.object = static_cast<common::Tok>(static_cast<std::uint32_t>(statement->ints[1]));
@@ -173,6 +175,10 @@ int qzcplexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
     send = *text->text;
   } else {
     auto cut = qzcplcut(*text->text);
+    if (!cut && statement->ints[3]) {
+      // Ended by a "/" line, as in hvsql scripts: the statement is all of it.
+      cut = *text->text;
+    }
     if (!cut) {
       env.errors().push(kNoSemicolon);
       return 1;

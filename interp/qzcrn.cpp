@@ -127,8 +127,7 @@ int qzcrvexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
       return 1;
     }
     const std::string last = qzcllast(env, name);
-    qzpns* ns = qzclleading(env, cx, name);
-    qzpol* ol = ns ? qzclopen(*ns, last) : nullptr;
+    qzpol* ol = qzclopenlib(env, cx, name);
     if (!ol) {
       env.errors().push(kRvNotOpen, {last});
       return 1;

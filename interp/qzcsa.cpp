@@ -90,8 +90,7 @@ int qzcsaexecute(common::Env& env, qzicd&, qziin& in, qzipt& pt) {
     return 1;
   }
   const std::string name = qzcllast(env, lib->names.front());
-  qzpns* ns = qzclleading(env, cx, lib->names.front());
-  qzpol* ol = ns ? qzclopen(*ns, name) : nullptr;
+  qzpol* ol = qzclopenlib(env, cx, lib->names.front());
   if (!ol) {
     env.errors().push(kSaNotOpen, {name});
     return 1;

@@ -195,11 +195,28 @@ int qzicddparse(common::Env& env, qzicd& cmd, qziin& in, qziprscan& s, std::uniq
 int qzicdkwdsparse(common::Env& env, qzicd& cmd, qziin& in, qziprscan& s, qzipt& pt) {
   qzpcx& cx = in.session();
   for (;;) {
+    const std::size_t start = s.pos;
     std::optional<qzisn> name;
     if (int rc = qziprsname(env, s, name, 0)) return rc;
     if (!name) return 0;
-    const std::string typed = qzisngname(env, kQzisnPath | kQzisnUpper, *name).value_or("");
+    std::string typed = qzisngname(env, kQzisnPath | kQzisnUpper, *name).value_or("");
     qzikw* k = qziktfind(env, cx, cmd, typed);
+    if (!k && cmd.module == "qzcco" && pt.keywords.empty()) {
+      // CONNECT's first word may be the connect string itself, as on the
+      // command line: it is read again as DATABASE's value.
+      auto database = std::find_if(cmd.keywords.begin(), cmd.keywords.end(),
+                                   [](const qzikw& w) { return w.id == kw::Database; });
+      if (database != cmd.keywords.end()) {
+        // This first reading holds the password too: wiped before it goes.
+        std::fill(typed.begin(), typed.end(), '\0');
+        for (std::string& part : name->parts) std::fill(part.begin(), part.end(), '\0');
+        std::fill(name->typed.begin(), name->typed.end(), '\0');
+        qzikwword(env, cx, *database);
+        s.pos = start;
+        if (int rc = parseValue(env, cmd, *database, in, s, pt)) return rc;
+        continue;
+      }
+    }
     if (!k) {
       // A connect string typed without its keyword is no keyword either,
       // and its password is never shown.

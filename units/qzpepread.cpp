@@ -377,8 +377,9 @@ qzppu* qzpepdecode(common::Env& env, qzpcx& cx, qzpns* ns, std::span<const std::
     for (auto& b : r.binds) unit->bindRefs.push_back(std::move(b));
   if (r.version <= 9) unit->olderLanguage = r.version < 9 ? 1 : 2;
   // A unit to compile from its source stays uncompiled until the session
-  // compiles it: the engine's compile entry does that when there is one.
-  (void)compileAtEnd;
+  // compiles it: the engine's compile entry does that when there is one,
+  // and opening its library does for one that was saved compiled.
+  if (compileAtEnd) unit->setFlag(kQzppuSavedCompiled, true);
   if (qzpcxnotify(env, cx, unit, kQzpcxEvDecoded)) return fail();
   return unit;
 }

@@ -13,6 +13,7 @@
 #include "units/qzpolint.h"
 #include "units/qzppa.h"
 #include "units/qzppu.h"
+#include "units/qzppucomp.h"
 
 namespace qz {
 
@@ -326,6 +327,22 @@ qzpol* qzpolcreate(Env& env, qzpcx& cx, qzpolattrs& attrs) {
         if (unit && unit->library == ol->storage.get()) qzppuinvalidate(env, *unit, true, true);
       }
       break;
+    }
+  }
+  // Units saved compiled are compiled again from their source, before the
+  // watch begins (so the library stays unchanged); one that no longer
+  // compiles stays invalid, its messages left for when it is used.
+  if (ol->storage && !isNew && cx.canCompile) {
+    std::vector<qzppu*> saved;
+    for (qzppu* u : ol->ns->units)
+      if (u && u->is(kQzppuSavedCompiled)) saved.push_back(u);
+    for (qzppu* u : saved) {
+      if (!ol->ns->units.contains(u)) continue;
+      u->setFlag(kQzppuSavedCompiled, false);
+      if (qzppucompiledunit(*u)) continue;
+      common::ErrorFrame quiet(env.errors());
+      qzppucompile(env, *u);
+      u->setFlag(kQzppuModified, false);
     }
   }
   // 12, 13.

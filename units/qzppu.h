@@ -88,6 +88,9 @@ enum : std::uint16_t {
   kQzppuDependencyStub = 0x800,
   kQzppuImageB = 0x1000,
   kQzppuPreDestroyed = 0x2000,
+  // Read from a stored form that held its code but is compiled from its
+  // source: opening its library compiles it, as it was when saved.
+  kQzppuSavedCompiled = 0x4000,
 };
 
 // ---- Unit events and the session events that go with them ----------------

@@ -27,6 +27,10 @@ CASES = [
     ("a / line after a complete statement runs nothing more",
      "CREATE TABLE stock (qty NUMBER);\n/\nINSERT INTO stock VALUES (3);\n/\n",
      [("STOCK", "TABLE", "VALID")], ["3"]),
+    ("comments, and a statement ended by a / line without its ;",
+     "-- set up\nCREATE TABLE stock (\n  qty NUMBER) -- the table\n/\n"
+     "BEGIN\n  -- fill it; once\n  INSERT INTO stock VALUES (5);\nEND;\n/\n/\n",
+     [("STOCK", "TABLE", "VALID")], ["5"]),
     ("WITH query",
      "CREATE TABLE stock (qty NUMBER);\nINSERT INTO stock VALUES (4);\n"
      "WITH big AS (\n  SELECT qty FROM stock WHERE qty > 1)\nSELECT qty FROM big;\n",

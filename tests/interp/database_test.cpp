@@ -108,9 +108,14 @@ TEST_F(DatabaseTest, ConnectKeepsNoPassword) {
   EXPECT_EQ(in->input.find("pw.one"), std::string::npos);
   const std::string who = query("select user from dual;", true);
   EXPECT_EQ(who.substr(who.find('\n', who.find('\n') + 1) + 1, 5), "MARTA") << who;
-  // A failed logon leaves no connection; the old one was switched off first.
+  // A refused logon leaves the connection the session had, and its user.
   EXPECT_EQ(line(".connect database marta/wrong"), kQziinFailed);
-  EXPECT_FALSE(qzpocisconnected(env, *cx, 0));
+  EXPECT_TRUE(qzpocisconnected(env, *cx, 0));
+  EXPECT_EQ(cx->connectString.value_or(""), "marta");
+  env.errors().clear();
+  // The connect string may come without DATABASE, as on the command line.
+  EXPECT_EQ(line(".connect marta/pw.one quiet"), 0);
+  EXPECT_EQ(in->input.find("pw.one"), std::string::npos);
   env.errors().clear();
   EXPECT_EQ(line(".connect"), kQziinFailed);
   EXPECT_EQ(env.errors().last(), common::msgcode("qzikp", 3));

@@ -10,6 +10,8 @@
 //   --image OUT=SYMBOL  write the last file's package (specification or
 //             body) as a built-in package image: a C++ source defining the
 //             bytes under SYMBOL (the build's step that makes the images)
+// No database is consulted: the rows of tables and queries (%ROWTYPE, cursor
+// loops) are left unchecked, which hvrun without --db refuses.
 // Units given earlier on the command line are visible to later ones by name,
 // and so are the built-in packages; a unit cannot take a built-in package's
 // name.
@@ -80,7 +82,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: hvc [--tree] [--v1] [--stored] [--parse-only] [--image OUT=SYMBOL] FILE...\n"
-    "Compiles Halvec units from files and prints their messages as FILE:LINE:COLUMN: NUMBER TEXT.\n";
+    "Compiles Halvec units from files and prints their messages as FILE:LINE:COLUMN: NUMBER TEXT.\n"
+    "There is no database here: the rows of tables and queries are not checked (hvrun --db runs them).\n";
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 // The built-in packages are there by name; TEXT_IO's output without a file
 // goes to standard output, flushed at each line end. Compile messages ("FILE:LINE:COLUMN: NUMBER TEXT", by position) and
 // an unhandled exception are reported on standard error; exit status 1.
+// Without --db a block that needs the row of a table or query is refused at
+// compile time with one message naming the missing database.
 // With --db CONNECT the blocks' SQL runs on the embedded database (data
 // directory HALVEC_DATA_DIR) and %ROWTYPE/%TYPE read its tables; the work is
 // committed when every block finished, rolled back otherwise. Host variables
@@ -31,6 +33,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <utility>
+#include <cctype>
 
 #include "common/env.h"
 #include "common/usage.h"
@@ -54,6 +58,34 @@
 #include "packages/qzdpk.h"
 
 namespace {
+
+// Without --db nothing can be described: a table's %ROWTYPE, or a query whose
+// row a block reads, is a compile error naming the missing database (as at
+// the prompt without a connection), not code that compiles and cannot run.
+class NoDatabase final : public engine::RowDescriber {
+ public:
+  bool describe(std::string_view owner, std::string_view table, std::vector<engine::ColumnInfo>&) override {
+    if (first_.empty()) first_ = upper(owner.empty() ? std::string(table) : std::string(owner) + "." + std::string(table));
+    return false;
+  }
+  bool describeQuery(std::string_view, std::vector<engine::ColumnInfo>&) override {
+    if (first_.empty()) first_ = "the query";
+    return false;
+  }
+  std::string failure() const override { return message(); }
+  // What the last compile asked for, "" when nothing; cleared for the next.
+  std::string take() { return std::exchange(first_, {}); }
+  std::string message(std::string_view what = "the query") const {
+    return "no database to describe " + std::string(what) + ": give hvrun --db CONNECT";
+  }
+
+ private:
+  static std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  }
+  std::string first_;
+};
 
 class Units : public engine::UnitResolver {
  public:
@@ -196,6 +228,8 @@ int run(int argc, char** argv) {
   std::unique_ptr<engine::dblink::CatalogUnits> types;
   std::unique_ptr<engine::dblink::StubUnits> stubs;
   engine::UnitResolver* resolver = &builtins;
+  NoDatabase noDatabase;
+  if (!database) options.describer = &noDatabase;
   if (database) {
     session.setSqlConnection(engine::dblink::connectionOver(database));
     session.setUserName(database->user());
@@ -288,6 +322,22 @@ int run(int argc, char** argv) {
       };
       if (r.unit && builtin::isBuiltinName(r.unit->name)) {
         std::cerr << piece.file << ": the name " << r.unit->name << " belongs to a built-in package\n";
+        failed = true;
+        continue;
+      }
+      const std::string undescribed = database ? std::string() : noDatabase.take();
+      if (r.hasErrors() && !undescribed.empty()) {
+        // What the compile said without the columns follows from the missing
+        // database: that is the one message, at the first error.
+        engine::Diagnostic one;
+        for (const engine::Diagnostic& d : r.diagnostics)
+          if (d.isError() && d.line != 0) {
+            one = d;
+            break;
+          }
+        one.number = 417;
+        one.text = noDatabase.message(undescribed);
+        std::cerr << engine::formatFileDiagnostic(piece.file, one) << '\n';
         failed = true;
         continue;
       }
