@@ -165,6 +165,7 @@ bool Session::exceptionStop(const Exception& e, RunResult& result) {
   ev.subprogram = f.proto->name;
   ev.line = f.proto->lineAt(f.pc);
   ev.exception = e.number ? e.number : 6510;
+  ev.elsewhere = !e.place.empty();
   ev.depth = run.depth();
   DebugState& d = debug();
   if (d.hook) {
