@@ -6,10 +6,12 @@
 #include "common/env.h"
 #include "engine/debug.h"
 #include "exec/qzbcx.h"
+#include "exec/qzbpk.h"
 #include "exec/qzbst.h"
 #include "exec/qzbvl.h"
 #include "exec/qzpxc.h"
 #include "foundation/qzfcadbg.h"
+#include "foundation/qzhvs.h"
 #include "foundation/qzpcx.h"
 #include "nls/nls.h"
 
@@ -20,6 +22,22 @@ namespace {
 constexpr std::size_t kUpperRoom = 1024;
 
 bool hostName(std::string_view e) { return !e.empty() && e.front() == ':'; }
+
+// PKG.VAR naming a stored package read through the program's stub, at a
+// stop in client code: the database's engine session holding that
+// package's state (null: not instantiated there). The stub's own copy of
+// the specification is never read, its values are not the package's.
+bool storedPackage(common::Env& env, qzpcx& cx, const qzbfr& frame, std::string_view upper,
+                   engine::vm::Session*& db) {
+  const std::size_t dot = upper.find('.');
+  if (upper.size() >= kUpperRoom || dot == std::string_view::npos || dot == 0) return false;
+  // A stored frame reads the package in its own engine session.
+  engine::vm::Session* own = qzhvsof(cx) ? qzhvsof(cx)->currentSession() : nullptr;
+  if (frame.xc && frame.xc->engine && frame.xc->engine != own) return false;
+  bool stored = false;
+  db = qzbpkstoredstate(env, cx, upper.substr(0, dot), stored);
+  return stored;
+}
 
 // Reads through the engine: 0 found, 3 not known there, else unreadable.
 int readScalar(common::Env& env, qzpcx& cx, const qzfcascalar& s, std::string& text) {
@@ -44,6 +62,12 @@ common::MsgCode qzbwvgetvalue(common::Env& env, qzbcx& bcx, qzbfr& frame, std::s
     env.errors().push(kQzbfrNoFrame);
     return kQzbfrNoFrame;
   }
+  const std::string upper = nls::toUpper(expression);
+  if (engine::vm::Session* db = nullptr; storedPackage(env, cx, frame, upper, db)) {
+    const bool found = db && engine::vm::readScalar(*db, nullptr, 0, upper, text) == 0;
+    out = qzbvlwatch(expression, found ? std::optional<std::string_view>(text) : std::nullopt);
+    return 0;
+  }
   qzfcascalar s;
   s.run = frame.xc->run;
   s.depth = frame.frame.depth;
@@ -51,7 +75,6 @@ common::MsgCode qzbwvgetvalue(common::Env& env, qzbcx& bcx, qzbfr& frame, std::s
   int r = readScalar(env, cx, s, text);
   if (r == 3) {
     // PKG.VAR: split at the first dot, the package's variable.
-    const std::string upper = nls::toUpper(expression);
     const std::size_t dot = upper.find('.');
     if (upper.size() < kUpperRoom && dot != std::string::npos && dot > 0) {
       qzfcascalar p;
@@ -75,6 +98,16 @@ common::MsgCode qzbwvsetvalue(common::Env& env, qzbcx& bcx, qzbfr& frame, std::s
   if (!frame.xc || !frame.xc->run) {
     env.errors().push(kQzbfrNoFrame);
     return kQzbfrNoFrame;
+  }
+  const std::string upperName = nls::toUpper(expression);
+  if (engine::vm::Session* db = nullptr; storedPackage(env, cx, frame, upperName, db)) {
+    const std::size_t cut = assignment.find('.');
+    if (db && cut != std::string_view::npos &&
+        engine::vm::assignScalar(*db, nullptr, upperName.substr(0, upperName.find('.')), 0,
+                                 assignment.substr(cut + 1)) == engine::vm::kScalarOk)
+      return 0;
+    env.errors().push(kQzbwvRefused);
+    return kQzbwvRefused;
   }
   qzfcascalar s;
   s.run = frame.xc->run;
