@@ -87,7 +87,9 @@ bool Session::statementStop(RunResult& result) {
   RunContext& run = *activeRun_;
   if (!run.stoppable_) return false;
   const Frame& f = frames_.back();
-  if (run.resumed_) {
+  // Frames above it (a package's initialisation the statement started) do
+  // not end the mark: the statement is reached again once they return.
+  if (run.resumed_ && frames_.size() <= run.resumeFrames_) {
     run.resumed_ = false;
     if (frames_.size() == run.resumeFrames_ && f.pc == run.resumePc_) return false;
   }
