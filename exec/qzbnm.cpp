@@ -180,10 +180,10 @@ qzbnmresult qzbnmsetFrameValue(std::int64_t cx, std::int32_t index, qzbnmtext as
   return native(cx, [&](common::Env& env, qzbcx& bcx, qzbnmresult&) -> common::MsgCode {
     qzbfr* frame = frameAt(env, bcx, index);
     if (!frame) return env.errors().last();
-    if (common::MsgCode rc = qzbfrvalueset(env, bcx, *frame, assignment.value_or(""))) {
-      // An IN parameter is named as such; otherwise the engine's own
+    if (common::MsgCode rc = qzbfrvalueset(env, bcx, *frame, index, assignment.value_or(""))) {
+      // A refusal with its reason is passed on; otherwise the engine's own
       // messages name its internals: the front end is told what was refused.
-      if (rc == kQzbfrReadOnly) return rc;
+      if (rc != kQzbfrRefused && rc != kQzbfrNoFrame) return rc;
       env.errors().clear();
       env.errors().push(kAssignRefused, {assignment.value_or("")});
       return rc;
@@ -254,7 +254,7 @@ qzbnmresult qzbnmsetWatchValue(std::int64_t cx, std::int32_t index, qzbnmtext ex
   return native(cx, [&](common::Env& env, qzbcx& bcx, qzbnmresult&) -> common::MsgCode {
     qzbfr* frame = frameAt(env, bcx, index);
     if (!frame) return env.errors().last();
-    return qzbwvsetvalue(env, bcx, *frame, expression.value_or(""), assignment.value_or(""));
+    return qzbwvsetvalue(env, bcx, *frame, index, expression.value_or(""), assignment.value_or(""));
   });
 }
 

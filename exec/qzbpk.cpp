@@ -13,6 +13,7 @@
 #include "exec/qzplv.h"
 #include "exec/qzpms.h"
 #include "exec/qzpxc.h"
+#include "engine/db_runners.h"
 #include "engine/debug.h"
 #include "foundation/qzhvs.h"
 #include "db/session.h"
@@ -71,6 +72,28 @@ std::string storedOwner(qzpcx& cx, std::string_view name) {
 }
 
 }  // namespace
+
+engine::vm::Session* qzbpkstoredstate(common::Env& env, qzpcx& cx, std::string_view name, bool& stored) {
+  stored = false;
+  {
+    common::ErrorFrame quiet(env.errors());
+    if (qzppufind(env, cx, name, kQzppuPackageSpec)) return nullptr;
+  }
+  if (!machinery(cx, name, nullptr)) return nullptr;
+  stored = true;
+  // A database run on the stack first: its session is the one running now.
+  std::vector<engine::vm::Session*> candidates = storedSessions(env, cx);
+  if (cx.connection && cx.connection->main.service)
+    if (engine::vm::Session* db = engine::databaseEngineSession(*cx.connection->main.service))
+      candidates.push_back(db);
+  engine::vm::Session* own = qzhvsof(cx) ? qzhvsof(cx)->currentSession() : nullptr;
+  for (engine::vm::Session* db : candidates) {
+    if (db == own) continue;
+    for (const engine::vm::PackageView& p : engine::vm::instantiatedPackages(*db, 0))
+      if (p.name == name) return db;
+  }
+  return nullptr;
+}
 
 common::MsgCode qzbcxgetpackages(common::Env& env, qzbcx& bcx, int flags, std::vector<qzbpk*>& out) {
   out.clear();

@@ -19,6 +19,7 @@ namespace engine::vm { class Session; }
 namespace qz {
 
 class qzbcx;
+class qzpcx;
 class qzbmg;
 class qzbvl;
 
@@ -42,6 +43,12 @@ class qzbpk {
 // the database runs the program is stopped in. Flags: 0x2 stored packages
 // the session's own engine instantiated too (never those of SYS).
 common::MsgCode qzbcxgetpackages(common::Env& env, qzbcx& bcx, int flags, std::vector<qzbpk*>& out);
+// The database engine session holding the state of stored package `name`
+// (upper case) that the program reaches through a stub: a database run it
+// is stopped in, else the one of its connection; null when none holds an
+// instance. `stored` says whether `name` is such a stored package at all
+// (not one of the program's own).
+engine::vm::Session* qzbpkstoredstate(common::Env& env, qzpcx& cx, std::string_view name, bool& stored);
 common::MsgCode qzbpkgetvalues(common::Env& env, qzbcx& bcx, qzbpk& pkg, std::vector<qzbvl*>& out);
 // "X := 5;" inside the package: 0, or qzbpk 3 when the engine refuses.
 common::MsgCode qzbpksetvalue(common::Env& env, qzbcx& bcx, qzbpk& pkg, std::string_view text);

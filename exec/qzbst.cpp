@@ -1,12 +1,14 @@
 // The debugger's view of a stopped program: the call stack over every nested run, innermost frame first.
 #include "exec/qzbst.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "common/env.h"
 #include "engine/debug.h"
 #include "db/session.h"
 #include "engine/compile.h"
+#include "engine/run.h"
 #include "exec/qzbcx.h"
 #include "exec/qzblo.h"
 #include "exec/qzbmg.h"
@@ -134,7 +136,54 @@ std::string qzbfrassigned(std::string_view assignment) {
   return nls::toUpper(name);
 }
 
-common::MsgCode qzbfrvalueset(common::Env& env, qzbcx& bcx, qzbfr& frame, std::string_view text) {
+namespace {
+
+// The declared type of NAME or R.F among the variables, or nothing.
+std::optional<std::string> declaredType(const std::vector<engine::vm::VarNode>& vars, std::string_view name) {
+  const std::vector<engine::vm::VarNode>* level = &vars;
+  const engine::vm::VarNode* found = nullptr;
+  while (!name.empty()) {
+    const std::size_t dot = name.find('.');
+    const std::string part = nls::toUpper(name.substr(0, dot));
+    found = nullptr;
+    for (const auto& n : *level)
+      if (nls::toUpper(n.name) == part) found = &n;
+    if (!found) return std::nullopt;
+    level = &found->children;
+    name = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  }
+  if (!found || found->type.empty()) return std::nullopt;
+  return found->type;
+}
+
+}  // namespace
+
+common::MsgCode qzbfrrefused(common::Env& env, int result, std::string_view text, std::string_view where,
+                             const std::vector<engine::vm::VarNode>& vars) {
+  env.errors().clear();
+  const std::string name = qzbfrassigned(text);
+  std::string_view value = text.substr(std::min(text.size(), text.find(":=") + 2));
+  while (!value.empty() && (std::isspace(static_cast<unsigned char>(value.back())) || value.back() == ';'))
+    value.remove_suffix(1);
+  while (!value.empty() && std::isspace(static_cast<unsigned char>(value.front()))) value.remove_prefix(1);
+  const std::string shown(value);
+  switch (result) {
+    case engine::vm::kScalarReadOnly: env.errors().push(kQzbfrReadOnly, {name}); return kQzbfrReadOnly;
+    case engine::vm::kScalarUnknown: env.errors().push(kQzbfrUnknown, {name, std::string(where)}); return kQzbfrUnknown;
+    case engine::vm::kScalarBadText: env.errors().push(kQzbfrNotLiteral, {shown}); return kQzbfrNotLiteral;
+    case engine::vm::kScalarNotScalar: env.errors().push(kQzbfrComposite, {name}); return kQzbfrComposite;
+    case engine::vm::kScalarBadValue:
+      if (auto type = declaredType(vars, name)) {
+        env.errors().push(kQzbfrBadValueTyped, {shown, name, *type});
+        return kQzbfrBadValueTyped;
+      }
+      env.errors().push(kQzbfrBadValue, {shown, name});
+      return kQzbfrBadValue;
+    default: return kQzbfrRefused;
+  }
+}
+
+common::MsgCode qzbfrvalueset(common::Env& env, qzbcx& bcx, qzbfr& frame, std::int32_t index, std::string_view text) {
   if (!frame.xc || !frame.xc->run) {
     env.errors().clear();
     return kQzbfrNoFrame;
@@ -143,14 +192,11 @@ common::MsgCode qzbfrvalueset(common::Env& env, qzbcx& bcx, qzbfr& frame, std::s
   scalar.run = frame.xc->run;
   scalar.depth = frame.frame.depth;
   const int rc = qzfca33pbvsetscalar(env, *bcx.cx, scalar, text);
-  if (rc == engine::vm::kScalarReadOnly) {
-    env.errors().clear();
-    env.errors().push(kQzbfrReadOnly, {qzbfrassigned(text)});
-    return kQzbfrReadOnly;
-  }
   if (rc != 0) {
-    env.errors().clear();
-    return kQzbfrRefused;
+    std::vector<engine::vm::VarNode> vars;
+    if (rc == engine::vm::kScalarBadValue)
+      engine::vm::frameVariables(frame.xc->run->session(), *frame.xc->run, frame.frame.depth, vars, 0);
+    return qzbfrrefused(env, rc, text, "frame #" + std::to_string(index), vars);
   }
   // The values read before the assignment are stale: the next request
   // reads the frame again (their handles find nothing from now on).

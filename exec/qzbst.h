@@ -54,7 +54,15 @@ common::MsgCode qzbfrgetlist(common::Env& env, qzbcx& bcx, qzbfr& frame, int kin
 // replaces the engine's messages with one that names the assignment).
 // An IN parameter is refused with kQzbfrReadOnly (its name pushed), any
 // other refusal gives kQzbfrRefused.
-common::MsgCode qzbfrvalueset(common::Env& env, qzbcx& bcx, qzbfr& frame, std::string_view text);
+// `index` is the frame's number on the stack, named in the refusals.
+common::MsgCode qzbfrvalueset(common::Env& env, qzbcx& bcx, qzbfr& frame, std::int32_t index, std::string_view text);
+// Pushes the reason for the engine's refusal `result` of assignment `text`
+// in `where` ("frame #0"), and answers its code: an unknown name, a value
+// that is no literal, one that does not fit the variable's type (named
+// from `vars` when it is among them), a record or collection as a whole,
+// an IN parameter; kQzbfrRefused for anything else.
+common::MsgCode qzbfrrefused(common::Env& env, int result, std::string_view text, std::string_view where,
+                             const std::vector<engine::vm::VarNode>& vars);
 // The name an assignment text "NAME := value;" assigns, in capitals.
 std::string qzbfrassigned(std::string_view assignment);
 
@@ -62,5 +70,10 @@ inline constexpr common::MsgCode kQzbfrNoFrame = common::msgcode("qzbfr", 1);
 inline constexpr common::MsgCode kQzbfrBadKind = common::msgcode("qzbfr", 2);
 inline constexpr common::MsgCode kQzbfrRefused = common::msgcode("qzbfr", 3);
 inline constexpr common::MsgCode kQzbfrReadOnly = common::msgcode("qzbfr", 4);
+inline constexpr common::MsgCode kQzbfrUnknown = common::msgcode("qzbfr", 5);
+inline constexpr common::MsgCode kQzbfrNotLiteral = common::msgcode("qzbfr", 6);
+inline constexpr common::MsgCode kQzbfrBadValue = common::msgcode("qzbfr", 7);
+inline constexpr common::MsgCode kQzbfrBadValueTyped = common::msgcode("qzbfr", 8);
+inline constexpr common::MsgCode kQzbfrComposite = common::msgcode("qzbfr", 9);
 
 }  // namespace qz

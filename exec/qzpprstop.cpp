@@ -63,6 +63,9 @@ class ServerStops final : public engine::ServerDebugger {
   bool attached() const override { return attached_.load(std::memory_order_relaxed) && !finishing_; }
   void ended(engine::vm::RunContext& run) override;
   void letGo() { attached_.store(false, std::memory_order_relaxed); }
+  // Whether the last exception stored code raised where it could stop is
+  // `number`; the record is taken.
+  bool takeRaised(int number) { return std::exchange(raised_, 0) == number && number != 0; }
   // The stopped statement finishes without stops; the next one stops again.
   void finishStopped() { finishing_ = true; }
   // Whether stored code runs where a pause would stop it (see
@@ -119,6 +122,7 @@ class ServerStops final : public engine::ServerDebugger {
   bool closed_ = false;
   bool finishing_ = false;  // until the runs going on now have ended
   bool reading_ = false;  // a command read at the standing stop runs
+  int raised_ = 0;  // the exception stored code last raised where it could stop
   std::vector<const engine::vm::RunContext*> active_;  // the runs going on in the database
   std::size_t stops_ = 0;  // how many of them stand stopped, nested
   bool abandoning_ = false;  // QUIT or the end of input at a stop: the session ends
@@ -448,6 +452,12 @@ void ServerStops::stopped(engine::vm::Session& engine, const engine::vm::StopEve
   if (closed_) return;
   if (std::find(active_.begin(), active_.end(), ev.run) == active_.end()) active_.push_back(ev.run);
   if (standing && !reading_) return;
+  if (ev.reason == engine::vm::StopReason::Exception) {
+    // Stored code (a trigger) raised it and had its stop there; the
+    // statement that ran that code raising it again is no second stop.
+    if (ev.elsewhere && raised_ == ev.exception) return;
+    raised_ = ev.exception;
+  }
   qzpcx& cx = *cx_;
   common::Env& env = *cx.env;
   // A remote debugger in server mode takes the stops; else the interpreter.
@@ -722,6 +732,11 @@ void qzpprclose(qzpcx& cx) {
   // Nothing of the session is touched again: the connections may be gone.
   if (it->second.stops) it->second.stops->close();
   links().erase(it);
+}
+
+bool qzpprtakeraised(qzpcx& cx, int exception) {
+  ServerStops* stops = stopsOf(cx);
+  return stops && stops->takeRaised(exception);
 }
 
 bool qzpprstopped(qzpcx& cx, common::Env* refuse) {

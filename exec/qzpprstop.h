@@ -131,6 +131,11 @@ void qzpprclose(qzpcx& cx);
 // refusal qzppr 4 is pushed, and the stopped statement is let go to finish
 // without stops (later statements stop again).
 bool qzpprstopped(qzpcx& cx, common::Env* refuse = nullptr);
+// Whether `exception` is the one stored code last raised where the session
+// could stop in it (a trigger, a stored procedure): a client statement that
+// ran that code raising it again takes no second stop. The record is taken
+// (any number).
+bool qzpprtakeraised(qzpcx& cx, int exception);
 // Whether QUIT was typed at a server-side stop since the last call: the
 // line under which the stop came then ends the session's input.
 bool qzpprtakequit(qzpcx& cx);

@@ -107,6 +107,8 @@ void qzpxchooks(qzpcx& cx, engine::vm::Session& session) {
     common::Env& env = *cx.env;
     qzpxc* xc = contextOf(cx, ev.run);
     if (!xc || xc->is(kQzpxcTriggerRun)) return;
+    // Raised by stored code that took its own stop for it: not again here.
+    if (ev.reason == engine::vm::StopReason::Exception && qzpprtakeraised(cx, ev.exception) && ev.elsewhere) return;
     // The frames changed since the last event: a step counts them afresh.
     xc->cachedKey = nullptr;
     xc->exception = ev.reason == engine::vm::StopReason::Exception ? ev.exception : 0;

@@ -94,7 +94,7 @@ with tempfile.TemporaryDirectory() as work:
     say("set n := 100")
     out.expect(r"^assigned$", "assign")
     say("set nosuch := 1")
-    out.expect(r"(?i)^refused: .*nosuch := 1", "a refused assignment says what")
+    out.expect(r"^refused: .*There is no variable NOSUCH in frame #0\.$", "a refused assignment says what")
     say("over")
     out.expect(r"^stopped WORK 5$", "stepped over")
     out.expect(r"(?i)^watch N = 101$", "the assigned value, one step on")

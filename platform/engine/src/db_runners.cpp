@@ -226,6 +226,7 @@ class SessionEngine {
     checkedIn_ = writing ? database_->transactionNumber() : 0;
   }
 
+  vm::Session* engine() const { return vm_; }
   db::Status fire(db::TriggerFiring& firing);
   db::Status call(const db::RoutineCall& call, db::Value& result);
   db::Status block(db::BlockCall& block);
@@ -788,6 +789,11 @@ class BlockRunner : public db::BlockRunner {
 void shareEngineSession(db::Session& database, vm::Session& engine, dblink::CatalogUnits& units,
                         std::shared_ptr<vm::HostValues> outside) {
   database.attachment() = std::make_shared<SessionEngine>(database, engine, units, std::move(outside));
+}
+
+vm::Session* databaseEngineSession(db::Session& database) {
+  const std::shared_ptr<void>& slot = database.attachment();
+  return slot ? static_cast<SessionEngine*>(slot.get())->engine() : nullptr;
 }
 
 std::shared_ptr<db::BlockRunner> makeDatabaseBlockRunner() { return std::make_shared<BlockRunner>(); }

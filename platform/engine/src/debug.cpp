@@ -95,7 +95,9 @@ bool Session::statementStop(RunResult& result) {
   RunContext& run = *activeRun_;
   if (!run.stoppable_) return false;
   const Frame& f = frames_.back();
-  if (run.resumed_) {
+  // Frames above it (a package's initialisation the statement started) do
+  // not end the mark: the statement is reached again once they return.
+  if (run.resumed_ && frames_.size() <= run.resumeFrames_) {
     run.resumed_ = false;
     if (frames_.size() == run.resumeFrames_ && f.pc == run.resumePc_) return false;
   }
@@ -176,6 +178,7 @@ bool Session::exceptionStop(const Exception& e, RunResult& result) {
   ev.subprogram = f.proto->name;
   ev.line = f.proto->lineAt(f.pc);
   ev.exception = e.number ? e.number : 6510;
+  ev.elsewhere = !e.place.empty();
   ev.depth = run.depth();
   DebugState& d = debug();
   if (d.hook) {

@@ -1574,6 +1574,13 @@ reload:;
       PackageState& pk = packages_[static_cast<std::size_t>(callee->package)];
       if (pk.state == PackageState::State::Fresh) {
         f->pc = pc - 1;  // call again once the package is ready
+        // Through a statement trap, as EnsurePkg: the statement's stop was
+        // taken, not taken again when the call runs a second time.
+        if (activeRun_ && !p->shadow.empty() && ip == &p->shadow[pc - 1]) {
+          activeRun_->resumed_ = true;
+          activeRun_->resumeFrames_ = static_cast<std::uint32_t>(frames_.size());
+          activeRun_->resumePc_ = pc - 1;
+        }
         goto initPackage;
       }
     }

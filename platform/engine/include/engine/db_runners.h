@@ -42,6 +42,10 @@ class CatalogUnits;
 void shareEngineSession(db::Session& database, vm::Session& engine, dblink::CatalogUnits& units,
                         std::shared_ptr<vm::HostValues> outside);
 
+// The engine session that runs `database`'s stored code, holding its
+// stored packages' state; null before any stored code ran for it.
+vm::Session* databaseEngineSession(db::Session& database);
+
 std::shared_ptr<db::TriggerRunner> makeDatabaseTriggerRunner();
 std::shared_ptr<db::RoutineRunner> makeDatabaseRoutineRunner();
 // Anonymous blocks and CALL statements sent as SQL, on the same engine

@@ -46,6 +46,9 @@ struct StopEvent {
   std::string_view subprogram;  // PKG.PROC, the subprogram's name, empty for a block
   std::uint32_t line = 0;
   int exception = 0;        // the raised exception's number (Exception stops)
+  // Raised by code elsewhere (stored code a statement or a stored call ran)
+  // and raised again here: that code had its own Exception stop.
+  bool elsewhere = false;
   std::uint32_t depth = 0;  // frames of the run
   BreakId breakId = 0;      // the break location (Break stops)
 };

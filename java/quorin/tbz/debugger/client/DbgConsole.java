@@ -268,7 +268,8 @@ public final class DbgConsole {
                     String e = rest(line, 1);
                     if (e.isEmpty()) throw new RequestFailed("watch what?");
                     mWatches.add(e);
-                    if (mStopped) showWatch(e);
+                    // At ready too: a host variable shows now, anything else says when.
+                    showWatch(e);
                 }
                 case "unwatch" -> {
                     if (!mWatches.remove(rest(line, 1))) mOut.println("no such watch");
@@ -354,6 +355,13 @@ public final class DbgConsole {
                 if (!mWatches.remove(rest(line, 1))) mOut.println("no such watch");
             }
             case "break", "delete" -> {
+                // Checked now: a mistake is told while the user still sees it.
+                try {
+                    checkBreakpoint(line.trim().split("\\s+"));
+                } catch (RequestFailed e) {
+                    mOut.println("refused: " + e.getMessage());
+                    return true;
+                }
                 mDeferred.add(line);
                 mOut.println((verb.equals("break") ? "breakpoint" : "delete") + " taken: sent when the program next waits");
             }
@@ -442,14 +450,45 @@ public final class DbgConsole {
         };
     }
 
-    private void breakpoint(boolean create, String[] w) throws IOException, InterruptedException {
+    // An exception number: a whole number from 1 up.
+    private static int exceptionNumber(String word) throws RequestFailed {
+        int number;
+        try {
+            number = Integer.parseInt(word);
+        } catch (NumberFormatException e) {
+            throw new RequestFailed("not an exception number: " + word);
+        }
+        if (number < 1) throw new RequestFailed("not an exception number: " + word + " (exception numbers start at 1)");
+        return number;
+    }
+
+    // The words of a break or delete command as the program will take them:
+    // what is wrong with them, before anything is sent.
+    private static void checkBreakpoint(String[] w) throws RequestFailed {
         if (w.length == 3 && w[1].equalsIgnoreCase("exception")) {
-            int number;
-            try {
-                number = Integer.parseInt(w[2]);
-            } catch (NumberFormatException e) {
-                throw new RequestFailed("not an exception number: " + w[2]);
-            }
+            exceptionNumber(w[2]);
+            return;
+        }
+        int at = 1;
+        if (w.length == 4) {
+            if (unitType(w[1]) < 0) throw new RequestFailed("unknown unit kind " + w[1]);
+            at = 2;
+        } else if (w.length != 3) {
+            throw new RequestFailed("usage: " + w[0] + " [KIND] UNIT LINE");
+        }
+        int line;
+        try {
+            line = Integer.parseInt(w[at + 1]);
+        } catch (NumberFormatException e) {
+            throw new RequestFailed("not a line number: " + w[at + 1]);
+        }
+        if (line < 1) throw new RequestFailed("line numbers start at 1");
+    }
+
+    private void breakpoint(boolean create, String[] w) throws IOException, InterruptedException {
+        checkBreakpoint(w);
+        if (w.length == 3 && w[1].equalsIgnoreCase("exception")) {
+            int number = exceptionNumber(w[2]);
             String b = "exception " + number;
             if (!create && !mBreakpoints.contains(b)) throw new RequestFailed("no breakpoint at " + b);
             ok(mClient.breakException(create ? DbgClient.BREAK_EXCEPTION : DbgClient.DELETE_EXCEPTION, number),
