@@ -10,3 +10,4 @@ SELECT nosuchpkg.fn(1) FROM dual;
 SELECT root.nosuchpkg.fn(1) FROM stock;
 SELECT id FROM stock WHERE nosuchpkg.fn(id) = 1;
 SELECT stock_api.on_hand(id), root.stock_api.on_hand(2) FROM stock;
+SELECT s.id FROM stock s, stock t WHERE t.id(+) = s.id;
