@@ -201,6 +201,12 @@ qzppu* qzpssfind(common::Env& env, qzpcx& cx, std::string_view owner, std::strin
       return nullptr;
     }
   }
+  // Reached through a synonym, the unit may be held already under the name
+  // the synonym leads to: that stub serves every name leading there.
+  if (std::vector<qzppu*> have = held(cx, stub.owner, stub.name); !have.empty()) {
+    if (have.front()->checked) return have.front();
+    drop(env, cx, have);
+  }
   if (stub.status != "VALID") {
     // The stored unit's own errors say why it cannot be called.
     const std::string full = stub.owner + "." + stub.name;

@@ -46,3 +46,8 @@ COMMIT;
 -- union: a longer branch of UNION, INTERSECT and MINUS
 SELECT code FROM codes WHERE id < 3 UNION SELECT email FROM employees WHERE emp_id < 3;
 SELECT name FROM departments INTERSECT SELECT city FROM departments;
+
+-- concatenation: a whole CASE ... END on either side of ||, nested too
+SELECT dept_id, CASE WHEN budget > 100000 THEN 'big' ELSE 'small' END || '!' FROM departments ORDER BY dept_id;
+SELECT dept_id, '<' || CASE WHEN budget > 100000 THEN 'big' ELSE 'small' END || '>' FROM departments ORDER BY dept_id;
+SELECT k, '<' || CASE WHEN k > 2 THEN CASE WHEN k = 3 THEN 'three' ELSE 'more' END ELSE 'few' END || '>' FROM scratch ORDER BY k;

@@ -99,6 +99,8 @@ Status storageStatus(sqlite3* db, int rc) {
   }
   // A handler tells a misspelt column and a name in use by their own numbers.
   if (v.starts_with("no such column: ")) return fail(err::kInvalidIdentifier, v.substr(16));
+  // A call of a function that neither the dialect nor the schema has.
+  if (v.starts_with("no such function: ")) return fail(err::kInvalidIdentifier, v.substr(18));
   constexpr std::string_view kExists = " already exists";
   if (v.ends_with(kExists)) {
     // "table \"ROOT.T\" already exists", "index ROOT.T_X already exists"

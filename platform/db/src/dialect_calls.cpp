@@ -318,6 +318,14 @@ Status rewriteStoredCalls(Connection& c, SqlTokens& t) {
       Status st = findColumnType(c, parts.size() == 2 ? &parts[0] : nullptr, parts.back(), type, found);
       if (!st) return st;
     }
+    const bool outerJoinMark = call && j + 2 < t.size() && t[j + 1].tok == Tok::Plus && t[j + 2].tok == Tok::RParen;
+    if (!found && call && parts.size() >= 2 && !outerJoinMark) {
+      // The storage has no dotted calls of its own (a column's (+) is no
+      // call): the name is unknown.
+      std::string written = parts[0];
+      for (std::size_t k = 1; k < parts.size(); ++k) written += "." + parts[k];
+      return fail(err::kInvalidIdentifier, written);
+    }
     if (!found) continue;
     const bool constructor = !type.name.empty();
     if (tableDefinition && !constructor) {

@@ -1,7 +1,8 @@
 // The concatenation operator: a || b becomes HV_CONCAT(a, b), where NULL
 // counts as the empty text (the storage's || would give NULL). Operands are
-// primaries: names, literals, binds, calls and parenthesised groups; it runs
-// after arithmetic has become calls, so || binds looser than + - * /.
+// primaries: names, literals, binds, calls, parenthesised groups and whole
+// CASE ... END expressions; it runs after arithmetic has become calls, so ||
+// binds looser than + - * /.
 #include <optional>
 
 #include "dialect_rewrite.h"
@@ -10,9 +11,34 @@ namespace db::detail {
 
 using common::Tok;
 
+namespace {
+
+// The CASE opening the END at `end` (CASE ... END nest), if any.
+std::optional<std::size_t> caseOpening(const SqlTokens& t, std::size_t end) {
+  int depth = 0;
+  for (std::size_t j = end + 1; j-- > 0;) {
+    if (t[j].tok == Tok::KwEnd) ++depth;
+    else if (t[j].tok == Tok::KwCase && --depth == 0) return j;
+  }
+  return std::nullopt;
+}
+
+// Just past the END closing the CASE at `from`, if any.
+std::optional<std::size_t> caseClosing(const SqlTokens& t, std::size_t from) {
+  int depth = 0;
+  for (std::size_t j = from; j < t.size(); ++j) {
+    if (t[j].tok == Tok::KwCase) ++depth;
+    else if (t[j].tok == Tok::KwEnd && --depth == 0) return j + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::size_t> primaryBefore(const SqlTokens& t, std::size_t end) {
   if (end == 0) return std::nullopt;
   std::size_t j = end - 1;
+  if (t[j].tok == Tok::KwEnd) return caseOpening(t, j);
   if (t[j].tok == Tok::RParen) {
     int depth = 0;
     for (;; --j) {
@@ -33,6 +59,7 @@ std::optional<std::size_t> primaryBefore(const SqlTokens& t, std::size_t end) {
 std::optional<std::size_t> primaryAfter(const SqlTokens& t, std::size_t from) {
   std::size_t j = from;
   if (j >= t.size()) return std::nullopt;
+  if (t[j].tok == Tok::KwCase) return caseClosing(t, j);
   if (isName(t[j])) {
     ++j;
     while (j + 1 < t.size() && t[j].tok == Tok::Period && isName(t[j + 1])) j += 2;

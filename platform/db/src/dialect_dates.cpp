@@ -72,6 +72,18 @@ bool textFunction(const SqlToken& k) {
                        "LTRIM", "RTRIM", "TRANSLATE", "ASCII"});
 }
 
+// The operand of CAST( at `open`: its first token and the AS after it (0 when
+// there is none).
+std::pair<std::size_t, std::size_t> castOperand(const SqlTokens& t, std::size_t open) {
+  int depth = 0;
+  for (std::size_t j = open + 1; j < t.size(); ++j) {
+    if (t[j].tok == Tok::LParen) ++depth;
+    else if (t[j].tok == Tok::RParen && depth-- == 0) break;
+    else if (depth == 0 && isWord(t[j], "AS")) return {open + 1, j};
+  }
+  return {open + 1, 0};
+}
+
 // Functions whose first argument (every one, for MONTHS_BETWEEN) is a date:
 // a text there is read as one.
 bool dateFunction(const SqlToken& k) { return isAnyWord(k, {"MONTHS_BETWEEN", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY"}); }
@@ -151,7 +163,8 @@ Status rewriteDateText(Connection& c, SqlTokens& t) {
   for (std::size_t i = 1; !any && i + 1 < t.size(); ++i) {
     any = t[i].tok == Tok::Concat || (isComparison(t[i].tok) && (textOperand(t[i - 1]) || textOperand(t[i + 1])));
     others = others || isComparison(t[i].tok) || isAnyWord(t[i], {"LIKE", "IN", "BETWEEN"}) ||
-             ((textFunction(t[i]) || dateFunction(t[i]) || choosingFunction(t[i])) && t[i + 1].tok == Tok::LParen);
+             ((textFunction(t[i]) || dateFunction(t[i]) || choosingFunction(t[i]) || isWord(t[i], "CAST")) &&
+              t[i + 1].tok == Tok::LParen);
   }
   if (!any && !(others && mayHoldDates(c, t))) return {};
   const auto typeOf = expressionTypes(c, t);
@@ -168,7 +181,12 @@ Status rewriteDateText(Connection& c, SqlTokens& t) {
     // f(args): text functions see a DATE as its text, date functions read
     // a text as a date, GREATEST and the like compare after a DATE as dates.
     if (t[i + 1].tok == Tok::LParen && (i == 0 || t[i - 1].tok != Tok::Period)) {
-      if (textFunction(t[i])) {
+      if (isWord(t[i], "CAST")) {
+        // CAST(date AS a character type): the date's text.
+        if (const auto [a, as] = castOperand(t, i + 1); as && as + 1 < t.size() &&
+            isAnyWord(t[as + 1], {"VARCHAR2", "VARCHAR", "NVARCHAR2", "CHAR", "NCHAR"}) && isDate(a, as))
+          edits.emplace(a, std::pair{as, "TO_CHAR"});
+      } else if (textFunction(t[i])) {
         for (const auto& [a, b] : argumentsAt(t, i + 1))
           if (isDate(a, b)) edits.emplace(a, std::pair{b, "TO_CHAR"});
       } else if (dateFunction(t[i]) || choosingFunction(t[i])) {

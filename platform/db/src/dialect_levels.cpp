@@ -85,12 +85,14 @@ Level levelAt(const SqlTokens& t, std::size_t select) {
   return l;
 }
 
-// The SELECT of the level holding token at.
+// The SELECT of the level holding token at. A "(" left open before it is a
+// call's or a group's (a subquery's SELECT would come first): the level goes
+// on outside it.
 std::optional<std::size_t> selectOf(const SqlTokens& t, std::size_t at) {
   int depth = 0;
   for (std::size_t i = at; i-- > 0;) {
     if (t[i].tok == Tok::RParen) ++depth;
-    else if (t[i].tok == Tok::LParen && depth-- == 0) return std::nullopt;
+    else if (t[i].tok == Tok::LParen) depth = std::max(depth - 1, 0);
     else if (depth == 0 && isWord(t[i], "SELECT")) return i;
   }
   return std::nullopt;

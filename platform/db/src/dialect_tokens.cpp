@@ -28,6 +28,29 @@ bool isFunctionName(std::string_view upper) {
   return std::find(std::begin(kFunctions), std::end(kFunctions), upper) != std::end(kFunctions);
 }
 
+// The fewest arguments of the functions the storage takes any number of
+// arguments for; the others are registered by their counts, so the storage
+// refuses a wrong count when it compiles the call.
+int fewestArguments(std::string_view upper) {
+  if (upper == "GREATEST" || upper == "LEAST") return 1;
+  if (upper == "DECODE") return 3;
+  return 0;
+}
+
+// The number of arguments of the call whose "(" is at `open`.
+std::size_t argumentCount(const SqlTokens& t, std::size_t open) {
+  const std::size_t close = closingParen(t, open, t.size());
+  if (close == open + 1) return 0;
+  std::size_t n = 1;
+  int depth = 0;
+  for (std::size_t j = open + 1; j < close; ++j) {
+    if (t[j].tok == Tok::LParen) ++depth;
+    else if (t[j].tok == Tok::RParen) --depth;
+    else if (t[j].tok == Tok::Comma && depth == 0) ++n;
+  }
+  return n;
+}
+
 }  // namespace
 
 std::string bindName(std::string_view written) {
@@ -92,8 +115,15 @@ Status rewriteTokens(Connection& c, SqlTokens& t, Translation& out) {
       k.text = "ifnull";
     } else if (isName(k) && k.tok != Tok::QuotedName && call && !afterDot &&
                isFunctionName(nls::toUpper(k.text))) {
-      k.text = "HV_" + nls::toUpper(k.text);
+      std::string upper = nls::toUpper(k.text);
+      if (const int fewest = fewestArguments(upper);
+          fewest > 0 && argumentCount(t, i + 1) < static_cast<std::size_t>(fewest))
+        return fail(err::kArgumentCount, upper);
+      k.text = "HV_" + upper;
     } else if (k.tok == Tok::Identifier || common::isWord(k.tok)) {
+      // COUNT() is no count of rows: the storage's own would give one.
+      if (call && !afterDot && isWord(k, "COUNT") && argumentCount(t, i + 1) == 0)
+        return fail(err::kArgumentCount, "COUNT");
       k.text = nls::toUpper(k.text);
     }
   }

@@ -142,11 +142,33 @@ class Typer {
     return k == Tok::Plus || k == Tok::Minus || k == Tok::Asterisk || k == Tok::Slash;
   }
 
+  // CAST ( x AS type ): the type written after the AS of its own level.
+  int castType(std::size_t open, std::size_t close) {
+    int depth = 0;
+    for (std::size_t i = open + 1; i + 1 < close; ++i) {
+      if (t_[i].tok == Tok::LParen) ++depth;
+      else if (t_[i].tok == Tok::RParen) --depth;
+      else if (depth == 0 && isWord(t_[i], "AS")) {
+        const SqlToken& type = t_[i + 1];
+        if (isWord(type, "DATE")) return type::kDate;
+        if (isAnyWord(type, {"VARCHAR2", "VARCHAR", "NVARCHAR2"})) return type::kVarchar2;
+        if (isAnyWord(type, {"CHAR", "NCHAR"})) return type::kChar;
+        if (isAnyWord(type, {"NUMBER", "DECIMAL", "NUMERIC", "INTEGER", "INT", "SMALLINT", "FLOAT", "REAL", "DOUBLE",
+                             "BINARY_FLOAT", "BINARY_DOUBLE"}))
+          return type::kNumber;
+        if (isWord(type, "RAW")) return type::kRaw;
+        return 0;
+      }
+    }
+    return 0;
+  }
+
   // fn ( args ): `open` and `close` are its parentheses.
   int callType(std::size_t fn, std::size_t open, std::size_t close) {
     const SqlToken& f = t_[fn];
     auto args = split(t_, open + 1, close, [&](std::size_t i) { return t_[i].tok == Tok::Comma; });
     auto arg = [&](std::size_t n) { return n < args.size() ? typeOf(args[n].first, args[n].second) : 0; };
+    if (isWord(f, "CAST")) return castType(open, close);
     if (isAnyWord(f, {"TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY", "SYSDATE"})) return type::kDate;
     if (isAnyWord(f, {"COUNT", "SUM", "AVG", "ABS", "CEIL", "FLOOR", "MOD", "SIGN", "SQRT", "POWER", "EXP", "LN",
                   "LOG", "SIN", "COS", "TAN", "LENGTH", "INSTR", "TO_NUMBER", "MONTHS_BETWEEN", "ASCII",

@@ -120,6 +120,7 @@ bool sameValue(sqlite3_value* a, sqlite3_value* b) {
 
 // DECODE(expr, search, result, ... [, default]): NULL matches NULL.
 void fnDecode(sqlite3_context* ctx, int n, sqlite3_value** v) {
+  if (n < 3) return resultFailure(ctx, fail(err::kArgumentCount, "DECODE"));
   int i = 1;
   for (; i + 1 < n; i += 2)
     if (sameValue(v[0], v[i])) {

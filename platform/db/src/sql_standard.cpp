@@ -335,6 +335,7 @@ void fnRowidToChar(sqlite3_context* ctx, int, sqlite3_value** v) {
 // RAW byte by byte, dates and texts by their characters); NULL when any
 // argument is NULL.
 void extreme(sqlite3_context* ctx, int n, sqlite3_value** v, int want) {
+  if (n == 0) return resultFailure(ctx, fail(err::kArgumentCount, want > 0 ? "GREATEST" : "LEAST"));
   if (anyNull(n, v)) return sqlite3_result_null(ctx);
   if (isRawValue(v[0])) {
     Bytes best, next;
