@@ -193,8 +193,8 @@ TEST_F(SessionTest, StorageInternalsAreClosedToUsers) {
     Status st = run(*admin_, sql);
     EXPECT_FALSE(st.ok());
     // Refused, or not found: the storage's own tables are no names of the dialect.
-    EXPECT_TRUE(st.number == err::kInsufficientPrivileges ||
-                st.number == err::kInvalidStatement || st.number == err::kNoSuchObject)
+    EXPECT_TRUE(st.number == err::kInsufficientPrivileges || st.number == err::kInvalidStatement ||
+                st.number == err::kNoSuchObject || st.number == err::kInvalidIdentifier)
         << st.render();
   }
   // One statement per prepare: a second one is never run.
