@@ -131,8 +131,20 @@ Status quoteReservedLabels(SqlTokens& t) {
 }
 
 Status addHeadings(SqlTokens& t) {
-  if (t.empty() || !isWord(t[0], "SELECT")) return {};
-  std::size_t i = 1;
+  if (t.empty()) return {};
+  // A WITH query is headed by its main SELECT: the first one outside the
+  // parentheses of its named subqueries.
+  std::size_t select = 0;
+  if (isWord(t[0], "WITH")) {
+    int level = 0;
+    for (select = 1; select < t.size(); ++select) {
+      if (t[select].tok == Tok::LParen) ++level;
+      else if (t[select].tok == Tok::RParen) --level;
+      else if (level == 0 && isWord(t[select], "SELECT")) break;
+    }
+  }
+  if (select >= t.size() || !isWord(t[select], "SELECT")) return {};
+  std::size_t i = select + 1;
   if (i < t.size() && isAny(t[i], {"DISTINCT", "UNIQUE", "ALL"})) ++i;
   std::vector<std::pair<std::size_t, std::size_t>> items;
   std::size_t start = i;
