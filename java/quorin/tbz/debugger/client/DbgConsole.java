@@ -498,24 +498,12 @@ public final class DbgConsole {
             mOut.println((create ? "breakpoint set: " : "breakpoint deleted: ") + b);
             return;
         }
-        int type = 0x80;
-        int at = 1;
+        // checkBreakpoint has taken the words: the kind, if given, is known and the line a number.
         final boolean kindGiven = w.length == 4;
-        if (kindGiven) {
-            type = unitType(w[1]);
-            if (type < 0) throw new RequestFailed("unknown unit kind " + w[1]);
-            at = 2;
-        } else if (w.length != 3) {
-            throw new RequestFailed("usage: " + w[0] + " [KIND] UNIT LINE");
-        }
+        int type = kindGiven ? unitType(w[1]) : 0x80;
+        final int at = kindGiven ? 2 : 1;
         String unit = w[at].toUpperCase(Locale.ROOT);
-        int line;
-        try {
-            line = Integer.parseInt(w[at + 1]);
-        } catch (NumberFormatException e) {
-            throw new RequestFailed("not a line number: " + w[at + 1]);
-        }
-        if (line < 1) throw new RequestFailed("line numbers start at 1");
+        int line = Integer.parseInt(w[at + 1]);
         String note = "";
         if (!create) {
             // Only what this front end set can be deleted: a bare name also
